@@ -1,0 +1,75 @@
+#include "AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace hostra {
+
+namespace {
+
+QString& TestRoot()
+{
+    static QString root;
+    return root;
+}
+
+QString EnsurePrivateDir(const QString& path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QDir::cleanPath(path);
+}
+
+}  // namespace
+
+QString AppPaths::configPath(const QString& commandLinePath)
+{
+    if (!commandLinePath.isEmpty())
+        return commandLinePath;
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Hotel.Cfg");
+    if (TestRoot().isEmpty() && QFile::exists(beside))
+        return beside;
+    const QString base = TestRoot().isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                             : TestRoot() + QStringLiteral("/config");
+    return base + QStringLiteral("/Hotel.Cfg");
+}
+
+QString AppPaths::workDir()
+{
+    const QString base = TestRoot().isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                             : TestRoot() + QStringLiteral("/work");
+    return EnsurePrivateDir(base);
+}
+
+QString AppPaths::runTempDir()
+{
+    static const QString run = QStringLiteral("run-%1").arg(QCoreApplication::applicationPid());
+    return EnsurePrivateDir(workDir() + QLatin1Char('/') + run);
+}
+
+void AppPaths::clearRunTempDir()
+{
+    QDir(runTempDir()).removeRecursively();
+}
+
+QString AppPaths::exportDir()
+{
+    QString dir = TestRoot().isEmpty()
+                      ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                      : TestRoot() + QStringLiteral("/documents");
+    if (dir.isEmpty())
+        dir = QDir::homePath();
+    QDir().mkpath(dir);
+    return QDir::cleanPath(dir);
+}
+
+void AppPaths::setRootForTests(const QString& root)
+{
+    TestRoot() = root;
+}
+
+}  // namespace hostra

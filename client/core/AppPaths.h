@@ -1,0 +1,31 @@
+// Where the client reads and writes on its own disk. It never writes beside its
+// program: temporary, print-buffer and downloaded files go to a private work
+// folder of the user (mode 0700), files the operator keeps are proposed in the
+// documents folder.
+#pragma once
+
+#include <QString>
+
+namespace hostra {
+
+class AppPaths {
+public:
+    // The configuration file: the command-line path when given, else "Hotel.Cfg"
+    // beside the program when it exists, else the user's configuration folder.
+    static QString configPath(const QString& commandLinePath = QString());
+
+    // The private work folder, created with mode 0700 on first use; ends without
+    // a separator.
+    static QString workDir();
+    // A subfolder of the work folder for this run's temporary pictures.
+    static QString runTempDir();
+    // Removes this run's temporary pictures folder.
+    static void clearRunTempDir();
+    // The folder proposed for exports (the user's documents folder).
+    static QString exportDir();
+
+    // Tests point every folder below one root.
+    static void setRootForTests(const QString& root);
+};
+
+}  // namespace hostra

@@ -1,0 +1,30 @@
+# Library folders in dependency order (one CMake library each). A folder is
+# built once it holds a CMakeLists.txt; its tests live under tests/<folder>.
+set(TAVO_FOLDERS
+  shared/text
+  shared/auth
+  shared/identity
+  shared/query
+  shared/ui
+  server/store
+  server/core
+  server/net
+  shared/tree
+  server/ui
+  client/core
+  client/common
+  client/core/ui
+  client/print
+  client/devices
+  client/frontdesk
+  client/registers
+  client/partners
+  client/reports
+  client/personnel
+  client/attendance
+  client/office
+  client/telephony
+  client/messaging
+  server
+  client
+)

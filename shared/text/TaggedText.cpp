@@ -1,0 +1,250 @@
+#include "TaggedText.h"
+
+#include "TextUtil.h"
+
+#include <QList>
+
+namespace tavo {
+
+namespace {
+
+QString ValueBetween(const QString& text, const QString& name, bool limited)
+{
+    if (text.isEmpty() || (limited && text.size() >= kMaxLookupLength))
+        return {};
+    const QString open = OpenTag(name);
+    const qsizetype a = text.indexOf(open);
+    if (a < 0)
+        return {};
+    // The first closing tag counts even when it lies before the opening tag.
+    const qsizetype b = text.indexOf(CloseTag(name));
+    const qsizetype start = a + open.size();
+    if (b < start)
+        return {};
+    return text.mid(start, b - start);
+}
+
+bool SameText(const QString& a, const QString& b)
+{
+    // Shared QString data means the same text: a changed copy would have detached.
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// One implementation of the enumeration; the client also counts "<name />".
+QString NthTagValue(const QString& text, const QString& name, int n, TagCursor& cursor, bool selfClosing)
+{
+    const QString open = OpenTag(name);
+    const QString self = QLatin1Char('<') + name + QStringLiteral(" />");
+    qsizetype pos = 0;
+    int k = 1;
+    if (!cursor.tag.isEmpty() && cursor.tag == open && cursor.n + 1 == n && SameText(cursor.text, text)) {
+        pos = cursor.pos;
+        k = n;
+    } else {
+        cursor.n = 1;
+    }
+    if (n < 1 || text.isEmpty() || text.size() >= kMaxLookupLength) {
+        cursor.clear();
+        return {};
+    }
+    for (; k <= n; ++k) {
+        const qsizetype a = text.indexOf(open, pos);
+        const qsizetype s = selfClosing ? text.indexOf(self, pos) : -1;
+        if (a >= 0 && (s < 0 || a < s)) {
+            if (k == n) {
+                const qsizetype c = text.indexOf(CloseTag(name), a);
+                const qsizetype start = a + open.size();
+                if (c < start) {
+                    cursor.clear();
+                    return {};
+                }
+                cursor.tag = open;
+                cursor.text = text;
+                cursor.pos = c;
+                cursor.n = n;
+                return text.mid(start, c - start);
+            }
+            pos = a + open.size();
+        } else if (s >= 0) {
+            if (k == n) {
+                cursor.tag = open;
+                cursor.text = text;
+                cursor.pos = s + self.size();
+                cursor.n = n;
+                return {};
+            }
+            pos = s + self.size();
+        } else {
+            cursor.clear();
+            return {};
+        }
+    }
+    cursor.clear();
+    return {};
+}
+
+}  // namespace
+
+QString GetTagValue(const QString& text, const QString& name)
+{
+    return ValueBetween(text, name, true);
+}
+
+QString GetTagValueUnlimited(const QString& text, const QString& name)
+{
+    return ValueBetween(text, name, false);
+}
+
+void AppendLine(QString& text, const QString& piece)
+{
+    text += piece;
+    if (!piece.endsWith(QLatin1Char('\n')))
+        text += QStringLiteral("\r\n");
+}
+
+namespace ServerTag {
+
+QString GetNthTagValue(const QString& text, const QString& name, int n, TagCursor& cursor)
+{
+    return NthTagValue(text, name, n, cursor, false);
+}
+
+QString GetNthTagValue(const QString& text, const QString& name, int n)
+{
+    TagCursor fresh;
+    return NthTagValue(text, name, n, fresh, false);
+}
+
+QString SetTagValue(const QString& text, const QString& tag, const QString& value)
+{
+    const QString name = tag.trimmed();
+    if (name.isEmpty())
+        return text;
+    const QString open = OpenTag(name);
+    const qsizetype a = text.indexOf(open);
+    if (a >= 0) {
+        const qsizetype c = text.indexOf(CloseTag(name), a + 1);
+        if (c < 0)
+            return text;
+        if (!value.isEmpty())
+            return text.left(a + open.size()) + value + text.mid(c);
+        return text.left(a) + text.mid(c + name.size() + 3);
+    }
+    if (value.isEmpty())
+        return text;
+    const QString element = open + value + CloseTag(name);
+    if (text.endsWith(QLatin1Char('>')))
+        return text + QStringLiteral("\r\n") + element;
+    return text + element;
+}
+
+}  // namespace ServerTag
+
+namespace ClientTag {
+
+QString GetNthTagValue(const QString& text, const QString& name, int n, TagCursor& cursor)
+{
+    return NthTagValue(text, name, n, cursor, true);
+}
+
+QString GetNthTagValue(const QString& text, const QString& name, int n)
+{
+    static TagCursor programCursor;
+    return NthTagValue(text, name, n, programCursor, true);
+}
+
+QString SetTagValue(const QString& text, const QString& tag, const QString& value)
+{
+    const QString name = tag.trimmed();
+    if (name.isEmpty())
+        return text;
+    const QString open = OpenTag(name);
+    const qsizetype a = text.indexOf(open);
+    if (a >= 0) {
+        const qsizetype c = text.indexOf(CloseTag(name), a + 1);
+        if (c < 0)
+            return text;
+        if (!value.isEmpty())
+            return text.left(a + open.size()) + value + text.mid(c);
+        const qsizetype e = c + name.size() + 3;
+        const qsizetype next = text.indexOf(QLatin1Char('<'), e);
+        return text.left(a) + text.mid(next >= 0 ? next : e);
+    }
+    if (value.isEmpty())
+        return text;
+    const QString element = open + value + CloseTag(name);
+    const qsizetype last = text.lastIndexOf(QLatin1Char('>'));
+    if (last < 0)
+        return element;
+    return text.left(last + 1) + QStringLiteral("\r\n") + element;
+}
+
+QString GetTagNameAt(const QString& text, int n)
+{
+    static QString cachedText;
+    static QList<QString> names;
+    static bool scanned = false;
+    if (!(n > 1 && scanned && !names.isEmpty() && SameText(cachedText, text))) {
+        cachedText = text;
+        names.clear();
+        scanned = true;
+        qsizetype p = 0;
+        while (p < text.size() - 1) {
+            const qsizetype a = text.indexOf(QLatin1Char('<'), p);
+            if (a < 0)
+                break;
+            const qsizetype b = text.indexOf(QLatin1Char('>'), a + 1);
+            if (b < 0)
+                break;
+            const QString name = TrimBlanks(text.mid(a + 1, b - a - 1));
+            p = b + 1;
+            if (!name.isEmpty()) {
+                names.append(name);
+                const qsizetype c = text.indexOf(CloseTag(name), b);
+                if (c > b)
+                    p = c + name.size() + 3;
+            }
+        }
+    }
+    if (n >= 1 && n <= names.size())
+        return names.at(n - 1);
+    return {};
+}
+
+QString GetLine(const QString& text, int n)
+{
+    static QString cursorText;
+    static int cursorLine = 0;
+    static qsizetype cursorPos = 0;
+    qsizetype pos = 0;
+    int k = 1;
+    if (cursorLine > 0 && n == cursorLine + 1 && SameText(cursorText, text)) {
+        pos = cursorPos;
+        k = n;
+    }
+    if (n < 1)
+        return {};
+    for (; k <= n; ++k) {
+        qsizetype c = text.indexOf(QStringLiteral("\r\n"), pos);
+        if (k == n) {
+            if (c < 0)
+                c = text.size();
+            const QString line = text.mid(pos, c - pos);
+            cursorText = text;
+            cursorLine = n;
+            cursorPos = c + 2;
+            return line;
+        }
+        if (c < 0) {
+            cursorText.clear();
+            cursorLine = 0;
+            return {};
+        }
+        pos = c + 2;
+    }
+    return {};
+}
+
+}  // namespace ClientTag
+
+}  // namespace tavo

@@ -1,0 +1,130 @@
+#include "TextUtil.h"
+
+#include <cmath>
+
+namespace tavo {
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\t') || c.unicode() == 0x3000;
+}
+
+// &H / &O numbers: up to 16 bits they are Integer, up to 32 bits Long, both
+// two's complement, as VB reads them.
+double RadixValue(const QString& s, qsizetype i, int radix)
+{
+    quint64 v = 0;
+    int digits = 0;
+    bool overflow = false;
+    for (; i < s.size(); ++i) {
+        const int d = s.at(i).isDigit() ? s.at(i).digitValue()
+                      : (radix == 16 && s.at(i).toUpper() >= QLatin1Char('A') && s.at(i).toUpper() <= QLatin1Char('F'))
+                          ? s.at(i).toUpper().unicode() - 'A' + 10
+                          : -1;
+        if (d < 0 || d >= radix)
+            break;
+        if (v > (quint64(1) << 40))
+            overflow = true;
+        v = v * radix + d;
+        ++digits;
+    }
+    if (digits == 0 || overflow || v > 0xFFFFFFFFull)
+        return 0;
+    if (v <= 0xFFFF)
+        return double(qint16(quint16(v)));
+    return double(qint32(quint32(v)));
+}
+
+}  // namespace
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype a = 0;
+    qsizetype b = text.size();
+    while (a < b && IsBlank(text.at(a)))
+        ++a;
+    while (b > a && IsBlank(text.at(b - 1)))
+        --b;
+    return text.mid(a, b - a);
+}
+
+double Val(const QString& text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            s.append(c);
+
+    if (s.size() >= 2 && s.at(0) == QLatin1Char('&')) {
+        const QChar r = s.at(1).toUpper();
+        if (r == QLatin1Char('H'))
+            return RadixValue(s, 2, 16);
+        if (r == QLatin1Char('O'))
+            return RadixValue(s, 2, 8);
+        return RadixValue(s, 1, 8);
+    }
+
+    QByteArray num;
+    qsizetype i = 0;
+    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        num.append(char(s.at(i++).unicode()));
+    bool digits = false;
+    while (i < s.size() && s.at(i).unicode() < 128 && s.at(i).isDigit()) {
+        num.append(char(s.at(i++).unicode()));
+        digits = true;
+    }
+    if (i < s.size() && s.at(i) == QLatin1Char('.')) {
+        num.append('.');
+        ++i;
+        while (i < s.size() && s.at(i).unicode() < 128 && s.at(i).isDigit()) {
+            num.append(char(s.at(i++).unicode()));
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    if (i < s.size()) {
+        const QChar e = s.at(i).toUpper();
+        if (e == QLatin1Char('E') || e == QLatin1Char('D')) {
+            qsizetype j = i + 1;
+            QByteArray exp = "e";
+            if (j < s.size() && (s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('-')))
+                exp.append(char(s.at(j++).unicode()));
+            bool expDigits = false;
+            while (j < s.size() && s.at(j).unicode() < 128 && s.at(j).isDigit()) {
+                exp.append(char(s.at(j++).unicode()));
+                expDigits = true;
+            }
+            if (expDigits)
+                num.append(exp);
+        }
+    }
+    const double v = std::strtod(num.constData(), nullptr);
+    return std::isfinite(v) ? v : 0;
+}
+
+QString SanitizeFieldText(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('<'), QChar(0xFF1C));
+    out.replace(QLatin1Char('>'), QChar(0xFF1E));
+    return out;
+}
+
+bool IsValidTagName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('/') || c.isSpace() ||
+            c.unicode() == 0x3000 || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace tavo

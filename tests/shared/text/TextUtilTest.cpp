@@ -1,0 +1,64 @@
+#include "shared/text/TextUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavo;
+
+TEST(TextUtil, TrimBlanks)
+{
+    EXPECT_EQ(TrimBlanks(QString::fromUtf8("\u3000中\r\n")), QString::fromUtf8("中"));
+    EXPECT_EQ(TrimBlanks(" \t a b \r\n"), "a b");
+    EXPECT_EQ(TrimBlanks(QString::fromUtf8(" \u3000 ")), "");
+    EXPECT_EQ(TrimBlanks(""), "");
+}
+
+TEST(TextUtil, ValFollowsVbRules)
+{
+    struct Case { const char* text; double value; } cases[] = {
+        {"123", 123},
+        {"  12.5", 12.5},
+        {"-3", -3},
+        {"+4.5e2", 450},
+        {"1.5D3", 1500},
+        {"2e", 2},
+        {"2e+", 2},
+        {"1 2 3", 123},          // blanks inside are ignored
+        {"\t7\n8", 78},
+        {".5", 0.5},
+        {"-.25", -0.25},
+        {"1.2.3", 1.2},
+        {"12abc", 12},
+        {"1,000", 1},
+        {"abc", 0},
+        {"", 0},
+        {"--1", 0},
+        {"-", 0},
+        {"&HFF", 255},
+        {"&hffff", -1},          // 16-bit Integer
+        {"&H10000", 65536},
+        {"&HFFFFFFFF", -1},      // 32-bit Long
+        {"&O17", 15},
+        {"&o777", 511},
+        {"&H", 0},
+        {"&HZZ", 0},
+        {"1e400", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.value) << c.text;
+    EXPECT_DOUBLE_EQ(Val(QString::fromUtf8("１２")), 0);  // full-width digits are not digits
+}
+
+TEST(TextUtil, SanitizeFieldTextMapsOnlyAngleBrackets)
+{
+    EXPECT_EQ(SanitizeFieldText("<a>b</a>"), QString::fromUtf8("＜a＞b＜/a＞"));
+    const QString plain = QString::fromUtf8("张三 & Room 101 / \"x\"\r\n");
+    EXPECT_EQ(SanitizeFieldText(plain), plain);
+}
+
+TEST(TextUtil, IsValidTagName)
+{
+    for (const char* ok : {"姓名", "a1", "记录01", "IP地址"})
+        EXPECT_TRUE(IsValidTagName(QString::fromUtf8(ok))) << ok;
+    for (const char* bad : {"", "<a", "a>", "a/b", "a b", " a", "a\r\n", "a\tb", "甲\u3000乙"})
+        EXPECT_FALSE(IsValidTagName(QString::fromUtf8(bad))) << bad;
+}
