@@ -36,9 +36,11 @@ QString NthTagValue(const QString& text, const QString& name, int n, TagCursor& 
     const QString open = OpenTag(name);
     const QString self = QLatin1Char('<') + name + QStringLiteral(" />");
     qsizetype pos = 0;
+    qsizetype s = -2;  // next self-closing form: -1 none to the end, -2 not searched yet
     int k = 1;
     if (!cursor.tag.isEmpty() && cursor.tag == open && cursor.n + 1 == n && SameText(cursor.text, text)) {
         pos = cursor.pos;
+        s = cursor.selfPos;
         k = n;
     } else {
         cursor.n = 1;
@@ -47,9 +49,18 @@ QString NthTagValue(const QString& text, const QString& name, int n, TagCursor& 
         cursor.clear();
         return {};
     }
+    auto remember = [&](qsizetype at) {
+        cursor.tag = open;
+        cursor.text = text;
+        cursor.pos = at;
+        cursor.n = n;
+        cursor.selfPos = s;
+    };
     for (; k <= n; ++k) {
         const qsizetype a = text.indexOf(open, pos);
-        const qsizetype s = selfClosing ? text.indexOf(self, pos) : -1;
+        // Searched again only once passed, so scans stay linear.
+        if (selfClosing && (s == -2 || (s >= 0 && s < pos)))
+            s = text.indexOf(self, pos);
         if (a >= 0 && (s < 0 || a < s)) {
             if (k == n) {
                 const qsizetype c = text.indexOf(CloseTag(name), a);
@@ -58,22 +69,16 @@ QString NthTagValue(const QString& text, const QString& name, int n, TagCursor& 
                     cursor.clear();
                     return {};
                 }
-                cursor.tag = open;
-                cursor.text = text;
-                cursor.pos = c;
-                cursor.n = n;
+                remember(c);
                 return text.mid(start, c - start);
             }
             pos = a + open.size();
         } else if (s >= 0) {
+            pos = s + self.size();
             if (k == n) {
-                cursor.tag = open;
-                cursor.text = text;
-                cursor.pos = s + self.size();
-                cursor.n = n;
+                remember(pos);
                 return {};
             }
-            pos = s + self.size();
         } else {
             cursor.clear();
             return {};

@@ -41,7 +41,8 @@ struct TagCursor {
     QString text;    // the text scanned (implicitly shared, not copied)
     qsizetype pos = 0;  // where the next search goes on (0-based)
     int n = 0;       // occurrence last returned
-    void clear() { tag.clear(); text.clear(); pos = 0; n = 0; }
+    qsizetype selfPos = -2;  // next "<name />" at or after pos; -1 none; -2 unknown
+    void clear() { tag.clear(); text.clear(); pos = 0; n = 0; selfPos = -2; }
 };
 
 // Appends the piece and a CR LF unless the piece already ends with a line end.

@@ -1,0 +1,138 @@
+#include "LocalQuery.h"
+
+#include "QueryConditions.h"
+#include "TaggedText.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTime>
+
+namespace tavo {
+
+namespace {
+
+// GetTagValue(text, name) for many names of one text without searching it from
+// its start for each: one pass records where each wanted tag first occurs. A
+// tag "<x>" starting at p is exactly the text between p and the first ">" after
+// it, so comparing those spans finds the same first occurrences as the search.
+class FirstElementIndex {
+public:
+    FirstElementIndex(const QString& text, const QStringList& names) : m_text(text)
+    {
+        if (text.isEmpty() || text.size() >= kMaxLookupLength)
+            return;  // the lookup sees nothing in such a text
+        QSet<qsizetype> lengths;
+        for (const QString& name : names) {
+            lengths.insert(name.size());      // "<name>"
+            lengths.insert(name.size() + 1);  // "</name>"
+        }
+        const QStringView view(text);
+        qsizetype gt = -1;
+        for (qsizetype p = view.indexOf(QLatin1Char('<')); p >= 0; p = view.indexOf(QLatin1Char('<'), p + 1)) {
+            if (gt <= p) {
+                gt = view.indexOf(QLatin1Char('>'), p + 1);
+                if (gt < 0)
+                    break;
+            }
+            const qsizetype length = gt - p - 1;
+            if (lengths.contains(length)) {
+                const QStringView tag = view.mid(p + 1, length);
+                if (!m_first.contains(tag))
+                    m_first.insert(tag, p);
+            }
+        }
+    }
+
+    QString value(const QString& name) const
+    {
+        const auto open = m_first.constFind(QStringView(name));
+        if (open == m_first.constEnd())
+            return {};
+        const QString closeName = QLatin1Char('/') + name;
+        const auto close = m_first.constFind(QStringView(closeName));
+        const qsizetype start = *open + name.size() + 2;
+        if (close == m_first.constEnd() || *close < start)
+            return {};
+        return m_text.mid(start, *close - start);
+    }
+
+private:
+    const QString& m_text;
+    QHash<QStringView, qsizetype> m_first;
+};
+
+double SecondsSinceMidnight()
+{
+    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+}
+
+}  // namespace
+
+LocalQuery::LocalQuery(SecondsClock clock)
+    : m_clock(clock ? std::move(clock) : SecondsClock(&SecondsSinceMidnight))
+{
+}
+
+QString LocalQuery::find(const QString& itemText, const QString& query, int n)
+{
+    if (query.isEmpty() || n < 1)
+        return {};
+    // The entry to reuse: the oldest stamp, the first of equal ones.
+    Entry* oldest = &m_entries.front();
+    for (Entry& e : m_entries) {
+        if (e.itemText == itemText && e.query == query) {
+            if (n <= e.count) {
+                e.stamp = m_clock();
+                return e.keys.at(n - 1);
+            }
+            return evaluate(e, n);  // matches beyond those kept are reached this way
+        }
+        if (e.stamp < oldest->stamp)
+            oldest = &e;
+    }
+    oldest->itemText = itemText;
+    oldest->query = query;
+    return evaluate(*oldest, n);
+}
+
+QString LocalQuery::evaluate(Entry& entry, int n)
+{
+    ++m_evaluations;
+    entry.stamp = m_clock();
+    entry.count = 0;
+    entry.keys.clear();
+
+    const QString conditions = GetTagValue(entry.query, QStringLiteral("记录查询条件"));
+    if (conditions.isEmpty())
+        return {};
+    const QString field = GetTagValue(entry.query, QStringLiteral("记录查询字段"));
+    const QString container = field.isEmpty() ? entry.itemText : GetTagValue(entry.itemText, field);
+    if (container.isEmpty())
+        return {};
+
+    QStringList keys;
+    for (int r = 1; r <= kMaxRecords; ++r) {
+        QString key = ClientTag::GetTagNameAt(container, r);
+        if (key.isEmpty())
+            break;
+        keys.append(std::move(key));
+    }
+
+    // Records with the same key are all tested on the first one's value.
+    const FirstElementIndex values(container, keys);
+    RecordEvaluator evaluator(ReadConditionRows(conditions), ClientEvaluation());
+    QString result;
+    int matched = 0;
+    for (const QString& key : keys) {
+        if (!evaluator.matches(key, values.value(key)))
+            continue;
+        if (entry.keys.size() < kKeptKeys)
+            entry.keys.append(key);
+        if (++matched == n)
+            result = key;
+    }
+    entry.count = int(entry.keys.size());
+    return result;
+}
+
+}  // namespace tavo
