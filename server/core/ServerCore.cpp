@@ -1,0 +1,296 @@
+#include "server/core/ServerCore.h"
+
+#include "server/core/AccessPolicy.h"
+#include "server/core/CommandContext.h"
+#include "server/core/CommandHandlers.h"
+#include "server/core/ServerConfig.h"
+#include "server/core/ServerLog.h"
+#include "shared/text/TimeStamp.h"
+
+#include <exception>
+
+namespace tavo {
+
+namespace {
+
+const QString kCommandMarker = QStringLiteral("<命令>");
+const QString kSerialEnd = QStringLiteral("</命令流水号>");
+const QString kCommandTag = QStringLiteral("命令");
+const QString kSerialTag = QStringLiteral("命令流水号");
+const QString kUserListWord = QStringLiteral("用户清单");
+const QString kLoginWord = QStringLiteral("登录");
+
+QString Channel(int number)
+{
+    return QStringLiteral("通道") + QString::number(number);
+}
+
+// Blanks only, as the request framing has always trimmed.
+QStringView TrimSpaces(QStringView text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
+}  // namespace
+
+ServerCore::ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log)
+    : m_config(config), m_store(store), m_log(log)
+{
+    for (int i = 0; i < kChannelCount; ++i)
+        m_channels[size_t(i)].number = i;
+    InstallServerCommands(m_commands);
+}
+
+int ServerCore::FindFreeChannel() const
+{
+    for (int i = 0; i < kChannelCount; ++i) {
+        if (m_channels[size_t(i)].state() == ChannelState::Closed)
+            return i;
+    }
+    return -1;
+}
+
+void ServerCore::AcceptConnection(int number, ChannelIO* io)
+{
+    ServerChannel& c = channel(number);
+    if (c.io && c.io != io && c.state() != ChannelState::Closed)
+        c.io->close();
+    c.io = io;
+    c.remoteAddress = io->peerAddress();
+    c.remotePort = QString::number(io->peerPort());
+    c.userName.clear();
+    c.idleSeconds = 0;
+    c.resetInput();
+    m_log.stat_log(number, QStringLiteral("应答请求来自: ") + c.remoteAddress + QLatin1Char(':') + c.remotePort);
+    m_log.wckstat_log(QStringLiteral("响应连接请求，通道（") + QString::number(number) + QStringLiteral("）启动服务"));
+}
+
+void ServerCore::RefuseConnection()
+{
+    m_log.wckstat_log(QStringLiteral("用户数太多，端口全忙，没有可用连接！"));
+}
+
+void ServerCore::DataArrival(int number, const QByteArray& bytes)
+{
+    ServerChannel& c = channel(number);
+    const QString text = c.decoder.feed(bytes);
+    if (c.traceOn)
+        m_log.traceInbound(number, text);
+    c.inputBuffer += text;
+    c.idleSeconds = 0;
+    m_log.wckstat_log(Channel(number) + QStringLiteral("收到数据"));
+    DispatchCommands(number);
+
+    const qsizetype limit = c.userName.isEmpty() ? kBufferLimitBeforeLogin : kBufferLimitAfterLogin;
+    if (c.inputBuffer.size() > limit) {
+        m_log.stat_log(number, QStringLiteral("接收数据超出缓冲上限，连接中断"));
+        m_log.wckstat_log(Channel(number) + QStringLiteral("接收数据超出缓冲上限，连接中断"));
+        Brk_Click(number);
+    }
+}
+
+void ServerCore::SocketError(int number, const QString& description)
+{
+    m_log.stat_log(number, QStringLiteral("通讯错误: ") + description);
+    Brk_Click(number);
+}
+
+void ServerCore::SendProgress(int number, qint64 bytesRemaining)
+{
+    m_log.wckstat_log(Channel(number) +
+                      (bytesRemaining > 0 ? QStringLiteral("正在发送数据") : QStringLiteral("数据发送完毕")));
+}
+
+void ServerCore::Timer2_Timer()
+{
+    const int timeout = m_config.timeoutSeconds();
+    for (int i = 0; i < kChannelCount; ++i) {
+        ServerChannel& c = channel(i);
+        if (!c.userName.isEmpty()) {
+            const int n = c.idleSeconds + 1;
+            if (timeout != 0 && n > timeout) {
+                Brk_Click(i);
+                c.idleSeconds = 0;
+            } else {
+                c.idleSeconds = n;
+            }
+        }
+        if (c.state() == ChannelState::PeerClosed) {
+            c.io->close();
+            m_log.stat_log(i, QStringLiteral("客户端关闭端口") + TimeStampNow().toString(QStringLiteral("HH:mm:ss")));
+            c.userName.clear();
+        }
+    }
+}
+
+void ServerCore::Brk_Click(int number)
+{
+    ServerChannel& c = channel(number);
+    if (c.io)
+        c.io->close();
+    c.remoteAddress.clear();
+    c.remotePort.clear();
+    c.userName.clear();
+    c.idleSeconds = 0;
+    c.resetInput();
+    m_log.stat_log(number, QStringLiteral("连接强制中断于："));
+}
+
+void ServerCore::DispatchCommands(int number)
+{
+    ServerChannel& c = channel(number);
+    if (c.guardCounter > 0) {
+        --c.guardCounter;
+        return;
+    }
+    for (;;) {
+        QString& buffer = c.inputBuffer;
+        const qsizetype start = buffer.indexOf(kCommandMarker, c.markerFrom);
+        if (start < 0) {
+            c.markerFrom = std::max<qsizetype>(0, buffer.size() - kCommandMarker.size() + 1);
+            return;
+        }
+        c.markerFrom = start;
+        const qsizetype end = buffer.indexOf(kSerialEnd, std::max(start, c.scanFrom));
+        if (end < 0) {
+            // Incomplete: the next arrival goes on where this search ended.
+            c.scanFrom = std::max(start, buffer.size() - kSerialEnd.size() + 1);
+            return;
+        }
+        qsizetype next = buffer.indexOf(kCommandMarker, start + 1);
+        if (next < 0)
+            next = buffer.size();
+        QString request = TrimSpaces(QStringView(buffer).mid(start, next - start)).toString();
+        buffer.remove(0, next);
+        c.markerFrom = 0;
+        c.scanFrom = 0;
+
+        // Read without the lookup's length limit, so a large upload still gets its reply.
+        const QString word = GetTagValueUnlimited(request, kCommandTag);
+        const QString serial = GetTagValueUnlimited(request, kSerialTag);
+        if (word.isEmpty())
+            return;
+
+        m_log.wckstat_log(Channel(number) + QStringLiteral("开始执行命令:") + serial);
+        if (c.traceOn)
+            m_log.stat_log(number, QStringLiteral("开始执行命令"));
+        c.guardCounter = 3000;
+        if (!serial.isEmpty())
+            SendToChannel(number, QLatin1Char('<') + serial + QLatin1Char('>'));
+
+        if (!c.userName.isEmpty()) {
+            RunHandler(number, CommandTable::NumberOf(word), request, word, serial);
+        } else {
+            const int handler = word == kUserListWord ? 1 : word == kLoginWord ? 2 : 0;
+            RunHandler(number, handler, request, word, serial);
+            m_log.wckstat_log(QStringLiteral("登录前") + Channel(number) + word + QStringLiteral("命令完成"));
+        }
+
+        if (!serial.isEmpty())
+            SendToChannel(number, QStringLiteral("</") + serial + QLatin1Char('>'));
+        c.guardCounter = 0;
+        m_log.wckstat_log(Channel(number) + word + QStringLiteral("命令完成"));
+        if (c.traceOn)
+            m_log.stat_log(number, QStringLiteral("命令完成"));
+    }
+}
+
+void ServerCore::RunHandler(int number, int handlerNumber, QString& request, const QString& word,
+                            const QString& serial)
+{
+    const CommandHandler& handler = m_commands.handler(handlerNumber);
+    if (!handler)
+        return;
+    CommandContext context(*this, number, request, word, serial);
+    // A failing handler loses only its own reply body: the closing wrapper
+    // still goes out, so the client sees a failure at once instead of waiting.
+    QString failure;
+    try {
+        if (handlerNumber > 0 && m_policy && !m_policy->permit(context, handlerNumber))
+            return;
+        handler(context);
+        return;
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("未知错误");
+    }
+    m_log.stat_log(number, QStringLiteral("命令执行失败:") + word + QLatin1Char(' ') + failure);
+}
+
+QString ServerCore::TakeChannelText(int number)
+{
+    QString& buffer = channel(number).inputBuffer;
+    if (buffer.isEmpty())
+        return {};
+    qsizetype end = buffer.indexOf(kCommandMarker);
+    if (end < 0)
+        end = buffer.size() - 1;
+    QString taken = buffer.left(end);
+    buffer.remove(0, end);
+    channel(number).markerFrom = 0;
+    channel(number).scanFrom = 0;
+    return taken;
+}
+
+void ServerCore::SendToChannel(int number, const QString& text)
+{
+    ServerChannel& c = channel(number);
+    if (!c.isConnected())
+        return;
+    c.io->write(EncodeWireText(text));
+    if (c.traceOn)
+        m_log.traceOutbound(number, text);
+}
+
+void ServerCore::SendHexBlock(int number, const QString& block)
+{
+    ServerChannel& c = channel(number);
+    if (!c.isConnected())
+        return;
+    c.io->write(block.toLatin1());
+    if (c.traceOn)
+        m_log.traceHexBlock(number, block);
+}
+
+void ServerCore::SetTraceAll(bool on)
+{
+    for (ServerChannel& c : m_channels)
+        c.traceOn = on;
+}
+
+// CommandContext
+
+QString SuccessBlock(const QString& message)
+{
+    return QStringLiteral("<SUCCESS>\r\n") + message + QStringLiteral("\r\n</SUCCESS>\r\n");
+}
+
+QString ErrorBlock(const QString& message)
+{
+    return QStringLiteral("<ERROR>\r\n") + message + QStringLiteral("\r\n</ERROR>\r\n");
+}
+
+void CommandContext::stat_log(const QString& text) const
+{
+    server.log().stat_log(channel.number, text);
+}
+
+bool CommandContext::WaitForTag(const QString& closingTag)
+{
+    while (!request.contains(closingTag)) {
+        const QString piece = server.TakeChannelText(channel.number);
+        if (piece.isEmpty())
+            return false;
+        request += piece;
+    }
+    return true;
+}
+
+}  // namespace tavo

@@ -1,0 +1,81 @@
+// The socket-free heart of the server: the 20 channels, their request framing
+// and the command dispatcher. The network layer (or a test) reports accepts,
+// arrivals, errors and the one-second tick; everything the server answers
+// goes out through each channel's ChannelIO.
+//
+// One thread, no nested dispatch: a request is taken only once complete and
+// its handler runs to completion without pumping events.
+#pragma once
+
+#include "server/core/CommandTable.h"
+#include "server/core/ServerChannel.h"
+
+#include <QString>
+#include <array>
+
+namespace tavo {
+
+class AccessPolicy;
+class RecordStore;
+class ServerConfig;
+class ServerLog;
+
+class ServerCore {
+public:
+    static constexpr int kChannelCount = 20;
+    // Text a channel may hold unprocessed: little before login, enough for
+    // the largest upload after it. Beyond it the channel is broken.
+    static constexpr qsizetype kBufferLimitBeforeLogin = 64 * 1024;
+    static constexpr qsizetype kBufferLimitAfterLogin = 32 * 1024 * 1024;
+
+    // Installs every command handler that is built.
+    ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log);
+
+    ServerConfig& config() const { return m_config; }
+    RecordStore& store() const { return m_store; }
+    ServerLog& log() const { return m_log; }
+
+    ServerChannel& channel(int number) { return m_channels[size_t(number)]; }
+    const ServerChannel& channel(int number) const { return m_channels[size_t(number)]; }
+
+    // The registration point of proc_cmd0 .. proc_cmd28.
+    CommandTable& commands() { return m_commands; }
+    // nullptr = every command reaches its handler.
+    void setAccessPolicy(AccessPolicy* policy) { m_policy = policy; }
+
+    // Connection events.
+    int FindFreeChannel() const;  // the first free channel, or -1
+    void AcceptConnection(int number, ChannelIO* io);
+    void RefuseConnection();      // logs the refusal of a connection when all channels are busy
+    void DataArrival(int number, const QByteArray& bytes);
+    void SocketError(int number, const QString& description);
+    void SendProgress(int number, qint64 bytesRemaining);
+    void Timer2_Timer();          // the one-second idle tick
+    void Brk_Click(int number);   // breaks the channel's connection
+
+    // Takes complete requests from the channel's buffer and runs them in order.
+    void DispatchCommands(int number);
+    // Buffered text before the next request marker (all but the last
+    // character when there is none); never pumps events.
+    QString TakeChannelText(int number);
+
+    // Protocol text in the wire encoding; nothing when the channel is not connected.
+    void SendToChannel(int number, const QString& text);
+    // One block of hexadecimal digits of a download, sent unchanged.
+    void SendHexBlock(int number, const QString& block);
+
+    void SetTraceAll(bool on);
+
+private:
+    void RunHandler(int number, int handlerNumber, QString& request, const QString& word,
+                    const QString& serial);
+
+    ServerConfig& m_config;
+    RecordStore& m_store;
+    ServerLog& m_log;
+    AccessPolicy* m_policy = nullptr;
+    CommandTable m_commands;
+    std::array<ServerChannel, kChannelCount> m_channels;
+};
+
+}  // namespace tavo

@@ -1,0 +1,109 @@
+#include "server/net/ServerRuntime.h"
+
+#include "shared/text/WireCodec.h"
+
+#include <QDir>
+
+namespace tavo {
+
+namespace {
+// An arrival is handed to the dispatcher in pieces of at most this size, so
+// the input buffer limit is checked while a flood comes in.
+constexpr qint64 kArrivalPiece = 64 * 1024;
+}  // namespace
+
+ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, ServerLog* log, QObject* parent)
+    : QObject(parent), m_workDir(QDir(workDir).absolutePath())
+{
+    const QString name = configFile.isEmpty() ? ServerConfig::kDefaultFileName : configFile;
+    m_config.cfgfile = QDir(m_workDir).filePath(name);
+    if (!log) {
+        m_ownLog = std::make_unique<MemoryServerLog>();
+        log = m_ownLog.get();
+    }
+    m_log = log;
+    m_store = std::make_unique<RecordStore>(m_workDir, m_config);
+    m_core = std::make_unique<ServerCore>(m_config, *m_store, *m_log);
+
+    for (int i = 0; i < ServerCore::kChannelCount; ++i) {
+        auto* channel = new SocketChannel(this);
+        m_channels[size_t(i)] = channel;
+        connect(channel, &SocketChannel::dataArrived, this, [this, i] { onDataArrived(i); });
+        connect(channel, &SocketChannel::failed, this,
+                [this, i](const QString& description) { m_core->SocketError(i, description); });
+        connect(channel, &SocketChannel::progress, this,
+                [this, i](qint64 remaining) { m_core->SendProgress(i, remaining); });
+    }
+    connect(&m_listener, &QTcpServer::newConnection, this, &ServerRuntime::onNewConnection);
+    m_idleTimer.setInterval(1000);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_core->Timer2_Timer(); });
+}
+
+ServerRuntime::~ServerRuntime()
+{
+    m_idleTimer.stop();
+    m_listener.close();
+}
+
+ConfigLoadResult ServerRuntime::start()
+{
+    const ConfigLoadResult result = m_config.load();
+    if (!result.fileRead)
+        m_log->wckstat_log(QStringLiteral("配置文件不存在，或打开错误！"));
+    for (const QString& key : result.badKeys)
+        m_log->wckstat_log(QStringLiteral("配置参数错误：") + key);
+    if (m_config.startLog)
+        m_core->SetTraceAll(true);
+    m_idleTimer.start();
+    return result;
+}
+
+bool ServerRuntime::StartServ_Click()
+{
+    m_listener.close();
+    const int port = m_config.portNumber();
+    const QString portText = m_config.localport;
+    if (port < 0 || !m_listener.listen(QHostAddress::AnyIPv4, quint16(port))) {
+        m_error = port < 0 ? QStringLiteral("端口号错误") : m_listener.errorString();
+        m_log->wckstat_log(QStringLiteral("端口（") + portText + QStringLiteral("）无法启动服务"));
+        return false;
+    }
+    m_error.clear();
+    m_log->wckstat_log(QStringLiteral("端口（") + portText + QStringLiteral("）启动服务："));
+    return true;
+}
+
+void ServerRuntime::StopServ_Click()
+{
+    m_listener.close();
+    m_log->wckstat_log(QStringLiteral("服务暂停，端口关闭于："));
+}
+
+void ServerRuntime::onNewConnection()
+{
+    while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
+        const int number = m_core->FindFreeChannel();
+        if (number >= 0) {
+            SocketChannel* channel = m_channels[size_t(number)];
+            channel->attach(socket);
+            m_core->AcceptConnection(number, channel);
+            continue;
+        }
+        // Every channel is busy: tell the client and let it go.
+        socket->write(EncodeWireText(u"端口全忙，没有可用连接！"));
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        m_core->RefuseConnection();
+    }
+}
+
+void ServerRuntime::onDataArrived(int number)
+{
+    SocketChannel* channel = m_channels[size_t(number)];
+    QTcpSocket* socket = channel->socket();
+    // The channel may be broken by what it receives; stop reading then.
+    while (socket && channel->socket() == socket && socket->bytesAvailable() > 0)
+        m_core->DataArrival(number, socket->read(kArrivalPiece));
+}
+
+}  // namespace tavo

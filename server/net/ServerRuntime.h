@@ -1,0 +1,68 @@
+// The running server without a window: working folder, configuration, record
+// store, dispatcher, the listening socket, the 20 channel sockets and the
+// one-second idle timer. TAVOsvr runs it headless; the server window owns one
+// and shows its state; tests start it on port 0.
+#pragma once
+
+#include "server/core/ServerConfig.h"
+#include "server/core/ServerCore.h"
+#include "server/core/ServerLog.h"
+#include "server/net/SocketChannel.h"
+#include "server/store/RecordStore.h"
+
+#include <QObject>
+#include <QTcpServer>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+namespace tavo {
+
+class ServerRuntime : public QObject {
+    Q_OBJECT
+public:
+    // workDir: the folder holding the databases. configFile: the configuration
+    // file ("" = "TAVO.CFG" in workDir; a relative name is taken from workDir).
+    // log: where the status lists go (nullptr = an in-memory log of its own);
+    // it must outlive the runtime.
+    explicit ServerRuntime(const QString& workDir, const QString& configFile = {}, ServerLog* log = nullptr,
+                           QObject* parent = nullptr);
+    ~ServerRuntime() override;
+
+    // Reads the configuration (each problem goes to the system status list),
+    // switches the traces as it says, and starts the idle timer.
+    ConfigLoadResult start();
+
+    // Listens on the configured port (0 = any free port). False, with the
+    // reason in errorString(), when the port cannot be used.
+    bool StartServ_Click();
+    // Stops listening; connected channels stay connected.
+    void StopServ_Click();
+
+    bool isListening() const { return m_listener.isListening(); }
+    quint16 serverPort() const { return m_listener.serverPort(); }
+    QString errorString() const { return m_error; }
+
+    const QString& workDir() const { return m_workDir; }
+    ServerConfig& config() { return m_config; }
+    RecordStore& store() { return *m_store; }
+    ServerCore& core() { return *m_core; }
+    ServerLog& log() { return *m_log; }
+
+private:
+    void onNewConnection();
+    void onDataArrived(int number);
+
+    QString m_workDir;
+    ServerConfig m_config;
+    std::unique_ptr<MemoryServerLog> m_ownLog;
+    ServerLog* m_log;
+    std::unique_ptr<RecordStore> m_store;
+    std::unique_ptr<ServerCore> m_core;
+    QTcpServer m_listener;
+    std::array<SocketChannel*, ServerCore::kChannelCount> m_channels{};
+    QTimer m_idleTimer;
+    QString m_error;
+};
+
+}  // namespace tavo

@@ -1,0 +1,364 @@
+// Request framing, the dispatcher and the channel events, over fake channels.
+#include "CoreFixture.h"
+#include "server/core/AccessPolicy.h"
+#include "server/core/CommandContext.h"
+
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace tavo::test {
+namespace {
+
+using Dispatcher = CoreFixture;
+
+const QString kRefusal = QStringLiteral("<ERROR>请重新登录！</ERROR>\r\n");
+const QString kTime = QStringLiteral("<当前时间>09:05:03</当前时间>\r\n");
+
+TEST_F(Dispatcher, BeforeLoginAnyOtherCommandGetsTheOneLineRefusalInsideTheWrapper)
+{
+    Connect();
+    Arrive(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:005")));
+    EXPECT_EQ(io[0].written, EncodeWireText(QStringLiteral("<CmdID:005>") + kRefusal + QStringLiteral("</CmdID:005>")));
+    EXPECT_TRUE(core->channel(0).userName.isEmpty());
+    EXPECT_TRUE(SystemLog().contains(QStringLiteral("登录前通道0读取时间命令完成")));
+    EXPECT_TRUE(SystemLog().contains(QStringLiteral("通道0开始执行命令:CmdID:005")));
+    EXPECT_TRUE(SystemLog().contains(QStringLiteral("通道0读取时间命令完成")));
+}
+
+TEST_F(Dispatcher, TwoRequestsInOneArrivalAreAnsweredInOrderEachInItsWrapper)
+{
+    ConnectAs(QStringLiteral("USER"));
+    Arrive(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:001")) +
+           Request(QStringLiteral("读取日期"), {}, QStringLiteral("CmdID:002")));
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), kTime) +
+                          Wrapped(QStringLiteral("CmdID:002"), QStringLiteral("<当前日期>2024-03-05</当前日期>\r\n")));
+    EXPECT_TRUE(core->channel(0).inputBuffer.isEmpty());
+}
+
+TEST_F(Dispatcher, ARequestArrivingInThreePiecesRunsOnceWhenComplete)
+{
+    ConnectAs(QStringLiteral("USER"));
+    const QByteArray bytes = EncodeWireText(Request(QStringLiteral("读取时间")));
+    // Both cuts fall inside two-byte characters: the lead byte waits for its trail.
+    const qsizetype a = 2;
+    const qsizetype b = bytes.indexOf(EncodeWireText(u"<命令流水号>")) + 2;
+    ASSERT_GE(quint8(bytes[a - 1]), 0x80);
+    ASSERT_GE(quint8(bytes[b - 1]), 0x80);
+    core->DataArrival(0, bytes.left(a));
+    EXPECT_TRUE(io[0].written.isEmpty());
+    core->DataArrival(0, bytes.mid(a, b - a));
+    EXPECT_TRUE(io[0].written.isEmpty());
+    core->DataArrival(0, bytes.mid(b));
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), kTime));
+    Arrive(QStringLiteral("\r\n"));
+    EXPECT_TRUE(Take().isEmpty());
+}
+
+TEST_F(Dispatcher, AStreamFedByteByByteIsAnsweredAsIfItCameWhole)
+{
+    ConnectAs(QStringLiteral("USER"));
+    const QByteArray stream = EncodeWireText(QStringLiteral("噪音<命") + Request(QStringLiteral("读取时间")) +
+                                             Request(QStringLiteral("读取日期"), {}, QStringLiteral("CmdID:002")));
+    for (const char byte : stream)
+        core->DataArrival(0, QByteArray(1, byte));
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), kTime) +
+                          Wrapped(QStringLiteral("CmdID:002"), QStringLiteral("<当前日期>2024-03-05</当前日期>\r\n")));
+    // A request runs as soon as its serial line is complete; the line break
+    // after it waits to be dropped with the next request.
+    EXPECT_EQ(core->channel(0).inputBuffer, QStringLiteral("\r\n"));
+}
+
+TEST_F(Dispatcher, TextBeforeTheFirstRequestIsDropped)
+{
+    ConnectAs(QStringLiteral("USER"));
+    Arrive(QStringLiteral("garbage 垃圾\r\n") + Request(QStringLiteral("读取时间")));
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), kTime));
+    EXPECT_TRUE(core->channel(0).inputBuffer.isEmpty());
+}
+
+TEST_F(Dispatcher, RepliesWithoutSerialHaveNoWrapperAndUnknownWordsOnlyTheWrapper)
+{
+    ConnectAs(QStringLiteral("USER"));
+    Arrive(Request(QStringLiteral("读取时间"), {}, QString()));
+    EXPECT_EQ(Take(), kTime);
+    Arrive(Request(QStringLiteral("没有的命令"), {}, QStringLiteral("CmdID:002")));
+    EXPECT_EQ(Take(), QStringLiteral("<CmdID:002></CmdID:002>"));
+    // A word whose handler is not installed is served like an unknown one.
+    core->commands().setHandler(19, {});
+    Arrive(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:003")));
+    EXPECT_EQ(Take(), QStringLiteral("<CmdID:003></CmdID:003>"));
+}
+
+TEST_F(Dispatcher, ARequestWithoutCommandWordIsDroppedAndTheRestWaitsForTheNextArrival)
+{
+    ConnectAs(QStringLiteral("USER"));
+    Arrive(QStringLiteral("<命令></命令>\r\n<命令流水号>CmdID:001</命令流水号>\r\n") + Request(QStringLiteral("读取时间")));
+    EXPECT_TRUE(Take().isEmpty());
+    Arrive(QString());
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), kTime));
+}
+
+TEST_F(Dispatcher, CommandAndSerialOfAHugeRequestAreStillRead)
+{
+    ConnectAs(QStringLiteral("USER"));
+    const QString filler(kMaxLookupLength + 10, QLatin1Char('x'));
+    Arrive(Request(QStringLiteral("读取时间"), {{QStringLiteral("填充"), filler}}, QStringLiteral("CmdID:077")));
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:077"), kTime));
+}
+
+TEST_F(Dispatcher, AFailingHandlerStillGetsItsClosingWrapperAndTheChannelGoesOn)
+{
+    ConnectAs(QStringLiteral("USER"));
+    core->commands().setHandler(19, [](CommandContext& ctx) {
+        ctx.send(QStringLiteral("partial"));
+        throw std::runtime_error("disk on fire");
+    });
+    Arrive(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:001")) +
+           Request(QStringLiteral("读取日期"), {}, QStringLiteral("CmdID:002")));
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), QStringLiteral("partial")) +
+                          Wrapped(QStringLiteral("CmdID:002"), QStringLiteral("<当前日期>2024-03-05</当前日期>\r\n")));
+    EXPECT_TRUE(ChannelLog().contains(QStringLiteral("命令执行失败:读取时间 disk on fire")));
+    EXPECT_EQ(core->channel(0).guardCounter, 0);
+}
+
+TEST_F(Dispatcher, AnArrivalDuringARunningRequestOnlyCountsTheGuardDown)
+{
+    ConnectAs(QStringLiteral("USER"));
+    int runs = 0;
+    core->commands().setHandler(20, [&](CommandContext& ctx) {
+        ++runs;
+        if (runs == 1) {
+            EXPECT_EQ(ctx.channel.guardCounter, 3000);
+            // A further arrival of the same channel while this request runs.
+            core->DataArrival(0, EncodeWireText(Request(QStringLiteral("读取日期"), {}, QStringLiteral("CmdID:002"))));
+            EXPECT_EQ(ctx.channel.guardCounter, 2999);
+            EXPECT_EQ(runs, 1);
+        }
+        ctx.send(QString::number(runs));
+    });
+    Arrive(Request(QStringLiteral("读取日期"), {}, QStringLiteral("CmdID:001")));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(Take(), QStringLiteral("<CmdID:001>1</CmdID:001><CmdID:002>2</CmdID:002>"));
+}
+
+class RefuseRecordReads : public AccessPolicy {
+public:
+    bool permit(CommandContext& ctx, int number) override
+    {
+        seen.append(number);
+        if (number != 11)
+            return true;
+        ctx.send(QStringLiteral("refused"));
+        return false;
+    }
+    QList<int> seen;
+};
+
+TEST_F(Dispatcher, TheAccessPolicyCanRefuseACommandBeforeItsHandlerRuns)
+{
+    RefuseRecordReads policy;
+    core->setAccessPolicy(&policy);
+    ConnectAs(QStringLiteral("USER"));
+    EXPECT_EQ(Ask(QStringLiteral("读取记录"), {{QStringLiteral("库文件名"), QStringLiteral("a.rvl")}}),
+              Wrapped(QStringLiteral("CmdID:001"), QStringLiteral("refused")));
+    EXPECT_EQ(Ask(QStringLiteral("读取时间")), Wrapped(QStringLiteral("CmdID:001"), kTime));
+    EXPECT_EQ(policy.seen, (QList<int>{11, 19}));
+    EXPECT_TRUE(ChannelLog().filter(QStringLiteral("读取记录")).isEmpty());
+}
+
+TEST_F(Dispatcher, AConnectionStartsWithAnEmptyBufferWhateverTheLastOneLeft)
+{
+    // The first client leaves an unfinished request and a pending lead byte,
+    // then is broken off or closes by itself.
+    for (const bool broken : {true, false}) {
+        io[0] = FakeChannel();
+        ConnectAs(QStringLiteral("USER"));
+        core->DataArrival(0, EncodeWireText(QStringLiteral("<命令>读取日期</命令>\r\n")) + QByteArray("\xD6"));
+        if (broken) {
+            core->Brk_Click(0);
+            EXPECT_TRUE(core->channel(0).inputBuffer.isEmpty());
+        } else {
+            io[0].current = ChannelState::PeerClosed;
+            core->Timer2_Timer();
+        }
+        ASSERT_EQ(core->FindFreeChannel(), 0);
+        io[0].current = ChannelState::Connected;
+        ConnectAs(QStringLiteral("USER"));
+        core->DataArrival(0, QByteArray("\xD0") + EncodeWireText(Request(QStringLiteral("读取时间"))));
+        EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), kTime)) << broken;
+    }
+}
+
+TEST_F(Dispatcher, ABufferBeyondItsLimitBreaksTheChannel)
+{
+    Connect(0);
+    ConnectAs(QStringLiteral("USER"), 1);
+    const QString chunk(40 * 1024, QLatin1Char('x'));
+    Arrive(chunk, 0);
+    Arrive(chunk, 1);
+    EXPECT_EQ(io[0].closes, 0);
+    Arrive(chunk, 0);  // 80 KB before login: too much
+    Arrive(chunk, 1);  // 80 KB after login: still fine
+    EXPECT_EQ(io[0].closes, 1);
+    EXPECT_EQ(io[1].closes, 0);
+    EXPECT_TRUE(core->channel(0).inputBuffer.isEmpty());
+    EXPECT_TRUE(ChannelLog(0).contains(QStringLiteral("接收数据超出缓冲上限，连接中断")));
+    EXPECT_TRUE(ChannelLog(0).contains(QStringLiteral("连接强制中断于：")));
+}
+
+TEST_F(Dispatcher, LogOffAnswersWithoutTheClosingWrapperAndBreaksTheChannel)
+{
+    ConnectAs(QStringLiteral("USER"));
+    Arrive(Request(QStringLiteral("注销"), {}, QStringLiteral("CmdID:009")) + Request(QStringLiteral("读取时间")));
+    EXPECT_EQ(Take(), QStringLiteral("<CmdID:009>") + Success(QStringLiteral("脱机！")));
+    EXPECT_EQ(io[0].closes, 1);
+    const ServerChannel& c = core->channel(0);
+    EXPECT_TRUE(c.userName.isEmpty());
+    EXPECT_TRUE(c.remoteAddress.isEmpty());
+    EXPECT_TRUE(c.inputBuffer.isEmpty());
+    const QStringList lines = ChannelLog();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("USER脱机！"));
+    EXPECT_EQ(lines.last(), QStringLiteral("连接强制中断于："));
+}
+
+TEST_F(Dispatcher, SendingOnAFreeChannelSendsNothing)
+{
+    struct TraceLog : MemoryServerLog {
+        void traceOutbound(int, const QString& text) override { out += text; }
+        QString out;
+    } traced;
+    ServerCore tracing(config, *store, traced);
+    tracing.channel(3).traceOn = true;
+    tracing.SendToChannel(3, QStringLiteral("x"));  // never connected
+    FakeChannel closed;
+    closed.current = ChannelState::Closed;
+    tracing.channel(3).io = &closed;
+    tracing.SendToChannel(3, QStringLiteral("y"));
+    EXPECT_TRUE(closed.written.isEmpty());
+    EXPECT_TRUE(traced.out.isEmpty());
+    closed.current = ChannelState::Connected;
+    tracing.SendToChannel(3, QStringLiteral("中A\r\n"));
+    EXPECT_EQ(closed.written, QByteArray("\xD6\xD0" "A\r\n"));
+    EXPECT_EQ(traced.out, QStringLiteral("中A\r\n"));
+}
+
+TEST_F(Dispatcher, TakeChannelTextStopsBeforeTheNextRequest)
+{
+    struct Case {
+        QString buffer, taken, left;
+    };
+    const QString cmd = QStringLiteral("<命令>");
+    const Case cases[] = {
+        {QStringLiteral("abc"), QStringLiteral("ab"), QStringLiteral("c")},
+        {QStringLiteral("c"), QString(), QStringLiteral("c")},
+        {QStringLiteral("abc") + cmd + QStringLiteral("x"), QStringLiteral("abc"), cmd + QStringLiteral("x")},
+        {cmd + QStringLiteral("x"), QString(), cmd + QStringLiteral("x")},
+        {QString(), QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        core->channel(0).inputBuffer = c.buffer;
+        EXPECT_EQ(core->TakeChannelText(0), c.taken) << c.buffer.toStdString();
+        EXPECT_EQ(core->channel(0).inputBuffer, c.left) << c.buffer.toStdString();
+    }
+}
+
+TEST_F(Dispatcher, TheIdleTickCutsOnlyLoggedInChannelsPastTheTimeOut)
+{
+    struct Case {
+        QString timeout;
+        bool loggedIn;
+        int ticksToCut;  // 0 = never within 10 ticks
+    };
+    const Case cases[] = {
+        {QStringLiteral("5"), true, 6},
+        {QStringLiteral("5"), false, 0},
+        {QStringLiteral("0"), true, 0},
+        {QStringLiteral("2"), true, 3},
+    };
+    for (const Case& c : cases) {
+        config.TimeOutCnt = c.timeout;
+        io[0] = FakeChannel();
+        if (c.loggedIn)
+            ConnectAs(QStringLiteral("USER"));
+        else
+            Connect();
+        int cutAt = 0;
+        for (int tick = 1; tick <= 10 && cutAt == 0; ++tick) {
+            core->Timer2_Timer();
+            if (io[0].closes > 0)
+                cutAt = tick;
+        }
+        EXPECT_EQ(cutAt, c.ticksToCut) << c.timeout.toStdString() << " " << c.loggedIn;
+        if (cutAt)
+            EXPECT_EQ(core->channel(0).idleSeconds, 0);
+    }
+}
+
+TEST_F(Dispatcher, AnArrivalRestartsTheIdleCount)
+{
+    config.TimeOutCnt = QStringLiteral("3");
+    ConnectAs(QStringLiteral("USER"));
+    for (int i = 0; i < 3; ++i)
+        core->Timer2_Timer();
+    Arrive(QStringLiteral(" "));
+    EXPECT_EQ(core->channel(0).idleSeconds, 0);
+    for (int i = 0; i < 3; ++i)
+        core->Timer2_Timer();
+    EXPECT_EQ(io[0].closes, 0);
+    core->Timer2_Timer();
+    EXPECT_EQ(io[0].closes, 1);
+}
+
+TEST_F(Dispatcher, APeerCloseFreesTheChannelAtTheNextTick)
+{
+    ConnectAs(QStringLiteral("USER"), 4);
+    io[4].current = ChannelState::PeerClosed;
+    EXPECT_EQ(core->FindFreeChannel(), 0);
+    core->Timer2_Timer();
+    EXPECT_EQ(core->channel(4).state(), ChannelState::Closed);
+    EXPECT_TRUE(core->channel(4).userName.isEmpty());
+    EXPECT_EQ(core->channel(4).remoteAddress, QStringLiteral("192.168.0.5"));
+    EXPECT_EQ(ChannelLog(4).last(), QStringLiteral("客户端关闭端口09:05:03"));
+}
+
+TEST_F(Dispatcher, ASocketErrorIsLoggedAndBreaksTheChannel)
+{
+    ConnectAs(QStringLiteral("USER"), 2);
+    core->SocketError(2, QStringLiteral("Connection reset"));
+    EXPECT_EQ(io[2].closes, 1);
+    EXPECT_TRUE(core->channel(2).userName.isEmpty());
+    EXPECT_EQ(ChannelLog(2).mid(ChannelLog(2).size() - 2),
+              (QStringList{QStringLiteral("通讯错误: Connection reset"), QStringLiteral("连接强制中断于：")}));
+}
+
+TEST_F(Dispatcher, AcceptingLogsThePeerAndTheChannel)
+{
+    io[7].address = QStringLiteral("10.0.0.9");
+    io[7].port = 5123;
+    for (int i = 0; i < 7; ++i)
+        Connect(i);
+    EXPECT_EQ(core->FindFreeChannel(), 7);
+    Connect(7);
+    EXPECT_EQ(core->channel(7).remotePort, QStringLiteral("5123"));
+    EXPECT_EQ(ChannelLog(7).last(), QStringLiteral("应答请求来自: 10.0.0.9:5123"));
+    EXPECT_EQ(SystemLog().last(), QStringLiteral("响应连接请求，通道（7）启动服务"));
+}
+
+TEST(ServerLogLists, KeepTheNewest501Lines)
+{
+    MemoryServerLog log;
+    for (int i = 1; i <= 502; ++i) {
+        log.wckstat_log(QString::number(i));
+        log.stat_log(19, QString::number(i));
+    }
+    for (const QStringList& lines : {log.systemLines(), log.channelLines(19)}) {
+        ASSERT_EQ(lines.size(), 501);
+        EXPECT_EQ(MemoryServerLog::Texts(lines).first(), QStringLiteral("2"));
+        EXPECT_EQ(MemoryServerLog::Texts(lines).last(), QStringLiteral("502"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 502$")).match(lines.last()).hasMatch());
+    }
+}
+
+}  // namespace
+}  // namespace tavo::test

@@ -1,0 +1,41 @@
+// A channel connection without a socket: records every byte the server sends.
+#pragma once
+
+#include "server/core/ChannelIO.h"
+#include "shared/text/WireCodec.h"
+
+namespace tavo::test {
+
+class FakeChannel : public ChannelIO {
+public:
+    ChannelState current = ChannelState::Connected;
+    QByteArray written;
+    int writes = 0;
+    int closes = 0;
+    QString address = QStringLiteral("192.168.0.5");
+    quint16 port = 40001;
+
+    ChannelState state() const override { return current; }
+    void write(const QByteArray& bytes) override
+    {
+        written += bytes;
+        ++writes;
+    }
+    void close() override
+    {
+        current = ChannelState::Closed;
+        ++closes;
+    }
+    QString peerAddress() const override { return address; }
+    quint16 peerPort() const override { return port; }
+
+    // What was sent since the last call, decoded.
+    QString take()
+    {
+        const QString text = DecodeGbk(written);
+        written.clear();
+        return text;
+    }
+};
+
+}  // namespace tavo::test
