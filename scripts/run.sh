@@ -11,7 +11,7 @@ server="$build/server/TAVOsvr"
 client="$build/client/Hostra"
 
 if [ -x scripts/make-demo.sh ]; then
-  scripts/make-demo.sh "$home"
+  scripts/make-demo.sh "$home" "$build"
 fi
 
 if [ ! -x "$server" ]; then

@@ -22,12 +22,15 @@ void InstallServerCommands(CommandTable& table);
 // Refusal of any command but 用户清单 and 登录 before login.
 void proc_cmd0(CommandContext& ctx);
 void proc_cmd1(CommandContext& ctx);   // 用户清单
+void proc_cmd2(CommandContext& ctx);   // 登录
 void proc_cmd3(CommandContext& ctx);   // 注销
 void proc_cmd9(CommandContext& ctx);   // 创建记录
 void proc_cmd10(CommandContext& ctx);  // 记录清单
 void proc_cmd11(CommandContext& ctx);  // 读取记录
 void proc_cmd12(CommandContext& ctx);  // 修改记录
 void proc_cmd13(CommandContext& ctx);  // 删除记录
+void proc_cmd14(CommandContext& ctx);  // 查找记录
+void proc_cmd16(CommandContext& ctx);  // 字段查找
 void proc_cmd17(CommandContext& ctx);  // 缓冲读取记录
 void proc_cmd19(CommandContext& ctx);  // 读取时间
 void proc_cmd20(CommandContext& ctx);  // 读取日期

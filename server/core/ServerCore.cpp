@@ -3,6 +3,7 @@
 #include "server/core/AccessPolicy.h"
 #include "server/core/CommandContext.h"
 #include "server/core/CommandHandlers.h"
+#include "server/core/ServerAccessPolicy.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerLog.h"
 #include "shared/text/TimeStamp.h"
@@ -45,11 +46,12 @@ ServerCore::ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log)
     for (int i = 0; i < kChannelCount; ++i)
         m_channels[size_t(i)].number = i;
     InstallServerCommands(m_commands);
+    m_policy = &StandardAccessPolicy();
 }
 
 int ServerCore::FindFreeChannel() const
 {
-    for (int i = 0; i < kChannelCount; ++i) {
+    for (int i = 0; i < m_channelCount; ++i) {
         if (m_channels[size_t(i)].state() == ChannelState::Closed)
             return i;
     }

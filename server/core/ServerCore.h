@@ -11,6 +11,7 @@
 #include "server/core/ServerChannel.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 
 namespace tavo {
@@ -40,11 +41,16 @@ public:
 
     // The registration point of proc_cmd0 .. proc_cmd28.
     CommandTable& commands() { return m_commands; }
-    // nullptr = every command reaches its handler.
+    // Starts as StandardAccessPolicy(); nullptr = every command reaches its handler.
     void setAccessPolicy(AccessPolicy* policy) { m_policy = policy; }
 
+    // Channels open to connections: 0 .. count - 1. The window holds it at 0
+    // until its start-up completes; the headless runtime keeps all 20.
+    int channelCount() const { return m_channelCount; }
+    void setChannelCount(int count) { m_channelCount = std::clamp(count, 0, kChannelCount); }
+
     // Connection events.
-    int FindFreeChannel() const;  // the first free channel, or -1
+    int FindFreeChannel() const;  // the first free channel below the channel count, or -1
     void AcceptConnection(int number, ChannelIO* io);
     void RefuseConnection();      // logs the refusal of a connection when all channels are busy
     void DataArrival(int number, const QByteArray& bytes);
@@ -74,6 +80,7 @@ private:
     RecordStore& m_store;
     ServerLog& m_log;
     AccessPolicy* m_policy = nullptr;
+    int m_channelCount = kChannelCount;
     CommandTable m_commands;
     std::array<ServerChannel, kChannelCount> m_channels;
 };

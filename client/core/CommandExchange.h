@@ -1,0 +1,78 @@
+// The one road by which the client talks to the server: ConnectServer opens
+// the connection, SendCommand numbers a request, sends it and waits for its
+// reply (reconnecting first when the connection is gone), and the keep-alive
+// sends 读取时间 after a stretch of silence.
+#pragma once
+
+#include "client/core/Transport.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace hostra {
+
+// The client's own failure replies; they have the form of the server's error
+// replies, so callers that look for "<ERROR>" or "<SUCCESS>" see failures.
+inline const QString kNoConnectionReply = QStringLiteral("<ERROR>无法连接服务器</ERROR>\r\n");
+inline const QString kTimeoutReply = QStringLiteral("<ERROR>命令响应超时</ERROR>\r\n");
+// The server's answer to any command of a channel that has not logged in.
+inline const QString kReloginRefusal = QStringLiteral("<ERROR>请重新登录！</ERROR>");
+
+// Sends one request (without its serial line) and returns the reply body or a
+// failure reply. The protocol procedures talk through it; tests script it.
+class CommandChannel {
+public:
+    virtual ~CommandChannel() = default;
+    virtual QString SendCommand(const QString& request) = 0;
+};
+
+class CommandExchange : public QObject, public CommandChannel {
+    Q_OBJECT
+public:
+    explicit CommandExchange(Transport& transport, QObject* parent = nullptr);
+
+    Transport& transport() { return m_transport; }
+
+    // 0 when the connection is ready within the connect wait, -1 otherwise
+    // (also for a port outside 1..65535). An empty proxy address connects
+    // directly; later reconnections go the same way as this call did.
+    int ConnectServer(const QString& address, int port, const QString& proxyAddress = {}, int proxyPort = 0);
+
+    QString SendCommand(const QString& request) override;
+
+    // Waits until the connection is ready, the attempt has failed, or the
+    // given number of connection ticks has passed.
+    void WaitConnected(int ticks);
+
+    // Ready, or made ready: reconnects from any state without a connection
+    // (through the proxy when the last ConnectServer used it) and waits for an
+    // attempt already under way instead of starting a second one.
+    bool EnsureConnected();
+
+    // The keep-alive tick (Timer2).
+    void Timer2_Timer();
+    QTimer& timer2() { return m_timer2; }
+
+    // A login succeeded: the next re-login refusal reports a lost session again.
+    void noteLoggedIn() { m_sessionLostSent = false; }
+
+    int nextSerial() const { return m_serial; }
+
+signals:
+    // A reply held the server's re-login refusal (once until the next login).
+    void sessionLost();
+    // A reconnection starts; the transport window shows itself.
+    void reconnecting();
+
+private:
+    bool attemptFailed() const;
+
+    Transport& m_transport;
+    QTimer m_timer2;
+    int m_serial = 0;
+    bool m_viaProxy = false;
+    bool m_sessionLostSent = false;
+};
+
+}  // namespace hostra

@@ -1,0 +1,44 @@
+// How the client lets timers and sockets run while it waits: inside the wait
+// for a reply and inside long loops (YieldEvents). User input is kept out
+// meanwhile, so no button can start a second command, except window close
+// requests and clicks on the stop controls a busy window has registered.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace hostra {
+
+// YieldEvents pumps at most once per interval (200 ms unless set); the time of
+// the last pump is one value for the whole client, and the first call pumps.
+void SetYieldInterval(int ms);
+int YieldInterval();
+void YieldEvents();
+
+// Pumps pending events now, with user input kept out.
+void PumpEvents();
+
+// Runs a local event loop until done() holds or timeoutMs has passed; returns
+// done(). The loop checks done() every few milliseconds and after every call
+// of WakeWaits().
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+// Lets running waits look at their condition at once (after a reply or a
+// state change).
+void WakeWaits();
+
+// A stop button (or any control) that stays usable while the client waits.
+// Registrations end by themselves when the control is destroyed.
+void RegisterStopControl(QWidget* control);
+void UnregisterStopControl(QWidget* control);
+
+// While one exists, user input reaches only registered stop controls.
+class BusyInputGuard {
+public:
+    BusyInputGuard();
+    ~BusyInputGuard();
+    BusyInputGuard(const BusyInputGuard&) = delete;
+    BusyInputGuard& operator=(const BusyInputGuard&) = delete;
+};
+
+}  // namespace hostra

@@ -1,0 +1,37 @@
+#include "client/core/Login.h"
+
+#include "client/core/ClockService.h"
+#include "client/core/CommandExchange.h"
+#include "client/core/RequestBuilder.h"
+#include "shared/auth/LoginHash.h"
+
+namespace hostra {
+
+int Login(CommandExchange& exchange, const QString& userName, const QString& password)
+{
+    if (!exchange.EnsureConnected())
+        return 2;
+    Transport& transport = exchange.transport();
+    TransportFields& fields = transport.fields();
+    const std::optional<QString> digest = tavo::LoginDigest(fields.ProdID, userName, password, Clock().today());
+    RequestBuilder request(QStringLiteral("登录"));
+    request.arg(QStringLiteral("用户名"), userName)
+        .arg(QStringLiteral("密码"), digest.value_or(QString()))
+        .arg(QStringLiteral("MAC地址"), fields.HardMacNo);
+    int result = -1;
+    if (digest && !request.refused()) {
+        const QString reply = exchange.SendCommand(request.text());
+        if (reply.contains(QStringLiteral("登录成功"))) {
+            fields.UserName = userName;
+            exchange.noteLoggedIn();
+            transport.touchFields();
+            return 0;
+        }
+        result = reply.contains(QStringLiteral("密码错误")) ? 1 : -1;
+    }
+    fields.UserName.clear();
+    transport.touchFields();
+    return result;
+}
+
+}  // namespace hostra

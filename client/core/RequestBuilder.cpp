@@ -1,0 +1,48 @@
+#include "client/core/RequestBuilder.h"
+
+#include "shared/text/TaggedText.h"
+
+#include <array>
+
+namespace hostra {
+
+bool HoldsProtocolMarker(const QString& text)
+{
+    static const std::array<QString, 6> markers = {
+        QStringLiteral("<命令>"),      QStringLiteral("</命令>"),  QStringLiteral("<命令流水号>"),
+        QStringLiteral("</命令流水号>"), QStringLiteral("<CmdID:"), QStringLiteral("</CmdID:"),
+    };
+    if (!text.contains(QLatin1Char('<')))
+        return false;
+    for (const QString& marker : markers) {
+        if (text.contains(marker))
+            return true;
+    }
+    return false;
+}
+
+RequestBuilder::RequestBuilder(const QString& word)
+{
+    m_refused = HoldsProtocolMarker(word);
+    m_text = tavo::OpenTag(QStringLiteral("命令")) + word + tavo::CloseTag(QStringLiteral("命令")) +
+             QStringLiteral("\r\n");
+}
+
+RequestBuilder& RequestBuilder::arg(const QString& tag, const QString& value)
+{
+    const QString closing = tavo::CloseTag(tag);
+    if (HoldsProtocolMarker(value) || value.contains(closing))
+        m_refused = true;
+    m_text += tavo::OpenTag(tag) + value + closing + QStringLiteral("\r\n");
+    return *this;
+}
+
+RequestBuilder& RequestBuilder::raw(const QString& text)
+{
+    if (HoldsProtocolMarker(text))
+        m_refused = true;
+    m_text += text;
+    return *this;
+}
+
+}  // namespace hostra

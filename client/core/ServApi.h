@@ -1,0 +1,132 @@
+// The protocol procedures: one per server command the client uses. Each
+// builds its request, sends it through the command channel and turns the
+// reply into what callers need: a result code for commands that change data
+// (0 when the reply holds "<SUCCESS>", else 1), a value for commands that read
+// one, and for lists the n-th entry, served from a cache that position 0 or 1
+// (or another key) refills, so callers walk a list with a counter.
+//
+// The caches are shared by all callers of one ServApi: walks of one list do
+// not interleave.
+#pragma once
+
+#include "client/core/CommandExchange.h"
+#include "client/core/RequestBuilder.h"
+#include "client/core/Timing.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace hostra {
+
+class ServApi {
+public:
+    // Entries the list caches keep at most.
+    static constexpr int kUserLines = 1024;  // lines of 用户清单 examined
+    static constexpr int kItemEntries = 3000;
+    static constexpr int kRecordEntries = 32000;
+    static constexpr int kDatabaseEntries = 3000;
+    static constexpr int kCachedRecords = 10;
+
+    explicit ServApi(CommandChannel& channel, const Timing& timing = {});
+
+    CommandChannel& channel() { return m_channel; }
+
+    // Sends a built request, or returns kRefusedRequestReply without sending.
+    QString Send(const RequestBuilder& request);
+
+    // Changing data.
+    int CreateDatabase(const QString& database);
+    int CreateItem(const QString& database, const QString& item, const QString& initialValue);
+    int DeleteItem(const QString& database, const QString& item);
+    // 2 for an empty key, without sending.
+    int WriteRecord(const QString& database, const QString& item, const QString& key, const QString& value);
+    int CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value);
+    int DeleteRecord(const QString& database, const QString& item, const QString& key);
+
+    // 替换记录: writes like WriteRecord and tells what the record held before
+    // ("" for a new record).
+    struct ReplaceResult {
+        int code = 1;
+        QString previous;
+    };
+    ReplaceResult ReplaceRecord(const QString& database, const QString& item, const QString& key,
+                                const QString& value);
+
+    // Reading one value.
+    // The record's value; the whole reply when that is empty or missing.
+    QString ReadRecord(const QString& database, const QString& item, const QString& key);
+    QString ReadUserRecord(const QString& userName);
+    // The key's value, mostly from the last 缓冲读取记录 reply; "" when missing.
+    QString ReadRecordBuffered(const QString& database, const QString& item, const QString& key);
+    // 检查结果, or "-1".
+    QString CheckDatabase(const QString& database, int functionCode);
+    QString GetServerDate();
+    QString GetServerTime();
+    QString GetUserFileName();
+
+    // Lists: the n-th entry (from 1), or "".
+    QString GetUserName(int n);
+    QString GetItemName(const QString& database, int n);
+    QString GetRecordName(const QString& database, const QString& item, int n);
+    QString FindRecords(const QString& database, const QString& item, const QString& required,
+                        const QString& optional, const QString& excluded, int n);
+    QString GetDatabaseName(const QString& folder, const QString& description, int n);
+    QString QueryRecords(const QString& database, const QString& item, const QString& conditions, int n);
+
+    // File transfer: DownloadFile 0 or -1; UploadFile 0, 1 (no local file) or -1.
+    int DownloadFile(const QString& serverName, const QString& localName);
+    int UploadFile(const QString& localName, const QString& serverName);
+
+    // One element of a database, kept in a small cache and served again while
+    // younger than maxAgeSeconds or while the file's stamp is unchanged.
+    QString ReadRecordCached(const QString& database, const QString& key, int maxAgeSeconds);
+
+    // The buffer of ReadRecordBuffered is dropped by every change made here.
+    void dropRecordBuffer() { m_buffer = RecordBuffer(); }
+
+private:
+    struct ListCache {
+        QStringList entries;
+        QStringList key;
+        bool hasKey = false;
+        void clear()
+        {
+            entries.clear();
+            key.clear();
+            hasKey = false;
+        }
+        QString entry(int n) const { return n >= 1 && n <= entries.size() ? entries.at(n - 1) : QString(); }
+        bool answers(int n, const QStringList& k) const { return n >= 2 && !entries.isEmpty() && hasKey && key == k; }
+    };
+    struct RecordBuffer {
+        QString database, item, key;
+        QString reply;
+        QString value;
+        qint64 usedAtMs = -1;
+    };
+    struct CachedRecord {
+        QString database, key;
+        QString stamp;
+        double checkTime = 0;  // whole seconds since midnight
+        int hits = 0;
+        int maxAge = 0;
+        QString value;
+    };
+
+    int change(const RequestBuilder& request);
+    bool bufferFresh() const;
+    QString readIntoCache(int index, const QString& database, const QString& key, int maxAgeSeconds);
+    static double SecondsSinceMidnight();
+
+    CommandChannel& m_channel;
+    Timing m_timing;
+    QElapsedTimer m_monotonic;
+
+    ListCache m_users, m_items, m_records, m_found, m_databases, m_queried;
+    RecordBuffer m_buffer;
+    std::array<CachedRecord, kCachedRecords> m_cached;
+};
+
+}  // namespace hostra

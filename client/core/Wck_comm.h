@@ -1,0 +1,56 @@
+// The transport window: the connection settings, the identity fields, the
+// keep-alive and trace switches, the event line with its list, and the two
+// trace boxes. Normally hidden; it shows itself when a reconnection starts.
+// Controls carry the field names as object names.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace hostra {
+
+class Transport;
+
+class Wck_comm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTraceKeep = 16384;
+
+    explicit Wck_comm(Transport& transport, QWidget* parent = nullptr);
+
+    Transport& transport() { return m_transport; }
+
+    // Appends text to a trace box, keeping the last 16384 characters before it.
+    static void AddTraceText(QPlainTextEdit* box, const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showFields();
+    void addEventLine(const QString& line, bool listed);
+    void sizeTraceBoxes(QPlainTextEdit* focused);
+
+    Transport& m_transport;
+    QLineEdit* m_ipAddr;
+    QLineEdit* m_port;
+    QCheckBox* m_proxyMode;
+    QLineEdit* m_proxyIp;
+    QLineEdit* m_proxyPort;
+    QLineEdit* m_prodId;
+    QLineEdit* m_hardMacNo;
+    QLineEdit* m_localIp;
+    QLineEdit* m_userName;
+    QCheckBox* m_aliveKp;
+    QLineEdit* m_aliveGap;
+    QCheckBox* m_traceChk;
+    QComboBox* m_stat;
+    QPlainTextEdit* m_recv;
+    QPlainTextEdit* m_send;
+};
+
+}  // namespace hostra

@@ -1,0 +1,50 @@
+// The file commands: download, upload, rename and copy a file under the
+// server's working folder. Contents travel as hexadecimal text: 文件内容 (two
+// digits per byte), 文件长度 (the byte count) and 文件校验和 (the byte sum in
+// capital hexadecimal).
+//
+// Every name goes through the record store's path resolver; a name that is
+// refused or leaves the working folder gets the command's own error text.
+// Which files no one may touch (the user database, the configuration, the
+// logs) is the access policy's business, decided before a handler runs.
+#pragma once
+
+#include <QString>
+
+namespace tavo {
+
+class CommandContext;
+class RecordStore;
+
+// The largest file moved either way: a download of it still fits the
+// client's receive buffer.
+inline constexpr qsizetype kMaxTransferBytes = 2097152;
+// Bytes per hexadecimal block of a download.
+inline constexpr qsizetype kHexBlockBytes = 8192;
+
+void proc_cmd21(CommandContext& ctx);  // 下载文件
+void proc_cmd22(CommandContext& ctx);  // 上传文件
+void proc_cmd26(CommandContext& ctx);  // 文件换名
+void proc_cmd28(CommandContext& ctx);  // 文件复制
+
+// Sends "<文件内容>" and the file's digits in blocks of 8192 bytes, then
+// "</文件内容>" CRLF, and returns the 文件长度 and 文件校验和 lines. A refused
+// name, a missing, unreadable or too large file: returns the block "访问错误"
+// having sent nothing.
+QString SendFile(CommandContext& ctx, const QString& name);
+
+// Checks the request's 文件内容, 文件长度 and 文件校验和 and stores the file
+// (missing folders made, an existing file replaced whole and atomically).
+// Returns the block to send: "上传成功", or "上传错误" (data missing, too large,
+// wrong length or checksum), "文件名错误" (name refused), "访问错误" (bad
+// digits, the file cannot be written). The data are checked before the name.
+QString ReceiveFile(CommandContext& ctx, const QString& name);
+
+// Renames a regular file; fails when the target exists in any letter case
+// or its folder is missing.
+bool RenameStoreFile(RecordStore& store, const QString& source, const QString& target);
+// Copies a regular file, replacing an existing target atomically; the
+// target's folder must exist.
+bool CopyStoreFile(RecordStore& store, const QString& source, const QString& target);
+
+}  // namespace tavo

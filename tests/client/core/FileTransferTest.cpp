@@ -1,0 +1,80 @@
+// DownloadFile and UploadFile against the real server.
+#include "ClientTestSupport.h"
+
+using namespace hostra;
+using namespace hostra::test;
+
+namespace {
+
+class FileTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(local.isValid());
+        ASSERT_TRUE(server.start());
+        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+    }
+    QString localPath(const QString& name) const { return QDir(local.path()).filePath(name); }
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir local;
+    TestServer server;
+    TestClient client;
+};
+
+}  // namespace
+
+TEST_F(FileTransfer, ALargeFileHoldingEveryByteValueTravelsBothWaysUnchanged)
+{
+    QByteArray bytes(1536 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7 + i / 256) & 0xFF);
+    Write(localPath(QStringLiteral("photo.jpg")), bytes);
+
+    ASSERT_EQ(client.api.UploadFile(localPath(QStringLiteral("photo.jpg")), QStringLiteral("photo\\2024\\x.jpg")), 0);
+    EXPECT_EQ(Read(server.path(QStringLiteral("photo/2024/x.jpg"))), bytes);
+    ASSERT_EQ(client.api.DownloadFile(QStringLiteral("photo\\2024\\x.jpg"), localPath(QStringLiteral("back.jpg"))), 0);
+    EXPECT_EQ(Read(localPath(QStringLiteral("back.jpg"))), bytes);
+}
+
+TEST_F(FileTransfer, AnEmptyFileTravelsBothWays)
+{
+    Write(localPath(QStringLiteral("empty.txt")), {});
+    ASSERT_EQ(client.api.UploadFile(localPath(QStringLiteral("empty.txt")), QStringLiteral("empty.txt")), 0);
+    EXPECT_TRUE(QFileInfo(server.path(QStringLiteral("empty.txt"))).isFile());
+    EXPECT_EQ(QFileInfo(server.path(QStringLiteral("empty.txt"))).size(), 0);
+    // An existing longer local file is replaced by the empty one.
+    Write(localPath(QStringLiteral("back.txt")), "old content");
+    ASSERT_EQ(client.api.DownloadFile(QStringLiteral("empty.txt"), localPath(QStringLiteral("back.txt"))), 0);
+    EXPECT_EQ(Read(localPath(QStringLiteral("back.txt"))), QByteArray());
+}
+
+TEST_F(FileTransfer, ARefusedDownloadLeavesTheLocalFileUnchanged)
+{
+    Write(localPath(QStringLiteral("keep.jpg")), "precious");
+    EXPECT_EQ(client.api.DownloadFile(QStringLiteral("missing.jpg"), localPath(QStringLiteral("keep.jpg"))), -1);
+    EXPECT_EQ(client.api.DownloadFile(QStringLiteral("..\\x.jpg"), localPath(QStringLiteral("keep.jpg"))), -1);
+    EXPECT_EQ(Read(localPath(QStringLiteral("keep.jpg"))), QByteArray("precious"));
+    // Into a folder that does not exist.
+    WriteGbkFile(server.path(QStringLiteral("a.txt")), QStringLiteral("abc"));
+    EXPECT_EQ(client.api.DownloadFile(QStringLiteral("a.txt"), localPath(QStringLiteral("no/such/dir/a.txt"))), -1);
+}
+
+TEST_F(FileTransfer, UploadsOfMissingFilesOrRefusedNames)
+{
+    EXPECT_EQ(client.api.UploadFile(localPath(QStringLiteral("nothing.jpg")), QStringLiteral("x.jpg")), 1);
+    Write(localPath(QStringLiteral("a.jpg")), "abc");
+    EXPECT_EQ(client.api.UploadFile(localPath(QStringLiteral("a.jpg")), QStringLiteral("x:y.jpg")), -1);
+    EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("x:y.jpg"))));
+}

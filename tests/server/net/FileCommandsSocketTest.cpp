@@ -1,0 +1,243 @@
+// The database, item and file commands over real loopback sockets, against the
+// runtime started on port 0 in a temporary working folder.
+#include "server/net/ServerRuntime.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TimeStamp.h"
+#include "shared/text/WireCodec.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace tavo {
+namespace {
+
+using Args = QList<std::pair<QString, QString>>;
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+QString Success(const QString& message)
+{
+    return QStringLiteral("<SUCCESS>\r\n") + message + QStringLiteral("\r\n</SUCCESS>\r\n");
+}
+
+QString Error(const QString& message)
+{
+    return QStringLiteral("<ERROR>\r\n") + message + QStringLiteral("\r\n</ERROR>\r\n");
+}
+
+class SocketCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetTimeStampSource([] { return QDateTime(QDate(2024, 3, 5), QTime(9, 5, 3)); });
+        QFile cfg(Path(QStringLiteral("TAVO.CFG")));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.write(EncodeWireText(u"<端口>0</端口>\r\n"));
+        cfg.close();
+        runtime = std::make_unique<ServerRuntime>(dir.path());
+        runtime->start();
+        ASSERT_TRUE(runtime->StartServ_Click()) << runtime->errorString().toStdString();
+        QObject::connect(&socket, &QIODevice::readyRead, [this] { received += socket.readAll(); });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), runtime->serverPort());
+        ASSERT_TRUE(WaitFor([&] { return runtime->core().channel(0).isConnected(); }, 5000));
+        runtime->core().channel(0).userName = QStringLiteral("USER");  // logged in
+    }
+    void TearDown() override { SetTimeStampSource({}); }
+
+    // Sends one request and returns the reply between its wrappers.
+    QString Ask(const QString& word, const Args& args = {})
+    {
+        const QString serial = QStringLiteral("CmdID:%1").arg(++serialNumber % 256, 3, 10, QLatin1Char('0'));
+        QString request = QStringLiteral("<命令>") + word + QStringLiteral("</命令>\r\n");
+        for (const auto& [tag, value] : args)
+            request += OpenTag(tag) + value + CloseTag(tag) + QStringLiteral("\r\n");
+        request += QStringLiteral("<命令流水号>") + serial + QStringLiteral("</命令流水号>\r\n");
+        received.clear();
+        socket.write(EncodeWireText(request));
+        const QByteArray open = '<' + serial.toLatin1() + '>';
+        const QByteArray close = "</" + serial.toLatin1() + '>';
+        if (!WaitFor([&] { return received.endsWith(close); }, 60000)) {
+            ADD_FAILURE() << "no reply to " << word.toStdString();
+            return {};
+        }
+        EXPECT_TRUE(received.startsWith(open));
+        return DecodeGbk(received.mid(open.size(), received.size() - open.size() - close.size()));
+    }
+
+    QString Upload(const QString& name, const QByteArray& bytes, qint64 declaredLength = -1)
+    {
+        qint64 sum = 0;
+        for (const char b : bytes)
+            sum += uchar(b);
+        return Ask(QStringLiteral("上传文件"),
+                   {{QStringLiteral("文件名"), name},
+                    {QStringLiteral("文件内容"), QString::fromLatin1(bytes.toHex().toUpper())},
+                    {QStringLiteral("文件长度"), QString::number(declaredLength < 0 ? bytes.size() : declaredLength)},
+                    {QStringLiteral("文件校验和"), QString::number(sum, 16).toUpper()}});
+    }
+    // The downloaded bytes, after checking the reply's length and checksum.
+    QByteArray Download(const QString& name)
+    {
+        const QString reply = Ask(QStringLiteral("下载文件"), {{QStringLiteral("文件名"), name}});
+        const QByteArray bytes = QByteArray::fromHex(GetTagValueUnlimited(reply, QStringLiteral("文件内容")).toLatin1());
+        qint64 sum = 0;
+        for (const char b : bytes)
+            sum += uchar(b);
+        EXPECT_EQ(GetTagValueUnlimited(reply, QStringLiteral("文件长度")), QString::number(bytes.size()));
+        EXPECT_EQ(GetTagValueUnlimited(reply, QStringLiteral("文件校验和")), QString::number(sum, 16).toUpper());
+        EXPECT_FALSE(reply.contains(QStringLiteral("<ERROR>"))) << reply.left(200).toStdString();
+        return bytes;
+    }
+
+    QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QByteArray Bytes(const QString& name) const
+    {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void Write(const QString& name, const QByteArray& bytes) const
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(Path(name)).path()));
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ServerRuntime> runtime;
+    QTcpSocket socket;
+    QByteArray received;
+    int serialNumber = 0;
+};
+
+TEST_F(SocketCommands, DatabaseAndItemCommands)
+{
+    const QString db = QStringLiteral("Jhrw\\Jhrw.rvl");
+    const QString description = QStringLiteral("<库说明>\r\n    <创建人>USER</创建人>\r\n    <创建日期>03-05-2024</创建日期>\r\n"
+                                               "    <创建时间>09:05:03</创建时间>\r\n\r\n</库说明>\r\n");
+    const QString dbTag = QStringLiteral("库文件名");
+    EXPECT_EQ(Ask(QStringLiteral("创建数据库"), {{dbTag, db}, {QStringLiteral("初始值"), QString()}}),
+              Success(QStringLiteral("成功创建数据库！")));
+    EXPECT_EQ(Bytes(QStringLiteral("Jhrw/Jhrw.rvl")), EncodeWireText(description));
+    EXPECT_EQ(Ask(QStringLiteral("创建数据库"), {{dbTag, db}, {QStringLiteral("初始值"), QString()}}),
+              Error(QStringLiteral("数据库已经存在！")));
+    EXPECT_EQ(Ask(QStringLiteral("项目清单"), {{dbTag, db}}), QStringLiteral("<项目清单>\r\n库说明\r\n</项目清单>\r\n"));
+
+    const Args item = {{dbTag, db}, {QStringLiteral("项目名"), QStringLiteral("客房")}};
+    EXPECT_EQ(Ask(QStringLiteral("创建项目"), item + Args{{QStringLiteral("初始值"), QString()}}),
+              Success(QStringLiteral("项目创建成功")));
+    EXPECT_EQ(Ask(QStringLiteral("项目清单"), {{dbTag, db}}),
+              QStringLiteral("<项目清单>\r\n库说明\r\n客房\r\n</项目清单>\r\n"));
+    EXPECT_EQ(Ask(QStringLiteral("删除项目"), item), Success(QStringLiteral("项目删除成功")));
+    EXPECT_EQ(Bytes(QStringLiteral("Jhrw/Jhrw.rvl")), EncodeWireText(description + QStringLiteral("\r\n")));
+
+    // 删除数据库 with and without 生成BAK.
+    Write(QStringLiteral("a/b.rvl"), "first");
+    runtime->config().MakeBAK = true;
+    EXPECT_EQ(Ask(QStringLiteral("删除数据库"), {{dbTag, QStringLiteral("a\\b.rvl")}}),
+              Success(QStringLiteral("成功删除数据库！")));
+    EXPECT_EQ(Bytes(QStringLiteral("a/b.BAK")), QByteArray("first"));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("a/b.rvl"))));
+    runtime->config().MakeBAK = false;
+    Write(QStringLiteral("a/b.rvl"), "second");
+    EXPECT_EQ(Ask(QStringLiteral("删除数据库"), {{dbTag, QStringLiteral("a\\b.rvl")}}),
+              Success(QStringLiteral("成功删除数据库！")));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("a/b.rvl"))));
+    EXPECT_EQ(Bytes(QStringLiteral("a/b.BAK")), QByteArray("first"));
+}
+
+TEST_F(SocketCommands, DatabaseListMatchesAnyLetterCaseAndStaysInside)
+{
+    for (const QString& name : {QStringLiteral("Log/24/240101.RVL"), QStringLiteral("Log/24/240102.rvl"),
+                                QStringLiteral("Log/24/230101.rvl")})
+        Write(name, "x");
+    const auto list = [&](const QString& folder, const QString& pattern) {
+        return Ask(QStringLiteral("数据库清单"), {{QStringLiteral("库文件说明"), pattern}, {QStringLiteral("路径名"), folder}});
+    };
+    EXPECT_EQ(list(QStringLiteral("log\\24"), QStringLiteral("24*")),
+              QStringLiteral("<文件清单>\r\n240101.RVL\r\n240102.rvl\r\n</文件清单>\r\n"));
+    for (const QString& folder : {QStringLiteral("..\\x"), QStringLiteral("c:\\x"), QStringLiteral("a\\..\\..")})
+        EXPECT_EQ(list(folder, QStringLiteral("*")), Error(QStringLiteral("操作错误"))) << folder.toStdString();
+}
+
+TEST_F(SocketCommands, FilesRoundTripFromEmptyToTwoMegabytes)
+{
+    const QByteArray three("\x00\x0a\xff", 3);
+    EXPECT_EQ(Upload(QStringLiteral("photo\\x.jpg"), three), Success(QStringLiteral("上传成功")));
+    EXPECT_EQ(Ask(QStringLiteral("下载文件"), {{QStringLiteral("文件名"), QStringLiteral("photo\\x.jpg")}}),
+              QStringLiteral("<文件内容>000AFF</文件内容>\r\n<文件长度>3</文件长度>\r\n<文件校验和>109</文件校验和>\r\n"));
+    EXPECT_EQ(Download(QStringLiteral("PHOTO\\X.JPG")), three);
+
+    EXPECT_EQ(Upload(QStringLiteral("wrong.jpg"), three, 4), Error(QStringLiteral("上传错误")));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("wrong.jpg"))));
+
+    EXPECT_EQ(Upload(QStringLiteral("empty.bin"), {}), Success(QStringLiteral("上传成功")));
+    EXPECT_EQ(Bytes(QStringLiteral("empty.bin")), QByteArray());
+    EXPECT_EQ(Download(QStringLiteral("empty.bin")), QByteArray());
+
+    QByteArray big(2097152, Qt::Uninitialized);
+    QRandomGenerator random(6);
+    random.fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+    EXPECT_EQ(Upload(QStringLiteral("big\\2mb.bin"), big), Success(QStringLiteral("上传成功")));
+    EXPECT_TRUE(Bytes(QStringLiteral("big/2mb.bin")) == big);
+    EXPECT_TRUE(Download(QStringLiteral("big\\2mb.bin")) == big);
+}
+
+TEST_F(SocketCommands, RenameKeepsAnExistingTargetAndCopyReplacesIt)
+{
+    Write(QStringLiteral("a.jpg"), "a");
+    Write(QStringLiteral("b.jpg"), "b");
+    const auto ask = [&](const QString& word, const QString& source, const QString& target) {
+        return Ask(word, {{QStringLiteral("源文件名"), source}, {QStringLiteral("目标文件名"), target}});
+    };
+    EXPECT_EQ(ask(QStringLiteral("文件换名"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")),
+              Error(QStringLiteral("换名失败！")));
+    EXPECT_EQ(Bytes(QStringLiteral("a.jpg")), QByteArray("a"));
+    EXPECT_EQ(Bytes(QStringLiteral("b.jpg")), QByteArray("b"));
+    EXPECT_EQ(ask(QStringLiteral("文件复制"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")),
+              Success(QStringLiteral("复制成功")));
+    EXPECT_EQ(Bytes(QStringLiteral("b.jpg")), QByteArray("a"));
+
+    QTemporaryFile outside(QDir::tempPath() + QStringLiteral("/outside-XXXXXX.jpg"));
+    ASSERT_TRUE(outside.open());
+    outside.write("secret");
+    outside.flush();
+    const QString up = QStringLiteral("..\\") + QFileInfo(outside.fileName()).fileName();
+    for (const QString& word : {QStringLiteral("文件换名"), QStringLiteral("文件复制")}) {
+        EXPECT_TRUE(ask(word, QStringLiteral("a.jpg"), up).contains(QStringLiteral("<ERROR>")));
+        EXPECT_TRUE(ask(word, up, QStringLiteral("c.jpg")).contains(QStringLiteral("<ERROR>")));
+    }
+    QFile check(outside.fileName());
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("secret"));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("c.jpg"))));
+    EXPECT_EQ(Bytes(QStringLiteral("a.jpg")), QByteArray("a"));
+}
+
+}  // namespace
+}  // namespace tavo
