@@ -213,7 +213,7 @@ void Transport::connectionReady()
 {
     m_decoder.reset();
     m_assembler.resetCarry();
-    m_recvMask = SecretMasker();
+    m_recvMask.reset();
     setState(Conn::Ready);
 }
 
@@ -307,7 +307,7 @@ bool Transport::send_data(const QString& text)
     const QByteArray bytes = tavo::EncodeWireText(text);
     if (m_fields.TraceChk) {
         AddCommLog(QStringLiteral("发送数据") + QString::number(bytes.size()) + QStringLiteral("字节"));
-        emit traceSent(MaskSecrets(text));
+        emit traceSent(tavo::MaskSecrets(text));
     }
     if (!bytes.isEmpty())
         m_socket.write(bytes);

@@ -9,7 +9,7 @@
 
 #include "client/core/ReplyAssembler.h"
 #include "client/core/Timing.h"
-#include "client/core/TraceMask.h"
+#include "shared/text/SecretMask.h"
 #include "shared/text/WireCodec.h"
 
 #include <QHostAddress>
@@ -140,7 +140,7 @@ private:
     QTimer m_timer1;
     tavo::WireDecoder m_decoder;
     ReplyAssembler m_assembler;
-    SecretMasker m_recvMask;
+    tavo::SecretMasker m_recvMask;
     int m_traceSerial = 0;
     int m_idle = 0;
     bool m_selfClose = false;

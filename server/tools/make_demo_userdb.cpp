@@ -4,6 +4,8 @@
 //    private to its owner, with the operator USER: name "user", no password,
 //    and every right the account editor offers, so a first login reaches
 //    every window (and is asked to set a password).
+//  - HOME/server/TAVO.CFG: when missing, asks the server to listen at start-up,
+//    so that the client started next can connect.
 //  - HOME/client/Hotel.Cfg: when missing, points the client at this machine.
 // Whatever exists already is left as it is. Exit code 0 on success.
 #include "server/core/CommandHandlers.h"
@@ -73,26 +75,27 @@ bool MakeUserDatabase(const QString& serverDir, const ServerConfig& config, QTex
     return true;
 }
 
-bool MakeClientConfig(const QString& clientDir, int port, QTextStream& out)
+bool WriteNewFile(const QString& name, const QString& text, QTextStream& out)
 {
-    const QString name = QDir(clientDir).filePath(QStringLiteral("Hotel.Cfg"));
     if (QFile::exists(name)) {
         out << "kept " << name << '\n';
         return true;
     }
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        out << "cannot write " << name << '\n';
-        return false;
-    }
-    file.write(EncodeWireText(QStringLiteral("<IP地址>127.0.0.1</IP地址>\r\n<端口地址>") + QString::number(port) +
-                              QStringLiteral("</端口地址>\r\n")));
-    if (!file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(EncodeWireText(text)) < 0 || !file.commit()) {
         out << "cannot write " << name << '\n';
         return false;
     }
     out << "created " << name << '\n';
     return true;
+}
+
+bool MakeClientConfig(const QString& clientDir, int port, QTextStream& out)
+{
+    return WriteNewFile(QDir(clientDir).filePath(QStringLiteral("Hotel.Cfg")),
+                        QStringLiteral("<IP地址>127.0.0.1</IP地址>\r\n<端口地址>") + QString::number(port) +
+                            QStringLiteral("</端口地址>\r\n"),
+                        out);
 }
 
 }  // namespace
@@ -117,11 +120,10 @@ int main(int argc, char** argv)
     // The server's own settings, where the demo folder has them already.
     ServerConfig config;
     const QString cfg = QDir(serverDir).filePath(ServerConfig::kDefaultFileName);
-    if (QFile::exists(cfg)) {
-        config.cfgfile = cfg;
-        config.load();
-    }
-    bool ok = MakeUserDatabase(serverDir, config, out);
+    bool ok = WriteNewFile(cfg, QStringLiteral("<自动运行>1</自动运行>\r\n"), out);
+    config.cfgfile = cfg;
+    config.load();
+    ok = MakeUserDatabase(serverDir, config, out) && ok;
     const int port = config.portNumber() > 0 ? config.portNumber() : 6801;
     ok = MakeClientConfig(clientDir, port, out) && ok;
     return ok ? 0 : 1;

@@ -1,12 +1,14 @@
 // The request builder's guard and the masking of secrets in traces.
 #include "client/core/RequestBuilder.h"
-#include "client/core/TraceMask.h"
+#include "shared/text/SecretMask.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 using namespace hostra;
+using tavo::MaskSecrets;
+using tavo::SecretMasker;
 
 TEST(RequestBuilder, WritesTheCommandAndEachArgumentOnItsOwnLine)
 {
