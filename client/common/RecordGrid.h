@@ -8,7 +8,8 @@
 //  - The last row may be a total row whose first cell reads "合计"; the
 //    procedures here treat it as an ordinary row.
 // The procedures keep no state, show no message of their own except the
-// export's, and leave the grid's fitting to AutoFitGrid (CommonSub.h).
+// export's, and leave the grid's fitting to AutoFitGrid (CommonSub.h). The
+// fills and saves over the protocol are in TAVOapp.h.
 #pragma once
 
 #include "client/common/widgets/FlexGrid.h"
