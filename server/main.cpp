@@ -1,30 +1,62 @@
 // TAVOsvr: the record-database server. Runs in the current working folder,
 // which holds its databases; the configuration is "TAVO.CFG" there, or the
 // file named by the whole command line.
-#include "server/net/ServerRuntime.h"
+//
+// With a screen it shows the server window. Without one (QT_QPA_PLATFORM=
+// offscreen or minimal) it runs headless: it listens once start-up completes,
+// prints the system status lines, and messages go to the error output.
+#include "server/ui/CjkFont.h"
+#include "server/ui/ConsoleMessageSink.h"
+#include "server/ui/Server_main.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
-#include <QTextStream>
+#include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString configFile = app.arguments().mid(1).join(QLatin1Char(' '));
+    QApplication app(argc, argv);
+    // The window lives on in the notification area; only its close ends the program.
+    app.setQuitOnLastWindowClosed(false);
 
-    tavo::MemoryServerLog log;
-    tavo::ServerRuntime runtime(QDir::currentPath(), configFile, &log);
-    runtime.start();
-    const bool listening = runtime.StartServ_Click();
+    tavo::Server_main::Options options;
+    options.workDir = QDir::currentPath();
+    options.configFile = app.arguments().mid(1).join(QLatin1Char(' '));
 
-    QTextStream out(listening ? stdout : stderr);
-    for (const QString& line : log.systemLines())
-        out << line << '\n';
-    if (!listening) {
-        out << "TAVO服务启动失败,可能端口操作错误：" << runtime.errorString() << '\n';
-        return 1;
+    const QString platform = QGuiApplication::platformName();
+    const bool headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    std::unique_ptr<tavo::ConsoleMessageSink> console;
+    if (headless) {
+        console = std::make_unique<tavo::ConsoleMessageSink>();
+        tavo::ui::SetMessages(console.get());
+        options.splashMs = 0;
+        options.alwaysListen = true;
+        options.systemLogEcho = [](const QString& line) {
+            std::fputs(line.toLocal8Bit().constData(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        };
+    } else {
+        // Message boxes draw their Chinese texts with the window's family.
+        QApplication::setFont(tavo::CjkFont(tavo::Server_main::kCaption + QStringLiteral("真的要结束服务配置文件保存完毕")));
     }
-    out << "TAVOsvr " << runtime.workDir() << " :" << runtime.serverPort() << '\n';
-    out.flush();
-    return app.exec();
+
+    tavo::Server_main window(options);
+    QObject::connect(&window, &tavo::Server_main::serviceEnded, &app, &QCoreApplication::quit);
+    if (headless) {
+        // Nobody can press 启动服务 here: a server that cannot listen ends.
+        QObject::connect(&window, &tavo::Server_main::startupCompleted, &window, [&window, &options] {
+            tavo::ServerRuntime& runtime = window.runtime();
+            if (!runtime.isListening()) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            options.systemLogEcho(QStringLiteral("TAVOsvr ") + runtime.workDir() + QStringLiteral(" :") +
+                                  QString::number(runtime.serverPort()));
+        });
+    }
+    const int result = app.exec();
+    tavo::ui::SetMessages(nullptr);
+    return result;
 }

@@ -47,6 +47,18 @@ ServerRuntime::~ServerRuntime()
 
 ConfigLoadResult ServerRuntime::start()
 {
+    const ConfigLoadResult result = loadConfig();
+    startIdleTimer();
+    return result;
+}
+
+void ServerRuntime::startIdleTimer()
+{
+    m_idleTimer.start();
+}
+
+ConfigLoadResult ServerRuntime::loadConfig()
+{
     const ConfigLoadResult result = m_config.load();
     if (!result.fileRead)
         m_log->wckstat_log(QStringLiteral("配置文件不存在，或打开错误！"));
@@ -54,7 +66,6 @@ ConfigLoadResult ServerRuntime::start()
         m_log->wckstat_log(QStringLiteral("配置参数错误：") + key);
     if (m_config.startLog)
         m_core->SetTraceAll(true);
-    m_idleTimer.start();
     return result;
 }
 
@@ -65,10 +76,12 @@ bool ServerRuntime::StartServ_Click()
     const QString portText = m_config.localport;
     if (port < 0 || !m_listener.listen(QHostAddress::AnyIPv4, quint16(port))) {
         m_error = port < 0 ? QStringLiteral("端口号错误") : m_listener.errorString();
+        m_errorNumber = port < 0 ? -1 : int(m_listener.serverError());
         m_log->wckstat_log(QStringLiteral("端口（") + portText + QStringLiteral("）无法启动服务"));
         return false;
     }
     m_error.clear();
+    m_errorNumber = -1;
     m_log->wckstat_log(QStringLiteral("端口（") + portText + QStringLiteral("）启动服务："));
     return true;
 }

@@ -32,6 +32,10 @@ public:
     // Reads the configuration (each problem goes to the system status list),
     // switches the traces as it says, and starts the idle timer.
     ConfigLoadResult start();
+    // The two halves of start(): the window reads the configuration at load
+    // and starts the idle timer when its start-up completes.
+    ConfigLoadResult loadConfig();
+    void startIdleTimer();
 
     // Listens on the configured port (0 = any free port). False, with the
     // reason in errorString(), when the port cannot be used.
@@ -42,6 +46,8 @@ public:
     bool isListening() const { return m_listener.isListening(); }
     quint16 serverPort() const { return m_listener.serverPort(); }
     QString errorString() const { return m_error; }
+    // The socket's error number of the last failed start (-1 = no socket error).
+    int errorNumber() const { return m_errorNumber; }
 
     const QString& workDir() const { return m_workDir; }
     ServerConfig& config() { return m_config; }
@@ -63,6 +69,7 @@ private:
     std::array<SocketChannel*, ServerCore::kChannelCount> m_channels{};
     QTimer m_idleTimer;
     QString m_error;
+    int m_errorNumber = -1;
 };
 
 }  // namespace tavo
