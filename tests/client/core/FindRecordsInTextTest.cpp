@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "TestWait.h"
 
 using namespace hostra;
 
@@ -49,19 +50,6 @@ QString Person(const char* key, const char* name, const char* dept)
            kCrLf;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 TEST(FindRecordsInText, WalksTheMatchesFromTheSharedCache)
 {

@@ -19,25 +19,13 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include "TestWait.h"
 
 namespace tavo {
 namespace {
 
 using Args = QList<std::pair<QString, QString>>;
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 QString Success(const QString& message)
 {

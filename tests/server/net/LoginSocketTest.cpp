@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include "TestWait.h"
 
 namespace tavo {
 namespace {
@@ -24,19 +25,6 @@ namespace {
 const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 5, 3));
 const QString kSerial = QStringLiteral("CmdID:001");
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 QString Record(const QString& key, const QString& fields)
 {

@@ -17,25 +17,13 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include "TestWait.h"
 
 namespace tavo {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 QString Element(const QString& name, const QString& value)
 {

@@ -14,24 +14,12 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "TestWait.h"
 
 namespace tavo {
 namespace {
 
 // Runs the event loop until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 QString Request(const QString& word, const QString& args = {}, const QString& serial = QStringLiteral("CmdID:001"))
 {

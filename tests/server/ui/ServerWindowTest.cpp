@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "TestWait.h"
 
 namespace tavo {
 namespace {
@@ -44,19 +45,6 @@ using ui::MsgAnswer;
 using ui::MsgButtons;
 using ui::RecordingMessageSink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 void Pump(int ms)
 {

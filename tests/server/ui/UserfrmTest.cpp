@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <functional>
 #include <memory>
+#include "TestWait.h"
 
 namespace tavo {
 namespace {
@@ -499,19 +500,6 @@ TEST_F(UserEditor, TheServerWindowsUserButtonOpensItsOneEditor)
 
 // ------------------------------------------------------------- the login
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 TEST(UserEditorLogin, AnOperatorAddedInTheEditorLogsInWithThePasswordSetThere)
 {
