@@ -15,6 +15,18 @@ namespace hostra {
 // Twips per centimetre, throughout the engine.
 inline constexpr float kPrtTwipsPerCm = 567.0f;
 
+// The cell a format routine printed last. A cell that leaves out its font,
+// size, edges or weight takes them from here, across sections and jobs.
+struct PrtCellRecord {
+    QString text;
+    QString fontName;
+    float fontSize = 0;  // points
+    int bold = 0;
+    QString mode;
+    float left = 0;  // cm
+    float top = 0;   // cm
+};
+
 // One per process, kept for the whole run.
 struct PrtEngineState {
     QString BufferFile = QStringLiteral("_$$_TEMP.TMP");
@@ -44,6 +56,10 @@ struct PrtEngineState {
 
     QElapsedTimer LastYield;  // monotonic; invalid until the first pump
     bool PrtStopFlag = false;
+
+    // PrintPrtSection's and PrintPrtCell's records; never cleared.
+    PrtCellRecord SectionCell;
+    PrtCellRecord SingleCell;
 };
 
 PrtEngineState& PrtEngine();

@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -372,6 +373,39 @@ void EndPrtDoc()
         return;
     shown->unsetCursor();
     shown->exec();
+}
+
+namespace {
+
+void RunPrintDirect(PrtPageSink* sink)
+{
+    PrtPrev::load().Prv()->clearPage();
+    if (CountPrtPages() == 0)
+        return;
+    QPointer<PrtPrev> prev = PrtPrev::loaded();
+    if (!prev)
+        return;
+    prev->show();
+    PrtSet& set = PrtSet::load();
+    set.show();
+    if (sink)
+        set.Command1_Click(*sink);
+    else
+        set.Command1_Click();
+    if (prev)
+        prev->hide();
+}
+
+}  // namespace
+
+void PrintDirect()
+{
+    RunPrintDirect(nullptr);
+}
+
+void PrintDirect(PrtPageSink& sink)
+{
+    RunPrintDirect(&sink);
 }
 
 void ShowPrvPage()

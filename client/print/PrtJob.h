@@ -26,6 +26,13 @@ int CountPrtPages();
 // Counts the pages and shows the preview modally; returns when it closes.
 void EndPrtDoc();
 
+// Prints the whole job without a preview: counts the pages, shows the
+// preview and the print dialog without waiting, prints every page through
+// the dialog's print action (which unloads it) and hides the preview again.
+// An empty job is reported by the count and prints nothing.
+void PrintDirect();
+void PrintDirect(PrtPageSink& sink);
+
 // Sizes the preview's page for the zoom and redraws it.
 void ShowPrvPage();
 // Redraws the page named by the page list. A redraw asked for while one runs

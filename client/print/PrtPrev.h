@@ -1,15 +1,19 @@
 // The preview window: shows one page of the job at a time and is the print
 // engine's host (loaded hidden by every job, unloaded by the next).
 // Control names follow the window's design: Prv, ePag, zVal, hBar, vBar,
-// Cmd_0 (the first toolbar button), aPag, tPag, zPag, imgtest, Img.
+// Cmd_0 to Cmd_8 and Cmd_10 (the toolbar), aPag, tPag, zPag, imgtest, Img.
+// Every key reaches the window's key handler first and then the control
+// that has the focus.
 #pragma once
 
 #include "PrtSurface.h"
 
 #include <QDialog>
 #include <QImage>
+#include <QMap>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QScrollBar;
 class QToolButton;
@@ -53,7 +57,8 @@ public:
     QComboBox* zVal() const { return m_zVal; }
     QScrollBar* hBar() const { return m_hBar; }
     QScrollBar* vBar() const { return m_vBar; }
-    QToolButton* Cmd(int index) const { return index == 0 ? m_cmd0 : nullptr; }
+    // The toolbar button of that index; nullptr for 9 and any other index.
+    QToolButton* Cmd(int index) const { return m_cmd.value(index, nullptr); }
     QLabel* aPag() const { return m_aPag; }
     QLabel* tPag() const { return m_tPag; }
     QLabel* zPag() const { return m_zPag; }
@@ -75,8 +80,16 @@ public:
     // Places the page picture for the scroll positions.
     void placePrv();
 
-    // The toolbar's click handler; index 0 redraws.
+    // The toolbar's click handler and the window's one operation: 0 redraws,
+    // 1 and 2 zoom in and out, 3 shows the print dialog modally, 4 the printer
+    // set-up, 5 to 8 the first, previous, next and last page, 10 closes.
     void Cmd_Click(int index);
+
+    // The key table, by the key codes of the platform the window was designed
+    // for (Escape 27, Enter 13, Page Up 33, ..., keypad + 107 and - 109).
+    void Form_KeyDown(int keyCode);
+    // The key code of a key event, 0 for a key the table does not know.
+    static int KeyCodeOf(const QKeyEvent& event);
 
     ~PrtPrev() override;
 
@@ -86,10 +99,21 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     PrtPrev();
-    void layOut();
+    void Form_Load();
+    void Form_Resize();
+    // Selects the next (step 1) or previous (step -1) entry when there is one,
+    // then redraws.
+    void step(QComboBox* list, int step);
+    void select(QComboBox* list, int index);
+    // Control geometry in twips of the window.
+    void setGeometryTwips(QWidget* w, double left, double top, double width, double height);
+    double heightTwips(const QWidget* w) const;
+    double widthTwips(const QWidget* w) const;
 
     PrtCanvas* m_prv;
     QComboBox* m_ePag;
@@ -97,6 +121,7 @@ private:
     QScrollBar* m_hBar;
     QScrollBar* m_vBar;
     QToolButton* m_cmd0;
+    QMap<int, QToolButton*> m_cmd;
     QWidget* m_bBar;
     QWidget* m_sBar;
     QLabel* m_aPag;

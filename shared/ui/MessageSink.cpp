@@ -1,9 +1,14 @@
 #include "MessageSink.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace tavo::ui {
@@ -77,6 +82,11 @@ MsgAnswer FirstButton(MsgButtons buttons)
 
 }  // namespace
 
+bool MessageSink::printerSetup(QPrinter&, QWidget*)
+{
+    return false;
+}
+
 MessageSink& Messages()
 {
     static QtMessageSink qtSink;
@@ -127,6 +137,31 @@ void QtMessageSink::popup(const QString& title, const QString& text, int duratio
     label->adjustSize();
     label->show();
     QTimer::singleShot(durationMs > 0 ? durationMs : 3000, label, &QWidget::close);
+}
+
+bool QtMessageSink::printerSetup(QPrinter& printer, QWidget* parent)
+{
+    // What the dialog may change, so that cancelling changes nothing.
+    const QString name = printer.printerName();
+    const QString file = printer.outputFileName();
+    const QPageLayout layout = printer.pageLayout();
+    const int copies = printer.copyCount();
+    if (file.isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(QStringLiteral("print.pdf")));
+    }
+    QPrintDialog dialog(&printer, parent);
+    // The page range is chosen in the program's own print dialog.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() == QDialog::Accepted)
+        return true;
+    if (!name.isEmpty())
+        printer.setPrinterName(name);
+    printer.setOutputFileName(file);
+    printer.setPageLayout(layout);
+    printer.setCopyCount(copies);
+    return false;
 }
 
 RecordingMessageSink::RecordingMessageSink() : m_previous(Installed())
@@ -189,6 +224,12 @@ QString RecordingMessageSink::saveFileName(const QString& caption, const QString
 void RecordingMessageSink::popup(const QString& title, const QString& text, int durationMs, QWidget*)
 {
     calls.append({Kind::Popup, text, title, QString(), MsgButtons::Ok, MsgIcon::None, durationMs});
+}
+
+bool RecordingMessageSink::printerSetup(QPrinter& printer, QWidget*)
+{
+    calls.append({Kind::PrinterSetup, QString(), QString(), QString(), MsgButtons::OkCancel, MsgIcon::None, 0});
+    return printerAnswer ? printerAnswer(printer) : false;
 }
 
 }  // namespace tavo::ui

@@ -6,8 +6,10 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace tavo::ui {
@@ -40,6 +42,11 @@ public:
 
     // A timed notice that does not wait for the operator.
     virtual void popup(const QString& title, const QString& text, int durationMs, QWidget* owner = nullptr) = 0;
+
+    // The printer set-up on the given printer; true when the operator accepted
+    // it. Cancelling leaves the printer as it was. A sink without a printer
+    // dialog changes nothing and answers false.
+    virtual bool printerSetup(QPrinter& printer, QWidget* parent = nullptr);
 };
 
 using UiPrompter = MessageSink;
@@ -61,6 +68,9 @@ public:
     QString saveFileName(const QString& caption, const QString& proposed, const QString& filter,
                          QWidget* parent) override;
     void popup(const QString& title, const QString& text, int durationMs, QWidget* owner) override;
+    // Qt's print dialog; with no printer installed it proposes PDF output to a
+    // file in the documents folder.
+    bool printerSetup(QPrinter& printer, QWidget* parent) override;
 };
 
 // Test fake: records every call in order and answers from scripted queues.
@@ -68,7 +78,7 @@ public:
 // Retry/Abort), an input box is cancelled and a file dialog is cancelled.
 class RecordingMessageSink : public MessageSink {
 public:
-    enum class Kind { Message, Input, OpenFile, SaveFile, Popup };
+    enum class Kind { Message, Input, OpenFile, SaveFile, Popup, PrinterSetup };
     struct Call {
         Kind kind;
         QString text;   // message, prompt or pop-up text
@@ -83,6 +93,9 @@ public:
     QList<MsgAnswer> answers;
     QList<std::optional<QString>> inputs;
     QList<QString> files;
+    // Answers a printer set-up (it may change the printer); without it the
+    // set-up is cancelled.
+    std::function<bool(QPrinter&)> printerAnswer;
 
     // Installs itself as the program's sink for its lifetime.
     RecordingMessageSink();
@@ -102,6 +115,7 @@ public:
     QString saveFileName(const QString& caption, const QString& proposed, const QString& filter,
                          QWidget* parent) override;
     void popup(const QString& title, const QString& text, int durationMs, QWidget* owner) override;
+    bool printerSetup(QPrinter& printer, QWidget* parent) override;
 
 private:
     MessageSink* m_previous = nullptr;
