@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace hostra {
 
@@ -32,7 +33,8 @@ QString AppPaths::configPath(const QString& commandLinePath)
     if (TestRoot().isEmpty() && QFile::exists(beside))
         return beside;
     const QString base = TestRoot().isEmpty()
-                             ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                   QStringLiteral("/Hostra")
                              : TestRoot() + QStringLiteral("/config");
     return base + QStringLiteral("/Hotel.Cfg");
 }
@@ -49,6 +51,15 @@ QString AppPaths::runTempDir()
 {
     static const QString run = QStringLiteral("run-%1").arg(QCoreApplication::applicationPid());
     return EnsurePrivateDir(workDir() + QLatin1Char('/') + run);
+}
+
+QString AppPaths::localFileFor(const QString& name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
+    const QString base = name.mid(cut + 1);
+    if (base.isEmpty() || base == QStringLiteral(".") || base == QStringLiteral(".."))
+        return QString();
+    return workDir() + QLatin1Char('/') + base;
 }
 
 void AppPaths::clearRunTempDir()

@@ -10,8 +10,9 @@ namespace hostra {
 
 class AppPaths {
 public:
-    // The configuration file: the command-line path when given, else "Hotel.Cfg"
-    // beside the program when it exists, else the user's configuration folder.
+    // The configuration file: the command-line text when not empty (unchanged),
+    // else "Hotel.Cfg" beside the program when it exists, else
+    // "Hostra/Hotel.Cfg" in the user's configuration folder. Only read.
     static QString configPath(const QString& commandLinePath = QString());
 
     // The private work folder, created with mode 0700 on first use; ends without
@@ -21,6 +22,10 @@ public:
     static QString runTempDir();
     // Removes this run's temporary pictures folder.
     static void clearRunTempDir();
+    // Where a file named by record data goes: its base name (after the last
+    // "\" or "/") inside the work folder, so a record never makes the client
+    // write elsewhere. "" when nothing usable is left ("", "." or "..").
+    static QString localFileFor(const QString& name);
     // The folder proposed for exports (the user's documents folder).
     static QString exportDir();
 

@@ -1,0 +1,72 @@
+#include "client/core/SaveLogRec.h"
+
+#include "client/core/ClientLink.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginSession.h"
+#include "client/core/ParameterSet.h"
+#include "client/core/ServApi.h"
+#include "shared/text/TaggedText.h"
+
+namespace hostra {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+// A misbehaving server cannot keep the chain of moved records going forever.
+constexpr int kMaxMoves = 1000;
+
+void AddElement(QString& value, const QString& name, const QString& text)
+{
+    if (!text.isEmpty())
+        value = tavo::ClientTag::SetTagValue(value, name, text);
+}
+
+}  // namespace
+
+QString LogDatabaseName(const QString& folder, const QString& serverDate, const QString& day)
+{
+    return folder + serverDate.mid(2, 2) + QLatin1Char('\\') + serverDate.mid(5, 2) + QLatin1Char('\\') + day +
+           QStringLiteral(".rvl");
+}
+
+void SaveLogRec(ServApi& api, const LoginSession& session, ClockService& clock, const QString& folder,
+                const QString& content, const QString& remark)
+{
+    QString serverDate = api.GetServerDate();
+    const QString pcDate = clock.today().toString(kDateFormat);
+    if (serverDate.size() != 10)
+        serverDate = pcDate;
+    QString note;
+    if (serverDate != pcDate && !session.hasRight(QStringLiteral("日期调整"))) {
+        const QDate date = QDate::fromString(serverDate, kDateFormat);
+        if (date.isValid())
+            clock.setDate(date);
+        note = QStringLiteral(",日期强行从") + pcDate + QStringLiteral("恢复到") + serverDate;
+    }
+
+    const QDateTime now = clock.now();
+    const QString database = LogDatabaseName(folder, serverDate, now.date().toString(QStringLiteral("yyMMdd")));
+    const QString key = now.time().toString(QStringLiteral("HHmmss"));
+    api.CreateDatabase(database);
+    api.CreateItem(database, kLogItem, QString());
+
+    QString value;
+    AddElement(value, QStringLiteral("操作员"), session.userName);
+    AddElement(value, QStringLiteral("日期"), serverDate);
+    AddElement(value, QStringLiteral("时间"), now.time().toString(QStringLiteral("HH:mm:ss")));
+    AddElement(value, QStringLiteral("操作内容"), content);
+    AddElement(value, QStringLiteral("备注"), remark + note);
+
+    // Every workstation writes the same day database: a record of the same
+    // second is moved on, never overwritten.
+    ServApi::ReplaceResult written = api.ReplaceRecord(database, kLogItem, key, value);
+    for (int n = 1; n <= kMaxMoves && written.code == 0 && !written.previous.isEmpty(); ++n)
+        written = api.ReplaceRecord(database, kLogItem, key + QLatin1Char('-') + QString::number(n), written.previous);
+}
+
+void SaveLogRec(const QString& content, const QString& remark)
+{
+    SaveLogRec(Serv(), CurrentSession(), Clock(), Parameters().text(QStringLiteral("SysLog")), content, remark);
+}
+
+}  // namespace hostra

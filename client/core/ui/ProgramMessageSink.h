@@ -1,0 +1,15 @@
+// The program's binding of the message seam: message boxes, input boxes and
+// file dialogs as Qt's dialogs, timed pop-ups through the message window, so
+// they land in its history like every other notice.
+#pragma once
+
+#include "shared/ui/MessageSink.h"
+
+namespace hostra {
+
+class ProgramMessageSink : public tavo::ui::QtMessageSink {
+public:
+    void popup(const QString& title, const QString& text, int durationMs, QWidget* owner) override;
+};
+
+}  // namespace hostra

@@ -1,0 +1,62 @@
+// Hostra, the staff's desktop client: the background picture, the login
+// window over the configuration file named on the command line, and the
+// connection to the server.
+#include "client/common/ProtocolApi.h"
+#include "client/core/AppPaths.h"
+#include "client/core/ClientConfig.h"
+#include "client/core/ClientLink.h"
+#include "client/core/LoginSession.h"
+#include "client/core/ui/Backgrd.h"
+#include "client/core/ui/Loginfrm.h"
+#include "client/core/ui/ProgramMessageSink.h"
+#include "client/core/ui/StandInMenu.h"
+
+#include <QApplication>
+#include <QStringList>
+
+namespace {
+
+// The shared windows reach the operator and the operation log through this.
+class LoginWindowState final : public hostra::LoginState {
+public:
+    LoginWindowState(hostra::Loginfrm& login, const hostra::LoginSession& session) : m_login(login), m_session(session)
+    {
+    }
+    void SaveLogRec(const QString& content, const QString& remark) override { m_login.SaveLogRec(content, remark); }
+    QString UserName() const override { return m_session.userName; }
+
+private:
+    hostra::Loginfrm& m_login;
+    const hostra::LoginSession& m_session;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Hostra"));
+    QApplication::setQuitOnLastWindowClosed(false);  // only leaving the login window ends the program
+
+    hostra::ProgramMessageSink messages;
+    tavo::ui::SetMessages(&messages);
+
+    hostra::Backgrd background;
+    background.show();
+    hostra::LoginSession& session = hostra::CurrentSession();
+    hostra::Loginfrm login(hostra::Link(), session, &background);
+    hostra::BindStandInHooks(login, session);
+    LoginWindowState loginState(login, session);
+    hostra::SetCurrentLogin(&loginState);
+    login.show();
+
+    // The command line is the configuration file's path, taken as it stands.
+    const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
+    login.startUp(hostra::ClientConfig::Read(hostra::AppPaths::configPath(commandLine)));
+
+    const int code = QApplication::exec();
+    hostra::SetCurrentLogin(nullptr);
+    tavo::ui::SetMessages(nullptr);
+    hostra::AppPaths::clearRunTempDir();
+    return code;
+}

@@ -1,0 +1,129 @@
+#include "ClientTestSupport.h"
+
+#include "client/core/LoginSession.h"
+#include "client/core/SaveLogRec.h"
+#include "shared/auth/LoginHash.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/text/TimeStamp.h"
+
+using namespace hostra;
+using namespace hostra::test;
+
+namespace {
+
+const QString kFolder = QStringLiteral("BglogRec\\");
+
+// The in-process server reports 2031-03-01; the client's clock stands at
+// 2031-02-28 09:15:30 unless a test moves it.
+class SaveLogRecTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tavo::SetTimeStampSource([] { return QDateTime(QDate(2031, 3, 1), QTime(10, 0, 0)); });
+        ASSERT_TRUE(server.start());
+        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+        client.transport.fields().ProdID = tavo::kDefaultProductId.toString();
+        // The digest carries the client's date: log in on the server's day.
+        FixedClock loginDay(QDateTime(QDate(2031, 3, 1), QTime(10, 0, 0)));
+        SetClock(&loginDay);
+        const int login = Login(client.exchange, kUser, kPassword);
+        SetClock(nullptr);
+        ASSERT_EQ(login, 0);
+    }
+    void TearDown() override { tavo::SetTimeStampSource({}); }
+
+    void save(const QString& content, const QString& remark)
+    {
+        SaveLogRec(client.api, session, clock, kFolder, content, remark);
+    }
+    QString record(const QString& database, const QString& key)
+    {
+        // The store frames a record's value with line breaks of its own.
+        return tavo::TrimBlanks(client.api.ReadRecord(database, kLogItem, key));
+    }
+
+    TestServer server;
+    TestClient client;
+    LoginSession session;
+    FixedClock clock{QDateTime(QDate(2031, 2, 28), QTime(9, 15, 30))};
+};
+
+}  // namespace
+
+TEST_F(SaveLogRecTest, DateBehindTheServerIsCorrectedAndNoted)
+{
+    session.userName = QStringLiteral("张三");
+    session.rights = QStringLiteral("前台接待");
+    save(QStringLiteral("入住登记"), QStringLiteral("房间101"));
+
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("BglogRec/31/03/310301.rvl"))));
+    const QString value = record(QStringLiteral("BglogRec\\31\\03\\310301.rvl"), QStringLiteral("091530"));
+    EXPECT_EQ(value, QStringLiteral("<操作员>张三</操作员>\r\n<日期>2031-03-01</日期>\r\n<时间>09:15:30</时间>\r\n"
+                                    "<操作内容>入住登记</操作内容>\r\n"
+                                    "<备注>房间101,日期强行从2031-02-28恢复到2031-03-01</备注>"));
+    EXPECT_EQ(clock.today(), QDate(2031, 3, 1));
+    EXPECT_EQ(clock.now().time(), QTime(9, 15, 30));
+}
+
+TEST_F(SaveLogRecTest, DateAdjustmentHolderKeepsThePcDateWithoutNote)
+{
+    session.userName = QStringLiteral("李四");
+    session.rights = QStringLiteral("系统管理\r\n 日期调整");
+    save(QStringLiteral("修改"), QStringLiteral("说明"));
+
+    const QString value = record(QStringLiteral("BglogRec\\31\\03\\310228.rvl"), QStringLiteral("091530"));
+    EXPECT_EQ(tavo::GetTagValue(value, QStringLiteral("日期")), QStringLiteral("2031-03-01"));
+    EXPECT_EQ(tavo::GetTagValue(value, QStringLiteral("备注")), QStringLiteral("说明"));
+    EXPECT_EQ(clock.today(), QDate(2031, 2, 28));
+}
+
+TEST_F(SaveLogRecTest, RecordsOfTheSameSecondAllSurvive)
+{
+    clock.set(QDateTime(QDate(2031, 3, 1), QTime(14, 2, 7)));
+    save(QStringLiteral("第一"), QString());
+    save(QStringLiteral("第二"), QString());
+    save(QStringLiteral("第三"), QString());
+
+    const QString database = QStringLiteral("BglogRec\\31\\03\\310301.rvl");
+    EXPECT_EQ(tavo::GetTagValue(record(database, QStringLiteral("140207")), QStringLiteral("操作内容")),
+              QStringLiteral("第三"));
+    EXPECT_EQ(tavo::GetTagValue(record(database, QStringLiteral("140207-1")), QStringLiteral("操作内容")),
+              QStringLiteral("第二"));
+    EXPECT_EQ(tavo::GetTagValue(record(database, QStringLiteral("140207-2")), QStringLiteral("操作内容")),
+              QStringLiteral("第一"));
+    EXPECT_EQ(client.api.GetRecordName(database, kLogItem, 4), QString());
+    // Nobody logged in: no operator, no empty remark.
+    EXPECT_EQ(record(database, QStringLiteral("140207-2")),
+              QStringLiteral("<日期>2031-03-01</日期>\r\n<时间>14:02:07</时间>\r\n<操作内容>第一</操作内容>"));
+}
+
+namespace {
+
+// A server that cannot be reached: every request fails; the requests are kept.
+class DeadChannel : public CommandChannel {
+public:
+    QStringList requests;
+    QString SendCommand(const QString& request) override
+    {
+        requests.append(request);
+        return kNoConnectionReply;
+    }
+};
+
+}  // namespace
+
+TEST(SaveLogRec, WithoutTheServerDateThePcDateIsUsedAndNothingIsNoted)
+{
+    DeadChannel channel;
+    ServApi api(channel);
+    LoginSession session;
+    FixedClock clock(QDateTime(QDate(2031, 2, 28), QTime(9, 15, 30)));
+    SaveLogRec(api, session, clock, kFolder, QStringLiteral("退出系统"), QStringLiteral("备注"));
+
+    EXPECT_EQ(clock.today(), QDate(2031, 2, 28));
+    ASSERT_FALSE(channel.requests.isEmpty());
+    const QString write = channel.requests.last();
+    EXPECT_TRUE(write.contains(QStringLiteral("BglogRec\\31\\02\\310228.rvl"))) << write.toStdString();
+    EXPECT_TRUE(write.contains(QStringLiteral("<备注>备注</备注>"))) << write.toStdString();
+}
