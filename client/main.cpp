@@ -1,15 +1,20 @@
 // Hostra, the staff's desktop client: the background picture, the login
-// window over the configuration file named on the command line, and the
-// connection to the server.
+// window over the configuration file named on the command line, the
+// connection to the server, and the main menu with its windows.
+#include "client/common/FlmcFrm.h"
 #include "client/common/ProtocolApi.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
+#include "client/core/ParameterSet.h"
 #include "client/core/ui/Backgrd.h"
 #include "client/core/ui/Loginfrm.h"
 #include "client/core/ui/ProgramMessageSink.h"
-#include "client/core/ui/StandInMenu.h"
+#include "client/core/ui/Mainfrm.h"
+#include "client/core/ui/ParaFrm.h"
+#include "client/core/ui/WindowRegistry.h"
+#include "client/print/CmnGrdPrintPanel.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -30,6 +35,12 @@ private:
     const hostra::LoginSession& m_session;
 };
 
+// The shared windows and print formats read the program's parameter set.
+class ParameterSetTexts final : public hostra::ParameterTexts {
+public:
+    QString Text(const QString& name) const override { return hostra::Parameters().text(name); }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -40,12 +51,19 @@ int main(int argc, char* argv[])
 
     hostra::ProgramMessageSink messages;
     tavo::ui::SetMessages(&messages);
+    ParameterSetTexts parameterTexts;
+    hostra::SetParaTexts(&parameterTexts);
+    hostra::CmnGrdPrintPanel::Install();  // the result window's print and save buttons
 
     hostra::Backgrd background;
     background.show();
     hostra::LoginSession& session = hostra::CurrentSession();
     hostra::Loginfrm login(hostra::Link(), session, &background);
-    hostra::BindStandInHooks(login, session);
+    // The main menu's windows, registered as their subsystems land.
+    hostra::WindowRegistry& windows = hostra::MenuWindows();
+    windows.registerWindow(QStringLiteral("ParaFrm"), [](QWidget* owner) { return new hostra::ParaFrm(owner); });
+    windows.registerAction(QStringLiteral("FlmcFrm"), [](QWidget* menu) { hostra::FlmcFrm::Open(menu); });
+    hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
     hostra::SetCurrentLogin(&loginState);
     login.show();
@@ -56,6 +74,7 @@ int main(int argc, char* argv[])
 
     const int code = QApplication::exec();
     hostra::SetCurrentLogin(nullptr);
+    hostra::SetParaTexts(nullptr);
     tavo::ui::SetMessages(nullptr);
     hostra::AppPaths::clearRunTempDir();
     return code;

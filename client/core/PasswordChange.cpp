@@ -1,0 +1,50 @@
+#include "client/core/PasswordChange.h"
+
+#include "client/core/Login.h"
+#include "client/core/RequestBuilder.h"
+#include "client/core/ServApi.h"
+#include "shared/text/TaggedText.h"
+
+namespace hostra {
+
+namespace {
+const QString kUserItem = QStringLiteral("操作员定义");
+}
+
+PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, const QString& userId,
+                                    const QString& oldPassword, const QString& newPassword, const QString& retyped)
+{
+    if (newPassword != retyped)
+        return PasswordChangeResult::Mismatch;
+    if (userId.isEmpty())
+        return PasswordChangeResult::NoUser;
+    if (newPassword.size() > kMaxPasswordLength || newPassword.contains(QLatin1Char('<')) ||
+        newPassword.contains(QLatin1Char('>')))
+        return PasswordChangeResult::Refused;
+
+    if (Login(exchange, userId, oldPassword) != 0)
+        return PasswordChangeResult::VerifyFailed;
+
+    // The database the server keeps its operators in, not a fixed name.
+    const QString database = api.GetUserFileName();
+    if (database.isEmpty())
+        return PasswordChangeResult::SaveFailed;
+    // Read the raw reply: an error, or a reply without the operator's element,
+    // must never be written back as the operator's record.
+    const QString reply = api.Send(RequestBuilder(QStringLiteral("读取记录"))
+                                       .arg(QStringLiteral("库文件名"), database)
+                                       .arg(QStringLiteral("项目名"), kUserItem)
+                                       .arg(QStringLiteral("记录"), userId));
+    if (reply.contains(QStringLiteral("<ERROR>")) || !reply.contains(tavo::OpenTag(userId)) ||
+        !reply.contains(tavo::CloseTag(userId)))
+        return PasswordChangeResult::SaveFailed;
+    const QString record = tavo::GetTagValue(reply, userId);
+    if (record.isEmpty())
+        return PasswordChangeResult::SaveFailed;
+
+    const QString changed = tavo::ClientTag::SetTagValue(record, QStringLiteral("密码"), newPassword);
+    return api.WriteRecord(database, kUserItem, userId, changed) == 0 ? PasswordChangeResult::Changed
+                                                                        : PasswordChangeResult::SaveFailed;
+}
+
+}  // namespace hostra

@@ -1,0 +1,29 @@
+// An operator's change of their own password: the current password is proved
+// by a real login, then the operator's record in the server's user database
+// gets the new 密码, every other field written back unchanged.
+#pragma once
+
+#include <QString>
+
+namespace hostra {
+
+class CommandExchange;
+class ServApi;
+
+enum class PasswordChangeResult {
+    Mismatch,      // the new password and its retype differ; nothing sent
+    NoUser,        // no login name; nothing sent
+    Refused,       // a new password the login cannot prove or a record cannot hold; nothing sent
+    VerifyFailed,  // the current password was not accepted (or no connection)
+    SaveFailed,    // the record could not be read or written; nothing written after a failed read
+    Changed,
+};
+
+// Longest password the login digest proves.
+inline constexpr int kMaxPasswordLength = 128;
+
+PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, const QString& userId,
+                                    const QString& oldPassword, const QString& newPassword,
+                                    const QString& retyped);
+
+}  // namespace hostra

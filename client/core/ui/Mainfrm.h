@@ -1,0 +1,86 @@
+// The main menu "mainfrm": nine group buttons, each showing its frame of
+// function picture buttons; what an operator may click follows the rights
+// string of the login window, read afresh at load and at every group click.
+// The function buttons open the windows registered in a WindowRegistry. The
+// exit button returns to the login window.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace hostra {
+
+class ClientLink;
+class ImageButton;
+class Loginfrm;
+class WindowRegistry;
+struct MenuFunction;
+struct MenuGroup;
+
+// What the menu takes from the program.
+struct MenuContext {
+    // The rights string of the login window, read at each test.
+    std::function<QString()> rights;
+    // One operation-log record through the login window.
+    std::function<void(const QString& content, const QString& remark)> saveLog;
+    // Shows the login window, modeless.
+    std::function<void()> showLogin;
+    WindowRegistry* windows = nullptr;
+    // The folder of this session's temporary pictures, emptied of them at exit.
+    QString pictureFolder;
+    // The hotel's name; unset, the parameter Yhdwmc.
+    std::function<QString()> hotelName;
+};
+
+class Mainfrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit Mainfrm(MenuContext context, QWidget* owner = nullptr);
+
+    // Hides the welcome frame and the nine group frames.
+    void FuWei();
+    // The activation handler: the hotel name (parameter Yhdwmc) into Bgmc.
+    void Form_Activate();
+    void groupClick(const MenuGroup& group);
+    void functionClick(const MenuFunction& function);
+    void exit_cmd_Click();
+
+    QPushButton* groupButton(const QString& name) const { return m_groupButtons.value(name); }
+    ImageButton* functionButton(const QString& name) const { return m_functionButtons.value(name); }
+    QGroupBox* frame(const QString& name) const { return m_frames.value(name); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void load();
+    QString rights() const;
+    bool granted(const QString& word) const;
+    void setShapeColour(const QColor& colour);
+    QGroupBox* buildGroupFrame(const MenuGroup& group);
+
+    MenuContext m_context;
+    QHash<QString, QPushButton*> m_groupButtons;
+    QHash<QString, ImageButton*> m_functionButtons;
+    QHash<QString, QGroupBox*> m_frames;  // by frame name, "welcome_frm" included
+    QLabel* m_bgmc = nullptr;
+    ImageButton* m_exit = nullptr;
+    QFrame* m_shape1 = nullptr;
+};
+
+// Binds the login window's hooks: a successful login unloads the old menu and
+// shows a fresh one over the registry's windows; the password button opens
+// SetPass; the menu's exit and close show the login window again.
+void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows);
+
+}  // namespace hostra
