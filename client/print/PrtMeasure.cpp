@@ -100,11 +100,29 @@ QFont RequestedFont(const QString& name, float size, bool bold, QPaintDevice* de
     return QFont(font, device);
 }
 
+// The measuring device's resolution: one pixel is one twip.
+constexpr double kTwipsPerPoint = 20.0;
+
+// The name and size of the font as realised on the measuring device. Qt shares
+// one font engine among all fonts of the same pixel size, whatever device they
+// were made for, and the engine reports the point size of the font that made
+// it. The preview and the printer size their fonts in twips, the pixels of
+// this device, but make them at the screen's resolution: text they drew first
+// would read back here 15 times the size asked for (96 dpi against 1440).
+// The size is therefore taken from the engine's pixel size on this device,
+// the requested one kept when that pixel size is the one asked for.
 void Realise(const QFont& font, QString& fontName, float& fontSize)
 {
     const QFontInfo info(font);
     fontName = info.family();
-    fontSize = float(info.pointSizeF());
+    const double requested = font.pointSizeF();
+    const int pixels = info.pixelSize();
+    if (requested > 0 && std::abs(pixels - requested * kTwipsPerPoint) < 1.0)
+        fontSize = float(requested);
+    else if (pixels > 0)
+        fontSize = float(pixels / kTwipsPerPoint);
+    else
+        fontSize = float(info.pointSizeF());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // End to end: a result list printed with the print button, then the
 // preview's print button and the print dialog, to a PDF read back with
-// poppler-utils. It runs in a program of its own: after a job previewed with
-// the fixed test metrics earlier in the same process, the printer drew the
-// texts of this job far too large.
+// poppler-utils. It shares its program with the tests that preview jobs with
+// the fixed test metrics: text drawn by an earlier preview must not change
+// the sizes the real metrics give this job.
 #include "CmnGrdPrintTestSupport.h"
 
 #include <QProcess>

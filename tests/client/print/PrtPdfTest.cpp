@@ -4,9 +4,12 @@
 
 #include "client/print/PrtJob.h"
 #include "client/print/PrtMeasure.h"
+#include "client/print/PrtSurface.h"
 #include "client/print/PrtWriters.h"
 
 #include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -72,6 +75,41 @@ TEST_F(PrtPdfTest, ChineseFontsMapToAnInstalledCjkFont)
         measure.MatchFont(name, size);
         EXPECT_TRUE(cjk.contains(name)) << requested.toStdString() << " realised as " << name.toStdString();
         EXPECT_FLOAT_EQ(size, 10);
+    }
+}
+
+TEST_F(PrtPdfTest, QtMeasureRealisesTheRequestedSizeAfterTextDrawnOnOtherDevices)
+{
+    // Text drawn first, as the preview (a 96 dpi picture) and a 1200 dpi
+    // printer draw it, at sizes the measure has not met before in this process.
+    struct Case {
+        float points;
+        int dpi;
+    };
+    for (const Case c : {Case{13.25f, 96}, Case{17.75f, 1200}}) {
+        QImage page(200, 200, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(c.dpi / 0.0254);
+        page.setDotsPerMeterX(dotsPerMeter);
+        page.setDotsPerMeterY(dotsPerMeter);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            PrtDrawState state;
+            state.fontName = QStringLiteral("黑体");
+            state.fontSize = c.points;
+            PainterPrtSurface surface(painter, state, QPointF(c.dpi / 1440.0, c.dpi / 1440.0), 20.0);
+            surface.drawText(QStringLiteral("房号 8001"));
+        }
+        QtPrtMeasure measure;
+        QString name = QStringLiteral("黑体");
+        float size = c.points;
+        measure.MatchFont(name, size);
+        EXPECT_FLOAT_EQ(size, c.points) << c.dpi;
+        name = QStringLiteral("黑体");
+        size = c.points;
+        const int width = measure.TextWidth(QStringLiteral("中"), name, size, false);
+        EXPECT_FLOAT_EQ(size, c.points) << c.dpi;
+        EXPECT_NEAR(width, c.points * 20, c.points);  // about one em
     }
 }
 
