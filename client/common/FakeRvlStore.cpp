@@ -1,6 +1,7 @@
 #include "FakeRvlStore.h"
 
 #include "client/core/RequestBuilder.h"
+#include "client/core/ServApi.h"
 #include "shared/query/RecordScan.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -102,32 +103,6 @@ QString ListReply(const QString& tag, const QStringList& names)
     return reply + tavo::CloseTag(tag) + kCrLf;
 }
 
-// As the core reads a list: the lines after the opening tag up to the line
-// holding the closing tag, empty ones skipped, a last line without its line
-// end not taken.
-void ReadList(const QString& reply, const QString& tag, int most, QStringList& entries)
-{
-    const QString open = tavo::OpenTag(tag);
-    const QString close = tavo::CloseTag(tag);
-    qsizetype pos = reply.indexOf(open);
-    if (pos < 0)
-        return;
-    pos += open.size();
-    for (;;) {
-        const qsizetype end = reply.indexOf(kCrLf, pos);
-        if (end < 0)
-            return;
-        const QString line = reply.mid(pos, end - pos);
-        pos = end + kCrLf.size();
-        if (line.contains(close))
-            return;
-        if (line.isEmpty())
-            continue;
-        if (entries.size() >= most)
-            return;
-        entries.append(line);
-    }
-}
 
 }  // namespace
 

@@ -27,6 +27,9 @@ QString TrimSpaces(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+
+}  // namespace
+
 // The entries of a list reply: the lines after the first opening list tag,
 // up to the line holding the closing tag, without empty lines; a last line
 // without its CR LF is not taken.
@@ -53,8 +56,6 @@ void ReadList(const QString& reply, const QString& tag, int most, QStringList& e
         entries.append(line.toString());
     }
 }
-
-}  // namespace
 
 ServApi::ServApi(CommandChannel& channel, const Timing& timing) : m_channel(channel), m_timing(timing)
 {

@@ -129,4 +129,9 @@ private:
     std::array<CachedRecord, kCachedRecords> m_cached;
 };
 
+// The entries of a list reply: the lines after the first opening list tag, up
+// to the line holding the closing tag, without empty lines, at most `most`; a
+// last line without its CR LF is not taken.
+void ReadList(const QString& reply, const QString& tag, int most, QStringList& entries);
+
 }  // namespace hostra
