@@ -8,10 +8,13 @@
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"
+#include "client/core/ProtocolTreeStore.h"
 #include "client/core/ui/Backgrd.h"
+#include "client/core/ui/ClientUserfrm.h"
 #include "client/core/ui/Loginfrm.h"
 #include "client/core/ui/ProgramMessageSink.h"
 #include "client/core/ui/Mainfrm.h"
+#include "client/core/ui/OperationLogQuery.h"
 #include "client/core/ui/ParaFrm.h"
 #include "client/core/ui/WindowRegistry.h"
 #include "client/print/CmnGrdPrintPanel.h"
@@ -62,6 +65,10 @@ int main(int argc, char* argv[])
     // The main menu's windows, registered as their subsystems land.
     hostra::WindowRegistry& windows = hostra::MenuWindows();
     windows.registerWindow(QStringLiteral("ParaFrm"), [](QWidget* owner) { return new hostra::ParaFrm(owner); });
+    hostra::ProtocolTreeStore serverTree(hostra::Serv());
+    windows.registerWindow(QStringLiteral("Userfrm"),
+                           [&serverTree](QWidget* owner) { return new hostra::Userfrm(serverTree, owner); });
+    windows.registerAction(QStringLiteral("Czjl_cmd_Click"), [](QWidget*) { hostra::Czjl_cmd_Click(); });
     windows.registerAction(QStringLiteral("FlmcFrm"), [](QWidget* menu) { hostra::FlmcFrm::Open(menu); });
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);

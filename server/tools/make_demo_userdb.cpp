@@ -12,6 +12,7 @@
 #include "server/core/LoginCommand.h"
 #include "server/core/ServerConfig.h"
 #include "server/store/RecordStore.h"
+#include "shared/auth/RightsList.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
 #include "shared/text/WireCodec.h"
@@ -26,27 +27,13 @@ namespace {
 
 using namespace tavo;
 
-// The account editor's rights list, in its order: group captions bare,
-// function captions with one leading blank.
-const char16_t* const kRightsList[] = {
-    u"密码设定",
-    u"前台接待", u" 入住接待", u" 住客查询", u" 客人换房", u" 前台监控",
-    u"客房中心", u" 房态信息", u" 客房维护", u" 失物招领", u" 住客查询", u" 定时提醒",
-    u"收银结算", u" 账号管理", u" 费用查询", u" 夜审统计", u" 结账退房", u" 余额查验", u" 营业报表",
-    u"经理办公", u" 用户管理", u" 客房参数", u" 前厅照片", u" 操作记录",
-    u"销售预定", u" 预定管理", u" 铺面参数", u" 铺面销售", u" 团队会议", u" 应收管理",
-    u"商务餐娱", u" 签单记账", u" 电话计费", u" 话单分拣", u" 宽带计费", u" 网费分拣",
-    u"人事管理", u" 部门设定", u" 员工信息", u" 员工考勤", u" 考勤修订", u" 考勤统计", u" 考勤查询",
-    u"资料信息", u" 供应信息", u" 供应商", u" 群发邮件", u" 群发短信", u" 打印封签",
-    u"系统管理", u" 分类名称", u" 系统参数", u" 数据浏览", u" 系统维护", u" 打印格式",
-};
 
 // The rights string the account editor writes with every entry selected.
 QString AllRights()
 {
     QString rights;
-    for (const char16_t* caption : kRightsList)
-        rights += QString::fromUtf16(caption) + QStringLiteral("\r\n");
+    for (const QString& caption : PrivListEntries())
+        rights += caption + QStringLiteral("\r\n");
     return rights;
 }
 
