@@ -41,16 +41,7 @@ int ChangeCode(const QString& reply)
     return reply.contains(kSuccess) ? 0 : 1;
 }
 
-QString TrimSpaces(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
+using tavo::TrimSpaces;
 
 // Blanks off both ends, then one line end off each end.
 QString PrepareValue(const QString& value)

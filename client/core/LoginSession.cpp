@@ -1,21 +1,13 @@
 #include "client/core/LoginSession.h"
 
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 namespace hostra {
 
 namespace {
 // Only spaces, as the rights are written: line breaks inside stay.
-QString TrimSpaces(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
+using tavo::TrimSpaces;
 }  // namespace
 
 void LoginSession::fill(const QString& name, const QString& userRecord)

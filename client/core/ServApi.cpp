@@ -16,16 +16,7 @@ const QString kValueTag = QStringLiteral("记录值");
 const QString kRecordList = QStringLiteral("记录清单");
 
 // Record keys lose blanks (U+0020) only.
-QString TrimSpaces(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
+using tavo::TrimSpaces;
 
 
 }  // namespace

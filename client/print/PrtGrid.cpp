@@ -4,6 +4,7 @@
 #include "client/print/PrtEngine.h"
 #include "client/print/PrtFormat.h"
 #include "client/print/PrtWriters.h"
+#include "shared/text/TextUtil.h"
 
 #include <QList>
 
@@ -29,16 +30,7 @@ QString MarkerMode(const QString& marker)
 }
 
 // Only blanks, as the body texts are padded with them.
-QString TrimSpaces(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
+using tavo::TrimSpaces;
 
 int MeasureWidth(const QString& text, const QString& font, float size)
 {

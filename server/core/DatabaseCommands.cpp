@@ -4,6 +4,7 @@
 #include "server/core/CommandHandlers.h"
 #include "server/store/PathResolver.h"
 #include "shared/text/TimeStamp.h"
+#include "shared/text/TextUtil.h"
 
 #include <QFile>
 
@@ -24,16 +25,7 @@ const QString kInitialTag = QStringLiteral("初始值");
 const QString kInitialEnd = QStringLiteral("</初始值>");
 const QString kErrorMark = QStringLiteral("<ERROR>");
 
-QString TrimSpaces(const QString& text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && text.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
-}
+using tavo::TrimSpaces;
 
 void Answer(CommandContext& ctx, bool success, const QString& message, const QString& logLine)
 {

@@ -51,16 +51,7 @@ QString Arg(const CommandContext& ctx, const QString& tag)
     return GetTagValueUnlimited(ctx.request, tag);
 }
 
-QString TrimSpaces(const QString& text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && text.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
-}
+using tavo::TrimSpaces;
 
 bool SamePath(const QString& a, const QString& b)
 {

@@ -3,6 +3,7 @@
 #include "TaggedText.h"
 #include "TextUtil.h"
 #include "WireCodec.h"
+#include "shared/text/TextUtil.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -23,21 +24,12 @@ QString errorBlock(const QString& text)
 
 // Names and values lose the spaces around them; tabs and line breaks are
 // part of what the caller sent.
-QString trimSpaces(const QString& text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && text.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
-}
+using tavo::TrimSpaces;
 
 // The value as it is stored: trimmed, then one CR LF taken off each end.
 QString prepareValue(const QString& value)
 {
-    QString v = trimSpaces(value);
+    QString v = TrimSpaces(value);
     if (v.startsWith(kCrLf))
         v.remove(0, 2);
     if (v.endsWith(kCrLf))
@@ -168,7 +160,7 @@ bool RecordStore::DatabaseExists(const QString& database) const
 
 bool RecordStore::isUserDatabasePath(const QString& realPath) const
 {
-    const ResolvedPath user = m_resolver.resolve(trimSpaces(m_settings.userDatabase()));
+    const ResolvedPath user = m_resolver.resolve(TrimSpaces(m_settings.userDatabase()));
     // Case-blind: a user database not created yet resolves to the spelling
     // of the setting, the file being created to the spelling of the request.
     return user.ok && user.path.compare(realPath, Qt::CaseInsensitive) == 0;
@@ -176,13 +168,13 @@ bool RecordStore::isUserDatabasePath(const QString& realPath) const
 
 bool RecordStore::IsUserDatabase(const QString& database) const
 {
-    const ResolvedPath target = m_resolver.resolve(trimSpaces(database));
+    const ResolvedPath target = m_resolver.resolve(TrimSpaces(database));
     return target.ok && isUserDatabasePath(target.path);
 }
 
 QString RecordStore::MakeBakName(const QString& database)
 {
-    const QString name = trimSpaces(database);
+    const QString name = TrimSpaces(database);
     if (name.isEmpty())
         return {};
     for (qsizetype i = name.size() - 1; i >= 0; --i) {
@@ -396,7 +388,7 @@ QString RecordStore::CheckDatabaseFile(const QString& database, const QString& f
 
     auto result = [](const QString& value) { return QStringLiteral("<检查结果>") + value + QStringLiteral("</检查结果>"); };
     ResolvedPath target;
-    if (!existingFile(trimSpaces(database), target))
+    if (!existingFile(TrimSpaces(database), target))
         return result(QStringLiteral("-1"));
     const FileStat fst = m_fs->stat(target.path);
     const QDateTime modified = QDateTime::fromMSecsSinceEpoch(fst.mtimeNs / 1000000);
@@ -479,7 +471,7 @@ QString RecordStore::CheckDatabaseFile(const QString& database, const QString& f
 
 void RecordStore::MakePathFolders(const QString& path)
 {
-    const QString name = trimSpaces(path);
+    const QString name = TrimSpaces(path);
     const QStringList parts = PathResolver::SplitName(name);
     if (parts.isEmpty())
         return;
@@ -498,7 +490,7 @@ void RecordStore::MakePathFolders(const QString& path)
 
 int RecordStore::CheckDatabasePath(const QString& database, const QString& initialText)
 {
-    const QString name = trimSpaces(database);
+    const QString name = TrimSpaces(database);
     ResolvedPath target = m_resolver.resolve(name);
     if (!target.ok)
         return CheckPathResult::Refused;
@@ -608,9 +600,9 @@ bool RecordStore::writeWhole(const ResolvedPath& target, const QString& text, bo
 int RecordStore::AddItemToFile(const QString& database, const QString& item, const QString& initialValue)
 {
     ResolvedPath target;
-    if (!existingFile(trimSpaces(database), target))
+    if (!existingFile(TrimSpaces(database), target))
         return AddItemResult::NoDatabase;
-    const QString name = trimSpaces(item);
+    const QString name = TrimSpaces(item);
     const auto st = readCached(target.path);
     int code = AddItemResult::Added;
     if (!st) {
@@ -639,9 +631,9 @@ int RecordStore::AddItemToFile(const QString& database, const QString& item, con
 int RecordStore::DeleteItemInFile(const QString& database, const QString& item)
 {
     ResolvedPath target;
-    if (!existingFile(trimSpaces(database), target))
+    if (!existingFile(TrimSpaces(database), target))
         return DeleteItemResult::NoDatabase;
-    const QString name = trimSpaces(item);
+    const QString name = TrimSpaces(item);
     int code = DeleteItemResult::Removed;
     const auto st = isWritableName(name) ? readCached(target.path) : nullptr;
     const QString close = CloseTag(name);
@@ -678,11 +670,11 @@ int RecordStore::writeRecord(const QString& database, const QString& itemIn, con
 {
     if (oldValue)
         oldValue->clear();
-    const QString item = trimSpaces(itemIn);
-    const QString key = trimSpaces(keyIn);
+    const QString item = TrimSpaces(itemIn);
+    const QString key = TrimSpaces(keyIn);
     const QString value = prepareValue(valueIn);
     ResolvedPath target;
-    if (!existingFile(trimSpaces(database), target))
+    if (!existingFile(TrimSpaces(database), target))
         return SetRecordResult::NoDatabase;
 
     const bool bareValue = create && key.isEmpty();  // inserted without tags

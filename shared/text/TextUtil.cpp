@@ -51,6 +51,17 @@ QString TrimBlanks(const QString& text)
     return text.mid(a, b - a);
 }
 
+QString TrimSpaces(const QString& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && text.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+}
+
 double Val(const QString& text)
 {
     QString s;

@@ -8,6 +8,9 @@ namespace tavo {
 // Removes blanks, CR, LF, TAB and the full-width blank U+3000 at both ends.
 QString TrimBlanks(const QString& text);
 
+// VB's Trim: removes spaces (only spaces) at both ends.
+QString TrimSpaces(const QString& text);
+
 // VB's Val: blanks, tabs and line feeds are ignored; then an optional sign,
 // digits, a decimal point and an exponent (E or D), or &H / &O radix numbers;
 // reading stops at the first character that does not fit; 0 when nothing fits.

@@ -12,6 +12,14 @@ TEST(TextUtil, TrimBlanks)
     EXPECT_EQ(TrimBlanks(""), "");
 }
 
+TEST(TextUtil, TrimSpacesRemovesOnlySpaces)
+{
+    EXPECT_EQ(TrimSpaces("  a b  "), "a b");
+    EXPECT_EQ(TrimSpaces("\t a \r\n"), "\t a \r\n");
+    EXPECT_EQ(TrimSpaces(QString::fromUtf8("\u3000x ")), QString::fromUtf8("\u3000x"));
+    EXPECT_EQ(TrimSpaces("   "), "");
+}
+
 TEST(TextUtil, ValFollowsVbRules)
 {
     struct Case { const char* text; double value; } cases[] = {
