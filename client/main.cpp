@@ -3,6 +3,7 @@
 // connection to the server, and the main menu with its windows.
 #include "client/common/FlmcFrm.h"
 #include "client/common/ProtocolApi.h"
+#include "client/common/RVLView.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
@@ -18,6 +19,7 @@
 #include "client/core/ui/ParaFrm.h"
 #include "client/core/ui/WindowRegistry.h"
 #include "client/print/CmnGrdPrintPanel.h"
+#include "client/print/PrtForm.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -68,6 +70,10 @@ int main(int argc, char* argv[])
     hostra::ProtocolTreeStore serverTree(hostra::Serv());
     windows.registerWindow(QStringLiteral("Userfrm"),
                            [&serverTree](QWidget* owner) { return new hostra::Userfrm(serverTree, owner); });
+    windows.registerWindow(QStringLiteral("RVLView"),
+                           [&serverTree](QWidget* owner) { return new hostra::RVLView(serverTree, owner); });
+    windows.registerWindow(QStringLiteral("PrtForm"),
+                           [&serverTree](QWidget* owner) { return new hostra::PrtForm(serverTree, owner); });
     windows.registerAction(QStringLiteral("Czjl_cmd_Click"), [](QWidget*) { hostra::Czjl_cmd_Click(); });
     windows.registerAction(QStringLiteral("FlmcFrm"), [](QWidget* menu) { hostra::FlmcFrm::Open(menu); });
     hostra::BindMenuHooks(login, hostra::Link(), windows);
