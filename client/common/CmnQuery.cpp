@@ -260,48 +260,7 @@ void CmnQuery::Timer1_Timer()
 
 void CmnQuery::Add_cmd_Click()
 {
-    if (m_cnd->currentText().isEmpty() || m_fld->currentText().isEmpty() ||
-        (m_vl->currentText().isEmpty() && OperatorNeedsTarget(m_cnd->currentText())))
-        return;
-    const QString typed = m_vl->currentText();
-    if (const std::optional<QString> standard = NormaliseDateTime(typed); standard && *standard != typed) {
-        const tavo::ui::MsgAnswer answer = tavo::ui::Messages().showMessage(
-            QStringLiteral("您输入的可能是不标准的日期/时间参数，需要规范为标准形式吗？"),
-            QStringLiteral("自动日期时间格式调整"), tavo::ui::MsgButtons::OkCancel, tavo::ui::MsgIcon::Question, this);
-        if (answer == tavo::ui::MsgAnswer::Ok)
-            m_vl->setEditText(*standard);
-    }
-    const QString target = m_vl->currentText();
-    if (!target.isEmpty() && m_vl->findText(target, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
-        m_vl->addItem(target);
-        m_vl->setEditText(target);
-    }
-    const QString cells[4] = {m_rlt->currentText(), m_fld->currentText(), m_cnd->currentText(), target};
-    bool duplicate = false;
-    for (int r = 1; r < m_condGrd->Rows() && !duplicate; ++r) {
-        duplicate = true;
-        for (int c = 0; c < 4; ++c)
-            duplicate = duplicate && m_condGrd->TextMatrix(r, c) == cells[c];
-    }
-    if (m_condGrd->Rows() - 1 >= 100) {
-        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("最多100个条件！"), QStringLiteral("3"),
-                                  kNotice);
-    } else if (duplicate) {
-        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("完全重复的条件！"),
-                                  QStringLiteral("3"), kNotice);
-    } else {
-        const int row = m_condGrd->Rows();
-        m_condGrd->SetRows(row + 1);
-        m_condGrd->SetFixedRows(1);
-        for (int c = 0; c < 4; ++c)
-            m_condGrd->SetTextMatrix(row, c, cells[c]);
-        m_rlt->setCurrentIndex(0);
-        m_fld->setCurrentIndex(-1);
-        m_cnd->setCurrentIndex(-1);
-        m_vl->setCurrentIndex(-1);
-        m_vl->clearEditText();
-    }
-    AutoFitGrid(*m_condGrd);
+    AddConditionRow(this, *m_condGrd, *m_rlt, *m_fld, *m_cnd, *m_vl, QStringLiteral("3"), true);
 }
 
 void CmnQuery::CondGrd_DblClick()
@@ -471,6 +430,54 @@ void CmnQuery::Ygxx_Scan_proc()
     }
     if (self && TheInstance() == self)
         Unload();
+}
+
+void AddConditionRow(QWidget* owner, FlexGrid& grid, QComboBox& rlt, QComboBox& fld, QComboBox& cnd, QComboBox& vl,
+                     const QString& alertSeconds, bool fixHeaderRow)
+{
+    if (cnd.currentText().isEmpty() || fld.currentText().isEmpty() ||
+        (vl.currentText().isEmpty() && OperatorNeedsTarget(cnd.currentText())))
+        return;
+    const QString typed = vl.currentText();
+    if (const std::optional<QString> standard = NormaliseDateTime(typed); standard && *standard != typed) {
+        const tavo::ui::MsgAnswer answer = tavo::ui::Messages().showMessage(
+            QStringLiteral("您输入的可能是不标准的日期/时间参数，需要规范为标准形式吗？"),
+            QStringLiteral("自动日期时间格式调整"), tavo::ui::MsgButtons::OkCancel, tavo::ui::MsgIcon::Question, owner);
+        if (answer == tavo::ui::MsgAnswer::Ok)
+            vl.setEditText(*standard);
+    }
+    const QString target = vl.currentText();
+    if (!target.isEmpty() && vl.findText(target, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
+        vl.addItem(target);
+        vl.setEditText(target);
+    }
+    const QString cells[4] = {rlt.currentText(), fld.currentText(), cnd.currentText(), target};
+    bool duplicate = false;
+    for (int r = 1; r < grid.Rows() && !duplicate; ++r) {
+        duplicate = true;
+        for (int c = 0; c < 4; ++c)
+            duplicate = duplicate && grid.TextMatrix(r, c) == cells[c];
+    }
+    if (grid.Rows() - 1 >= 100) {
+        PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), QStringLiteral("最多100个条件！"), alertSeconds,
+                                  kNotice);
+    } else if (duplicate) {
+        PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), QStringLiteral("完全重复的条件！"),
+                                  alertSeconds, kNotice);
+    } else {
+        const int row = grid.Rows();
+        grid.SetRows(row + 1);
+        if (fixHeaderRow)
+            grid.SetFixedRows(1);
+        for (int c = 0; c < 4; ++c)
+            grid.SetTextMatrix(row, c, cells[c]);
+        rlt.setCurrentIndex(0);
+        fld.setCurrentIndex(-1);
+        cnd.setCurrentIndex(-1);
+        vl.setCurrentIndex(-1);
+        vl.clearEditText();
+    }
+    AutoFitGrid(grid);
 }
 
 }  // namespace hostra

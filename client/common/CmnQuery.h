@@ -136,4 +136,12 @@ private:
     QString m_tag;
 };
 
+// The add button of the query windows: takes the relation, field, operator
+// and target boxes as one condition row of the grid (offering to standardise a
+// date or time target), refusing a 101st or a repeated condition with a timed
+// alert of alertSeconds; the boxes are cleared after a row is added.
+// fixHeaderRow re-applies the grid's fixed caption row after the append.
+void AddConditionRow(QWidget* owner, FlexGrid& grid, QComboBox& rlt, QComboBox& fld, QComboBox& cnd, QComboBox& vl,
+                     const QString& alertSeconds, bool fixHeaderRow);
+
 }  // namespace hostra

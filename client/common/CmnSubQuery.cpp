@@ -251,47 +251,9 @@ void CmnSubQuery::Timer1_Timer()
 
 void CmnSubQuery::Add_cmd_Click()
 {
-    if (m_cnd->currentText().isEmpty() || m_fld->currentText().isEmpty() ||
-        (m_vl->currentText().isEmpty() && OperatorNeedsTarget(m_cnd->currentText())))
-        return;
-    const QString typed = m_vl->currentText();
-    if (const std::optional<QString> standard = NormaliseDateTime(typed); standard && *standard != typed) {
-        const tavo::ui::MsgAnswer answer = tavo::ui::Messages().showMessage(
-            QStringLiteral("您输入的可能是不标准的日期/时间参数，需要规范为标准形式吗？"),
-            QStringLiteral("自动日期时间格式调整"), tavo::ui::MsgButtons::OkCancel, tavo::ui::MsgIcon::Question, this);
-        if (answer == tavo::ui::MsgAnswer::Ok)
-            m_vl->setEditText(*standard);
-    }
-    const QString target = m_vl->currentText();
-    if (!target.isEmpty() && m_vl->findText(target, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
-        m_vl->addItem(target);
-        m_vl->setEditText(target);
-    }
-    const QString cells[4] = {m_rlt->currentText(), m_fld->currentText(), m_cnd->currentText(), target};
-    bool duplicate = false;
-    for (int r = 1; r < m_condGrd->Rows() && !duplicate; ++r) {
-        duplicate = true;
-        for (int c = 0; c < 4; ++c)
-            duplicate = duplicate && m_condGrd->TextMatrix(r, c) == cells[c];
-    }
-    if (m_condGrd->Rows() - 1 >= 100) {
-        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("最多100个条件！"), QStringLiteral("0"),
-                                  kNotice);
-    } else if (duplicate) {
-        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("完全重复的条件！"),
-                                  QStringLiteral("0"), kNotice);
-    } else {
-        const int row = m_condGrd->Rows();
-        m_condGrd->SetRows(row + 1);
-        for (int c = 0; c < 4; ++c)
-            m_condGrd->SetTextMatrix(row, c, cells[c]);
-        m_rlt->setCurrentIndex(0);
-        m_fld->setCurrentIndex(-1);
-        m_cnd->setCurrentIndex(-1);
-        m_vl->setCurrentIndex(-1);
-        m_vl->clearEditText();
-    }
-    AutoFitGrid(*m_condGrd);
+    // Unlike the main query window, the alerts are given with 0 seconds and the
+    // caption row's fixed state is left as it is.
+    AddConditionRow(this, *m_condGrd, *m_rlt, *m_fld, *m_cnd, *m_vl, QStringLiteral("0"), false);
 }
 
 void CmnSubQuery::CondGrd_DblClick()
