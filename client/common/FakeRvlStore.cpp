@@ -21,20 +21,14 @@ const QString kKeyTag = QStringLiteral("记录");
 const QString kValueTag = QStringLiteral("记录值");
 const QString kRecordList = QStringLiteral("记录清单");
 
-constexpr int kItemEntries = 3000;
-constexpr int kRecordEntries = 32000;
-constexpr int kDatabaseEntries = 3000;
+// The core's list limits, so the fake's lists end where the real ones do.
+constexpr int kItemEntries = ServApi::kItemEntries;
+constexpr int kRecordEntries = ServApi::kRecordEntries;
+constexpr int kDatabaseEntries = ServApi::kDatabaseEntries;
 constexpr qsizetype kBufferedStretch = 4000;
 
-QString ErrorBlock(const QString& message)
-{
-    return QStringLiteral("<ERROR>\r\n") + message + QStringLiteral("\r\n</ERROR>\r\n");
-}
-
-QString SuccessBlock(const QString& message)
-{
-    return QStringLiteral("<SUCCESS>\r\n") + message + QStringLiteral("\r\n</SUCCESS>\r\n");
-}
+using tavo::ErrorBlock;
+using tavo::SuccessBlock;
 
 int ChangeCode(const QString& reply)
 {

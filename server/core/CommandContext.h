@@ -10,9 +10,7 @@
 
 namespace tavo {
 
-// "<SUCCESS>" / "<ERROR>" blocks: tag, CR LF, message, CR LF, closing tag, CR LF.
-QString SuccessBlock(const QString& message);
-QString ErrorBlock(const QString& message);
+// Handlers answer with tavo::SuccessBlock / tavo::ErrorBlock (shared/text).
 
 class CommandContext {
 public:

@@ -44,46 +44,65 @@ bool ReadValue(CommandContext& ctx, RecordArgs& args)
     return true;
 }
 
-// The reply and log line of 修改记录 and 替换记录 for a store code (nothing for
-// a code without one).
-void AnswerSetRecord(CommandContext& ctx, const RecordArgs& args, int code)
+void AnswerError(CommandContext& ctx, const QString& message)
 {
-    const QString& d = args.database;
-    const QString& l = ctx.user();
+    ctx.send(ErrorBlock(message));
+    ctx.stat_log(ctx.user() + QLatin1Char(':') + message);
+}
+
+// What a record-writing command answers for each store code; the log words
+// are the same for every command, the reply texts differ.
+struct WriteAnswers {
+    QString replaced;
+    QString created;
+    QString deleted;
+    QString itemCreated;  // empty: answered like a created record
+    QString noDatabase;
+    QString writeFailed;
+};
+
+void Succeed(CommandContext& ctx, const QString& reply, const QString& logWord, const QString& database)
+{
+    ctx.send(SuccessBlock(reply));
+    ctx.stat_log(ctx.user() + QLatin1Char(':') + logWord + database);
+}
+
+// The reply and log line for a store code (nothing for a code without one).
+void AnswerWrite(CommandContext& ctx, const QString& database, int code, const WriteAnswers& a)
+{
     switch (code) {
     case SetRecordResult::Replaced:
-        ctx.send(SuccessBlock(QStringLiteral("记录设定成功")));
-        ctx.stat_log(l + QStringLiteral(":记录设定") + d);
-        break;
-    case SetRecordResult::Created:
-        ctx.send(SuccessBlock(QStringLiteral("记录创建成功")));
-        ctx.stat_log(l + QStringLiteral(":记录创建") + d);
-        break;
-    case SetRecordResult::Deleted:
-        ctx.send(SuccessBlock(QStringLiteral("记录删除成功")));
-        ctx.stat_log(l + QStringLiteral(":记录删除") + d);
-        break;
-    case SetRecordResult::NoDatabase:
-        ctx.send(ErrorBlock(QStringLiteral("库不存在错误！")));
-        ctx.stat_log(l + QStringLiteral(":库不存在错误！"));
-        break;
-    case SetRecordResult::WriteFailed:
-        ctx.send(ErrorBlock(QStringLiteral("记录保存错误！")));
-        ctx.stat_log(l + QStringLiteral(":记录保存错误！"));
+        Succeed(ctx, a.replaced, QStringLiteral("记录设定"), database);
         break;
     case SetRecordResult::ItemCreated:
-        ctx.send(SuccessBlock(QStringLiteral("项目记录创建")));
-        ctx.stat_log(l + QStringLiteral(":项目记录创建") + d);
+        if (!a.itemCreated.isEmpty()) {
+            Succeed(ctx, a.itemCreated, QStringLiteral("项目记录创建"), database);
+            break;
+        }
+        [[fallthrough]];
+    case SetRecordResult::Created:
+        Succeed(ctx, a.created, QStringLiteral("记录创建"), database);
+        break;
+    case SetRecordResult::Deleted:
+        Succeed(ctx, a.deleted, QStringLiteral("记录删除"), database);
+        break;
+    case SetRecordResult::NoDatabase:
+        AnswerError(ctx, a.noDatabase);
+        break;
+    case SetRecordResult::WriteFailed:
+        AnswerError(ctx, a.writeFailed);
         break;
     default:
         break;
     }
 }
 
-void AnswerError(CommandContext& ctx, const QString& message)
+// 修改记录 and 替换记录.
+void AnswerSetRecord(CommandContext& ctx, const RecordArgs& args, int code)
 {
-    ctx.send(ErrorBlock(message));
-    ctx.stat_log(ctx.user() + QLatin1Char(':') + message);
+    AnswerWrite(ctx, args.database, code,
+                {QStringLiteral("记录设定成功"), QStringLiteral("记录创建成功"), QStringLiteral("记录删除成功"),
+                 QStringLiteral("项目记录创建"), QStringLiteral("库不存在错误！"), QStringLiteral("记录保存错误！")});
 }
 
 }  // namespace
@@ -112,28 +131,9 @@ void proc_cmd9(CommandContext& ctx)
     if (!store.DatabaseExists(args.database))
         store.CheckDatabasePath(args.database, MakeDatabaseDescription(ctx.user(), TimeStampNow()));
     const int code = store.CreateRecordInFile(args.database, args.item, args.key, args.value);
-    const QString& l = ctx.user();
-    switch (code) {
-    case SetRecordResult::Replaced:
-        ctx.send(SuccessBlock(QStringLiteral("记录修改成功")));
-        ctx.stat_log(l + QStringLiteral(":记录设定") + args.database);
-        break;
-    case SetRecordResult::Created:
-    case SetRecordResult::ItemCreated:
-        ctx.send(SuccessBlock(QStringLiteral("记录增加成功")));
-        ctx.stat_log(l + QStringLiteral(":记录创建") + args.database);
-        break;
-    case SetRecordResult::Deleted:
-        ctx.send(SuccessBlock(QStringLiteral("记录删除成功")));
-        ctx.stat_log(l + QStringLiteral(":记录删除") + args.database);
-        break;
-    case SetRecordResult::NoDatabase:
-    case SetRecordResult::WriteFailed:
-        AnswerError(ctx, QStringLiteral("记录增加错误！"));
-        break;
-    default:
-        break;
-    }
+    AnswerWrite(ctx, args.database, code,
+                {QStringLiteral("记录修改成功"), QStringLiteral("记录增加成功"), QStringLiteral("记录删除成功"), QString(),
+                 QStringLiteral("记录增加错误！"), QStringLiteral("记录增加错误！")});
 }
 
 // 记录清单: long lists reach the channel in pieces while they are built.
@@ -179,28 +179,9 @@ void proc_cmd13(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
     const int code = ctx.store().SetRecordInFile(args.database, args.item, args.key, QString());
-    const QString& l = ctx.user();
-    switch (code) {
-    case SetRecordResult::Replaced:
-        ctx.send(SuccessBlock(QStringLiteral("记录设定成功")));
-        ctx.stat_log(l + QStringLiteral(":记录设定") + args.database);
-        break;
-    case SetRecordResult::Created:
-    case SetRecordResult::ItemCreated:
-        ctx.send(SuccessBlock(QStringLiteral("记录创建成功")));
-        ctx.stat_log(l + QStringLiteral(":记录创建") + args.database);
-        break;
-    case SetRecordResult::Deleted:
-        ctx.send(SuccessBlock(QStringLiteral("记录删除成功")));
-        ctx.stat_log(l + QStringLiteral(":记录删除") + args.database);
-        break;
-    case SetRecordResult::NoDatabase:
-    case SetRecordResult::WriteFailed:
-        AnswerError(ctx, QStringLiteral("记录设定错误！"));
-        break;
-    default:
-        break;
-    }
+    AnswerWrite(ctx, args.database, code,
+                {QStringLiteral("记录设定成功"), QStringLiteral("记录创建成功"), QStringLiteral("记录删除成功"), QString(),
+                 QStringLiteral("记录设定错误！"), QStringLiteral("记录设定错误！")});
 }
 
 QString ReadRecordFromCache(CommandContext& ctx, const QString& database, const QString& item,

@@ -269,16 +269,6 @@ void ServerCore::SetTraceAll(bool on)
 
 // CommandContext
 
-QString SuccessBlock(const QString& message)
-{
-    return QStringLiteral("<SUCCESS>\r\n") + message + QStringLiteral("\r\n</SUCCESS>\r\n");
-}
-
-QString ErrorBlock(const QString& message)
-{
-    return QStringLiteral("<ERROR>\r\n") + message + QStringLiteral("\r\n</ERROR>\r\n");
-}
-
 void CommandContext::stat_log(const QString& text) const
 {
     server.log().stat_log(channel.number, text);

@@ -17,10 +17,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString errorBlock(const QString& text)
-{
-    return QStringLiteral("<ERROR>\r\n") + text + QStringLiteral("\r\n</ERROR>\r\n");
-}
 
 // Names and values lose the spaces around them; tabs and line breaks are
 // part of what the caller sent.
@@ -297,10 +293,10 @@ QString RecordStore::ReadRecordInFile(const QString& database, const QString& it
     ResolvedPath target;
     FileStat fst;
     if (!existingFile(database, target, &fst))
-        return errorBlock(QStringLiteral("数据库不存在"));
+        return ErrorBlock(QStringLiteral("数据库不存在"));
     const auto st = readCached(target.path, &fst);
     if (!st || st->size() == 0)
-        return errorBlock(QStringLiteral("数据库操作错误"));
+        return ErrorBlock(QStringLiteral("数据库操作错误"));
     const QString& text = st->text();
 
     qsizetype from = 0;
@@ -309,13 +305,13 @@ QString RecordStore::ReadRecordInFile(const QString& database, const QString& it
         from = st->indexOf(OpenTag(item), 0);
         end = from < 0 ? -1 : st->indexOf(CloseTag(item), from);
         if (from < 0 || end < 0)
-            return errorBlock(QStringLiteral("没有找到记录或记录空"));
+            return ErrorBlock(QStringLiteral("没有找到记录或记录空"));
     }
     const qsizetype open = st->indexOf(OpenTag(key), from, end);
     const QString close = CloseTag(key);
     const qsizetype closeAt = open < 0 ? -1 : st->indexOf(close, open, end);
     if (closeAt < 0)
-        return errorBlock(QStringLiteral("没有找到记录或记录空"));
+        return ErrorBlock(QStringLiteral("没有找到记录或记录空"));
     return text.mid(open, closeAt + close.size() - open) + kCrLf;
 }
 
@@ -323,7 +319,7 @@ QString RecordStore::ListRecordsInFile(const QString& database, const QString& i
 {
     ResolvedPath target;
     if (!existingFile(database, target))
-        return errorBlock(QStringLiteral("数据库操作错误"));
+        return ErrorBlock(QStringLiteral("数据库操作错误"));
     const auto st = readCached(target.path);
     const QString text = st ? st->text() : QString();
     const QStringView all(text);
@@ -374,7 +370,7 @@ QString RecordStore::ListRecordsInFile(const QString& database, const QString& i
     }
     result += QStringLiteral("</记录清单>\r\n");
     if (listed == 0)
-        result += errorBlock(found ? QStringLiteral("项目没有记录") : QStringLiteral("指定的项目不存在"));
+        result += ErrorBlock(found ? QStringLiteral("项目没有记录") : QStringLiteral("指定的项目不存在"));
     return result;
 }
 

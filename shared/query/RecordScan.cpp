@@ -9,14 +9,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString Block(const QString& tag, const QString& message)
-{
-    return QLatin1Char('<') + tag + QLatin1Char('>') + kCrLf + message + kCrLf + QStringLiteral("</") + tag +
-           QLatin1Char('>') + kCrLf;
-}
-
-QString SuccessBlock(const QString& message) { return Block(QStringLiteral("SUCCESS"), message); }
-QString ErrorBlock(const QString& message) { return Block(QStringLiteral("ERROR"), message); }
 
 // A count as the reply writes it: with the sign place, one blank before it.
 QString Count(qint32 n)

@@ -100,6 +100,16 @@ QString GetTagValueUnlimited(const QString& text, const QString& name)
     return ValueBetween(text, name, false);
 }
 
+QString SuccessBlock(const QString& message)
+{
+    return QStringLiteral("<SUCCESS>\r\n") + message + QStringLiteral("\r\n</SUCCESS>\r\n");
+}
+
+QString ErrorBlock(const QString& message)
+{
+    return QStringLiteral("<ERROR>\r\n") + message + QStringLiteral("\r\n</ERROR>\r\n");
+}
+
 void AppendLine(QString& text, const QString& piece)
 {
     text += piece;
