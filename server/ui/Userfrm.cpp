@@ -7,6 +7,7 @@
 #include "shared/text/TimeStamp.h"
 #include "shared/tree/DatabaseTree.h"
 #include "shared/ui/MessageSink.h"
+#include "shared/ui/EditorKeys.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,11 +34,7 @@ W* Named(W* widget, const QString& name)
     return widget;
 }
 
-bool IsReturnKey(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QLatin1String("\n") ||
-           key->text() == QLatin1String("\r");
-}
+using tavo::ui::IsReturnKey;
 
 // The record part of a node key (up to its second blank).
 QString RecordKeyOf(const QString& key)
@@ -161,33 +158,19 @@ bool Userfrm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    const QString text = key->text();
-
+    const auto* key = static_cast<QKeyEvent*>(event);
     if (watched == RVLTrVw) {
         if (IsReturnKey(key)) {
             RVLTrVw_DblClick();
             return true;
         }
         // Typed characters do nothing here; moving around still works.
-        return !text.isEmpty() && text.at(0).isPrint();
+        return tavo::ui::TypesPrintable(key);
     }
-    if (watched == UserID) {
-        if (text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
-            UserID->insert(text.toUpper());
-            return true;
-        }
-        return false;
-    }
-    if (watched == UserIP) {
-        if (key->key() == Qt::Key_Escape) {
-            UserIP->clear();
-            return true;
-        }
-        if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
-            return false;
-        return !(text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.')));
-    }
+    if (watched == UserID)
+        return tavo::ui::UpperCaseLetterKey(key, *UserID);
+    if (watched == UserIP)
+        return tavo::ui::AddressBoxKey(key, *UserIP);
     return QWidget::eventFilter(watched, event);
 }
 
