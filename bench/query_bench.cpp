@@ -1,6 +1,6 @@
 // 字段查找 with two rows over the records of one item: one pass over the item
 // text, so the time grows linearly with the number of records.
-#include "RecordScan.h"
+#include "shared/query/RecordScan.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Reading one record must cost about the same in a 10,000-record item as in a
 // 10-record item (the cached text carries an index of its tags); writing one
 // record rewrites the whole file, so its cost grows with the file.
-#include "RecordStore.h"
-#include "WireCodec.h"
+#include "server/store/RecordStore.h"
+#include "shared/text/WireCodec.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "CalcSub.h"
+#include "client/common/CalcSub.h"
 
 #include <QStringList>
 #include <QVector>

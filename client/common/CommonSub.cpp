@@ -1,4 +1,4 @@
-#include "CommonSub.h"
+#include "client/common/CommonSub.h"
 
 #include "client/common/GbkTextFile.h"
 #include "client/core/ClockService.h"

@@ -1,4 +1,4 @@
-#include "FakeRvlStore.h"
+#include "client/common/FakeRvlStore.h"
 
 #include "client/core/RequestBuilder.h"
 #include "client/core/ServApi.h"

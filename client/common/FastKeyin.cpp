@@ -1,4 +1,4 @@
-#include "FastKeyin.h"
+#include "client/common/FastKeyin.h"
 
 #include "client/common/HotelSub.h"
 

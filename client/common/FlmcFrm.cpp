@@ -1,4 +1,4 @@
-#include "FlmcFrm.h"
+#include "client/common/FlmcFrm.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/CommonSub.h"

@@ -1,4 +1,4 @@
-#include "GbkTextFile.h"
+#include "client/common/GbkTextFile.h"
 
 #include "shared/text/WireCodec.h"
 

@@ -1,4 +1,4 @@
-#include "GridTextFile.h"
+#include "client/common/GridTextFile.h"
 
 #include "client/common/GbkTextFile.h"
 #include "client/common/widgets/FlexGridModel.h"

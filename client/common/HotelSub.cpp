@@ -1,4 +1,4 @@
-#include "HotelSub.h"
+#include "client/common/HotelSub.h"
 
 #include "client/common/CommonSub.h"
 #include "client/common/FastKeyin.h"

@@ -1,4 +1,4 @@
-#include "LoadParaList.h"
+#include "client/common/LoadParaList.h"
 
 #include "client/common/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"

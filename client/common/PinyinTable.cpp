@@ -3,7 +3,7 @@
 // root run  python3 tools/make_pinyin_table.py
 // One row of 96 positions per GB2312 lead byte 0xB0..0xF7 (trail bytes
 // 0xA1..0xFE, the last two positions of a row blank; the last row 94).
-#include "PinyinTable.h"
+#include "client/common/PinyinTable.h"
 
 namespace hostra {
 

@@ -1,4 +1,4 @@
-#include "PopupNotifier.h"
+#include "client/common/PopupNotifier.h"
 
 #include <QApplication>
 #include <QFrame>

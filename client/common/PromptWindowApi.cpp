@@ -1,4 +1,4 @@
-#include "PromptWindowApi.h"
+#include "client/common/PromptWindowApi.h"
 
 #include "client/common/GbkTextFile.h"
 #include "client/common/WaitFrm.h"

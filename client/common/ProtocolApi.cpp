@@ -1,4 +1,4 @@
-#include "ProtocolApi.h"
+#include "client/common/ProtocolApi.h"
 
 #include "client/core/ClientLink.h"
 #include "client/core/EventPump.h"

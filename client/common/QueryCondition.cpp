@@ -1,4 +1,4 @@
-#include "QueryCondition.h"
+#include "client/common/QueryCondition.h"
 
 #include "client/common/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"

@@ -1,4 +1,4 @@
-#include "RecordGrid.h"
+#include "client/common/RecordGrid.h"
 
 #include "client/common/CommonSub.h"
 #include "client/common/GridTextFile.h"

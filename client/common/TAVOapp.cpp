@@ -1,4 +1,4 @@
-#include "TAVOapp.h"
+#include "client/common/TAVOapp.h"
 
 #include "client/common/CommonSub.h"
 #include "shared/text/TaggedText.h"

@@ -1,4 +1,4 @@
-#include "TextMeasurer.h"
+#include "client/common/TextMeasurer.h"
 
 #include <QFontMetricsF>
 

@@ -1,4 +1,4 @@
-#include "WaitFrm.h"
+#include "client/common/WaitFrm.h"
 
 #include "client/common/PopupNotifier.h"
 #include "client/common/widgets/ImageButton.h"

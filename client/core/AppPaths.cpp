@@ -1,4 +1,4 @@
-#include "AppPaths.h"
+#include "client/core/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ClockService.h"
+#include "client/core/ClockService.h"
 
 namespace hostra {
 

@@ -1,4 +1,4 @@
-#include "PrtEngine.h"
+#include "client/print/PrtEngine.h"
 
 #include "client/core/AppPaths.h"
 #include "shared/text/TextUtil.h"

@@ -1,10 +1,10 @@
-#include "PrtJob.h"
+#include "client/print/PrtJob.h"
 
-#include "PrtEngine.h"
-#include "PrtPageSink.h"
-#include "PrtPrev.h"
-#include "PrtSet.h"
-#include "PrtSurface.h"
+#include "client/print/PrtEngine.h"
+#include "client/print/PrtPageSink.h"
+#include "client/print/PrtPrev.h"
+#include "client/print/PrtSet.h"
+#include "client/print/PrtSurface.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 

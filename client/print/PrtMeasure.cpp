@@ -1,4 +1,4 @@
-#include "PrtMeasure.h"
+#include "client/print/PrtMeasure.h"
 
 #include <QFont>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "PrtPageSink.h"
+#include "client/print/PrtPageSink.h"
 
 #include <QCoreApplication>
 #include <QPageSize>

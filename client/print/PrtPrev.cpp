@@ -1,8 +1,8 @@
-#include "PrtPrev.h"
+#include "client/print/PrtPrev.h"
 
-#include "PrtEngine.h"
-#include "PrtJob.h"
-#include "PrtSet.h"
+#include "client/print/PrtEngine.h"
+#include "client/print/PrtJob.h"
+#include "client/print/PrtSet.h"
 
 #include <QApplication>
 #include <QComboBox>

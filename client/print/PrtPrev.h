@@ -6,7 +6,7 @@
 // that has the focus.
 #pragma once
 
-#include "PrtSurface.h"
+#include "client/print/PrtSurface.h"
 
 #include <QDialog>
 #include <QImage>

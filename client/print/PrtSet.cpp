@@ -1,10 +1,10 @@
-#include "PrtSet.h"
+#include "client/print/PrtSet.h"
 
-#include "PrtEngine.h"
-#include "PrtJob.h"
-#include "PrtMeasure.h"
-#include "PrtPageSink.h"
-#include "PrtPrev.h"
+#include "client/print/PrtEngine.h"
+#include "client/print/PrtJob.h"
+#include "client/print/PrtMeasure.h"
+#include "client/print/PrtPageSink.h"
+#include "client/print/PrtPrev.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 

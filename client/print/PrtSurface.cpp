@@ -1,8 +1,8 @@
-#include "PrtSurface.h"
+#include "client/print/PrtSurface.h"
 
-#include "PrtEngine.h"
-#include "PrtJob.h"
-#include "PrtMeasure.h"
+#include "client/print/PrtEngine.h"
+#include "client/print/PrtJob.h"
+#include "client/print/PrtMeasure.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
 

@@ -1,7 +1,7 @@
-#include "PrtWriters.h"
+#include "client/print/PrtWriters.h"
 
-#include "PrtEngine.h"
-#include "PrtMeasure.h"
+#include "client/print/PrtEngine.h"
+#include "client/print/PrtMeasure.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "server/store/FileSystem.h"
 
 #include <QFile>
 #include <QRandomGenerator>

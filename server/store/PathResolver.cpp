@@ -1,4 +1,4 @@
-#include "PathResolver.h"
+#include "server/store/PathResolver.h"
 
 #include <QDir>
 #include <QFile>

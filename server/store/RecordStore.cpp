@@ -1,8 +1,8 @@
-#include "RecordStore.h"
+#include "server/store/RecordStore.h"
 
-#include "TaggedText.h"
-#include "TextUtil.h"
-#include "WireCodec.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/text/WireCodec.h"
 #include "shared/text/TextUtil.h"
 
 #include <QDateTime>

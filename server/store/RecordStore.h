@@ -20,10 +20,10 @@
 // Blanks trimmed from names and values are spaces (U+0020) only.
 #pragma once
 
-#include "FileSystem.h"
-#include "PathResolver.h"
-#include "StoreSettings.h"
-#include "StoreText.h"
+#include "server/store/FileSystem.h"
+#include "server/store/PathResolver.h"
+#include "server/store/StoreSettings.h"
+#include "server/store/StoreText.h"
 
 #include <QString>
 #include <array>

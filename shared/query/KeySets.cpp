@@ -1,4 +1,4 @@
-#include "KeySets.h"
+#include "shared/query/KeySets.h"
 
 namespace tavo {
 

@@ -1,7 +1,7 @@
-#include "LocalQuery.h"
+#include "shared/query/LocalQuery.h"
 
-#include "QueryConditions.h"
-#include "TaggedText.h"
+#include "shared/query/QueryConditions.h"
+#include "shared/text/TaggedText.h"
 
 #include <QHash>
 #include <QSet>

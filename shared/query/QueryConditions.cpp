@@ -1,6 +1,6 @@
-#include "QueryConditions.h"
+#include "shared/query/QueryConditions.h"
 
-#include "TextUtil.h"
+#include "shared/text/TextUtil.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 // being the explicit fields of EvaluationMode.
 #pragma once
 
-#include "TaggedText.h"
+#include "shared/text/TaggedText.h"
 
 #include <QList>
 #include <QString>

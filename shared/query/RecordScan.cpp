@@ -1,4 +1,4 @@
-#include "RecordScan.h"
+#include "shared/query/RecordScan.h"
 
 #include <QHash>
 #include <QSet>

@@ -9,8 +9,8 @@
 // are "<记录清单>" CRLF, one key per line, "</记录清单>" CRLF.
 #pragma once
 
-#include "KeySets.h"
-#include "QueryConditions.h"
+#include "shared/query/KeySets.h"
+#include "shared/query/QueryConditions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "TaggedText.h"
+#include "shared/text/TaggedText.h"
 
-#include "TextUtil.h"
+#include "shared/text/TextUtil.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "TextUtil.h"
+#include "shared/text/TextUtil.h"
 
 #include <cmath>
 

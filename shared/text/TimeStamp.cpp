@@ -1,4 +1,4 @@
-#include "TimeStamp.h"
+#include "shared/text/TimeStamp.h"
 
 namespace tavo {
 

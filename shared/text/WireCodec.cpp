@@ -1,4 +1,4 @@
-#include "WireCodec.h"
+#include "shared/text/WireCodec.h"
 
 #include <QStringDecoder>
 #include <array>

@@ -1,4 +1,4 @@
-#include "MessageSink.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "FlexGrid.h"
+#include "client/common/widgets/FlexGrid.h"
 
 #include <QHeaderView>
 #include <QInputMethodEvent>

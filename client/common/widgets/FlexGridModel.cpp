@@ -1,4 +1,4 @@
-#include "FlexGridModel.h"
+#include "client/common/widgets/FlexGridModel.h"
 
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"

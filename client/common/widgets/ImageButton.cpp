@@ -1,4 +1,4 @@
-#include "ImageButton.h"
+#include "client/common/widgets/ImageButton.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
 // The database browser and the sub-field search against the real server,
 // through the client core's procedures and its tree store.
-#include "../core/ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/CmnQuery.h"

@@ -1,8 +1,8 @@
 // Category lists, the category editor and record numbers against the real
 // server, through the client core's procedures.
-#include "../core/ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/FlmcFrm.h"
 #include "client/common/HotelSub.h"

@@ -1,6 +1,6 @@
 // The common result grid window: command words, column list, statistics,
 // CmnGrdPrint and the close rules.
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/CmnGrdRules.h"

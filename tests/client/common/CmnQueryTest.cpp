@@ -1,5 +1,5 @@
 // The common query window and the searches it runs into grids.
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/CmnQuery.h"

@@ -1,5 +1,5 @@
 // The rules behind the common result grid and the common query window.
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/CmnGrdRules.h"
 #include "client/common/CmnQueryRules.h"

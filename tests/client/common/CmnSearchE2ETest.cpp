@@ -1,7 +1,7 @@
 // CmnSearch against the real server, through the client core's procedures.
-#include "../core/ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/CmnQuery.h"

@@ -1,6 +1,6 @@
 // The sub-field query window: its result text, its field lists and the rules
 // in which it differs from the common query window.
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/CmnSubQuery.h"
 #include "client/common/FakeRvlStore.h"

@@ -1,4 +1,4 @@
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/CommonSub.h"
 #include "client/common/widgets/ImageButton.h"

@@ -1,4 +1,4 @@
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/widgets/FlexGrid.h"
 

@@ -1,7 +1,7 @@
 // The category editor over the in-memory store: typing into cells, the
 // cursor rules, add and delete, protected and oversized categories, and the
 // save's refusals and questions.
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/FakeRvlStore.h"

@@ -1,7 +1,7 @@
 // HotelSub over the in-memory store: pinyin initials and their table, the
 // quick-phrase helpers with the picker, the key filters, recent lists and
 // the safe claim of a record number.
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/FakeRvlStore.h"
 #include "client/common/FastKeyin.h"

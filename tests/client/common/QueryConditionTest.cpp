@@ -1,5 +1,5 @@
 // Writing and reading the query-condition text.
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/FakeRvlStore.h"
 #include "client/common/QueryCondition.h"

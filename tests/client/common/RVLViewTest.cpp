@@ -1,7 +1,7 @@
 // The database browser over the in-memory store: the folder and database
 // lists, the tree, the field boxes, and the close rules around its owner.
-#include "BrowserTestSupport.h"
-#include "GridTestSupport.h"
+#include "tests/client/common/BrowserTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/RVLView.h"
 #include "shared/tree/DatabaseTree.h"

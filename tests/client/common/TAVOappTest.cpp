@@ -1,5 +1,5 @@
 // The record-grid procedures against the in-memory store.
-#include "GridTestSupport.h"
+#include "tests/client/common/GridTestSupport.h"
 
 #include "client/common/FakeRvlStore.h"
 #include "client/common/QueryCondition.h"

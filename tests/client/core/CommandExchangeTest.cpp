@@ -1,6 +1,6 @@
 // SendCommand, reconnection, the lost session and the keep-alive against the
 // real server; replies out of order against a scripted one.
-#include "ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "shared/ui/MessageSink.h"
 

@@ -1,5 +1,5 @@
 // DownloadFile and UploadFile against the real server.
-#include "ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 using namespace hostra;
 using namespace hostra::test;

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include "TestWait.h"
+#include "tests/support/TestWait.h"
 
 using namespace hostra;
 

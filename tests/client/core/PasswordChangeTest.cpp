@@ -1,4 +1,4 @@
-#include "ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/core/PasswordChange.h"
 #include "shared/auth/LoginHash.h"

@@ -1,5 +1,5 @@
 // The protocol procedures against the real server.
-#include "ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"

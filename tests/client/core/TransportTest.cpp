@@ -1,6 +1,6 @@
 // The transport against the real server, directly and through a SOCKS5 proxy
 // (microsocks), and against scripted proxies for answers a real one never gives.
-#include "ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/core/Socks5Handshake.h"
 #include "shared/text/TextUtil.h"

@@ -1,5 +1,5 @@
 // The transport window, offscreen.
-#include "ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/core/ClientLink.h"
 #include "client/core/Wck_comm.h"

@@ -1,4 +1,4 @@
-#include "WorkdayTestSupport.h"
+#include "tests/client/core/WorkdayTestSupport.h"
 
 using namespace hostra;
 using namespace hostra::test;

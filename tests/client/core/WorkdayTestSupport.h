@@ -4,7 +4,7 @@
 // refuse some of them.
 #pragma once
 
-#include "ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"

@@ -3,7 +3,7 @@
 // poppler-utils. It shares its program with the tests that preview jobs with
 // the fixed test metrics: text drawn by an earlier preview must not change
 // the sizes the real metrics give this job.
-#include "CmnGrdPrintTestSupport.h"
+#include "tests/client/print/CmnGrdPrintTestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // The result window's print panel: its settings, the print job it writes
 // and the text export.
-#include "CmnGrdPrintTestSupport.h"
+#include "tests/client/print/CmnGrdPrintTestSupport.h"
 
 namespace hostra::test {
 namespace {

@@ -3,7 +3,7 @@
 // back page by page.
 #pragma once
 
-#include "PrtTestSupport.h"
+#include "tests/client/print/PrtTestSupport.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/GridTextFile.h"

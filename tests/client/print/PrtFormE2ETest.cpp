@@ -1,6 +1,6 @@
 // The print-format editor against the real server, through the client
 // core's tree store.
-#include "../core/ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/ProtocolApi.h"
 #include "client/core/ProtocolTreeStore.h"

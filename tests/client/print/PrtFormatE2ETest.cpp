@@ -1,9 +1,9 @@
 // End to end: a print format stored on the real server over the protocol,
 // printed through the calling order of a printing window straight to the
 // program's printer with PDF output, read back with poppler-utils.
-#include "../core/ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
-#include "PrtTestSupport.h"
+#include "tests/client/print/PrtTestSupport.h"
 
 #include "client/common/ProtocolApi.h"
 #include "client/print/PrtFormat.h"

@@ -1,6 +1,6 @@
 // Print formats: paper, sections, single cells, the cell drawer, the date and
 // time codes, the format list and the calling order of a printing window.
-#include "PrtTestSupport.h"
+#include "tests/client/print/PrtTestSupport.h"
 
 #include "client/common/FakeRvlStore.h"
 #include "client/core/ClockService.h"

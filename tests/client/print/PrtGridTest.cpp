@@ -1,6 +1,6 @@
 // Grid printing: the pages a grid prints as, read back from the print buffer
 // with fixed text metrics.
-#include "CmnGrdPrintTestSupport.h"
+#include "tests/client/print/CmnGrdPrintTestSupport.h"
 
 #include "client/common/widgets/FlexGridModel.h"
 #include "client/print/PrtGrid.h"

@@ -1,6 +1,6 @@
 // End to end: a job written by the writers, printed through the program's
 // printer with PDF output, read back with poppler-utils.
-#include "PrtTestSupport.h"
+#include "tests/client/print/PrtTestSupport.h"
 
 #include "client/print/PrtJob.h"
 #include "client/print/PrtMeasure.h"

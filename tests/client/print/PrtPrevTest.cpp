@@ -1,6 +1,6 @@
 // The preview window and the print dialog: layout, toolbar, keys, the page
 // range, the printer set-up and the direct print.
-#include "PrtTestSupport.h"
+#include "tests/client/print/PrtTestSupport.h"
 
 #include "client/print/PrtJob.h"
 #include "client/print/PrtMeasure.h"

@@ -1,4 +1,4 @@
-#include "PrtTestSupport.h"
+#include "tests/client/print/PrtTestSupport.h"
 
 #include "client/print/PrtJob.h"
 #include "client/print/PrtMeasure.h"

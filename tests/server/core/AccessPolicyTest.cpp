@@ -1,6 +1,6 @@
 // The access policy on the user database and the server's private files,
 // through the real handlers: ZHANG (no 用户管理) on channel 0, ADMIN on 1.
-#include "CoreFixture.h"
+#include "tests/server/core/CoreFixture.h"
 #include "server/core/LoginCommand.h"
 #include "server/core/ServerAccessPolicy.h"
 #include "shared/auth/LoginHash.h"

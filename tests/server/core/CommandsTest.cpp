@@ -1,6 +1,6 @@
 // The record commands and the small commands, request to reply, over a fake
 // channel and a store in a temporary folder.
-#include "CoreFixture.h"
+#include "tests/server/core/CoreFixture.h"
 
 namespace tavo::test {
 namespace {

@@ -1,5 +1,5 @@
 // Request framing, the dispatcher and the channel events, over fake channels.
-#include "CoreFixture.h"
+#include "tests/server/core/CoreFixture.h"
 #include "server/core/AccessPolicy.h"
 #include "server/core/CommandContext.h"
 

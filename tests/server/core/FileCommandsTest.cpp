@@ -1,6 +1,6 @@
 // The file commands, request to reply, over a fake channel and a store in a
 // temporary working folder.
-#include "CoreFixture.h"
+#include "tests/server/core/CoreFixture.h"
 
 #include "server/core/FileCommands.h"
 

@@ -1,6 +1,6 @@
 // 登录 and its check over fake channels, with a user database in a temporary
 // working folder and a fixed server clock.
-#include "CoreFixture.h"
+#include "tests/server/core/CoreFixture.h"
 #include "server/core/LoginCommand.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TextUtil.h"

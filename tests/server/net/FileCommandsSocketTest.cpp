@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
-#include "TestWait.h"
+#include "tests/support/TestWait.h"
 
 namespace tavo {
 namespace {

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
-#include "TestWait.h"
+#include "tests/support/TestWait.h"
 
 namespace tavo {
 namespace {

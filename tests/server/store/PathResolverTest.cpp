@@ -1,6 +1,6 @@
-#include "StoreTestUtil.h"
+#include "tests/server/store/StoreTestUtil.h"
 
-#include "PathResolver.h"
+#include "server/store/PathResolver.h"
 
 #include <unistd.h>
 

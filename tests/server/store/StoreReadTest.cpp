@@ -1,4 +1,4 @@
-#include "StoreTestUtil.h"
+#include "tests/server/store/StoreTestUtil.h"
 
 namespace tavo::testing {
 namespace {

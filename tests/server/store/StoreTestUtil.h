@@ -3,9 +3,9 @@
 // file system whose writes can be made to fail.
 #pragma once
 
-#include "FileSystem.h"
-#include "RecordStore.h"
-#include "WireCodec.h"
+#include "server/store/FileSystem.h"
+#include "server/store/RecordStore.h"
+#include "shared/text/WireCodec.h"
 
 #include <QDir>
 #include <QFile>

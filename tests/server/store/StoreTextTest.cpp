@@ -1,4 +1,4 @@
-#include "StoreText.h"
+#include "server/store/StoreText.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

@@ -36,7 +36,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
-#include "TestWait.h"
+#include "tests/support/TestWait.h"
 
 namespace tavo {
 namespace {

@@ -34,7 +34,7 @@
 #include <sys/stat.h>
 #include <functional>
 #include <memory>
-#include "TestWait.h"
+#include "tests/support/TestWait.h"
 
 namespace tavo {
 namespace {

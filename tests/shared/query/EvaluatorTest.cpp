@@ -1,8 +1,8 @@
 // Reading condition rows and evaluating them on single records, in the
 // server's mode (whole element, early stop at a failing "并且" row) and the
 // client's (value only, every row evaluated).
-#include "QueryConditions.h"
-#include "QueryTestText.h"
+#include "shared/query/QueryConditions.h"
+#include "tests/shared/query/QueryTestText.h"
 
 #include <gtest/gtest.h>
 

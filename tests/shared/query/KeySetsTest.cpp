@@ -1,5 +1,5 @@
 // Splitting the comma-separated word sets of 查找记录 and testing a text.
-#include "KeySets.h"
+#include "shared/query/KeySets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The client's query over a record text: its records, its differences from
 // the server's field query and its six-entry cache.
-#include "LocalQuery.h"
-#include "QueryTestText.h"
-#include "RecordScan.h"
+#include "shared/query/LocalQuery.h"
+#include "tests/shared/query/QueryTestText.h"
+#include "shared/query/RecordScan.h"
 
 #include <gtest/gtest.h>
 

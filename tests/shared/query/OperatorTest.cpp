@@ -1,6 +1,6 @@
 // The 26 operators on values chosen to tell text from numeric comparison,
 // the two containment directions, prefixes and suffixes, and empty values.
-#include "QueryConditions.h"
+#include "shared/query/QueryConditions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The record scan of 字段查找 and 查找记录 on database file texts: the listed
 // keys, the aggregate winners, the closing messages and the pieces of the list.
-#include "RecordScan.h"
-#include "QueryTestText.h"
+#include "shared/query/RecordScan.h"
+#include "tests/shared/query/QueryTestText.h"
 
 #include <gtest/gtest.h>
 

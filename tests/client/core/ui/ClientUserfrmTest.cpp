@@ -1,6 +1,6 @@
 // The client's account editor against the real server, whose user database
 // is configured as STAFF.RVL.
-#include "../ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/CmnQuery.h"

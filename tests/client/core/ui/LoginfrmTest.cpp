@@ -1,4 +1,4 @@
-#include "../ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/WaitFrm.h"
 #include "client/core/ClientConfig.h"

@@ -1,4 +1,4 @@
-#include "../ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/widgets/ImageButton.h"
 #include "client/core/AppPaths.h"

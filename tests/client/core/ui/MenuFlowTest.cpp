@@ -1,6 +1,6 @@
 // The menu and the password window as the program binds them to the login
 // window, against the in-process server.
-#include "../ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/widgets/ImageButton.h"
 #include "client/core/AppPaths.h"

@@ -1,6 +1,6 @@
 // The operation-log query against the real server, over log records written
 // by SaveLogRec.
-#include "../ClientTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/CmnGrd.h"
 #include "client/common/CmnQuery.h"

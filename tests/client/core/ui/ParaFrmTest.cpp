@@ -1,4 +1,4 @@
-#include "../WorkdayTestSupport.h"
+#include "tests/client/core/WorkdayTestSupport.h"
 
 #include "client/common/widgets/FlexGrid.h"
 #include "client/core/ui/ParaFrm.h"
