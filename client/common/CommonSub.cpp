@@ -58,7 +58,7 @@ bool ReadCaptions(const QString& line, FlexGrid& grid, std::vector<int>& starts)
         const int col = int(starts.size()) - 1;
         if (col >= grid.Cols())
             grid.SetCols(col + 1);
-        grid.SetTextMatrix(0, col, TrimBoth(caption));
+        grid.SetTextMatrix(0, col, tavo::TrimSpaces(caption));
         caption.clear();
         gathering = false;
     };
@@ -103,13 +103,13 @@ bool CutLine(const QString& line, const std::vector<int>& starts, QStringList& c
             if (k + 1 >= kMaxTextColumns)
                 return false;
             if (k > 0) {
-                cells[k - 1] = TrimBoth(text);
+                cells[k - 1] = tavo::TrimSpaces(text);
                 text.clear();
             }
             ++k;
         }
     }
-    text = TrimBoth(text);
+    text = tavo::TrimSpaces(text);
     if (!text.isEmpty())
         cells[std::max(k - 1, 0)] = text;  // a line ending before the first caption's start: column 0
     return true;
@@ -285,7 +285,7 @@ QString DigitsOnly(const QString& text)
 
 void AddListUnique(QListWidget* list, const QString& text)
 {
-    const QString entry = TrimBoth(text);
+    const QString entry = tavo::TrimSpaces(text);
     if (!list || entry.isEmpty())
         return;
     for (int i = 0; i < list->count(); ++i)
@@ -296,24 +296,13 @@ void AddListUnique(QListWidget* list, const QString& text)
 
 void AddListUnique(QComboBox* combo, const QString& text)
 {
-    const QString entry = TrimBoth(text);
+    const QString entry = tavo::TrimSpaces(text);
     if (!combo || entry.isEmpty())
         return;
     for (int i = 0; i < combo->count(); ++i)
         if (combo->itemText(i) == entry)
             return;
     combo->addItem(entry);
-}
-
-QString TrimBoth(const QString& text)
-{
-    qsizetype a = 0;
-    qsizetype b = text.size();
-    while (a < b && text.at(a) == QLatin1Char(' '))
-        ++a;
-    while (b > a && text.at(b - 1) == QLatin1Char(' '))
-        --b;
-    return text.mid(a, b - a);
 }
 
 void SetComboDropHeight(QWidget* window, QComboBox* combo)

@@ -80,8 +80,6 @@ QString DigitsOnly(const QString& text);
 // Adds the text, trimmed of blanks, unless it is empty or already an entry.
 void AddListUnique(QListWidget* list, const QString& text);
 void AddListUnique(QComboBox* combo, const QString& text);
-// The text without blanks (" " only) at both ends.
-QString TrimBoth(const QString& text);
 // Blanks, CR, LF, TAB and U+3000 off both ends.
 using tavo::TrimBlanks;
 

@@ -146,7 +146,7 @@ FlmcFrm::FlmcFrm(QWidget* owner) : QWidget(owner, Qt::Window)
         if (r < 0 || r >= m_flxxQd->Rows() || c < 0 || c >= m_flxxQd->Cols())
             return;
         const QString text = m_flxxQd->TextMatrix(r, c);
-        const QString trimmed = TrimBoth(text);
+        const QString trimmed = tavo::TrimSpaces(text);
         if (trimmed != text)
             m_flxxQd->SetTextMatrix(r, c, trimmed);
         FitColumns();

@@ -50,8 +50,8 @@ QString ReplaceTrim(const QString& text, const QString& search, const QString& r
     qsizetype from = 0;
     qsizetype at;
     while ((at = result.indexOf(search, from)) >= 0) {
-        const QString before = TrimBoth(result.left(at));
-        result = before + replacement + TrimBoth(result.mid(at + search.size()));
+        const QString before = tavo::TrimSpaces(result.left(at));
+        result = before + replacement + tavo::TrimSpaces(result.mid(at + search.size()));
         from = before.size() + replacement.size();
     }
     return result;

@@ -1,6 +1,7 @@
 #include "client/core/RightsList.h"
 
 #include "shared/auth/RightsList.h"
+#include "shared/text/TextUtil.h"
 
 #include <QSet>
 
@@ -9,14 +10,6 @@ namespace hostra {
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
-
-QString WithoutLeadingBlanks(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    return text.mid(i);
-}
 
 }  // namespace
 
@@ -29,7 +22,7 @@ QList<bool> SelectionFromRights(const QString& rights)
 {
     QList<bool> selected;
     for (const QString& entry : PrivListEntries())
-        selected.append(rights.contains(WithoutLeadingBlanks(entry) + kLineEnd));
+        selected.append(rights.contains(tavo::LeftTrimSpaces(entry) + kLineEnd));
     return selected;
 }
 
@@ -39,12 +32,12 @@ QString RightsFromSelection(const QList<bool>& selected, const QString& formerRi
     QString rights;
     QSet<QString> captions;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        captions.insert(WithoutLeadingBlanks(entries.at(i)));
+        captions.insert(tavo::LeftTrimSpaces(entries.at(i)));
         if (i < selected.size() && selected.at(i))
             rights += entries.at(i) + kLineEnd;
     }
     for (const QString& line : formerRights.split(kLineEnd)) {
-        if (!line.trimmed().isEmpty() && !captions.contains(WithoutLeadingBlanks(line)))
+        if (!line.trimmed().isEmpty() && !captions.contains(tavo::LeftTrimSpaces(line)))
             rights += line + kLineEnd;
     }
     return rights;

@@ -1,6 +1,7 @@
 #include "client/print/PrtEngine.h"
 
 #include "client/core/AppPaths.h"
+#include "shared/text/FileBytes.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
 
@@ -17,24 +18,6 @@ namespace hostra {
 
 namespace {
 
-// Writes the whole buffer; false on any short or failed write.
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 void FlushPrtLines()
 {
     PrtEngineState& st = PrtEngine();
@@ -49,7 +32,7 @@ void FlushPrtLines()
         st.BufferWriteFailed = true;
         return;
     }
-    const bool ok = WriteAll(fd, bytes);
+    const bool ok = tavo::WriteAllBytes(fd, bytes);
     if (::close(fd) != 0 || !ok)
         st.BufferWriteFailed = true;
 }

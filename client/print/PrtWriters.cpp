@@ -2,6 +2,7 @@
 
 #include "client/print/PrtEngine.h"
 #include "client/print/PrtMeasure.h"
+#include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QStringList>
@@ -65,14 +66,6 @@ void WriteCorners(float x1, float y1, float x2, float y2)
     WritePrtLine(FormatPrtSingle(y1));
     WritePrtLine(FormatPrtSingle(x2));
     WritePrtLine(FormatPrtSingle(y2));
-}
-
-QString LeftTrimSpaces(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    return text.mid(i);
 }
 
 // Height and width of each character of a column, with the font as passed.
@@ -156,8 +149,8 @@ void WritePageTexts(bool head, const QString& leftArg, const QString& rightArg)
     QString& storedLeft = head ? st.HeadLeft : st.FootLeft;
     QString& storedRight = head ? st.HeadRight : st.FootRight;
     if (!(leftArg.isEmpty() && rightArg.isEmpty())) {
-        const QString l = LeftTrimSpaces(leftArg);
-        const QString r = LeftTrimSpaces(rightArg);
+        const QString l = tavo::LeftTrimSpaces(leftArg);
+        const QString r = tavo::LeftTrimSpaces(rightArg);
         if (l.isEmpty() && r.isEmpty()) {
             storedLeft.clear();
             storedRight.clear();

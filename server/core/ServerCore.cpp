@@ -6,6 +6,7 @@
 #include "server/core/ServerAccessPolicy.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerLog.h"
+#include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 
 #include <exception>
@@ -24,18 +25,6 @@ const QString kLoginWord = QStringLiteral("登录");
 QString Channel(int number)
 {
     return QStringLiteral("通道") + QString::number(number);
-}
-
-// Blanks only, as the request framing has always trimmed.
-QStringView TrimSpaces(QStringView text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && text[e - 1] == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
 }
 
 }  // namespace
@@ -168,7 +157,7 @@ void ServerCore::DispatchCommands(int number)
         qsizetype next = buffer.indexOf(kCommandMarker, start + 1);
         if (next < 0)
             next = buffer.size();
-        QString request = TrimSpaces(QStringView(buffer).mid(start, next - start)).toString();
+        QString request = tavo::TrimSpaces(QStringView(buffer).mid(start, next - start)).toString();
         buffer.remove(0, next);
         c.markerFrom = 0;
         c.scanFrom = 0;

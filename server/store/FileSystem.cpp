@@ -1,5 +1,7 @@
 #include "server/store/FileSystem.h"
 
+#include "shared/text/FileBytes.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -13,23 +15,6 @@ namespace tavo {
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -94,7 +79,7 @@ QString PosixFileSystem::writeTempFile(const QString& folder, const QByteArray& 
                 continue;
             return {};
         }
-        bool ok = (mode < 0 || ::fchmod(fd, mode_t(mode & 07777)) == 0) && writeAll(fd, bytes)
+        bool ok = (mode < 0 || ::fchmod(fd, mode_t(mode & 07777)) == 0) && tavo::WriteAllBytes(fd, bytes)
             && ::fsync(fd) == 0;
         ok = (::close(fd) == 0) && ok;
         if (ok)

@@ -51,15 +51,35 @@ QString TrimBlanks(const QString& text)
     return text.mid(a, b - a);
 }
 
-QString TrimSpaces(const QString& text)
+QStringView TrimSpaces(QStringView text)
 {
     qsizetype b = 0;
     qsizetype e = text.size();
-    while (b < e && text.at(b) == QLatin1Char(' '))
+    while (b < e && text[b] == QLatin1Char(' '))
         ++b;
-    while (e > b && text.at(e - 1) == QLatin1Char(' '))
+    while (e > b && text[e - 1] == QLatin1Char(' '))
         --e;
-    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+    return text.mid(b, e - b);
+}
+
+QString TrimSpaces(const QString& text)
+{
+    const QStringView trimmed = TrimSpaces(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView LeftTrimSpaces(QStringView text)
+{
+    qsizetype b = 0;
+    while (b < text.size() && text[b] == QLatin1Char(' '))
+        ++b;
+    return text.mid(b);
+}
+
+QString LeftTrimSpaces(const QString& text)
+{
+    const QStringView trimmed = LeftTrimSpaces(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 double Val(const QString& text)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace tavo {
 
@@ -10,6 +11,11 @@ QString TrimBlanks(const QString& text);
 
 // VB's Trim: removes spaces (only spaces) at both ends.
 QString TrimSpaces(const QString& text);
+QStringView TrimSpaces(QStringView text);
+
+// VB's LTrim: removes spaces (only spaces) at the start.
+QString LeftTrimSpaces(const QString& text);
+QStringView LeftTrimSpaces(QStringView text);
 
 // VB's Val: blanks, tabs and line feeds are ignored; then an optional sign,
 // digits, a decimal point and an exponent (E or D), or &H / &O radix numbers;

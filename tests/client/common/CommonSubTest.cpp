@@ -347,8 +347,8 @@ TEST(TextHelpers, Tables)
     EXPECT_EQ(DigitsOnly("１2３4"), "24");
     EXPECT_EQ(DigitsOnly("a-12 3"), "123");
 
-    EXPECT_EQ(TrimBoth(" \u3000x "), "\u3000x");
-    EXPECT_EQ(TrimBoth("\t x\r\n"), "\t x\r\n");
+    EXPECT_EQ(tavo::TrimSpaces(" \u3000x "), "\u3000x");
+    EXPECT_EQ(tavo::TrimSpaces("\t x\r\n"), "\t x\r\n");
     EXPECT_EQ(TrimBlanks("\u3000张\r\n"), "张");
     EXPECT_EQ(TrimBlanks(" \t "), "");
 }

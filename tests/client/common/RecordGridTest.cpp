@@ -121,7 +121,7 @@ TEST_F(Export, WritesAFileThatLoadsBackIntoTheSameGrid)
     ASSERT_EQ(loaded.Cols(), grid.Cols());
     for (int r = 0; r < grid.Rows(); ++r)
         for (int c = 0; c < grid.Cols(); ++c)
-            EXPECT_EQ(loaded.TextMatrix(r, c), TrimBoth(grid.TextMatrix(r, c))) << r << "," << c;
+            EXPECT_EQ(loaded.TextMatrix(r, c), tavo::TrimSpaces(grid.TextMatrix(r, c))) << r << "," << c;
     EXPECT_EQ(sink.messageTexts(), QStringList({"加载完毕，共：3行"}));
 }
 

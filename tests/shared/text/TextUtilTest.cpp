@@ -20,6 +20,16 @@ TEST(TextUtil, TrimSpacesRemovesOnlySpaces)
     EXPECT_EQ(TrimSpaces("   "), "");
 }
 
+TEST(TextUtil, LeftTrimSpacesKeepsTheRightEnd)
+{
+    EXPECT_EQ(LeftTrimSpaces("  a b  "), "a b  ");
+    EXPECT_EQ(LeftTrimSpaces("\t a"), "\t a");
+    EXPECT_EQ(LeftTrimSpaces("   "), "");
+    const QString text = "  x ";
+    EXPECT_EQ(LeftTrimSpaces(QStringView(text)), QStringView(u"x "));
+    EXPECT_EQ(TrimSpaces(QStringView(text)), QStringView(u"x"));
+}
+
 TEST(TextUtil, ValFollowsVbRules)
 {
     struct Case { const char* text; double value; } cases[] = {
