@@ -1,30 +1,47 @@
-# Library folders in dependency order (one CMake library each). A folder is
+# Library folders in dependency order: a folder may use those listed before
+# it, never those after it (tests/IncludeOrderCheck enforces this). A folder is
 # built once it holds a CMakeLists.txt; its tests live under tests/<folder>.
 set(TAVO_FOLDERS
   shared/text
+  shared/protocol
   shared/auth
   shared/identity
   shared/query
   shared/ui
+  shared/ui/qt
   server/store
   server/core
   server/net
   shared/tree
   server/ui
-  client/core
-  client/common
-  client/core/ui
-  client/print
-  client/devices
-  client/frontdesk
-  client/registers
-  client/partners
-  client/reports
-  client/personnel
-  client/attendance
-  client/office
-  client/telephony
-  client/messaging
   server
+  client/core
+  client/widgets
+  client/common/rules
+  client/common/ui
+  client/print
+  client/shell
+  client/devices/rules
+  client/devices/ui
+  client/frontdesk/rules
+  client/frontdesk/ui
+  client/folios/rules
+  client/folios/ui
+  client/registers/rules
+  client/registers/ui
+  client/partners/rules
+  client/partners/ui
+  client/reports/rules
+  client/reports/ui
+  client/personnel/rules
+  client/personnel/ui
+  client/attendance/rules
+  client/attendance/ui
+  client/office/rules
+  client/office/ui
+  client/telephony/rules
+  client/telephony/ui
+  client/messaging/rules
+  client/messaging/ui
   client
 )

@@ -1,7 +1,7 @@
 #include "client/print/CmnGrdExport.h"
 
-#include "client/common/GridTextFile.h"
-#include "client/common/widgets/FlexGridModel.h"
+#include "client/common/ui/GridTextFile.h"
+#include "client/widgets/FlexGridModel.h"
 #include "client/core/ClockService.h"
 
 namespace hostra {

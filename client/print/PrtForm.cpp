@@ -1,8 +1,8 @@
 #include "client/print/PrtForm.h"
 
-#include "client/common/CommonSub.h"
-#include "client/common/ProtocolApi.h"
-#include "client/common/RVLView.h"
+#include "client/common/ui/CommonSub.h"
+#include "client/core/ProtocolApi.h"
+#include "client/common/ui/RVLView.h"
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
 #include "shared/ui/MessageSink.h"

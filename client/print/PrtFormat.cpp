@@ -4,7 +4,7 @@
 #include "client/print/PrtJob.h"
 #include "client/print/PrtMeasure.h"
 #include "client/print/PrtWriters.h"
-#include "client/common/ProtocolApi.h"
+#include "client/core/ProtocolApi.h"
 #include "client/core/ClockService.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"

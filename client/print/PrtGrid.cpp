@@ -1,6 +1,6 @@
 #include "client/print/PrtGrid.h"
 
-#include "client/common/widgets/FlexGridModel.h"
+#include "client/widgets/FlexGridModel.h"
 #include "client/print/PrtEngine.h"
 #include "client/print/PrtFormat.h"
 #include "client/print/PrtWriters.h"

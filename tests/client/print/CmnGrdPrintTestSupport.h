@@ -5,10 +5,10 @@
 
 #include "tests/client/print/PrtTestSupport.h"
 
-#include "client/common/CmnGrd.h"
-#include "client/common/GridTextFile.h"
-#include "client/common/widgets/FlexGrid.h"
-#include "client/common/widgets/ImageButton.h"
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/GridTextFile.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
 #include "client/print/CmnGrdExport.h"
 #include "client/print/CmnGrdPrintPanel.h"
 #include "client/print/PrtJob.h"

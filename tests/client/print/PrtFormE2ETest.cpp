@@ -2,8 +2,8 @@
 // core's tree store.
 #include "tests/client/core/ClientTestSupport.h"
 
-#include "client/common/ProtocolApi.h"
-#include "client/core/ProtocolTreeStore.h"
+#include "client/core/ProtocolApi.h"
+#include "client/common/ui/ProtocolTreeStore.h"
 #include "client/print/PrtForm.h"
 #include "shared/text/TaggedText.h"
 #include "shared/tree/DatabaseTree.h"

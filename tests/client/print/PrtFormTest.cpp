@@ -1,6 +1,6 @@
 // The print-format editor over the in-memory store: picking a field, putting
 // a value into it, saving, and the guards around unsaved changes and loads.
-#include "tests/client/common/BrowserTestSupport.h"
+#include "tests/support/BrowserTestSupport.h"
 
 #include "client/print/PrtForm.h"
 #include "shared/tree/DatabaseTree.h"

@@ -5,7 +5,7 @@
 
 #include "tests/client/print/PrtTestSupport.h"
 
-#include "client/common/ProtocolApi.h"
+#include "client/core/ProtocolApi.h"
 #include "client/print/PrtFormat.h"
 
 #include <QPrinter>

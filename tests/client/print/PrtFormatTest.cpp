@@ -2,7 +2,7 @@
 // time codes, the format list and the calling order of a printing window.
 #include "tests/client/print/PrtTestSupport.h"
 
-#include "client/common/FakeRvlStore.h"
+#include "tests/support/FakeRvlStore.h"
 #include "client/core/ClockService.h"
 #include "client/print/PrtFormat.h"
 #include "client/print/PrtJob.h"

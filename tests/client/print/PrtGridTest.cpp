@@ -2,7 +2,7 @@
 // with fixed text metrics.
 #include "tests/client/print/CmnGrdPrintTestSupport.h"
 
-#include "client/common/widgets/FlexGridModel.h"
+#include "client/widgets/FlexGridModel.h"
 #include "client/print/PrtGrid.h"
 #include "client/print/PrtJob.h"
 #include "client/print/PrtMeasure.h"

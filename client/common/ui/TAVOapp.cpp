@@ -1,0 +1,386 @@
+#include "client/common/ui/TAVOapp.h"
+
+#include "client/common/ui/CommonSub.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <QListWidget>
+#include <QPointer>
+
+namespace hostra {
+
+namespace {
+
+using tavo::ClientTag::SetTagValue;
+using tavo::GetTagValue;
+
+const QString kErrorMark = QStringLiteral("<ERROR>");
+
+bool Unusable(const QString& value)
+{
+    return value.isEmpty() || value.contains(kErrorMark);
+}
+
+// How a caption takes part in a record: SetTagValue trims it, so a blank one
+// adds nothing; anything left must be usable as a tag name.
+enum class CaptionUse { Skip, Use, Invalid };
+
+CaptionUse UseOfCaption(const QString& caption)
+{
+    const QString name = caption.trimmed();
+    if (name.isEmpty())
+        return CaptionUse::Skip;
+    return tavo::IsValidTagName(name) ? CaptionUse::Use : CaptionUse::Invalid;
+}
+
+bool CaptionsValid(const RecordGrid& grid, int skippedCol)
+{
+    for (int c = 0; c < grid.Cols(); ++c) {
+        if (c != skippedCol && UseOfCaption(grid.TextMatrix(0, c)) == CaptionUse::Invalid)
+            return false;
+    }
+    return true;
+}
+
+// The record value of a row; nonEmptyOnly leaves out the empty cells (so a
+// later empty cell of a repeated caption keeps the earlier value).
+QString BuildRecord(const RecordGrid& grid, int row, int skippedCol, bool nonEmptyOnly)
+{
+    QString record;
+    for (int c = 0; c < grid.Cols(); ++c) {
+        if (c == skippedCol)
+            continue;
+        const QString cell = grid.TextMatrix(row, c);
+        if (nonEmptyOnly && cell.isEmpty())
+            continue;
+        record = SetTagValue(record, grid.TextMatrix(0, c), tavo::SanitizeFieldText(cell));
+    }
+    return record;
+}
+
+// The first opening and closing tags of every name in a text, found in one
+// pass, so reading the records of a whole item stays linear in its size.
+// value() answers as GetTagValue does.
+class FirstTags {
+public:
+    explicit FirstTags(const QString& text) : m_text(text)
+    {
+        qsizetype p = 0;
+        for (;;) {
+            const qsizetype lt = text.indexOf(QLatin1Char('<'), p);
+            if (lt < 0)
+                break;
+            const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
+            if (gt < 0)
+                break;
+            // "<name>" as a literal: the last "<" before the ">".
+            const qsizetype open = text.lastIndexOf(QLatin1Char('<'), gt);
+            const QString name = text.mid(open + 1, gt - open - 1);
+            if (!m_first.contains(name))
+                m_first.insert(name, open);
+            p = gt + 1;
+        }
+    }
+
+    QString value(const QString& name) const
+    {
+        if (name.contains(QLatin1Char('<')))
+            return GetTagValue(m_text, name);
+        if (m_text.size() >= tavo::kMaxLookupLength)
+            return {};
+        const qsizetype open = m_first.value(name, -1);
+        if (open < 0)
+            return {};
+        const qsizetype close = m_first.value(QLatin1Char('/') + name, -1);
+        const qsizetype start = open + name.size() + 2;
+        if (close < start)
+            return {};
+        return m_text.mid(start, close - start);
+    }
+
+private:
+    QString m_text;
+    QHash<QString, qsizetype> m_first;
+};
+
+// Step 1 of filling a row: the only data row when it is still empty in
+// columns 0 and 1, else a new last row.
+int RowForRecord(RecordGrid& grid)
+{
+    if (grid.Rows() == 2 && grid.TextMatrix(1, 0).isEmpty() && grid.TextMatrix(1, 1).isEmpty())
+        return 1;
+    grid.SetRows(grid.Rows() + 1);
+    return grid.Rows() - 1;
+}
+
+void PutRecord(RecordGrid& grid, int row, const QString& key, const QString& record, int keyCol)
+{
+    for (int c = 0; c < grid.Cols(); ++c)
+        grid.SetTextMatrix(row, c, c == keyCol ? key : GetTagValue(record, grid.TextMatrix(0, c)));
+}
+
+void FillRow(RecordGrid& grid, const QString& key, const QString& record, int keyCol)
+{
+    PutRecord(grid, RowForRecord(grid), key, record, keyCol);
+}
+
+// During a fill: keep the newest rows in view now and then.
+void FollowFill(RecordGrid& grid, int n)
+{
+    if (n % 20 == 0 && grid.Rows() > 10)
+        grid.SetTopRow(grid.Rows() - 5);
+    if (n % 100 == 0)
+        AutoFitGrid(grid);
+}
+
+void EndFill(RecordGrid& grid)
+{
+    if (grid.Rows() > 10)
+        grid.SetTopRow(grid.Rows() - 1);
+    AutoFitGrid(grid);
+}
+
+// A refused write is tried once more.
+int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+               const QString& value)
+{
+    const int code = api.WriteRecord(database, item, key, value);
+    return code == 0 ? 0 : api.WriteRecord(database, item, key, value);
+}
+
+// The server's answers for a record, item or database that is not there; any
+// other failure (a lost connection, a time-out, a damaged file) is not.
+bool IsNotFoundReply(const QString& reply)
+{
+    const QString message = GetTagValue(reply, QStringLiteral("ERROR")).trimmed();
+    return message == QStringLiteral("没有找到记录或记录空") || message == QStringLiteral("数据库不存在");
+}
+
+// Names the server resolves to the same file: letter case and "/" or "\"
+// do not matter.
+QString DatabaseIdentity(const QString& database)
+{
+    QString name = tavo::TrimBlanks(database).toLower();
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return name;
+}
+
+QString ListEntryTag(int i)
+{
+    return QStringLiteral("记录") + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString GetFieldOr(const QString& record, const QString& tag, const QString& fallback)
+{
+    const QString value = GetTagValue(record, tag);
+    return value.isEmpty() ? fallback : value;
+}
+
+void FillGridByKeys(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
+                    RecordGrid* target, int keyCol)
+{
+    const QPointer<RecordGrid> grid(target);
+    if (!grid)
+        return;
+    for (int n = 1; n <= kMaxFillRecords; ++n) {
+        const QString key = api.QueryRecords(database, item, conditions, n);
+        if (!grid)
+            return;
+        if (key.isEmpty())
+            break;
+        const QString value = api.ReadRecordBuffered(database, item, key);
+        if (!grid)
+            return;
+        if (!Unusable(value))
+            FillRow(*grid, key, value, keyCol);
+        FollowFill(*grid, n);
+    }
+    EndFill(*grid);
+}
+
+void FillGridFromList(ProtocolApi& api, const QString& database, const QString& item, RecordGrid* target,
+                      int keyCol)
+{
+    const QPointer<RecordGrid> grid(target);
+    if (!grid)
+        return;
+    const QString text = api.ReadRecord(database, QString(), item);
+    if (!grid)
+        return;
+    // A long item text may hold "<ERROR>" as data; a short one holding it is
+    // the server's refusal.
+    if (!Unusable(text) || text.size() >= 101) {
+        const FirstTags tags(text);
+        for (int n = 1; n <= kMaxFillRecords; ++n) {
+            const QString key = tavo::ClientTag::GetTagNameAt(text, n);
+            if (key.isEmpty() || key.contains(kErrorMark))
+                break;
+            const QString value = tags.value(key);
+            if (!Unusable(value))
+                FillRow(*grid, key, value, keyCol);
+            FollowFill(*grid, n);
+            if (n % 100 == 0) {
+                api.YieldEvents();
+                if (!grid)
+                    return;
+            }
+        }
+    }
+    EndFill(*grid);
+    api.YieldEvents();
+}
+
+void UpdateGridRow(const QString& record, RecordGrid& grid, const QString& key, int keyCol)
+{
+    if (record.isEmpty())
+        return;
+    if (keyCol < 0)
+        keyCol = FindGridCol(grid, kRecordNumberCaption);
+    int row = -1;
+    if (keyCol >= 0) {
+        for (int r = 1; r < grid.Rows(); ++r) {
+            if (grid.TextMatrix(r, keyCol) == key) {
+                row = r;
+                break;
+            }
+        }
+    }
+    if (row < 0) {
+        grid.SetRows(grid.Rows() + 1);
+        row = grid.Rows() - 1;
+    }
+    PutRecord(grid, row, key, record, keyCol);
+}
+
+void AppendGridRow(const QString& record, RecordGrid& grid)
+{
+    if (record.isEmpty())
+        return;
+    grid.SetRows(grid.Rows() + 1);
+    const int row = grid.Rows() - 1;
+    PutRecord(grid, row, QString(), record, -1);
+    if (grid.Rows() > 5)
+        grid.SetTopRow(row - 3);
+    grid.SetRow(row);
+    grid.SetCol(grid.FixedCols());
+    grid.SetRowSel(row);
+    grid.SetColSel(grid.Cols() - 1);
+}
+
+QString GridRowToRecord(const RecordGrid& grid, int row)
+{
+    if (row < 1 || row >= grid.Rows() || !CaptionsValid(grid, -1))
+        return {};
+    return BuildRecord(grid, row, -1, false);
+}
+
+int SaveGridRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
+                const RecordGrid& grid, int row)
+{
+    if (keyCol >= grid.Cols() || row < 1 || row >= grid.Rows())
+        return -1;
+    const QString recordKey = (keyCol < 0 || !key.isEmpty()) ? key : grid.TextMatrix(row, keyCol);
+    if (recordKey.trimmed().isEmpty())
+        return -2;
+    if (!tavo::IsValidTagName(recordKey.trimmed()) || !CaptionsValid(grid, keyCol))
+        return -3;
+
+    QString stored = api.ReadRecord(database, item, recordKey);
+    if (stored.contains(kErrorMark)) {
+        // Only a record that is not there is rebuilt from the row alone: after
+        // any other failure the write would drop every element without a column.
+        if (!IsNotFoundReply(stored))
+            return -4;
+        api.CreateDatabase(database);
+        api.CreateItem(database, item, QString());
+        stored.clear();
+    }
+    for (int c = 0; c < grid.Cols(); ++c) {
+        if (c != keyCol)
+            stored = SetTagValue(stored, grid.TextMatrix(0, c), tavo::SanitizeFieldText(grid.TextMatrix(row, c)));
+    }
+    return WriteTwice(api, database, item, recordKey, stored);
+}
+
+int SaveGridRows(ProtocolApi& api, const QString& database, const QString& item, const RecordGrid& grid, int keyCol)
+{
+    if (!CaptionsValid(grid, -1))
+        return -3;
+    QString all;
+    for (int r = 1; r < grid.Rows(); ++r) {
+        if (grid.TextMatrix(r, 0).isEmpty())
+            break;
+        const QString key = keyCol < 0 ? QString::number(r) : grid.TextMatrix(r, keyCol);
+        const QString name = key.trimmed();
+        if (!name.isEmpty() && !tavo::IsValidTagName(name))
+            return -3;
+        all = SetTagValue(all, key, BuildRecord(grid, r, -1, true));
+    }
+    if (all.isEmpty())
+        return -1;
+    const int code = api.WriteRecord(database, QString(), item, all);
+    if (code == 0)
+        return 0;
+    api.CreateDatabase(database);
+    api.CreateItem(database, item, QString());
+    return api.WriteRecord(database, QString(), item, all);
+}
+
+int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
+               const QString& targetDatabase, const QString& targetItem, const QString& targetKey)
+{
+    // Writing a record onto itself and then deleting "the source" would lose it.
+    if (DatabaseIdentity(sourceDatabase) == DatabaseIdentity(targetDatabase) &&
+        tavo::TrimBlanks(sourceItem) == tavo::TrimBlanks(targetItem) &&
+        tavo::TrimBlanks(key) == tavo::TrimBlanks(targetKey))
+        return -1;
+    const QString value = api.ReadRecord(sourceDatabase, sourceItem, key);
+    if (Unusable(value))
+        return -1;
+    api.CreateDatabase(targetDatabase);
+    api.CreateItem(targetDatabase, targetItem, QString());
+    const int written = WriteTwice(api, targetDatabase, targetItem, targetKey, value);
+    if (written != 0)
+        return written;
+    const int deleted = api.DeleteRecord(sourceDatabase, sourceItem, key);
+    return deleted == 0 ? 0 : api.DeleteRecord(sourceDatabase, sourceItem, key);
+}
+
+void SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item)
+{
+    if (database.isEmpty() || item.isEmpty())
+        return;
+    api.CreateDatabase(database);
+    api.CreateItem(database, item, QString());
+    QString value;
+    for (int i = 1; i <= entries.size(); ++i) {
+        const QString& entry = entries.at(i - 1);
+        if (entry.isEmpty())
+            continue;  // a gap in the numbers
+        value = SetTagValue(value, ListEntryTag(i),
+                            QStringLiteral("<内容>") + tavo::SanitizeFieldText(entry) + QStringLiteral("</内容>"));
+    }
+    api.WriteRecord(database, QString(), item, value);
+}
+
+void SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item)
+{
+    QStringList entries;
+    for (int i = 0; i < list.count(); ++i)
+        entries.append(list.item(i)->text());
+    SaveListRecord(api, entries, database, item);
+}
+
+void SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item)
+{
+    QStringList entries;
+    for (int i = 0; i < combo.count(); ++i)
+        entries.append(combo.itemText(i));
+    SaveListRecord(api, entries, database, item);
+}
+
+}  // namespace hostra

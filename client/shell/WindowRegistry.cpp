@@ -1,0 +1,74 @@
+#include "client/shell/WindowRegistry.h"
+
+#include "client/shell/PlaceholderWindow.h"
+
+namespace hostra {
+
+void WindowRegistry::registerWindow(const QString& name, Factory factory)
+{
+    m_actions.remove(name);
+    m_factories.insert(name, std::move(factory));
+}
+
+void WindowRegistry::registerAction(const QString& name, Action action)
+{
+    m_factories.remove(name);
+    m_actions.insert(name, std::move(action));
+}
+
+void WindowRegistry::clear()
+{
+    m_factories.clear();
+    m_actions.clear();
+    m_open.clear();
+}
+
+QWidget* WindowRegistry::open(const QString& name, const QString& caption, QWidget* owner)
+{
+    if (const auto action = m_actions.constFind(name); action != m_actions.constEnd()) {
+        // A copy: the action may change the registry.
+        const Action run = action.value();
+        run(owner);
+        return nullptr;
+    }
+    QWidget* w = window(name);
+    // A placeholder gives way once the real window has been registered.
+    if (w && m_factories.contains(name) && qobject_cast<PlaceholderWindow*>(w)) {
+        m_open.remove(name);
+        w->close();
+        w = nullptr;
+    }
+    if (!w) {
+        const auto factory = m_factories.constFind(name);
+        w = factory != m_factories.constEnd() ? factory.value()(owner)
+                                              : new PlaceholderWindow(caption, name, owner);
+        if (!w)
+            return nullptr;
+        m_open.insert(name, w);
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+QWidget* WindowRegistry::load(const QString& name, QWidget* owner)
+{
+    if (QWidget* w = window(name))
+        return w;
+    const auto factory = m_factories.constFind(name);
+    if (factory == m_factories.constEnd())
+        return nullptr;
+    QWidget* w = factory.value()(owner);
+    if (w)
+        m_open.insert(name, w);
+    return w;
+}
+
+WindowRegistry& MenuWindows()
+{
+    static WindowRegistry registry;
+    return registry;
+}
+
+}  // namespace hostra

@@ -1,0 +1,334 @@
+#include "client/widgets/FlexGridModel.h"
+
+#include "shared/text/TextUtil.h"
+#include "shared/text/WireCodec.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace hostra {
+
+namespace {
+
+// A cell "reads as a number" when its whole text, blanks aside, is a decimal
+// number (sign, digits, point, exponent).
+bool ReadsAsNumber(const QString& text, double* value = nullptr)
+{
+    const QString t = tavo::TrimBlanks(text);
+    if (t.isEmpty())
+        return false;
+    for (const QChar c : t)
+        if (c.unicode() > 127)
+            return false;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+struct SortKey {
+    bool isNumber = false;
+    double number = 0;
+    QByteArray bytes;  // GBK, the system's text order
+    QString text;
+};
+
+// -1, 0 or 1; a total order for every mode, so that the sort stays sound.
+int CompareKeys(const SortKey& a, const SortKey& b, int mode)
+{
+    const auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (mode <= 2 && a.isNumber != b.isNumber)
+        return a.isNumber ? -1 : 1;
+    if (mode >= 3 && mode <= 4)
+        return cmp(a.number, b.number);
+    if (a.isNumber && b.isNumber)
+        return cmp(a.number, b.number);
+    if (const int c = cmp(a.bytes, b.bytes))
+        return c;
+    return cmp(a.text, b.text);  // characters GBK lacks all encode as "?"
+}
+
+SortKey MakeKey(const QString& cell, int mode)
+{
+    SortKey k;
+    if (mode <= 2) {
+        k.isNumber = ReadsAsNumber(cell, &k.number);
+        if (!k.isNumber) {
+            k.text = cell;
+            k.bytes = tavo::EncodeWireText(cell);
+        }
+    } else if (mode <= 4) {
+        k.number = tavo::Val(cell);
+    } else {
+        k.text = cell.toLower();
+        k.bytes = tavo::EncodeWireText(k.text);
+    }
+    return k;
+}
+
+Qt::Alignment AlignmentOf(int code, const QString& text)
+{
+    if (code < 0 || code > 8)
+        return Qt::AlignVCenter | (ReadsAsNumber(text) ? Qt::AlignRight : Qt::AlignLeft);
+    static const Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    static const Qt::Alignment vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    return horizontal[code / 3] | vertical[code % 3];
+}
+
+}  // namespace
+
+FlexGridModel::FlexGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void FlexGridModel::SetRows(int rows)
+{
+    rows = std::max(rows, 0);
+    const int old = Rows();
+    if (rows == old)
+        return;
+    if (rows > old) {
+        beginInsertRows(QModelIndex(), ToModelRow(old), ToModelRow(rows - 1));
+        m_cells.resize(size_t(rows), std::vector<QString>(size_t(m_cols)));
+        endInsertRows();
+        return;
+    }
+    if (rows < m_fixedRows) {
+        beginResetModel();
+        m_cells.resize(size_t(rows));
+        m_fixedRows = rows;
+        endResetModel();
+        emit FixedChanged();
+        return;
+    }
+    beginRemoveRows(QModelIndex(), ToModelRow(rows), ToModelRow(old - 1));
+    m_cells.resize(size_t(rows));
+    endRemoveRows();
+}
+
+void FlexGridModel::SetCols(int cols)
+{
+    cols = std::max(cols, 0);
+    const int old = m_cols;
+    if (cols == old)
+        return;
+    const auto resize = [&] {
+        for (auto& row : m_cells)
+            row.resize(size_t(cols));
+        m_colWidth.resize(size_t(cols), kDefaultColWidth);
+        m_colAlignment.resize(size_t(cols), kAlignGeneral);
+        m_cols = cols;
+    };
+    if (cols > old) {
+        beginInsertColumns(QModelIndex(), old, cols - 1);
+        resize();
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), cols, old - 1);
+        resize();
+        endRemoveColumns();
+    }
+    if (m_fixedCols > cols)
+        SetFixedCols(cols);
+}
+
+void FlexGridModel::SetFixedRows(int rows)
+{
+    rows = std::clamp(rows, 0, Rows());
+    if (rows == m_fixedRows)
+        return;
+    beginResetModel();
+    m_fixedRows = rows;
+    endResetModel();
+    emit FixedChanged();
+}
+
+void FlexGridModel::SetFixedCols(int cols)
+{
+    cols = std::clamp(cols, 0, m_cols);
+    if (cols == m_fixedCols)
+        return;
+    beginResetModel();
+    m_fixedCols = cols;
+    endResetModel();
+    emit FixedChanged();
+}
+
+QString FlexGridModel::TextMatrix(int row, int col) const
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
+        return QString();
+    return m_cells[size_t(row)][size_t(col)];
+}
+
+void FlexGridModel::SetTextMatrix(int row, int col, const QString& text)
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
+        return;
+    QString& cell = m_cells[size_t(row)][size_t(col)];
+    if (cell == text)
+        return;
+    cell = text;
+    if (row < HeaderRows()) {
+        emit headerDataChanged(Qt::Horizontal, col, col);
+    } else {
+        const QModelIndex i = index(ToModelRow(row), col);
+        emit dataChanged(i, i);
+    }
+}
+
+void FlexGridModel::SetRowTexts(int row, const QStringList& texts)
+{
+    if (row < 0 || row >= Rows())
+        return;
+    auto& cells = m_cells[size_t(row)];
+    for (int c = 0; c < m_cols; ++c)
+        cells[size_t(c)] = c < texts.size() ? texts[c] : QString();
+    EmitRowsChanged(row, row);
+}
+
+void FlexGridModel::Clear()
+{
+    for (auto& row : m_cells)
+        std::fill(row.begin(), row.end(), QString());
+    EmitRowsChanged(0, Rows() - 1);
+}
+
+int FlexGridModel::ColWidth(int col) const
+{
+    return col >= 0 && col < m_cols ? m_colWidth[size_t(col)] : 0;
+}
+
+void FlexGridModel::SetColWidth(int col, int twips)
+{
+    if (col < 0 || col >= m_cols)
+        return;
+    if (twips < 0)
+        twips = kDefaultColWidth;
+    if (m_colWidth[size_t(col)] == twips)
+        return;
+    m_colWidth[size_t(col)] = twips;
+    emit ColWidthChanged(col);
+}
+
+int FlexGridModel::ColAlignment(int col) const
+{
+    return col >= 0 && col < m_cols ? m_colAlignment[size_t(col)] : kAlignGeneral;
+}
+
+void FlexGridModel::SetColAlignment(int col, int alignment)
+{
+    if (col < 0 || col >= m_cols || m_colAlignment[size_t(col)] == alignment)
+        return;
+    m_colAlignment[size_t(col)] = alignment;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, col), index(rowCount() - 1, col), {Qt::TextAlignmentRole});
+}
+
+void FlexGridModel::SortRows(int first, int last, int col, int mode)
+{
+    first = std::max(first, 0);
+    last = std::min(last, Rows() - 1);
+    if (mode < 1 || mode > 6 || col < 0 || col >= m_cols || last <= first)
+        return;
+    const size_t n = size_t(last - first + 1);
+    std::vector<SortKey> keys;
+    keys.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        keys.push_back(MakeKey(m_cells[size_t(first) + i][size_t(col)], mode));
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    const bool descending = mode % 2 == 0;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = CompareKeys(keys[a], keys[b], mode);
+        return descending ? c > 0 : c < 0;
+    });
+    std::vector<std::vector<QString>> sorted;
+    sorted.reserve(n);
+    for (const size_t i : order)
+        sorted.push_back(std::move(m_cells[size_t(first) + i]));
+    std::move(sorted.begin(), sorted.end(), m_cells.begin() + first);
+    EmitRowsChanged(first, last);
+}
+
+void FlexGridModel::DeleteRowKeeping(int row, int keptCol)
+{
+    const int rows = Rows();
+    if (row < 0 || row >= rows)
+        return;
+    for (int r = row; r < rows - 1; ++r)
+        for (int c = 0; c < m_cols; ++c)
+            if (c != keptCol)
+                m_cells[size_t(r)][size_t(c)] = std::move(m_cells[size_t(r) + 1][size_t(c)]);
+    EmitRowsChanged(row, rows - 2);
+    SetRows(rows - 1);
+}
+
+void FlexGridModel::EmitRowsChanged(int firstGridRow, int lastGridRow)
+{
+    if (lastGridRow < firstGridRow || m_cols == 0)
+        return;
+    if (firstGridRow < HeaderRows())
+        emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+    const int top = std::max(ToModelRow(firstGridRow), 0);
+    const int bottom = ToModelRow(lastGridRow);
+    if (bottom >= top)
+        emit dataChanged(index(top, 0), index(bottom, m_cols - 1));
+}
+
+int FlexGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Rows() - HeaderRows();
+}
+
+int FlexGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_cols;
+}
+
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const int row = ToGridRow(index.row());
+    const int col = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return TextMatrix(row, col);
+    case Qt::TextAlignmentRole:
+        return int(AlignmentOf(ColAlignment(col), TextMatrix(row, col)));
+    case Qt::BackgroundRole:
+        if (IsFixed(row, col))
+            return QGuiApplication::palette().button();
+        return QVariant();
+    case Qt::ForegroundRole:
+        // Fixed cells are not enabled (so never selected), but read as normal text.
+        if (IsFixed(row, col))
+            return QGuiApplication::palette().buttonText();
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && HeaderRows() > 0)
+        return TextMatrix(0, section);
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return ToGridRow(section);
+    return QVariant();
+}
+
+Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || IsFixed(ToGridRow(index.row()), index.column()))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+}  // namespace hostra

@@ -1,0 +1,213 @@
+// The database browser and the sub-field search against the real server,
+// through the client core's procedures and its tree store.
+#include "tests/client/core/ClientTestSupport.h"
+
+#include "tests/support/GridTestSupport.h"
+
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/CmnSubQuery.h"
+#include "client/common/ui/QueryCondition.h"
+#include "client/common/ui/RVLView.h"
+#include "client/common/ui/ProtocolTreeStore.h"
+#include "shared/tree/DatabaseTree.h"
+#include "shared/ui/MessageSink.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+using namespace hostra;
+using namespace hostra::test;
+
+namespace {
+
+void Enter(QWidget* target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+class BrowserE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteGbkFile(server.path("Kfxx/KFXX.RVL"),
+                     "<库说明>\r\n</库说明>\r\n<客房>\r\n<101>\r\n<房型>大床</房型>\r\n<门锁>\r\n<密码>7788</密码>\r\n"
+                     "</门锁>\r\n</101>\r\n<102>空房</102>\r\n</客房>\r\n");
+        WriteGbkFile(server.path("Kfxx/OTHER.RVL"), "<库说明>\r\n</库说明>\r\n");
+        WriteGbkFile(server.path("Ftcz/FTCZ.RVL"), "<库说明>\r\n</库说明>\r\n");
+        ASSERT_TRUE(server.start());
+        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+        SetProtocol(&api);
+        login.setUserName("管理员");
+        SetCurrentLogin(&login);
+        paras.set("FtczLj", "Ftcz");
+        paras.set("KfxxLj", "Kfxx");
+        SetParaTexts(&paras);
+    }
+    void TearDown() override
+    {
+        CmnGrd::Unload();
+        CmnQuery::Unload();
+        CmnSubQuery::Unload();
+        SetParaTexts(nullptr);
+        SetCurrentLogin(nullptr);
+        SetProtocol(nullptr);
+    }
+
+    TestServer server;
+    TestClient client;
+    ServProtocolApi api{client.api};
+    ProtocolTreeStore treeStore{client.api};
+    MemoryLoginState login;
+    ParameterTextMap paras;
+    tavo::ui::RecordingMessageSink sink;
+};
+
+QStringList Entries(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+}  // namespace
+
+TEST_F(BrowserE2E, BrowsesAFolderADatabaseAndItsFields)
+{
+    QWidget menu;
+    menu.show();
+    QPointer<RVLView> view = new RVLView(treeStore, &menu);
+    view->show();
+    EXPECT_EQ(view->DBpath()->count(), 8);
+    EXPECT_EQ(view->DBpath()->itemText(0), "管理员");
+    EXPECT_EQ(view->FmtFile()->count(), 0);
+
+    view->DBpath()->setEditText("Kfxx");
+    Enter(view->DBpath());
+    QStringList names = Entries(view->FmtFile());
+    names.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, QStringList({"KFXX.RVL", "OTHER.RVL"}));
+
+    view->FmtFile()->setEditText("KFXX.RVL");
+    Enter(view->FmtFile());
+    tavo::DatabaseTree* tree = view->RVLTrVw();
+    tavo::TreeNode* record = tree->node("客房 101");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->childCount(), 0);
+
+    tree->setCurrentItem(record);
+    view->RVLTrVw_Click();
+    EXPECT_EQ(view->FldName()->text(), "");
+    EXPECT_EQ(record->childCount(), 2);
+    tree->setCurrentItem(tree->node("客房 101 房型"));
+    view->RVLTrVw_Click();
+    EXPECT_EQ(view->FldName()->text(), "房型");
+    EXPECT_EQ(view->FldValue()->text(), "大床");
+    EXPECT_EQ(tree->toolTip(), "房型 = 大床");
+    tree->expandAll();
+    tree->setCurrentItem(tree->node("客房 101 门锁 密码"));
+    view->RVLTrVw_Click();
+    EXPECT_EQ(view->FldValue()->text(), "*");
+    EXPECT_EQ(tree->toolTip(), "密码 = *");
+
+    // A path out of the working folder: the server refuses, nothing listed,
+    // no message.
+    view->DBpath()->setEditText("a\\..\\..");
+    Enter(view->DBpath());
+    EXPECT_EQ(view->FmtFile()->count(), 0);
+    EXPECT_TRUE(sink.calls.isEmpty());
+
+    view->close();
+    EXPECT_TRUE(menu.isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view);
+}
+
+TEST_F(BrowserE2E, CloseAndDeactivationDuringALoadAreRefused)
+{
+    QWidget menu;
+    menu.show();
+    QPointer<RVLView> view = new RVLView(treeStore, &menu);
+    view->show();
+    view->DBpath()->setEditText("Kfxx");
+    view->FmtFile()->setEditText("KFXX.RVL");
+    // Runs inside the first wait for a reply of the load.
+    bool ranDuringLoad = false;
+    QTimer::singleShot(0, view, [&] {
+        ranDuringLoad = view->Loading();
+        view->close();
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(view, &deactivate);
+    });
+    Enter(view->FmtFile());
+    ASSERT_TRUE(ranDuringLoad);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(menu.isHidden());
+    EXPECT_NE(view->RVLTrVw()->node("客房 102"), nullptr);  // loaded to its end
+
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(view, &deactivate);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view);
+    EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(BrowserE2E, SubFieldSearchGivesOneRowPerMatchingSubRecord)
+{
+    const QString item = "市场部";
+    ASSERT_EQ(client.api.WriteRecord(kDb, item, "E02", "<姓名>李四</姓名>\r\n<部门>市场部</部门>"), 0);
+    ASSERT_EQ(client.api.WriteRecord(
+                  kDb, item, "E01",
+                  "<姓名>张三</姓名>\r\n<部门>市场部</部门>\r\n<工作经历>\r\n"
+                  "<1>\r\n<单位>甲酒店</单位>\r\n<职务>经理</职务>\r\n</1>\r\n"
+                  "<2>\r\n<单位>乙酒店</单位>\r\n<职务>领班</职务>\r\n</2>\r\n"
+                  "<3>\r\n<单位>丙公司</单位>\r\n<职务>经理</职务>\r\n</3>\r\n"
+                  "<4>\r\n<单位>丁酒店</单位>\r\n<职务>主管</职务>\r\n</4>\r\n"
+                  "</工作经历>"),
+              0);
+    int n = 0;
+    const QString main = "<记录查询条件>" + AddSQL(QString(), n, "并且", "部门", "等于", "市场部") + "</记录查询条件>";
+
+    CmnSubQuery& query = CmnSubQuery::Instance();
+    query.FlmcQd()->addItem("工作经历");
+    query.FlmcQd()->setCurrentIndex(0);
+    query.FlmcQd_Click();
+    query.Fld()->addItems({"单位", "职务"});
+    query.SaveFldList();
+    auto add = [&](const QString& rel, const QString& field, const QString& op, const QString& target) {
+        query.Rlt()->setCurrentIndex(query.Rlt()->findText(rel));
+        query.Fld()->setCurrentIndex(query.Fld()->findText(field));
+        query.Cnd()->setCurrentIndex(query.Cnd()->findText(op));
+        query.Vl()->setEditText(target);
+        query.Add_cmd_Click();
+    };
+    add("并且", "单位", "包含", "酒店");
+    add("并且", "职务", "非空", "");
+    query.Search_cmd_Click();
+    const QString sub = query.Tag();
+    ASSERT_TRUE(sub.endsWith("<记录查询字段>工作经历</记录查询字段>\r\n"));
+
+    CmnGrd& grd = CmnGrd::Instance();
+    FillGrid(*grd.Grd(), {{"编号", "姓名", "单位", "职务"}});
+    int aborted = 0;
+    query.CmnSearchSub(kDb, item, main, 0, aborted, sub, 2);
+    EXPECT_EQ(aborted, 0);
+    EXPECT_EQ(Column(*grd.Grd(), 0), QStringList({"E01", "E01", "E01"}));
+    EXPECT_EQ(Column(*grd.Grd(), 1), QStringList({"张三", "张三", "张三"}));
+    EXPECT_EQ(Column(*grd.Grd(), 2), QStringList({"甲酒店", "乙酒店", "丁酒店"}));
+    EXPECT_EQ(Column(*grd.Grd(), 3), QStringList({"经理", "领班", "主管"}));
+
+    // Without a sub-field: the plain search, one row per record.
+    grd.Grd()->SetRows(1);
+    query.CmnSearchSub(kDb, item, main, 0, aborted, QString(), 2);
+    EXPECT_EQ(aborted, 0);
+    EXPECT_EQ(Column(*grd.Grd(), 0), QStringList({"E01", "E02"}));
+    EXPECT_EQ(Column(*grd.Grd(), 1), QStringList({"张三", "李四"}));
+}

@@ -1,0 +1,154 @@
+// Category lists, the category editor and record numbers against the real
+// server, through the client core's procedures.
+#include "tests/client/core/ClientTestSupport.h"
+
+#include "tests/support/GridTestSupport.h"
+
+#include "client/common/ui/FlmcFrm.h"
+#include "client/common/ui/HotelSub.h"
+#include "client/common/ui/LoadParaList.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/ui/MessageSink.h"
+
+#include <QComboBox>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::test;
+
+namespace {
+
+const QString kCategoryDb = QStringLiteral("FLMC.RVL");
+
+class CategoryE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+        paras.set(QStringLiteral("XtsjLj"), QString());
+        paras.set(QStringLiteral("Flmcxx"), kCategoryDb);
+        SetProtocol(&api);
+        SetParaTexts(&paras);
+        SetCurrentLogin(&login);
+    }
+    void TearDown() override
+    {
+        SetProtocol(nullptr);
+        SetParaTexts(nullptr);
+        SetCurrentLogin(nullptr);
+    }
+
+    TestServer server;
+    TestClient client;
+    ServProtocolApi api{client.api};
+    ParameterTextMap paras;
+    MemoryLoginState login;
+};
+
+}  // namespace
+
+TEST_F(CategoryE2E, LoadParaListFillsAnEmptyComboInEntryOrder)
+{
+    ASSERT_EQ(api.CreateDatabase(kCategoryDb), 0);
+    ASSERT_EQ(api.CreateItem(kCategoryDb, QStringLiteral("客房类型"), QString()), 0);
+    ASSERT_EQ(api.WriteRecord(kCategoryDb, QString(), QStringLiteral("客房类型"),
+                              QStringLiteral("<记录01>\r\n<编号>01</编号>\r\n<内容>标准间</内容>\r\n</记录01>\r\n"
+                                             "<记录02>\r\n<编号>02</编号>\r\n</记录02>\r\n"
+                                             "<记录03>\r\n<编号>03</编号>\r\n<内容>豪华间</内容>\r\n</记录03>")),
+              0);
+    QComboBox combo;
+    load_ParaList(&combo, CategoryDatabase(), QStringLiteral("客房类型"));
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    EXPECT_EQ(items, QStringList({QStringLiteral("标准间"), QString(), QStringLiteral("豪华间")}));
+
+    QComboBox missing;
+    load_ParaList(&missing, CategoryDatabase(), QStringLiteral("无此分类"));
+    EXPECT_EQ(missing.count(), 0);
+}
+
+TEST_F(CategoryE2E, EditorShowsExtraFieldsAndSavesEveryField)
+{
+    WriteGbkFile(server.path(kCategoryDb),
+                 QStringLiteral("<库说明>\r\n分类\r\n</库说明>\r\n<房态>\r\n"
+                                "<记录01>\r\n<编号>01</编号>\r\n<内容>空房</内容>\r\n<快捷键>KF</快捷键>\r\n"
+                                "<颜色>绿</颜色>\r\n</记录01>\r\n"
+                                "<记录02>\r\n<编号>07</编号>\r\n<内容>脏房</内容>\r\n<快捷键>ZF</快捷键>\r\n</记录02>\r\n"
+                                "</房态>\r\n<客房类型>\r\n</客房类型>\r\n"));
+    tavo::ui::RecordingMessageSink sink;
+    auto window = std::make_unique<FlmcFrm>();
+    QStringList names;
+    for (int i = 0; i < window->FlmcQd()->count(); ++i)
+        names << window->FlmcQd()->itemText(i);
+    EXPECT_EQ(names, QStringList({QStringLiteral("房态"), QStringLiteral("客房类型")}));
+
+    window->FlmcQd()->setCurrentIndex(0);
+    window->FlmcQd_Click();
+    FlexGrid& grid = *window->FlxxQd();
+    EXPECT_EQ(Column(grid, 0, 0).mid(0, 1), QStringList{QStringLiteral("编号")});
+    QStringList captions;
+    for (int c = 0; c < grid.Cols(); ++c)
+        captions << grid.TextMatrix(0, c);
+    EXPECT_EQ(captions, QStringList({QStringLiteral("编号"), QStringLiteral("内容"), QStringLiteral("快捷键"),
+                                     QStringLiteral("颜色")}));
+    EXPECT_EQ(Column(grid, 0), QStringList({QStringLiteral("01"), QStringLiteral("02")}));
+
+    // 房态 is protected in the editor; the save itself is checked through
+    // the grid the editor would write (a changed cell of an editable one).
+    grid.SetTextMatrix(1, 1, QStringLiteral("空净房"));
+    grid.SetTag(FlmcFrm::kModified);
+    window->CmdSave_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());  // protected: nothing saved
+
+    window.reset();
+    ASSERT_EQ(api.WriteRecord(kCategoryDb, QString(), QStringLiteral("客房类型"),
+                              QStringLiteral("<记录01>\r\n<编号>01</编号>\r\n<内容>标准间</内容>\r\n<快捷键>BZJ</快捷键>\r\n"
+                                             "<颜色>蓝</颜色>\r\n</记录01>\r\n"
+                                             "<记录02>\r\n<编号>09</编号>\r\n<内容>豪华间</内容>\r\n</记录02>")),
+              0);
+    window = std::make_unique<FlmcFrm>();
+    window->FlmcQd()->setCurrentIndex(window->FlmcQd()->findText(QStringLiteral("客房类型")));
+    window->FlmcQd_Click();
+    FlexGrid& rooms = *window->FlxxQd();
+    ASSERT_EQ(rooms.Cols(), 4);
+    rooms.SetRow(2);
+    rooms.SetCol(2);
+    window->FlxxQd_KeyPress('h');
+    window->CmdSave_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls.at(0).text, QStringLiteral("分类名称修改成功"));
+    EXPECT_EQ(sink.calls.at(0).title, QStringLiteral("操作正常"));
+    EXPECT_TRUE(rooms.Tag().isEmpty());
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, QStringLiteral("修改分类名称定义"));
+    EXPECT_EQ(login.log().at(0).remark, QStringLiteral("客房类型"));
+
+    const QString stored = client.api.ReadRecord(kCategoryDb, QString(), QStringLiteral("客房类型"));
+    const QString second = tavo::GetTagValue(stored, QStringLiteral("记录02"));
+    EXPECT_EQ(tavo::GetTagValue(second, QStringLiteral("编号")), QStringLiteral("02"));
+    EXPECT_EQ(tavo::GetTagValue(second, QStringLiteral("内容")), QStringLiteral("豪华间"));
+    EXPECT_EQ(tavo::GetTagValue(second, QStringLiteral("快捷键")), QStringLiteral("H"));
+    EXPECT_EQ(tavo::GetTagValue(second, QStringLiteral("颜色")), QStringLiteral(" "));
+    const QString first = tavo::GetTagValue(stored, QStringLiteral("记录01"));
+    EXPECT_EQ(tavo::GetTagValue(first, QStringLiteral("编号")), QStringLiteral("01"));
+    EXPECT_EQ(tavo::GetTagValue(first, QStringLiteral("颜色")), QStringLiteral("蓝"));
+}
+
+TEST_F(CategoryE2E, NextRecordNumber)
+{
+    const QString item = QStringLiteral("账目");
+    EXPECT_EQ(GetNextRecordNo(api, kDb, item), QStringLiteral("1"));
+    EXPECT_TRUE(client.api.GetItemName(kDb, 1) != item && client.api.GetItemName(kDb, 2) != item);
+
+    ASSERT_EQ(api.CreateItem(kDb, item, QString()), 0);
+    ASSERT_EQ(api.WriteRecord(kDb, item, QStringLiteral("3"), QStringLiteral("<金额>1</金额>")), 0);
+    ASSERT_EQ(api.WriteRecord(kDb, item, QStringLiteral("8.5"), QStringLiteral("<金额>2</金额>")), 0);
+    EXPECT_EQ(GetNextRecordNo(api, kDb, item), QStringLiteral("9"));
+
+    EXPECT_EQ(GetNextRecordNo(api, QStringLiteral("NEW.RVL"), item), QStringLiteral("1"));
+    EXPECT_EQ(client.api.GetItemName(QStringLiteral("NEW.RVL"), 2), item);
+}

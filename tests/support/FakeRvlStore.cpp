@@ -1,0 +1,689 @@
+#include "tests/support/FakeRvlStore.h"
+
+#include "client/core/RequestBuilder.h"
+#include "client/core/ServApi.h"
+#include "shared/query/RecordScan.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/text/WireCodec.h"
+
+#include <QRegularExpression>
+
+namespace hostra {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kSuccess = QStringLiteral("<SUCCESS>");
+const QString kDbTag = QStringLiteral("库文件名");
+const QString kItemTag = QStringLiteral("项目名");
+const QString kKeyTag = QStringLiteral("记录");
+const QString kValueTag = QStringLiteral("记录值");
+const QString kRecordList = QStringLiteral("记录清单");
+
+// The core's list limits, so the fake's lists end where the real ones do.
+constexpr int kItemEntries = ServApi::kItemEntries;
+constexpr int kRecordEntries = ServApi::kRecordEntries;
+constexpr int kDatabaseEntries = ServApi::kDatabaseEntries;
+constexpr qsizetype kBufferedStretch = 4000;
+
+using tavo::ErrorBlock;
+using tavo::SuccessBlock;
+
+int ChangeCode(const QString& reply)
+{
+    return reply.contains(kSuccess) ? 0 : 1;
+}
+
+using tavo::TrimSpaces;
+
+// Blanks off both ends, then one line end off each end.
+QString PrepareValue(const QString& value)
+{
+    QString v = TrimSpaces(value);
+    if (v.startsWith(kCrLf))
+        v.remove(0, 2);
+    if (v.endsWith(kCrLf))
+        v.chop(2);
+    return v;
+}
+
+QString RecordLines(const QString& key, const QString& prepared)
+{
+    QString text = tavo::OpenTag(key) + kCrLf + prepared;
+    if (!text.endsWith(kCrLf))
+        text += kCrLf;
+    return text + tavo::CloseTag(key) + kCrLf;
+}
+
+// The names of the top-level elements between begin and end.
+QStringList TopLevelNames(const QString& text, qsizetype begin, qsizetype end)
+{
+    QStringList names;
+    qsizetype pos = begin;
+    while (pos < end) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'), pos);
+        if (open < 0 || open >= end)
+            break;
+        const qsizetype gt = text.indexOf(QLatin1Char('>'), open);
+        if (gt < 0 || gt >= end)
+            break;
+        const QString name = text.mid(open + 1, gt - open - 1);
+        pos = gt + 1;
+        if (name.startsWith(QLatin1Char('/')))
+            continue;
+        const qsizetype close = text.indexOf(tavo::CloseTag(name), pos);
+        if (close >= 0 && close < end)
+            pos = close + name.size() + 3;
+        names.append(name);
+    }
+    return names;
+}
+
+QString ListReply(const QString& tag, const QStringList& names)
+{
+    QString reply = tavo::OpenTag(tag) + kCrLf;
+    for (const QString& name : names)
+        reply += name + kCrLf;
+    return reply + tavo::CloseTag(tag) + kCrLf;
+}
+
+
+}  // namespace
+
+QString FakeRvlStore::Request::arg(const QString& tag) const
+{
+    for (const auto& [name, value] : args) {
+        if (name == tag)
+            return value;
+    }
+    return {};
+}
+
+FakeRvlStore::FakeRvlStore() = default;
+
+QString FakeRvlStore::NameKey(const QString& database)
+{
+    QString key = tavo::TrimBlanks(database).toLower();
+    key.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return key;
+}
+
+QString* FakeRvlStore::find(const QString& database)
+{
+    const auto it = m_databases.find(NameKey(database));
+    return it == m_databases.end() ? nullptr : &it->second;
+}
+
+const QString* FakeRvlStore::find(const QString& database) const
+{
+    const auto it = m_databases.find(NameKey(database));
+    return it == m_databases.end() ? nullptr : &it->second;
+}
+
+void FakeRvlStore::setDatabase(const QString& database, const QString& text)
+{
+    m_databases.insert(NameKey(database), {tavo::TrimBlanks(database), text});
+    m_buffer.held = false;
+}
+
+bool FakeRvlStore::hasDatabase(const QString& database) const
+{
+    return find(database) != nullptr;
+}
+
+QString FakeRvlStore::databaseText(const QString& database) const
+{
+    const QString* text = find(database);
+    return text ? *text : QString();
+}
+
+void FakeRvlStore::removeDatabase(const QString& database)
+{
+    m_databases.remove(NameKey(database));
+    m_buffer.held = false;
+}
+
+void FakeRvlStore::putItem(const QString& database, const QString& item,
+                           const QList<QPair<QString, QString>>& records)
+{
+    if (!hasDatabase(database))
+        setDatabase(database);
+    QString* text = find(database);
+    if (!text->isEmpty() && !text->endsWith(kCrLf))
+        *text += kCrLf;
+    *text += tavo::OpenTag(item) + kCrLf;
+    for (const auto& [key, value] : records)
+        *text += RecordLines(key, PrepareValue(value));
+    *text += tavo::CloseTag(item) + kCrLf;
+    m_buffer.held = false;
+}
+
+std::optional<QString> FakeRvlStore::record(const QString& database, const QString& item, const QString& key) const
+{
+    const QString reply = serveRead(database, item, key);
+    if (reply.contains(QStringLiteral("<ERROR>")))
+        return std::nullopt;
+    return tavo::GetTagValueUnlimited(reply, key);
+}
+
+void FakeRvlStore::scriptReply(const QString& command, const QString& reply, int times)
+{
+    if (times == 0)
+        return;
+    m_scripts[command].append({reply, times});
+}
+
+int FakeRvlStore::requestCount(const QString& command) const
+{
+    int n = 0;
+    for (const Request& request : m_requests) {
+        if (request.command == command)
+            ++n;
+    }
+    return n;
+}
+
+QString FakeRvlStore::exchange(const QString& command, const Args& args, const std::function<QString()>& serve,
+                               const QString& raw)
+{
+    RequestBuilder builder(command);
+    for (const auto& [tag, value] : args)
+        builder.arg(tag, value);
+    Request request{command, args, {}};
+    if (!raw.isNull()) {
+        builder.raw(raw);
+        request.args.append({QString(), raw});
+    }
+    if (builder.refused())
+        return kRefusedRequestReply;
+    request.text = builder.text();
+    m_requests.append(request);
+
+    auto scripts = m_scripts.find(command);
+    if (scripts != m_scripts.end() && !scripts->isEmpty()) {
+        Script& script = scripts->first();
+        const QString reply = script.reply;
+        if (script.times > 0 && --script.times == 0)
+            scripts->removeFirst();
+        return reply;
+    }
+    if (interceptor) {
+        if (std::optional<QString> reply = interceptor(request))
+            return *reply;
+    }
+    return serve();
+}
+
+// ---- The server's side ----
+
+QString FakeRvlStore::serveRead(const QString& database, const QString& item, const QString& key) const
+{
+    const QString* text = find(database);
+    if (!text || database.isEmpty())
+        return ErrorBlock(QStringLiteral("数据库不存在"));
+    if (text->isEmpty())
+        return ErrorBlock(QStringLiteral("数据库操作错误"));
+    const tavo::ItemRange range = tavo::FindItemRange(*text, item);
+    if (range.found) {
+        const QString open = tavo::OpenTag(key);
+        const qsizetype at = text->indexOf(open, range.begin);
+        if (at >= 0 && at < range.end) {
+            const qsizetype from = at + open.size();
+            const qsizetype close = text->indexOf(tavo::CloseTag(key), from);
+            if (close >= 0 && close <= range.end && close > from)
+                return open + text->mid(from, close - from) + tavo::CloseTag(key) + kCrLf;
+        }
+    }
+    return ErrorBlock(QStringLiteral("没有找到记录或记录空"));
+}
+
+QString FakeRvlStore::serveBufferedRead(const QString& database, const QString& item, const QString& key) const
+{
+    const QString* text = find(database);
+    if (!text || database.isEmpty())
+        return ErrorBlock(QStringLiteral("数据库操作错误"));
+    qsizetype begin = 0;
+    qsizetype end = text->size();
+    if (!item.isEmpty()) {
+        const qsizetype open = text->indexOf(tavo::OpenTag(item));
+        end = open < 0 ? -1 : text->indexOf(tavo::CloseTag(item), open);
+        if (end < 0)
+            return ErrorBlock(QStringLiteral("没有找到记录"));
+        begin = open;
+    }
+    const qsizetype at = text->indexOf(tavo::OpenTag(key), begin);
+    if (at < 0 || at >= end)
+        return ErrorBlock(QStringLiteral("没有找到记录"));
+    const qsizetype close = text->indexOf(tavo::CloseTag(key), at + 1);
+    if (close < 0 || close >= end)
+        return ErrorBlock(QStringLiteral("没有找到记录"));
+    return text->mid(at, std::min(close + kBufferedStretch, end) - at);
+}
+
+int FakeRvlStore::setRecord(const QString& database, const QString& itemName, const QString& keyName,
+                            const QString& rawValue, QString* previous)
+{
+    QString* text = find(database);
+    if (!text)
+        return 3;
+    m_buffer.held = false;
+    const QString item = TrimSpaces(itemName);
+    const QString key = TrimSpaces(keyName);
+    const QString value = PrepareValue(rawValue);
+    const QString open = tavo::OpenTag(key);
+    const QString close = tavo::CloseTag(key);
+    const QString record = value.isEmpty() ? QString() : RecordLines(key, value);
+
+    qsizetype begin = 0;
+    qsizetype end = text->size();
+    if (!item.isEmpty()) {
+        const QString itemOpen = tavo::OpenTag(item);
+        const qsizetype itemAt = text->indexOf(itemOpen);
+        if (itemAt < 0) {
+            if (!text->isEmpty() && !text->endsWith(kCrLf))
+                *text += kCrLf;
+            *text += itemOpen + kCrLf + record + tavo::CloseTag(item) + kCrLf;
+            return 5;
+        }
+        begin = itemAt + itemOpen.size();
+        if (text->mid(begin, 2) == kCrLf)
+            begin += 2;
+        end = text->indexOf(tavo::CloseTag(item), begin);
+        if (end < 0)
+            end = text->size();
+    }
+
+    const qsizetype at = text->indexOf(open, begin);
+    if (at < 0 || at >= end) {
+        if (value.isEmpty())
+            return 0;
+        text->insert(begin, record);
+        return 1;
+    }
+    const qsizetype closeAt = text->indexOf(close, at + open.size());
+    QString old;
+    qsizetype after = at + open.size();  // a dangling opening tag is dropped
+    if (closeAt >= 0 && closeAt < end) {
+        old = text->mid(at + open.size(), closeAt - at - open.size());
+        after = closeAt + close.size();
+        if (text->mid(after, 2) == kCrLf)
+            after += 2;
+    }
+    text->replace(at, after - at, record);
+    if (previous)
+        *previous = old;
+    if (value.isEmpty())
+        return 2;
+    return old.isEmpty() ? 1 : 0;
+}
+
+QString FakeRvlStore::serveCreateDatabase(const QString& database)
+{
+    if (tavo::TrimBlanks(database).isEmpty())
+        return ErrorBlock(QStringLiteral("数据库文件名非法！"));
+    if (hasDatabase(database))
+        return ErrorBlock(QStringLiteral("数据库已经存在！"));
+    setDatabase(database);
+    return SuccessBlock(QStringLiteral("成功创建数据库！"));
+}
+
+QString FakeRvlStore::serveCreateItem(const QString& database, const QString& item, const QString& initialValue)
+{
+    QString* text = find(database);
+    if (!text)
+        return ErrorBlock(QStringLiteral("数据库不存在错误！"));
+    if (item.isEmpty() || text->contains(tavo::OpenTag(item)))
+        return ErrorBlock(QStringLiteral("项目已存在错误！"));
+    m_buffer.held = false;
+    if (!text->isEmpty() && !text->endsWith(kCrLf))
+        *text += kCrLf;
+    *text += tavo::OpenTag(item) + kCrLf;
+    if (!initialValue.isEmpty())
+        *text += initialValue + kCrLf;
+    *text += tavo::CloseTag(item) + kCrLf;
+    return SuccessBlock(QStringLiteral("项目创建成功"));
+}
+
+QString FakeRvlStore::serveDeleteItem(const QString& database, const QString& item)
+{
+    QString* text = find(database);
+    if (!text)
+        return ErrorBlock(QStringLiteral("数据库不存在错误！"));
+    const qsizetype at = text->indexOf(tavo::OpenTag(item));
+    const qsizetype close = at < 0 ? -1 : text->indexOf(tavo::CloseTag(item), at);
+    if (close < 0)
+        return ErrorBlock(QStringLiteral("项目不存在错误！"));
+    m_buffer.held = false;
+    text->remove(at, close + item.size() + 3 - at);
+    return SuccessBlock(QStringLiteral("项目删除成功"));
+}
+
+QString FakeRvlStore::serveItemList(const QString& database) const
+{
+    const QString* text = find(database);
+    if (!text)
+        return ErrorBlock(QStringLiteral("数据库操作错误"));
+    return ListReply(QStringLiteral("项目清单"), TopLevelNames(*text, 0, text->size()));
+}
+
+QString FakeRvlStore::serveRecordList(const QString& database, const QString& item) const
+{
+    const QString* text = find(database);
+    if (!text)
+        return ErrorBlock(QStringLiteral("数据库操作错误"));
+    const tavo::ItemRange range = tavo::FindItemRange(*text, item);
+    if (!range.found)
+        return ListReply(kRecordList, {}) + ErrorBlock(QStringLiteral("指定的项目不存在"));
+    const QStringList names = TopLevelNames(*text, range.begin, range.end);
+    if (names.isEmpty())
+        return ListReply(kRecordList, {}) + ErrorBlock(QStringLiteral("项目没有记录"));
+    return ListReply(kRecordList, names);
+}
+
+QString FakeRvlStore::serveDatabaseList(const QString& folderName, const QString& pattern) const
+{
+    QString folder = NameKey(folderName);
+    if (pattern.isEmpty() || folder.contains(QLatin1Char(':')) || folder.startsWith(QLatin1Char('\\')) ||
+        folder.startsWith(QStringLiteral("..")) || pattern.contains(QLatin1Char('\\')))
+        return ErrorBlock(QStringLiteral("操作错误"));
+    if (folder == QStringLiteral("."))
+        folder.clear();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('\\');
+    const QString full = pattern.contains(QLatin1Char('.')) ? pattern : pattern + QStringLiteral(".RVL");
+    const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(full.toLower()),
+                                   QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (auto it = m_databases.begin(); it != m_databases.end(); ++it) {
+        if (!it.key().startsWith(folder))
+            continue;
+        const QString rest = it.key().mid(folder.size());
+        if (rest.contains(QLatin1Char('\\')) || !match.match(rest).hasMatch())
+            continue;
+        names.append(it->first.mid(it->first.size() - rest.size()));
+    }
+    if (names.isEmpty())
+        return ErrorBlock(QStringLiteral("操作错误"));
+    return ListReply(QStringLiteral("文件清单"), names);
+}
+
+QString FakeRvlStore::serveCheck(const QString& database, int functionCode) const
+{
+    if (functionCode != 0)
+        return ErrorBlock(QStringLiteral("数据库访问异常错误！"));
+    const QString* text = find(database);
+    const qsizetype length = text ? tavo::EncodeWireText(*text).size() : -1;
+    return QStringLiteral("<检查结果>%1</检查结果>\r\n").arg(length);
+}
+
+QString FakeRvlStore::serveFieldQuery(const QString& database, const QString& item, const QString& conditions) const
+{
+    const QString* text = find(database);
+    if (!text)
+        return tavo::FieldQueryReplyClosing(tavo::DatabaseMissingBlock(database));
+    QString reply;
+    const QString closing = tavo::RunFieldQueryOnText(*text, item, tavo::GetTagValue(conditions, QStringLiteral("记录查询条件")),
+                                                      [&reply](const QString& piece) { reply += piece; });
+    return reply + tavo::FieldQueryReplyClosing(closing);
+}
+
+QString FakeRvlStore::serveKeySearch(const QString& database, const QString& item, const QString& required,
+                                     const QString& optional, const QString& excluded) const
+{
+    const QString* text = find(database);
+    if (!text)
+        return tavo::DatabaseMissingBlock(database);
+    QString reply;
+    const QString closing = tavo::FindRecordsInItemText(*text, item, required, optional, excluded,
+                                                        [&reply](const QString& piece) { reply += piece; });
+    return reply + closing;
+}
+
+// ---- The procedures ----
+
+QString FakeRvlStore::ReadRecord(const QString& database, const QString& item, const QString& key)
+{
+    const QString reply = exchange(QStringLiteral("读取记录"), {{kDbTag, database}, {kItemTag, item}, {kKeyTag, key}},
+                                   [&] { return serveRead(database, item, key); });
+    const QString value = tavo::GetTagValue(reply, key);
+    return value.isEmpty() ? reply : value;
+}
+
+QString FakeRvlStore::ReadRecordBuffered(const QString& database, const QString& item, const QString& key)
+{
+    const QString name = TrimSpaces(key);
+    if (item.isEmpty()) {
+        const QString reply =
+            exchange(QStringLiteral("读取记录"), {{kDbTag, database}, {kItemTag, item}, {kKeyTag, key}},
+                     [&] { return serveRead(database, item, key); });
+        return tavo::GetTagValue(reply, key);
+    }
+    const bool sameItem = m_buffer.held && m_buffer.database == database && m_buffer.item == item;
+    if (sameItem && m_buffer.key == key)
+        return m_buffer.value;
+    if (sameItem) {
+        const QString value = tavo::GetTagValue(m_buffer.reply, name);
+        if (!value.isEmpty()) {
+            m_buffer.value = value;
+            m_buffer.key = key;
+            return value;
+        }
+    }
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    const QString reply = exchange(QStringLiteral("缓冲读取记录"), {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}},
+                                   [&] { return serveBufferedRead(db, it, name); });
+    m_buffer.database = database;
+    m_buffer.item = item;
+    m_buffer.key = key;
+    m_buffer.reply = reply;
+    m_buffer.value = tavo::GetTagValue(reply, name);
+    m_buffer.held = true;
+    return m_buffer.value;
+}
+
+int FakeRvlStore::WriteRecord(const QString& database, const QString& item, const QString& key, const QString& value)
+{
+    if (key.isEmpty())
+        return 2;
+    m_buffer.held = false;
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    const QString name = TrimSpaces(key);
+    return ChangeCode(exchange(QStringLiteral("修改记录"),
+                               {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}, {kValueTag, value}}, [&] {
+                                   switch (setRecord(db, it, name, value, nullptr)) {
+                                   case 0: return SuccessBlock(QStringLiteral("记录设定成功"));
+                                   case 1: return SuccessBlock(QStringLiteral("记录创建成功"));
+                                   case 2: return SuccessBlock(QStringLiteral("记录删除成功"));
+                                   case 5: return SuccessBlock(QStringLiteral("项目记录创建"));
+                                   default: return ErrorBlock(QStringLiteral("库不存在错误！"));
+                                   }
+                               }));
+}
+
+ReplaceOutcome FakeRvlStore::ReplaceRecord(const QString& database, const QString& item, const QString& key,
+                                           const QString& value)
+{
+    ReplaceOutcome outcome;
+    if (key.isEmpty()) {
+        outcome.code = 2;
+        return outcome;
+    }
+    m_buffer.held = false;
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    const QString name = TrimSpaces(key);
+    const QString reply = exchange(
+        QStringLiteral("替换记录"), {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}, {kValueTag, value}}, [&] {
+            QString previous;
+            const int code = setRecord(db, it, name, value, &previous);
+            if (code == 3)
+                return ErrorBlock(QStringLiteral("库不存在错误！"));
+            const QString before =
+                previous.isEmpty() ? QString() : tavo::OpenTag(name) + previous + tavo::CloseTag(name);
+            switch (code) {
+            case 0: return before + SuccessBlock(QStringLiteral("记录设定成功"));
+            case 1: return before + SuccessBlock(QStringLiteral("记录创建成功"));
+            case 2: return before + SuccessBlock(QStringLiteral("记录删除成功"));
+            default: return before + SuccessBlock(QStringLiteral("项目记录创建"));
+            }
+        });
+    outcome.code = ChangeCode(reply);
+    const qsizetype block = reply.indexOf(kSuccess);
+    if (outcome.code == 0 && block > 0)
+        outcome.previous = tavo::GetTagValueUnlimited(reply.left(block), name);
+    return outcome;
+}
+
+int FakeRvlStore::DeleteRecord(const QString& database, const QString& item, const QString& key)
+{
+    m_buffer.held = false;
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    const QString name = TrimSpaces(key);
+    return ChangeCode(exchange(QStringLiteral("删除记录"), {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}}, [&] {
+        switch (setRecord(db, it, name, QString(), nullptr)) {
+        case 0: return SuccessBlock(QStringLiteral("记录设定成功"));
+        case 1:
+        case 5: return SuccessBlock(QStringLiteral("记录创建成功"));
+        case 2: return SuccessBlock(QStringLiteral("记录删除成功"));
+        default: return ErrorBlock(QStringLiteral("记录设定错误！"));
+        }
+    }));
+}
+
+int FakeRvlStore::CreateDatabase(const QString& database)
+{
+    m_buffer.held = false;
+    return ChangeCode(exchange(QStringLiteral("创建数据库"), {{kDbTag, database}, {QStringLiteral("初始值"), {}}},
+                               [&] { return serveCreateDatabase(database); }));
+}
+
+int FakeRvlStore::CreateItem(const QString& database, const QString& item, const QString& initialValue)
+{
+    m_buffer.held = false;
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    return ChangeCode(exchange(QStringLiteral("创建项目"),
+                               {{kDbTag, db}, {kItemTag, it}, {QStringLiteral("初始值"), initialValue}},
+                               [&] { return serveCreateItem(db, it, initialValue); }));
+}
+
+int FakeRvlStore::DeleteItem(const QString& database, const QString& item)
+{
+    m_buffer.held = false;
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    return ChangeCode(exchange(QStringLiteral("删除项目"), {{kDbTag, db}, {kItemTag, it}},
+                               [&] { return serveDeleteItem(db, it); }));
+}
+
+QString FakeRvlStore::GetItemName(const QString& database, int n)
+{
+    const QStringList key{database};
+    if (m_items.answers(n, key))
+        return m_items.entry(n);
+    m_items.clear();
+    m_items.key = key;
+    m_items.hasKey = true;
+    ReadList(exchange(QStringLiteral("项目清单"), {{kDbTag, database}}, [&] { return serveItemList(database); }),
+             QStringLiteral("项目清单"), kItemEntries, m_items.entries);
+    return m_items.entry(n);
+}
+
+QString FakeRvlStore::GetRecordName(const QString& database, const QString& item, int n)
+{
+    const QStringList key{database, item};
+    if (m_records.answers(n, key))
+        return m_records.entry(n);
+    m_records.clear();
+    m_records.key = key;
+    m_records.hasKey = true;
+    ReadList(exchange(QStringLiteral("记录清单"), {{kDbTag, database}, {kItemTag, item}},
+                      [&] { return serveRecordList(database, item); }),
+             kRecordList, kRecordEntries, m_records.entries);
+    return m_records.entry(n);
+}
+
+QString FakeRvlStore::GetDatabaseName(const QString& folder, const QString& pattern, int n)
+{
+    const QStringList key{folder, pattern};
+    if (m_databaseNames.answers(n, key))
+        return m_databaseNames.entry(n);
+    m_databaseNames.clear();
+    m_databaseNames.key = key;
+    m_databaseNames.hasKey = true;
+    ReadList(exchange(QStringLiteral("数据库清单"), {{QStringLiteral("路径名"), folder}, {QStringLiteral("库文件说明"), pattern}},
+                      [&] { return serveDatabaseList(folder, pattern); }),
+             QStringLiteral("文件清单"), kDatabaseEntries, m_databaseNames.entries);
+    return m_databaseNames.entry(n);
+}
+
+QString FakeRvlStore::CheckDatabase(const QString& database, int functionCode)
+{
+    const QString reply =
+        exchange(QStringLiteral("检查数据库"), {{kDbTag, database}, {QStringLiteral("功能码"), QString::number(functionCode)}},
+                 [&] { return serveCheck(database, functionCode); });
+    const QString value = tavo::GetTagValue(reply, QStringLiteral("检查结果"));
+    return value.isEmpty() ? QStringLiteral("-1") : value;
+}
+
+QString FakeRvlStore::FindRecords(const QString& database, const QString& item, const QString& required,
+                                  const QString& optional, const QString& excluded, int n)
+{
+    if (n >= 2 && !m_found.entries.isEmpty())
+        return m_found.entry(n);
+    m_found.clear();
+    Args args{{kDbTag, database}};
+    if (!item.isEmpty())
+        args.append({kItemTag, item});
+    if (!required.isEmpty())
+        args.append({QStringLiteral("记录必选项"), required});
+    if (!optional.isEmpty())
+        args.append({QStringLiteral("记录任选项"), optional});
+    if (!excluded.isEmpty())
+        args.append({QStringLiteral("记录排除项"), excluded});
+    ReadList(exchange(QStringLiteral("查找记录"), args,
+                      [&] { return serveKeySearch(database, item, required, optional, excluded); }),
+             kRecordList, kRecordEntries, m_found.entries);
+    return m_found.entry(n);
+}
+
+QString FakeRvlStore::QueryRecords(const QString& database, const QString& item, const QString& conditions, int n)
+{
+    const QStringList key{database, item, conditions};
+    if (m_queried.answers(n, key))
+        return m_queried.entry(n);
+    m_queried.clear();
+    if (tavo::Val(CheckDatabase(database, 0)) <= 0)
+        return {};
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    Args args{{kDbTag, db}};
+    if (!item.isEmpty())
+        args.append({kItemTag, it});
+    const QString reply = exchange(QStringLiteral("字段查找"), args,
+                                   [&] { return serveFieldQuery(db, it, conditions); }, conditions.isNull() ? QStringLiteral("") : conditions);
+    ReadList(reply, kRecordList, kRecordEntries, m_queried.entries);
+    if (reply.contains(tavo::OpenTag(kRecordList))) {
+        m_queried.key = key;
+        m_queried.hasKey = true;
+    }
+    return m_queried.entry(n);
+}
+
+QString FakeRvlStore::FindRecordsInText(const QString& text, const QString& query, int n)
+{
+    return m_localQuery.find(text, query, n);
+}
+
+void FakeRvlStore::YieldEvents()
+{
+    ++m_yields;
+    if (onYield)
+        onYield();
+}
+
+}  // namespace hostra
