@@ -3,7 +3,7 @@
 # Quick no-op when everything is present already.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ make pkg-config
-      qt6-base-dev qt6-multimedia-dev libqt6svg6 libzint-dev
+      qt6-base-dev qt6-multimedia-dev libqt6svg6 libzint-dev qt6-translations-l10n
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-wqy-microhei poppler-utils xvfb xauth microsocks)
 missing=()
