@@ -2,7 +2,7 @@
 
 #include "client/widgets/FlexGrid.h"
 #include "client/shell/ParaFrm.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
 #include <QCheckBox>
