@@ -9,7 +9,7 @@
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/SaveLogRec.h"
-#include "client/core/Wck_comm.h"
+#include "client/shell/Wck_comm.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
@@ -109,6 +109,7 @@ Loginfrm::Loginfrm(ClientLink& link, LoginSession& session, QWidget* owner)
     connect(m_setPassCmd, &QPushButton::clicked, this, &Loginfrm::SetPassCmd_Click);
     connect(m_cancelcmd, &QPushButton::clicked, this, &Loginfrm::cancelcmd_Click);
     connect(&m_link.exchange, &CommandExchange::sessionLost, this, &Loginfrm::onSessionLost);
+    ShowTransportWindowOnReconnect(m_link);
 
     m_quitHook = [] {
         QApplication::closeAllWindows();
@@ -129,9 +130,9 @@ void Loginfrm::startUp(const ClientConfig& config)
     // A missing connection shows at login.
     m_link.exchange.ConnectServer(config.address, config.port);
     if (config.debug)
-        m_link.window().show();
+        TransportWindow(m_link).show();
     else
-        m_link.window().hide();
+        TransportWindow(m_link).hide();
     m_timer1.start();
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->geometry();

@@ -5,13 +5,13 @@
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
 #include "client/core/SaveLogRec.h"
-#include "client/core/Wck_comm.h"
+#include "client/shell/Wck_comm.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/StandInMenu.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -175,7 +175,7 @@ TEST_F(LoginfrmTest, UserListFillsOnceWithDistinctNamesAndTypingIsUpperCase)
     usercmb()->setEditText(QString());
     TypeText(usercmb()->lineEdit(), QStringLiteral("user1"));
     EXPECT_EQ(usercmb()->currentText(), QStringLiteral("USER1"));
-    EXPECT_FALSE(link.window().isVisible());
+    EXPECT_FALSE(TransportWindow(link).isVisible());
 }
 
 TEST_F(LoginfrmTest, OperatorWithoutPasswordLogsInWhateverIsTyped)
@@ -310,7 +310,7 @@ TEST_F(LoginfrmTest, LeavingWritesTheLogOnlyWhileConnected)
 TEST_F(LoginfrmTest, DebugModeShowsTheTransportWindow)
 {
     startUp(true);
-    EXPECT_TRUE(link.window().isVisible());
+    EXPECT_TRUE(TransportWindow(link).isVisible());
 }
 
 TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheStandInMenu)
