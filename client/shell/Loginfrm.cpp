@@ -240,22 +240,23 @@ void Loginfrm::Logincmd_Click()
     m_passtxt->setEnabled(false);
     m_loggingIn = true;
 
-    int r = Login(m_link.exchange, name, QString());
-    if (r == 0) {
+    switch (LoginEmptyOrTyped(m_link.exchange, name, m_passtxt->text())) {
+    case LoginOutcome::WithoutPassword:
         PromptWindowApi::DispMsg(QStringLiteral("用户没有密码,必要时请设定操作密码！"), 0, QStringLiteral("注意"));
         DelayMs(2000);
-    } else {
-        r = Login(m_link.exchange, name, m_passtxt->text());
-    }
-
-    if (r == 0) {
         loggedIn(name);
-    } else if (r == 2) {
+        break;
+    case LoginOutcome::WithPassword:
+        loggedIn(name);
+        break;
+    case LoginOutcome::NoConnection:
         refused(QStringLiteral("网络未连接或不可预料的错误！"));
-    } else {
+        break;
+    case LoginOutcome::Refused:
         refused(QStringLiteral("用户名与密码不匹配！也有可能是未经许可的IP,还应保持和服务器时间相近，请核对！"));
         SaveLogRec(QStringLiteral("登录失败"),
                    QStringLiteral("从[") + localIP() + QStringLiteral("]尝试以用户：") + name + QStringLiteral("登录，失败"));
+        break;
     }
     m_loggingIn = false;
     m_logincmd->setEnabled(true);
