@@ -9,14 +9,6 @@ namespace {
 
 using Row = WorkdayCalendar::Row;
 
-const QString kMonday = QStringLiteral("星期一");
-const QString kSunday = QStringLiteral("星期天");
-
-QDate D(const char* text)
-{
-    return QDate::fromString(QString::fromLatin1(text), WorkdayCalendar::kDateFormat);
-}
-
 class CalendarServerTest : public WorkdayFixture {
 protected:
     WorkdayCalendar calendar{api, parameters, clock, session};

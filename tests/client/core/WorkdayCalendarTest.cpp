@@ -9,14 +9,6 @@ namespace {
 using Row = WorkdayCalendar::Row;
 using Added = WorkdayCalendar::AddResult;
 
-const QString kMonday = QStringLiteral("星期一");
-const QString kSunday = QStringLiteral("星期天");
-
-QDate D(const char* text)
-{
-    return QDate::fromString(QString::fromLatin1(text), WorkdayCalendar::kDateFormat);
-}
-
 // The rules of adding and deleting need no server.
 class NullChannel : public CommandChannel {
 public:

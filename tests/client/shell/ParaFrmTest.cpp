@@ -20,8 +20,6 @@ using tavo::ui::RecordingMessageSink;
 
 namespace {
 
-const QString kMonday = QStringLiteral("星期一");
-
 class ParaFrmTest : public WorkdayFixture {
 protected:
     void SetUp() override
