@@ -39,7 +39,7 @@ public:
     virtual QString Text(const QString& name) const = 0;
 };
 
-class ParameterSet final : public ParameterTexts {
+class ParameterSet : public ParameterTexts {
 public:
     // Bounds of the windows that walk all items (GetItemName) or all records
     // of an item (GetRecordName).

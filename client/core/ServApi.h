@@ -26,7 +26,7 @@
 
 namespace hostra {
 
-class ServApi final : public ProtocolApi {
+class ServApi : public ProtocolApi {
 public:
     // Entries the list caches keep at most.
     static constexpr int kUserLines = 1024;  // lines of 用户清单 examined
