@@ -110,7 +110,7 @@ protected:
     // cancels); returns the listed rows, or none when no grid was shown.
     QList<QStringList> run(QDate first, QDate last, const QString& contentHas)
     {
-        QTimer::singleShot(0, [=] {
+        QTimer::singleShot(0, [=, this] {
             CmnQuery& query = CmnQuery::Instance();
             fields.clear();
             for (int i = 0; i < query.Fld()->count(); ++i)
