@@ -8,7 +8,6 @@
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
-#include "client/core/ParameterSet.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/ClientUserfrm.h"
@@ -40,12 +39,6 @@ private:
     const hostra::LoginSession& m_session;
 };
 
-// The shared windows and print formats read the program's parameter set.
-class ParameterSetTexts final : public hostra::ParameterTexts {
-public:
-    QString Text(const QString& name) const override { return hostra::Parameters().text(name); }
-};
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -56,8 +49,6 @@ int main(int argc, char* argv[])
 
     hostra::ProgramMessageSink messages;
     tavo::ui::SetMessages(&messages);
-    ParameterSetTexts parameterTexts;
-    hostra::SetParaTexts(&parameterTexts);
     hostra::CmnGrdPrintPanel::Install();  // the result window's print and save buttons
 
     hostra::Backgrd background;
@@ -87,7 +78,6 @@ int main(int argc, char* argv[])
 
     const int code = QApplication::exec();
     hostra::SetCurrentLogin(nullptr);
-    hostra::SetParaTexts(nullptr);
     tavo::ui::SetMessages(nullptr);
     hostra::AppPaths::clearRunTempDir();
     return code;

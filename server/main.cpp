@@ -8,11 +8,11 @@
 #include "server/ui/CjkFont.h"
 #include "server/ui/ConsoleMessageSink.h"
 #include "server/ui/Server_main.h"
+#include "shared/ui/qt/QtMessageSink.h"
 
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
-#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -26,10 +26,11 @@ int main(int argc, char** argv)
 
     const QString platform = QGuiApplication::platformName();
     const bool headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-    std::unique_ptr<tavo::ConsoleMessageSink> console;
+    // Without a screen messages go to the error output; with one, to dialogs.
+    tavo::ConsoleMessageSink console;
+    tavo::ui::QtMessageSink dialogs;
+    tavo::ui::SetMessages(headless ? static_cast<tavo::ui::MessageSink*>(&console) : &dialogs);
     if (headless) {
-        console = std::make_unique<tavo::ConsoleMessageSink>();
-        tavo::ui::SetMessages(console.get());
         options.splashMs = 0;
         options.alwaysListen = true;
         options.systemLogEcho = [](const QString& line) {

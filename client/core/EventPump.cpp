@@ -7,7 +7,6 @@
 #include <QList>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 namespace hostra {
 
@@ -45,7 +44,7 @@ bool IsUserInput(QEvent::Type type)
 
 class InputFilter : public QObject {
 public:
-    QList<QPointer<QWidget>> stops;
+    QList<QPointer<QObject>> stops;
     int depth = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -53,7 +52,7 @@ public:
         if (!IsUserInput(event->type()))
             return false;
         for (QObject* o = watched; o; o = o->parent()) {
-            for (const QPointer<QWidget>& stop : stops) {
+            for (const QPointer<QObject>& stop : stops) {
                 if (stop && stop.data() == o)
                     return false;
             }
@@ -108,7 +107,7 @@ BusyInputGuard::~BusyInputGuard()
         QCoreApplication::instance()->removeEventFilter(&f);
 }
 
-void RegisterStopControl(QWidget* control)
+void RegisterStopControl(QObject* control)
 {
     InputFilter& f = Filter();
     f.stops.removeAll(nullptr);
@@ -116,7 +115,7 @@ void RegisterStopControl(QWidget* control)
         f.stops.append(control);
 }
 
-void UnregisterStopControl(QWidget* control)
+void UnregisterStopControl(QObject* control)
 {
     InputFilter& f = Filter();
     f.stops.removeAll(control);

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class QWidget;
+class QObject;
 
 namespace hostra {
 
@@ -27,10 +27,11 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 // state change).
 void WakeWaits();
 
-// A stop button (or any control) that stays usable while the client waits.
-// Registrations end by themselves when the control is destroyed.
-void RegisterStopControl(QWidget* control);
-void UnregisterStopControl(QWidget* control);
+// A stop button (or any control) that stays usable while the client waits:
+// input reaches it and the objects below it. Registrations end by themselves
+// when the control is destroyed.
+void RegisterStopControl(QObject* control);
+void UnregisterStopControl(QObject* control);
 
 // While one exists, user input reaches only registered stop controls.
 class BusyInputGuard {

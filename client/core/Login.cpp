@@ -34,4 +34,15 @@ int Login(CommandExchange& exchange, const QString& userName, const QString& pas
     return result;
 }
 
+LoginOutcome LoginEmptyOrTyped(CommandExchange& exchange, const QString& userName, const QString& typedPassword)
+{
+    if (Login(exchange, userName, QString()) == 0)
+        return LoginOutcome::WithoutPassword;
+    switch (Login(exchange, userName, typedPassword)) {
+    case 0: return LoginOutcome::WithPassword;
+    case 2: return LoginOutcome::NoConnection;
+    default: return LoginOutcome::Refused;
+    }
+}
+
 }  // namespace hostra

@@ -14,4 +14,17 @@ class CommandExchange;
 // Reconnects first when the connection is gone, as SendCommand does.
 int Login(CommandExchange& exchange, const QString& userName, const QString& password);
 
+// How the login window's attempt ended.
+enum class LoginOutcome {
+    WithoutPassword,  // the operator has no password: in, whatever was typed
+    WithPassword,     // in with the typed password
+    NoConnection,     // no connection could be made
+    Refused,          // a wrong password, an unknown operator, a refused address, …
+};
+
+// The login window's attempt: first without a password, so that an operator
+// who has none gets in whatever was typed; then, only if that was refused,
+// with the typed password.
+LoginOutcome LoginEmptyOrTyped(CommandExchange& exchange, const QString& userName, const QString& typedPassword);
+
 }  // namespace hostra

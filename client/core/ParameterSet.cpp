@@ -199,4 +199,27 @@ ParameterSet& Parameters()
     return parameters;
 }
 
+ParameterTextMap::ParameterTextMap()
+{
+    const ParameterSet defaults;
+    for (const ParameterEntry& e : defaults.entries()) {
+        if (e.kind == ParameterEntry::Kind::Text)
+            m_texts.insert(e.name, e.value);
+    }
+}
+
+namespace {
+ParameterTexts* g_texts = nullptr;
+}
+
+ParameterTexts& ParaTexts()
+{
+    return g_texts ? *g_texts : Parameters();
+}
+
+void SetParaTexts(ParameterTexts* texts)
+{
+    g_texts = texts;
+}
+
 }  // namespace hostra

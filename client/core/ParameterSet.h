@@ -6,6 +6,9 @@
 //
 // A database is addressed as a folder text followed directly by a file text
 // (text("XtsjLj") + text("GzrDB")).
+//
+// The shared services read the texts through ParaTexts(), which answers from
+// the program's set unless a test binds other texts.
 #pragma once
 
 #include <QHash>
@@ -27,7 +30,16 @@ struct ParameterEntry {
     Kind kind = Kind::Text;
 };
 
-class ParameterSet {
+// The parameter window's texts by their control names ("XtsjLj", "DygsLj",
+// …): folder and file names relative to the server's working folder.
+class ParameterTexts {
+public:
+    virtual ~ParameterTexts() = default;
+    // "" for a name the set does not hold.
+    virtual QString Text(const QString& name) const = 0;
+};
+
+class ParameterSet : public ParameterTexts {
 public:
     // Bounds of the windows that walk all items (GetItemName) or all records
     // of an item (GetRecordName).
@@ -48,6 +60,7 @@ public:
 
     // "" for a name the set does not hold.
     QString text(const QString& name) const;
+    QString Text(const QString& name) const override { return text(name); }
     // 1 when ticked, 0 otherwise (also for a name the set does not hold).
     int option(const QString& name) const;
 
@@ -73,5 +86,23 @@ private:
 
 // The program's parameters.
 ParameterSet& Parameters();
+
+// Parameter texts held in a map, preset with the texts of a fresh parameter
+// set; any entry can be changed, read-only ones too. Tests bind it.
+class ParameterTextMap final : public ParameterTexts {
+public:
+    ParameterTextMap();
+    QString Text(const QString& name) const override { return m_texts.value(name); }
+    void set(const QString& name, const QString& text) { m_texts.insert(name, text); }
+
+private:
+    QHash<QString, QString> m_texts;
+};
+
+// The texts the shared services read: the object last set, else the
+// program's set (Parameters()). Setting nullptr restores the default; a bound
+// object must outlive its binding.
+ParameterTexts& ParaTexts();
+void SetParaTexts(ParameterTexts* texts);
 
 }  // namespace hostra

@@ -3,13 +3,10 @@
 #include "client/core/Login.h"
 #include "client/core/RequestBuilder.h"
 #include "client/core/ServApi.h"
+#include "shared/auth/OperatorRecord.h"
 #include "shared/text/TaggedText.h"
 
 namespace hostra {
-
-namespace {
-const QString kUserItem = QStringLiteral("操作员定义");
-}
 
 PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, const QString& userId,
                                     const QString& oldPassword, const QString& newPassword, const QString& retyped)
@@ -18,8 +15,7 @@ PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, con
         return PasswordChangeResult::Mismatch;
     if (userId.isEmpty())
         return PasswordChangeResult::NoUser;
-    if (newPassword.size() > kMaxPasswordLength || newPassword.contains(QLatin1Char('<')) ||
-        newPassword.contains(QLatin1Char('>')))
+    if (!tavo::auth::IsAcceptablePassword(newPassword))
         return PasswordChangeResult::Refused;
 
     if (Login(exchange, userId, oldPassword) != 0)
@@ -33,7 +29,7 @@ PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, con
     // must never be written back as the operator's record.
     const QString reply = api.Send(RequestBuilder(QStringLiteral("读取记录"))
                                        .arg(QStringLiteral("库文件名"), database)
-                                       .arg(QStringLiteral("项目名"), kUserItem)
+                                       .arg(QStringLiteral("项目名"), tavo::auth::OperatorRecord::kItem)
                                        .arg(QStringLiteral("记录"), userId));
     if (reply.contains(QStringLiteral("<ERROR>")) || !reply.contains(tavo::OpenTag(userId)) ||
         !reply.contains(tavo::CloseTag(userId)))
@@ -43,8 +39,9 @@ PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, con
         return PasswordChangeResult::SaveFailed;
 
     const QString changed = tavo::ClientTag::SetTagValue(record, QStringLiteral("密码"), newPassword);
-    return api.WriteRecord(database, kUserItem, userId, changed) == 0 ? PasswordChangeResult::Changed
-                                                                        : PasswordChangeResult::SaveFailed;
+    return api.WriteRecord(database, tavo::auth::OperatorRecord::kItem, userId, changed) == 0
+               ? PasswordChangeResult::Changed
+               : PasswordChangeResult::SaveFailed;
 }
 
 }  // namespace hostra

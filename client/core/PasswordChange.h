@@ -3,6 +3,8 @@
 // gets the new 密码, every other field written back unchanged.
 #pragma once
 
+#include "shared/auth/LoginHash.h"
+
 #include <QString>
 
 namespace hostra {
@@ -20,7 +22,7 @@ enum class PasswordChangeResult {
 };
 
 // Longest password the login digest proves.
-inline constexpr int kMaxPasswordLength = 128;
+using tavo::kMaxPasswordLength;
 
 PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, const QString& userId,
                                     const QString& oldPassword, const QString& newPassword,

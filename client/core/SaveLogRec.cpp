@@ -59,7 +59,7 @@ void SaveLogRec(ServApi& api, const LoginSession& session, ClockService& clock, 
 
     // Every workstation writes the same day database: a record of the same
     // second is moved on, never overwritten.
-    ServApi::ReplaceResult written = api.ReplaceRecord(database, kLogItem, key, value);
+    ReplaceOutcome written = api.ReplaceRecord(database, kLogItem, key, value);
     for (int n = 1; n <= kMaxMoves && written.code == 0 && !written.previous.isEmpty(); ++n)
         written = api.ReplaceRecord(database, kLogItem, key + QLatin1Char('-') + QString::number(n), written.previous);
 }

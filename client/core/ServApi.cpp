@@ -1,5 +1,8 @@
 #include "client/core/ServApi.h"
 
+#include "client/core/EventPump.h"
+#include "client/core/LocalQueryApi.h"
+#include "shared/auth/OperatorRecord.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -114,10 +117,10 @@ int ServApi::DeleteRecord(const QString& database, const QString& item, const QS
                       .arg(kKeyTag, TrimSpaces(key)));
 }
 
-ServApi::ReplaceResult ServApi::ReplaceRecord(const QString& database, const QString& item, const QString& key,
-                                              const QString& value)
+ReplaceOutcome ServApi::ReplaceRecord(const QString& database, const QString& item, const QString& key,
+                                      const QString& value)
 {
-    ReplaceResult result;
+    ReplaceOutcome result;
     if (key.isEmpty()) {
         result.code = 2;
         return result;
@@ -149,7 +152,7 @@ QString ServApi::ReadRecord(const QString& database, const QString& item, const 
 
 QString ServApi::ReadUserRecord(const QString& userName)
 {
-    return ReadRecord(GetUserFileName(), QStringLiteral("操作员定义"), userName);
+    return ReadRecord(GetUserFileName(), tavo::auth::OperatorRecord::kItem, userName);
 }
 
 bool ServApi::bufferFresh() const
@@ -319,6 +322,16 @@ QString ServApi::QueryRecords(const QString& database, const QString& item, cons
         m_queried.hasKey = true;
     }
     return m_queried.entry(n);
+}
+
+QString ServApi::FindRecordsInText(const QString& text, const QString& query, int n)
+{
+    return hostra::FindRecordsInText(text, query, n);
+}
+
+void ServApi::YieldEvents()
+{
+    hostra::YieldEvents();
 }
 
 }  // namespace hostra

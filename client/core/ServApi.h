@@ -7,9 +7,15 @@
 //
 // The caches are shared by all callers of one ServApi: walks of one list do
 // not interleave.
+//
+// ServApi is the ProtocolApi of a connection. Procedures outside that
+// interface (creating records, the user list and record, the server's clock,
+// file transfer, the timed record cache) join it when a caller outside the
+// core needs them.
 #pragma once
 
 #include "client/core/CommandExchange.h"
+#include "client/core/ProtocolApi.h"
 #include "client/core/RequestBuilder.h"
 #include "client/core/Timing.h"
 
@@ -20,7 +26,7 @@
 
 namespace hostra {
 
-class ServApi {
+class ServApi : public ProtocolApi {
 public:
     // Entries the list caches keep at most.
     static constexpr int kUserLines = 1024;  // lines of 用户清单 examined
@@ -37,43 +43,46 @@ public:
     QString Send(const RequestBuilder& request);
 
     // Changing data.
-    int CreateDatabase(const QString& database);
-    int CreateItem(const QString& database, const QString& item, const QString& initialValue);
-    int DeleteItem(const QString& database, const QString& item);
+    int CreateDatabase(const QString& database) override;
+    int CreateItem(const QString& database, const QString& item, const QString& initialValue) override;
+    int DeleteItem(const QString& database, const QString& item) override;
     // 2 for an empty key, without sending.
-    int WriteRecord(const QString& database, const QString& item, const QString& key, const QString& value);
+    int WriteRecord(const QString& database, const QString& item, const QString& key,
+                    const QString& value) override;
     int CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value);
-    int DeleteRecord(const QString& database, const QString& item, const QString& key);
+    int DeleteRecord(const QString& database, const QString& item, const QString& key) override;
 
     // 替换记录: writes like WriteRecord and tells what the record held before
     // ("" for a new record).
-    struct ReplaceResult {
-        int code = 1;
-        QString previous;
-    };
-    ReplaceResult ReplaceRecord(const QString& database, const QString& item, const QString& key,
-                                const QString& value);
+    ReplaceOutcome ReplaceRecord(const QString& database, const QString& item, const QString& key,
+                                 const QString& value) override;
 
     // Reading one value.
     // The record's value; the whole reply when that is empty or missing.
-    QString ReadRecord(const QString& database, const QString& item, const QString& key);
+    QString ReadRecord(const QString& database, const QString& item, const QString& key) override;
     QString ReadUserRecord(const QString& userName);
     // The key's value, mostly from the last 缓冲读取记录 reply; "" when missing.
-    QString ReadRecordBuffered(const QString& database, const QString& item, const QString& key);
+    QString ReadRecordBuffered(const QString& database, const QString& item, const QString& key) override;
     // 检查结果, or "-1".
-    QString CheckDatabase(const QString& database, int functionCode);
+    QString CheckDatabase(const QString& database, int functionCode) override;
     QString GetServerDate();
     QString GetServerTime();
     QString GetUserFileName();
 
     // Lists: the n-th entry (from 1), or "".
     QString GetUserName(int n);
-    QString GetItemName(const QString& database, int n);
-    QString GetRecordName(const QString& database, const QString& item, int n);
+    QString GetItemName(const QString& database, int n) override;
+    QString GetRecordName(const QString& database, const QString& item, int n) override;
     QString FindRecords(const QString& database, const QString& item, const QString& required,
-                        const QString& optional, const QString& excluded, int n);
-    QString GetDatabaseName(const QString& folder, const QString& description, int n);
-    QString QueryRecords(const QString& database, const QString& item, const QString& conditions, int n);
+                        const QString& optional, const QString& excluded, int n) override;
+    QString GetDatabaseName(const QString& folder, const QString& description, int n) override;
+    QString QueryRecords(const QString& database, const QString& item, const QString& conditions,
+                         int n) override;
+    // The query on a record text held in memory (FindRecordsInText), no request.
+    QString FindRecordsInText(const QString& text, const QString& query, int n) override;
+
+    // The client's YieldEvents.
+    void YieldEvents() override;
 
     // File transfer: DownloadFile 0 or -1; UploadFile 0, 1 (no local file) or -1.
     int DownloadFile(const QString& serverName, const QString& localName);

@@ -281,7 +281,7 @@ void Transport::handleProxyReply(const QByteArray& bytes)
 
 void Transport::proxyFailed(const QString& message)
 {
-    tavo::ui::Messages().popup(Socks5::kPopupTitle, message, kProxyPopupMs, m_window);
+    tavo::ui::Messages().popup(Socks5::kPopupTitle, message, kProxyPopupMs, m_messageOwner);
     setState(Conn::Closed);
     closeSocket();
 }
@@ -301,7 +301,7 @@ bool Transport::send_data(const QString& text)
 {
     if (m_state != Conn::Ready) {
         tavo::ui::Messages().showMessage(QStringLiteral("连接断开，请重新尝试连接！"), QStringLiteral("无法访问"),
-                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, m_window);
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, m_messageOwner);
         return false;
     }
     const QByteArray bytes = tavo::EncodeWireText(text);

@@ -3,8 +3,8 @@
 // state the rest of the client tests, GBK text both ways, and the receive
 // ring that files each reply under its command serial.
 //
-// The window Wck_comm shows these fields and the event lines; the transport
-// works the same without it.
+// The transport window shows these fields and the event lines from the
+// signals below; the transport works the same without it.
 #pragma once
 
 #include "client/core/ReplyAssembler.h"
@@ -14,11 +14,10 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
-
-class QWidget;
 
 namespace hostra {
 
@@ -103,8 +102,9 @@ public:
     int idleSeconds() const { return m_idle; }
     void setIdleSeconds(int n) { m_idle = n; }
 
-    // The owner of the proxy pop-ups.
-    void setWindow(QWidget* window) { m_window = window; }
+    // The owner of the proxy pop-ups and of the message when no connection is
+    // ready (the transport window, once there is one).
+    void setMessageOwner(QObject* owner) { m_messageOwner = owner; }
 
     QTcpSocket& socket() { return m_socket; }
     QTimer& timer1() { return m_timer1; }
@@ -146,7 +146,7 @@ private:
     bool m_selfClose = false;
     QString m_lastLine;
     QStringList m_lines;
-    QWidget* m_window = nullptr;
+    QPointer<QObject> m_messageOwner;
     // The proxy's target: IPaddr as an IPv4 value, resolved when it is a name.
     quint32 m_targetIpv4 = 0;
     int m_lookupId = -1;

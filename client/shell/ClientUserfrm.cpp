@@ -8,15 +8,14 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/EventPump.h"
-#include "client/core/PasswordChange.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/RightsList.h"
-#include "client/core/UserRecordMerge.h"
+#include "shared/auth/OperatorRecord.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
 #include "shared/ui/MessageSink.h"
-#include "shared/ui/EditorKeys.h"
+#include "shared/ui/qt/EditorKeys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,20 +43,8 @@ using tavo::ui::MsgIcon;
 namespace {
 
 const QString kPrompt = QStringLiteral("提示");
-const QString kBadUserIdText = QStringLiteral("用户名不能含有空格、“<”、“>”或“/”！");
-const QString kBadPasswordText = QStringLiteral("密码不能超过128个字符，也不能含有“<”或“>”！");
 const QString kSaveFailedText = QStringLiteral("以下用户未能保存，请再保存一次：");
 const QString kNoItemText = QStringLiteral("无法在用户库中建立“操作员定义”，用户未增加！");
-
-using tavo::ui::IsReturnKey;
-
-// The record part of a node key (up to its second blank).
-QString RecordKeyOf(const QString& key)
-{
-    const qsizetype first = key.indexOf(QLatin1Char(' '));
-    const qsizetype second = first < 0 ? -1 : key.indexOf(QLatin1Char(' '), first + 1);
-    return second < 0 ? key : key.left(second);
-}
 
 QString UserIdOf(const QString& recordKey)
 {
@@ -228,21 +215,10 @@ void Userfrm::hideToMenu()
 
 bool Userfrm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == RVLTrVw) {
-        if (IsReturnKey(key)) {
-            RVLTrVw_DblClick();
-            return true;
-        }
-        // Typed characters do nothing here; moving around still works.
-        return tavo::ui::TypesPrintable(key);
-    }
-    if (watched == UserID)
-        return tavo::ui::UpperCaseLetterKey(key, *UserID);
-    if (watched == UserIP)
-        return tavo::ui::AddressBoxKey(key, *UserIP);
+    if (event->type() == QEvent::KeyPress &&
+        tavo::ui::OperatorEditorKey({RVLTrVw, UserID, UserIP}, watched, static_cast<const QKeyEvent*>(event),
+                                    [this] { RVLTrVw_DblClick(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -252,13 +228,22 @@ void Userfrm::tell(const QString& text, const QString& title)
                            MsgIcon::None, this);
 }
 
+tavo::auth::OperatorRecord Userfrm::boxFields(const QString& rights) const
+{
+    using tavo::auth::OperatorRecord;
+    return {{OperatorRecord::kName, tavo::SanitizeFieldText(UserName->text())},
+            {OperatorRecord::kDept, tavo::SanitizeFieldText(UserDept->currentText())},
+            {OperatorRecord::kPassword, UserPass->text()},
+            {OperatorRecord::kRights, rights},
+            {OperatorRecord::kIp, tavo::SanitizeFieldText(UserIP->text())}};
+}
+
 bool Userfrm::passwordAcceptable()
 {
     const QString password = UserPass->text();
-    if (password.size() <= kMaxPasswordLength && !password.contains(QLatin1Char('<')) &&
-        !password.contains(QLatin1Char('>')))
+    if (tavo::auth::IsAcceptablePassword(password))
         return true;
-    tell(kBadPasswordText);
+    tell(tavo::auth::kBadPasswordText);
     return false;
 }
 
@@ -276,18 +261,19 @@ void Userfrm::RVLTrVw_DblClick()
     const tavo::TreeNode* selected = RVLTrVw->selectedNode();
     if (!selected)
         return;
-    const QString recordKey = RecordKeyOf(selected->key());
+    const QString recordKey = tavo::RecordKeyOf(selected->key());
     if (!recordKey.contains(QLatin1Char(' ')))
         return;
     UserID->setText(UserIdOf(recordKey));
     const QString record = tavo::BuildRecordText(*RVLTrVw, recordKey);
-    UserName->setText(tavo::GetTagValue(record, QStringLiteral("姓名")));
-    UserDept->setEditText(tavo::GetTagValue(record, QStringLiteral("部门")));
-    UserPass->setText(tavo::GetTagValue(record, QStringLiteral("密码")));
-    m_shownRights = tavo::GetTagValue(record, QStringLiteral("岗位码"));
+    using tavo::auth::OperatorRecord;
+    UserName->setText(OperatorRecord::fieldValue(record, OperatorRecord::kName));
+    UserDept->setEditText(OperatorRecord::fieldValue(record, OperatorRecord::kDept));
+    UserPass->setText(OperatorRecord::fieldValue(record, OperatorRecord::kPassword));
+    m_shownRights = OperatorRecord::fieldValue(record, OperatorRecord::kRights);
     m_rights = m_shownRights;
     setSelectionFromRights(m_shownRights);
-    UserIP->setText(tavo::GetTagValue(record, QStringLiteral("IP地址")));
+    UserIP->setText(OperatorRecord::fieldValue(record, OperatorRecord::kIp));
 }
 
 void Userfrm::setSelectionFromRights(const QString& rights)
@@ -322,7 +308,7 @@ void Userfrm::CmdAdd_Click()
         return;
     UserID->setText(id);
     if (!tavo::IsValidTagName(id)) {
-        tell(kBadUserIdText);
+        tell(tavo::auth::kBadUserIdText);
         return;
     }
     if (UserName->text().size() < 2) {
@@ -355,10 +341,7 @@ void Userfrm::CmdAdd_Click()
     if (!RVLTrVw->addNode(kOperatorItem, recordKey, id))
         return;
     // A new operator gets the rights the list shows, none the last shown operator held elsewhere.
-    const UserFields fields{tavo::SanitizeFieldText(UserName->text()), tavo::SanitizeFieldText(UserDept->currentText()),
-                            UserPass->text(), RightsFromSelection(selection(), QString()),
-                            tavo::SanitizeFieldText(UserIP->text())};
-    tavo::ParseRecordNodes(*RVLTrVw, recordKey, MergeUserRecord(QString(), fields), 10);
+    tavo::ParseRecordNodes(*RVLTrVw, recordKey, boxFields(RightsFromSelection(selection(), QString())).text(), 10);
     tavo::MarkRecordNode(*RVLTrVw, tavo::kAddMark, recordKey);
     CmdFile->setEnabled(true);
     CurrentLogin().SaveLogRec(QStringLiteral("增加用户"), QStringLiteral("用户信息：") + recordKey);
@@ -371,7 +354,7 @@ void Userfrm::CmdModify_Click()
         tell(QStringLiteral("请先选择要修改内容的用户"));
         return;
     }
-    const QString recordKey = RecordKeyOf(selected->key());
+    const QString recordKey = tavo::RecordKeyOf(selected->key());
     if (!recordKey.contains(QLatin1Char(' ')))
         return;
     if (UserID->text() != UserIdOf(recordKey)) {
@@ -386,10 +369,10 @@ void Userfrm::CmdModify_Click()
         return;
     // The rights granted elsewhere are those of the record changed, whichever operator was shown last.
     const QString record = tavo::BuildRecordText(*RVLTrVw, recordKey);
-    const QString rights = RightsFromSelection(selection(), tavo::GetTagValue(record, QStringLiteral("岗位码")));
-    const UserFields fields{tavo::SanitizeFieldText(UserName->text()), tavo::SanitizeFieldText(UserDept->currentText()),
-                            UserPass->text(), rights, tavo::SanitizeFieldText(UserIP->text())};
-    const QString merged = MergeUserRecord(record, fields);
+    using tavo::auth::OperatorRecord;
+    const QString rights =
+        RightsFromSelection(selection(), OperatorRecord::fieldValue(record, OperatorRecord::kRights));
+    const QString merged = boxFields(rights).mergedInto(record);
     tavo::ParseRecordNodes(*RVLTrVw, recordKey, merged, 10);
     tavo::MarkRecordNode(*RVLTrVw, tavo::kModifyMark, recordKey);
     tell(QStringLiteral("用户信息已经修改！退出前请注意执行保存操作！"), kPrompt);

@@ -11,6 +11,8 @@
 // pending; the password is masked and never offered to the query.
 #pragma once
 
+#include "shared/auth/OperatorRecord.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -31,7 +33,7 @@ class Userfrm : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kCaption = QStringLiteral("用户管理");
-    static inline const QString kOperatorItem = QStringLiteral("操作员定义");
+    static inline const QString kOperatorItem = tavo::auth::OperatorRecord::kItem;
 
     // A window of its own, shown over the owner (the main menu, shown again
     // when this window closes). The first show loads it (Form_Load).
@@ -84,6 +86,9 @@ private:
     // Checks the password box; tells the operator and answers false when the
     // login could never prove it.
     bool passwordAcceptable();
+    // The boxes as record fields, in the order a new record lists them: typed
+    // text sanitized, the password as typed, the rights as given.
+    tavo::auth::OperatorRecord boxFields(const QString& rights) const;
     void setSelectionFromRights(const QString& rights);
     QList<bool> selection() const;
     void hideToMenu();

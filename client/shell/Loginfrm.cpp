@@ -9,7 +9,7 @@
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/SaveLogRec.h"
-#include "client/core/Wck_comm.h"
+#include "client/shell/Wck_comm.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
@@ -109,6 +109,7 @@ Loginfrm::Loginfrm(ClientLink& link, LoginSession& session, QWidget* owner)
     connect(m_setPassCmd, &QPushButton::clicked, this, &Loginfrm::SetPassCmd_Click);
     connect(m_cancelcmd, &QPushButton::clicked, this, &Loginfrm::cancelcmd_Click);
     connect(&m_link.exchange, &CommandExchange::sessionLost, this, &Loginfrm::onSessionLost);
+    ShowTransportWindowOnReconnect(m_link);
 
     m_quitHook = [] {
         QApplication::closeAllWindows();
@@ -129,9 +130,9 @@ void Loginfrm::startUp(const ClientConfig& config)
     // A missing connection shows at login.
     m_link.exchange.ConnectServer(config.address, config.port);
     if (config.debug)
-        m_link.window().show();
+        TransportWindow(m_link).show();
     else
-        m_link.window().hide();
+        TransportWindow(m_link).hide();
     m_timer1.start();
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->geometry();
@@ -239,22 +240,23 @@ void Loginfrm::Logincmd_Click()
     m_passtxt->setEnabled(false);
     m_loggingIn = true;
 
-    int r = Login(m_link.exchange, name, QString());
-    if (r == 0) {
+    switch (LoginEmptyOrTyped(m_link.exchange, name, m_passtxt->text())) {
+    case LoginOutcome::WithoutPassword:
         PromptWindowApi::DispMsg(QStringLiteral("用户没有密码,必要时请设定操作密码！"), 0, QStringLiteral("注意"));
         DelayMs(2000);
-    } else {
-        r = Login(m_link.exchange, name, m_passtxt->text());
-    }
-
-    if (r == 0) {
         loggedIn(name);
-    } else if (r == 2) {
+        break;
+    case LoginOutcome::WithPassword:
+        loggedIn(name);
+        break;
+    case LoginOutcome::NoConnection:
         refused(QStringLiteral("网络未连接或不可预料的错误！"));
-    } else {
+        break;
+    case LoginOutcome::Refused:
         refused(QStringLiteral("用户名与密码不匹配！也有可能是未经许可的IP,还应保持和服务器时间相近，请核对！"));
         SaveLogRec(QStringLiteral("登录失败"),
                    QStringLiteral("从[") + localIP() + QStringLiteral("]尝试以用户：") + name + QStringLiteral("登录，失败"));
+        break;
     }
     m_loggingIn = false;
     m_logincmd->setEnabled(true);

@@ -4,10 +4,11 @@
 
 namespace hostra {
 
-void ProgramMessageSink::popup(const QString& title, const QString& text, int durationMs, QWidget* owner)
+void ProgramMessageSink::popup(const QString& title, const QString& text, int durationMs, QObject* owner)
 {
     // A plain alert: the warning style (103) is for the callers that ask for it.
-    PromptWindowApi::PopupMsg(owner, QStringLiteral("0"), text, QString::number(durationMs / 1000.0), title);
+    PromptWindowApi::PopupMsg(tavo::ui::OwnerWidget(owner), QStringLiteral("0"), text,
+                              QString::number(durationMs / 1000.0), title);
 }
 
 }  // namespace hostra

@@ -3,13 +3,13 @@
 // they land in its history like every other notice.
 #pragma once
 
-#include "shared/ui/MessageSink.h"
+#include "shared/ui/qt/QtMessageSink.h"
 
 namespace hostra {
 
 class ProgramMessageSink : public tavo::ui::QtMessageSink {
 public:
-    void popup(const QString& title, const QString& text, int durationMs, QWidget* owner) override;
+    void popup(const QString& title, const QString& text, int durationMs, QObject* owner) override;
 };
 
 }  // namespace hostra

@@ -19,7 +19,7 @@ ConsoleMessageSink::ConsoleMessageSink(Writer writer) : m_writer(std::move(write
 }
 
 MsgAnswer ConsoleMessageSink::showMessage(const QString& text, const QString& title, MsgButtons buttons,
-                                          ui::MsgIcon, QWidget*)
+                                          ui::MsgIcon, QObject*)
 {
     m_writer(title + QStringLiteral(": ") + text);
     switch (buttons) {
@@ -35,23 +35,23 @@ MsgAnswer ConsoleMessageSink::showMessage(const QString& text, const QString& ti
 }
 
 std::optional<QString> ConsoleMessageSink::inputBox(const QString& prompt, const QString& title, const QString&,
-                                                    QWidget*)
+                                                    QObject*)
 {
     m_writer(title + QStringLiteral(": ") + prompt);
     return std::nullopt;
 }
 
-QString ConsoleMessageSink::openFileName(const QString&, const QString&, const QString&, QWidget*)
+QString ConsoleMessageSink::openFileName(const QString&, const QString&, const QString&, QObject*)
 {
     return {};
 }
 
-QString ConsoleMessageSink::saveFileName(const QString&, const QString&, const QString&, QWidget*)
+QString ConsoleMessageSink::saveFileName(const QString&, const QString&, const QString&, QObject*)
 {
     return {};
 }
 
-void ConsoleMessageSink::popup(const QString& title, const QString& text, int, QWidget*)
+void ConsoleMessageSink::popup(const QString& title, const QString& text, int, QObject*)
 {
     m_writer(title + QStringLiteral(": ") + text);
 }

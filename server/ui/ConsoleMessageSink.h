@@ -16,14 +16,14 @@ public:
 
     // Answers Ok to a plain box, No to a yes/no question, Cancel otherwise.
     ui::MsgAnswer showMessage(const QString& text, const QString& title, ui::MsgButtons buttons, ui::MsgIcon icon,
-                              QWidget* parent) override;
+                              QObject* parent) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
-                                    QWidget* parent) override;
+                                    QObject* parent) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter,
-                         QWidget* parent) override;
+                         QObject* parent) override;
     QString saveFileName(const QString& caption, const QString& proposed, const QString& filter,
-                         QWidget* parent) override;
-    void popup(const QString& title, const QString& text, int durationMs, QWidget* owner) override;
+                         QObject* parent) override;
+    void popup(const QString& title, const QString& text, int durationMs, QObject* owner) override;
 
 private:
     Writer m_writer;

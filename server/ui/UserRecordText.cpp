@@ -1,20 +1,8 @@
 #include "server/ui/UserRecordText.h"
 
-#include "shared/auth/LoginHash.h"
-#include "shared/text/TaggedText.h"
-
-#include <QSet>
 #include <QStringList>
 
 namespace tavo {
-
-namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
-
-QString Element(const QString& name, const QString& value) { return OpenTag(name) + value + CloseTag(name); }
-
-}  // namespace
 
 QString DefaultUserDatabaseText(const QDateTime& now)
 {
@@ -30,69 +18,7 @@ QString DefaultUserDatabaseText(const QDateTime& now)
         QStringLiteral("  </USER>"),
         QStringLiteral("</操作员定义>"),
     };
-    return lines.join(kCrLf) + kCrLf;
-}
-
-QString BuildUserRecord(const QList<UserField>& fields)
-{
-    QStringList lines;
-    for (const UserField& f : fields)
-        if (!f.value.isEmpty())
-            lines << Element(f.name, f.value);
-    return lines.join(kCrLf);
-}
-
-QString MergeUserRecord(const QString& record, const QList<UserField>& fields)
-{
-    if (!record.contains(QLatin1Char('<')))
-        return BuildUserRecord(fields);
-
-    const auto fieldOf = [&fields](QStringView name) -> const UserField* {
-        for (const UserField& f : fields)
-            if (f.name == name)
-                return &f;
-        return nullptr;
-    };
-
-    QStringList parts;
-    QSet<QString> placed;
-    int depth = 0;
-    qsizetype start = 0;
-    QString name;
-    for (qsizetype p = record.indexOf(QLatin1Char('<')); p >= 0; p = record.indexOf(QLatin1Char('<'), p)) {
-        const qsizetype q = record.indexOf(QLatin1Char('>'), p);
-        if (q < 0)
-            break;
-        const QStringView tag = QStringView(record).mid(p + 1, q - p - 1);
-        if (tag.startsWith(QLatin1Char('/'))) {
-            if (depth > 0 && --depth == 0) {
-                if (const UserField* f = fieldOf(name)) {
-                    placed.insert(name);
-                    if (!f->value.isEmpty())
-                        parts << Element(name, f->value);
-                } else {
-                    parts << record.mid(start, q + 1 - start);
-                }
-            }
-        } else {
-            if (depth == 0) {
-                start = p;
-                name = tag.toString();
-            }
-            ++depth;
-        }
-        p = q + 1;
-    }
-    for (const UserField& f : fields)
-        if (!placed.contains(f.name) && !f.value.isEmpty())
-            parts << Element(f.name, f.value);
-    return parts.join(kCrLf);
-}
-
-bool IsAcceptablePassword(const QString& password)
-{
-    return password.size() <= kMaxPasswordLength && !password.contains(QLatin1Char('<')) &&
-           !password.contains(QLatin1Char('>'));
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 }  // namespace tavo

@@ -1,13 +1,12 @@
 #include "server/ui/Userfrm.h"
 
-#include "server/core/LoginCommand.h"
 #include "server/store/RecordStore.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 #include "shared/tree/DatabaseTree.h"
 #include "shared/ui/MessageSink.h"
-#include "shared/ui/EditorKeys.h"
+#include "shared/ui/qt/EditorKeys.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -32,16 +31,6 @@ W* Named(W* widget, const QString& name)
 {
     widget->setObjectName(name);
     return widget;
-}
-
-using tavo::ui::IsReturnKey;
-
-// The record part of a node key (up to its second blank).
-QString RecordKeyOf(const QString& key)
-{
-    const qsizetype first = key.indexOf(QLatin1Char(' '));
-    const qsizetype second = first < 0 ? -1 : key.indexOf(QLatin1Char(' '), first + 1);
-    return second < 0 ? key : key.left(second);
 }
 
 }  // namespace
@@ -156,21 +145,10 @@ void Userfrm::closeEvent(QCloseEvent* event)
 
 bool Userfrm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == RVLTrVw) {
-        if (IsReturnKey(key)) {
-            RVLTrVw_DblClick();
-            return true;
-        }
-        // Typed characters do nothing here; moving around still works.
-        return tavo::ui::TypesPrintable(key);
-    }
-    if (watched == UserID)
-        return tavo::ui::UpperCaseLetterKey(key, *UserID);
-    if (watched == UserIP)
-        return tavo::ui::AddressBoxKey(key, *UserIP);
+    if (event->type() == QEvent::KeyPress &&
+        ui::OperatorEditorKey({RVLTrVw, UserID, UserIP}, watched, static_cast<const QKeyEvent*>(event),
+                              [this] { RVLTrVw_DblClick(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -179,13 +157,13 @@ void Userfrm::showMessage(const QString& text)
     Messages().showMessage(text, QCoreApplication::applicationName(), MsgButtons::Ok, MsgIcon::Warning, this);
 }
 
-QList<UserField> Userfrm::boxFields() const
+auth::OperatorRecord Userfrm::boxFields() const
 {
     const QLineEdit* boxes[] = {UserName, UserPass, UserPriv, UserIP, UserMAC, UserTC};
-    QList<UserField> fields;
+    auth::OperatorRecord fields;
     for (int i = 0; i < 6; ++i) {
         const QString text = boxes[i]->text();
-        fields.append({kUserFieldNames[i], boxes[i] == UserPass ? text : SanitizeFieldText(text)});
+        fields.set(kUserFieldNames[i], boxes[i] == UserPass ? text : SanitizeFieldText(text));
     }
     return fields;
 }
@@ -212,7 +190,7 @@ void Userfrm::RVLTrVw_DblClick()
     const QString record = BuildRecordText(*RVLTrVw, recordKey);
     QLineEdit* boxes[] = {UserName, UserPass, UserPriv, UserIP, UserMAC, UserTC};
     for (int i = 0; i < 6; ++i)
-        boxes[i]->setText(GetTagValue(record, kUserFieldNames[i]));
+        boxes[i]->setText(auth::OperatorRecord::fieldValue(record, kUserFieldNames[i]));
 }
 
 void Userfrm::Add_record_Click()
@@ -222,26 +200,26 @@ void Userfrm::Add_record_Click()
         return;
     UserID->setText(id);
     if (!IsValidTagName(id)) {
-        showMessage(kBadUserIdText);
+        showMessage(auth::kBadUserIdText);
         return;
     }
     if (UserName->text().size() < 2) {
         showMessage(QStringLiteral("请输入用户姓名"));
         return;
     }
-    const QString recordKey = kOperatorItem + QLatin1Char(' ') + id;
+    const QString recordKey = auth::OperatorRecord::kItem + QLatin1Char(' ') + id;
     if (NodeExists(*RVLTrVw, recordKey)) {
         showMessage(QStringLiteral("用户已经存在！"));
         return;
     }
-    if (!IsAcceptablePassword(UserPass->text())) {
-        showMessage(kBadPasswordText);
+    if (!auth::IsAcceptablePassword(UserPass->text())) {
+        showMessage(auth::kBadPasswordText);
         return;
     }
     // Without the item 操作员定义 in the tree the user has nowhere to go.
-    if (!RVLTrVw->addNode(kOperatorItem, recordKey, id))
+    if (!RVLTrVw->addNode(auth::OperatorRecord::kItem, recordKey, id))
         return;
-    ParseRecordNodes(*RVLTrVw, recordKey, BuildUserRecord(boxFields()), 10);
+    ParseRecordNodes(*RVLTrVw, recordKey, boxFields().text(), 10);
     MarkRecordNode(*RVLTrVw, kAddMark, recordKey);
     Save_cmd->setEnabled(true);
 }
@@ -265,11 +243,11 @@ void Userfrm::Modify_field_Click()
         showMessage(kRecordNotEditableText);
         return;
     }
-    if (!IsAcceptablePassword(UserPass->text())) {
-        showMessage(kBadPasswordText);
+    if (!auth::IsAcceptablePassword(UserPass->text())) {
+        showMessage(auth::kBadPasswordText);
         return;
     }
-    const QString merged = MergeUserRecord(BuildRecordText(*RVLTrVw, recordKey), boxFields());
+    const QString merged = boxFields().mergedInto(BuildRecordText(*RVLTrVw, recordKey));
     ParseRecordNodes(*RVLTrVw, recordKey, merged, 10);
     MarkRecordNode(*RVLTrVw, kModifyMark, recordKey);
     Save_cmd->setEnabled(true);

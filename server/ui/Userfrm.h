@@ -73,7 +73,7 @@ private:
     void buildWindow();
     void showMessage(const QString& text);
     // The boxes as record fields: typed text sanitized, the password as typed.
-    QList<UserField> boxFields() const;
+    auth::OperatorRecord boxFields() const;
 
     RecordStore& m_store;
     LocalTreeStore m_bindings;

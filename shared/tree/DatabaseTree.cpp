@@ -23,16 +23,6 @@ QString NodeTag(QTreeWidgetItem* item)
     return node ? node->tag() : QString();
 }
 
-// The record part of a node key: up to its second blank; "" for an item key.
-QString RecordKeyOf(const QString& nodeKey)
-{
-    const qsizetype first = nodeKey.indexOf(QLatin1Char(' '));
-    if (first < 0)
-        return {};
-    const qsizetype second = nodeKey.indexOf(QLatin1Char(' '), first + 1);
-    return second < 0 ? nodeKey : nodeKey.left(second);
-}
-
 // Shows the hourglass and puts back the pointer it found.
 class HourglassScope {
 public:
@@ -122,6 +112,15 @@ QString WithoutLayout(const QString& text)
 }
 
 }  // namespace
+
+QString RecordKeyOf(const QString& nodeKey)
+{
+    const qsizetype first = nodeKey.indexOf(QLatin1Char(' '));
+    if (first < 0)
+        return {};
+    const qsizetype second = nodeKey.indexOf(QLatin1Char(' '), first + 1);
+    return second < 0 ? nodeKey : nodeKey.left(second);
+}
 
 // ---------------------------------------------------------------- TreeNode
 

@@ -139,6 +139,10 @@ private:
     QHash<QString, LoadedItem> m_loaded;
 };
 
+// The record part of a node key (item name, blank, record key): the key up to
+// its second blank; "" for an item key.
+QString RecordKeyOf(const QString& nodeKey);
+
 // ---- loading (each clears nothing but what it says) ----
 // Clears the tree and adds one node per item; expand != 0 expands them.
 // 0, or -1 when an item could not be added (the others still are).

@@ -78,25 +78,6 @@ TEST(ClientConfig, CommandLinePathIsTakenUnchanged)
     AppPaths::setRootForTests(QString());
 }
 
-TEST(ClientConfig, ProductIdFromTheFileMatchesAServerWithTheSameSetting)
-{
-    TestServer server(QStringLiteral("<特许标识>HOTEL</特许标识>\r\n"));
-    ASSERT_TRUE(server.start());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Hotel.Cfg"));
-    WriteGbkFile(path, QStringLiteral("<特许标识>HOTEL</特许标识>\r\n"));
-
-    TestClient withDefault;
-    ASSERT_EQ(withDefault.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-    withDefault.transport.fields().ProdID = ClientConfig().productId;
-    EXPECT_EQ(Login(withDefault.exchange, kUser, kPassword), -1);
-
-    TestClient configured;
-    ASSERT_EQ(configured.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-    configured.transport.fields().ProdID = ClientConfig::Read(path).productId;
-    EXPECT_EQ(Login(configured.exchange, kUser, kPassword), 0);
-}
-
 TEST(AppPaths, LocalFileForStaysInTheWorkFolder)
 {
     QTemporaryDir root;

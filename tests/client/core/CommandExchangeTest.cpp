@@ -243,6 +243,24 @@ TEST(EventPump, WhileWaitingOnlyRegisteredStopControlsAndCloseRequestsGetThrough
     click(start);
     EXPECT_EQ(startClicks, 1);
     UnregisterStopControl(&stop);
+
+    // A registered control lets input through to what lies inside it.
+    QWidget panel;
+    auto* inner = new QPushButton(QStringLiteral("停止"), &panel);
+    panel.show();
+    int innerClicks = 0;
+    QObject::connect(inner, &QPushButton::clicked, [&] { ++innerClicks; });
+    RegisterStopControl(&panel);
+    ran = false;
+    QTimer::singleShot(10, [&] {
+        click(*inner);
+        click(start);
+        ran = true;
+    });
+    WaitUntil([&] { return ran; }, 2000);
+    EXPECT_EQ(innerClicks, 1);
+    EXPECT_EQ(startClicks, 1);
+    UnregisterStopControl(&panel);
 }
 
 TEST(EventPump, YieldEventsPumpsAtMostOncePerInterval)

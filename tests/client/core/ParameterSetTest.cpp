@@ -88,3 +88,27 @@ TEST(ParameterSetTest, BoundsBelowTenAreRestoredOthersKept)
 }
 
 }  // namespace
+
+TEST(ParameterSetTest, TheSharedServicesReadTheProgramsSetUnlessTestsBindOtherTexts)
+{
+    // An edit in the parameter window is what every shared service reads next.
+    ParameterSet& program = Parameters();
+    const QString before = program.text(QStringLiteral("GzrDB"));
+    ASSERT_TRUE(program.setText(QStringLiteral("GzrDB"), QStringLiteral("gzr2.rvl")));
+    EXPECT_EQ(ParaTexts().Text(QStringLiteral("GzrDB")), QStringLiteral("gzr2.rvl"));
+    EXPECT_EQ(ParaTexts().Text(QStringLiteral("Unknown")), QString());
+    EXPECT_EQ(ParaTexts().Text(QStringLiteral("AutoFy")), QString());  // an option is no text
+
+    // A bound map starts with the set's texts and changes read-only ones too.
+    ParameterTextMap map;
+    const ParameterSet fresh;
+    for (const ParameterEntry& e : fresh.entries())
+        EXPECT_EQ(map.Text(e.name), fresh.text(e.name)) << e.name.toStdString();
+    map.set(QStringLiteral("XtsjLj"), QStringLiteral("Other\\"));
+    SetParaTexts(&map);
+    EXPECT_EQ(ParaTexts().Text(QStringLiteral("XtsjLj")), QStringLiteral("Other\\"));
+    EXPECT_EQ(ParaTexts().Text(QStringLiteral("GzrDB")), QStringLiteral("gzrdy.rvl"));
+    SetParaTexts(nullptr);
+    EXPECT_EQ(ParaTexts().Text(QStringLiteral("GzrDB")), QStringLiteral("gzr2.rvl"));
+    program.setText(QStringLiteral("GzrDB"), before);
+}

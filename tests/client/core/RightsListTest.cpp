@@ -1,7 +1,5 @@
-// The rights list of the account editor and the merge of its fields into an
-// operator's record.
+// The rights list of the account editor.
 #include "client/core/RightsList.h"
-#include "client/core/UserRecordMerge.h"
 #include "shared/text/TaggedText.h"
 
 #include <gtest/gtest.h>
@@ -77,25 +75,4 @@ TEST(RightsList, TextFromSelectionIsInListOrderAndKeepsRightsGrantedElsewhere)
               "收银结算\r\n 余额查验\r\n日期调整\r\n整理计划\r\n");
     EXPECT_EQ(RightsFromSelection(Select({"密码设定"}), former), "密码设定\r\n日期调整\r\n整理计划\r\n");
     EXPECT_EQ(RightsFromSelection(QList<bool>(55, false), former), "日期调整\r\n整理计划\r\n");
-}
-
-TEST(UserRecordMerge, SetsTheFiveFieldsAndKeepsEveryOtherOne)
-{
-    const QString loaded = "<姓名>张三</姓名>\r\n<密码>old</密码>\r\n<MAC地址>?</MAC地址>\r\n"
-                           "<限制时段>12:00</限制时段>\r\n<IP地址>10.0.0.1</IP地址>\r\n";
-    const QString merged = MergeUserRecord(loaded, {"李四", "前台", "new", "收银结算\r\n", ""});
-    EXPECT_EQ(tavo::GetTagValue(merged, "姓名"), "李四");
-    EXPECT_EQ(tavo::GetTagValue(merged, "部门"), "前台");
-    EXPECT_EQ(tavo::GetTagValue(merged, "密码"), "new");
-    EXPECT_EQ(tavo::GetTagValue(merged, "岗位码"), "收银结算\r\n");
-    EXPECT_EQ(tavo::GetTagValue(merged, "MAC地址"), "?");
-    EXPECT_EQ(tavo::GetTagValue(merged, "限制时段"), "12:00");
-    // An empty box removes its field.
-    EXPECT_FALSE(merged.contains("IP地址"));
-
-    const QString fresh = MergeUserRecord(QString(), {"王五", "客房", "pw", "", "1.2.3.4"});
-    EXPECT_LT(fresh.indexOf("<姓名>"), fresh.indexOf("<部门>"));
-    EXPECT_LT(fresh.indexOf("<部门>"), fresh.indexOf("<密码>"));
-    EXPECT_LT(fresh.indexOf("<密码>"), fresh.indexOf("<IP地址>"));
-    EXPECT_FALSE(fresh.contains("岗位码"));
 }

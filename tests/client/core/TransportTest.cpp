@@ -4,7 +4,7 @@
 
 #include "client/core/Socks5Handshake.h"
 #include "shared/text/TextUtil.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 using namespace hostra;
 using namespace hostra::test;

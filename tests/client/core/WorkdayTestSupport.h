@@ -18,6 +18,15 @@
 
 namespace hostra::test {
 
+inline const QString kMonday = QStringLiteral("星期一");
+inline const QString kSunday = QStringLiteral("星期天");
+
+// A date in the calendar's form ("yyyy-MM-dd").
+inline QDate D(const char* text)
+{
+    return QDate::fromString(QString::fromLatin1(text), WorkdayCalendar::kDateFormat);
+}
+
 // Passes every request on, except those the test refuses.
 class CountingChannel : public CommandChannel {
 public:

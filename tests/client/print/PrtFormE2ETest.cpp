@@ -7,7 +7,7 @@
 #include "client/print/PrtForm.h"
 #include "shared/text/TaggedText.h"
 #include "shared/tree/DatabaseTree.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include "shared/text/TextUtil.h"
 
@@ -43,7 +43,7 @@ TEST(PrtFormE2E, EnterModifyAndSaveStoreOnlyTheChangedValue)
     TestClient client;
     ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
     ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
-    ServProtocolApi api{client.api};
+    ProtocolApi& api{client.api};
     SetProtocol(&api);
     ParameterTextMap paras;  // DygsLj "dygs\"
     SetParaTexts(&paras);

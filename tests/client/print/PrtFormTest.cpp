@@ -4,7 +4,7 @@
 
 #include "client/print/PrtForm.h"
 #include "shared/tree/DatabaseTree.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"

@@ -79,7 +79,7 @@ protected:
 
     TestServer m_server;
     TestClient m_client;
-    ServProtocolApi m_api{m_client.api};
+    ProtocolApi& m_api{m_client.api};
     QString m_db;
 };
 

@@ -8,7 +8,7 @@
 #include "client/print/PrtPrev.h"
 #include "client/print/PrtSet.h"
 #include "shared/text/WireCodec.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -165,7 +165,7 @@ protected:
 
     TestServer server{"<用户库>STAFF.RVL</用户库>\r\n"};
     TestClient client;
-    ServProtocolApi api{client.api};
+    ProtocolApi& api{client.api};
     ProtocolTreeStore store{client.api};
     ParameterTextMap paras;
     MemoryLoginState login;
@@ -234,6 +234,34 @@ TEST_F(ClientUserfrmTest, ModifyKeepsRightsAndFieldsThisWindowDoesNotEdit)
     window->UserID->setText("OP2");
     window->CmdModify_Click();
     EXPECT_EQ(messages().last(), "如果要修改用户名，请删除重建！");
+}
+
+TEST_F(ClientUserfrmTest, AFieldNameNestedInAnotherElementIsNeitherShownNorChanged)
+{
+    // OP9's 备注 holds a 密码 and a 姓名 of its own, before the operator's.
+    ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+    ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+    const QString note = "<备注>\r\n  <密码>旧卡密码</密码>\r\n  <姓名>介绍人</姓名>\r\n</备注>";
+    ASSERT_EQ(client.api.WriteRecord(kStaff, kItem, "OP9", note + "\r\n<姓名>王五</姓名>\r\n<部门>客房部</部门>\r\n<密码>old</密码>"),
+              0);
+    open();
+    show("OP9");
+    EXPECT_EQ(window->UserName->text(), "王五");
+    EXPECT_EQ(window->UserPass->text(), "old");
+
+    window->UserPass->setText("new");
+    window->CmdModify_Click();
+    window->CmdFile_Click();
+    EXPECT_EQ(messages().last(), "用户信息清单已经保存成功！");
+    const QString record = stored("OP9");
+    ASSERT_TRUE(record.contains("</备注>")) << record.toStdString();
+    const QString nested = record.left(record.indexOf("</备注>"));
+    EXPECT_TRUE(nested.contains("<密码>旧卡密码</密码>")) << record.toStdString();
+    EXPECT_TRUE(nested.contains("<姓名>介绍人</姓名>")) << record.toStdString();
+    const QString own = record.mid(record.indexOf("</备注>"));
+    EXPECT_TRUE(own.contains("<密码>new</密码>")) << record.toStdString();
+    EXPECT_TRUE(own.contains("<姓名>王五</姓名>")) << record.toStdString();
+    EXPECT_FALSE(own.contains("old")) << record.toStdString();
 }
 
 TEST_F(ClientUserfrmTest, RightsGrantedElsewhereStayWithTheirOwnOperator)

@@ -1,17 +1,19 @@
 #include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/ui/WaitFrm.h"
+#include "client/core/AppPaths.h"
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
 #include "client/core/SaveLogRec.h"
-#include "client/core/Wck_comm.h"
 #include "client/shell/Loginfrm.h"
-#include "client/shell/StandInMenu.h"
+#include "client/shell/Mainfrm.h"
+#include "client/shell/Wck_comm.h"
+#include "client/shell/WindowRegistry.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -175,7 +178,7 @@ TEST_F(LoginfrmTest, UserListFillsOnceWithDistinctNamesAndTypingIsUpperCase)
     usercmb()->setEditText(QString());
     TypeText(usercmb()->lineEdit(), QStringLiteral("user1"));
     EXPECT_EQ(usercmb()->currentText(), QStringLiteral("USER1"));
-    EXPECT_FALSE(link.window().isVisible());
+    EXPECT_FALSE(TransportWindow(link).isVisible());
 }
 
 TEST_F(LoginfrmTest, OperatorWithoutPasswordLogsInWhateverIsTyped)
@@ -310,16 +313,22 @@ TEST_F(LoginfrmTest, LeavingWritesTheLogOnlyWhileConnected)
 TEST_F(LoginfrmTest, DebugModeShowsTheTransportWindow)
 {
     startUp(true);
-    EXPECT_TRUE(link.window().isVisible());
+    EXPECT_TRUE(TransportWindow(link).isVisible());
 }
 
-TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheStandInMenu)
+TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheMainMenu)
 {
-    BindStandInHooks(login, session);
+    QTemporaryDir root;  // the menu's session pictures
+    ASSERT_TRUE(root.isValid());
+    AppPaths::setRootForTests(root.path());
+    WindowRegistry windows;
+    BindMenuHooks(login, link, windows);
+    login.setQuitHook([this] { ++quits; });
     startUp();
     ASSERT_TRUE(userListFilled());
     logIn(QStringLiteral("user"), QString());
     ASSERT_NE(login.menu(), nullptr);
+    EXPECT_NE(qobject_cast<Mainfrm*>(login.menu()), nullptr);
     EXPECT_EQ(login.menu()->objectName(), QStringLiteral("mainfrm"));
     EXPECT_TRUE(login.menu()->isVisible());
     EXPECT_FALSE(login.isVisible());
@@ -332,7 +341,13 @@ TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheStandInMenu)
     EXPECT_TRUE(login.isVisible());
     EXPECT_TRUE(WaitFrm::Instance().History().contains(QStringLiteral("注意:") + Loginfrm::kSessionLostNotice));
 
-    // The password button of the stand-in binding only tells it is not there yet.
+    // The operator holds 密码设定: the password button opens the password window.
+    ASSERT_TRUE(button("SetPassCmd")->isEnabled());
     button("SetPassCmd")->click();
-    EXPECT_TRUE(WaitFrm::Instance().History().contains(QStringLiteral("注意:") + kPasswordChangeNotice));
+    QWidget* setPass = login.findChild<QWidget*>(QStringLiteral("SetPass"));
+    ASSERT_NE(setPass, nullptr);
+    EXPECT_TRUE(setPass->isVisible());
+    delete login.menu();
+    AppPaths::clearRunTempDir();
+    AppPaths::setRootForTests(QString());
 }

@@ -15,7 +15,7 @@
 #include "client/shell/WindowRegistry.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>

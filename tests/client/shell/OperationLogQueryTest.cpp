@@ -10,7 +10,7 @@
 #include "client/core/SaveLogRec.h"
 #include "client/shell/OperationLogQuery.h"
 #include "shared/text/TimeStamp.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,7 +70,7 @@ public:
     void YieldEvents() override { m_api.YieldEvents(); }
 
 private:
-    ServProtocolApi m_api;
+    ServApi& m_api;
 };
 
 class OperationLogQueryTest : public ::testing::Test {
@@ -110,7 +110,7 @@ protected:
     // cancels); returns the listed rows, or none when no grid was shown.
     QList<QStringList> run(QDate first, QDate last, const QString& contentHas)
     {
-        QTimer::singleShot(0, [=] {
+        QTimer::singleShot(0, [=, this] {
             CmnQuery& query = CmnQuery::Instance();
             fields.clear();
             for (int i = 0; i < query.Fld()->count(); ++i)

@@ -2,7 +2,7 @@
 
 #include "client/widgets/FlexGrid.h"
 #include "client/shell/ParaFrm.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,8 +19,6 @@ using namespace hostra::test;
 using tavo::ui::RecordingMessageSink;
 
 namespace {
-
-const QString kMonday = QStringLiteral("星期一");
 
 class ParaFrmTest : public WorkdayFixture {
 protected:

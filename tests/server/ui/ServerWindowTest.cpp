@@ -9,7 +9,7 @@
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TimeStamp.h"
 #include "shared/text/WireCodec.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -15,7 +15,7 @@
 #include "shared/text/TimeStamp.h"
 #include "shared/text/WireCodec.h"
 #include "shared/tree/DatabaseTree.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -39,6 +39,8 @@
 namespace tavo {
 namespace {
 
+using auth::kBadPasswordText;
+using auth::kBadUserIdText;
 using ui::RecordingMessageSink;
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 5, 3));
@@ -163,39 +165,6 @@ TEST_F(Bindings, ChangesAnswerZeroWhenTheStoreHoldsWhatWasAsked)
     fs.failWrites = false;
     EXPECT_EQ(GetTagValue(store->ReadRecordInFile(db, QStringLiteral("客户"), QStringLiteral("K1")), QStringLiteral("K1")),
               QStringLiteral("一"));
-}
-
-// ------------------------------------------------------------------- rules
-
-TEST(UserRecordText, MergeSetsTheSixFieldsAndKeepsTheOthers)
-{
-    const QList<UserField> fields = {{QStringLiteral("姓名"), QStringLiteral("张三丰")}, {QStringLiteral("密码"), QString()},
-                                     {QStringLiteral("岗位码"), QStringLiteral(" 前台\r\n")}, {QStringLiteral("IP地址"), QString()},
-                                     {QStringLiteral("MAC地址"), QStringLiteral("?")}, {QStringLiteral("限制时段"), QString()}};
-    struct {
-        const char* name;
-        QString record;
-        QString merged;
-    } const cases[] = {
-        {"fields replaced, emptied, kept and added",
-         QStringLiteral("<姓名>张三</姓名>\r\n<部门>客房</部门>\r\n<密码>pw</密码>\r\n<联系>\r\n  <电话>1</电话>\r\n</联系>\r\n"),
-         QStringLiteral("<姓名>张三丰</姓名>\r\n<部门>客房</部门>\r\n<联系>\r\n  <电话>1</电话>\r\n</联系>\r\n<岗位码> 前台\r\n</岗位码>\r\n<MAC地址>?</MAC地址>")},
-        {"no elements", QString(), BuildUserRecord(fields)},
-        {"plain value", QStringLiteral("旧值"), BuildUserRecord(fields)},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MergeUserRecord(c.record, fields), c.merged) << c.name;
-    EXPECT_EQ(BuildUserRecord(fields),
-              QStringLiteral("<姓名>张三丰</姓名>\r\n<岗位码> 前台\r\n</岗位码>\r\n<MAC地址>?</MAC地址>"));
-}
-
-TEST(UserRecordText, PasswordsTheDigestCannotProveAreRefused)
-{
-    EXPECT_TRUE(IsAcceptablePassword(QString()));
-    EXPECT_TRUE(IsAcceptablePassword(QString(kMaxPasswordLength, QLatin1Char('x'))));
-    EXPECT_FALSE(IsAcceptablePassword(QString(kMaxPasswordLength + 1, QLatin1Char('x'))));
-    EXPECT_FALSE(IsAcceptablePassword(QStringLiteral("a<b")));
-    EXPECT_FALSE(IsAcceptablePassword(QStringLiteral("a>b")));
 }
 
 // -------------------------------------------------------------- the window
@@ -327,6 +296,38 @@ TEST_F(UserEditor, AddingChangingAndDeletingOperatorsReachesTheFileOnlyAtSave)
     EXPECT_EQ(GetTagValue(zhang, QStringLiteral("岗位码")), QStringLiteral("业务资料\r\n 客房状态\r\n"));
     EXPECT_EQ(GetTagValue(zhang, QStringLiteral("限制时段")), QStringLiteral("22:00 23:00"));
     EXPECT_EQ(TrimBlanks(GetTagValue(Read(kUserDb), QStringLiteral("创建人"))), QStringLiteral("自动创建"));
+}
+
+TEST_F(UserEditor, AFieldNameNestedInAnotherElementIsNeitherShownNorChanged)
+{
+    Write(kUserDb, Lines({
+                       QStringLiteral("<库说明>"),
+                       QStringLiteral("</库说明>"),
+                       QStringLiteral("<操作员定义>"),
+                       QStringLiteral("  <WANG>"),
+                       QStringLiteral("    <备注>"),
+                       QStringLiteral("      <密码>旧卡密码</密码>"),
+                       QStringLiteral("    </备注>"),
+                       QStringLiteral("    <姓名>王五</姓名>"),
+                       QStringLiteral("    <密码>old</密码>"),
+                       QStringLiteral("  </WANG>"),
+                       QStringLiteral("</操作员定义>"),
+                   }));
+    Userfrm& w = Open();
+    Select(UserKey(QStringLiteral("WANG")) + QStringLiteral(" 姓名"));
+    w.RVLTrVw_DblClick();
+    EXPECT_EQ(w.UserPass->text(), QStringLiteral("old"));
+    w.UserName->setText(QStringLiteral("王五一"));
+    w.Modify_field_Click();
+    w.Save_cmd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
+
+    const QString wang = StoredRecord(QStringLiteral("WANG"));
+    ASSERT_TRUE(wang.contains(QStringLiteral("</备注>"))) << wang.toStdString();
+    EXPECT_TRUE(wang.left(wang.indexOf(QStringLiteral("</备注>"))).contains(QStringLiteral("<密码>旧卡密码</密码>")));
+    const QString own = wang.mid(wang.indexOf(QStringLiteral("</备注>")));
+    EXPECT_TRUE(own.contains(QStringLiteral("<密码>old</密码>"))) << wang.toStdString();
+    EXPECT_TRUE(own.contains(QStringLiteral("<姓名>王五一</姓名>"))) << wang.toStdString();
 }
 
 TEST_F(UserEditor, AnExistingIdIsRefusedAndItsRecordStaysUntouched)

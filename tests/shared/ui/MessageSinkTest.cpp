@@ -1,28 +1,92 @@
+// The message seam without a sink installed: nobody can answer, so each box
+// takes its default and its text goes to the error output.
 #include "shared/ui/MessageSink.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavo::ui;
 
-TEST(MessageSink, RecordingSinkScriptsAnswersAndRestoresThePreviousSink)
-{
-    MessageSink* before = &Messages();
+namespace {
+
+// Removes whatever sink is installed for the test's lifetime.
+class NoSinkInstalled : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        RecordingMessageSink fake;
-        EXPECT_EQ(&Messages(), &fake);
-        fake.answers = {MsgAnswer::No};
-        fake.inputs = {QString("x.txt")};
-        EXPECT_EQ(Messages().showMessage("真的要结束服务!", "注意", MsgButtons::YesNo), MsgAnswer::No);
-        EXPECT_EQ(Messages().showMessage("again", "t", MsgButtons::YesNo), MsgAnswer::Yes);  // queue empty
-        EXPECT_EQ(Messages().inputBox("p", "t", "d"), std::optional<QString>("x.txt"));
-        EXPECT_EQ(Messages().inputBox("p", "t", "d"), std::nullopt);
-        EXPECT_EQ(Messages().saveFileName("c", "a.txt", "*"), "");
-        Messages().popup("代理服务器", "msg", 2000);
-        ASSERT_EQ(fake.calls.size(), 6);
-        EXPECT_EQ(fake.messageTexts(), QStringList({"真的要结束服务!", "again"}));
-        EXPECT_EQ(fake.calls[0].title, "注意");
-        EXPECT_EQ(fake.of(RecordingMessageSink::Kind::Input)[0].extra, "d");
-        EXPECT_EQ(fake.of(RecordingMessageSink::Kind::Popup)[0].durationMs, 2000);
+        m_previous = InstalledMessages();
+        SetMessages(nullptr);
     }
-    EXPECT_EQ(&Messages(), before);
+    void TearDown() override { SetMessages(m_previous); }
+
+private:
+    MessageSink* m_previous = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NoSinkInstalled, EveryBoxTakesItsFirstButton)
+{
+    const struct {
+        MsgButtons buttons;
+        MsgAnswer answer;
+    } cases[] = {
+        {MsgButtons::Ok, MsgAnswer::Ok},
+        {MsgButtons::OkCancel, MsgAnswer::Ok},
+        {MsgButtons::YesNo, MsgAnswer::Yes},
+        {MsgButtons::YesNoCancel, MsgAnswer::Yes},
+        {MsgButtons::RetryCancel, MsgAnswer::Retry},
+        {MsgButtons::AbortRetryIgnore, MsgAnswer::Abort},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DefaultAnswer(c.buttons), c.answer) << int(c.buttons);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Messages().showMessage(QStringLiteral("真的要结束服务!"), QStringLiteral("注意"), c.buttons,
+                                         MsgIcon::Question),
+                  c.answer)
+            << int(c.buttons);
+        const QString written = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(written.contains(QStringLiteral("注意")));
+        EXPECT_TRUE(written.contains(QStringLiteral("真的要结束服务!"))) << written.toStdString();
+    }
+}
+
+TEST_F(NoSinkInstalled, InputTakesItsDefaultTextDialogsChooseNothingAndPopupsAreWritten)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Messages().inputBox(QStringLiteral("文件名"), QStringLiteral("输入"), QStringLiteral("a.txt")),
+              std::optional<QString>(QStringLiteral("a.txt")));
+    EXPECT_EQ(Messages().openFileName(QStringLiteral("打开"), QStringLiteral("/tmp"), QStringLiteral("*")), QString());
+    EXPECT_EQ(Messages().saveFileName(QStringLiteral("保存"), QStringLiteral("/tmp/b.txt"), QStringLiteral("*")),
+              QString());
+    Messages().popup(QStringLiteral("代理服务器"), QStringLiteral("不是SOCK5代理"), 2000);
+    const QString written = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+    for (const char* text : {"文件名", "打开", "保存", "代理服务器", "不是SOCK5代理"})
+        EXPECT_TRUE(written.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST(MessageSink, AnInstalledSinkAnswersUntilItIsRemoved)
+{
+    struct Refusing final : MessageSink {
+        MsgAnswer showMessage(const QString&, const QString&, MsgButtons, MsgIcon, QObject*) override
+        {
+            return MsgAnswer::No;
+        }
+        std::optional<QString> inputBox(const QString&, const QString&, const QString&, QObject*) override
+        {
+            return std::nullopt;
+        }
+        QString openFileName(const QString&, const QString&, const QString&, QObject*) override { return {}; }
+        QString saveFileName(const QString&, const QString&, const QString&, QObject*) override { return {}; }
+        void popup(const QString&, const QString&, int, QObject*) override {}
+    } refusing;
+    MessageSink* previous = InstalledMessages();
+    SetMessages(&refusing);
+    EXPECT_EQ(InstalledMessages(), &refusing);
+    EXPECT_EQ(Messages().showMessage(QStringLiteral("q"), QStringLiteral("t"), MsgButtons::YesNo), MsgAnswer::No);
+    SetMessages(nullptr);
+    EXPECT_EQ(InstalledMessages(), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Messages().showMessage(QStringLiteral("q"), QStringLiteral("t"), MsgButtons::YesNo), MsgAnswer::Yes);
+    testing::internal::GetCapturedStderr();
+    SetMessages(previous);
 }

@@ -11,7 +11,7 @@
 #include "client/common/ui/RVLView.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "shared/tree/DatabaseTree.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -61,7 +61,7 @@ protected:
 
     TestServer server;
     TestClient client;
-    ServProtocolApi api{client.api};
+    ProtocolApi& api{client.api};
     ProtocolTreeStore treeStore{client.api};
     MemoryLoginState login;
     ParameterTextMap paras;

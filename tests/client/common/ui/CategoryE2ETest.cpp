@@ -9,7 +9,7 @@
 #include "client/common/ui/LoadParaList.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
 #include <memory>
@@ -43,7 +43,7 @@ protected:
 
     TestServer server;
     TestClient client;
-    ServProtocolApi api{client.api};
+    ProtocolApi& api{client.api};
     ParameterTextMap paras;
     MemoryLoginState login;
 };

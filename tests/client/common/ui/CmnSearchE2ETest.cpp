@@ -32,7 +32,7 @@ protected:
 
     TestServer server;
     TestClient client;
-    ServProtocolApi api{client.api};
+    ProtocolApi& api{client.api};
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "client/common/ui/PopupNotifier.h"
 #include "client/common/ui/QueryCondition.h"
 #include "client/widgets/ImageButton.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
 #include <QLabel>

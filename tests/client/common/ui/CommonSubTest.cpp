@@ -4,7 +4,7 @@
 #include "client/widgets/ImageButton.h"
 #include "client/core/ClockService.h"
 #include "shared/text/WireCodec.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
 #include <QFile>

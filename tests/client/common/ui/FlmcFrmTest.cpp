@@ -10,7 +10,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "client/common/ui/HotelSub.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 
 #include "client/common/ui/RVLView.h"
 #include "shared/tree/DatabaseTree.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -7,7 +7,7 @@
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
 #include "shared/text/WireCodec.h"
-#include "shared/ui/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QDir>
 #include <QFile>

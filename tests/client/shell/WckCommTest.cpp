@@ -1,14 +1,16 @@
-// The transport window, offscreen.
+// The transport window, offscreen, and the shell's one window per connection.
 #include "tests/client/core/ClientTestSupport.h"
 
 #include "client/core/ClientLink.h"
-#include "client/core/Wck_comm.h"
+#include "client/shell/Wck_comm.h"
 #include "shared/auth/LoginHash.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 
 using namespace hostra;
@@ -22,6 +24,18 @@ T* Control(QWidget& w, const char* name)
     T* control = w.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(control, nullptr) << name;
     return control;
+}
+
+// The transport windows over that transport.
+QList<Wck_comm*> WindowsOver(const Transport& transport)
+{
+    QList<Wck_comm*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<Wck_comm*>(w);
+        if (window && &window->transport() == &transport)
+            found.append(window);
+    }
+    return found;
 }
 
 }  // namespace
@@ -112,13 +126,29 @@ TEST(Wck_comm, TraceBoxesKeepTheirLast16384CharactersBeforeEachAddition)
     EXPECT_EQ(box->toPlainText(), QString(16384, QLatin1Char('a')) + QStringLiteral("end"));
 }
 
-TEST(ClientLink, TheTransportWindowShowsItselfWhenAReconnectionStarts)
+TEST(TransportWindow, CreatedAtTheFirstReconnectionOnePerLinkAndGoneWithTheLink)
 {
     TestServer server;
     ASSERT_TRUE(server.start());
-    ClientLink link(FastTiming());
-    link.transport.fields().Port = QString::number(server.port());
-    EXPECT_TRUE(link.exchange.SendCommand(QStringLiteral("<命令>用户清单</命令>\r\n")).contains(kUser));
-    EXPECT_TRUE(link.window().isVisible());
-    link.window().close();
+    QPointer<Wck_comm> window;
+    {
+        ClientLink link(FastTiming());
+        ShowTransportWindowOnReconnect(link);
+        ShowTransportWindowOnReconnect(link);  // binding twice changes nothing
+        EXPECT_TRUE(WindowsOver(link.transport).isEmpty());
+
+        link.transport.fields().Port = QString::number(server.port());
+        EXPECT_TRUE(link.exchange.SendCommand(QStringLiteral("<命令>用户清单</命令>\r\n")).contains(kUser));
+        const QList<Wck_comm*> shown = WindowsOver(link.transport);
+        ASSERT_EQ(shown.size(), 1);
+        window = shown[0];
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(&TransportWindow(link), window.data());
+
+        // Another link has a window of its own.
+        ClientLink other(FastTiming());
+        EXPECT_NE(&TransportWindow(other), window.data());
+        EXPECT_EQ(WindowsOver(other.transport).size(), 1);
+    }
+    EXPECT_TRUE(window.isNull());
 }

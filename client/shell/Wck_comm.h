@@ -1,7 +1,8 @@
 // The transport window: the connection settings, the identity fields, the
 // keep-alive and trace switches, the event line with its list, and the two
 // trace boxes. Normally hidden; it shows itself when a reconnection starts.
-// Controls carry the field names as object names.
+// Controls carry the field names as object names. The shell holds one per
+// connection (TransportWindow); the transport reports to it through signals.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +14,7 @@ class QPlainTextEdit;
 
 namespace hostra {
 
+class ClientLink;
 class Transport;
 
 class Wck_comm : public QWidget {
@@ -52,5 +54,12 @@ private:
     QPlainTextEdit* m_recv;
     QPlainTextEdit* m_send;
 };
+
+// The link's one transport window, created on first use; it goes when the
+// link's transport goes.
+Wck_comm& TransportWindow(ClientLink& link);
+// From now on the link's transport window shows itself whenever a
+// reconnection starts (binding twice changes nothing).
+void ShowTransportWindowOnReconnect(ClientLink& link);
 
 }  // namespace hostra

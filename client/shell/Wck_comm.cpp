@@ -1,5 +1,6 @@
-#include "client/core/Wck_comm.h"
+#include "client/shell/Wck_comm.h"
 
+#include "client/core/ClientLink.h"
 #include "client/core/Transport.h"
 
 #include <QCheckBox>
@@ -7,8 +8,10 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -22,6 +25,25 @@ namespace {
 constexpr int kBoxNormal = 107;
 constexpr int kBoxLarge = 160;
 constexpr int kBoxSmall = 53;
+
+// The shell's transport windows, one per connection.
+struct WindowOfLink {
+    QPointer<Wck_comm> window;
+    bool showsOnReconnect = false;
+};
+
+WindowOfLink& EntryOf(ClientLink& link)
+{
+    static QHash<const Transport*, WindowOfLink> entries;
+    Transport* transport = &link.transport;
+    if (!entries.contains(transport)) {
+        // The window reads the transport: it goes with it.
+        QObject::connect(transport, &QObject::destroyed, [transport] {
+            delete entries.take(transport).window.data();
+        });
+    }
+    return entries[transport];
+}
 
 QLineEdit* Field(QWidget* parent, const char* name, bool readOnly = false)
 {
@@ -114,7 +136,7 @@ Wck_comm::Wck_comm(Transport& transport, QWidget* parent) : QWidget(parent), m_t
     connect(&m_transport, &Transport::eventLine, this, &Wck_comm::addEventLine);
     connect(&m_transport, &Transport::traceSent, this, [this](const QString& t) { AddTraceText(m_send, t); });
     connect(&m_transport, &Transport::traceReceived, this, [this](const QString& t) { AddTraceText(m_recv, t); });
-    m_transport.setWindow(this);
+    m_transport.setMessageOwner(this);
 }
 
 void Wck_comm::showFields()
@@ -182,6 +204,25 @@ bool Wck_comm::eventFilter(QObject* watched, QEvent* event)
             sizeTraceBoxes(nullptr);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+Wck_comm& TransportWindow(ClientLink& link)
+{
+    WindowOfLink& entry = EntryOf(link);
+    if (!entry.window)
+        entry.window = new Wck_comm(link.transport);
+    return *entry.window;
+}
+
+void ShowTransportWindowOnReconnect(ClientLink& link)
+{
+    WindowOfLink& entry = EntryOf(link);
+    if (entry.showsOnReconnect)
+        return;
+    entry.showsOnReconnect = true;
+    // The operator sees a reconnection happen.
+    QObject::connect(&link.exchange, &CommandExchange::reconnecting, &link.exchange,
+                     [&link] { TransportWindow(link).show(); });
 }
 
 }  // namespace hostra

@@ -1,4 +1,4 @@
-#include "shared/ui/EditorKeys.h"
+#include "shared/ui/qt/EditorKeys.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -37,6 +37,26 @@ bool AddressBoxKey(const QKeyEvent* key, QLineEdit& box)
     if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
         return false;
     return !(text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.')));
+}
+
+bool OperatorEditorKey(const OperatorEditorControls& controls, const QObject* watched, const QKeyEvent* key,
+                       const std::function<void()>& openSelected)
+{
+    if (!watched)
+        return false;
+    if (watched == controls.tree) {
+        if (IsReturnKey(key)) {
+            if (openSelected)
+                openSelected();
+            return true;
+        }
+        return TypesPrintable(key);
+    }
+    if (watched == controls.userId)
+        return UpperCaseLetterKey(key, *controls.userId);
+    if (watched == controls.address)
+        return AddressBoxKey(key, *controls.address);
+    return false;
 }
 
 }  // namespace tavo::ui

@@ -1,0 +1,141 @@
+#include "shared/ui/qt/QtMessageSink.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace tavo::ui {
+
+namespace {
+
+QMessageBox::StandardButtons ButtonsOf(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::Ok: return QMessageBox::Ok;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon IconOf(MsgIcon i)
+{
+    switch (i) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MsgAnswer AnswerOf(int button, MsgButtons buttons)
+{
+    switch (button) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    case QMessageBox::Retry: return MsgAnswer::Retry;
+    case QMessageBox::Abort: return MsgAnswer::Abort;
+    case QMessageBox::Ignore: return MsgAnswer::Ignore;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    default: break;
+    }
+    // Closed without a button.
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgAnswer::Ok;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+    default: return MsgAnswer::Cancel;
+    }
+}
+
+}  // namespace
+
+QWidget* OwnerWidget(QObject* owner)
+{
+    for (QObject* o = owner; o; o = o->parent()) {
+        if (o->isWidgetType())
+            return static_cast<QWidget*>(o);
+    }
+    return nullptr;
+}
+
+MsgAnswer QtMessageSink::showMessage(const QString& text, const QString& title, MsgButtons buttons,
+                                     MsgIcon icon, QObject* parent)
+{
+    QMessageBox box(IconOf(icon), title, text, ButtonsOf(buttons), OwnerWidget(parent));
+    return AnswerOf(box.exec(), buttons);
+}
+
+std::optional<QString> QtMessageSink::inputBox(const QString& prompt, const QString& title,
+                                               const QString& defaultText, QObject* parent)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(OwnerWidget(parent), title, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString QtMessageSink::openFileName(const QString& caption, const QString& dir, const QString& filter,
+                                    QObject* parent)
+{
+    return QFileDialog::getOpenFileName(OwnerWidget(parent), caption, dir, filter);
+}
+
+QString QtMessageSink::saveFileName(const QString& caption, const QString& proposed, const QString& filter,
+                                    QObject* parent)
+{
+    return QFileDialog::getSaveFileName(OwnerWidget(parent), caption, proposed, filter);
+}
+
+void QtMessageSink::popup(const QString& title, const QString& text, int durationMs, QObject* owner)
+{
+    auto* label = new QLabel(QStringLiteral("-- %1 --\n\n%2").arg(title, text), OwnerWidget(owner),
+                             Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    label->setAttribute(Qt::WA_DeleteOnClose);
+    label->setMargin(12);
+    label->adjustSize();
+    label->show();
+    QTimer::singleShot(durationMs > 0 ? durationMs : 3000, label, &QWidget::close);
+}
+
+bool QtMessageSink::printerSetup(QPrinter& printer, QObject* parent)
+{
+    // What the dialog may change, so that cancelling changes nothing.
+    const QString name = printer.printerName();
+    const QString file = printer.outputFileName();
+    const QPageLayout layout = printer.pageLayout();
+    const int copies = printer.copyCount();
+    if (file.isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(QStringLiteral("print.pdf")));
+    }
+    QPrintDialog dialog(&printer, OwnerWidget(parent));
+    // The page range is chosen in the program's own print dialog.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() == QDialog::Accepted)
+        return true;
+    if (!name.isEmpty())
+        printer.setPrinterName(name);
+    printer.setOutputFileName(file);
+    printer.setPageLayout(layout);
+    printer.setCopyCount(copies);
+    return false;
+}
+
+}  // namespace tavo::ui

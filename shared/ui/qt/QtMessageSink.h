@@ -1,0 +1,32 @@
+// The message seam with real dialogs: QMessageBox, QInputDialog, QFileDialog,
+// a frameless timed label and Qt's print dialog. A program with a screen
+// installs one in main.
+#pragma once
+
+#include "shared/ui/MessageSink.h"
+
+class QWidget;
+
+namespace tavo::ui {
+
+class QtMessageSink : public MessageSink {
+public:
+    MsgAnswer showMessage(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
+                          QObject* parent) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                                    QObject* parent) override;
+    QString openFileName(const QString& caption, const QString& dir, const QString& filter,
+                         QObject* parent) override;
+    QString saveFileName(const QString& caption, const QString& proposed, const QString& filter,
+                         QObject* parent) override;
+    void popup(const QString& title, const QString& text, int durationMs, QObject* owner) override;
+    // Qt's print dialog; with no printer installed it proposes PDF output to a
+    // file in the documents folder.
+    bool printerSetup(QPrinter& printer, QObject* parent) override;
+};
+
+// The widget a dialog of this owner belongs to: the owner itself or its
+// nearest ancestor that is a widget; nullptr when there is none.
+QWidget* OwnerWidget(QObject* owner);
+
+}  // namespace tavo::ui

@@ -1,0 +1,149 @@
+// The workday calendar against the real server: loading, saving and the
+// date check.
+#include "tests/client/core/WorkdayTestSupport.h"
+
+using namespace hostra;
+using namespace hostra::test;
+
+namespace {
+
+using Row = WorkdayCalendar::Row;
+
+class CalendarServerTest : public WorkdayFixture {
+protected:
+    WorkdayCalendar calendar{api, parameters, clock, session};
+};
+
+TEST_F(CalendarServerTest, LoadsInRecordListOrderSkippingUnreadableRecords)
+{
+    store(CalendarRecord("003", "调休加班", "2031-05-10", "星期一") + CalendarRecord("001", "法定假日", "2031-05-01", "星期天") +
+          CalendarRecord("004", "坏记录", "2031-05-11", "星期二") + CalendarRecord("002", "法定假日", "2031-05-02", "星期天"));
+    login();
+    channel.refuse = [](const QString& word, const QString& request) -> std::optional<QString> {
+        if (word == QStringLiteral("读取记录") && tavo::GetTagValue(request, QStringLiteral("记录")) == QLatin1String("004"))
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    calendar.add(QStringLiteral("未保存"), D("2031-06-01"), kSunday);
+    calendar.load();
+    ASSERT_EQ(calendar.rows().size(), 3);
+    EXPECT_EQ(calendar.rows().at(0), (Row{QStringLiteral("调休加班"), QStringLiteral("2031-05-10"), kMonday}));
+    EXPECT_EQ(calendar.rows().at(1)[WorkdayCalendar::Date], QStringLiteral("2031-05-01"));
+    EXPECT_EQ(calendar.rows().at(2)[WorkdayCalendar::Date], QStringLiteral("2031-05-02"));
+    EXPECT_FALSE(calendar.dirty());
+    EXPECT_EQ(channel.count(QStringLiteral("记录清单")), 1);
+    EXPECT_EQ(channel.count(QStringLiteral("读取记录")), 4);
+}
+
+TEST_F(CalendarServerTest, MissingDatabaseLoadsNothingAndTheFirstSaveCreatesIt)
+{
+    login();
+    calendar.load();
+    EXPECT_TRUE(calendar.rows().isEmpty());
+    calendar.add(QStringLiteral("法定假日"), D("2031-05-01"), kSunday);
+    ASSERT_TRUE(calendar.save());
+    EXPECT_TRUE(QFileInfo::exists(server.path(kCalendarFile)));
+    EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("001")});
+    EXPECT_EQ(stored(QStringLiteral("001"), QStringLiteral("换算星期")), kSunday);
+}
+
+TEST_F(CalendarServerTest, SaveReplacesTheWholeItemInOneWriteAndLogsOnce)
+{
+    QString five;
+    for (int d = 1; d <= 5; ++d)
+        five += CalendarRecord(QStringLiteral("00%1").arg(d), "法定假日", QStringLiteral("2031-05-0%1").arg(d), "星期天");
+    store(five);
+    login();
+    calendar.load();
+    ASSERT_EQ(calendar.rows().size(), 5);
+    calendar.remove(0);
+    calendar.remove(0);
+    calendar.remove(2);
+    channel.clear();
+    ASSERT_TRUE(calendar.save());
+    EXPECT_FALSE(calendar.dirty());
+    EXPECT_EQ(channel.count(QStringLiteral("修改记录")), 1);
+    EXPECT_EQ(channel.count(QStringLiteral("删除项目")), 0);
+    const int write = int(channel.words.indexOf(QStringLiteral("修改记录")));
+    EXPECT_EQ(tavo::GetTagValue(channel.requests.at(write), QStringLiteral("项目名")), QString());
+    EXPECT_EQ(tavo::GetTagValue(channel.requests.at(write), QStringLiteral("记录")), kWorkdayItem);
+
+    EXPECT_EQ(storedKeys(), (QStringList{"001", "002"}));
+    EXPECT_EQ(stored(QStringLiteral("001"), QStringLiteral("日期")), QStringLiteral("2031-05-03"));
+    EXPECT_EQ(stored(QStringLiteral("002"), QStringLiteral("日期")), QStringLiteral("2031-05-04"));
+    EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), 1);
+}
+
+TEST_F(CalendarServerTest, RefusedWriteIsRetriedOnceAndLeavesTheStoredCalendar)
+{
+    QString five;
+    for (int d = 1; d <= 5; ++d)
+        five += CalendarRecord(QStringLiteral("00%1").arg(d), "法定假日", QStringLiteral("2031-05-0%1").arg(d), "星期天");
+    store(five);
+    login();
+    calendar.load();
+    calendar.remove(0);
+    calendar.remove(0);
+    calendar.remove(0);
+    channel.clear();
+    channel.refuse = [](const QString& word, const QString&) -> std::optional<QString> {
+        if (word == QStringLiteral("修改记录"))
+            return QStringLiteral("<ERROR>\r\n写入失败\r\n</ERROR>\r\n");
+        return std::nullopt;
+    };
+    EXPECT_FALSE(calendar.save());
+    EXPECT_EQ(channel.count(QStringLiteral("修改记录")), 2);
+    EXPECT_EQ(channel.count(QStringLiteral("替换记录")), 0);
+    EXPECT_EQ(storedKeys(), (QStringList{"001", "002", "003", "004", "005"}));
+    EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), 0);
+}
+
+TEST_F(CalendarServerTest, EmptyCalendarIsSavedAsTheEmptyItem)
+{
+    store(CalendarRecord("001", "法定假日", "2031-05-01", "星期天"));
+    login();
+    calendar.load();
+    calendar.remove(0);
+    ASSERT_TRUE(calendar.save());
+    EXPECT_EQ(storedKeys(), QStringList());
+    EXPECT_EQ(client.api.GetItemName(kCalendarDb, 2), kWorkdayItem);
+    EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), 1);
+}
+
+TEST_F(CalendarServerTest, CheckGzrAsksTheServerForTheDate)
+{
+    store(CalendarRecord("001", "法定假日", "2031-05-01", "星期天") + CalendarRecord("002", "调休加班", "2031-05-04", "星期一"));
+    login();
+    QString weekday = QStringLiteral("stale");
+    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-04"), weekday), 1);
+    EXPECT_EQ(weekday, kMonday);
+    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-01"), weekday), 1);
+    EXPECT_EQ(weekday, kSunday);
+    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-02"), weekday), 0);
+    EXPECT_EQ(weekday, QString());
+    EXPECT_TRUE(calendar.rows().isEmpty());  // the grid's rows play no part
+
+    // After GzrDB is edited the next lookup asks the newly named database.
+    WriteGbkFile(server.path(QStringLiteral("Tavo/gzr2.rvl")),
+                 QStringLiteral("<库说明>\r\n</库说明>\r\n<工作日定义>\r\n") +
+                     CalendarRecord("001", "公司假日", "2031-05-02", "星期六") + QStringLiteral("</工作日定义>\r\n"));
+    ASSERT_TRUE(parameters.setText(QStringLiteral("GzrDB"), QStringLiteral("gzr2.rvl")));
+    channel.clear();
+    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-02"), weekday), 1);
+    EXPECT_EQ(weekday, QStringLiteral("星期六"));
+    const int query = int(channel.words.indexOf(QStringLiteral("字段查找")));
+    ASSERT_GE(query, 0);
+    EXPECT_EQ(tavo::GetTagValue(channel.requests.at(query), QStringLiteral("库文件名")), QStringLiteral("Tavo\\gzr2.rvl"));
+}
+
+TEST_F(CalendarServerTest, CheckGzrWithTheServerDownFindsNothing)
+{
+    store(CalendarRecord("002", "调休加班", "2031-05-04", "星期一"));
+    login();
+    server.stop();
+    QString weekday = QStringLiteral("stale");
+    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-04"), weekday), 0);
+    EXPECT_EQ(weekday, QString());
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The Qt message sink, offscreen: each modal dialog is answered by a timer
+// the way an operator would answer it.
+#include "shared/ui/qt/QtMessageSink.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace tavo::ui;
+
+namespace {
+
+// Acts on the next modal dialog as soon as it is shown.
+void WhenModalShows(std::function<void(QWidget*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start();
+}
+
+}  // namespace
+
+TEST(QtMessageSink, TheButtonPressedOrTheCloseIsTheAnswer)
+{
+    const struct {
+        const char* name;
+        MsgButtons buttons;
+        QMessageBox::StandardButton press;  // NoButton: the box is closed
+        MsgAnswer answer;
+    } cases[] = {
+        {"ok", MsgButtons::Ok, QMessageBox::Ok, MsgAnswer::Ok},
+        {"cancel", MsgButtons::OkCancel, QMessageBox::Cancel, MsgAnswer::Cancel},
+        {"no", MsgButtons::YesNo, QMessageBox::No, MsgAnswer::No},
+        {"yes of three", MsgButtons::YesNoCancel, QMessageBox::Yes, MsgAnswer::Yes},
+        {"retry", MsgButtons::RetryCancel, QMessageBox::Retry, MsgAnswer::Retry},
+        {"ignore", MsgButtons::AbortRetryIgnore, QMessageBox::Ignore, MsgAnswer::Ignore},
+        {"plain box closed", MsgButtons::Ok, QMessageBox::NoButton, MsgAnswer::Ok},
+        {"question closed", MsgButtons::YesNoCancel, QMessageBox::NoButton, MsgAnswer::Cancel},
+    };
+    QtMessageSink qt;
+    MessageSink& sink = qt;  // the defaults of the seam
+    for (const auto& c : cases) {
+        QString shownText;
+        WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shownText = box->text();
+            if (c.press == QMessageBox::NoButton)
+                box->reject();
+            else
+                box->button(c.press)->click();
+        });
+        EXPECT_EQ(sink.showMessage(QStringLiteral("真的要结束服务!"), QStringLiteral("注意"), c.buttons, MsgIcon::Question),
+                  c.answer)
+            << c.name;
+        EXPECT_EQ(shownText, QStringLiteral("真的要结束服务!")) << c.name;
+    }
+}
+
+TEST(QtMessageSink, DialogsBelongToTheNearestWidgetOfTheirOwner)
+{
+    QWidget window;
+    window.show();
+    QObject helper(&window);  // no widget: its window is the owner
+    EXPECT_EQ(OwnerWidget(&helper), &window);
+    EXPECT_EQ(OwnerWidget(&window), &window);
+    QObject loose;
+    EXPECT_EQ(OwnerWidget(&loose), nullptr);
+    EXPECT_EQ(OwnerWidget(nullptr), nullptr);
+
+    QtMessageSink qt;
+    MessageSink& sink = qt;  // the defaults of the seam
+    QWidget* parent = nullptr;
+    WhenModalShows([&](QWidget* modal) {
+        parent = modal->parentWidget();
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    sink.showMessage(QStringLiteral("x"), QStringLiteral("t"), MsgButtons::Ok, MsgIcon::None, &helper);
+    EXPECT_EQ(parent, &window);
+
+    // A pop-up is a label over the owner's window that closes by itself.
+    sink.popup(QStringLiteral("代理服务器"), QStringLiteral("不是SOCK5代理"), 50, &helper);
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_TRUE(labels[0]->text().contains(QStringLiteral("不是SOCK5代理")));
+    QPointer<QLabel> label = labels[0];
+    QElapsedTimer waited;
+    waited.start();
+    while (label && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(label.isNull());
+}
+
+TEST(QtMessageSink, AnInputBoxOffersTheDefaultAndACancelGivesNothing)
+{
+    QtMessageSink qt;
+    MessageSink& sink = qt;  // the defaults of the seam
+    QString offered;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->textValue();
+        dialog->setTextValue(QStringLiteral("b.txt"));
+        dialog->accept();
+    });
+    EXPECT_EQ(sink.inputBox(QStringLiteral("文件名"), QStringLiteral("输入"), QStringLiteral("a.txt")),
+              std::optional<QString>(QStringLiteral("b.txt")));
+    EXPECT_EQ(offered, QStringLiteral("a.txt"));
+
+    WhenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(sink.inputBox(QStringLiteral("文件名"), QStringLiteral("输入"), QStringLiteral("a.txt")), std::nullopt);
+}

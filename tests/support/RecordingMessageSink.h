@@ -1,0 +1,59 @@
+// Test fake of the message seam: records every call in order and answers from
+// scripted queues. With an empty queue a message box answers its default
+// (first) button, an input box is cancelled and a file dialog is cancelled.
+#pragma once
+
+#include "shared/ui/MessageSink.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+namespace tavo::ui {
+
+class RecordingMessageSink : public MessageSink {
+public:
+    enum class Kind { Message, Input, OpenFile, SaveFile, Popup, PrinterSetup };
+    struct Call {
+        Kind kind;
+        QString text;   // message, prompt or pop-up text
+        QString title;  // title or caption
+        QString extra;  // default text, directory/proposed name, filter
+        MsgButtons buttons = MsgButtons::Ok;
+        MsgIcon icon = MsgIcon::None;
+        int durationMs = 0;
+    };
+
+    QList<Call> calls;
+    QList<MsgAnswer> answers;
+    QList<std::optional<QString>> inputs;
+    QList<QString> files;
+    // Answers a printer set-up (it may change the printer); without it the
+    // set-up is cancelled.
+    std::function<bool(QPrinter&)> printerAnswer;
+
+    // Installs itself as the program's sink for its lifetime.
+    RecordingMessageSink();
+    ~RecordingMessageSink() override;
+
+    // The calls of one kind, in order.
+    QList<Call> of(Kind kind) const;
+    // Texts of the message boxes shown, in order.
+    QStringList messageTexts() const;
+
+    MsgAnswer showMessage(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
+                          QObject* parent) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                                    QObject* parent) override;
+    QString openFileName(const QString& caption, const QString& dir, const QString& filter,
+                         QObject* parent) override;
+    QString saveFileName(const QString& caption, const QString& proposed, const QString& filter,
+                         QObject* parent) override;
+    void popup(const QString& title, const QString& text, int durationMs, QObject* owner) override;
+    bool printerSetup(QPrinter& printer, QObject* parent) override;
+
+private:
+    MessageSink* m_previous = nullptr;
+};
+
+}  // namespace tavo::ui

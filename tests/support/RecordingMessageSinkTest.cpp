@@ -1,0 +1,28 @@
+#include "tests/support/RecordingMessageSink.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavo::ui;
+
+TEST(MessageSink, RecordingSinkScriptsAnswersAndRestoresThePreviousSink)
+{
+    MessageSink* before = &Messages();
+    {
+        RecordingMessageSink fake;
+        EXPECT_EQ(&Messages(), &fake);
+        fake.answers = {MsgAnswer::No};
+        fake.inputs = {QString("x.txt")};
+        EXPECT_EQ(Messages().showMessage("真的要结束服务!", "注意", MsgButtons::YesNo), MsgAnswer::No);
+        EXPECT_EQ(Messages().showMessage("again", "t", MsgButtons::YesNo), MsgAnswer::Yes);  // queue empty
+        EXPECT_EQ(Messages().inputBox("p", "t", "d"), std::optional<QString>("x.txt"));
+        EXPECT_EQ(Messages().inputBox("p", "t", "d"), std::nullopt);
+        EXPECT_EQ(Messages().saveFileName("c", "a.txt", "*"), "");
+        Messages().popup("代理服务器", "msg", 2000);
+        ASSERT_EQ(fake.calls.size(), 6);
+        EXPECT_EQ(fake.messageTexts(), QStringList({"真的要结束服务!", "again"}));
+        EXPECT_EQ(fake.calls[0].title, "注意");
+        EXPECT_EQ(fake.of(RecordingMessageSink::Kind::Input)[0].extra, "d");
+        EXPECT_EQ(fake.of(RecordingMessageSink::Kind::Popup)[0].durationMs, 2000);
+    }
+    EXPECT_EQ(&Messages(), before);
+}
