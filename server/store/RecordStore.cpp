@@ -22,17 +22,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 // part of what the caller sent.
 using tavo::TrimSpaces;
 
-// The value as it is stored: trimmed, then one CR LF taken off each end.
-QString prepareValue(const QString& value)
-{
-    QString v = TrimSpaces(value);
-    if (v.startsWith(kCrLf))
-        v.remove(0, 2);
-    if (v.endsWith(kCrLf))
-        v.chop(2);
-    return v;
-}
-
 // A name the writers may put into a tag: one that cannot open or close a
 // tag early or break the tag's line.
 bool isWritableName(const QString& name)
@@ -668,7 +657,7 @@ int RecordStore::writeRecord(const QString& database, const QString& itemIn, con
         oldValue->clear();
     const QString item = TrimSpaces(itemIn);
     const QString key = TrimSpaces(keyIn);
-    const QString value = prepareValue(valueIn);
+    const QString value = PrepareRecordValue(valueIn);
     ResolvedPath target;
     if (!existingFile(TrimSpaces(database), target))
         return SetRecordResult::NoDatabase;

@@ -82,6 +82,16 @@ QString LeftTrimSpaces(const QString& text)
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
+QString PrepareRecordValue(const QString& value)
+{
+    QString v = TrimSpaces(value);
+    if (v.startsWith(QLatin1String("\r\n")))
+        v.remove(0, 2);
+    if (v.endsWith(QLatin1String("\r\n")))
+        v.chop(2);
+    return v;
+}
+
 double Val(const QString& text)
 {
     QString s;

@@ -17,6 +17,10 @@ QStringView TrimSpaces(QStringView text);
 QString LeftTrimSpaces(const QString& text);
 QStringView LeftTrimSpaces(QStringView text);
 
+// A record value as the store keeps it: spaces off both ends, then one CR LF
+// off each end (the line breaks around the value are the record's own).
+QString PrepareRecordValue(const QString& value);
+
 // VB's Val: blanks, tabs and line feeds are ignored; then an optional sign,
 // digits, a decimal point and an exponent (E or D), or &H / &O radix numbers;
 // reading stops at the first character that does not fit; 0 when nothing fits.

@@ -35,18 +35,8 @@ int ChangeCode(const QString& reply)
     return reply.contains(kSuccess) ? 0 : 1;
 }
 
+using tavo::PrepareRecordValue;
 using tavo::TrimSpaces;
-
-// Blanks off both ends, then one line end off each end.
-QString PrepareValue(const QString& value)
-{
-    QString v = TrimSpaces(value);
-    if (v.startsWith(kCrLf))
-        v.remove(0, 2);
-    if (v.endsWith(kCrLf))
-        v.chop(2);
-    return v;
-}
 
 QString RecordLines(const QString& key, const QString& prepared)
 {
@@ -154,7 +144,7 @@ void FakeRvlStore::putItem(const QString& database, const QString& item,
         *text += kCrLf;
     *text += tavo::OpenTag(item) + kCrLf;
     for (const auto& [key, value] : records)
-        *text += RecordLines(key, PrepareValue(value));
+        *text += RecordLines(key, PrepareRecordValue(value));
     *text += tavo::CloseTag(item) + kCrLf;
     m_buffer.held = false;
 }
@@ -270,7 +260,7 @@ int FakeRvlStore::setRecord(const QString& database, const QString& itemName, co
     m_buffer.held = false;
     const QString item = TrimSpaces(itemName);
     const QString key = TrimSpaces(keyName);
-    const QString value = PrepareValue(rawValue);
+    const QString value = PrepareRecordValue(rawValue);
     const QString open = tavo::OpenTag(key);
     const QString close = tavo::CloseTag(key);
     const QString record = value.isEmpty() ? QString() : RecordLines(key, value);

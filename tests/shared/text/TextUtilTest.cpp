@@ -30,6 +30,24 @@ TEST(TextUtil, LeftTrimSpacesKeepsTheRightEnd)
     EXPECT_EQ(TrimSpaces(QStringView(text)), QStringView(u"x"));
 }
 
+TEST(TextUtil, PrepareRecordValueTakesOneLineBreakOffEachEnd)
+{
+    const struct {
+        const char* value;
+        const char* stored;
+    } cases[] = {
+        {"  <a>1</a>  ", "<a>1</a>"},
+        {"\r\n<a>1</a>\r\n", "<a>1</a>"},
+        {" \r\n\r\n<a>1</a>\r\n\r\n ", "\r\n<a>1</a>\r\n"},  // one line break each
+        {"\r\n  <a>1</a>", "  <a>1</a>"},                    // spaces go before the line break only
+        {"\t<a>1</a>\n", "\t<a>1</a>\n"},                    // tabs and lone line feeds stay
+        {"  ", ""},
+        {"\r\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrepareRecordValue(QString::fromUtf8(c.value)), QString::fromUtf8(c.stored)) << c.value;
+}
+
 TEST(TextUtil, ValFollowsVbRules)
 {
     struct Case { const char* text; double value; } cases[] = {
