@@ -6,6 +6,7 @@
 #include "client/common/ui/LoadParaList.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/EventPump.h"
 #include "client/core/PasswordChange.h"

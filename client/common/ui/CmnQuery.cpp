@@ -10,6 +10,7 @@
 #include "client/common/ui/QueryCondition.h"
 #include "client/common/ui/RecordGrid.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/ClockService.h"
 #include "shared/ui/MessageSink.h"

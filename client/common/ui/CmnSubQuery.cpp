@@ -11,6 +11,7 @@
 #include "client/common/ui/QueryCondition.h"
 #include "client/common/ui/RecordGrid.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
 #include "shared/ui/MessageSink.h"

@@ -7,6 +7,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/common/ui/RecordGrid.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"

@@ -6,6 +6,7 @@
 #include "tests/support/FakeRvlStore.h"
 #include "client/common/ui/PopupNotifier.h"
 #include "client/common/ui/QueryCondition.h"
+#include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/ui/MessageSink.h"
 

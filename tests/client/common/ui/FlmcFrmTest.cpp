@@ -8,6 +8,7 @@
 #include "client/common/ui/FlmcFrm.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
 #include "shared/ui/MessageSink.h"
