@@ -1,7 +1,8 @@
 #include "client/shell/ClientUserfrm.h"
 
+#include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/CmnGrdRules.h"
 #include "client/common/ui/CmnGrd.h"
-#include "client/common/ui/CmnGrdRules.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/core/ProtocolApi.h"

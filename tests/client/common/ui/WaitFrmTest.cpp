@@ -48,6 +48,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         AppPaths::setRootForTests(dir.path());
         SetClock(&clock);
+        delete &WaitFrm::Instance();  // notices of other windows' tests stay out of the history
     }
     void TearDown() override
     {
