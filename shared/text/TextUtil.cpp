@@ -1,5 +1,7 @@
 #include "shared/text/TextUtil.h"
 
+#include "shared/text/TaggedText.h"
+
 #include <cmath>
 
 namespace tavo {
@@ -166,6 +168,27 @@ bool IsValidTagName(const QString& name)
             return false;
     }
     return true;
+}
+
+bool IsWritableTagName(const QString& name)
+{
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'<' || u == u'>' || u == u'\r' || u == u'\n')
+            return false;
+    }
+    return true;
+}
+
+bool IsWritableRecord(const QString& item, const QString& key, const QString& value, bool bareValue)
+{
+    if (!IsWritableTagName(item) || !IsWritableTagName(key))
+        return false;
+    if (value.isEmpty())
+        return true;
+    if (!bareValue && value.contains(CloseTag(key)))
+        return false;
+    return item.isEmpty() || !value.contains(CloseTag(item));
 }
 
 }  // namespace tavo

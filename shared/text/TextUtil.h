@@ -34,4 +34,15 @@ QString SanitizeFieldText(const QString& text);
 // line breaks.
 bool IsValidTagName(const QString& name);
 
+// A name the store's writers may put into a tag: one that cannot open or
+// close a tag early or break the tag's line (no "<", ">", CR or LF). Looser
+// than IsValidTagName: the store keeps what older clients wrote.
+bool IsWritableTagName(const QString& name);
+
+// Whether the store's writers take a record: writable item and key names,
+// and a prepared value (PrepareRecordValue) that cannot close the record or
+// its item early. A bare value, inserted without the key's tags, is checked
+// against the item only.
+bool IsWritableRecord(const QString& item, const QString& key, const QString& value, bool bareValue = false);
+
 }  // namespace tavo

@@ -261,6 +261,8 @@ int FakeRvlStore::setRecord(const QString& database, const QString& itemName, co
     const QString item = TrimSpaces(itemName);
     const QString key = TrimSpaces(keyName);
     const QString value = PrepareRecordValue(rawValue);
+    if (!tavo::IsWritableRecord(item, key, value))
+        return 4;  // refused as the store's writer refuses it
     const QString open = tavo::OpenTag(key);
     const QString close = tavo::CloseTag(key);
     const QString record = value.isEmpty() ? QString() : RecordLines(key, value);
@@ -325,6 +327,8 @@ QString FakeRvlStore::serveCreateItem(const QString& database, const QString& it
         return ErrorBlock(QStringLiteral("数据库不存在错误！"));
     if (item.isEmpty() || text->contains(tavo::OpenTag(item)))
         return ErrorBlock(QStringLiteral("项目已存在错误！"));
+    if (!tavo::IsWritableRecord(item, QString(), initialValue, true))
+        return ErrorBlock(QStringLiteral("数据库写入错误！"));
     m_buffer.held = false;
     if (!text->isEmpty() && !text->endsWith(kCrLf))
         *text += kCrLf;
@@ -340,6 +344,8 @@ QString FakeRvlStore::serveDeleteItem(const QString& database, const QString& it
     QString* text = find(database);
     if (!text)
         return ErrorBlock(QStringLiteral("数据库不存在错误！"));
+    if (!tavo::IsWritableTagName(item))
+        return ErrorBlock(QStringLiteral("数据库读入错误！"));
     const qsizetype at = text->indexOf(tavo::OpenTag(item));
     const qsizetype close = at < 0 ? -1 : text->indexOf(tavo::CloseTag(item), at);
     if (close < 0)
@@ -488,6 +494,7 @@ int FakeRvlStore::WriteRecord(const QString& database, const QString& item, cons
                                    case 1: return SuccessBlock(QStringLiteral("记录创建成功"));
                                    case 2: return SuccessBlock(QStringLiteral("记录删除成功"));
                                    case 5: return SuccessBlock(QStringLiteral("项目记录创建"));
+                                   case 4: return ErrorBlock(QStringLiteral("记录保存错误！"));
                                    default: return ErrorBlock(QStringLiteral("库不存在错误！"));
                                    }
                                }));
@@ -511,6 +518,8 @@ ReplaceOutcome FakeRvlStore::ReplaceRecord(const QString& database, const QStrin
             const int code = setRecord(db, it, name, value, &previous);
             if (code == 3)
                 return ErrorBlock(QStringLiteral("库不存在错误！"));
+            if (code == 4)
+                return ErrorBlock(QStringLiteral("记录保存错误！"));
             const QString before =
                 previous.isEmpty() ? QString() : tavo::OpenTag(name) + previous + tavo::CloseTag(name);
             switch (code) {
