@@ -4,7 +4,7 @@
 
 #include "client/common/ui/CmnSubQuery.h"
 #include "tests/support/FakeRvlStore.h"
-#include "client/common/ui/PopupNotifier.h"
+#include "tests/support/RecordingPopupNotifier.h"
 #include "client/common/rules/CmnQueryRules.h"
 #include "client/common/rules/QueryCondition.h"
 #include "client/widgets/ImageButton.h"

@@ -1,4 +1,5 @@
 #include "client/common/ui/PopupNotifier.h"
+#include "tests/support/RecordingPopupNotifier.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/WaitFrm.h"
 #include "client/widgets/ImageButton.h"
