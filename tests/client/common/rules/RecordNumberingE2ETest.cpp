@@ -1,6 +1,6 @@
 // Record numbers against the real server, through the client core's
 // procedures.
-#include "tests/client/core/ClientTestSupport.h"
+#include "tests/client/common/rules/LoggedInClient.h"
 
 #include "client/common/rules/RecordNumbering.h"
 #include "shared/text/TextUtil.h"
@@ -10,19 +10,7 @@ using namespace hostra::test;
 
 namespace {
 
-class RecordNumberingE2E : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start());
-        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
-    }
-
-    TestServer server;
-    TestClient client;
-    ServProtocolApi api{client.api};
-};
+using RecordNumberingE2E = LoggedInClient;
 
 }  // namespace
 

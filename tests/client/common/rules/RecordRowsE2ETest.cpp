@@ -1,6 +1,6 @@
 // Moving records against the real server, through the client core's
 // procedures.
-#include "tests/client/core/ClientTestSupport.h"
+#include "tests/client/common/rules/LoggedInClient.h"
 
 #include "client/common/rules/RecordRows.h"
 #include "shared/text/TextUtil.h"
@@ -12,29 +12,15 @@ namespace {
 
 const QString kItem = QStringLiteral("客房");
 
-class RecordRowsE2E : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start());
-        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
-    }
-
-    QString read(const QString& db, const QString& key)
-    {
-        return tavo::TrimBlanks(client.api.ReadRecord(db, kItem, key));
-    }
-
-    TestServer server;
-    TestClient client;
-    ServProtocolApi api{client.api};
-};
+using RecordRowsE2E = LoggedInClient;
 
 }  // namespace
 
 TEST_F(RecordRowsE2E, MoveRecordLeavesTheRecordOnlyAtTheTarget)
 {
+    const auto read = [this](const QString& db, const QString& key) {
+        return tavo::TrimBlanks(client.api.ReadRecord(db, kItem, key));
+    };
     ASSERT_EQ(client.api.WriteRecord(kDb, kItem, "101", "<房型>大床</房型>"), 0);
     EXPECT_EQ(MoveRecord(api, kDb, kItem, "101", QStringLiteral("archive.rvl"), kItem, "101"), 0);
     EXPECT_TRUE(read(kDb, "101").contains(QStringLiteral("<ERROR>")));
