@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes client/common/PinyinTable.cpp: the first pinyin letter of every
+"""Writes client/common/rules/PinyinTable.cpp: the first pinyin letter of every
 GB2312 character, 96 positions per lead byte 0xB0..0xF7 (the last row 94).
 
 Level 1 (lead bytes 0xB0..0xD7) is ordered by pronunciation, so it is given
@@ -17,7 +17,7 @@ import sys
 import unicodedata
 
 READINGS = "/usr/share/unicode/Unihan_Readings.txt.bz2"
-OUTPUT = "client/common/PinyinTable.cpp"
+OUTPUT = "client/common/rules/PinyinTable.cpp"
 
 LEVEL1_RUNS = [
     ("A", 0xB0A1), ("B", 0xB0C5), ("C", 0xB2C1), ("D", 0xB4EE), ("E", 0xB6EA),
@@ -85,7 +85,7 @@ def main():
         out.write("// root run  python3 tools/make_pinyin_table.py\n")
         out.write("// One row of 96 positions per GB2312 lead byte 0xB0..0xF7 (trail bytes\n")
         out.write("// 0xA1..0xFE, the last two positions of a row blank; the last row 94).\n")
-        out.write('#include "PinyinTable.h"\n\nnamespace hostra {\n\n')
+        out.write('#include "client/common/rules/PinyinTable.h"\n\nnamespace hostra {\n\n')
         out.write("const char kPinyinTableText[] =\n")
         for i, row in enumerate(rows):
             out.write('    "%s"%s\n' % (row, ";" if i == len(rows) - 1 else ""))

@@ -1,6 +1,6 @@
 #include "client/print/CmnGrdExport.h"
 
-#include "client/common/ui/GridTextFile.h"
+#include "client/common/rules/GridTextFile.h"
 #include "client/widgets/FlexGridModel.h"
 #include "client/core/ClockService.h"
 
@@ -26,7 +26,7 @@ QStringList GridExportLines(const FlexGridModel& grid, const QString& layout)
     } else if (layout == QStringLiteral("表停字符")) {
         separator = QStringLiteral("\t");
     } else {
-        return GridTextFile::Lines(grid);
+        return GridTextFile::Lines(grid.Texts(), grid.ColWidths());
     }
     QStringList lines;
     lines.reserve(grid.Rows());

@@ -1,7 +1,7 @@
 #include "client/print/CmnGrdPrintPanel.h"
 
 #include "client/common/ui/CmnGrd.h"
-#include "client/common/ui/GbkTextFile.h"
+#include "client/common/rules/GbkTextFile.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"

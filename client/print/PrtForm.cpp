@@ -1,6 +1,7 @@
 #include "client/print/PrtForm.h"
 
-#include "client/common/ui/CommonSub.h"
+#include "client/common/rules/CellText.h"
+#include "client/common/ui/ListHelpers.h"
 #include "client/core/ProtocolApi.h"
 #include "client/common/ui/RVLView.h"
 #include "shared/text/TextUtil.h"

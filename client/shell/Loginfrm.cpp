@@ -1,6 +1,7 @@
 #include "client/shell/Loginfrm.h"
 
-#include "client/common/ui/CommonSub.h"
+#include "client/common/ui/ListHelpers.h"
+#include "client/common/ui/WindowHelpers.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"

@@ -1,5 +1,6 @@
 #include "client/shell/Mainfrm.h"
 
+#include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClientLink.h"

@@ -1,7 +1,7 @@
 #include "client/shell/OperationLogQuery.h"
 
+#include "client/common/rules/CmnGrdRules.h"
 #include "client/common/ui/CmnGrd.h"
-#include "client/common/ui/CmnGrdRules.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"

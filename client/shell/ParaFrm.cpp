@@ -1,6 +1,6 @@
 #include "client/shell/ParaFrm.h"
 
-#include "client/common/ui/CommonSub.h"
+#include "client/common/ui/GridFit.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/ClientLink.h"

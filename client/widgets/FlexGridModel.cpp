@@ -191,6 +191,23 @@ void FlexGridModel::SetRowTexts(int row, const QStringList& texts)
     EmitRowsChanged(row, row);
 }
 
+QStringList FlexGridModel::RowTexts(int row) const
+{
+    if (row < 0 || row >= Rows())
+        return QStringList(m_cols);
+    const auto& cells = m_cells[size_t(row)];
+    return QStringList(cells.begin(), cells.begin() + m_cols);
+}
+
+QList<QStringList> FlexGridModel::Texts() const
+{
+    QList<QStringList> rows;
+    rows.reserve(Rows());
+    for (int r = 0; r < Rows(); ++r)
+        rows.append(RowTexts(r));
+    return rows;
+}
+
 void FlexGridModel::Clear()
 {
     for (auto& row : m_cells)
@@ -201,6 +218,11 @@ void FlexGridModel::Clear()
 int FlexGridModel::ColWidth(int col) const
 {
     return col >= 0 && col < m_cols ? m_colWidth[size_t(col)] : 0;
+}
+
+QList<int> FlexGridModel::ColWidths() const
+{
+    return QList<int>(m_colWidth.begin(), m_colWidth.begin() + m_cols);
 }
 
 void FlexGridModel::SetColWidth(int col, int twips)

@@ -46,12 +46,18 @@ public:
     void SetTextMatrix(int row, int col, const QString& text);
     // Replaces the texts of one row from column 0 on (missing ones become "").
     void SetRowTexts(int row, const QStringList& texts);
+    // The Cols texts of one row ("" each for a row outside the grid), and of
+    // every row: the rows the shared rules take (row 0 the captions).
+    QStringList RowTexts(int row) const;
+    QList<QStringList> Texts() const;
     // Empties every cell; sizes stay.
     void Clear();
 
     // Twips; a negative width restores the default; 0 hides the column.
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);
+    // Every column's width, in order.
+    QList<int> ColWidths() const;
     int ColAlignment(int col) const;
     void SetColAlignment(int col, int alignment);
 

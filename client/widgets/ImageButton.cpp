@@ -1,7 +1,5 @@
 #include "client/widgets/ImageButton.h"
 
-#include <QMouseEvent>
-
 namespace hostra {
 
 ImageButton::ImageButton(QWidget* parent) : QToolButton(parent)
@@ -14,25 +12,6 @@ ImageButton::ImageButton(const QIcon& icon, const QString& toolTip, QWidget* par
 {
     setIcon(icon);
     setToolTip(toolTip);
-}
-
-CaptionLabel::CaptionLabel(QWidget* parent) : QLabel(parent)
-{
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-}
-
-CaptionLabel::CaptionLabel(const QString& text, QAbstractButton* button, QWidget* parent) : CaptionLabel(parent)
-{
-    setText(text);
-    m_button = button;
-}
-
-void CaptionLabel::mouseReleaseEvent(QMouseEvent* event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_button &&
-        m_button->isEnabled())
-        m_button->click();
 }
 
 }  // namespace hostra

@@ -22,29 +22,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 // part of what the caller sent.
 using tavo::TrimSpaces;
 
-// The value as it is stored: trimmed, then one CR LF taken off each end.
-QString prepareValue(const QString& value)
-{
-    QString v = TrimSpaces(value);
-    if (v.startsWith(kCrLf))
-        v.remove(0, 2);
-    if (v.endsWith(kCrLf))
-        v.chop(2);
-    return v;
-}
-
-// A name the writers may put into a tag: one that cannot open or close a
-// tag early or break the tag's line.
-bool isWritableName(const QString& name)
-{
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u == u'<' || u == u'>' || u == u'\r' || u == u'\n')
-            return false;
-    }
-    return true;
-}
-
 bool crLfAt(const QString& text, qsizetype pos)
 {
     return pos + 1 < text.size() && text.at(pos) == QLatin1Char('\r') && text.at(pos + 1) == QLatin1Char('\n');
@@ -607,7 +584,7 @@ int RecordStore::AddItemToFile(const QString& database, const QString& item, con
         code = AddItemResult::ItemExists;
     } else if (name.isEmpty()) {
         code = AddItemResult::EmptyName;
-    } else if (!isWritableName(name) || initialValue.contains(CloseTag(name))) {
+    } else if (!IsWritableRecord(name, QString(), initialValue, true)) {
         code = AddItemResult::WriteFailed;
     } else {
         QString text = st->text();
@@ -631,7 +608,7 @@ int RecordStore::DeleteItemInFile(const QString& database, const QString& item)
         return DeleteItemResult::NoDatabase;
     const QString name = TrimSpaces(item);
     int code = DeleteItemResult::Removed;
-    const auto st = isWritableName(name) ? readCached(target.path) : nullptr;
+    const auto st = IsWritableTagName(name) ? readCached(target.path) : nullptr;
     const QString close = CloseTag(name);
     const qsizetype open = st ? st->find(OpenTag(name), 0) : -1;
     const qsizetype closeAt = open < 0 ? -1 : st->find(close, open);
@@ -668,7 +645,7 @@ int RecordStore::writeRecord(const QString& database, const QString& itemIn, con
         oldValue->clear();
     const QString item = TrimSpaces(itemIn);
     const QString key = TrimSpaces(keyIn);
-    const QString value = prepareValue(valueIn);
+    const QString value = PrepareRecordValue(valueIn);
     ResolvedPath target;
     if (!existingFile(TrimSpaces(database), target))
         return SetRecordResult::NoDatabase;
@@ -676,9 +653,7 @@ int RecordStore::writeRecord(const QString& database, const QString& itemIn, con
     const bool bareValue = create && key.isEmpty();  // inserted without tags
     const QString itemOpen = OpenTag(item), itemClose = CloseTag(item);
     const QString keyOpen = OpenTag(key), keyClose = CloseTag(key);
-    if (!isWritableName(item) || !isWritableName(key)
-        || (!value.isEmpty()
-            && ((!bareValue && value.contains(keyClose)) || (!item.isEmpty() && value.contains(itemClose)))))
+    if (!IsWritableRecord(item, key, value, bareValue))
         return SetRecordResult::WriteFailed;
 
     // Read and write with nothing in between: no other command may change

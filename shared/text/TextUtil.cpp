@@ -1,5 +1,7 @@
 #include "shared/text/TextUtil.h"
 
+#include "shared/text/TaggedText.h"
+
 #include <cmath>
 
 namespace tavo {
@@ -82,6 +84,16 @@ QString LeftTrimSpaces(const QString& text)
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
+QString PrepareRecordValue(const QString& value)
+{
+    QString v = TrimSpaces(value);
+    if (v.startsWith(QLatin1String("\r\n")))
+        v.remove(0, 2);
+    if (v.endsWith(QLatin1String("\r\n")))
+        v.chop(2);
+    return v;
+}
+
 double Val(const QString& text)
 {
     QString s;
@@ -156,6 +168,27 @@ bool IsValidTagName(const QString& name)
             return false;
     }
     return true;
+}
+
+bool IsWritableTagName(const QString& name)
+{
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'<' || u == u'>' || u == u'\r' || u == u'\n')
+            return false;
+    }
+    return true;
+}
+
+bool IsWritableRecord(const QString& item, const QString& key, const QString& value, bool bareValue)
+{
+    if (!IsWritableTagName(item) || !IsWritableTagName(key))
+        return false;
+    if (value.isEmpty())
+        return true;
+    if (!bareValue && value.contains(CloseTag(key)))
+        return false;
+    return item.isEmpty() || !value.contains(CloseTag(item));
 }
 
 }  // namespace tavo

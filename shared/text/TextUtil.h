@@ -17,6 +17,10 @@ QStringView TrimSpaces(QStringView text);
 QString LeftTrimSpaces(const QString& text);
 QStringView LeftTrimSpaces(QStringView text);
 
+// A record value as the store keeps it: spaces off both ends, then one CR LF
+// off each end (the line breaks around the value are the record's own).
+QString PrepareRecordValue(const QString& value);
+
 // VB's Val: blanks, tabs and line feeds are ignored; then an optional sign,
 // digits, a decimal point and an exponent (E or D), or &H / &O radix numbers;
 // reading stops at the first character that does not fit; 0 when nothing fits.
@@ -29,5 +33,16 @@ QString SanitizeFieldText(const QString& text);
 // A name usable as a tag: not empty, and free of "<", ">", "/", blanks and
 // line breaks.
 bool IsValidTagName(const QString& name);
+
+// A name the store's writers may put into a tag: one that cannot open or
+// close a tag early or break the tag's line (no "<", ">", CR or LF). Looser
+// than IsValidTagName: the store keeps what older clients wrote.
+bool IsWritableTagName(const QString& name);
+
+// Whether the store's writers take a record: writable item and key names,
+// and a prepared value (PrepareRecordValue) that cannot close the record or
+// its item early. A bare value, inserted without the key's tags, is checked
+// against the item only.
+bool IsWritableRecord(const QString& item, const QString& key, const QString& value, bool bareValue = false);
 
 }  // namespace tavo

@@ -35,18 +35,8 @@ int ChangeCode(const QString& reply)
     return reply.contains(kSuccess) ? 0 : 1;
 }
 
+using tavo::PrepareRecordValue;
 using tavo::TrimSpaces;
-
-// Blanks off both ends, then one line end off each end.
-QString PrepareValue(const QString& value)
-{
-    QString v = TrimSpaces(value);
-    if (v.startsWith(kCrLf))
-        v.remove(0, 2);
-    if (v.endsWith(kCrLf))
-        v.chop(2);
-    return v;
-}
 
 QString RecordLines(const QString& key, const QString& prepared)
 {
@@ -154,7 +144,7 @@ void FakeRvlStore::putItem(const QString& database, const QString& item,
         *text += kCrLf;
     *text += tavo::OpenTag(item) + kCrLf;
     for (const auto& [key, value] : records)
-        *text += RecordLines(key, PrepareValue(value));
+        *text += RecordLines(key, PrepareRecordValue(value));
     *text += tavo::CloseTag(item) + kCrLf;
     m_buffer.held = false;
 }
@@ -270,7 +260,9 @@ int FakeRvlStore::setRecord(const QString& database, const QString& itemName, co
     m_buffer.held = false;
     const QString item = TrimSpaces(itemName);
     const QString key = TrimSpaces(keyName);
-    const QString value = PrepareValue(rawValue);
+    const QString value = PrepareRecordValue(rawValue);
+    if (!tavo::IsWritableRecord(item, key, value))
+        return 4;  // refused as the store's writer refuses it
     const QString open = tavo::OpenTag(key);
     const QString close = tavo::CloseTag(key);
     const QString record = value.isEmpty() ? QString() : RecordLines(key, value);
@@ -335,6 +327,8 @@ QString FakeRvlStore::serveCreateItem(const QString& database, const QString& it
         return ErrorBlock(QStringLiteral("数据库不存在错误！"));
     if (item.isEmpty() || text->contains(tavo::OpenTag(item)))
         return ErrorBlock(QStringLiteral("项目已存在错误！"));
+    if (!tavo::IsWritableRecord(item, QString(), initialValue, true))
+        return ErrorBlock(QStringLiteral("数据库写入错误！"));
     m_buffer.held = false;
     if (!text->isEmpty() && !text->endsWith(kCrLf))
         *text += kCrLf;
@@ -350,6 +344,8 @@ QString FakeRvlStore::serveDeleteItem(const QString& database, const QString& it
     QString* text = find(database);
     if (!text)
         return ErrorBlock(QStringLiteral("数据库不存在错误！"));
+    if (!tavo::IsWritableTagName(item))
+        return ErrorBlock(QStringLiteral("数据库读入错误！"));
     const qsizetype at = text->indexOf(tavo::OpenTag(item));
     const qsizetype close = at < 0 ? -1 : text->indexOf(tavo::CloseTag(item), at);
     if (close < 0)
@@ -498,6 +494,7 @@ int FakeRvlStore::WriteRecord(const QString& database, const QString& item, cons
                                    case 1: return SuccessBlock(QStringLiteral("记录创建成功"));
                                    case 2: return SuccessBlock(QStringLiteral("记录删除成功"));
                                    case 5: return SuccessBlock(QStringLiteral("项目记录创建"));
+                                   case 4: return ErrorBlock(QStringLiteral("记录保存错误！"));
                                    default: return ErrorBlock(QStringLiteral("库不存在错误！"));
                                    }
                                }));
@@ -521,6 +518,8 @@ ReplaceOutcome FakeRvlStore::ReplaceRecord(const QString& database, const QStrin
             const int code = setRecord(db, it, name, value, &previous);
             if (code == 3)
                 return ErrorBlock(QStringLiteral("库不存在错误！"));
+            if (code == 4)
+                return ErrorBlock(QStringLiteral("记录保存错误！"));
             const QString before =
                 previous.isEmpty() ? QString() : tavo::OpenTag(name) + previous + tavo::CloseTag(name);
             switch (code) {

@@ -6,7 +6,8 @@
 // and the client core would:
 //  - record writes create or replace the record in place, a new record going
 //    first in its item, a missing item being appended with the record; an
-//    empty value removes the record; a missing database refuses (1);
+//    empty value removes the record; a missing database refuses (1), and so
+//    does a record the store's writer refuses (IsWritableRecord);
 //  - an empty item name addresses the first element named by the key anywhere
 //    in the database: read whole, replaced in place, removed by an empty
 //    value, and inserted at the start of the file when there is none;

@@ -61,12 +61,20 @@ TEST_F(FakeStore, WritesAnswerAsTheServerDoes)
         {"delete a missing item", [&] { return store.DeleteItem(kDb, "无此项"); }, 1},
         {"write into a missing item", [&] { return store.WriteRecord(kDb, "新项", "K", "<a>1</a>"); }, 0},
         {"delete a record", [&] { return store.DeleteRecord(kDb, item, "记录02"); }, 0},
+        {"a key that breaks its tag", [&] { return store.WriteRecord(kDb, item, "a<b", "x"); }, 1},
+        {"a value that closes its record", [&] { return store.WriteRecord(kDb, item, "记录03", "x</记录03>"); }, 1},
+        {"a replace that closes the item", [&] { return store.ReplaceRecord(kDb, item, "记录03", "</客房类型>").code; },
+         1},
+        {"an item name that breaks its tag", [&] { return store.CreateItem(kDb, "a>b", {}); }, 1},
+        {"an initial value that closes the item", [&] { return store.CreateItem(kDb, "新增", "</新增>"); }, 1},
     };
     for (const Step& step : steps)
         EXPECT_EQ(step.run(), step.expected) << step.what;
     EXPECT_EQ(tavo::TrimBlanks(*store.record(kDb, "新项", "K")), QStringLiteral("<a>1</a>"));
     EXPECT_FALSE(store.record(kDb, item, "记录02").has_value());
     EXPECT_FALSE(store.hasDatabase("none.rvl"));
+    EXPECT_FALSE(store.record(kDb, item, "记录03").has_value());  // the refused writes left nothing
+    EXPECT_FALSE(store.databaseText(kDb).contains(QStringLiteral("新增")));
     EXPECT_TRUE(store.hasDatabase(QStringLiteral("tavo/FLMCXX.rvl")));
 
     const ReplaceOutcome replaced = store.ReplaceRecord(kDb, item, "记录01", "<内容>单人</内容>");

@@ -1,10 +1,12 @@
 #include "client/common/ui/CmnGrd.h"
 
-#include "client/common/ui/CmnGrdRules.h"
-#include "client/common/ui/CommonSub.h"
+#include "client/common/rules/CmnGrdRules.h"
+#include "client/common/ui/GridFit.h"
+#include "client/common/ui/GridRows.h"
+#include "client/common/ui/GridSort.h"
+#include "client/core/EventPump.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
-#include "client/core/EventPump.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -460,7 +462,7 @@ void CmnGrd::GrdView_EnterCell()
     m_lastStatRow = row;
     for (int r = 0; r < 8; ++r)
         m_statusGrd->SetTextMatrix(r, 1, QString());
-    const ColumnStatistics s = ComputeColumnStatistics(*m_grdView, col);
+    const ColumnStatistics s = ComputeColumnStatistics(m_grdView->Matrix().Texts(), col);
     if (s.rows <= 0)
         return;
     m_statusGrd->SetTextMatrix(0, 1, QString::number(s.cols));
@@ -478,14 +480,33 @@ void CmnGrd::StatusGrd_Click()
         m_statusGrd->setToolTip(m_statusGrd->TextMatrix(row, 1));
 }
 
+namespace {
+
+// A total row worked out on the grid's texts: only the last row changes (or
+// is added).
+void PutTotalRow(FlexGrid& grid, const QList<QStringList>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (rows.size() > grid.Rows())
+        grid.SetRows(int(rows.size()));
+    grid.Matrix().SetRowTexts(int(rows.size()) - 1, rows.last());
+}
+
+}  // namespace
+
 void CmnGrd::SetTotal(FlexGrid& grid, const QString& captions, const QString& pattern)
 {
-    hostra::SetTotal(grid, captions, pattern);
+    QList<QStringList> rows = grid.Matrix().Texts();
+    hostra::SetTotal(rows, captions, pattern);
+    PutTotalRow(grid, rows);
 }
 
 void CmnGrd::CntTotal(FlexGrid& grid, int first, int last, const QString& pattern)
 {
-    hostra::CntTotal(grid, first, last, pattern);
+    QList<QStringList> rows = grid.Matrix().Texts();
+    hostra::CntTotal(rows, first, last, pattern);
+    PutTotalRow(grid, rows);
 }
 
 void CmnGrd::CmnGrdPrint(const FlexGrid& source, const QString& title)

@@ -101,7 +101,8 @@ public:
     // Shows the window modally; returns when it hides.
     void ShowModal();
 
-    // The total row procedures, for any grid (CmnGrdRules.h).
+    // The total row procedures (client/common/rules/CmnGrdRules.h), for any
+    // grid.
     static void SetTotal(FlexGrid& grid, const QString& captions, const QString& pattern);
     static void CntTotal(FlexGrid& grid, int first, int last, const QString& pattern);
 

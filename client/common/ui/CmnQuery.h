@@ -1,13 +1,16 @@
 // The common query window: the operator states what a query should find,
-// either as combined conditions (relation, field, operator, target; rows of
-// CondGrd) or as keyword lists (BxTj required, RxTj optional, PcTj
-// excluded). A caller fills Fld, shows the window modally and reads Tag():
-// the "<记录查询条件>" text after a search, the empty text for a cancel.
+// either as combined conditions (the condition box Zhcxtj: relation, field,
+// operator, target; rows of CondGrd) or as keyword lists (BxTj required,
+// RxTj optional, PcTj excluded). A caller fills Fld, shows the window
+// modally and reads Tag(): the "<记录查询条件>" text after a search, the
+// empty text for a cancel.
 //
-// The window also carries the procedures that run such a text: CmnSearch
-// appends the hits of one database item to CmnGrd's data grid,
+// The window also runs such a text (client/common/rules/CmnSearch.h):
+// CmnSearch appends the hits of one database item to CmnGrd's data grid,
 // CmnSearchToGrid to a grid of the caller.
 #pragma once
+
+#include "client/common/ui/ConditionEditor.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -20,11 +23,9 @@ class QTimer;
 
 namespace hostra {
 
-class CaptionLabel;
 class FlexGrid;
-class ImageButton;
 
-class CmnQuery : public QDialog {
+class CmnQuery : public QDialog, public ConditionControls {
     Q_OBJECT
 public:
     static inline const QString kKeyField = QStringLiteral("记录名");
@@ -36,26 +37,14 @@ public:
 
     explicit CmnQuery(QWidget* parent = nullptr);
 
-    QComboBox* Rlt() const { return m_rlt; }
-    QComboBox* Fld() const { return m_fld; }
-    QComboBox* Cnd() const { return m_cnd; }
-    QComboBox* Vl() const { return m_vl; }
-    FlexGrid* CondGrd() const { return m_condGrd; }
     QComboBox* BxTj() const { return m_bxTj; }
     QComboBox* RxTj() const { return m_rxTj; }
     QComboBox* PcTj() const { return m_pcTj; }
-    QGroupBox* Zhcxtj() const { return m_zhcxtj; }
     QGroupBox* Kscxtj() const { return m_kscxtj; }
     QGroupBox* DateFrm() const { return m_dateFrm; }
     QDateEdit* StDay() const { return m_stDay; }
     QDateEdit* EndDay() const { return m_endDay; }
     QLabel* Image1() const { return m_image1; }
-    ImageButton* AddCmd() const { return m_addCmd; }
-    ImageButton* ClearCmd() const { return m_clearCmd; }
-    ImageButton* SearchCmd() const { return m_searchCmd; }
-    CaptionLabel* AddLb() const { return m_addLb; }
-    CaptionLabel* ClearLb() const { return m_clearLb; }
-    CaptionLabel* SearchLb() const { return m_searchLb; }
     QTimer* Timer1() const { return m_timer1; }
 
     // Fld's tag text: the caller's caption for the record key ("" for none);
@@ -87,8 +76,8 @@ public:
     void CmnSearch(const QString& database, const QString& item, const QString& conditions, int keyCol,
                    int& aborted);
     // The same into the caller's grid, stopping (aborted 1) when the stop
-    // control is found hidden or gone; no command word, no stop button, and a
-    // limit of 30000 rows.
+    // control is found hidden or gone, or the grid goes; no command word, no
+    // stop button, and a limit of 30000 rows.
     void CmnSearchToGrid(const QString& database, const QString& item, const QString& conditions, int keyCol,
                          int& aborted, FlexGrid* grid, QWidget* stopControl);
     // The preset staff query over the 市场部 item of the staff detail database.
@@ -102,20 +91,12 @@ public slots:
     void CondGrd_DblClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
-    bool HasConditions() const;
     bool HasKeywords() const;
 
-    QGroupBox* m_zhcxtj;
-    QComboBox* m_rlt;
-    QComboBox* m_fld;
-    QComboBox* m_cnd;
-    QComboBox* m_vl;
-    FlexGrid* m_condGrd;
     QGroupBox* m_kscxtj;
     QComboBox* m_bxTj;
     QComboBox* m_rxTj;
@@ -124,24 +105,10 @@ private:
     QDateEdit* m_stDay;
     QDateEdit* m_endDay;
     QLabel* m_image1;
-    ImageButton* m_addCmd;
-    ImageButton* m_clearCmd;
-    ImageButton* m_searchCmd;
-    CaptionLabel* m_addLb;
-    CaptionLabel* m_clearLb;
-    CaptionLabel* m_searchLb;
     QTimer* m_timer1;
 
     QString m_fldTag;
     QString m_tag;
 };
-
-// The add button of the query windows: takes the relation, field, operator
-// and target boxes as one condition row of the grid (offering to standardise a
-// date or time target), refusing a 101st or a repeated condition with a timed
-// alert of alertSeconds; the boxes are cleared after a row is added.
-// fixHeaderRow re-applies the grid's fixed caption row after the append.
-void AddConditionRow(QWidget* owner, FlexGrid& grid, QComboBox& rlt, QComboBox& fld, QComboBox& cnd, QComboBox& vl,
-                     const QString& alertSeconds, bool fixHeaderRow);
 
 }  // namespace hostra

@@ -6,34 +6,22 @@
 // Tag(): the condition rows followed by "<记录查询字段>" naming the chosen
 // field, or the empty text.
 //
-// CmnSearchSub runs such a text: one row of CmnGrd's Grd per sub-record that
-// satisfies the sub-conditions, main columns beside sub-field columns.
+// CmnSearchSub runs such a text (client/common/rules/CmnSearch.h): one row
+// of CmnGrd's Grd per sub-record that satisfies the sub-conditions, main
+// columns beside sub-field columns.
 #pragma once
+
+#include "client/common/ui/ConditionEditor.h"
 
 #include <QDialog>
 
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QTimer;
 
 namespace hostra {
 
-class CaptionLabel;
-class FlexGrid;
-class ImageButton;
-
-// The sub-condition text: the condition rows, then "<记录查询字段>field
-// </记录查询字段>" and CR LF; "" when the grid holds no condition row.
-QString WriteSubConditions(const FlexGrid& grid, const QString& field);
-
-// FldLists: the list of field, replaced by the sub-field names (one element
-// each, valued by its position from 1).
-QString StoreFieldList(const QString& lists, const QString& field, const QStringList& subFields);
-// The sub-field names stored for field, first to last, at most 1000.
-QStringList StoredFieldList(const QString& lists, const QString& field);
-
-class CmnSubQuery : public QDialog {
+class CmnSubQuery : public QDialog, public ConditionControls {
     Q_OBJECT
 public:
     // The program's one sub-field query window, created on first use.
@@ -45,18 +33,6 @@ public:
 
     QComboBox* FlmcQd() const { return m_flmcQd; }
     QLabel* Label1() const { return m_label1; }
-    QGroupBox* Zhcxtj() const { return m_zhcxtj; }
-    QComboBox* Rlt() const { return m_rlt; }
-    QComboBox* Fld() const { return m_fld; }
-    QComboBox* Cnd() const { return m_cnd; }
-    QComboBox* Vl() const { return m_vl; }
-    FlexGrid* CondGrd() const { return m_condGrd; }
-    ImageButton* AddCmd() const { return m_addCmd; }
-    ImageButton* ClearCmd() const { return m_clearCmd; }
-    ImageButton* SearchCmd() const { return m_searchCmd; }
-    CaptionLabel* AddLb() const { return m_addLb; }
-    CaptionLabel* ClearLb() const { return m_clearLb; }
-    CaptionLabel* SearchLb() const { return m_searchLb; }
     QTimer* Timer1() const { return m_timer1; }
 
     const QString& FldLists() const { return m_fldLists; }
@@ -94,22 +70,8 @@ protected:
     void reject() override;
 
 private:
-    bool HasConditions() const;
-
     QLabel* m_label1;
     QComboBox* m_flmcQd;
-    QGroupBox* m_zhcxtj;
-    QComboBox* m_rlt;
-    QComboBox* m_fld;
-    QComboBox* m_cnd;
-    QComboBox* m_vl;
-    FlexGrid* m_condGrd;
-    ImageButton* m_addCmd;
-    ImageButton* m_clearCmd;
-    ImageButton* m_searchCmd;
-    CaptionLabel* m_addLb;
-    CaptionLabel* m_clearLb;
-    CaptionLabel* m_searchLb;
     QTimer* m_timer1;
 
     QString m_fldLists;

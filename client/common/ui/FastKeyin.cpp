@@ -1,6 +1,6 @@
 #include "client/common/ui/FastKeyin.h"
 
-#include "client/common/ui/HotelSub.h"
+#include "client/common/rules/QuickPhrase.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,20 +1,19 @@
 #include "client/common/ui/FlmcFrm.h"
 
+#include "client/common/rules/CategoryRules.h"
 #include "client/common/ui/CmnGrd.h"
-#include "client/common/ui/CommonSub.h"
-#include "client/common/ui/GridTextFile.h"
-#include "client/common/ui/LoadParaList.h"
+#include "client/common/ui/GridFit.h"
+#include "client/common/ui/GridRows.h"
+#include "client/common/ui/GridTextIo.h"
+#include "client/common/ui/ListHelpers.h"
 #include "client/core/ProtocolApi.h"
-#include "client/common/ui/RecordGrid.h"
 #include "client/widgets/FlexGrid.h"
-#include "client/widgets/ImageButton.h"
-#include "client/core/AppPaths.h"
-#include "client/core/ClockService.h"
+#include "client/widgets/PictureButtonRow.h"
+#include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,40 +87,24 @@ FlmcFrm::FlmcFrm(QWidget* owner) : QWidget(owner, Qt::Window)
     auto* frameLayout = new QVBoxLayout(m_frame2);
     frameLayout->addWidget(m_flxxQd);
 
-    auto button = [this](QStyle::StandardPixmap icon, const QString& name, const QString& tip) {
-        auto* b = new ImageButton(style()->standardIcon(icon), tip, this);
-        b->setObjectName(name);
-        return b;
-    };
-    m_cmdAdd = button(QStyle::SP_FileDialogNewFolder, QStringLiteral("CmdAdd"),
-                      QStringLiteral("在清单的末尾增加一个空纪录，供修改。"));
-    m_cmdDel = button(QStyle::SP_TrashIcon, QStringLiteral("cmdDel"), QStringLiteral("删除指定的行"));
-    m_cmdSave = button(QStyle::SP_DialogSaveButton, QStringLiteral("CmdSave"), QStringLiteral("开始修改指定的行"));
-    m_cmdPrint = button(QStyle::SP_FileDialogDetailedView, QStringLiteral("CmdPrint"),
-                        QStringLiteral("将清单打印输出"));
-    m_cmdFile = button(QStyle::SP_DriveFDIcon, QStringLiteral("CmdFile"),
-                       QStringLiteral("将清单保存为文本文件，供其它软件引用或导入．"));
-    auto label = [this](const QString& text, ImageButton* b, const QString& name) {
-        auto* l = new CaptionLabel(text, b, this);
-        l->setObjectName(name);
-        return l;
-    };
-    m_lbAdd = label(QStringLiteral("增加定义"), m_cmdAdd, QStringLiteral("LbAdd"));
-    m_lbDel = label(QStringLiteral("删除信息"), m_cmdDel, QStringLiteral("LbDel"));
-    m_lbModify = label(QStringLiteral("更改设定"), m_cmdSave, QStringLiteral("LbModify"));
-    m_lbPrint = label(QStringLiteral("打印输出"), m_cmdPrint, QStringLiteral("LbPrint"));
-    m_lbSave = label(QStringLiteral("清单文件"), m_cmdFile, QStringLiteral("LbSave"));
+    auto* buttons = new PictureButtonRow;
+    buttons->add(this, {
+                           {m_cmdAdd, m_lbAdd, "CmdAdd", QStyle::SP_FileDialogNewFolder,
+                            QStringLiteral("在清单的末尾增加一个空纪录，供修改。"), QStringLiteral("增加定义"), "LbAdd"},
+                           {m_cmdDel, m_lbDel, "cmdDel", QStyle::SP_TrashIcon, QStringLiteral("删除指定的行"),
+                            QStringLiteral("删除信息"), "LbDel"},
+                           {m_cmdSave, m_lbModify, "CmdSave", QStyle::SP_DialogSaveButton,
+                            QStringLiteral("开始修改指定的行"), QStringLiteral("更改设定"), "LbModify"},
+                           {m_cmdPrint, m_lbPrint, "CmdPrint", QStyle::SP_FileDialogDetailedView,
+                            QStringLiteral("将清单打印输出"), QStringLiteral("打印输出"), "LbPrint"},
+                           {m_cmdFile, m_lbSave, "CmdFile", QStyle::SP_DriveFDIcon,
+                            QStringLiteral("将清单保存为文本文件，供其它软件引用或导入．"), QStringLiteral("清单文件"),
+                            "LbSave"},
+                       });
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_label1);
     top->addWidget(m_flmcQd, 1);
-    auto* buttons = new QGridLayout;
-    const QList<QPair<ImageButton*, CaptionLabel*>> pairs = {
-        {m_cmdAdd, m_lbAdd}, {m_cmdDel, m_lbDel}, {m_cmdSave, m_lbModify}, {m_cmdPrint, m_lbPrint}, {m_cmdFile, m_lbSave}};
-    for (int i = 0; i < pairs.size(); ++i) {
-        buttons->addWidget(pairs[i].first, 0, i, Qt::AlignHCenter);
-        buttons->addWidget(pairs[i].second, 1, i, Qt::AlignHCenter);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_frame2, 1);
@@ -329,7 +312,7 @@ void FlmcFrm::CmdSave_Click()
     const QString name = m_loaded;
     if (grid.Tag().isEmpty() || name.isEmpty() || !m_editable)
         return;
-    const CategoryContent built = BuildCategoryContent(grid);
+    const CategoryContent built = BuildCategoryContent(grid.Matrix().Texts());
     if (!built.valid) {
         Messages().showMessage(QStringLiteral("记录修改失败"), QStringLiteral("数据库错误"), MsgButtons::Ok,
                                MsgIcon::None, this);
@@ -369,26 +352,9 @@ void FlmcFrm::CmdPrint_Click()
 
 void FlmcFrm::CmdFile_Click()
 {
-    using namespace tavo::ui;
-    // The category name comes from the server: keep the proposal inside the
-    // export folder.
-    QString name = m_loaded;
-    name.replace(QStringLiteral(".."), QStringLiteral("_"));
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    name.replace(QLatin1Char(':'), QLatin1Char('_'));
-    const QDir folder(AppPaths::exportDir());
-    const QString proposal =
-        folder.filePath(name + Clock().today().toString(QStringLiteral("yyMMdd")) + QStringLiteral(".txt"));
-    if (m_flxxQd->Rows() < 2)
-        return;
-    const std::optional<QString> answer = Messages().inputBox(QStringLiteral("本查询结果的存放文件名："),
-                                                              QStringLiteral("保存文件提示"), proposal, this);
-    if (!answer || answer->isEmpty())
-        return;
-    if (!GridTextFile::Write(folder.filePath(*answer), m_flxxQd->Matrix()))
-        Messages().showMessage(QStringLiteral("文件无法生成!"), QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None,
-                               this);
+    // The category name comes from the server: the proposal keeps it inside
+    // the export folder.
+    ExportGridText(*m_flxxQd, m_loaded, QStringLiteral("本查询结果的存放文件名："));
 }
 
 void FlmcFrm::Timer1_Timer()

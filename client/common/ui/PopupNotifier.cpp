@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace hostra {
 
@@ -75,9 +76,9 @@ PopupNotifier& Notifier()
     return installed ? *installed : local;
 }
 
-void SetNotifier(PopupNotifier* notifier)
+PopupNotifier* SetNotifier(PopupNotifier* notifier)
 {
-    Installed() = notifier;
+    return std::exchange(Installed(), notifier);
 }
 
 void LocalPopupNotifier::DisplayAlert(QWidget* owner, const QString& text, int milliseconds, int style)
@@ -137,38 +138,6 @@ QString LocalPopupNotifier::PopUpBalloon(const QString& message, const QString& 
     }
     Replace(m_balloon, tip, ShownMs(seconds * 1000.0));
     return QString();
-}
-
-RecordingPopupNotifier::RecordingPopupNotifier() : m_previous(Installed())
-{
-    SetNotifier(this);
-}
-
-RecordingPopupNotifier::~RecordingPopupNotifier()
-{
-    if (Installed() == this)
-        SetNotifier(m_previous);
-}
-
-void RecordingPopupNotifier::DisplayAlert(QWidget* owner, const QString& text, int milliseconds, int style)
-{
-    alerts.append({owner, text, milliseconds, style});
-    if (failNumber != 0)
-        throw PopupError(failNumber, failDescription);
-}
-
-QString RecordingPopupNotifier::PopUpBalloon(const QString& message, const QString& title, int icon,
-                                             bool closeOnTimeout, double seconds, int fontSize,
-                                             const QString& fontName, bool closeOnClick, int x, int y, bool showLink,
-                                             const QString& linkText, bool showCheckBox, const QString& checkBoxText,
-                                             bool showInput, const QString& inputText, QWidget* owner, bool modal,
-                                             int flags, const QString& kind)
-{
-    balloons.append({message, title, icon, closeOnTimeout, seconds, fontSize, fontName, closeOnClick, x, y, showLink,
-                     linkText, showCheckBox, checkBoxText, showInput, inputText, owner, modal, flags, kind});
-    if (failNumber != 0)
-        throw PopupError(failNumber, failDescription);
-    return balloonAnswer;
 }
 
 }  // namespace hostra

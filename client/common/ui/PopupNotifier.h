@@ -1,7 +1,6 @@
 // The pop-up notifier the message window hands its alerts and balloons to.
 // The program uses the in-process LocalPopupNotifier unless another one was
-// installed; tests install a RecordingPopupNotifier, which can also fail like
-// a broken notifier so that the callers' error boxes can be checked.
+// installed; tests install a recording one (tests/support).
 #pragma once
 
 #include <QList>
@@ -45,7 +44,8 @@ public:
 // The program's notifier: a LocalPopupNotifier unless one was installed.
 PopupNotifier& Notifier();
 // Installs a notifier (not owned); nullptr restores the in-process one.
-void SetNotifier(PopupNotifier* notifier);
+// Returns the one installed before (nullptr for the in-process one).
+PopupNotifier* SetNotifier(PopupNotifier* notifier);
 
 // Draws alerts as a frameless toast at the bottom-right corner of the owner's
 // screen and balloons as a small tip beside the owner; a new alert or balloon
@@ -71,58 +71,6 @@ public:
 private:
     QPointer<QWidget> m_alert;
     QPointer<QWidget> m_balloon;
-};
-
-// Test fake: records every call and answers balloons with a scripted text;
-// with failNumber set, every call throws PopupError(failNumber,
-// failDescription) after being recorded. Installs itself for its lifetime.
-class RecordingPopupNotifier : public PopupNotifier {
-public:
-    struct Alert {
-        QWidget* owner;
-        QString text;
-        int milliseconds;
-        int style;
-    };
-    struct Balloon {
-        QString message, title;
-        int icon;
-        bool closeOnTimeout;
-        double seconds;
-        int fontSize;
-        QString fontName;
-        bool closeOnClick;
-        int x, y;
-        bool showLink;
-        QString linkText;
-        bool showCheckBox;
-        QString checkBoxText;
-        bool showInput;
-        QString inputText;
-        QWidget* owner;
-        bool modal;
-        int flags;
-        QString kind;
-    };
-
-    QList<Alert> alerts;
-    QList<Balloon> balloons;
-    QString balloonAnswer;
-    int failNumber = 0;
-    QString failDescription;
-
-    RecordingPopupNotifier();
-    ~RecordingPopupNotifier() override;
-
-    void DisplayAlert(QWidget* owner, const QString& text, int milliseconds, int style) override;
-    QString PopUpBalloon(const QString& message, const QString& title, int icon, bool closeOnTimeout,
-                         double seconds, int fontSize, const QString& fontName, bool closeOnClick, int x, int y,
-                         bool showLink, const QString& linkText, bool showCheckBox, const QString& checkBoxText,
-                         bool showInput, const QString& inputText, QWidget* owner, bool modal, int flags,
-                         const QString& kind) override;
-
-private:
-    PopupNotifier* m_previous = nullptr;
 };
 
 }  // namespace hostra

@@ -1,6 +1,6 @@
 #include "client/common/ui/PromptWindowApi.h"
 
-#include "client/common/ui/GbkTextFile.h"
+#include "client/common/rules/GbkTextFile.h"
 #include "client/common/ui/WaitFrm.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"

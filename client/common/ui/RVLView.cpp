@@ -1,6 +1,7 @@
 #include "client/common/ui/RVLView.h"
 
-#include "client/common/ui/CommonSub.h"
+#include "client/common/rules/CellText.h"
+#include "client/common/ui/ListHelpers.h"
 #include "client/core/ProtocolApi.h"
 #include "shared/tree/DatabaseTree.h"
 

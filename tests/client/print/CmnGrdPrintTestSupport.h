@@ -6,7 +6,7 @@
 #include "tests/client/print/PrtTestSupport.h"
 
 #include "client/common/ui/CmnGrd.h"
-#include "client/common/ui/GridTextFile.h"
+#include "client/common/rules/GridTextFile.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "client/print/CmnGrdExport.h"

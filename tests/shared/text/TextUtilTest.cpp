@@ -30,6 +30,55 @@ TEST(TextUtil, LeftTrimSpacesKeepsTheRightEnd)
     EXPECT_EQ(TrimSpaces(QStringView(text)), QStringView(u"x"));
 }
 
+TEST(TextUtil, PrepareRecordValueTakesOneLineBreakOffEachEnd)
+{
+    const struct {
+        const char* value;
+        const char* stored;
+    } cases[] = {
+        {"  <a>1</a>  ", "<a>1</a>"},
+        {"\r\n<a>1</a>\r\n", "<a>1</a>"},
+        {" \r\n\r\n<a>1</a>\r\n\r\n ", "\r\n<a>1</a>\r\n"},  // one line break each
+        {"\r\n  <a>1</a>", "  <a>1</a>"},                    // spaces go before the line break only
+        {"\t<a>1</a>\n", "\t<a>1</a>\n"},                    // tabs and lone line feeds stay
+        {"  ", ""},
+        {"\r\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrepareRecordValue(QString::fromUtf8(c.value)), QString::fromUtf8(c.stored)) << c.value;
+}
+
+TEST(TextUtil, TheStoresWritersRefuseWhatWouldBreakTheTags)
+{
+    for (const char* name : {"房间", "a b", "a/b", ""})
+        EXPECT_TRUE(IsWritableTagName(QString::fromUtf8(name))) << name;
+    for (const char* name : {"a<b", "a>", "a\rb", "a\n"})
+        EXPECT_FALSE(IsWritableTagName(QString::fromUtf8(name))) << name;
+
+    const struct {
+        const char* item;
+        const char* key;
+        const char* value;
+        bool bare;
+        bool writable;
+    } cases[] = {
+        {"客房", "101", "<房型>大床</房型>", false, true},
+        {"客房", "101", "x</101><102>y", false, false},  // would close the record early
+        {"客房", "101", "x</客房>", false, false},       // would close the item early
+        {"", "101", "x</客房>", false, true},            // no item to close
+        {"客房", "", "x</>y", true, true},               // a bare value has no key's tags
+        {"客房", "", "x</客房>", true, false},
+        {"客房", "1<1", "x", false, false},
+        {"客<房", "101", "", false, false},
+        {"客房", "101", "", false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWritableRecord(QString::fromUtf8(c.item), QString::fromUtf8(c.key), QString::fromUtf8(c.value),
+                                   c.bare),
+                  c.writable)
+            << c.item << " " << c.key << " " << c.value;
+}
+
 TEST(TextUtil, ValFollowsVbRules)
 {
     struct Case { const char* text; double value; } cases[] = {

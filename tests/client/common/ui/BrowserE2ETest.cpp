@@ -7,7 +7,7 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/CmnSubQuery.h"
-#include "client/common/ui/QueryCondition.h"
+#include "client/common/rules/QueryCondition.h"
 #include "client/common/ui/RVLView.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "shared/tree/DatabaseTree.h"

@@ -1,11 +1,11 @@
-// Category lists, the category editor and record numbers against the real
-// server, through the client core's procedures.
+// Category lists and the category editor against the real server, through
+// the client core's procedures.
 #include "tests/client/core/ClientTestSupport.h"
 
 #include "tests/support/GridTestSupport.h"
 
+#include "client/common/rules/CategoryRules.h"
 #include "client/common/ui/FlmcFrm.h"
-#include "client/common/ui/HotelSub.h"
 #include "client/common/ui/LoadParaList.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -136,19 +136,4 @@ TEST_F(CategoryE2E, EditorShowsExtraFieldsAndSavesEveryField)
     const QString first = tavo::GetTagValue(stored, QStringLiteral("记录01"));
     EXPECT_EQ(tavo::GetTagValue(first, QStringLiteral("编号")), QStringLiteral("01"));
     EXPECT_EQ(tavo::GetTagValue(first, QStringLiteral("颜色")), QStringLiteral("蓝"));
-}
-
-TEST_F(CategoryE2E, NextRecordNumber)
-{
-    const QString item = QStringLiteral("账目");
-    EXPECT_EQ(GetNextRecordNo(api, kDb, item), QStringLiteral("1"));
-    EXPECT_TRUE(client.api.GetItemName(kDb, 1) != item && client.api.GetItemName(kDb, 2) != item);
-
-    ASSERT_EQ(api.CreateItem(kDb, item, QString()), 0);
-    ASSERT_EQ(api.WriteRecord(kDb, item, QStringLiteral("3"), QStringLiteral("<金额>1</金额>")), 0);
-    ASSERT_EQ(api.WriteRecord(kDb, item, QStringLiteral("8.5"), QStringLiteral("<金额>2</金额>")), 0);
-    EXPECT_EQ(GetNextRecordNo(api, kDb, item), QStringLiteral("9"));
-
-    EXPECT_EQ(GetNextRecordNo(api, QStringLiteral("NEW.RVL"), item), QStringLiteral("1"));
-    EXPECT_EQ(client.api.GetItemName(QStringLiteral("NEW.RVL"), 2), item);
 }

@@ -3,8 +3,8 @@
 #include "tests/support/GridTestSupport.h"
 
 #include "client/common/ui/CmnGrd.h"
-#include "client/common/ui/CmnGrdRules.h"
-#include "client/common/ui/CommonSub.h"
+#include "client/common/rules/CmnGrdRules.h"
+#include "client/common/ui/GridSort.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/EventPump.h"
 

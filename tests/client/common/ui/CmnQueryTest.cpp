@@ -4,8 +4,8 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "tests/support/FakeRvlStore.h"
-#include "client/common/ui/PopupNotifier.h"
-#include "client/common/ui/QueryCondition.h"
+#include "tests/support/RecordingPopupNotifier.h"
+#include "client/common/rules/QueryCondition.h"
 #include "client/widgets/ImageButton.h"
 #include "tests/support/RecordingMessageSink.h"
 
@@ -229,12 +229,8 @@ TEST_F(CmnQueryTest, SearchingHandsTheRowsToTheCallerAndLogsOnce)
     query->Fld()->addItem("编号");
     AddCondition("编号", "等于", "7");
     AddCondition("age", "为空", "");
-    FlexGrid expected;
-    expected.SetCols(4);
-    expected.SetRows(3);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            expected.SetTextMatrix(r, c, query->CondGrd()->TextMatrix(r, c));
+    const QList<QStringList> expected = query->CondGrd()->Matrix().Texts();
+    ASSERT_EQ(expected.size(), 3);
 
     query->Search_cmd_Click();
     EXPECT_EQ(query->Tag(), WriteConditionRows(expected, "编号"));
@@ -363,7 +359,16 @@ TEST_F(CmnSearchTest, AFaultingStepEndsTheSearchAsStopped)
     };
     CmnQuery::Instance().CmnSearch(kDb, kItem, NameContains("张"), 0, aborted);
     EXPECT_EQ(aborted, 1);
-    EXPECT_EQ(grd->Grd()->Rows(), 2);  // the row appended before the fault stays
+    EXPECT_EQ(grd->Grd()->Rows(), 1);  // a hit whose record could not be read adds no row
+    EXPECT_TRUE(grd->CmdStop()->isHidden());
+
+    // The rows found before the fault stay.
+    store.interceptor = nullptr;
+    store.onYield = [] { throw std::runtime_error("events failed"); };
+    aborted = 0;
+    CmnQuery::Instance().CmnSearch(kDb, kItem, NameContains("张"), 0, aborted);
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(Column(*grd->Grd(), 1), QStringList({"张三"}));
     EXPECT_TRUE(grd->CmdStop()->isHidden());
 }
 

@@ -5,7 +5,7 @@
 
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
-#include "client/common/ui/QueryCondition.h"
+#include "client/common/rules/QueryCondition.h"
 
 using namespace hostra;
 using namespace hostra::test;

@@ -4,8 +4,9 @@
 
 #include "client/common/ui/CmnSubQuery.h"
 #include "tests/support/FakeRvlStore.h"
-#include "client/common/ui/PopupNotifier.h"
-#include "client/common/ui/QueryCondition.h"
+#include "tests/support/RecordingPopupNotifier.h"
+#include "client/common/rules/CmnQueryRules.h"
+#include "client/common/rules/QueryCondition.h"
 #include "client/widgets/ImageButton.h"
 #include "tests/support/RecordingMessageSink.h"
 
@@ -81,8 +82,8 @@ TEST_F(CmnSubQueryTest, SearchGivesTheRowsFollowedByTheChosenField)
     AddCondition("职务", "等于", "经理");
     ASSERT_EQ(query->CondGrd()->Rows(), 3);
 
-    FlexGrid rows;
-    FillGrid(rows, {{"关系", "对象", "条件", "目标"}, {"并且", "单位", "包含", "酒店"}, {"并且", "职务", "等于", "经理"}});
+    const QList<QStringList> rows = {
+        {"关系", "对象", "条件", "目标"}, {"并且", "单位", "包含", "酒店"}, {"并且", "职务", "等于", "经理"}};
     const QString shape = WriteConditionRows(rows, QString());
     ASSERT_TRUE(shape.startsWith("<记录查询条件>"));
     query->Search_cmd_Click();

@@ -8,6 +8,7 @@
 #include "client/common/ui/FlmcFrm.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/RecordingMessageSink.h"
@@ -263,19 +264,8 @@ TEST_F(FlmcFrmTest, ForgedCaptionIsRefusedAndOversizedCategoryIsViewOnly)
     EXPECT_TRUE(grid().Tag().isEmpty());
 }
 
-TEST(CategoryRules, ParseCategoryStopsNowhereButAtTheEnd)
+TEST(LoadParaList, FillsOnlyAnEmptyListDownToTheFirstGap)
 {
-    const QString content = QStringLiteral(
-        "<记录01>\r\n<编号>01</编号>\r\n<内容>甲</内容>\r\n</记录01>\r\n"
-        "<记录02>\r\n<内容>乙</内容>\r\n<颜色>红</颜色>\r\n</记录02>\r\n"
-        "<记录04>\r\n<内容>丁</内容>\r\n</记录04>\r\n");
-    const CategoryTable table = ParseCategory(content);
-    EXPECT_EQ(table.fields, QStringList({QStringLiteral("内容"), QStringLiteral("颜色")}));
-    ASSERT_EQ(table.rows.size(), 3);
-    EXPECT_EQ(table.rows.at(0), QStringList({QStringLiteral("甲"), QString()}));
-    EXPECT_EQ(table.rows.at(2), QStringList({QStringLiteral("丁"), QString()}));
-    EXPECT_FALSE(table.tooLarge);
-
     FakeRvlStore store;
     store.putItem(kDb, QStringLiteral("分类"),
                   {{QStringLiteral("记录01"), QStringLiteral("<内容>甲</内容>")},

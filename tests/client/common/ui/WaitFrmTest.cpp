@@ -1,4 +1,5 @@
 #include "client/common/ui/PopupNotifier.h"
+#include "tests/support/RecordingPopupNotifier.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/WaitFrm.h"
 #include "client/widgets/ImageButton.h"
@@ -48,6 +49,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         AppPaths::setRootForTests(dir.path());
         SetClock(&clock);
+        delete &WaitFrm::Instance();  // notices of other windows' tests stay out of the history
     }
     void TearDown() override
     {

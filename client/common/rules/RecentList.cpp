@@ -1,0 +1,29 @@
+#include "client/common/rules/RecentList.h"
+
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+namespace hostra {
+
+QString RecentListDatabase(const QString& userName)
+{
+    return userName + QStringLiteral("\\最近访问记录.RVL");
+}
+
+void SaveRecentList(ProtocolApi& api, const LoginState& login, const QList<QStringList>& rows,
+                    const QString& listName)
+{
+    QString value;
+    for (qsizetype r = 1; r <= kRecentListMax && r < rows.size(); ++r) {
+        const QString key = rows.at(r).value(1);
+        if (key.isEmpty())
+            break;
+        const QString name = rows.at(r).value(0);
+        if (!tavo::IsValidTagName(name))
+            return;
+        value = tavo::ClientTag::PutTagValue(value, name, tavo::SanitizeFieldText(key));
+    }
+    api.WriteRecord(RecentListDatabase(login.UserName()), kRecentListItem, listName, value);
+}
+
+}  // namespace hostra

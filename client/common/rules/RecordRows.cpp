@@ -1,0 +1,281 @@
+#include "client/common/rules/RecordRows.h"
+
+#include "client/common/rules/CategoryRules.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+#include <QHash>
+
+namespace hostra {
+
+namespace {
+
+using tavo::ClientTag::SetTagValue;
+using tavo::GetTagValue;
+
+const QString kErrorMark = QStringLiteral("<ERROR>");
+
+bool Unusable(const QString& value)
+{
+    return value.isEmpty() || value.contains(kErrorMark);
+}
+
+// How a caption takes part in a record: SetTagValue trims it, so a blank one
+// adds nothing; anything left must be usable as a tag name.
+enum class CaptionUse { Skip, Use, Invalid };
+
+CaptionUse UseOfCaption(const QString& caption)
+{
+    const QString name = caption.trimmed();
+    if (name.isEmpty())
+        return CaptionUse::Skip;
+    return tavo::IsValidTagName(name) ? CaptionUse::Use : CaptionUse::Invalid;
+}
+
+bool CaptionsValid(const QStringList& captions, int skippedCol)
+{
+    for (int c = 0; c < captions.size(); ++c) {
+        if (c != skippedCol && UseOfCaption(captions.at(c)) == CaptionUse::Invalid)
+            return false;
+    }
+    return true;
+}
+
+// The record value of a row; nonEmptyOnly leaves out the empty cells (so a
+// later empty cell of a repeated caption keeps the earlier value).
+QString BuildRecord(const QStringList& captions, const QStringList& cells, bool nonEmptyOnly)
+{
+    QString record;
+    for (int c = 0; c < captions.size(); ++c) {
+        const QString cell = cells.value(c);
+        if (nonEmptyOnly && cell.isEmpty())
+            continue;
+        record = SetTagValue(record, captions.at(c), tavo::SanitizeFieldText(cell));
+    }
+    return record;
+}
+
+// The first opening and closing tags of every name in a text, found in one
+// pass, so reading the records of a whole item stays linear in its size.
+// value() answers as GetTagValue does.
+class FirstTags {
+public:
+    explicit FirstTags(const QString& text) : m_text(text)
+    {
+        qsizetype p = 0;
+        for (;;) {
+            const qsizetype lt = text.indexOf(QLatin1Char('<'), p);
+            if (lt < 0)
+                break;
+            const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
+            if (gt < 0)
+                break;
+            // "<name>" as a literal: the last "<" before the ">".
+            const qsizetype open = text.lastIndexOf(QLatin1Char('<'), gt);
+            const QString name = text.mid(open + 1, gt - open - 1);
+            if (!m_first.contains(name))
+                m_first.insert(name, open);
+            p = gt + 1;
+        }
+    }
+
+    QString value(const QString& name) const
+    {
+        if (name.contains(QLatin1Char('<')))
+            return GetTagValue(m_text, name);
+        if (m_text.size() >= tavo::kMaxLookupLength)
+            return {};
+        const qsizetype open = m_first.value(name, -1);
+        if (open < 0)
+            return {};
+        const qsizetype close = m_first.value(QLatin1Char('/') + name, -1);
+        const qsizetype start = open + name.size() + 2;
+        if (close < start)
+            return {};
+        return m_text.mid(start, close - start);
+    }
+
+private:
+    QString m_text;
+    QHash<QString, qsizetype> m_first;
+};
+
+// A refused write is tried once more.
+int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+               const QString& value)
+{
+    const int code = api.WriteRecord(database, item, key, value);
+    return code == 0 ? 0 : api.WriteRecord(database, item, key, value);
+}
+
+// The server's answers for a record, item or database that is not there; any
+// other failure (a lost connection, a time-out, a damaged file) is not.
+bool IsNotFoundReply(const QString& reply)
+{
+    const QString message = GetTagValue(reply, QStringLiteral("ERROR")).trimmed();
+    return message == QStringLiteral("没有找到记录或记录空") || message == QStringLiteral("数据库不存在");
+}
+
+// Names the server resolves to the same file: letter case and "/" or "\"
+// do not matter.
+QString DatabaseIdentity(const QString& database)
+{
+    QString name = tavo::TrimBlanks(database).toLower();
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return name;
+}
+
+}  // namespace
+
+QString GetFieldOr(const QString& record, const QString& tag, const QString& fallback)
+{
+    const QString value = GetTagValue(record, tag);
+    return value.isEmpty() ? fallback : value;
+}
+
+QStringList RecordCells(const QStringList& captions, const QString& key, const QString& record, int keyCol)
+{
+    QStringList cells;
+    cells.reserve(captions.size());
+    for (int c = 0; c < captions.size(); ++c)
+        cells.append(c == keyCol ? key : GetTagValue(record, captions.at(c)));
+    return cells;
+}
+
+QString RowToRecord(const QStringList& captions, const QStringList& cells)
+{
+    if (!CaptionsValid(captions, -1))
+        return {};
+    return BuildRecord(captions, cells, false);
+}
+
+int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
+                  const QStringList& captions, const QStringList& cells)
+{
+    if (keyCol >= captions.size())
+        return -1;
+    const QString recordKey = (keyCol < 0 || !key.isEmpty()) ? key : cells.value(keyCol);
+    if (recordKey.trimmed().isEmpty())
+        return -2;
+    if (!tavo::IsValidTagName(recordKey.trimmed()) || !CaptionsValid(captions, keyCol))
+        return -3;
+
+    QString stored = api.ReadRecord(database, item, recordKey);
+    if (stored.contains(kErrorMark)) {
+        // Only a record that is not there is rebuilt from the row alone: after
+        // any other failure the write would drop every element without a column.
+        if (!IsNotFoundReply(stored))
+            return -4;
+        api.CreateDatabase(database);
+        api.CreateItem(database, item, QString());
+        stored.clear();
+    }
+    for (int c = 0; c < captions.size(); ++c) {
+        if (c != keyCol)
+            stored = SetTagValue(stored, captions.at(c), tavo::SanitizeFieldText(cells.value(c)));
+    }
+    return WriteTwice(api, database, item, recordKey, stored);
+}
+
+int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& item, const QList<QStringList>& rows,
+                   int keyCol)
+{
+    const QStringList captions = rows.value(0);
+    if (!CaptionsValid(captions, -1))
+        return -3;
+    QString all;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList& cells = rows.at(r);
+        if (cells.value(0).isEmpty())
+            break;
+        const QString key = keyCol < 0 ? QString::number(r) : cells.value(keyCol);
+        const QString name = key.trimmed();
+        if (!name.isEmpty() && !tavo::IsValidTagName(name))
+            return -3;
+        all = SetTagValue(all, key, BuildRecord(captions, cells, true));
+    }
+    if (all.isEmpty())
+        return -1;
+    const int code = api.WriteRecord(database, QString(), item, all);
+    if (code == 0)
+        return 0;
+    api.CreateDatabase(database);
+    api.CreateItem(database, item, QString());
+    return api.WriteRecord(database, QString(), item, all);
+}
+
+int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
+               const QString& targetDatabase, const QString& targetItem, const QString& targetKey)
+{
+    // Writing a record onto itself and then deleting "the source" would lose it.
+    if (DatabaseIdentity(sourceDatabase) == DatabaseIdentity(targetDatabase) &&
+        tavo::TrimBlanks(sourceItem) == tavo::TrimBlanks(targetItem) &&
+        tavo::TrimBlanks(key) == tavo::TrimBlanks(targetKey))
+        return -1;
+    const QString value = api.ReadRecord(sourceDatabase, sourceItem, key);
+    if (Unusable(value))
+        return -1;
+    api.CreateDatabase(targetDatabase);
+    api.CreateItem(targetDatabase, targetItem, QString());
+    const int written = WriteTwice(api, targetDatabase, targetItem, targetKey, value);
+    if (written != 0)
+        return written;
+    const int deleted = api.DeleteRecord(sourceDatabase, sourceItem, key);
+    return deleted == 0 ? 0 : api.DeleteRecord(sourceDatabase, sourceItem, key);
+}
+
+void SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item)
+{
+    if (database.isEmpty() || item.isEmpty())
+        return;
+    api.CreateDatabase(database);
+    api.CreateItem(database, item, QString());
+    QString value;
+    for (int i = 1; i <= entries.size(); ++i) {
+        const QString& entry = entries.at(i - 1);
+        if (entry.isEmpty())
+            continue;  // a gap in the numbers
+        value = SetTagValue(value, CategoryEntryName(i),
+                            QStringLiteral("<内容>") + tavo::SanitizeFieldText(entry) + QStringLiteral("</内容>"));
+    }
+    api.WriteRecord(database, QString(), item, value);
+}
+
+QList<KeyedRecord> ReadItemRecords(ProtocolApi& api, const QString& database, const QString& item)
+{
+    QList<KeyedRecord> records;
+    const QString text = api.ReadRecord(database, QString(), item);
+    // A long item text may hold "<ERROR>" as data; a short one holding it is
+    // the server's refusal.
+    if (Unusable(text) && text.size() < 101)
+        return records;
+    const FirstTags tags(text);
+    for (int n = 1; n <= kMaxFillRecords; ++n) {
+        const QString key = tavo::ClientTag::GetTagNameAt(text, n);
+        if (key.isEmpty() || key.contains(kErrorMark))
+            break;
+        const QString value = tags.value(key);
+        records.append({key, Unusable(value) ? QString() : value});
+    }
+    return records;
+}
+
+ReadEnd ReadQueriedRecords(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
+                           const std::function<bool()>& stopped,
+                           const std::function<void(int n, const KeyedRecord& record)>& visit)
+{
+    for (int n = 1; n <= kMaxFillRecords; ++n) {
+        const QString key = api.QueryRecords(database, item, conditions, n);
+        if (stopped())
+            return ReadEnd::Stopped;
+        if (key.isEmpty())
+            break;
+        const QString value = api.ReadRecordBuffered(database, item, key);
+        if (stopped())
+            return ReadEnd::Stopped;
+        visit(n, {key, Unusable(value) ? QString() : value});
+    }
+    return ReadEnd::Done;
+}
+
+}  // namespace hostra

@@ -1,0 +1,97 @@
+// Records as rows: the rules behind the record grids (RecordGridIo.h), where
+// a grid mirrors the records of one item.
+//  - Row 0 holds the captions; a caption is the tag name of a record element,
+//    and the cell below it in row r holds that element's value in the record
+//    of row r. Rows 1.. hold one record each, in the order filled.
+//  - At most one column is the key column, holding the record key instead of
+//    an element value (field name "记录名" in query conditions); a negative
+//    key column index means the grid has none.
+// They reach the server only through ProtocolApi, keep nothing between calls
+// and show no message: callers turn the results into their own messages.
+//
+// Result codes: 0 saved; a protocol procedure's non-zero code for a refused
+// write (each refused write or delete is tried once more); -1 and -2 unusable
+// arguments; -3 a caption or record key that cannot be a tag name ("<", ">",
+// "/" or a blank inside), nothing written; -4 the stored record could not be
+// read for a reason other than its absence, nothing written.
+//
+// Cell texts enter records through SanitizeFieldText ("<" and ">" become
+// "＜" and "＞"), so a cell can never add, close or forge elements.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace hostra {
+
+// The caption of the column that stands for the record key when a row update
+// gets no key column.
+inline const QString kRecordNumberCaption = QStringLiteral("记录号");
+// One fill handles at most this many records.
+inline constexpr int kMaxFillRecords = 9999;
+
+// The tag's value in the record, or the fallback when that value is empty.
+QString GetFieldOr(const QString& record, const QString& tag, const QString& fallback);
+
+// The cells of a row showing the record: the key in the key column, every
+// other column the record's element named by its caption ("" when missing).
+QStringList RecordCells(const QStringList& captions, const QString& key, const QString& record, int keyCol);
+
+// The record value of a row: its cells, column by column, set under their
+// captions (a later column of the same caption replaces the earlier value in
+// place, or removes it when empty; blank captions add nothing). "" when a
+// caption cannot be a tag name.
+QString RowToRecord(const QStringList& captions, const QStringList& cells);
+
+// Writes the row into the stored record: the stored elements without a
+// column stay, shown ones take the cell, an emptied cell removes its element.
+// The record key is the given key unless it is empty and there is a key
+// column (then the row's key cell). A record, item or database that does not
+// exist is created from the row alone. -1 for a key column at or beyond the
+// captions, -2 for an empty key.
+int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
+                  const QStringList& captions, const QStringList& cells);
+
+// Replaces the whole item by the rows (row 0 the captions), down to the first
+// row whose column 0 is empty; keys from the key column, or "1", "2", … by
+// position. A refused write creates the database and the item and writes
+// once more. -1 when no row gives a record.
+int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& item, const QList<QStringList>& rows,
+                   int keyCol);
+
+// Copies the record to the target and deletes the source once the copy is
+// written. -1 when the source is unreadable or empty, or when source and
+// target are the same record; a refused copy returns its code and leaves the
+// source; a refused delete returns its code with the record in both places.
+int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
+               const QString& targetDatabase, const QString& targetItem, const QString& targetKey);
+
+// Replaces the item by the entries as 记录01, 记录02, … each holding its text
+// as 内容 (the category-list form); an empty entry leaves a gap. The write's
+// result is not reported. Nothing when the database or item name is empty.
+void SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item);
+
+// A record read for a fill; value "" when it read empty or as an error text.
+struct KeyedRecord {
+    QString key;
+    QString value;
+};
+
+// Every record of the item (at most kMaxFillRecords), read as one whole-item
+// request, in the order they stand.
+QList<KeyedRecord> ReadItemRecords(ProtocolApi& api, const QString& database, const QString& item);
+
+// The records the field search finds (conditions: a whole "<记录查询条件>"
+// text), n from 1, each read with the buffered read and handed to visit(n,
+// record) as it comes. The stop test is asked after each request (the
+// procedures let events run); true ends the reading at once.
+enum class ReadEnd { Done, Stopped };
+ReadEnd ReadQueriedRecords(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
+                           const std::function<bool()>& stopped,
+                           const std::function<void(int n, const KeyedRecord& record)>& visit);
+
+}  // namespace hostra
