@@ -15,6 +15,7 @@
 #pragma once
 
 #include "client/core/CommandExchange.h"
+#include "client/core/ListCache.h"
 #include "client/core/ProtocolApi.h"
 #include "client/core/RequestBuilder.h"
 #include "client/core/Timing.h"
@@ -96,19 +97,6 @@ public:
     void dropRecordBuffer() { m_buffer = RecordBuffer(); }
 
 private:
-    struct ListCache {
-        QStringList entries;
-        QStringList key;
-        bool hasKey = false;
-        void clear()
-        {
-            entries.clear();
-            key.clear();
-            hasKey = false;
-        }
-        QString entry(int n) const { return n >= 1 && n <= entries.size() ? entries.at(n - 1) : QString(); }
-        bool answers(int n, const QStringList& k) const { return n >= 2 && !entries.isEmpty() && hasKey && key == k; }
-    };
     struct RecordBuffer {
         QString database, item, key;
         QString reply;

@@ -23,6 +23,7 @@
 // reply exactly as the core reads a server's reply, and nothing changes.
 #pragma once
 
+#include "client/core/ListCache.h"
 #include "client/core/ProtocolApi.h"
 #include "shared/query/LocalQuery.h"
 
@@ -104,19 +105,6 @@ public:
     void YieldEvents() override;
 
 private:
-    struct ListCache {
-        QStringList entries;
-        QStringList key;
-        bool hasKey = false;
-        void clear()
-        {
-            entries.clear();
-            key.clear();
-            hasKey = false;
-        }
-        QString entry(int n) const { return n >= 1 && n <= entries.size() ? entries.at(n - 1) : QString(); }
-        bool answers(int n, const QStringList& k) const { return n >= 2 && !entries.isEmpty() && hasKey && key == k; }
-    };
     struct Script {
         QString reply;
         int times = 0;

@@ -1,0 +1,27 @@
+// A list reply held for walking by position: the protocol procedures answer
+// position 2 onwards from it while the list's key (its arguments) is the same,
+// and position 0 or 1, or another key, fetches the list afresh.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace hostra {
+
+struct ListCache {
+    QStringList entries;
+    QStringList key;
+    bool hasKey = false;
+
+    void clear()
+    {
+        entries.clear();
+        key.clear();
+        hasKey = false;
+    }
+    // The n-th entry (from 1), or "".
+    QString entry(int n) const { return n >= 1 && n <= entries.size() ? entries.at(n - 1) : QString(); }
+    bool answers(int n, const QStringList& k) const { return n >= 2 && !entries.isEmpty() && hasKey && key == k; }
+};
+
+}  // namespace hostra
