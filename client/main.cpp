@@ -19,6 +19,7 @@
 #include "client/shell/WindowRegistry.h"
 #include "client/print/CmnGrdPrintPanel.h"
 #include "client/print/PrtForm.h"
+#include "shared/ui/qt/QtTranslation.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -44,6 +45,7 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    tavo::ui::InstallQtChinese(app);
     QApplication::setApplicationName(QStringLiteral("Hostra"));
     QApplication::setQuitOnLastWindowClosed(false);  // only leaving the login window ends the program
 

@@ -9,6 +9,7 @@
 #include "server/ui/ConsoleMessageSink.h"
 #include "server/ui/Server_main.h"
 #include "shared/ui/qt/QtMessageSink.h"
+#include "shared/ui/qt/QtTranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    tavo::ui::InstallQtChinese(app);
     // The window lives on in the notification area; only its close ends the program.
     app.setQuitOnLastWindowClosed(false);
 

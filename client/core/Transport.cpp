@@ -1,5 +1,7 @@
 #include "client/core/Transport.h"
 
+#include "client/core/SocketErrorText.h"
+
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
 #include "client/core/Socks5Handshake.h"
@@ -180,7 +182,8 @@ void Transport::startProxyConnection()
                     return;
                 }
             }
-            AddCommLog(QStringLiteral("连接错误: ") + info.errorString());
+            AddCommLog(QStringLiteral("系统报告: ") + info.errorString());
+            AddCommLog(QStringLiteral("连接错误: ") + SocketErrorText(QAbstractSocket::HostNotFoundError));
             setState(Conn::Failed);
         });
         return;
@@ -230,7 +233,10 @@ void Transport::Wck_Error(QAbstractSocket::SocketError error)
     const QString description = m_socket.errorString();
     closeSocket();
     setState(IsNetworkError(error) ? Conn::Failed : Conn::Closed);
-    AddCommLog(QStringLiteral("连接错误: ") + description);
+    // Qt's description, in English, stays in the trace; the clerk reads the
+    // last line.
+    AddCommLog(QStringLiteral("系统报告: ") + description);
+    AddCommLog(QStringLiteral("连接错误: ") + SocketErrorText(error));
 }
 
 void Transport::Wck_DataArrival()

@@ -11,6 +11,7 @@
 #include "client/core/ParameterSet.h"
 #include "client/core/SaveLogRec.h"
 #include "client/shell/Wck_comm.h"
+#include "client/shell/WindowPlacement.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace hostra {
@@ -131,14 +131,14 @@ void Loginfrm::startUp(const ClientConfig& config)
     // A missing connection shows at login.
     m_link.exchange.ConnectServer(config.address, config.port);
     if (config.debug)
-        TransportWindow(m_link).show();
+        ShowTransportWindow(m_link);
     else
         TransportWindow(m_link).hide();
     m_timer1.start();
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->geometry();
-        move(area.width() / 20, int(0.8 * (area.height() - frameGeometry().height())));
-    }
+    // In the middle of the screen and in front, so the clerk types here.
+    CentreOnScreen(this);
+    raise();
+    activateWindow();
     SetComboDropHeight(this, m_usercmb);
 }
 
@@ -200,8 +200,9 @@ bool Loginfrm::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             const QString text = key->text();
-            if (watched == m_usercmb->lineEdit() && text.size() == 1 && text.at(0) >= QLatin1Char('a') &&
-                text.at(0) <= QLatin1Char('z')) {
+            // The combo box takes the keys while it has the focus and passes
+            // them on to its line edit: either may see the letter first.
+            if (text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
                 QKeyEvent upper(QEvent::KeyPress, key->key(), key->modifiers(), text.toUpper(), key->isAutoRepeat(),
                                 ushort(key->count()));
                 QCoreApplication::sendEvent(watched, &upper);
@@ -255,8 +256,7 @@ void Loginfrm::Logincmd_Click()
         break;
     case LoginOutcome::Refused:
         refused(QStringLiteral("用户名与密码不匹配！也有可能是未经许可的IP,还应保持和服务器时间相近，请核对！"));
-        SaveLogRec(QStringLiteral("登录失败"),
-                   QStringLiteral("从[") + localIP() + QStringLiteral("]尝试以用户：") + name + QStringLiteral("登录，失败"));
+        saveRefusal(name);
         break;
     }
     m_loggingIn = false;
@@ -284,11 +284,24 @@ void Loginfrm::loggedIn(const QString& name)
     if (date.isValid())
         Clock().setDate(date);
 
+    // The next person at the desk types a password of their own.
+    m_passtxt->clear();
     delete m_menu.data();
     if (m_menuHook)
         m_menu = m_menuHook(*this);
     hide();
     m_setPassCmd->setEnabled(m_session.hasRight(QStringLiteral("密码设定")));
+}
+
+void Loginfrm::saveRefusal(const QString& name)
+{
+    // The record names who tried, not the operator of an earlier session.
+    LoginSession tried = m_session;
+    tried.userName = name.trimmed();
+    hostra::SaveLogRec(m_link.api, tried, Clock(), Parameters().text(QStringLiteral("SysLog")),
+                       QStringLiteral("登录失败"),
+                       QStringLiteral("从[") + localIP() + QStringLiteral("]尝试以用户：") + name +
+                           QStringLiteral("登录，失败"));
 }
 
 void Loginfrm::refused(const QString& text)
@@ -334,6 +347,7 @@ void Loginfrm::SetPassCmd_Click()
 
 void Loginfrm::onSessionLost()
 {
+    m_passtxt->clear();
     show();
     raise();
     activateWindow();

@@ -73,6 +73,7 @@ protected:
 private:
     void loggedIn(const QString& name);
     void refused(const QString& text);
+    void saveRefusal(const QString& name);
     void leave();
     void setFrameColour(QFrame* frame, const QColor& colour);
     QString localIP() const;

@@ -10,6 +10,7 @@
 #include "client/core/Rights.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/SetPass.h"
+#include "client/shell/WindowPlacement.h"
 #include "client/shell/WindowRegistry.h"
 #include "shared/ui/MessageSink.h"
 
@@ -18,12 +19,14 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <optional>
 
 namespace hostra {
 
@@ -290,6 +293,13 @@ void Mainfrm::closeEvent(QCloseEvent* event)
         m_context.showLogin();
 }
 
+void Mainfrm::hideEvent(QHideEvent* event)
+{
+    if (m_context.leftAt)
+        m_context.leftAt(pos());
+    QWidget::hideEvent(event);
+}
+
 void Mainfrm::setShapeColour(const QColor& colour)
 {
     m_shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 2px solid %1; }").arg(colour.name()));
@@ -314,6 +324,15 @@ struct MenuBindingState {
     QPointer<Mainfrm> menu;
     QPointer<SetPass> setPass;
     bool quitting = false;
+    // Where the operator left the menu; a fresh menu comes back there.
+    std::optional<QPoint> menuAt;
+
+    void showFresh(Mainfrm* fresh)
+    {
+        if (menuAt)
+            fresh->move(*menuAt);
+        ShowOnScreen(fresh);
+    }
 };
 
 QLineEdit* LoginField(Loginfrm& login, const char* name)
@@ -340,13 +359,16 @@ void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
         };
         context.windows = &windows;
         context.pictureFolder = AppPaths::runTempDir();
+        context.leftAt = [state](const QPoint& position) { state->menuAt = position; };
         state->menu = new Mainfrm(std::move(context), &login);
         return state->menu;
     };
     login.setMenuHook([state, makeMenu](Loginfrm&) -> QWidget* {
+        if (state->menu && state->menu->isVisible())
+            state->menuAt = state->menu->pos();  // a destructor tells no hide
         delete state->menu.data();  // also one loaded by another window since
         Mainfrm* menu = makeMenu();
-        menu->show();
+        state->showFresh(menu);
         return menu;
     });
     login.setPasswordHook([state, makeMenu, &link](Loginfrm& owner) {
@@ -357,16 +379,17 @@ void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
             if (state->quitting)
                 return;
             // Showing a menu that is not loaded loads it with the rights of now.
-            Mainfrm* menu = state->menu ? state->menu.data() : makeMenu();
-            menu->show();
-            menu->raise();
+            if (state->menu)
+                ShowOnScreen(state->menu);
+            else
+                state->showFresh(makeMenu());
         };
         const QComboBox* user = owner.findChild<QComboBox*>(QStringLiteral("usercmb"));
         const QLineEdit* name = LoginField(owner, "UserName");
         state->setPass = new SetPass(link.exchange, link.api, user ? user->currentText() : QString(),
                                      name ? name->text() : QString(), std::move(hooks), &owner);
-        state->setPass->show();
-        state->setPass->activateWindow();
+        CentreOnOwner(state->setPass, &owner);
+        ShowOnScreen(state->setPass);
     });
     login.setQuitHook([state] {
         // Windows closed on the way out must not bring the login window back.

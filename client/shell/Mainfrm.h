@@ -37,6 +37,8 @@ struct MenuContext {
     QString pictureFolder;
     // The hotel's name; unset, the parameter Yhdwmc.
     std::function<QString()> hotelName;
+    // Told where the menu stood whenever it is hidden or closed.
+    std::function<void(const QPoint& position)> leftAt;
 };
 
 class Mainfrm : public QWidget {
@@ -59,6 +61,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,8 +82,9 @@ private:
 };
 
 // Binds the login window's hooks: a successful login unloads the old menu and
-// shows a fresh one over the registry's windows; the password button opens
-// SetPass; the menu's exit and close show the login window again.
+// shows a fresh one over the registry's windows, where the operator left the
+// last one during the run; the password button opens SetPass over the login
+// window; the menu's exit and close show the login window again.
 void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows);
 
 }  // namespace hostra

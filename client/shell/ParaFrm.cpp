@@ -59,6 +59,9 @@ void ParaFrm::build()
 {
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    // All five tab labels show in full: the window is as wide as they need.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
     const QList<QString>& captions = ParameterSet::TabCaptions();
     for (int t = 1; t <= captions.size(); ++t)
         m_tabs->addTab(buildTab(t), captions.at(t - 1));

@@ -12,7 +12,7 @@ PlaceholderWindow::PlaceholderWindow(const QString& caption, const QString& targ
     setObjectName(QStringLiteral("PlaceholderWindow"));
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* text = new QLabel(Text(caption, target), this);
+    auto* text = new QLabel(kText, this);
     text->setObjectName(QStringLiteral("Message"));
     text->setWordWrap(true);
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
@@ -22,11 +22,6 @@ PlaceholderWindow::PlaceholderWindow(const QString& caption, const QString& targ
     layout->addWidget(text);
     layout->addWidget(close, 0, Qt::AlignRight);
     resize(360, 140);
-}
-
-QString PlaceholderWindow::Text(const QString& caption, const QString& target)
-{
-    return QStringLiteral("“%1”功能暂未提供：窗口 %2 尚未加入本程序。").arg(caption, target);
 }
 
 }  // namespace hostra

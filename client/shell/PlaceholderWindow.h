@@ -1,6 +1,6 @@
 // Shown by the main menu for a function whose window is not part of the
-// program yet: captioned with the button's label, it tells the operator so and
-// names the window that is missing.
+// program yet: captioned with the button's label, it tells the operator so in
+// a clerk's words. The missing window's name is kept for the program only.
 #pragma once
 
 #include <QWidget>
@@ -12,7 +12,8 @@ class PlaceholderWindow : public QWidget {
 public:
     PlaceholderWindow(const QString& caption, const QString& target, QWidget* owner);
 
-    static QString Text(const QString& caption, const QString& target);
+    static inline const QString kText = QStringLiteral("此功能尚未提供");
+
     QString target() const { return m_target; }
 
 private:

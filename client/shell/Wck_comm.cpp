@@ -2,7 +2,9 @@
 
 #include "client/core/ClientLink.h"
 #include "client/core/Transport.h"
+#include "client/shell/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -66,6 +68,8 @@ Wck_comm::Wck_comm(Transport& transport, QWidget* parent) : QWidget(parent), m_t
 {
     setObjectName(QStringLiteral("Wck_comm"));
     setWindowTitle(QStringLiteral("数据通讯"));
+    // It appears on a connection error while a clerk may be typing elsewhere.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 
     m_ipAddr = Field(this, "IPaddr");
     m_port = Field(this, "Port");
@@ -214,6 +218,20 @@ Wck_comm& TransportWindow(ClientLink& link)
     return *entry.window;
 }
 
+void ShowTransportWindow(ClientLink& link)
+{
+    Wck_comm& window = TransportWindow(link);
+    if (window.isVisible())
+        return;
+    // Not every window system honours the request not to activate: the
+    // window that had the focus takes it back.
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    KeepOnScreen(&window);
+    window.show();
+    if (active && active != &window)
+        active->activateWindow();
+}
+
 void ShowTransportWindowOnReconnect(ClientLink& link)
 {
     WindowOfLink& entry = EntryOf(link);
@@ -222,7 +240,7 @@ void ShowTransportWindowOnReconnect(ClientLink& link)
     entry.showsOnReconnect = true;
     // The operator sees a reconnection happen.
     QObject::connect(&link.exchange, &CommandExchange::reconnecting, &link.exchange,
-                     [&link] { TransportWindow(link).show(); });
+                     [&link] { ShowTransportWindow(link); });
 }
 
 }  // namespace hostra

@@ -58,6 +58,9 @@ private:
 // The link's one transport window, created on first use; it goes when the
 // link's transport goes.
 Wck_comm& TransportWindow(ClientLink& link);
+// Shows the link's transport window without taking the focus from the
+// window that has it.
+void ShowTransportWindow(ClientLink& link);
 // From now on the link's transport window shows itself whenever a
 // reconnection starts (binding twice changes nothing).
 void ShowTransportWindowOnReconnect(ClientLink& link);

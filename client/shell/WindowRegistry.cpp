@@ -1,6 +1,7 @@
 #include "client/shell/WindowRegistry.h"
 
 #include "client/shell/PlaceholderWindow.h"
+#include "client/shell/WindowPlacement.h"
 
 namespace hostra {
 
@@ -45,10 +46,10 @@ QWidget* WindowRegistry::open(const QString& name, const QString& caption, QWidg
         if (!w)
             return nullptr;
         m_open.insert(name, w);
+        if (w->windowType() == Qt::Dialog)
+            CentreOnOwner(w, owner);
     }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    ShowOnScreen(w);
     return w;
 }
 
@@ -63,6 +64,23 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner)
     if (w)
         m_open.insert(name, w);
     return w;
+}
+
+QStringList WindowRegistry::windowNames() const
+{
+    QStringList names = m_factories.keys();
+    names.sort();
+    return names;
+}
+
+void ShowOnScreen(QWidget* window)
+{
+    KeepOnScreen(window);
+    window->show();
+    // The frame is known once shown; it may reach past the edge.
+    KeepOnScreen(window);
+    window->raise();
+    window->activateWindow();
 }
 
 WindowRegistry& MenuWindows()

@@ -2,13 +2,15 @@
 // and the built-in queries "Zkcx_cmd_Click", "Yecy_cmd_Click",
 // "Czjl_cmd_Click"). The program registers a factory or an action for each
 // window as its subsystem lands. A window is created on first use, shown
-// modeless with the menu as owner, and brought to the front while open. A
-// name with nothing registered opens a placeholder window that says so.
+// modeless with the menu as owner, and brought to the front while open; it
+// lies inside the screen, a dialog over its owner. A name with nothing
+// registered opens a placeholder window that says so.
 #pragma once
 
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -33,6 +35,8 @@ public:
     // Creates the window without showing it, unless one is loaded already;
     // nothing for a name without a factory. Returns the window, or nullptr.
     QWidget* load(const QString& name, QWidget* owner);
+    // The names that have a window factory, sorted.
+    QStringList windowNames() const;
     // The open window of that name, or nullptr.
     QWidget* window(const QString& name) const { return m_open.value(name).data(); }
 
@@ -41,6 +45,9 @@ private:
     QHash<QString, Action> m_actions;
     QHash<QString, QPointer<QWidget>> m_open;
 };
+
+// Shows the window inside the available screen area, raised and active.
+void ShowOnScreen(QWidget* window);
 
 // The program's registry.
 WindowRegistry& MenuWindows();

@@ -457,6 +457,7 @@ void Server_main::ShapeWindow()
     // bottom 1 pixel below it.
     setFixedSize(tab.width() + 3, tab.height() + 3);
     setMask(QRegion(WindowOutline(SSTab1->geometry(), height()), Qt::OddEvenFill));
+    move(screen()->availableGeometry().topLeft());  // out of the middle, where the client logs in
     show();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -61,6 +62,24 @@ MsgAnswer AnswerOf(int button, MsgButtons buttons)
     }
 }
 
+// Room the title bar takes besides the title: the window icon and the
+// buttons at its ends.
+constexpr int kTitleBarExtra = 140;
+
+// A box is sized by its text: a short text under a long title would cut the
+// title off. The layout is widened, since a message box ignores a minimum width.
+void WidenForTitle(QMessageBox& box, const QString& title)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || title.isEmpty())
+        return;
+    QFont font = box.font();
+    font.setBold(true);  // title bars commonly draw their text bold
+    const int width = QFontMetrics(font).horizontalAdvance(title) + kTitleBarExtra;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 QWidget* OwnerWidget(QObject* owner)
@@ -76,6 +95,7 @@ MsgAnswer QtMessageSink::showMessage(const QString& text, const QString& title, 
                                      MsgIcon icon, QObject* parent)
 {
     QMessageBox box(IconOf(icon), title, text, ButtonsOf(buttons), OwnerWidget(parent));
+    WidenForTitle(box, title);
     return AnswerOf(box.exec(), buttons);
 }
 

@@ -47,6 +47,12 @@ TEST(Transport, ARefusedConnectionIsANetworkErrorAndAPeerCloseIsNot)
     EXPECT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), port), -1);
     EXPECT_EQ(client.transport.ConnectionState(), Conn::Failed);
     EXPECT_TRUE(client.events.filter(QStringLiteral("连接错误: ")).size() == 1);
+    // The clerk reads Chinese; Qt's own description stays in the trace before it.
+    EXPECT_EQ(client.transport.lastEventLine().section(QLatin1Char(' '), 2),
+              QStringLiteral("连接错误: 无法连接服务器"));
+    const QStringList reported = client.events.filter(QStringLiteral("系统报告: "));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_GT(reported[0].size(), QStringLiteral("系统报告: ").size());
 
     // A peer that accepts and then closes: the close event, state "0".
     ScriptedPeer peer;

@@ -15,6 +15,8 @@
 #include "shared/text/TimeStamp.h"
 #include "tests/support/RecordingMessageSink.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -178,6 +180,10 @@ TEST_F(LoginfrmTest, UserListFillsOnceWithDistinctNamesAndTypingIsUpperCase)
     usercmb()->setEditText(QString());
     TypeText(usercmb()->lineEdit(), QStringLiteral("user1"));
     EXPECT_EQ(usercmb()->currentText(), QStringLiteral("USER1"));
+    // With the window focused the keys reach the combo box, which passes them on.
+    usercmb()->setEditText(QString());
+    TypeText(usercmb(), QStringLiteral("admin7"));
+    EXPECT_EQ(usercmb()->currentText(), QStringLiteral("ADMIN7"));
     EXPECT_FALSE(TransportWindow(link).isVisible());
 }
 
@@ -224,7 +230,7 @@ TEST_F(LoginfrmTest, OperatorWithoutPasswordLogsInWhateverIsTyped)
     ASSERT_NE(login.menu(), nullptr);
 }
 
-TEST_F(LoginfrmTest, WrongPasswordIsRefusedAndLoggedWithoutOperator)
+TEST_F(LoginfrmTest, WrongPasswordIsRefusedAndLoggedWithTheTriedName)
 {
     QStringList sentTexts;
     link.transport.fields().TraceChk = true;
@@ -252,7 +258,7 @@ TEST_F(LoginfrmTest, WrongPasswordIsRefusedAndLoggedWithoutOperator)
             failed.append(sent);
     }
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_FALSE(failed[0].contains(QStringLiteral("<操作员>")));
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("<操作员>ADMIN</操作员>")));
     EXPECT_TRUE(failed[0].contains(QStringLiteral("<备注>从[") + link.transport.fields().localIP +
                                    QStringLiteral("]尝试以用户：ADMIN登录，失败</备注>")));
 }
@@ -347,6 +353,62 @@ TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheMainMenu)
     QWidget* setPass = login.findChild<QWidget*>(QStringLiteral("SetPass"));
     ASSERT_NE(setPass, nullptr);
     EXPECT_TRUE(setPass->isVisible());
+    delete login.menu();
+    AppPaths::clearRunTempDir();
+    AppPaths::setRootForTests(QString());
+}
+
+TEST_F(LoginfrmTest, ARefusalAfterASessionNamesWhoTriedNotTheLastOperator)
+{
+    startUp();
+    ASSERT_TRUE(userListFilled());
+    logIn(QStringLiteral("user"), QString());
+    ASSERT_EQ(session.userName, QStringLiteral("王小明"));
+    login.show();
+    logIn(QStringLiteral("admin"), QStringLiteral("wrong"));
+    ASSERT_EQ(messages.messageTexts(), QStringList{kWrongPassword});
+
+    const QStringList failed = withContent(logRecords(), QStringLiteral("登录失败"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(tavo::GetTagValue(failed[0], QStringLiteral("操作员")), QStringLiteral("ADMIN"));
+    // The session itself is left as it was.
+    EXPECT_EQ(session.userName, QStringLiteral("王小明"));
+}
+
+TEST_F(LoginfrmTest, AnEndedSessionLeavesNoPasswordAndTheMenuComesBackWhereItWasLeft)
+{
+    QTemporaryDir root;  // the menu's session pictures
+    ASSERT_TRUE(root.isValid());
+    AppPaths::setRootForTests(root.path());
+    WindowRegistry windows;
+    BindMenuHooks(login, link, windows);
+    login.setQuitHook([this] { ++quits; });
+    startUp();
+    ASSERT_TRUE(userListFilled());
+
+    // Logout through the menu's exit button.
+    logIn(QStringLiteral("admin"), kPassword);
+    ASSERT_NE(login.menu(), nullptr);
+    const QPoint leftAt(37, 41);
+    login.menu()->move(leftAt);
+    QApplication::processEvents();
+    login.menu()->findChild<QAbstractButton*>(QStringLiteral("exit_cmd"))->click();
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_EQ(passtxt()->text(), QString());
+
+    // The next login's fresh menu stands where the last one was left.
+    logIn(QStringLiteral("admin"), kPassword);
+    ASSERT_NE(login.menu(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(login.menu()->pos(), leftAt);
+
+    // The session is lost while the menu is open.
+    server.stop();
+    ASSERT_TRUE(WaitFor([this] { return !link.transport.isReady(); }));
+    ASSERT_TRUE(server.start(port));
+    link.api.GetServerDate();
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_EQ(passtxt()->text(), QString());
     delete login.menu();
     AppPaths::clearRunTempDir();
     AppPaths::setRootForTests(QString());

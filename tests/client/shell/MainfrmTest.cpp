@@ -240,8 +240,8 @@ TEST_F(MainfrmTest, UnregisteredWindowOpensOnePlaceholderUntilTheRealOneIsRegist
     EXPECT_EQ(placeholder->parentWidget(), menu.get());
     EXPECT_EQ(placeholder->windowTitle(), QStringLiteral("入住接待"));
     const QString text = placeholder->findChild<QLabel*>(QStringLiteral("Message"))->text();
-    EXPECT_TRUE(text.contains(QStringLiteral("暂未提供")));
-    EXPECT_TRUE(text.contains(QStringLiteral("RzjdFrm")));
+    EXPECT_EQ(text, QStringLiteral("此功能尚未提供"));
+    EXPECT_EQ(placeholder->target(), QStringLiteral("RzjdFrm"));
 
     // A second click brings the same window forward.
     placeholder->hide();

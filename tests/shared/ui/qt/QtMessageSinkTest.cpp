@@ -1,6 +1,7 @@
 // The Qt message sink, offscreen: each modal dialog is answered by a timer
 // the way an operator would answer it.
 #include "shared/ui/qt/QtMessageSink.h"
+#include "shared/ui/qt/QtTranslation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -125,4 +126,31 @@ TEST(QtMessageSink, AnInputBoxOffersTheDefaultAndACancelGivesNothing)
 
     WhenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(sink.inputBox(QStringLiteral("文件名"), QStringLiteral("输入"), QStringLiteral("a.txt")), std::nullopt);
+}
+
+TEST(QtMessageSink, AMessageBoxIsWideEnoughForItsTitle)
+{
+    QtMessageSink sink;
+    const QString title = QStringLiteral("用户名与密码不匹配也有可能是未经许可的地址还应保持和服务器时间相近请核对后重试");
+    int width = 0;
+    int needed = 0;
+    WhenModalShows([&](QWidget* modal) {
+        width = modal->width();
+        // A title bar draws its text bold and keeps about 100 pixels for its
+        // icon and buttons.
+        QFont bold = modal->font();
+        bold.setBold(true);
+        needed = QFontMetrics(bold).horizontalAdvance(title) + 100;
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    sink.showMessage(QStringLiteral("x"), title, MsgButtons::Ok, MsgIcon::None, nullptr);
+    ASSERT_GT(needed, 100);
+    EXPECT_GE(width, needed);
+}
+
+TEST(QtTranslation, QtsOwnButtonsSpeakChinese)
+{
+    ASSERT_TRUE(InstallQtChinese(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("注意"), QStringLiteral("x"), QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
 }

@@ -1,0 +1,171 @@
+// The client's windows on a small screen: the test program runs on an
+// offscreen screen of 1024 × 768 with window frames (Screen1024x768.json).
+#include "tests/client/core/ClientTestSupport.h"
+
+#include "client/common/ui/ProtocolTreeStore.h"
+#include "client/common/ui/RVLView.h"
+#include "client/core/ClientConfig.h"
+#include "client/core/ClientLink.h"
+#include "client/core/LoginSession.h"
+#include "client/print/PrtForm.h"
+#include "client/shell/ClientUserfrm.h"
+#include "client/shell/Loginfrm.h"
+#include "client/shell/ParaFrm.h"
+#include "client/shell/PlaceholderWindow.h"
+#include "client/shell/Wck_comm.h"
+#include "client/shell/WindowPlacement.h"
+#include "client/shell/WindowRegistry.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+
+using namespace hostra;
+using namespace hostra::test;
+using tavo::ui::RecordingMessageSink;
+
+namespace {
+
+QRect Area()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+std::string Text(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+void ExpectInside(const QWidget* window, const QString& what)
+{
+    ASSERT_NE(window, nullptr) << what.toStdString();
+    EXPECT_TRUE(window->isVisible()) << what.toStdString();
+    EXPECT_TRUE(Area().contains(window->frameGeometry()))
+        << what.toStdString() << ": " << Text(window->frameGeometry()) << " outside " << Text(Area());
+}
+
+}  // namespace
+
+TEST(WindowPlacement, FitInsideMovesTheLeastAndKeepsTheTopLeftOfAnOversizedFrame)
+{
+    const QRect area(0, 0, 1024, 768);
+    const struct {
+        const char* name;
+        QRect frame;
+        QRect fitted;
+    } cases[] = {
+        {"inside stays", QRect(100, 100, 300, 200), QRect(100, 100, 300, 200)},
+        {"past the right and bottom", QRect(900, 700, 300, 200), QRect(724, 568, 300, 200)},
+        {"above and left", QRect(-50, -20, 300, 200), QRect(0, 0, 300, 200)},
+        {"wider than the area", QRect(200, 10, 1200, 200), QRect(0, 10, 1200, 200)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitInside(c.frame, area), c.fitted) << c.name;
+}
+
+class ScreenFitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
+        owner.setObjectName(QStringLiteral("mainfrm"));
+        owner.resize(427, 539);
+        owner.move(560, 200);
+        owner.show();
+        QApplication::processEvents();
+    }
+
+    RecordingMessageSink messages;
+    QWidget owner{nullptr, Qt::Window};
+};
+
+TEST_F(ScreenFitTest, EveryRegisteredWindowOpensInsideTheScreen)
+{
+    // The program's windows, as the program registers them.
+    ProtocolTreeStore serverTree(Serv());
+    WindowRegistry windows;
+    windows.registerWindow(QStringLiteral("ParaFrm"), [](QWidget* o) { return new ParaFrm(o); });
+    windows.registerWindow(QStringLiteral("Userfrm"), [&serverTree](QWidget* o) { return new Userfrm(serverTree, o); });
+    windows.registerWindow(QStringLiteral("RVLView"), [&serverTree](QWidget* o) { return new RVLView(serverTree, o); });
+    windows.registerWindow(QStringLiteral("PrtForm"), [&serverTree](QWidget* o) { return new PrtForm(serverTree, o); });
+    // A window whose own position lies partly off the screen.
+    windows.registerWindow(QStringLiteral("Offside"), [](QWidget* o) {
+        auto* w = new QWidget(o, Qt::Window);
+        w->resize(400, 300);
+        w->move(900, 650);
+        return w;
+    });
+    for (const QString& name : windows.windowNames()) {
+        QWidget* w = windows.open(name, name, &owner);
+        QApplication::processEvents();
+        ExpectInside(w, name);
+    }
+    // A function without a window yet.
+    ExpectInside(windows.open(QStringLiteral("RzjdFrm"), QStringLiteral("入住接待"), &owner),
+                 QStringLiteral("placeholder"));
+}
+
+TEST_F(ScreenFitTest, ADialogOpensCentredOnItsOwner)
+{
+    WindowRegistry windows;
+    windows.registerWindow(QStringLiteral("Dialog"), [](QWidget* o) {
+        auto* d = new QDialog(o);
+        d->resize(200, 120);
+        return d;
+    });
+    QWidget* dialog = windows.open(QStringLiteral("Dialog"), QString(), &owner);
+    QApplication::processEvents();
+    ExpectInside(dialog, QStringLiteral("dialog"));
+    // Centred before it is shown; the frame it gets then may shift it a little.
+    const QPoint offset = dialog->frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 8) << offset.x() << "," << offset.y();
+}
+
+TEST_F(ScreenFitTest, TheParameterWindowShowsItsFiveTabLabelsInFull)
+{
+    ParaFrm frm;
+    ShowOnScreen(&frm);
+    QApplication::processEvents();
+    auto* tabs = frm.findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    ASSERT_EQ(bar->count(), 5);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        EXPECT_GE(tab.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << i;
+        EXPECT_TRUE(bar->rect().contains(tab)) << i << ": " << Text(tab) << " in " << Text(bar->rect());
+    }
+    ExpectInside(&frm, QStringLiteral("ParaFrm"));
+}
+
+TEST_F(ScreenFitTest, TheLoginWindowOpensCentredAndActiveAndTheTraceWindowLeavesItTheFocus)
+{
+    ClientLink link{FastTiming()};
+    LoginSession session;
+    Loginfrm login(link, session);
+    login.setQuitHook([] {});
+    login.show();
+    ClientConfig config;
+    config.port = 1;  // nobody listens: the connection fails
+    login.startUp(config);
+    ASSERT_TRUE(WaitFor([&login] { return QApplication::activeWindow() == &login; }));
+    ExpectInside(&login, QStringLiteral("login"));
+    const QPoint offset = login.frameGeometry().center() - Area().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+
+    // A clerk types the user name while a reconnection brings up the trace window.
+    auto* usercmb = login.findChild<QComboBox*>(QStringLiteral("usercmb"));
+    usercmb->setFocus();
+    login.timer1().stop();
+    emit link.exchange.reconnecting();
+    Pause(200);
+    EXPECT_TRUE(TransportWindow(link).isVisible());
+    EXPECT_TRUE(TransportWindow(link).testAttribute(Qt::WA_ShowWithoutActivating));
+    ExpectInside(&TransportWindow(link), QStringLiteral("Wck_comm"));
+    EXPECT_EQ(QApplication::activeWindow(), &login);
+    EXPECT_EQ(QApplication::focusWidget(), usercmb);
+}
