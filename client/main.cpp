@@ -1,24 +1,19 @@
 // Hostra, the staff's desktop client: the background picture, the login
 // window over the configuration file named on the command line, the
 // connection to the server, and the main menu with its windows.
-#include "client/common/ui/FlmcFrm.h"
 #include "client/core/ProtocolApi.h"
-#include "client/common/ui/RVLView.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/shell/Backgrd.h"
-#include "client/shell/ClientUserfrm.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/ProgramMessageSink.h"
+#include "client/shell/Register.h"
 #include "client/shell/Mainfrm.h"
-#include "client/shell/OperationLogQuery.h"
-#include "client/shell/ParaFrm.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/print/CmnGrdPrintPanel.h"
-#include "client/print/PrtForm.h"
 #include "shared/ui/qt/QtTranslation.h"
 
 #include <QApplication>
@@ -59,16 +54,8 @@ int main(int argc, char* argv[])
     hostra::Loginfrm login(hostra::Link(), session, &background);
     // The main menu's windows, registered as their subsystems land.
     hostra::WindowRegistry& windows = hostra::MenuWindows();
-    windows.registerWindow(QStringLiteral("ParaFrm"), [](QWidget* owner) { return new hostra::ParaFrm(owner); });
     hostra::ProtocolTreeStore serverTree(hostra::Serv());
-    windows.registerWindow(QStringLiteral("Userfrm"),
-                           [&serverTree](QWidget* owner) { return new hostra::Userfrm(serverTree, owner); });
-    windows.registerWindow(QStringLiteral("RVLView"),
-                           [&serverTree](QWidget* owner) { return new hostra::RVLView(serverTree, owner); });
-    windows.registerWindow(QStringLiteral("PrtForm"),
-                           [&serverTree](QWidget* owner) { return new hostra::PrtForm(serverTree, owner); });
-    windows.registerAction(QStringLiteral("Czjl_cmd_Click"), [](QWidget*) { hostra::Czjl_cmd_Click(); });
-    windows.registerAction(QStringLiteral("FlmcFrm"), [](QWidget* menu) { hostra::FlmcFrm::Open(menu); });
+    hostra::RegisterShell(windows, serverTree);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
     hostra::SetCurrentLogin(&loginState);

@@ -3,14 +3,12 @@
 #include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/ui/ProtocolTreeStore.h"
-#include "client/common/ui/RVLView.h"
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
-#include "client/print/PrtForm.h"
-#include "client/shell/ClientUserfrm.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/ParaFrm.h"
+#include "client/shell/Register.h"
 #include "client/shell/PlaceholderWindow.h"
 #include "client/shell/Wck_comm.h"
 #include "client/shell/WindowPlacement.h"
@@ -85,13 +83,10 @@ protected:
 
 TEST_F(ScreenFitTest, EveryRegisteredWindowOpensInsideTheScreen)
 {
-    // The program's windows, as the program registers them.
+    // The program's windows, registered as the program registers them.
     ProtocolTreeStore serverTree(Serv());
     WindowRegistry windows;
-    windows.registerWindow(QStringLiteral("ParaFrm"), [](QWidget* o) { return new ParaFrm(o); });
-    windows.registerWindow(QStringLiteral("Userfrm"), [&serverTree](QWidget* o) { return new Userfrm(serverTree, o); });
-    windows.registerWindow(QStringLiteral("RVLView"), [&serverTree](QWidget* o) { return new RVLView(serverTree, o); });
-    windows.registerWindow(QStringLiteral("PrtForm"), [&serverTree](QWidget* o) { return new PrtForm(serverTree, o); });
+    RegisterShell(windows, serverTree);
     // A window whose own position lies partly off the screen.
     windows.registerWindow(QStringLiteral("Offside"), [](QWidget* o) {
         auto* w = new QWidget(o, Qt::Window);
