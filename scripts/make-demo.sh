@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prepares the demo working folder HOME for a first run: HOME/server gets a
 # user database (mode 0600) holding the operator USER without a password and
-# with every right, HOME/client a Hotel.Cfg pointing at this machine. Whatever
-# exists already is kept. BUILD is the build folder (default: build).
+# with every right, the category database (Tavo/Flmcxx.Rvl) and a print-format
+# database (dygs/bkyjpz.Rvl), HOME/client a Hotel.Cfg pointing at this machine.
+# Whatever exists already is kept. BUILD is the build folder (default: build).
 set -euo pipefail
 home=${1:?usage: make-demo.sh HOME [BUILD]}
 build=${2:-${TAVO_BUILD:-build}}

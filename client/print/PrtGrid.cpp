@@ -46,6 +46,41 @@ int MeasureHeight(const QString& text, const QString& font, float size)
     return GetPrtTextHeight(text, name, realised, false);
 }
 
+// The longest start of the text that fits, unshrunk and in its own weight,
+// into a cell of that width (cm): the part of a clipped cell on the paper.
+QString CutToWidth(const QString& text, const QString& font, float size, bool bold, float widthCm)
+{
+    QString cut;
+    for (qsizetype k = 1; k <= text.size(); ++k) {
+        if (k < text.size() && text.at(k - 1).isHighSurrogate())
+            continue;  // never split a character
+        const QString part = text.left(k);
+        QString name = font;
+        float realised = size;
+        if (GetPrtTextWidth(part, name, realised, bold) / double(kPrtTwipsPerCm) + 0.15 >= widthCm)
+            break;
+        cut = part;
+    }
+    return cut;
+}
+
+// Draws a cell of the table, clipped at the right edge of the printable area:
+// a cell across the edge ends there, its text cut (left-aligned, at its own
+// size), and a cell beyond the edge is left out.
+void DrawGridCell(const QString& mode, float x, float y, float width, float height, float rightEdge,
+                  const QString& text, const QString& font, float size, int bold, int lineWidth)
+{
+    if (x + width <= rightEdge) {
+        DrawPrtCell(mode, x, y, width, height, text, font, size, bold, 0, lineWidth);
+        return;
+    }
+    const float visible = rightEdge - x;
+    if (visible <= 0)
+        return;
+    const QString shown = CutToWidth(text, font, size, bold != 0, visible);
+    DrawPrtCell(kPrtModeLeft, x, y, visible, height, shown, font, size, bold, 0, lineWidth);
+}
+
 void PrintPage(bool fit, const FlexGridModel& grid, int headRow, int& row, float left, float top, float bottomGap,
                QString headFont, float headSize, int headLineWidth, QString bodyFont, float bodySize,
                int bodyLineWidth, const QStringList& alignList)
@@ -96,13 +131,17 @@ void PrintPage(bool fit, const FlexGridModel& grid, int headRow, int& row, float
     const PrtEngineState& engine = PrtEngine();
     const float usable = engine.PaperHeight - engine.MarginTop - engine.MarginBottom - top - bottomGap;
 
+    // The table ends at the printable area's right edge; what lies beyond it
+    // would be lost off the paper.
+    const float rightEdge = engine.PaperWidth - engine.MarginLeft - engine.MarginRight;
+
     float y = 0;
     float x = left;
     if (hasHead) {
         for (int i = 0; i < cols; ++i) {
             const QString mode = modes[i].isEmpty() ? kPrtModeCentre : modes[i];
-            DrawPrtCell(mode, x, top + y, widthCm[i], headCm, grid.TextMatrix(headRow, i), headFont, headSize, 1, 0,
-                        headLineWidth);
+            DrawGridCell(mode, x, top + y, widthCm[i], headCm, rightEdge, grid.TextMatrix(headRow, i), headFont,
+                         headSize, 1, headLineWidth);
             x += widthCm[i];
         }
         y += headCm;
@@ -119,7 +158,8 @@ void PrintPage(bool fit, const FlexGridModel& grid, int headRow, int& row, float
             if (r >= 0) {
                 const QString text = fit ? TrimSpaces(grid.TextMatrix(r, i)) : grid.TextMatrix(r, i);
                 const QString mode = modes[i].isEmpty() ? PrtGridDefaultMode(text) : modes[i];
-                DrawPrtCell(mode, x, top + y, widthCm[i], bodyCm, text, bodyFont, bodySize, 0, 0, bodyLineWidth);
+                DrawGridCell(mode, x, top + y, widthCm[i], bodyCm, rightEdge, text, bodyFont, bodySize, 0,
+                             bodyLineWidth);
             }
             x += widthCm[i];
         }
@@ -128,7 +168,7 @@ void PrintPage(bool fit, const FlexGridModel& grid, int headRow, int& row, float
             break;
     }
     row = r + 1;
-    DrawPrtBox(left, top, x, top + y, headLineWidth);
+    DrawPrtBox(left, top, std::min(x, std::max(left, rightEdge)), top + y, headLineWidth);
 }
 
 }  // namespace

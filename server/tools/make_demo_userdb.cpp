@@ -7,11 +7,14 @@
 //  - HOME/server/TAVO.CFG: when missing, asks the server to listen at start-up,
 //    so that the client started next can connect.
 //  - HOME/client/Hotel.Cfg: when missing, points the client at this machine.
+//  - HOME/server: the category database and a print-format database, each
+//    when missing (server/tools/DemoData.h).
 // Whatever exists already is left as it is. Exit code 0 on success.
 #include "server/core/CommandHandlers.h"
 #include "server/core/LoginCommand.h"
 #include "server/core/ServerConfig.h"
 #include "server/store/RecordStore.h"
+#include "server/tools/DemoData.h"
 #include "shared/auth/RightsList.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
@@ -111,6 +114,7 @@ int main(int argc, char** argv)
     config.cfgfile = cfg;
     config.load();
     ok = MakeUserDatabase(serverDir, config, out) && ok;
+    ok = demo::MakeDemoData(serverDir, out) && ok;
     const int port = config.portNumber() > 0 ? config.portNumber() : 6801;
     ok = MakeClientConfig(clientDir, port, out) && ok;
     return ok ? 0 : 1;

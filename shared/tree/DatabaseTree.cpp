@@ -283,6 +283,8 @@ int LoadFieldNodes(DatabaseTree& tree, const QString& database, const QString& i
                 result = ParseRecordNodes(tree, record->key(), value, level - 1);
                 if (value.isEmpty() && record->childCount() == 0)
                     record->setRebuildable(true);
+                if (record->rebuildable())
+                    record->setLoadedText(BuildText(record, [] {}));
             }
         }
     }
@@ -375,7 +377,14 @@ int ParseRecordNodes(DatabaseTree& tree, const QString& nodeKey, const QString& 
     if (level > 0)
         root->setExpanded(true);
     if (!value.contains(QLatin1Char('<'))) {
-        root->setTag(value);
+        // The store lays a written value out on lines of its own; those line
+        // breaks are the record's, not part of the value.
+        QString plain = value;
+        if (plain.startsWith(QLatin1String("\r\n")))
+            plain.remove(0, 2);
+        if (plain.endsWith(QLatin1String("\r\n")))
+            plain.chop(2);
+        root->setTag(plain);
         root->setRebuildable(true);
         return 0;
     }
@@ -603,14 +612,27 @@ int SaveTreeChanges(DatabaseTree& tree, const QString& database, QStringList* fa
                 fail(key);
                 continue;
             }
+            record = tree.node(recordKey);
+            if (!record)
+                continue;
+            // Unchanged since it was read: the stored bytes stay, whatever
+            // their layout (the store would lay a rewritten value out anew).
+            if (record->hasLoadedText() && record->loadedText() == value) {
+                if (record->childCount() > 0)
+                    record->setTag(QString());
+                continue;
+            }
             if (store.WriteRecord(database, item, key, value) != 0) {
                 fail(key);
                 continue;
             }
             tree.rememberItem(item).keys.insert(key);
             record = tree.node(recordKey);
-            if (record && record->childCount() > 0)
-                record->setTag(QString());
+            if (record) {
+                record->setLoadedText(value);
+                if (record->childCount() > 0)
+                    record->setTag(QString());
+            }
         }
     }
     return failures;
@@ -642,7 +664,7 @@ void EnableTreeMenus(QWidget* window, DatabaseTree& tree)
 QString DisplayFieldValue(const QString& name, const QString& value)
 {
     if (name == QStringLiteral("密码"))
-        return QString(value.size(), QLatin1Char('*'));
+        return value.isEmpty() ? QString() : QStringLiteral("*");  // one star: the length stays secret
     return value;
 }
 

@@ -73,6 +73,15 @@ public:
     // not survive parse-and-rebuild: such a record is never rewritten.
     bool rebuildable() const { return m_rebuildable; }
     void setRebuildable(bool on) { m_rebuildable = on; }
+    // The record's value as the tree built it right after reading it from
+    // the store; a save leaves a record that still builds to it as stored.
+    bool hasLoadedText() const { return m_hasLoadedText; }
+    const QString& loadedText() const { return m_loadedText; }
+    void setLoadedText(const QString& text)
+    {
+        m_loadedText = text;
+        m_hasLoadedText = true;
+    }
 
 private:
     friend class DatabaseTree;
@@ -82,6 +91,8 @@ private:
     QString m_key;
     QString m_tag;
     bool m_rebuildable = true;
+    QString m_loadedText;
+    bool m_hasLoadedText = false;
 };
 
 // The tree-view control of a hosting window, bound to its store.
@@ -166,7 +177,8 @@ void ReadSelectedNode(DatabaseTree& tree, const QString& database, QString& name
 
 // ---- parsing and building ----
 // Replaces the node's children by the elements of the value (a value without
-// "<" becomes the node's tag; an empty value changes nothing). Nodes deeper
+// "<" becomes the node's tag, without the line break the store keeps at
+// either end; an empty value changes nothing). Nodes deeper
 // than level - 2 below the node stay collapsed. Marks the node read-only when
 // the value would not survive BuildRecordText. -1 when no node has the key,
 // else 0 or more.

@@ -3,7 +3,10 @@
 #include "client/common/rules/CellText.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/core/ProtocolApi.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +28,8 @@ const QString kDatabasePattern = QStringLiteral("*.rvl");
 
 // The configured database folders after the operator's own, in list order.
 const char* const kFolderParameters[] = {"FtczLj", "KfxxLj", "XtsjLj", "SysLog", "DygsLj", "KzxxLj", "YgxxPath"};
+// The server's working folder itself, last in the list.
+const QString kWorkingFolder = QStringLiteral(".");
 
 bool IsEnterKey(const QEvent* event)
 {
@@ -35,6 +40,16 @@ bool IsEnterKey(const QEvent* event)
 }
 
 }  // namespace
+
+QString BrowsedDatabasePath(const QString& folder, const QString& name)
+{
+    QString path = tavo::TrimBlanks(folder);
+    while (path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.isEmpty() || path == kWorkingFolder)
+        return name;
+    return path + QLatin1Char('\\') + name;
+}
 
 QString ShownFieldValue(const QString& name, const QString& value)
 {
@@ -84,6 +99,7 @@ RVLView::RVLView(tavo::TreeStore& store, QWidget* owner) : QWidget(owner, Qt::Wi
     m_dbPath->addItem(CurrentLogin().UserName());
     for (const char* name : kFolderParameters)
         m_dbPath->addItem(ParaTexts().Text(QString::fromLatin1(name)));
+    m_dbPath->addItem(kWorkingFolder);
     m_dbPath->setCurrentIndex(-1);
     m_dbPath->setEditText(CurrentLogin().UserName());
     SetComboDropHeight(this, m_dbPath);
@@ -130,11 +146,28 @@ void RVLView::FmtFile_Click()
     m_loading = true;
     setCursor(Qt::WaitCursor);
     m_fmtFile->setEnabled(false);
-    m_path = m_dbPath->currentText() + QLatin1Char('\\') + name;
+    m_path = BrowsedDatabasePath(m_dbPath->currentText(), name);
     m_tree->setTag(QString());
     tavo::LoadItemsAndRecords(*m_tree, m_path, 1);
     if (!self)
         return;
+    // An empty tree is either an empty file or a refusal; a refusal is told
+    // with the server's own reason.
+    if (m_tree->topLevelItemCount() == 0) {
+        ProtocolApi& api = Protocol();
+        const bool refused = tavo::Val(api.CheckDatabase(m_path, 0)) < 0;
+        const QString reply = refused && self ? api.ReadRecord(m_path, QString(), QStringLiteral("库说明")) : QString();
+        if (!self)
+            return;
+        if (refused) {
+            const QString reason = tavo::TrimBlanks(tavo::GetTagValue(reply, QStringLiteral("ERROR")));
+            tavo::ui::Messages().showMessage(m_path + QStringLiteral("：") + (reason.isEmpty() ? reply : reason),
+                                             windowTitle(), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning,
+                                             this);
+            if (!self)
+                return;
+        }
+    }
     m_fmtFile->setEnabled(true);
     unsetCursor();
     m_loading = false;

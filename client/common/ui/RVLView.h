@@ -21,6 +21,11 @@ class TreeStore;
 
 namespace hostra {
 
+// The database a browser loads: the folder, a backslash and the name; a
+// folder's own trailing backslash adds no second one, and the working folder
+// (".", or no folder) none at all.
+QString BrowsedDatabasePath(const QString& folder, const QString& name);
+
 // What the browsers show for a field's value: a password is never shown.
 QString ShownFieldValue(const QString& name, const QString& value);
 
@@ -38,7 +43,7 @@ public:
     QLineEdit* FldName() const { return m_fldName; }
     QLineEdit* FldValue() const { return m_fldValue; }
 
-    // The path of the database shown: folder, backslash, file name.
+    // The path of the database shown (BrowsedDatabasePath).
     const QString& DatabasePath() const { return m_path; }
     // True while a database loads.
     bool Loading() const { return m_loading; }

@@ -247,3 +247,63 @@ TEST_F(PrtGridTest, FittingPrinterWithoutAHeadRowDrawsNothingAndKeepsTheRow)
 
 }  // namespace
 }  // namespace hostra::test
+
+namespace hostra::test {
+namespace {
+
+// A column wider than the paper: head and body cells end at the printable
+// area's right edge, their texts cut there; nothing lies beyond it.
+TEST_F(PrtGridTest, AColumnWiderThanThePaperIsClippedAtThePrintableEdge)
+{
+    const QString longHead(120, QLatin1Char('H'));  // 120 x 100 + 100 twips: 21.3 cm
+    const QString longBody(200, QLatin1Char('w'));  // 35.4 cm
+    FlexGridModel grid;
+    Fill(grid, {{"no", longHead, "after"}, {"1", longBody, "x"}, {"2", "short", "y"}});
+    for (const bool fit : {false, true}) {
+        PrtEngine() = PrtEngineState{};
+        OpenPrtBuffer(21, 28);  // margins 1 cm: the edge lies 20 cm from the paper's left
+        StartPrtPage(QString(), QString());
+        int row = 1;
+        if (fit)
+            PrintPrtGridFit(grid, 0, row, 0.5f, 0, 0, QString(), 0, 0, QString(), 0, 0, {});
+        else
+            PrintPrtGrid(grid, 0, row, 0.5f, 0, 0, QString(), 0, 0, QString(), 0, 0, {});
+        EndPrtPage(QStringLiteral(" "), QStringLiteral(" "));
+        EXPECT_EQ(row, 4) << fit;
+        WritePrtLine(QStringLiteral("#bufferfresh"));
+        const QList<RecordedPage> pages = RecordedPages(BufferLines());
+        ASSERT_EQ(pages.size(), 1);
+        const double edge = 20 * 567.0;
+
+        double right = 0;
+        for (const RecordedBox& b : pages[0].boxes) {
+            EXPECT_LE(b.x2, edge + 1) << fit;
+            right = std::max(right, b.x2);
+        }
+        EXPECT_NEAR(right, edge, 1) << fit;  // the outer frame and the clipped cells reach the edge
+        EXPECT_NEAR(pages[0].boxes.last().x2, edge, 1) << fit;
+
+        QString head, body;
+        for (const RecordedText& t : pages[0].texts) {
+            const double width = t.text.size() * (t.bold ? 110 : 100);
+            EXPECT_LE(t.x + width, edge + 1) << fit << " " << t.text.toStdString();
+            EXPECT_FALSE(t.text.contains("after") || t.text == "x" || t.text == "y") << t.text.toStdString();
+            if (t.text.startsWith('H'))
+                head = t.text;
+            if (t.text.startsWith('w'))
+                body = t.text;
+        }
+        // Cut, not shrunk nor spread: drawn at the cell's own size from its left.
+        EXPECT_TRUE(longHead.startsWith(head) && head.size() > 80 && head.size() < longHead.size())
+            << fit << " " << head.size();
+        EXPECT_TRUE(longBody.startsWith(body) && body.size() > 100 && body.size() < longBody.size())
+            << fit << " " << body.size();
+        bool shortShown = false;
+        for (const RecordedText& t : pages[0].texts)
+            shortShown = shortShown || t.text == "short";
+        EXPECT_TRUE(shortShown) << fit;
+    }
+}
+
+}  // namespace
+}  // namespace hostra::test

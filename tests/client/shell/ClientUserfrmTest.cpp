@@ -391,7 +391,7 @@ TEST_F(ClientUserfrmTest, SecretsAndTypedInput)
     EXPECT_EQ(window->UserPass->echoMode(), QLineEdit::Password);
     select(kItem + " OP1 密码");
     window->RVLTrVw_Click();
-    EXPECT_EQ(window->RVLTrVw->toolTip(), "密码 = ***");
+    EXPECT_EQ(window->RVLTrVw->toolTip(), "密码 = *");  // one star, whatever the length
 
     window->UserIP->setText("10.1");
     key(window->UserIP, Qt::Key_A, "a");

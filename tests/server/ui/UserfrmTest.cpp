@@ -448,7 +448,7 @@ TEST_F(UserEditor, AClickEnablesTheButtonsAndShowsTheFieldWithThePasswordMasked)
     Userfrm& w = Open();
     Select(UserKey(QStringLiteral("ZHANG")) + QStringLiteral(" 密码"));
     w.RVLTrVw_Click();
-    EXPECT_EQ(w.RVLTrVw->toolTip(), QStringLiteral("密码 = **"));
+    EXPECT_EQ(w.RVLTrVw->toolTip(), QStringLiteral("密码 = *"));  // one star, whatever the length
     EXPECT_FALSE(w.Add_record->isEnabled());
     EXPECT_FALSE(w.Del_record->isEnabled());
     EXPECT_TRUE(w.Modify_field->isEnabled());

@@ -320,8 +320,8 @@ TEST_F(TreeTest, RemovingARecordNodeDeletesExactlyThatRecordAtSave)
     EXPECT_TRUE(store.changesOf(QStringLiteral("delete-item")).isEmpty());
     EXPECT_EQ(store.keys(kCustomers), (QStringList{QStringLiteral("A01"), QStringLiteral("A03")}));
     EXPECT_EQ(store.value(kCustomers, QStringLiteral("A01")), kA01);
-    // Unmarked records with fields are not written; a plain record is, unchanged.
-    EXPECT_EQ(store.changesOf(QStringLiteral("write")), QStringList{QStringLiteral("write 库说明 创建人")});
+    // Unmarked records with fields are not written, nor is an unchanged plain record.
+    EXPECT_TRUE(store.changesOf(QStringLiteral("write")).isEmpty());
     EXPECT_EQ(store.value(kInfo, QStringLiteral("创建人")), QStringLiteral("自动创建"));
 }
 
@@ -500,7 +500,7 @@ TEST_F(TreeTest, TheHourglassStaysOnForTheWholeSave)
         busyChanges += tree.busy() ? 1 : 0;
     };
     EXPECT_EQ(SaveTreeChanges(tree, kDb), 0);
-    EXPECT_EQ(changes, 4);  // the plain record, A02 deleted, A01 and A03 written
+    EXPECT_EQ(changes, 3);  // A02 deleted, A01 and A03 written; the unchanged plain record is not
     EXPECT_EQ(busyChanges, changes);
     EXPECT_FALSE(tree.busy());
 }
@@ -536,6 +536,45 @@ TEST_F(TreeTest, DeleteSelectedNodeRemovesRecordsOnly)
     EXPECT_TRUE(tree.node(kCustomers)->tag().isEmpty());
     tree.setCurrentItem(nullptr);
     EXPECT_EQ(DeleteSelectedNode(tree), -1);
+}
+
+TEST_F(TreeTest, ASaveWritesOnlyWhatChangedSinceTheLoad)
+{
+    // A plain value stored on lines of its own shows without them.
+    store.items = {{QStringLiteral("纸张"),
+                    {{QStringLiteral("纸宽"), QStringLiteral("21")}, {QStringLiteral("纸高"), QStringLiteral("\r\n14.8\r\n")}}},
+                   {kCustomers, {{QStringLiteral("A01"), QStringLiteral("<姓名>张三</姓名><电话>1</电话>")}}}};
+    Load();
+    EXPECT_EQ(tree.node(Key({QStringLiteral("纸张"), QStringLiteral("纸高")}))->tag(), QStringLiteral("14.8"));
+
+    // Values put back as they were: nothing is written, whatever the layout.
+    const struct {
+        QString key;
+        QString value;
+    } same[] = {{Key({QStringLiteral("纸张"), QStringLiteral("纸宽")}), QStringLiteral("21")},
+                {Key({QStringLiteral("纸张"), QStringLiteral("纸高")}), QStringLiteral("14.8")},
+                {Key({kCustomers, QStringLiteral("A01"), QStringLiteral("电话")}), QStringLiteral("1")}};
+    for (const auto& c : same) {
+        Select(c.key);
+        ASSERT_EQ(ModifyNodeValue(tree, c.value), 0) << c.key.toStdString();
+    }
+    EXPECT_EQ(SaveTreeChanges(tree, kDb), 0);
+    EXPECT_TRUE(store.changes.isEmpty()) << store.changes.join(",").toStdString();
+    EXPECT_TRUE(tree.node(Key({kCustomers, QStringLiteral("A01")}))->tag().isEmpty());
+
+    // A changed value is written, once: a second save finds nothing new.
+    Select(Key({QStringLiteral("纸张"), QStringLiteral("纸高")}));
+    ASSERT_EQ(ModifyNodeValue(tree, QStringLiteral("15")), 0);
+    Select(Key({kCustomers, QStringLiteral("A01"), QStringLiteral("电话")}));
+    ASSERT_EQ(ModifyNodeValue(tree, QStringLiteral("2")), 0);
+    EXPECT_EQ(SaveTreeChanges(tree, kDb), 0);
+    EXPECT_EQ(store.changes, (QStringList{QStringLiteral("write 纸张 纸高"), QStringLiteral("write 客户 A01")}));
+    EXPECT_EQ(store.value(QStringLiteral("纸张"), QStringLiteral("纸高")), QStringLiteral("15"));
+    store.changes.clear();
+    Select(Key({kCustomers, QStringLiteral("A01"), QStringLiteral("电话")}));
+    ASSERT_EQ(ModifyNodeValue(tree, QStringLiteral("2")), 0);
+    EXPECT_EQ(SaveTreeChanges(tree, kDb), 0);
+    EXPECT_TRUE(store.changes.isEmpty()) << store.changes.join(",").toStdString();
 }
 
 TEST_F(TreeTest, ModifyingAPlainRecordReplacesItsValueAndMarksTheItem)
@@ -611,9 +650,11 @@ TEST_F(TreeTest, EnableTreeMenusFollowsTheSelectedNodesKind)
     EXPECT_TRUE(modify->isEnabled());
 }
 
-TEST(DisplayFieldValue, PasswordsShowAsStars)
+TEST(DisplayFieldValue, PasswordsShowAsOneStarWhateverTheirLength)
 {
-    EXPECT_EQ(DisplayFieldValue(QStringLiteral("密码"), QStringLiteral("ab密")), QStringLiteral("***"));
+    EXPECT_EQ(DisplayFieldValue(QStringLiteral("密码"), QStringLiteral("ab密")), QStringLiteral("*"));
+    EXPECT_EQ(DisplayFieldValue(QStringLiteral("密码"), QStringLiteral("a")), QStringLiteral("*"));
+    EXPECT_EQ(DisplayFieldValue(QStringLiteral("密码"), QString()), QString());
     EXPECT_EQ(DisplayFieldValue(QStringLiteral("姓名"), QStringLiteral("张三")), QStringLiteral("张三"));
 }
 

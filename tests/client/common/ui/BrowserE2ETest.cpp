@@ -84,7 +84,7 @@ TEST_F(BrowserE2E, BrowsesAFolderADatabaseAndItsFields)
     menu.show();
     QPointer<RVLView> view = new RVLView(treeStore, &menu);
     view->show();
-    EXPECT_EQ(view->DBpath()->count(), 8);
+    EXPECT_EQ(view->DBpath()->count(), 9);
     EXPECT_EQ(view->DBpath()->itemText(0), "管理员");
     EXPECT_EQ(view->FmtFile()->count(), 0);
 
@@ -127,6 +127,68 @@ TEST_F(BrowserE2E, BrowsesAFolderADatabaseAndItsFields)
     EXPECT_TRUE(menu.isVisible());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(view);
+}
+
+TEST_F(BrowserE2E, TheWorkingFolderIsListedAndItsDatabasesLoad)
+{
+    QWidget menu;
+    menu.show();
+    QPointer<RVLView> view = new RVLView(treeStore, &menu);
+    view->show();
+    const int last = view->DBpath()->count() - 1;
+    ASSERT_EQ(view->DBpath()->itemText(last), ".");
+    view->DBpath()->setCurrentIndex(last);
+    view->DBpath_Click();
+    QStringList names = Entries(view->FmtFile());
+    names.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, QStringList({"DATA.RVL", "USER.RVL"}));
+
+    view->FmtFile()->setEditText("DATA.RVL");
+    Enter(view->FmtFile());
+    EXPECT_EQ(view->DatabasePath(), "DATA.RVL");
+    EXPECT_NE(view->RVLTrVw()->node("库说明"), nullptr);
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+
+    // The user database is served only to operators who manage users: this
+    // one is refused, and told so.
+    view->FmtFile()->setEditText("USER.RVL");
+    Enter(view->FmtFile());
+    EXPECT_EQ(view->DatabasePath(), "USER.RVL");
+    EXPECT_EQ(view->RVLTrVw()->topLevelItemCount(), 0);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"USER.RVL：数据库操作错误"});
+    sink.calls.clear();
+
+    // A folder given with its own backslash gets no second one.
+    view->DBpath()->setEditText("Kfxx\\");
+    view->FmtFile()->setEditText("KFXX.RVL");
+    Enter(view->FmtFile());
+    EXPECT_EQ(view->DatabasePath(), "Kfxx\\KFXX.RVL");
+    EXPECT_NE(view->RVLTrVw()->node("客房 101"), nullptr);
+    view->close();
+}
+
+TEST_F(BrowserE2E, ARefusedDatabaseIsReported)
+{
+    QWidget menu;
+    menu.show();
+    QPointer<RVLView> view = new RVLView(treeStore, &menu);
+    view->show();
+    view->DBpath()->setEditText("Kfxx");
+    view->FmtFile()->setEditText("MISSING.RVL");
+    Enter(view->FmtFile());
+    EXPECT_EQ(view->RVLTrVw()->topLevelItemCount(), 0);
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_TRUE(sink.messageTexts().first().startsWith("Kfxx\\MISSING.RVL：")) << sink.messageTexts().first().toStdString();
+    EXPECT_GT(sink.messageTexts().first().size(), QString("Kfxx\\MISSING.RVL：").size());
+
+    // An empty but readable database says nothing.
+    sink.calls.clear();
+    WriteGbkFile(server.path("Kfxx/EMPTY.RVL"), "");
+    view->FmtFile()->setEditText("EMPTY.RVL");
+    Enter(view->FmtFile());
+    EXPECT_EQ(view->RVLTrVw()->topLevelItemCount(), 0);
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    view->close();
 }
 
 TEST_F(BrowserE2E, CloseAndDeactivationDuringALoadAreRefused)

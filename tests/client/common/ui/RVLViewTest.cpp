@@ -93,11 +93,12 @@ QStringList Entries(const QComboBox* combo)
 
 }  // namespace
 
-TEST_F(RVLViewTest, OpensWithTheEightFoldersAndHidesItsOwner)
+TEST_F(RVLViewTest, OpensWithTheEightFoldersAndTheWorkingFolderAndHidesItsOwner)
 {
     EXPECT_EQ(view->windowTitle(), "数据库浏览");
     const QStringList folders = Entries(view->DBpath());
-    ASSERT_EQ(folders.size(), 8);
+    ASSERT_EQ(folders.size(), 9);
+    EXPECT_EQ(folders[8], ".");
     EXPECT_EQ(folders[0], "管理员");
     EXPECT_EQ(folders[1], "Ftcz\\");
     EXPECT_EQ(folders[2], "Kfxx");
@@ -155,6 +156,21 @@ TEST_F(RVLViewTest, ADatabaseShowsItemsAndRecordsAndAClickShowsAField)
     Click("客房");  // an item node shows nothing
     EXPECT_EQ(view->FldName()->text(), "102");
     EXPECT_EQ(fake.requestCount("写记录") + fake.requestCount("删除记录"), 0);
+}
+
+TEST(BrowsedDatabasePath, NeverStartsWithABackslashNorDoublesOne)
+{
+    const struct {
+        const char* folder;
+        const char* expected;
+    } cases[] = {
+        {"Kfxx", "Kfxx\\USER.RVL"},      {"Kfxx\\", "Kfxx\\USER.RVL"}, {" Tavo\\ ", "Tavo\\USER.RVL"},
+        {"a\\b", "a\\b\\USER.RVL"},     {".", "USER.RVL"},            {"", "USER.RVL"},
+        {".\\", "USER.RVL"},            {"\\", "USER.RVL"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowsedDatabasePath(QString::fromUtf8(c.folder), "USER.RVL"), QString::fromUtf8(c.expected))
+            << c.folder;
 }
 
 TEST_F(RVLViewTest, CloseAndDeactivationAreRefusedWhileLoading)

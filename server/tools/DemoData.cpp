@@ -1,0 +1,186 @@
+#include "server/tools/DemoData.h"
+
+#include "server/core/CommandHandlers.h"
+#include "shared/text/TimeStamp.h"
+#include "shared/text/WireCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace tavo::demo {
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+using Pair = std::pair<const char16_t*, const char16_t*>;
+
+struct Category {
+    const char16_t* name;
+    std::vector<Pair> entries;  // 内容 and 快捷键
+};
+
+// The lists the built windows fill (经办单位 in the account editor) and the
+// ones most windows of the front office name, a few entries each.
+const Category kCategories[] = {
+    {u"经办单位", {{u"总经理室", u"ZJLS"}, {u"前厅部", u"QTB"}, {u"客房部", u"KFB"}, {u"财务部", u"CWB"}}},
+    {u"部门名称",
+     {{u"前厅部", u"QTB"}, {u"客房部", u"KFB"}, {u"餐饮部", u"CYB"}, {u"财务部", u"CWB"}, {u"工程部", u"GCB"}}},
+    {u"岗位定义", {{u"经理", u"JL"}, {u"前台接待", u"QTJD"}, {u"收银员", u"SYY"}, {u"客房服务员", u"KFFWY"}}},
+    {u"支付方式", {{u"现金", u"XJ"}, {u"信用卡", u"XYK"}, {u"支票", u"ZP"}, {u"挂账", u"GZ"}}},
+    {u"结算地点", {{u"前台", u"QT"}, {u"餐厅", u"CT"}, {u"商场", u"SC"}}},
+    {u"计量单位", {{u"个", u"G"}, {u"份", u"F"}, {u"瓶", u"P"}, {u"次", u"C"}}},
+};
+
+QString Element(const QString& name, const QString& value)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>') + value + QStringLiteral("</") + name + QLatin1Char('>');
+}
+
+// A record as the store writes it: the tags on lines of their own around the
+// value, which carries no line break at either end.
+QString StoredRecord(const QString& key, QString value)
+{
+    if (value.endsWith(kLineEnd))
+        value.chop(2);
+    return QLatin1Char('<') + key + QLatin1Char('>') + kLineEnd + value + kLineEnd + QStringLiteral("</") + key +
+           QLatin1Char('>') + kLineEnd;
+}
+
+// The entries as the category editor saves them: 记录01, 记录02, ... each
+// holding 编号, 内容 and 快捷键, elements joined by CR LF.
+QString CategoryContent(const std::vector<Pair>& entries)
+{
+    QStringList records;
+    int position = 0;
+    for (const Pair& entry : entries) {
+        ++position;
+        const QString number = QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
+        records << Element(QStringLiteral("记录") + number,
+                           Element(QStringLiteral("编号"), number) + kLineEnd +
+                               Element(QStringLiteral("内容"), QString::fromUtf16(entry.first)) + kLineEnd +
+                               Element(QStringLiteral("快捷键"), QString::fromUtf16(entry.second)));
+    }
+    return records.join(kLineEnd);
+}
+
+// One print-format cell as the database tree lays it out: one field a line,
+// indented two blanks below its cell.
+QString Cell(const QString& number, std::initializer_list<Pair> fields)
+{
+    QString text = QLatin1Char('<') + number + QLatin1Char('>') + kLineEnd;
+    for (const Pair& field : fields)
+        text += QStringLiteral("  ") + Element(QString::fromUtf16(field.first), QString::fromUtf16(field.second)) +
+                kLineEnd;
+    return text + QStringLiteral("</") + number + QLatin1Char('>') + kLineEnd;
+}
+
+QString Section(std::initializer_list<Pair> settings, const QStringList& cells)
+{
+    QString text;
+    for (const Pair& setting : settings)
+        text += Element(QString::fromUtf16(setting.first), QString::fromUtf16(setting.second)) + kLineEnd;
+    return text + cells.join(QString());
+}
+
+QString Description()
+{
+    return MakeDatabaseDescription(QStringLiteral("自动创建"), TimeStampNow()) + kLineEnd;
+}
+
+// The entry of dir named like name in any letter case, as the server matches
+// names; empty when there is none.
+QString FindEntry(const QDir& dir, const QString& name)
+{
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return QString();
+}
+
+}  // namespace
+
+QString CategoryDatabaseText()
+{
+    QString text = Description();
+    for (const Category& category : kCategories)
+        text += StoredRecord(QString::fromUtf16(category.name), CategoryContent(category.entries));
+    return text;
+}
+
+QString DepositFormatDatabaseText()
+{
+    const QString paper = StoredRecord(QStringLiteral("纸宽"), QStringLiteral("21")) +
+                          StoredRecord(QStringLiteral("纸高"), QStringLiteral("14.8")) +
+                          StoredRecord(QStringLiteral("左边界"), QStringLiteral("1.5")) +
+                          StoredRecord(QStringLiteral("右边界"), QStringLiteral("1.5")) +
+                          StoredRecord(QStringLiteral("上边界"), QStringLiteral("1")) +
+                          StoredRecord(QStringLiteral("下边界"), QStringLiteral("1"));
+    const QString title = Section({{u"默认字体", u"黑体"}, {u"默认字号", u"16"}, {u"高度", u"1.5"}},
+                                  {Cell(QStringLiteral("00"), {{u"左边界", u"5"},
+                                                               {u"上边界", u"0.2"},
+                                                               {u"单元宽", u"8"},
+                                                               {u"单元高", u"1"},
+                                                               {u"方式", u"居中"},
+                                                               {u"文本", u"宾客押金凭证"}})});
+    const QString body = Section(
+        {{u"默认字体", u"宋体"}, {u"默认字号", u"12"}, {u"高度", u"1"}},
+        {Cell(QStringLiteral("00"), {{u"左边界", u"1"}, {u"上边界", u"0"}, {u"单元宽", u"6"}, {u"单元高", u"0.8"},
+                                     {u"方式", u"左对齐"}, {u"文本", u"姓名"}}),
+         Cell(QStringLiteral("01"), {{u"左边界", u"7"}, {u"上边界", u"0"}, {u"单元宽", u"4"}, {u"单元高", u"0.8"},
+                                     {u"方式", u"居中"}, {u"文本", u"房号"}}),
+         Cell(QStringLiteral("02"), {{u"左边界", u"11"}, {u"上边界", u"0"}, {u"单元宽", u"6"}, {u"单元高", u"0.8"},
+                                     {u"方式", u"右对齐"}, {u"文本", u"押金"}})});
+    const QString foot = Section({{u"高度", u"1"}},
+                                 {Cell(QStringLiteral("00"), {{u"字体", u"宋体"},
+                                                              {u"字号", u"10"},
+                                                              {u"左边界", u"1"},
+                                                              {u"上边界", u"0.5"},
+                                                              {u"文本", u"经手人：        日期：$DT"}})});
+    return Description() + QStringLiteral("<纸张>") + kLineEnd + paper + QStringLiteral("</纸张>") + kLineEnd +
+           QStringLiteral("<宾客押金凭证>") + kLineEnd + StoredRecord(QStringLiteral("标题"), title) +
+           StoredRecord(QStringLiteral("表芯"), body) + StoredRecord(QStringLiteral("表底"), foot) +
+           QStringLiteral("</宾客押金凭证>") + kLineEnd;
+}
+
+bool WriteDatabaseIfMissing(const QString& serverDir, const QString& folder, const QString& file,
+                            const QString& text, QTextStream& out)
+{
+    QDir dir(serverDir);
+    const QString existingFolder = FindEntry(dir, folder);
+    const QString folderName = existingFolder.isEmpty() ? folder : existingFolder;
+    if (existingFolder.isEmpty() && !dir.mkdir(folderName)) {
+        out << "cannot make the folder " << dir.filePath(folderName) << '\n';
+        return false;
+    }
+    dir.cd(folderName);
+    const QString existingFile = FindEntry(dir, file);
+    if (!existingFile.isEmpty()) {
+        out << "kept " << dir.filePath(existingFile) << '\n';
+        return true;
+    }
+    const QString path = dir.filePath(file);
+    QSaveFile saved(path);
+    if (!saved.open(QIODevice::WriteOnly) || saved.write(EncodeWireText(text)) < 0 || !saved.commit()) {
+        out << "cannot write " << path << '\n';
+        return false;
+    }
+    out << "created " << path << '\n';
+    return true;
+}
+
+bool MakeDemoData(const QString& serverDir, QTextStream& out)
+{
+    bool ok = WriteDatabaseIfMissing(serverDir, kCategoryFolder, kCategoryFile, CategoryDatabaseText(), out);
+    ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kDepositFormatFile, DepositFormatDatabaseText(), out) &&
+         ok;
+    return ok;
+}
+
+}  // namespace tavo::demo
