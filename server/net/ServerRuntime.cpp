@@ -12,7 +12,8 @@ namespace {
 constexpr qint64 kArrivalPiece = 64 * 1024;
 }  // namespace
 
-ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, ServerLog* log, QObject* parent)
+ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, ServerLog* log, FileSystem* fs,
+                             QObject* parent)
     : QObject(parent), m_workDir(QDir(workDir).absolutePath())
 {
     const QString name = configFile.isEmpty() ? ServerConfig::kDefaultFileName : configFile;
@@ -22,7 +23,7 @@ ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, 
         log = m_ownLog.get();
     }
     m_log = log;
-    m_store = std::make_unique<RecordStore>(m_workDir, m_config);
+    m_store = std::make_unique<RecordStore>(m_workDir, m_config, fs);
     m_core = std::make_unique<ServerCore>(m_config, *m_store, *m_log);
 
     for (int i = 0; i < ServerCore::kChannelCount; ++i) {

@@ -24,9 +24,10 @@ public:
     // workDir: the folder holding the databases. configFile: the configuration
     // file ("" = "TAVO.CFG" in workDir; a relative name is taken from workDir).
     // log: where the status lists go (nullptr = an in-memory log of its own);
-    // it must outlive the runtime.
+    // fs: the store's file operations (nullptr = the real file system). Both
+    // must outlive the runtime.
     explicit ServerRuntime(const QString& workDir, const QString& configFile = {}, ServerLog* log = nullptr,
-                           QObject* parent = nullptr);
+                           FileSystem* fs = nullptr, QObject* parent = nullptr);
     ~ServerRuntime() override;
 
     // Reads the configuration (each problem goes to the system status list),
