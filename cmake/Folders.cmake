@@ -2,6 +2,7 @@
 # built once it holds a CMakeLists.txt; its tests live under tests/<folder>.
 set(TAVO_FOLDERS
   shared/text
+  shared/protocol
   shared/auth
   shared/identity
   shared/query

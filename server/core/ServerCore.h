@@ -29,7 +29,6 @@ public:
     static constexpr qsizetype kBufferLimitBeforeLogin = 64 * 1024;
     static constexpr qsizetype kBufferLimitAfterLogin = 32 * 1024 * 1024;
 
-    // Installs every command handler that is built.
     ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log);
 
     ServerConfig& config() const { return m_config; }
@@ -39,7 +38,7 @@ public:
     ServerChannel& channel(int number) { return m_channels[size_t(number)]; }
     const ServerChannel& channel(int number) const { return m_channels[size_t(number)]; }
 
-    // The registration point of proc_cmd0 .. proc_cmd28.
+    // The command table; tests replace handlers through it.
     CommandTable& commands() { return m_commands; }
     // Starts as StandardAccessPolicy(); nullptr = every command reaches its handler.
     void setAccessPolicy(AccessPolicy* policy) { m_policy = policy; }
@@ -56,8 +55,8 @@ public:
     void DataArrival(int number, const QByteArray& bytes);
     void SocketError(int number, const QString& description);
     void SendProgress(int number, qint64 bytesRemaining);
-    void Timer2_Timer();          // the one-second idle tick
-    void Brk_Click(int number);   // breaks the channel's connection
+    void onIdleTick();            // the one-second idle tick
+    void breakChannel(int number);  // ends the channel's connection
 
     // Takes complete requests from the channel's buffer and runs them in order.
     void DispatchCommands(int number);
@@ -73,8 +72,7 @@ public:
     void SetTraceAll(bool on);
 
 private:
-    void RunHandler(int number, int handlerNumber, QString& request, const QString& word,
-                    const QString& serial);
+    void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request, const QString& serial);
 
     ServerConfig& m_config;
     RecordStore& m_store;

@@ -23,11 +23,10 @@ class ServerRuntime : public QObject {
 public:
     // workDir: the folder holding the databases. configFile: the configuration
     // file ("" = "TAVO.CFG" in workDir; a relative name is taken from workDir).
-    // log: where the status lists go (nullptr = an in-memory log of its own);
-    // fs: the store's file operations (nullptr = the real file system). Both
+    // fs: the store's file operations (nullptr = the real file system); it
     // must outlive the runtime.
-    explicit ServerRuntime(const QString& workDir, const QString& configFile = {}, ServerLog* log = nullptr,
-                           FileSystem* fs = nullptr, QObject* parent = nullptr);
+    explicit ServerRuntime(const QString& workDir, const QString& configFile = {}, FileSystem* fs = nullptr,
+                           QObject* parent = nullptr);
     ~ServerRuntime() override;
 
     // Reads the configuration (each problem goes to the system status list),
@@ -40,9 +39,9 @@ public:
 
     // Listens on the configured port (0 = any free port). False, with the
     // reason in errorString(), when the port cannot be used.
-    bool StartServ_Click();
+    bool startListening();
     // Stops listening; connected channels stay connected.
-    void StopServ_Click();
+    void stopListening();
 
     bool isListening() const { return m_listener.isListening(); }
     quint16 serverPort() const { return m_listener.serverPort(); }
@@ -54,7 +53,8 @@ public:
     ServerConfig& config() { return m_config; }
     RecordStore& store() { return *m_store; }
     ServerCore& core() { return *m_core; }
-    ServerLog& log() { return *m_log; }
+    // The status lists; a window observes them.
+    ServerLog& log() { return m_log; }
 
 private:
     void onNewConnection();
@@ -62,8 +62,7 @@ private:
 
     QString m_workDir;
     ServerConfig m_config;
-    std::unique_ptr<MemoryServerLog> m_ownLog;
-    ServerLog* m_log;
+    ServerLog m_log;
     std::unique_ptr<RecordStore> m_store;
     std::unique_ptr<ServerCore> m_core;
     QTcpServer m_listener;

@@ -4,6 +4,8 @@
 // on what may be typed.
 #pragma once
 
+#include "shared/protocol/ProtocolWords.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -17,9 +19,10 @@ struct UserField {
 };
 
 // The editor's fields, in the order it writes them.
+// 密码 and MAC地址 are the names the login sends them under.
 inline const QString kUserFieldNames[] = {
-    QStringLiteral("姓名"),   QStringLiteral("密码"),    QStringLiteral("岗位码"),
-    QStringLiteral("IP地址"), QStringLiteral("MAC地址"), QStringLiteral("限制时段"),
+    QStringLiteral("姓名"),   protocol::arg::kPassword, QStringLiteral("岗位码"),
+    QStringLiteral("IP地址"), protocol::arg::kMachine,  QStringLiteral("限制时段"),
 };
 
 inline const QString kBadUserIdText = QStringLiteral("用户名不能含有空格、“<”、“>”或“/”！");

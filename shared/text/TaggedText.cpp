@@ -1,5 +1,6 @@
 #include "shared/text/TaggedText.h"
 
+#include "shared/text/ElementWalker.h"
 #include "shared/text/TextUtil.h"
 
 #include <QList>
@@ -100,16 +101,6 @@ QString GetTagValueUnlimited(const QString& text, const QString& name)
     return ValueBetween(text, name, false);
 }
 
-QString SuccessBlock(const QString& message)
-{
-    return QStringLiteral("<SUCCESS>\r\n") + message + QStringLiteral("\r\n</SUCCESS>\r\n");
-}
-
-QString ErrorBlock(const QString& message)
-{
-    return QStringLiteral("<ERROR>\r\n") + message + QStringLiteral("\r\n</ERROR>\r\n");
-}
-
 void AppendLine(QString& text, const QString& piece)
 {
     text += piece;
@@ -203,23 +194,16 @@ QString GetTagNameAt(const QString& text, int n)
         cachedText = text;
         names.clear();
         scanned = true;
-        qsizetype p = 0;
-        while (p < text.size() - 1) {
-            const qsizetype a = text.indexOf(QLatin1Char('<'), p);
-            if (a < 0)
-                break;
-            const qsizetype b = text.indexOf(QLatin1Char('>'), a + 1);
-            if (b < 0)
-                break;
-            const QString name = TrimBlanks(text.mid(a + 1, b - a - 1));
-            p = b + 1;
-            if (!name.isEmpty()) {
-                names.append(name);
-                const qsizetype c = text.indexOf(CloseTag(name), b);
-                if (c > b)
-                    p = c + name.size() + 3;
-            }
-        }
+        // Names are taken trimmed; an element without closing tag is listed
+        // and the walk goes on inside it.
+        ForEachElement(
+            text, {},
+            [](const Element& e) {
+                if (!e.name.isEmpty())
+                    names.append(e.name.toString());
+                return true;
+            },
+            ElementWalk{true, true});
     }
     if (n >= 1 && n <= names.size())
         return names.at(n - 1);

@@ -45,11 +45,6 @@ struct TagCursor {
     void clear() { tag.clear(); text.clear(); pos = 0; n = 0; selfPos = -2; }
 };
 
-// The protocol's reply blocks: "<SUCCESS>" or "<ERROR>", CR LF, the message,
-// CR LF, the closing tag, CR LF.
-QString SuccessBlock(const QString& message);
-QString ErrorBlock(const QString& message);
-
 // Appends the piece and a CR LF unless the piece already ends with a line end.
 void AppendLine(QString& text, const QString& piece);
 

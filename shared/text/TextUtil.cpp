@@ -42,11 +42,17 @@ double RadixValue(const QString& s, qsizetype i, int radix)
 
 QString TrimBlanks(const QString& text)
 {
+    const QStringView trimmed = TrimBlanks(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView TrimBlanks(QStringView text)
+{
     qsizetype a = 0;
     qsizetype b = text.size();
-    while (a < b && IsBlank(text.at(a)))
+    while (a < b && IsBlank(text[a]))
         ++a;
-    while (b > a && IsBlank(text.at(b - 1)))
+    while (b > a && IsBlank(text[b - 1]))
         --b;
     return text.mid(a, b - a);
 }
@@ -147,6 +153,11 @@ QString SanitizeFieldText(const QString& text)
 }
 
 bool IsValidTagName(const QString& name)
+{
+    return IsValidTagName(QStringView(name));
+}
+
+bool IsValidTagName(QStringView name)
 {
     if (name.isEmpty())
         return false;

@@ -8,6 +8,7 @@ namespace tavo {
 
 // Removes blanks, CR, LF, TAB and the full-width blank U+3000 at both ends.
 QString TrimBlanks(const QString& text);
+QStringView TrimBlanks(QStringView text);
 
 // VB's Trim: removes spaces (only spaces) at both ends.
 QString TrimSpaces(const QString& text);
@@ -29,5 +30,6 @@ QString SanitizeFieldText(const QString& text);
 // A name usable as a tag: not empty, and free of "<", ">", "/", blanks and
 // line breaks.
 bool IsValidTagName(const QString& name);
+bool IsValidTagName(QStringView name);
 
 }  // namespace tavo

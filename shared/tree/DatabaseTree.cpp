@@ -642,7 +642,7 @@ void EnableTreeMenus(QWidget* window, DatabaseTree& tree)
 
 QString DisplayFieldValue(const QString& name, const QString& value)
 {
-    if (name == QStringLiteral("密码"))
+    if (name == protocol::arg::kPassword)
         return QString(value.size(), QLatin1Char('*'));
     return value;
 }

@@ -84,7 +84,7 @@ TEST_F(Dispatcher, RepliesWithoutSerialHaveNoWrapperAndUnknownWordsOnlyTheWrappe
     Arrive(Request(QStringLiteral("没有的命令"), {}, QStringLiteral("CmdID:002")));
     EXPECT_EQ(Take(), QStringLiteral("<CmdID:002></CmdID:002>"));
     // A word whose handler is not installed is served like an unknown one.
-    core->commands().setHandler(19, {});
+    core->commands().setHandler(QStringLiteral("读取时间"), {});
     Arrive(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:003")));
     EXPECT_EQ(Take(), QStringLiteral("<CmdID:003></CmdID:003>"));
 }
@@ -109,7 +109,7 @@ TEST_F(Dispatcher, CommandAndSerialOfAHugeRequestAreStillRead)
 TEST_F(Dispatcher, AFailingHandlerStillGetsItsClosingWrapperAndTheChannelGoesOn)
 {
     ConnectAs(QStringLiteral("USER"));
-    core->commands().setHandler(19, [](CommandContext& ctx) {
+    core->commands().setHandler(QStringLiteral("读取时间"), [](CommandContext& ctx) {
         ctx.send(QStringLiteral("partial"));
         throw std::runtime_error("disk on fire");
     });
@@ -125,7 +125,7 @@ TEST_F(Dispatcher, AnArrivalDuringARunningRequestOnlyCountsTheGuardDown)
 {
     ConnectAs(QStringLiteral("USER"));
     int runs = 0;
-    core->commands().setHandler(20, [&](CommandContext& ctx) {
+    core->commands().setHandler(QStringLiteral("读取日期"), [&](CommandContext& ctx) {
         ++runs;
         if (runs == 1) {
             EXPECT_EQ(ctx.channel.guardCounter, 3000);
@@ -143,15 +143,15 @@ TEST_F(Dispatcher, AnArrivalDuringARunningRequestOnlyCountsTheGuardDown)
 
 class RefuseRecordReads : public AccessPolicy {
 public:
-    bool permit(CommandContext& ctx, int number) override
+    bool permit(CommandContext& ctx, const CommandSpec& spec) override
     {
-        seen.append(number);
-        if (number != 11)
+        seen.append(spec.word);
+        if (spec.word != QStringLiteral("读取记录"))
             return true;
         ctx.send(QStringLiteral("refused"));
         return false;
     }
-    QList<int> seen;
+    QStringList seen;
 };
 
 TEST_F(Dispatcher, TheAccessPolicyCanRefuseACommandBeforeItsHandlerRuns)
@@ -162,7 +162,7 @@ TEST_F(Dispatcher, TheAccessPolicyCanRefuseACommandBeforeItsHandlerRuns)
     EXPECT_EQ(Ask(QStringLiteral("读取记录"), {{QStringLiteral("库文件名"), QStringLiteral("a.rvl")}}),
               Wrapped(QStringLiteral("CmdID:001"), QStringLiteral("refused")));
     EXPECT_EQ(Ask(QStringLiteral("读取时间")), Wrapped(QStringLiteral("CmdID:001"), kTime));
-    EXPECT_EQ(policy.seen, (QList<int>{11, 19}));
+    EXPECT_EQ(policy.seen, (QStringList{QStringLiteral("读取记录"), QStringLiteral("读取时间")}));
     EXPECT_TRUE(ChannelLog().filter(QStringLiteral("读取记录")).isEmpty());
 }
 
@@ -175,11 +175,11 @@ TEST_F(Dispatcher, AConnectionStartsWithAnEmptyBufferWhateverTheLastOneLeft)
         ConnectAs(QStringLiteral("USER"));
         core->DataArrival(0, EncodeWireText(QStringLiteral("<命令>读取日期</命令>\r\n")) + QByteArray("\xD6"));
         if (broken) {
-            core->Brk_Click(0);
+            core->breakChannel(0);
             EXPECT_TRUE(core->channel(0).inputBuffer.isEmpty());
         } else {
             io[0].current = ChannelState::PeerClosed;
-            core->Timer2_Timer();
+            core->onIdleTick();
         }
         ASSERT_EQ(core->FindFreeChannel(), 0);
         io[0].current = ChannelState::Connected;
@@ -224,11 +224,13 @@ TEST_F(Dispatcher, LogOffAnswersWithoutTheClosingWrapperAndBreaksTheChannel)
 
 TEST_F(Dispatcher, SendingOnAFreeChannelSendsNothing)
 {
-    struct TraceLog : MemoryServerLog {
-        void traceOutbound(int, const QString& text) override { out += text; }
+    struct Traces : ServerLog::Observer {
+        void outboundTraced(int, const QString& text) override { out += text; }
         QString out;
     } traced;
-    ServerCore tracing(config, *store, traced);
+    ServerLog tracedLog;
+    tracedLog.setObserver(&traced);
+    ServerCore tracing(config, *store, tracedLog);
     tracing.channel(3).traceOn = true;
     tracing.SendToChannel(3, QStringLiteral("x"));  // never connected
     FakeChannel closed;
@@ -285,7 +287,7 @@ TEST_F(Dispatcher, TheIdleTickCutsOnlyLoggedInChannelsPastTheTimeOut)
             Connect();
         int cutAt = 0;
         for (int tick = 1; tick <= 10 && cutAt == 0; ++tick) {
-            core->Timer2_Timer();
+            core->onIdleTick();
             if (io[0].closes > 0)
                 cutAt = tick;
         }
@@ -300,13 +302,13 @@ TEST_F(Dispatcher, AnArrivalRestartsTheIdleCount)
     config.TimeOutCnt = QStringLiteral("3");
     ConnectAs(QStringLiteral("USER"));
     for (int i = 0; i < 3; ++i)
-        core->Timer2_Timer();
+        core->onIdleTick();
     Arrive(QStringLiteral(" "));
     EXPECT_EQ(core->channel(0).idleSeconds, 0);
     for (int i = 0; i < 3; ++i)
-        core->Timer2_Timer();
+        core->onIdleTick();
     EXPECT_EQ(io[0].closes, 0);
-    core->Timer2_Timer();
+    core->onIdleTick();
     EXPECT_EQ(io[0].closes, 1);
 }
 
@@ -315,7 +317,7 @@ TEST_F(Dispatcher, APeerCloseFreesTheChannelAtTheNextTick)
     ConnectAs(QStringLiteral("USER"), 4);
     io[4].current = ChannelState::PeerClosed;
     EXPECT_EQ(core->FindFreeChannel(), 0);
-    core->Timer2_Timer();
+    core->onIdleTick();
     EXPECT_EQ(core->channel(4).state(), ChannelState::Closed);
     EXPECT_TRUE(core->channel(4).userName.isEmpty());
     EXPECT_EQ(core->channel(4).remoteAddress, QStringLiteral("192.168.0.5"));
@@ -347,15 +349,15 @@ TEST_F(Dispatcher, AcceptingLogsThePeerAndTheChannel)
 
 TEST(ServerLogLists, KeepTheNewest501Lines)
 {
-    MemoryServerLog log;
+    ServerLog log;
     for (int i = 1; i <= 502; ++i) {
-        log.wckstat_log(QString::number(i));
-        log.stat_log(19, QString::number(i));
+        log.logSystem(QString::number(i));
+        log.logChannel(19, QString::number(i));
     }
     for (const QStringList& lines : {log.systemLines(), log.channelLines(19)}) {
         ASSERT_EQ(lines.size(), 501);
-        EXPECT_EQ(MemoryServerLog::Texts(lines).first(), QStringLiteral("2"));
-        EXPECT_EQ(MemoryServerLog::Texts(lines).last(), QStringLiteral("502"));
+        EXPECT_EQ(ServerLog::Texts(lines).first(), QStringLiteral("2"));
+        EXPECT_EQ(ServerLog::Texts(lines).last(), QStringLiteral("502"));
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 502$")).match(lines.last()).hasMatch());
     }
 }

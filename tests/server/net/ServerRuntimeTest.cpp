@@ -53,7 +53,7 @@ protected:
         f.close();
         runtime = std::make_unique<ServerRuntime>(dir.path());
         runtime->start();
-        ASSERT_TRUE(runtime->StartServ_Click()) << runtime->errorString().toStdString();
+        ASSERT_TRUE(runtime->startListening()) << runtime->errorString().toStdString();
     }
     ServerCore& core() { return runtime->core(); }
     // Connects a client and waits until the server has put it on a channel.
@@ -65,11 +65,11 @@ protected:
     }
     QStringList SystemLog() const
     {
-        return MemoryServerLog::Texts(static_cast<MemoryServerLog&>(runtime->log()).systemLines());
+        return ServerLog::Texts(runtime->log().systemLines());
     }
     QStringList ChannelLog(int ch) const
     {
-        return MemoryServerLog::Texts(static_cast<MemoryServerLog&>(runtime->log()).channelLines(ch));
+        return ServerLog::Texts(runtime->log().channelLines(ch));
     }
 
     QTemporaryDir dir;
@@ -198,14 +198,14 @@ TEST_F(Runtime, AMissingConfigurationIsReportedAndAPortInUseRefusesToStart)
 
     ServerRuntime missing(dir.path());
     EXPECT_FALSE(missing.start().fileRead);
-    EXPECT_EQ(MemoryServerLog::Texts(static_cast<MemoryServerLog&>(missing.log()).systemLines()).first(),
+    EXPECT_EQ(ServerLog::Texts(missing.log().systemLines()).first(),
               QStringLiteral("配置文件不存在，或打开错误！"));
 
     ServerRuntime busy(dir.path(), QStringLiteral("other.cfg"));
     EXPECT_TRUE(busy.start().fileRead);
-    EXPECT_FALSE(busy.StartServ_Click());
+    EXPECT_FALSE(busy.startListening());
     EXPECT_FALSE(busy.errorString().isEmpty());
-    EXPECT_EQ(MemoryServerLog::Texts(static_cast<MemoryServerLog&>(busy.log()).systemLines()).last(),
+    EXPECT_EQ(ServerLog::Texts(busy.log().systemLines()).last(),
               QStringLiteral("端口（%1）无法启动服务").arg(taken.serverPort()));
 }
 

@@ -108,9 +108,9 @@ public:
                   Record(QStringLiteral("G03"),
                          QStringLiteral("<姓名>钱七</姓名>\r\n<部门>前厅</部门>\r\n<金额>120</金额>")) +
                   QStringLiteral("</客人>\r\n"));
-        m_runtime = std::make_unique<ServerRuntime>(m_dir.path(), QString(), nullptr, &m_fs);
+        m_runtime = std::make_unique<ServerRuntime>(m_dir.path(), QString(), &m_fs);
         m_runtime->start();
-        EXPECT_TRUE(m_runtime->StartServ_Click());
+        EXPECT_TRUE(m_runtime->startListening());
     }
 
     void Write(const QString& name, const QString& text)
@@ -149,7 +149,7 @@ public:
         QTcpSocket& socket = *m_clients[size_t(client)];
         QByteArray& received = m_received[size_t(client)];
         received.clear();
-        const auto& lines = static_cast<MemoryServerLog&>(m_runtime->log()).channelLines(client);
+        const auto& lines = m_runtime->log().channelLines(client);
         const qsizetype logged = lines.size();
         const QByteArray bytes = EncodeWireText(request);
         socket.write(bytes);
@@ -161,7 +161,7 @@ public:
         m_out += QStringLiteral("<%1 ").arg(client) + Masked(Shown(received)) + (done ? QString() : QStringLiteral(" (no end)")) +
                  QLatin1Char('\n');
         for (qsizetype i = logged; i < lines.size(); ++i)
-            m_out += QStringLiteral("=%1 ").arg(client) + Masked(Escaped(MemoryServerLog::Texts({lines.at(i)}).first())) +
+            m_out += QStringLiteral("=%1 ").arg(client) + Masked(Escaped(ServerLog::Texts({lines.at(i)}).first())) +
                      QLatin1Char('\n');
     }
 
