@@ -25,6 +25,8 @@ StoreError CheckPrepared(const QString& item, const QString& key, const QString&
     const bool bareValue = mode == RecordEditMode::Create && key.isEmpty();
     if ((!bareValue && value.contains(CloseTag(key))) || (!item.isEmpty() && value.contains(CloseTag(item))))
         return StoreError::Refused;
+    if (!IsWellFormedTaggedText(value))
+        return StoreError::Refused;
     return StoreError::None;
 }
 

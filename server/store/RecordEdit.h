@@ -52,7 +52,8 @@ QString PrepareRecordValue(const QString& value);
 
 // The checks that need no text: Refused for an item name or key holding "<",
 // ">", CR or LF, or a (prepared) value holding the record's or the item's
-// closing tag; else None.
+// closing tag, or a value that is not well-formed tagged text (an opening tag
+// left unclosed would shadow a later record of that name); else None.
 StoreError CheckRecordEdit(const QString& item, const QString& key, const QString& value, RecordEditMode mode);
 
 // The edit of the record in the text; indentStep is the setting 缩进 as read

@@ -13,8 +13,9 @@
 //
 // Names and values that would make a file read wrongly later are refused by
 // the writers (StoreError::Refused) and nothing is written: an item name or
-// record key holding "<", ">", CR or LF, and a value holding the record's own
-// closing tag or its item's closing tag.
+// record key holding "<", ">", CR or LF, a value holding the record's own
+// closing tag or its item's closing tag, and a value that is not well-formed
+// tagged text.
 #pragma once
 
 #include "server/store/FileSystem.h"

@@ -3,6 +3,7 @@
 #include "shared/text/ElementWalker.h"
 #include "shared/text/TextUtil.h"
 
+#include <QHash>
 #include <QList>
 
 namespace tavo {
@@ -99,6 +100,38 @@ QString GetTagValue(const QString& text, const QString& name)
 QString GetTagValueUnlimited(const QString& text, const QString& name)
 {
     return ValueBetween(text, name, false);
+}
+
+bool IsWellFormedTaggedText(QStringView text)
+{
+    QHash<QStringView, qsizetype> open;  // name -> elements opened and not yet closed
+    qsizetype unclosed = 0;
+    qsizetype gt = -1;  // the first ">" after the current "<": shared by every "<" before it
+    for (qsizetype lt = text.indexOf(u'<'); lt >= 0;) {
+        if (gt <= lt) {
+            gt = text.indexOf(u'>', lt + 1);
+            if (gt < 0)
+                break;
+        }
+        const QStringView inner = text.mid(lt + 1, gt - lt - 1);
+        bool tag = true;
+        if (inner.startsWith(u'/') && IsValidTagName(inner.mid(1))) {
+            auto it = open.find(inner.mid(1));
+            if (it == open.end() || *it == 0)
+                return false;  // a closing tag without an open partner
+            --*it;
+            --unclosed;
+        } else if (inner.endsWith(QStringView(u" /")) && IsValidTagName(inner.chopped(2))) {
+            // "<name />": a whole empty element
+        } else if (IsValidTagName(inner)) {
+            ++open[inner];
+            ++unclosed;
+        } else {
+            tag = false;  // text: a tag may still start inside it
+        }
+        lt = text.indexOf(u'<', tag ? gt + 1 : lt + 1);
+    }
+    return unclosed == 0;
 }
 
 void AppendLine(QString& text, const QString& piece)

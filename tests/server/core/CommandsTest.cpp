@@ -151,6 +151,36 @@ TEST_F(Commands, AWriteWhoseValueIsIncompleteIsRefusedAndDeletesNothing)
     EXPECT_EQ(FileBytes(QStringLiteral("h.rvl")), before);
 }
 
+TEST_F(Commands, AValueWithAnUnpairedTagIsRefusedAndNothingIsWritten)
+{
+    WriteHotel();
+    const QByteArray before = FileBytes(QStringLiteral("h.rvl"));
+    const QList<std::pair<QString, QString>> k4 = {{kDb, QStringLiteral("h.rvl")}, {kItem, QStringLiteral("乙")},
+                                                   {kKey, QStringLiteral("K4")}, {kValue, QStringLiteral("note: <K5> see next")}};
+    struct Case {
+        QString word, refusal;
+    } const cases[] = {
+        {QStringLiteral("修改记录"), QStringLiteral("记录保存错误！")},
+        {QStringLiteral("替换记录"), QStringLiteral("记录保存错误！")},
+        {QStringLiteral("创建记录"), QStringLiteral("记录增加错误！")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ask(c.word, k4), Body(Error(c.refusal))) << c.word.toStdString();
+        EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:") + c.refusal);
+    }
+    EXPECT_EQ(FileBytes(QStringLiteral("h.rvl")), before);
+
+    // A later write of K5 lands where it belongs; K9 before it is untouched.
+    EXPECT_EQ(Ask(QStringLiteral("修改记录"), {k4[0], k4[1], {kKey, QStringLiteral("K5")}, {kValue, QStringLiteral("five")}}),
+              Body(Success(QStringLiteral("记录创建成功"))));
+    EXPECT_EQ(Read(QStringLiteral("乙"), QStringLiteral("K9")), Body(QStringLiteral("<K9>\r\nv9\r\n</K9>\r\n")));
+
+    // A file that already holds such a value is read as before.
+    WriteFile(QStringLiteral("old.rvl"), QStringLiteral("<甲>\r\n<K1>\r\na <K2> b\r\n</K1>\r\n</甲>\r\n"));
+    EXPECT_EQ(Ask(QStringLiteral("读取记录"), {{kDb, QStringLiteral("old.rvl")}, {kItem, QStringLiteral("甲")}, {kKey, QStringLiteral("K1")}}),
+              Body(QStringLiteral("<K1>\r\na <K2> b\r\n</K1>\r\n")));
+}
+
 TEST_F(Commands, RecordListAnswersTheKeysOrTheStoresError)
 {
     WriteHotel();

@@ -94,16 +94,60 @@ TEST(RecordEdit, AnItemWithoutClosingTagIsClosedAtTheEnd)
     EXPECT_EQ(e.text, QStringLiteral("<客房>\r\n<102>\r\nb\r\n</102>\r\n<101>\r\na\r\n</101>\r\n</客房>\r\n"));
 }
 
-TEST(RecordEdit, NamesAndValuesThatWouldCloseTheRecordOrItemEarlyAreRefused)
+TEST(RecordEdit, ValuesThatAreNotWellFormedAreRefused)
 {
     const QString room = QStringLiteral("客房");
     const QString key = QStringLiteral("101");
+    struct Case {
+        const char* value;
+        bool refused;
+    } cases[] = {
+        {"note: <K05> see next", true},          // an opening tag left unclosed
+        {"a</K05>b", true},                      // a closing tag without an open partner
+        {"<a><b></a>", true},
+        {"<a>1</a><a>2", true},
+        {"</b><b>", true},
+        {"<a>x</a>\r\n<b><c>y</c></b>", false},
+        {"<a />", false},                        // a whole empty element
+        {"a < b, c > d", false},                 // "<" that opens no tag is text
+        {"<1 2>", false},
+        {"<>", false},
+        {"<a/>", false},
+        {"<a><b></a></b>", false},               // crossed, but every tag has its partner
+        {"plain", false},
+    };
+    for (const Case& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        const StoreError expected = c.refused ? StoreError::Refused : StoreError::None;
+        EXPECT_EQ(CheckRecordEdit(room, key, value, RecordEditMode::Set), expected) << c.value;
+        EXPECT_EQ(Edit(kRooms, room, key, value).edit.error, expected) << c.value;
+        EXPECT_EQ(CheckRecordEdit(room, QString(), value, RecordEditMode::Create), expected) << c.value;
+    }
+    // Names and values that would close the record or the item early.
     EXPECT_EQ(CheckRecordEdit(QStringLiteral("a<b"), key, QStringLiteral("v"), RecordEditMode::Set), StoreError::Refused);
     EXPECT_EQ(CheckRecordEdit(room, QStringLiteral("k\n1"), QStringLiteral("v"), RecordEditMode::Set), StoreError::Refused);
     EXPECT_EQ(CheckRecordEdit(room, key, QStringLiteral("<101>x</101>"), RecordEditMode::Set), StoreError::Refused);
     EXPECT_EQ(CheckRecordEdit(room, key, QStringLiteral("<客房>x</客房>"), RecordEditMode::Set), StoreError::Refused);
-    EXPECT_EQ(Edit(kRooms, room, key, QStringLiteral("a</客房>")).edit.error, StoreError::Refused);
     EXPECT_EQ(CheckRecordEdit(room, key, QString(), RecordEditMode::Set), StoreError::None);
+}
+
+// The fault the refusal prevents: a value holding the opening tag of a later
+// key made the next write of that key rewrite the earlier record.
+TEST(RecordEdit, AnUnclosedTagInAValueCannotMakeALaterWriteDestroyARecord)
+{
+    QString text = QStringLiteral("<笔记>\r\n</笔记>\r\n");
+    const QString item = QStringLiteral("笔记");
+    EXPECT_EQ(Edit(text, item, QStringLiteral("K04"), QStringLiteral("note: <K05> see next")).edit.error, StoreError::Refused);
+    text = Edit(text, item, QStringLiteral("K04"), QStringLiteral("note: K05 see next")).text;
+    const Edited five = Edit(text, item, QStringLiteral("K05"), QStringLiteral("five"));
+    EXPECT_EQ(five.edit.outcome, RecordOutcome::Created);
+    EXPECT_EQ(five.text, QStringLiteral("<笔记>\r\n<K05>\r\nfive\r\n</K05>\r\n<K04>\r\nnote: K05 see next\r\n</K04>\r\n</笔记>\r\n"));
+
+    // A file that already holds such a value is edited as before.
+    const QString damaged = QStringLiteral("<笔记>\r\n<K04>\r\nnote: <K05> see next\r\n</K04>\r\n</笔记>\r\n");
+    const Edited old = Edit(damaged, item, QStringLiteral("K05"), QStringLiteral("five"));
+    ASSERT_TRUE(old.edit.ok());
+    EXPECT_EQ(old.text, QStringLiteral("<笔记>\r\n<K04>\r\nnote: <K05>\r\nfive\r\n</K05>\r\n see next\r\n</K04>\r\n</笔记>\r\n"));
 }
 
 TEST(RecordEdit, IndentTagLineFollowsTheDepth)

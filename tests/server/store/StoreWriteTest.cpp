@@ -170,6 +170,8 @@ TEST_F(StoreWriteTest, NamesAndValuesThatWouldBreakTheFileAreRefused)
         {"value closing the record", store().SetRecordInFile(db, room, key, QStringLiteral("a</101>b")).error},
         {"value closing the item", store().SetRecordInFile(db, room, key, QStringLiteral("a</客房>")).error},
         {"bare value closing the item", store().CreateRecordInFile(db, room, QString(), QStringLiteral("</客房>")).error},
+        {"value opening a later record", store().SetRecordInFile(db, room, key, QStringLiteral("note: <102> see next")).error},
+        {"bare value opening a record", store().CreateRecordInFile(db, room, QString(), QStringLiteral("<102>")).error},
         {"delete with bad key", store().DeleteRecordInFile(db, room, QStringLiteral("<101>")).error},
         {"new item with >", store().AddItemToFile(db, QStringLiteral("x>y"), QString())},
         {"item value closing it", store().AddItemToFile(db, QStringLiteral("新"), QStringLiteral("</新>"))},
