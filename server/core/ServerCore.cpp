@@ -35,6 +35,13 @@ ServerCore::ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log)
     m_policy = &StandardAccessPolicy();
 }
 
+QString ServerCore::LoggedWord(const QString& text)
+{
+    if (text.size() <= kLoggedWordLength)
+        return text;
+    return text.left(kLoggedWordLength) + QChar(0x2026);
+}
+
 int ServerCore::FindFreeChannel() const
 {
     for (int i = 0; i < m_channelCount; ++i) {
@@ -165,7 +172,7 @@ void ServerCore::DispatchCommands(int number)
         if (word.isEmpty())
             return;
 
-        m_log.logSystem(Channel(number) + QStringLiteral("开始执行命令:") + serial);
+        m_log.logSystem(Channel(number) + QStringLiteral("开始执行命令:") + LoggedWord(serial));
         if (c.traceOn)
             m_log.logChannel(number, QStringLiteral("开始执行命令"));
         c.guardCounter = 3000;
@@ -183,13 +190,13 @@ void ServerCore::DispatchCommands(int number)
                 const CommandSpec refusal{word, RefuseBeforeLogin};
                 RunCommand(number, refusal, false, request, serial);
             }
-            m_log.logSystem(QStringLiteral("登录前") + Channel(number) + word + QStringLiteral("命令完成"));
+            m_log.logSystem(QStringLiteral("登录前") + Channel(number) + LoggedWord(word) + QStringLiteral("命令完成"));
         }
 
         if (!serial.isEmpty())
             SendToChannel(number, QStringLiteral("</") + serial + QLatin1Char('>'));
         c.guardCounter = 0;
-        m_log.logSystem(Channel(number) + word + QStringLiteral("命令完成"));
+        m_log.logSystem(Channel(number) + LoggedWord(word) + QStringLiteral("命令完成"));
         if (c.traceOn)
             m_log.logChannel(number, QStringLiteral("命令完成"));
     }
@@ -213,7 +220,7 @@ void ServerCore::RunCommand(int number, const CommandSpec& spec, bool checked, Q
     } catch (...) {
         failure = QStringLiteral("未知错误");
     }
-    m_log.logChannel(number, QStringLiteral("命令执行失败:") + spec.word + QLatin1Char(' ') + failure);
+    m_log.logChannel(number, QStringLiteral("命令执行失败:") + LoggedWord(spec.word) + QLatin1Char(' ') + failure);
 }
 
 QString ServerCore::TakeChannelText(int number)

@@ -28,6 +28,8 @@ public:
     // the largest upload after it. Beyond it the channel is broken.
     static constexpr qsizetype kBufferLimitBeforeLogin = 64 * 1024;
     static constexpr qsizetype kBufferLimitAfterLogin = 32 * 1024 * 1024;
+    // Command words and serials in status lines are cut to this many characters.
+    static constexpr qsizetype kLoggedWordLength = 200;
 
     ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log);
 
@@ -70,6 +72,11 @@ public:
     void SendHexBlock(int number, const QString& block);
 
     void SetTraceAll(bool on);
+
+    // A command word or serial as status lines show it: cut to
+    // kLoggedWordLength characters, with "…" after a cut. The reply still
+    // carries the whole serial.
+    static QString LoggedWord(const QString& text);
 
 private:
     void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request, const QString& serial);

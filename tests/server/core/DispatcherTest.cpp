@@ -89,6 +89,33 @@ TEST_F(Dispatcher, RepliesWithoutSerialHaveNoWrapperAndUnknownWordsOnlyTheWrappe
     EXPECT_EQ(Take(), QStringLiteral("<CmdID:003></CmdID:003>"));
 }
 
+TEST_F(Dispatcher, StatusLinesCutLongWordsAndSerialsButTheReplyCarriesTheWholeSerial)
+{
+    Connect();
+    const QString serial = QStringLiteral("CmdID:") + QString(300, QLatin1Char('9'));
+    const QString word = QString(250, QChar(0x5B57));  // 字 × 250: no command
+    const QString cutSerial = serial.left(200) + QChar(0x2026);
+    const QString cutWord = word.left(200) + QChar(0x2026);
+    for (const bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn ? "logged in" : "before login");
+        core->channel(0).userName = loggedIn ? QStringLiteral("USER") : QString();
+        io[0].written.clear();
+        const qsizetype before = SystemLog().size();
+        Arrive(Request(word, {}, serial));
+        EXPECT_TRUE(Take().startsWith(QLatin1Char('<') + serial + QLatin1Char('>')));
+        const QStringList lines = SystemLog().mid(before);
+        EXPECT_TRUE(lines.contains(QStringLiteral("通道0开始执行命令:") + cutSerial));
+        EXPECT_TRUE(lines.contains(QStringLiteral("通道0") + cutWord + QStringLiteral("命令完成")));
+        EXPECT_EQ(lines.contains(QStringLiteral("登录前通道0") + cutWord + QStringLiteral("命令完成")), !loggedIn);
+        for (const QString& line : lines)
+            EXPECT_LE(line.size(), 240);
+    }
+    // Short ones stay whole.
+    Arrive(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:7")));
+    EXPECT_TRUE(SystemLog().contains(QStringLiteral("通道0开始执行命令:CmdID:7")));
+    EXPECT_EQ(ServerCore::LoggedWord(QString(200, QLatin1Char('x'))), QString(200, QLatin1Char('x')));
+}
+
 TEST_F(Dispatcher, ARequestWithoutCommandWordIsDroppedAndTheRestWaitsForTheNextArrival)
 {
     ConnectAs(QStringLiteral("USER"));
