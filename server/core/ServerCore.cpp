@@ -137,6 +137,21 @@ void ServerCore::breakChannel(int number)
     m_log.logChannel(number, QStringLiteral("连接强制中断于："));
 }
 
+// A client that sends requests and never reads their replies would make the
+// server hold them without end: its channel goes once earlier replies past
+// the limit are still unsent. A single large reply is never cut on its own.
+bool ServerCore::SendQueueFull(int number)
+{
+    ServerChannel& c = channel(number);
+    if (!c.isConnected() || c.io->pendingBytes() <= m_sendLimit)
+        return false;
+    m_log.logChannel(number, QStringLiteral("发送数据超出缓冲上限，连接中断"));
+    m_log.logSystem(Channel(number) + QStringLiteral("发送数据超出缓冲上限，连接中断"));
+    c.io->abort();  // what is queued would never be read
+    breakChannel(number);
+    return true;
+}
+
 void ServerCore::DispatchCommands(int number)
 {
     ServerChannel& c = channel(number);
@@ -170,6 +185,8 @@ void ServerCore::DispatchCommands(int number)
         const QString word = GetTagValueUnlimited(request, protocol::kCommandTag);
         const QString serial = GetTagValueUnlimited(request, protocol::kSerialTag);
         if (word.isEmpty())
+            return;
+        if (SendQueueFull(number))
             return;
 
         m_log.logSystem(Channel(number) + QStringLiteral("开始执行命令:") + LoggedWord(serial));

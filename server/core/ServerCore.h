@@ -28,6 +28,9 @@ public:
     // the largest upload after it. Beyond it the channel is broken.
     static constexpr qsizetype kBufferLimitBeforeLogin = 64 * 1024;
     static constexpr qsizetype kBufferLimitAfterLogin = 32 * 1024 * 1024;
+    // Replies a client has not taken yet: a request whose reply would be
+    // queued behind more than this breaks the channel.
+    static constexpr qint64 kDefaultSendLimit = 32 * 1024 * 1024;
     // Command words and serials in status lines are cut to this many characters.
     static constexpr qsizetype kLoggedWordLength = 200;
 
@@ -49,6 +52,10 @@ public:
     // until its start-up completes; the headless runtime keeps all 20.
     int channelCount() const { return m_channelCount; }
     void setChannelCount(int count) { m_channelCount = std::clamp(count, 0, kChannelCount); }
+
+    // Bytes of earlier replies a channel may leave unsent (kDefaultSendLimit).
+    qint64 sendLimit() const { return m_sendLimit; }
+    void setSendLimit(qint64 bytes) { m_sendLimit = bytes; }
 
     // Connection events.
     int FindFreeChannel() const;  // the first free channel below the channel count, or -1
@@ -80,12 +87,14 @@ public:
 
 private:
     void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request, const QString& serial);
+    bool SendQueueFull(int number);
 
     ServerConfig& m_config;
     RecordStore& m_store;
     ServerLog& m_log;
     AccessPolicy* m_policy = nullptr;
     int m_channelCount = kChannelCount;
+    qint64 m_sendLimit = kDefaultSendLimit;
     CommandTable m_commands;
     std::array<ServerChannel, kChannelCount> m_channels;
 };

@@ -85,6 +85,23 @@ void SocketChannel::write(const QByteArray& bytes)
         m_socket->write(bytes);
 }
 
+qint64 SocketChannel::pendingBytes() const
+{
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+void SocketChannel::abort()
+{
+    if (!m_socket)
+        return;
+    QTcpSocket* socket = m_socket;
+    m_socket = nullptr;
+    m_peerClosed = false;
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void SocketChannel::close()
 {
     if (!m_socket)

@@ -25,6 +25,8 @@ public:
     ChannelState state() const override;
     void write(const QByteArray& bytes) override;
     void close() override;
+    void abort() override;
+    qint64 pendingBytes() const override;
     QString peerAddress() const override { return m_peerAddress; }
     quint16 peerPort() const override { return m_peerPort; }
 

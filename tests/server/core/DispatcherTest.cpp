@@ -116,6 +116,38 @@ TEST_F(Dispatcher, StatusLinesCutLongWordsAndSerialsButTheReplyCarriesTheWholeSe
     EXPECT_EQ(ServerCore::LoggedWord(QString(200, QLatin1Char('x'))), QString(200, QLatin1Char('x')));
 }
 
+TEST_F(Dispatcher, ARequestQueuedBehindTooManyUnsentRepliesBreaksTheChannel)
+{
+    ConnectAs(QStringLiteral("USER"));
+    ConnectAs(QStringLiteral("OTHER"), 1);
+    core->setSendLimit(1000);
+    // A single reply larger than the limit goes out whole.
+    core->commands().setHandler(QStringLiteral("读取日期"),
+                                [](CommandContext& ctx) { ctx.send(QString(5000, QLatin1Char('d'))); });
+    io[0].pending = 1000;  // at the limit, not beyond it
+    Arrive(Request(QStringLiteral("读取日期")));
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), QString(5000, QLatin1Char('d'))));
+    EXPECT_EQ(io[0].aborts, 0);
+
+    // Beyond it, the next request is not answered and the channel goes.
+    io[0].pending = 1001;
+    Arrive(Request(QStringLiteral("读取时间")) + Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:002")));
+    EXPECT_TRUE(io[0].written.isEmpty());
+    EXPECT_EQ(io[0].aborts, 1);
+    EXPECT_EQ(core->channel(0).state(), ChannelState::Closed);
+    EXPECT_TRUE(core->channel(0).userName.isEmpty());
+    EXPECT_TRUE(core->channel(0).inputBuffer.isEmpty());
+    const QStringList lines = ChannelLog();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("发送数据超出缓冲上限，连接中断"));
+    EXPECT_EQ(lines.last(), QStringLiteral("连接强制中断于："));
+    EXPECT_TRUE(SystemLog().contains(QStringLiteral("通道0发送数据超出缓冲上限，连接中断")));
+
+    // Another channel is served as before.
+    EXPECT_EQ(Ask(QStringLiteral("读取时间"), {}, 1), Wrapped(QStringLiteral("CmdID:001"), kTime));
+    EXPECT_EQ(ServerCore::kDefaultSendLimit, 32 * 1024 * 1024);
+}
+
 TEST_F(Dispatcher, ARequestWithoutCommandWordIsDroppedAndTheRestWaitsForTheNextArrival)
 {
     ConnectAs(QStringLiteral("USER"));

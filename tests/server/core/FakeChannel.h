@@ -15,6 +15,8 @@ public:
     int writes = 0;
     QList<qsizetype> writeSizes;  // bytes of each write
     int closes = 0;
+    int aborts = 0;
+    qint64 pending = 0;  // bytes the peer has not taken yet
     QString address = QStringLiteral("192.168.0.5");
     quint16 port = 40001;
 
@@ -30,7 +32,12 @@ public:
         current = ChannelState::Closed;
         ++closes;
     }
-
+    void abort() override
+    {
+        current = ChannelState::Closed;
+        ++aborts;
+    }
+    qint64 pendingBytes() const override { return pending; }
     QString peerAddress() const override { return address; }
     quint16 peerPort() const override { return port; }
 
