@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <sys/socket.h>
+
 namespace tavo {
 
 namespace {
@@ -97,12 +99,33 @@ void ServerRuntime::onNewConnection()
             m_core->AcceptConnection(number, channel);
             continue;
         }
-        // Every channel is busy: tell the client and let it go.
-        socket->write(EncodeWireText(u"端口全忙，没有可用连接！"));
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        socket->disconnectFromHost();
+        refuse(socket);
         m_core->RefuseConnection();
     }
+}
+
+// Every channel is busy: the client gets the notice and the connection ends
+// from its side. Closing at once with the client's request still unread
+// would make the system answer with a reset, which drops the notice; so the
+// sending side is shut, whatever arrives is read and dropped, and the socket
+// goes when the client closes or kRefusalLingerMs have passed.
+void ServerRuntime::refuse(QTcpSocket* socket)
+{
+    const auto shutSending = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QIODevice::bytesWritten, socket, shutSending);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kRefusalLingerMs, socket, [socket] {
+        socket->readAll();
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->write(EncodeWireText(u"端口全忙，没有可用连接！"));
+    socket->flush();
+    shutSending();
 }
 
 void ServerRuntime::onDataArrived(int number)

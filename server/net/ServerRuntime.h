@@ -56,8 +56,12 @@ public:
     // The status lists; a window observes them.
     ServerLog& log() { return m_log; }
 
+    // How long a refused connection is given to take the notice and close.
+    static constexpr int kRefusalLingerMs = 2000;
+
 private:
     void onNewConnection();
+    void refuse(QTcpSocket* socket);
     void onDataArrived(int number);
 
     QString m_workDir;

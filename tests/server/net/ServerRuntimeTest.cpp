@@ -170,6 +170,51 @@ TEST_F(Runtime, TwentyConnectionsAreServedAndATwentyFirstIsRefused)
     EXPECT_TRUE(runtime->isListening());
 }
 
+// A refused client that has already sent its request still reads the notice:
+// the server does not close with the request unread, which would reset the
+// connection and drop the notice.
+TEST_F(Runtime, ATwentyFirstConnectionThatSendsAtOnceReadsTheNotice)
+{
+    Start();
+    for (int i = 0; i < ServerCore::kChannelCount; ++i)
+        Connect(i);
+    const QByteArray notice = EncodeWireText(u"端口全忙，没有可用连接！");
+    const quint16 port = runtime->serverPort();
+    for (const qsizetype size : {qsizetype(0), qsizetype(60), qsizetype(60), qsizetype(60), qsizetype(60), qsizetype(200000)}) {
+        SCOPED_TRACE(size);
+        std::atomic<bool> sent{false};
+        std::atomic<bool> done{false};
+        QByteArray got;
+        bool reset = false;
+        std::thread client([&] {
+            RawClient c(port);
+            if (size > 0)
+                c.send(size == 60 ? EncodeWireText(Request(QStringLiteral("读取时间"))) : QByteArray(size, 'x'));
+            sent = true;
+            got = c.receive({}, 8000, &reset);
+            done = true;
+        });
+        // The server takes the connection only once the request is there.
+        while (!sent && size <= 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(WaitFor([&] { return done.load(); }, 15000));
+        client.join();
+        EXPECT_EQ(got, notice);
+        EXPECT_FALSE(reset);
+    }
+    EXPECT_EQ(SystemLog().count(QStringLiteral("用户数太多，端口全忙，没有可用连接！")), 6);
+    for (auto& client : clients)
+        client->send(Request(QStringLiteral("读取时间")));
+    EXPECT_TRUE(WaitFor([&] {
+        for (auto& client : clients) {
+            if (!client->text().endsWith(QStringLiteral("</CmdID:001>")))
+                return false;
+        }
+        return true;
+    }));
+}
+
 // A client that sends requests and never reads the replies is cut once more
 // than the limit of replies waits for it; another client is served all along.
 TEST_F(Runtime, ANonReadingClientIsCutAtTheSendLimitWhileAnotherIsServed)
