@@ -8,9 +8,8 @@
 
 namespace tavo {
 
-CommandContext::CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec,
-                               const QString& serial)
-    : server(server), channel(server.channel(number)), request(request), spec(spec), word(spec.word), serial(serial)
+CommandContext::CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec)
+    : server(server), channel(server.channel(number)), request(request), spec(spec)
 {
 }
 

@@ -16,14 +16,12 @@ namespace tavo {
 
 class CommandContext {
 public:
-    CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec, const QString& serial);
+    CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec);
 
     ServerCore& server;
     ServerChannel& channel;
     QString& request;  // from "<命令>" to the end of the request, blanks trimmed
     const CommandSpec& spec;
-    const QString& word;
-    const QString& serial;
 
     RecordStore& store() const { return server.store(); }
     ServerConfig& config() const { return server.config(); }

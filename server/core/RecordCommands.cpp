@@ -9,6 +9,8 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
 
+#include <optional>
+
 namespace tavo {
 
 namespace {
@@ -28,19 +30,6 @@ struct RecordArgs {
 RecordArgs ReadArgs(const CommandContext& ctx)
 {
     return {ctx.name(arg::kDatabase), ctx.name(arg::kItem), ctx.name(arg::kKey)};
-}
-
-// Reads 记录值 of a writing command. False when the request cannot be trusted
-// to hold it: its closing tag is missing, or the request is too long for the
-// lookup, which would read the value as empty and delete the record.
-bool ReadValue(CommandContext& ctx, QString& value)
-{
-    if (!ctx.WaitForTag(kValueEnd))
-        return false;
-    if (ctx.request.size() >= kMaxLookupLength)
-        return false;
-    value = ctx.arg(arg::kValue);
-    return true;
 }
 
 void AnswerError(CommandContext& ctx, const QString& message)
@@ -69,6 +58,19 @@ const WriteAnswers kCreateAnswers = {QStringLiteral("记录修改成功"), QStri
 const WriteAnswers kDeleteAnswers = {QStringLiteral("记录设定成功"), QStringLiteral("记录创建成功"),
                                      QStringLiteral("记录删除成功"), QString(),
                                      QStringLiteral("记录设定错误！"), QStringLiteral("记录设定错误！")};
+
+// 记录值 of a writing command, or nothing (its save error answered) when the
+// request cannot be trusted to hold it: its closing tag is missing, or the
+// request is too long for the lookup, which would read the value as empty
+// and delete the record.
+std::optional<QString> TakeValue(CommandContext& ctx, const WriteAnswers& answers)
+{
+    if (!ctx.WaitForTag(kValueEnd) || ctx.request.size() >= kMaxLookupLength) {
+        AnswerError(ctx, answers.saveFailed);
+        return std::nullopt;
+    }
+    return ctx.arg(arg::kValue);
+}
 
 void Succeed(CommandContext& ctx, const QString& reply, const QString& logWord)
 {
@@ -112,15 +114,13 @@ void AnswerWrite(CommandContext& ctx, const RecordWrite& write, const WriteAnswe
 void CreateRecordCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
-    QString value;
-    if (!ReadValue(ctx, value)) {
-        AnswerError(ctx, kCreateAnswers.saveFailed);
+    const std::optional<QString> value = TakeValue(ctx, kCreateAnswers);
+    if (!value)
         return;
-    }
     RecordStore& store = ctx.store();
     if (!store.DatabaseExists(args.database))
         store.CheckDatabasePath(args.database, MakeDatabaseDescription(ctx.user(), TimeStampNow()));
-    AnswerWrite(ctx, store.CreateRecordInFile(args.database, args.item, args.key, value), kCreateAnswers);
+    AnswerWrite(ctx, store.CreateRecordInFile(args.database, args.item, args.key, *value), kCreateAnswers);
 }
 
 // 记录清单
@@ -160,12 +160,8 @@ void ReadRecordCommand(CommandContext& ctx)
 void SetRecordCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
-    QString value;
-    if (!ReadValue(ctx, value)) {
-        AnswerError(ctx, kSetAnswers.saveFailed);
-        return;
-    }
-    AnswerWrite(ctx, ctx.store().SetRecordInFile(args.database, args.item, args.key, value), kSetAnswers);
+    if (const std::optional<QString> value = TakeValue(ctx, kSetAnswers))
+        AnswerWrite(ctx, ctx.store().SetRecordInFile(args.database, args.item, args.key, *value), kSetAnswers);
 }
 
 // 删除记录
@@ -193,12 +189,10 @@ void BufferedReadCommand(CommandContext& ctx)
 void ReplaceRecordCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
-    QString value;
-    if (!ReadValue(ctx, value)) {
-        AnswerError(ctx, kSetAnswers.saveFailed);
+    const std::optional<QString> value = TakeValue(ctx, kSetAnswers);
+    if (!value)
         return;
-    }
-    const RecordWrite write = ctx.store().SetRecordInFile(args.database, args.item, args.key, value);
+    const RecordWrite write = ctx.store().SetRecordInFile(args.database, args.item, args.key, *value);
     if (write.ok() && !write.previous.isEmpty()) {
         const QString key = ctx.arg(arg::kKey);
         ctx.send(OpenTag(key) + write.previous + CloseTag(key));

@@ -199,13 +199,13 @@ void ServerCore::DispatchCommands(int number)
         const CommandSpec* spec = m_commands.find(word);
         if (!c.userName.isEmpty()) {
             if (spec)
-                RunCommand(number, *spec, true, request, serial);
+                RunCommand(number, *spec, true, request);
         } else {
             if (spec && spec->openBeforeLogin) {
-                RunCommand(number, *spec, true, request, serial);
+                RunCommand(number, *spec, true, request);
             } else {
                 const CommandSpec refusal{word, RefuseBeforeLogin};
-                RunCommand(number, refusal, false, request, serial);
+                RunCommand(number, refusal, false, request);
             }
             m_log.logSystem(QStringLiteral("登录前") + Channel(number) + LoggedWord(word) + QStringLiteral("命令完成"));
         }
@@ -219,11 +219,11 @@ void ServerCore::DispatchCommands(int number)
     }
 }
 
-void ServerCore::RunCommand(int number, const CommandSpec& spec, bool checked, QString& request, const QString& serial)
+void ServerCore::RunCommand(int number, const CommandSpec& spec, bool checked, QString& request)
 {
     if (!spec.handler)
         return;
-    CommandContext context(*this, number, request, spec, serial);
+    CommandContext context(*this, number, request, spec);
     // A failing handler loses only its own reply body: the closing wrapper
     // still goes out, so the client sees a failure at once instead of waiting.
     QString failure;

@@ -86,7 +86,7 @@ public:
     static QString LoggedWord(const QString& text);
 
 private:
-    void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request, const QString& serial);
+    void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request);
     bool SendQueueFull(int number);
 
     ServerConfig& m_config;

@@ -90,26 +90,27 @@ qint64 SocketChannel::pendingBytes() const
     return m_socket ? m_socket->bytesToWrite() : 0;
 }
 
-void SocketChannel::abort()
+QTcpSocket* SocketChannel::release()
 {
-    if (!m_socket)
-        return;
     QTcpSocket* socket = m_socket;
     m_socket = nullptr;
     m_peerClosed = false;
-    QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    socket->abort();
-    socket->deleteLater();
+    return socket;
+}
+
+void SocketChannel::abort()
+{
+    if (QTcpSocket* socket = release()) {
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
 }
 
 void SocketChannel::close()
 {
-    if (!m_socket)
-        return;
-    QTcpSocket* socket = m_socket;
-    m_socket = nullptr;
-    m_peerClosed = false;
-    Dispose(socket);
+    if (QTcpSocket* socket = release())
+        Dispose(socket);
 }
 
 }  // namespace tavo

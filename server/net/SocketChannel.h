@@ -41,6 +41,9 @@ signals:
     void progress(qint64 bytesRemaining);
 
 private:
+    // The connection, taken off the channel (which is then free).
+    QTcpSocket* release();
+
     QPointer<QTcpSocket> m_socket;
     bool m_peerClosed = false;
     QString m_peerAddress;

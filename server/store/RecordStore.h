@@ -36,7 +36,6 @@ namespace tavo {
 
 class RecordStore {
 public:
-    static constexpr int kCacheEntries = ReadCache::kEntries;
     static constexpr int kWriteAttempts = 101;
     // How far the buffered read runs past the record's closing tag.
     static constexpr qsizetype kBufferedReadTail = 4000;

@@ -2,6 +2,7 @@
 #include "tests/server/core/CoreFixture.h"
 #include "server/core/AccessPolicy.h"
 #include "server/core/CommandContext.h"
+#include "shared/protocol/ProtocolWords.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
@@ -198,6 +199,24 @@ TEST_F(Dispatcher, AnArrivalDuringARunningRequestOnlyCountsTheGuardDown)
     Arrive(Request(QStringLiteral("读取日期"), {}, QStringLiteral("CmdID:001")));
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(Take(), QStringLiteral("<CmdID:001>1</CmdID:001><CmdID:002>2</CmdID:002>"));
+}
+
+TEST(CommandTable, OneRowPerCommandWordInTheProtocolsOrderEachWithItsHandler)
+{
+    const CommandTable table;
+    QStringList words;
+    for (const CommandSpec& row : table.rows()) {
+        SCOPED_TRACE(row.word.toStdString());
+        words << row.word;
+        EXPECT_TRUE(row.handler);
+        EXPECT_EQ(table.find(row.word), &row);
+        // A command the policy may refuse has its own refusal and log line.
+        EXPECT_EQ(row.refusal.isEmpty(), row.fileArguments.isEmpty());
+        EXPECT_EQ(row.refusalLog.isEmpty(), row.fileArguments.isEmpty());
+        EXPECT_EQ(row.openBeforeLogin, row.word == QStringLiteral("用户清单") || row.word == QStringLiteral("登录"));
+    }
+    EXPECT_EQ(words, protocol::CommandWords());
+    EXPECT_EQ(table.find(QStringLiteral("没有的命令")), nullptr);
 }
 
 class RefuseRecordReads : public AccessPolicy {
