@@ -202,8 +202,8 @@ void LoginCommand(CommandContext& ctx)
     QString user = ctx.arg(arg::kUserName);
     if (OnlySpaces(user))
         user = kNoUserName;
-    const int code = CheckLogin(ctx.store(), ctx.config(), user, ctx.arg(kPasswordField), ctx.channel.remoteAddress,
-                                ctx.arg(kMachineField), TimeStampNow());
+    const int code = CheckLogin(ctx.store(), ctx.config(), user, ctx.arg(arg::kPassword), ctx.channel.remoteAddress,
+                                ctx.arg(arg::kMachine), TimeStampNow());
     if (code == LoginResult::Admitted) {
         ctx.send(SuccessBlock(LoginReplyText(code)));
         ctx.channel.userName = user;
