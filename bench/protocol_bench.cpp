@@ -156,7 +156,7 @@ struct Bench {
         serverThread.run([this] {
             runtime = std::make_unique<tavo::ServerRuntime>(dir.path());
             runtime->start();
-            if (!runtime->StartServ_Click())
+            if (!runtime->startListening())
                 qFatal("the server does not listen");
             serverPort = runtime->serverPort();
         });

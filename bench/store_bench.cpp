@@ -53,7 +53,7 @@ void BM_ReadRecordInFile(benchmark::State& state)
     const int records = int(state.range(0));
     Fixture fx(records);
     const QString key = recordKey(records - 1);  // the last record of the item
-    if (!fx.store->ReadRecordInFile(fx.db, fx.item, key).startsWith(QLatin1Char('<') + key))
+    if (!fx.store->ReadRecordInFile(fx.db, fx.item, key).data.startsWith(QLatin1Char('<') + key))
         state.SkipWithError("record not found");
     for (auto _ : state)
         benchmark::DoNotOptimize(fx.store->ReadRecordInFile(fx.db, fx.item, key));
@@ -72,8 +72,8 @@ void BM_SetRecordInFile(benchmark::State& state)
     int turn = 0;
     for (auto _ : state) {
         // Alternate two values so every call really rewrites the file.
-        const int code = fx.store->SetRecordInFile(fx.db, fx.item, key, values[turn ^= 1]);
-        if (code != tavo::SetRecordResult::Replaced)
+        const tavo::RecordWrite write = fx.store->SetRecordInFile(fx.db, fx.item, key, values[turn ^= 1]);
+        if (!write.ok() || write.outcome != tavo::RecordOutcome::Replaced)
             state.SkipWithError("write failed");
     }
 }

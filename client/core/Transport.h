@@ -9,7 +9,7 @@
 
 #include "client/core/ReplyAssembler.h"
 #include "client/core/Timing.h"
-#include "shared/text/SecretMask.h"
+#include "shared/protocol/SecretMask.h"
 #include "shared/text/WireCodec.h"
 
 #include <QHostAddress>

@@ -5,13 +5,15 @@
 namespace tavo {
 
 class CommandContext;
+struct CommandSpec;
 
 class AccessPolicy {
 public:
     virtual ~AccessPolicy() = default;
-    // Called before proc_cmd<number> (1 .. 28) runs. Returning false skips the
-    // handler; the policy then sends the command's own refusal and log line.
-    virtual bool permit(CommandContext& context, int number) = 0;
+    // Called before the handler of the command's row runs (not for the
+    // refusal before login). Returning false skips the handler; the policy
+    // then sends the command's own refusal and log line.
+    virtual bool permit(CommandContext& context, const CommandSpec& spec) = 0;
 };
 
 }  // namespace tavo

@@ -2,69 +2,64 @@
 // the server's time and date, the peer's address and the user database's name.
 #include "server/core/CommandContext.h"
 #include "server/core/CommandHandlers.h"
+#include "server/core/LoginCommand.h"
 #include "server/core/ServerConfig.h"
 #include "server/store/RecordStore.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TimeStamp.h"
 
 namespace tavo {
 
-namespace {
-const QString kCrLf = QStringLiteral("\r\n");
+namespace reply = protocol::reply;
 
-QString Tagged(const QString& tag, const QString& value)
+void RefuseBeforeLogin(CommandContext& ctx)
 {
-    return OpenTag(tag) + value + CloseTag(tag) + kCrLf;
-}
-}  // namespace
-
-void proc_cmd0(CommandContext& ctx)
-{
-    ctx.send(QStringLiteral("<ERROR>请重新登录！</ERROR>\r\n"));
+    ctx.send(ErrorLine(QStringLiteral("请重新登录！")));
 }
 
-// 用户清单: the keys of the user database, served before login for the login window.
-void proc_cmd1(CommandContext& ctx)
+// 用户清单: the keys of the user database, served before login for the login
+// window, success or not.
+void UserListCommand(CommandContext& ctx)
 {
-    const QString list = ctx.store().ListRecordsInFile(ctx.config().User_Define_file, QStringLiteral("操作员定义"),
-                                                       [&ctx](const QString& piece) { ctx.send(piece); });
-    ctx.send(list);
+    SendRecordList(ctx, kOperatorItem, ctx.store().ListRecordsInFile(ctx.config().User_Define_file, kOperatorItem));
 }
 
 // 注销: the reply goes out before the break, so it reaches the client without
 // its closing wrapper; clients rely on that.
-void proc_cmd3(CommandContext& ctx)
+void LogOffCommand(CommandContext& ctx)
 {
     ctx.send(SuccessBlock(QStringLiteral("脱机！")));
     const QString former = ctx.user();
     ctx.channel.userName.clear();
-    ctx.stat_log(former + QStringLiteral("脱机！"));
-    ctx.server.Brk_Click(ctx.channel.number);
+    ctx.logChannel(former + QStringLiteral("脱机！"));
+    ctx.server.breakChannel(ctx.channel.number);
 }
 
-void proc_cmd19(CommandContext& ctx)
+void ReadTimeCommand(CommandContext& ctx)
 {
-    ctx.send(Tagged(QStringLiteral("当前时间"), TimeStampNow().toString(QStringLiteral("HH:mm:ss"))));
-    ctx.stat_log(ctx.user() + QStringLiteral(":读取时间"));
+    ctx.send(TaggedResult(reply::kCurrentTime, TimeStampNow().toString(QStringLiteral("HH:mm:ss"))));
+    ctx.logChannel(ctx.user() + QStringLiteral(":读取时间"));
 }
 
-void proc_cmd20(CommandContext& ctx)
+void ReadDateCommand(CommandContext& ctx)
 {
-    ctx.send(Tagged(QStringLiteral("当前日期"), TimeStampNow().toString(QStringLiteral("yyyy-MM-dd"))));
-    ctx.stat_log(ctx.user() + QStringLiteral(":读取日期"));
+    ctx.send(TaggedResult(reply::kCurrentDate, TimeStampNow().toString(QStringLiteral("yyyy-MM-dd"))));
+    ctx.logChannel(ctx.user() + QStringLiteral(":读取日期"));
 }
 
-void proc_cmd23(CommandContext& ctx)
+void PeerAddressCommand(CommandContext& ctx)
 {
     const QString address = ctx.channel.remoteAddress;
-    ctx.send(Tagged(QStringLiteral("访客IP地址"), address));
-    ctx.stat_log(ctx.user() + QStringLiteral(":返回IP地址") + address);
+    ctx.send(TaggedResult(reply::kPeerAddress, address));
+    ctx.logChannel(ctx.user() + QStringLiteral(":返回IP地址") + address);
 }
 
-void proc_cmd24(CommandContext& ctx)
+void UserFileNameCommand(CommandContext& ctx)
 {
     const QString name = ctx.config().User_Define_file;
-    ctx.send(Tagged(QStringLiteral("用户文件名"), name));
-    ctx.stat_log(ctx.user() + QStringLiteral(":返回用户文件名:") + name);
+    ctx.send(TaggedResult(reply::kUserFileName, name));
+    ctx.logChannel(ctx.user() + QStringLiteral(":返回用户文件名:") + name);
 }
 
 }  // namespace tavo

@@ -23,6 +23,10 @@ public:
     virtual void write(const QByteArray& bytes) = 0;
     // Ends the connection; bytes already written still reach the peer.
     virtual void close() = 0;
+    // Ends the connection at once; bytes not yet sent are dropped.
+    virtual void abort() { close(); }
+    // Bytes written and not yet handed to the network.
+    virtual qint64 pendingBytes() const { return 0; }
     // The peer's dotted address and port, as seen when the connection was accepted.
     virtual QString peerAddress() const = 0;
     virtual quint16 peerPort() const = 0;

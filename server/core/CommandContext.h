@@ -1,47 +1,64 @@
-// What a command handler works with: its channel, the request text, and the
-// server's store, configuration and log.
+// What a command handler works with: its channel, the request text, its row
+// of the command table, and the server's store, configuration and log. The
+// context is the command's edge: it reads the arguments and normalises the
+// names the command is sent, once, for the policy and the handler alike.
 #pragma once
 
+#include "server/core/CommandTable.h"
 #include "server/core/ServerChannel.h"
 #include "server/core/ServerCore.h"
-#include "shared/text/TaggedText.h"
+#include "server/store/StoreResult.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tavo {
 
-// Handlers answer with tavo::SuccessBlock / tavo::ErrorBlock (shared/text).
-
 class CommandContext {
 public:
-    CommandContext(ServerCore& server, int number, QString& request, const QString& word,
-                   const QString& serial)
-        : server(server), channel(server.channel(number)), request(request), word(word), serial(serial)
-    {
-    }
+    CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec);
 
     ServerCore& server;
     ServerChannel& channel;
     QString& request;  // from "<命令>" to the end of the request, blanks trimmed
-    const QString& word;
-    const QString& serial;
+    const CommandSpec& spec;
 
     RecordStore& store() const { return server.store(); }
     ServerConfig& config() const { return server.config(); }
     ServerLog& log() const { return server.log(); }
     const QString& user() const { return channel.userName; }
 
-    // An argument of the request; "" when its tag is missing.
-    QString arg(const QString& tag) const { return GetTagValue(request, tag); }
+    // An argument as sent; "" when its tag is missing.
+    QString arg(const QString& tag) const;
+    // A name argument (database, file, folder, item or key) as the command
+    // takes it (its row's NameForm).
+    QString name(const QString& tag) const;
+    // The row's file arguments as sent, in order.
+    QStringList fileArguments() const;
 
     void send(const QString& text) const { server.SendToChannel(channel.number, text); }
     void sendHex(const QString& block) const { server.SendHexBlock(channel.number, block); }
-    void stat_log(const QString& text) const;
+    // A line on the channel's status list.
+    void logChannel(const QString& text) const;
 
     // Makes sure the request holds the closing tag of a long argument, taking
     // buffered text of the channel while there is some. Requests are taken
     // whole, so this ends at once; false when the tag is still missing.
     bool WaitForTag(const QString& closingTag);
 };
+
+// A list reply in pieces: "<tag>" CRLF and the entries one per line; every
+// time the text reaches kListPieceChars it is sent. Returns the rest, closed by
+// "</tag>" CRLF, for the caller to send (with whatever follows it).
+QString SendListPieces(const CommandContext& ctx, const QString& tag, const QStringList& entries);
+inline constexpr qsizetype kListPieceChars = 16385;
+
+// The reply of 记录清单 and 用户清单, sent: the keys as the list "<记录清单>",
+// then the error block "项目没有记录" when nothing is listed in an existing
+// item (or file), or "指定的项目不存在" after the empty list when the item is
+// missing; only the error block "数据库操作错误" when the database is. A file
+// that cannot be read lists as an empty one. False when the reply ends in an
+// error.
+bool SendRecordList(const CommandContext& ctx, const QString& item, const StoreResult<QStringList>& list);
 
 }  // namespace tavo

@@ -1,67 +1,98 @@
 #include "server/core/CommandTable.h"
 
-#include <QHash>
+#include "server/core/CommandHandlers.h"
+#include "shared/protocol/ProtocolWords.h"
 
 namespace tavo {
 
 namespace {
 
-// In handler order: the word at index i is served by proc_cmd<i + 1>.
-const std::array<QString, CommandTable::kCommandCount>& Words()
-{
-    static const std::array<QString, CommandTable::kCommandCount> words = {
-        QStringLiteral("用户清单"),   QStringLiteral("登录"),       QStringLiteral("注销"),
-        QStringLiteral("创建数据库"), QStringLiteral("删除数据库"), QStringLiteral("创建项目"),
-        QStringLiteral("删除项目"),   QStringLiteral("项目清单"),   QStringLiteral("创建记录"),
-        QStringLiteral("记录清单"),   QStringLiteral("读取记录"),   QStringLiteral("修改记录"),
-        QStringLiteral("删除记录"),   QStringLiteral("查找记录"),   QStringLiteral("检查数据库"),
-        QStringLiteral("字段查找"),   QStringLiteral("缓冲读取记录"), QStringLiteral("数据库清单"),
-        QStringLiteral("读取时间"),   QStringLiteral("读取日期"),   QStringLiteral("下载文件"),
-        QStringLiteral("上传文件"),   QStringLiteral("访客IP地址"), QStringLiteral("获取用户文件名"),
-        QStringLiteral("替换记录"),   QStringLiteral("文件换名"),   QStringLiteral("数据准备"),
-        QStringLiteral("文件复制"),
-    };
-    return words;
-}
+namespace cmd = protocol::cmd;
+namespace arg = protocol::arg;
 
-const QHash<QString, int>& Numbers()
+using Rule = UserDatabaseRule;
+constexpr NameForm kAsSent = NameForm::AsSent;
+constexpr NameForm kTrimmed = NameForm::Trimmed;
+
+// In the protocol's numbering. Commands that name no file are never refused
+// by the policy and have no refusal texts.
+QList<CommandSpec> Rows()
 {
-    static const QHash<QString, int> numbers = [] {
-        QHash<QString, int> map;
-        const auto& words = Words();
-        for (int i = 0; i < CommandTable::kCommandCount; ++i)
-            map.insert(words[size_t(i)], i + 1);
-        return map;
-    }();
-    return numbers;
+    const QStringList database{arg::kDatabase};
+    const QStringList twoFiles{arg::kSourceFile, arg::kTargetFile};
+    return {
+        {cmd::kUserList, UserListCommand, true},
+        {cmd::kLogin, LoginCommand, true},
+        {cmd::kLogOff, LogOffCommand},
+        {cmd::kCreateDatabase, CreateDatabaseCommand, false, kTrimmed, database, false, Rule::Closed,
+         QStringLiteral("数据库文件名非法！"), QStringLiteral("数据库文件名非法，创建失败！")},
+        {cmd::kDeleteDatabase, DeleteDatabaseCommand, false, kAsSent, database, true, Rule::Closed,
+         QStringLiteral("数据库无法删除！"), QStringLiteral("数据库无法删除！")},
+        {cmd::kCreateItem, CreateItemCommand, false, kTrimmed, database, false, Rule::Admin,
+         QStringLiteral("数据库不存在错误！"), QStringLiteral("创建错误！")},
+        {cmd::kDeleteItem, DeleteItemCommand, false, kTrimmed, database, false, Rule::Closed,
+         QStringLiteral("数据库不存在错误！"), QStringLiteral("删除错误！")},
+        {cmd::kListItems, ListItemsCommand, false, kAsSent, database, false, Rule::Admin,
+         QStringLiteral("数据库操作错误"), QStringLiteral("数据库错误！")},
+        {cmd::kCreateRecord, CreateRecordCommand, false, kTrimmed, database, false, Rule::OwnPasswordWrite,
+         QStringLiteral("记录增加错误！"), QStringLiteral("记录增加错误！")},
+        {cmd::kListRecords, ListRecordsCommand, false, kAsSent, database, false, Rule::Admin,
+         QStringLiteral("数据库操作错误"), QStringLiteral("数据库记录错误！")},
+        {cmd::kReadRecord, ReadRecordCommand, false, kAsSent, database, false, Rule::OwnRecordRead,
+         QStringLiteral("数据库操作错误"), QStringLiteral("记录读取错误！")},
+        {cmd::kSetRecord, SetRecordCommand, false, kTrimmed, database, false, Rule::OwnPasswordWrite,
+         QStringLiteral("记录保存错误！"), QStringLiteral("记录保存错误！")},
+        {cmd::kDeleteRecord, DeleteRecordCommand, false, kTrimmed, database, false, Rule::Admin,
+         QStringLiteral("记录设定错误！"), QStringLiteral("记录设定错误！")},
+        {cmd::kFindRecords, FindRecordsCommand, false, kAsSent, database, false, Rule::Admin,
+         QStringLiteral("数据库%1不存在"), QStringLiteral("记录查找错误！")},
+        {cmd::kCheckDatabase, CheckDatabaseCommand, false, kTrimmed, database, false, Rule::Admin,
+         QStringLiteral("数据库访问异常错误！"), QStringLiteral("数据库访问异常错误！")},
+        {cmd::kFieldQuery, FieldQueryCommand, false, kAsSent, database, false, Rule::Admin,
+         QStringLiteral("记录查找错误！"), QStringLiteral("记录查找错误！")},
+        {cmd::kBufferedRead, BufferedReadCommand, false, kAsSent, database, false, Rule::OwnRecordStretch,
+         QStringLiteral("数据库操作错误"), QStringLiteral("记录读取错误！")},
+        {cmd::kListDatabases, ListDatabasesCommand, false, kTrimmed, {arg::kFolder}, false, Rule::Closed,
+         QStringLiteral("操作错误"), QStringLiteral("路径或库名错误！")},
+        {cmd::kReadTime, ReadTimeCommand},
+        {cmd::kReadDate, ReadDateCommand},
+        {cmd::kDownload, DownloadCommand, false, kAsSent, {arg::kFileName}, false, Rule::Closed,
+         QStringLiteral("访问错误"), QStringLiteral("不能下载文件！")},
+        {cmd::kUpload, UploadCommand, false, kAsSent, {arg::kFileName}, true, Rule::Closed,
+         QStringLiteral("文件名错误"), QStringLiteral("文件上传失败！"), true},
+        {cmd::kPeerAddress, PeerAddressCommand},
+        {cmd::kUserFileName, UserFileNameCommand},
+        {cmd::kReplaceRecord, ReplaceRecordCommand, false, kTrimmed, database, false, Rule::OwnPasswordWrite,
+         QStringLiteral("记录保存错误！"), QStringLiteral("记录保存错误！")},
+        {cmd::kRenameFile, RenameFileCommand, false, kAsSent, twoFiles, true, Rule::Closed,
+         QStringLiteral("换名失败！"), QStringLiteral("文件更名失败：%1->%2")},
+        // 数据准备 has no failure text of its own: the buffered read's.
+        {cmd::kPrepare, PrepareCommand, false, kAsSent, database, false, Rule::Admin,
+         QStringLiteral("数据库操作错误"), QStringLiteral("数据库操作错误")},
+        {cmd::kCopyFile, CopyFileCommand, false, kAsSent, twoFiles, true, Rule::Closed,
+         QStringLiteral("复制失败！"), QStringLiteral("文件复制失败：%1->%2")},
+    };
 }
 
 }  // namespace
 
-int CommandTable::NumberOf(const QString& word)
+CommandTable::CommandTable() : m_rows(Rows())
 {
-    return Numbers().value(word, kNoHandler);
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_index.insert(m_rows.at(i).word, i);
 }
 
-QString CommandTable::WordOf(int number)
+const CommandSpec* CommandTable::find(const QString& word) const
 {
-    if (number < 1 || number > kCommandCount)
-        return {};
-    return Words()[size_t(number - 1)];
+    const auto it = m_index.constFind(word);
+    return it == m_index.constEnd() ? nullptr : &m_rows.at(*it);
 }
 
-void CommandTable::setHandler(int number, CommandHandler handler)
+void CommandTable::setHandler(const QString& word, CommandHandler handler)
 {
-    if (number >= 0 && number <= kCommandCount)
-        m_handlers[size_t(number)] = std::move(handler);
-}
-
-const CommandHandler& CommandTable::handler(int number) const
-{
-    static const CommandHandler none;
-    if (number < 0 || number > kCommandCount)
-        return none;
-    return m_handlers[size_t(number)];
+    const auto it = m_index.constFind(word);
+    if (it != m_index.constEnd())
+        m_rows[*it].handler = std::move(handler);
 }
 
 }  // namespace tavo

@@ -3,8 +3,11 @@
 #include "server/core/CommandContext.h"
 #include "server/core/CommandHandlers.h"
 #include "server/store/PathResolver.h"
+#include "server/store/RecordStore.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
-#include "shared/text/TextUtil.h"
 
 #include <QFile>
 
@@ -18,20 +21,17 @@ namespace tavo {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kDatabaseTag = QStringLiteral("库文件名");
-const QString kItemTag = QStringLiteral("项目名");
-const QString kInitialTag = QStringLiteral("初始值");
-const QString kInitialEnd = QStringLiteral("</初始值>");
-const QString kErrorMark = QStringLiteral("<ERROR>");
+namespace arg = protocol::arg;
+namespace reply = protocol::reply;
 
-using tavo::TrimSpaces;
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kInitialEnd = CloseTag(arg::kInitialValue);
 
 void Answer(CommandContext& ctx, bool success, const QString& message, const QString& logLine)
 {
     ctx.send(success ? SuccessBlock(message) : ErrorBlock(message));
     if (!logLine.isEmpty())
-        ctx.stat_log(logLine);
+        ctx.logChannel(logLine);
 }
 
 // A pattern names files of one folder: no folder part, nothing a file name
@@ -67,43 +67,16 @@ bool IsListedFile(const PathResolver& resolver, const QString& path)
 
 // ---------------------------------------------------------------- lists
 
-QString ListItemsInFile(RecordStore& store, const QString& database, const PieceSink& sink)
+QString MakeDatabaseDescription(const QString& user, const QDateTime& now,
+                                const std::optional<QString>& initialValue)
 {
-    const QString failed = ErrorBlock(QStringLiteral("数据库操作错误"));
-    if (database.isEmpty() || !store.DatabaseExists(database))
-        return failed;
-    const std::shared_ptr<const StoreText> st = store.ReadTextCached(database);
-    if (!st)
-        return failed;  // a file that cannot be read is no empty database
-    const QString& text = st->text();
-
-    QString list = QStringLiteral("<项目清单>\r\n");
-    qsizetype p = 0;
-    while (p < text.size()) {
-        const qsizetype lt = text.indexOf(QLatin1Char('<'), p);
-        if (lt < 0)
-            break;
-        const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
-        if (gt < 0)
-            break;
-        const QStringView name = QStringView(text).mid(lt + 1, gt - lt - 1);
-        QString close = QStringLiteral("</");
-        close += name;
-        close += QLatin1Char('>');
-        // Jumping to the item's closing tag skips its records.
-        const qsizetype ct = st->indexOf(close, gt);
-        if (ct < 0)
-            break;
-        list += name;
-        list += kCrLf;
-        p = ct + close.size();
-        if (list.size() >= RecordStore::kListPieceLength) {
-            sink(list);
-            list.clear();
-        }
-    }
-    list += QStringLiteral("</项目清单>\r\n");
-    return list;
+    QString text = QStringLiteral("<库说明>\r\n    <创建人>") + user + QStringLiteral("</创建人>\r\n    <创建日期>") +
+                   now.toString(QStringLiteral("MM-dd-yyyy")) + QStringLiteral("</创建日期>\r\n    <创建时间>") +
+                   now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("</创建时间>\r\n");
+    if (initialValue)
+        text += *initialValue + kCrLf;
+    text += QStringLiteral("</库说明>");
+    return text;
 }
 
 bool MatchFilePattern(QStringView pattern, QStringView name)
@@ -130,26 +103,24 @@ bool MatchFilePattern(QStringView pattern, QStringView name)
     return p == pattern.size();
 }
 
-QString ListDatabaseFiles(const PathResolver& resolver, const QString& folderIn, const QString& pattern,
-                          const PieceSink& sink)
+std::optional<QStringList> ListDatabaseFiles(const PathResolver& resolver, const QString& folder,
+                                             const QString& pattern)
 {
-    const QString refused = ErrorBlock(QStringLiteral("操作错误"));
     if (!IsPlainPattern(pattern))
-        return refused;
-    const QString folder = TrimSpaces(folderIn);
+        return std::nullopt;
     QString path = resolver.workDir();
     if (!folder.isEmpty() && folder != QLatin1String(".") && folder != QLatin1String(".\\")
         && folder != QLatin1String("./")) {
         const ResolvedPath r = resolver.resolve(folder);
         if (!r.ok || !r.exists)
-            return refused;
+            return std::nullopt;
         path = r.path;
     }
     const QString wanted = pattern.contains(QLatin1Char('.')) ? pattern : pattern + QStringLiteral(".RVL");
 
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir)
-        return refused;
+        return std::nullopt;
     QStringList names;
     while (const dirent* e = ::readdir(dir)) {
         const QString name = QFile::decodeName(e->d_name);
@@ -159,49 +130,33 @@ QString ListDatabaseFiles(const PathResolver& resolver, const QString& folderIn,
             names.append(name);
     }
     ::closedir(dir);
-    if (names.isEmpty())
-        return refused;
     // The directory's own order is a hash order on most Linux file systems;
     // clients show the names as listed, so give them in name order.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
-
-    QString list = QStringLiteral("<文件清单>\r\n");
-    for (const QString& name : std::as_const(names)) {
-        list += name;
-        list += kCrLf;
-        if (list.size() >= RecordStore::kListPieceLength) {
-            sink(list);
-            list.clear();
-        }
-    }
-    list += QStringLiteral("</文件清单>\r\n");
-    sink(list);
-    return {};
+    return names;
 }
 
 // ---------------------------------------------------------------- handlers
 
 // 创建数据库: the file holds only the description 库说明, with the initial
 // value just before its closing tag.
-void proc_cmd4(CommandContext& ctx)
+void CreateDatabaseCommand(CommandContext& ctx)
 {
     ctx.WaitForTag(kInitialEnd);  // a 初始值 that never ends reads as empty
-    const QString database = ctx.arg(kDatabaseTag);
-    const QString initial = ctx.arg(kInitialTag);
+    const QString database = ctx.name(arg::kDatabase);
+    const QString initial = ctx.arg(arg::kInitialValue);
     const QString& l = ctx.user();
-    const int code =
-        ctx.store().CheckDatabasePath(database, MakeDatabaseDescription(l, TimeStampNow(), initial));
-    switch (code) {
-    case CheckPathResult::Created:
+    switch (ctx.store().CheckDatabasePath(database, MakeDatabaseDescription(l, TimeStampNow(), initial))) {
+    case StoreError::None:
         Answer(ctx, true, QStringLiteral("成功创建数据库！"), l + QStringLiteral("创建成功！"));
         break;
-    case CheckPathResult::Exists:
+    case StoreError::Exists:
         Answer(ctx, false, QStringLiteral("数据库已经存在！"), l + QStringLiteral(":数据库已经存在，创建失败！"));
         break;
-    case CheckPathResult::NotPresent:
+    case StoreError::NotPresent:
         Answer(ctx, false, QStringLiteral("数据库无法生成！"), l + QStringLiteral(":数据库无法生成，创建失败！"));
         break;
     default:
@@ -212,9 +167,9 @@ void proc_cmd4(CommandContext& ctx)
 
 // 删除数据库: with 生成BAK the file becomes its .BAK (an older one is
 // replaced); the outcome is judged only by whether the file is still there.
-void proc_cmd5(CommandContext& ctx)
+void DeleteDatabaseCommand(CommandContext& ctx)
 {
-    const QString database = ctx.arg(kDatabaseTag);  // not trimmed: the name as sent
+    const QString database = ctx.name(arg::kDatabase);
     RecordStore& store = ctx.store();
     FileSystem& fs = store.fileSystem();
     const QString& l = ctx.user();
@@ -247,26 +202,27 @@ void proc_cmd5(CommandContext& ctx)
 }
 
 // 创建项目: the item goes at the end of the file.
-void proc_cmd6(CommandContext& ctx)
+void CreateItemCommand(CommandContext& ctx)
 {
     ctx.WaitForTag(kInitialEnd);
-    const QString database = ctx.arg(kDatabaseTag);
-    const int code = ctx.store().AddItemToFile(database, ctx.arg(kItemTag), ctx.arg(kInitialTag));
+    const StoreError error =
+        ctx.store().AddItemToFile(ctx.name(arg::kDatabase), ctx.name(arg::kItem), ctx.arg(arg::kInitialValue));
     const QString failed = ctx.user() + QStringLiteral(":创建错误！");
-    switch (code) {
-    case AddItemResult::Added:
-        Answer(ctx, true, QStringLiteral("项目创建成功"), ctx.user() + QStringLiteral(":创建项目") + database);
+    switch (error) {
+    case StoreError::None:
+        Answer(ctx, true, QStringLiteral("项目创建成功"), ctx.user() + QStringLiteral(":创建项目") + ctx.arg(arg::kDatabase));
         break;
-    case AddItemResult::NoDatabase:
+    case StoreError::NoDatabase:
         Answer(ctx, false, QStringLiteral("数据库不存在错误！"), failed);
         break;
-    case AddItemResult::ItemExists:
+    case StoreError::Exists:
         Answer(ctx, false, QStringLiteral("项目已存在错误！"), failed);
         break;
-    case AddItemResult::WriteFailed:
+    case StoreError::Refused:
+    case StoreError::WriteFailed:
         Answer(ctx, false, QStringLiteral("数据库写入错误！"), failed);
         break;
-    case AddItemResult::ReadFailed:
+    case StoreError::ReadFailed:
         Answer(ctx, false, QStringLiteral("数据库读入错误！"), failed);
         break;
     default:
@@ -275,19 +231,18 @@ void proc_cmd6(CommandContext& ctx)
 }
 
 // 删除项目: an empty line stays where the item stood.
-void proc_cmd7(CommandContext& ctx)
+void DeleteItemCommand(CommandContext& ctx)
 {
-    const QString database = ctx.arg(kDatabaseTag);
-    const int code = ctx.store().DeleteItemInFile(database, ctx.arg(kItemTag));
+    const StoreError error = ctx.store().DeleteItemInFile(ctx.name(arg::kDatabase), ctx.name(arg::kItem));
     const QString failed = ctx.user() + QStringLiteral(":删除错误！");
-    switch (code) {
-    case DeleteItemResult::Removed:
-        Answer(ctx, true, QStringLiteral("项目删除成功"), ctx.user() + QStringLiteral(":删除项目") + database);
+    switch (error) {
+    case StoreError::None:
+        Answer(ctx, true, QStringLiteral("项目删除成功"), ctx.user() + QStringLiteral(":删除项目") + ctx.arg(arg::kDatabase));
         break;
-    case DeleteItemResult::NoDatabase:
+    case StoreError::NoDatabase:
         Answer(ctx, false, QStringLiteral("数据库不存在错误！"), failed);
         break;
-    case DeleteItemResult::ItemNotFound:
+    case StoreError::NotFound:
         Answer(ctx, false, QStringLiteral("项目不存在错误！"), failed);
         break;
     default:
@@ -296,44 +251,44 @@ void proc_cmd7(CommandContext& ctx)
     }
 }
 
-// 项目清单: long lists reach the channel in pieces while they are built.
-void proc_cmd8(CommandContext& ctx)
+// 项目清单: the file's top-level elements; long lists reach the channel in pieces.
+void ListItemsCommand(CommandContext& ctx)
 {
-    const QString database = ctx.arg(kDatabaseTag);
-    const QString rest =
-        ListItemsInFile(ctx.store(), database, [&ctx](const QString& piece) { ctx.send(piece); });
-    ctx.send(rest);
-    if (rest.contains(kErrorMark))
-        ctx.stat_log(ctx.user() + QStringLiteral(":数据库错误！"));
-    else
-        ctx.stat_log(ctx.user() + QStringLiteral(":项目清单") + database);
+    const StoreResult<QStringList> items = ctx.store().ListRecordsInFile(ctx.name(arg::kDatabase), QString());
+    if (!items.ok()) {
+        ctx.send(ErrorBlock(QStringLiteral("数据库操作错误")));
+        ctx.logChannel(ctx.user() + QStringLiteral(":数据库错误！"));
+        return;
+    }
+    ctx.send(SendListPieces(ctx, reply::kItemList, items.data));
+    ctx.logChannel(ctx.user() + QStringLiteral(":项目清单") + ctx.arg(arg::kDatabase));
 }
 
 // 检查数据库: one figure of the file; every error of the check reads alike.
-void proc_cmd15(CommandContext& ctx)
+void CheckDatabaseCommand(CommandContext& ctx)
 {
-    const QString database = ctx.arg(kDatabaseTag);
-    const QString result = ctx.store().CheckDatabaseFile(database, ctx.arg(QStringLiteral("功能码")));
-    if (result.contains(kErrorMark)) {
+    const StoreResult<QString> figure =
+        ctx.store().CheckDatabaseFile(ctx.name(arg::kDatabase), ctx.arg(arg::kFunctionCode));
+    if (!figure.ok()) {
         Answer(ctx, false, QStringLiteral("数据库访问异常错误！"), ctx.user() + QStringLiteral(":数据库访问异常错误！"));
         return;
     }
-    ctx.send(result + kCrLf);
-    ctx.stat_log(ctx.user() + QStringLiteral(":检查数据库") + database);
+    ctx.send(TaggedResult(reply::kCheckResult, figure.data));
+    ctx.logChannel(ctx.user() + QStringLiteral(":检查数据库") + ctx.arg(arg::kDatabase));
 }
 
-// 数据库清单
-void proc_cmd18(CommandContext& ctx)
+// 数据库清单: nothing matching is answered like a refused folder.
+void ListDatabasesCommand(CommandContext& ctx)
 {
-    const QString pattern = ctx.arg(QStringLiteral("库文件说明"));
-    const QString result = ListDatabaseFiles(ctx.store().resolver(), ctx.arg(QStringLiteral("路径名")), pattern,
-                                             [&ctx](const QString& piece) { ctx.send(piece); });
-    if (result.contains(kErrorMark)) {
-        ctx.send(result);
-        ctx.stat_log(ctx.user() + QStringLiteral(":路径或库名错误！"));
-    } else {
-        ctx.stat_log(ctx.user() + QStringLiteral(":库文件清单") + pattern);
+    const QString pattern = ctx.arg(arg::kFilePattern);
+    const std::optional<QStringList> names = ListDatabaseFiles(ctx.store().resolver(), ctx.name(arg::kFolder), pattern);
+    if (!names || names->isEmpty()) {
+        ctx.send(ErrorBlock(QStringLiteral("操作错误")));
+        ctx.logChannel(ctx.user() + QStringLiteral(":路径或库名错误！"));
+        return;
     }
+    ctx.send(SendListPieces(ctx, reply::kFileList, *names));
+    ctx.logChannel(ctx.user() + QStringLiteral(":库文件清单") + pattern);
 }
 
 }  // namespace tavo

@@ -1,7 +1,11 @@
 #include "server/core/FileCommands.h"
 
 #include "server/core/CommandContext.h"
+#include "server/core/CommandHandlers.h"
 #include "server/store/RecordStore.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
 #include <QFile>
@@ -15,13 +19,7 @@ namespace tavo {
 
 namespace {
 
-const QString kFileTag = QStringLiteral("文件名");
-const QString kContentTag = QStringLiteral("文件内容");
-const QString kLengthTag = QStringLiteral("文件长度");
-const QString kSumTag = QStringLiteral("文件校验和");
-const QString kSourceTag = QStringLiteral("源文件名");
-const QString kTargetTag = QStringLiteral("目标文件名");
-const QString kErrorMark = QStringLiteral("<ERROR>");
+namespace arg = protocol::arg;
 
 QString HexSum(qint64 sum)
 {
@@ -85,24 +83,23 @@ bool ReplaceFile(FileSystem& fs, const ResolvedPath& target, const QByteArray& b
 
 // ---------------------------------------------------------------- transfer
 
-QString SendFile(CommandContext& ctx, const QString& name)
+bool SendFile(CommandContext& ctx, const QString& name)
 {
-    const QString refused = ErrorBlock(QStringLiteral("访问错误"));
     RecordStore& store = ctx.store();
     FileSystem& fs = store.fileSystem();
     const ResolvedPath source = store.resolver().resolve(name);
     if (!source.ok || !source.exists)
-        return refused;
+        return false;
     const FileStat st = fs.stat(source.path);
     if (!st.isFile || st.size > kMaxTransferBytes)
-        return refused;
+        return false;
     // Read whole before anything is sent, so a file that cannot be read is
     // refused instead of arriving empty.
     QByteArray bytes;
     if (!fs.readFile(source.path, bytes) || bytes.size() > kMaxTransferBytes)
-        return refused;
+        return false;
 
-    ctx.send(QStringLiteral("<文件内容>"));
+    ctx.send(OpenTag(arg::kFileContent));
     qint64 sum = 0;
     for (qsizetype at = 0; at < bytes.size(); at += kHexBlockBytes) {
         const QByteArray block = bytes.mid(at, kHexBlockBytes);
@@ -110,20 +107,20 @@ QString SendFile(CommandContext& ctx, const QString& name)
             sum += uchar(b);
         ctx.sendHex(QString::fromLatin1(block.toHex().toUpper()));
     }
-    ctx.send(QStringLiteral("</文件内容>\r\n"));
-    return QStringLiteral("<文件长度>") + QString::number(bytes.size()) + QStringLiteral("</文件长度>\r\n<文件校验和>") +
-           HexSum(sum) + QStringLiteral("</文件校验和>\r\n");
+    ctx.send(CloseTag(arg::kFileContent) + QStringLiteral("\r\n"));
+    ctx.send(TaggedResult(arg::kFileLength, QString::number(bytes.size())) + TaggedResult(arg::kFileSum, HexSum(sum)));
+    return true;
 }
 
-QString ReceiveFile(CommandContext& ctx, const QString& name)
+UploadResult ReceiveFile(CommandContext& ctx, const QString& name)
 {
-    const QString badData = ErrorBlock(QStringLiteral("上传错误"));
-    const QString failed = ErrorBlock(QStringLiteral("访问错误"));
+    const UploadResult badData = UploadResult::BadData;
+    const UploadResult failed = UploadResult::Failed;
     // The arguments are read without the lookup's length limit: a file of
     // 2 MB travels as more than 4 million characters.
-    if (!ctx.WaitForTag(CloseTag(kContentTag)) || !ctx.request.contains(OpenTag(kContentTag)))
+    if (!ctx.WaitForTag(CloseTag(arg::kFileContent)) || !ctx.request.contains(OpenTag(arg::kFileContent)))
         return badData;
-    const QString content = GetTagValueUnlimited(ctx.request, kContentTag);
+    const QString content = GetTagValueUnlimited(ctx.request, arg::kFileContent);
     const qsizetype count = content.size() / 2;  // an odd last digit is ignored
     if (count > kMaxTransferBytes)
         return badData;
@@ -138,21 +135,21 @@ QString ReceiveFile(CommandContext& ctx, const QString& name)
         bytes[i] = char(value);
         sum += value;
     }
-    const QString length = GetTagValueUnlimited(ctx.request, kLengthTag);
+    const QString length = GetTagValueUnlimited(ctx.request, arg::kFileLength);
     if (length.isEmpty() || Val(length) != double(count))
         return badData;
-    if (GetTagValueUnlimited(ctx.request, kSumTag) != HexSum(sum))
+    if (GetTagValueUnlimited(ctx.request, arg::kFileSum) != HexSum(sum))
         return badData;
 
     RecordStore& store = ctx.store();
     if (!store.resolver().resolve(name).ok)
-        return ErrorBlock(QStringLiteral("文件名错误"));
+        return UploadResult::BadName;
     store.MakePathFolders(name);
     const ResolvedPath target = store.resolver().resolve(name);
     if (!target.ok || target.missing > 1 || !ReplaceFile(store.fileSystem(), target, bytes, -1))
         return failed;
     store.DropCached(name);  // an uploaded database must not be read from the old cache
-    return SuccessBlock(QStringLiteral("上传成功"));
+    return UploadResult::Stored;
 }
 
 // ---------------------------------------------------------------- rename, copy
@@ -197,56 +194,61 @@ bool CopyStoreFile(RecordStore& store, const QString& source, const QString& tar
 // ---------------------------------------------------------------- handlers
 
 // 下载文件
-void proc_cmd21(CommandContext& ctx)
+void DownloadCommand(CommandContext& ctx)
 {
-    const QString name = ctx.arg(kFileTag);
-    const QString rest = SendFile(ctx, name);
-    ctx.send(rest);
-    if (rest.contains(kErrorMark))
-        ctx.stat_log(ctx.user() + QStringLiteral(":不能下载文件！"));
-    else
-        ctx.stat_log(ctx.user() + QStringLiteral(":下载文件") + name);
+    if (SendFile(ctx, ctx.name(arg::kFileName))) {
+        ctx.logChannel(ctx.user() + QStringLiteral(":下载文件") + ctx.arg(arg::kFileName));
+        return;
+    }
+    ctx.send(ErrorBlock(QStringLiteral("访问错误")));
+    ctx.logChannel(ctx.user() + QStringLiteral(":不能下载文件！"));
 }
 
 // 上传文件
-void proc_cmd22(CommandContext& ctx)
+void UploadCommand(CommandContext& ctx)
 {
-    const QString name = GetTagValueUnlimited(ctx.request, kFileTag);
-    const QString answer = ReceiveFile(ctx, name);
-    ctx.send(answer);
-    if (answer.contains(kErrorMark))
-        ctx.stat_log(ctx.user() + QStringLiteral(":文件上传失败！"));
-    else
-        ctx.stat_log(ctx.user() + QStringLiteral(":成功上传文件") + name);
+    const QString name = ctx.name(arg::kFileName);
+    switch (ReceiveFile(ctx, name)) {
+    case UploadResult::Stored:
+        ctx.send(SuccessBlock(QStringLiteral("上传成功")));
+        ctx.logChannel(ctx.user() + QStringLiteral(":成功上传文件") + name);
+        return;
+    case UploadResult::BadData:
+        ctx.send(ErrorBlock(QStringLiteral("上传错误")));
+        break;
+    case UploadResult::BadName:
+        ctx.send(ErrorBlock(QStringLiteral("文件名错误")));
+        break;
+    case UploadResult::Failed:
+        ctx.send(ErrorBlock(QStringLiteral("访问错误")));
+        break;
+    }
+    ctx.logChannel(ctx.user() + QStringLiteral(":文件上传失败！"));
 }
 
 // 文件换名
-void proc_cmd26(CommandContext& ctx)
+void RenameFileCommand(CommandContext& ctx)
 {
-    const QString source = ctx.arg(kSourceTag);
-    const QString target = ctx.arg(kTargetTag);
-    const QString names = source + QStringLiteral("->") + target;
-    if (RenameStoreFile(ctx.store(), source, target)) {
+    const QString names = ctx.arg(arg::kSourceFile) + QStringLiteral("->") + ctx.arg(arg::kTargetFile);
+    if (RenameStoreFile(ctx.store(), ctx.name(arg::kSourceFile), ctx.name(arg::kTargetFile))) {
         ctx.send(SuccessBlock(QStringLiteral("换名成功")));
-        ctx.stat_log(ctx.user() + QStringLiteral(":文件更名成功：") + names);
+        ctx.logChannel(ctx.user() + QStringLiteral(":文件更名成功：") + names);
     } else {
         ctx.send(ErrorBlock(QStringLiteral("换名失败！")));
-        ctx.stat_log(ctx.user() + QStringLiteral(":文件更名失败：") + names);
+        ctx.logChannel(ctx.user() + QStringLiteral(":文件更名失败：") + names);
     }
 }
 
 // 文件复制
-void proc_cmd28(CommandContext& ctx)
+void CopyFileCommand(CommandContext& ctx)
 {
-    const QString source = ctx.arg(kSourceTag);
-    const QString target = ctx.arg(kTargetTag);
-    const QString names = source + QStringLiteral("->") + target;
-    if (CopyStoreFile(ctx.store(), source, target)) {
+    const QString names = ctx.arg(arg::kSourceFile) + QStringLiteral("->") + ctx.arg(arg::kTargetFile);
+    if (CopyStoreFile(ctx.store(), ctx.name(arg::kSourceFile), ctx.name(arg::kTargetFile))) {
         ctx.send(SuccessBlock(QStringLiteral("复制成功")));
-        ctx.stat_log(ctx.user() + QStringLiteral(":文件复制成功：") + names);
+        ctx.logChannel(ctx.user() + QStringLiteral(":文件复制成功：") + names);
     } else {
         ctx.send(ErrorBlock(QStringLiteral("复制失败！")));
-        ctx.stat_log(ctx.user() + QStringLiteral(":文件复制失败：") + names);
+        ctx.logChannel(ctx.user() + QStringLiteral(":文件复制失败：") + names);
     }
 }
 

@@ -22,23 +22,22 @@ inline constexpr qsizetype kMaxTransferBytes = 2097152;
 // Bytes per hexadecimal block of a download.
 inline constexpr qsizetype kHexBlockBytes = 8192;
 
-void proc_cmd21(CommandContext& ctx);  // 下载文件
-void proc_cmd22(CommandContext& ctx);  // 上传文件
-void proc_cmd26(CommandContext& ctx);  // 文件换名
-void proc_cmd28(CommandContext& ctx);  // 文件复制
-
 // Sends "<文件内容>" and the file's digits in blocks of 8192 bytes, then
-// "</文件内容>" CRLF, and returns the 文件长度 and 文件校验和 lines. A refused
-// name, a missing, unreadable or too large file: returns the block "访问错误"
-// having sent nothing.
-QString SendFile(CommandContext& ctx, const QString& name);
+// "</文件内容>" CRLF and the 文件长度 and 文件校验和 lines. False for a refused
+// name, a missing, unreadable or too large file, having sent nothing.
+bool SendFile(CommandContext& ctx, const QString& name);
+
+enum class UploadResult {
+    Stored,
+    BadData,  // data missing, too large, wrong length or checksum
+    BadName,  // the name is refused
+    Failed,   // bad digits, or the file cannot be written
+};
 
 // Checks the request's 文件内容, 文件长度 and 文件校验和 and stores the file
 // (missing folders made, an existing file replaced whole and atomically).
-// Returns the block to send: "上传成功", or "上传错误" (data missing, too large,
-// wrong length or checksum), "文件名错误" (name refused), "访问错误" (bad
-// digits, the file cannot be written). The data are checked before the name.
-QString ReceiveFile(CommandContext& ctx, const QString& name);
+// The data are checked before the name.
+UploadResult ReceiveFile(CommandContext& ctx, const QString& name);
 
 // Renames a regular file; fails when the target exists in any letter case
 // or its folder is missing.

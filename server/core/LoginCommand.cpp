@@ -6,6 +6,9 @@
 #include "server/core/ServerConfig.h"
 #include "server/store/RecordStore.h"
 #include "shared/auth/LoginHash.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
@@ -14,8 +17,11 @@ namespace tavo {
 
 namespace {
 
-const QString kPasswordField = QStringLiteral("密码");
-const QString kMachineField = QStringLiteral("MAC地址");
+namespace arg = protocol::arg;
+
+// The login sends the record's own field names as its arguments.
+const QString& kPasswordField = arg::kPassword;
+const QString& kMachineField = arg::kMachine;
 const QString kAddressField = QStringLiteral("IP地址");
 const QString kBlockedField = QStringLiteral("限制时段");
 const QString kUnbound = QStringLiteral("?");
@@ -78,30 +84,17 @@ OperatorRecord FindOperator(const StoreText& st, const QString& user)
     // The direct records, walked as the record list walks them: each element
     // from its opening tag to the first closing tag of its name.
     const QString& text = st.text();
-    const QStringView range = QStringView(text).left(end);
-    qsizetype p = io + itemOpen.size();
-    while (p < end) {
-        const qsizetype lt = range.indexOf(u'<', p);
-        if (lt < 0)
-            break;
-        const qsizetype gt = range.indexOf(u'>', lt + 1);
-        if (gt < 0)
-            break;
-        const QStringView name = range.mid(lt + 1, gt - lt - 1);
-        QString close = QStringLiteral("</");
-        close += name;
-        close += QLatin1Char('>');
-        const qsizetype ct = st.indexOf(close, gt, end);
-        if (ct < 0)
-            break;
-        if (name == user) {
+    ForEachElement(
+        text, {io + itemOpen.size(), end},
+        [&](const Element& e) {
+            if (e.name != user)
+                return true;
             record.found = true;
-            record.value = text.mid(gt + 1, ct - gt - 1);
-            record.storeReachesIt = st.indexOf(OpenTag(user), io, end) == lt;
-            return record;
-        }
-        p = ct + close.size();
-    }
+            record.value = text.mid(e.valueStart, e.valueEnd - e.valueStart);
+            record.storeReachesIt = st.indexOf(OpenTag(user), io, end) == e.start;
+            return false;
+        },
+        ElementWalk{}, [&st](QStringView needle, qsizetype from, qsizetype to) { return st.indexOf(needle, from, to); });
     return record;
 }
 
@@ -133,7 +126,7 @@ int CheckLogin(RecordStore& store, const ServerConfig& config, const QString& us
 {
     const QString database = config.User_Define_file;
     const OperatorRecord found = FindOperator(store, database, user);
-    if (!found.found || found.value.isEmpty() || found.value.contains(QStringLiteral("<ERROR>")))
+    if (!found.found || found.value.isEmpty())
         return LoginResult::NoOperator;
     QString record = found.value;
 
@@ -171,7 +164,7 @@ int CheckLogin(RecordStore& store, const ServerConfig& config, const QString& us
     // when that is this record. A failed write goes unreported: the login
     // goes on with the bound value.
     if (changed && found.storeReachesIt)
-        store.SetRecordInFile(database, kOperatorItem, user, record);
+        store.SetRecordInFile(TrimSpaces(database), kOperatorItem, TrimSpaces(user), record);
 
     if (code != LoginResult::Admitted)
         return code;
@@ -204,20 +197,20 @@ QString LoginLogText(int code)
 }
 
 // 登录: served before and after login; a refusal leaves the channel as it was.
-void proc_cmd2(CommandContext& ctx)
+void LoginCommand(CommandContext& ctx)
 {
-    QString user = ctx.arg(QStringLiteral("用户名"));
+    QString user = ctx.arg(arg::kUserName);
     if (OnlySpaces(user))
         user = kNoUserName;
-    const int code = CheckLogin(ctx.store(), ctx.config(), user, ctx.arg(kPasswordField), ctx.channel.remoteAddress,
-                                ctx.arg(kMachineField), TimeStampNow());
+    const int code = CheckLogin(ctx.store(), ctx.config(), user, ctx.arg(arg::kPassword), ctx.channel.remoteAddress,
+                                ctx.arg(arg::kMachine), TimeStampNow());
     if (code == LoginResult::Admitted) {
         ctx.send(SuccessBlock(LoginReplyText(code)));
         ctx.channel.userName = user;
-        ctx.stat_log(user + LoginLogText(code));
+        ctx.logChannel(user + LoginLogText(code));
     } else {
         ctx.send(ErrorBlock(LoginReplyText(code)));
-        ctx.stat_log(user + QLatin1Char(':') + LoginLogText(code));
+        ctx.logChannel(user + QLatin1Char(':') + LoginLogText(code));
     }
 }
 

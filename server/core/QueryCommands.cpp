@@ -4,14 +4,15 @@
 #include "server/core/CommandContext.h"
 #include "server/core/CommandHandlers.h"
 #include "server/store/RecordStore.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/TaggedText.h"
 
 namespace tavo {
 
 namespace {
 
-const QString kDatabaseTag = QStringLiteral("库文件名");
-const QString kItemTag = QStringLiteral("项目名");
-const QString kErrorMark = QStringLiteral("<ERROR>");
+namespace arg = protocol::arg;
 
 // The item's records lie after its first opening tag up to the first closing
 // tag behind it (the end of the text when it has none). The cached text's tag
@@ -29,61 +30,64 @@ ItemRange IndexedItemRange(const StoreText& text, const QString& item)
     return {true, begin, close >= 0 ? close : text.size()};
 }
 
-QString ScanDatabase(RecordStore& store, const QString& database, const QString& item, RecordTest& test,
-                     const PieceSink& sink)
+StoreScan ScanDatabase(RecordStore& store, const QString& database, const QString& item, RecordTest& test,
+                       const PieceSink& sink)
 {
     if (database.isEmpty() || !store.DatabaseExists(database))
-        return DatabaseMissingBlock(database);
+        return {true, {}};
     // A file that cannot be read is searched as an empty text.
     const std::shared_ptr<const StoreText> text = store.ReadTextCached(database);
     if (!text)
-        return ScanClosingMessage(ScanRecords(QString(), FindItemRange(QString(), item), test, sink));
-    return ScanClosingMessage(ScanRecords(text->text(), IndexedItemRange(*text, item), test, sink));
+        return {false, ScanRecords(QString(), FindItemRange(QString(), item), test, sink)};
+    return {false, ScanRecords(text->text(), IndexedItemRange(*text, item), test, sink)};
+}
+
+PieceSink SendTo(const CommandContext& ctx)
+{
+    return [&ctx](const QString& piece) { ctx.send(piece); };
 }
 
 }  // namespace
 
-QString RunFieldQuery(RecordStore& store, const QString& database, const QString& item, const QString& conditions,
-                      const PieceSink& sink)
+StoreScan RunFieldQuery(RecordStore& store, const QString& database, const QString& item, const QString& conditions,
+                        const PieceSink& sink)
 {
     FieldQueryTest test(conditions);
     return ScanDatabase(store, database, item, test, sink);
 }
 
-QString FindRecordsInItem(RecordStore& store, const QString& database, const QString& item, const QString& required,
-                          const QString& optional, const QString& excluded, const PieceSink& sink)
+StoreScan FindRecordsInItem(RecordStore& store, const QString& database, const QString& item, const QString& required,
+                            const QString& optional, const QString& excluded, const PieceSink& sink)
 {
     KeySetTest test(KeySets::read(required, optional, excluded));
     return ScanDatabase(store, database, item, test, sink);
 }
 
 // 查找记录: the engine's closing message goes out unchanged, errors included.
-void proc_cmd14(CommandContext& ctx)
+void FindRecordsCommand(CommandContext& ctx)
 {
-    const QString database = ctx.arg(kDatabaseTag);
-    const QString result =
-        FindRecordsInItem(ctx.store(), database, ctx.arg(kItemTag), ctx.arg(QStringLiteral("记录必选项")),
-                          ctx.arg(QStringLiteral("记录任选项")), ctx.arg(QStringLiteral("记录排除项")),
-                          [&ctx](const QString& piece) { ctx.send(piece); });
-    ctx.send(result);
-    if (result.contains(kErrorMark))
-        ctx.stat_log(ctx.user() + QStringLiteral(":记录查找错误！"));
+    const QString database = ctx.name(arg::kDatabase);
+    const StoreScan scan = FindRecordsInItem(ctx.store(), database, ctx.name(arg::kItem), ctx.arg(arg::kRequired),
+                                             ctx.arg(arg::kOptional), ctx.arg(arg::kExcluded), SendTo(ctx));
+    ctx.send(scan.databaseMissing ? DatabaseMissingBlock(database) : ScanClosingMessage(scan.outcome));
+    if (scan.databaseMissing || ScanFailed(scan.outcome))
+        ctx.logChannel(ctx.user() + QStringLiteral(":记录查找错误！"));
     else
-        ctx.stat_log(ctx.user() + QStringLiteral(":查找记录") + database);
+        ctx.logChannel(ctx.user() + QStringLiteral(":查找记录") + ctx.arg(arg::kDatabase));
 }
 
 // 字段查找: any error of the engine is answered with the command's own error block.
-void proc_cmd16(CommandContext& ctx)
+void FieldQueryCommand(CommandContext& ctx)
 {
-    const QString database = ctx.arg(kDatabaseTag);
-    const QString result =
-        RunFieldQuery(ctx.store(), database, ctx.arg(kItemTag), ctx.arg(QStringLiteral("记录查询条件")),
-                      [&ctx](const QString& piece) { ctx.send(piece); });
-    ctx.send(FieldQueryReplyClosing(result));
-    if (result.contains(kErrorMark))
-        ctx.stat_log(ctx.user() + QStringLiteral(":记录查找错误！"));
-    else
-        ctx.stat_log(ctx.user() + QStringLiteral(":字段查找记录") + database);
+    const StoreScan scan = RunFieldQuery(ctx.store(), ctx.name(arg::kDatabase), ctx.name(arg::kItem),
+                                         ctx.arg(arg::kConditions), SendTo(ctx));
+    if (scan.databaseMissing || ScanFailed(scan.outcome)) {
+        ctx.send(ErrorBlock(QStringLiteral("记录查找错误！")));
+        ctx.logChannel(ctx.user() + QStringLiteral(":记录查找错误！"));
+        return;
+    }
+    ctx.send(ScanClosingMessage(scan.outcome));
+    ctx.logChannel(ctx.user() + QStringLiteral(":字段查找记录") + ctx.arg(arg::kDatabase));
 }
 
 }  // namespace tavo

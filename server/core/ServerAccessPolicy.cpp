@@ -4,6 +4,9 @@
 #include "server/core/LoginCommand.h"
 #include "server/core/ServerConfig.h"
 #include "server/store/RecordStore.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -15,43 +18,10 @@ namespace tavo {
 
 namespace {
 
-const QString kDatabaseTag = QStringLiteral("库文件名");
-const QString kItemTag = QStringLiteral("项目名");
-const QString kKeyTag = QStringLiteral("记录");
-const QString kValueTag = QStringLiteral("记录值");
+namespace arg = protocol::arg;
+
 const QString kRightsField = QStringLiteral("岗位码");
-const QString kPasswordField = QStringLiteral("密码");
-
-// Command numbers (proc_cmd<n>).
-enum : int {
-    kUserList = 1, kLogin = 2, kLogOff = 3, kCreateDatabase = 4, kDeleteDatabase = 5, kCreateItem = 6,
-    kDeleteItem = 7, kListItems = 8, kCreateRecord = 9, kListRecords = 10, kReadRecord = 11, kSetRecord = 12,
-    kDeleteRecord = 13, kFindRecords = 14, kCheckDatabase = 15, kFieldQuery = 16, kBufferedRead = 17,
-    kListDatabases = 18, kTime = 19, kDate = 20, kDownload = 21, kUpload = 22, kPeerAddress = 23,
-    kUserFileName = 24, kReplaceRecord = 25, kRenameFile = 26, kPrepare = 27, kCopyFile = 28,
-};
-
-// What an operator holding 用户管理 may do with the user database.
-bool IsAdminCommand(int number)
-{
-    switch (number) {
-    case kCreateItem: case kListItems: case kCreateRecord: case kListRecords: case kReadRecord:
-    case kSetRecord: case kDeleteRecord: case kFindRecords: case kCheckDatabase: case kFieldQuery:
-    case kBufferedRead: case kReplaceRecord: case kPrepare:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Arguments as the handlers may read them, also from a request beyond the
-// lookup's length limit (an upload).
-QString Arg(const CommandContext& ctx, const QString& tag)
-{
-    return GetTagValueUnlimited(ctx.request, tag);
-}
-
-using tavo::TrimSpaces;
+const QString kLogFolder = QStringLiteral("LOG.REC");
 
 bool SamePath(const QString& a, const QString& b)
 {
@@ -93,7 +63,7 @@ struct ProtectedPaths {
                 settings.append(named.path);
             }
         }
-        const ResolvedPath log = resolver.resolve(QStringLiteral("LOG.REC"));
+        const ResolvedPath log = resolver.resolve(kLogFolder);
         if (log.ok)
             logFolder = log.path;
     }
@@ -124,110 +94,42 @@ struct ProtectedPaths {
 
 enum class Kind { Open, UserDatabase, Closed };
 
-// Every spelling a handler may make of the name: as sent, and without the
-// blanks around it.
+// What the name reaches: the resolver's real path decides.
 Kind Classify(const RecordStore& store, const ProtectedPaths& guarded, const QString& name, bool moves)
 {
-    QStringList spellings{name};
-    for (const QString& s : {TrimSpaces(name), TrimBlanks(name)}) {
-        if (!spellings.contains(s))
-            spellings.append(s);
+    const ResolvedPath target = store.resolver().resolve(name);
+    if (!target.ok)
+        return Kind::Open;
+    if (guarded.closed(target.path) || (moves && guarded.holdsProtected(target.path)))
+        return Kind::Closed;
+    return SamePath(target.path, guarded.userDatabase) ? Kind::UserDatabase : Kind::Open;
+}
+
+// "%1", "%2" of the pattern replaced by the names, in one pass (a name that
+// holds "%2" stays as it is).
+QString Filled(const QString& pattern, const QStringList& names)
+{
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) == QLatin1Char('%') && i + 1 < pattern.size()) {
+            const int n = pattern.at(i + 1).digitValue();
+            if (n >= 1 && n <= names.size()) {
+                out += names.at(n - 1);
+                ++i;
+                continue;
+            }
+        }
+        out += pattern.at(i);
     }
-    Kind kind = Kind::Open;
-    for (const QString& spelling : spellings) {
-        const ResolvedPath target = store.resolver().resolve(spelling);
-        if (!target.ok)
-            continue;
-        if (guarded.closed(target.path) || (moves && guarded.holdsProtected(target.path)))
-            return Kind::Closed;
-        if (SamePath(target.path, guarded.userDatabase))
-            kind = Kind::UserDatabase;
-    }
-    return kind;
+    return out;
 }
 
 // The command's own refusal: its error block and its failure log line.
-bool Refuse(CommandContext& ctx, int number)
+bool Refuse(CommandContext& ctx)
 {
-    QString reply;
-    QString log;
-    switch (number) {
-    case kCreateDatabase:
-        reply = QStringLiteral("数据库文件名非法！");
-        log = QStringLiteral("数据库文件名非法，创建失败！");
-        break;
-    case kDeleteDatabase:
-        reply = log = QStringLiteral("数据库无法删除！");
-        break;
-    case kCreateItem:
-        reply = QStringLiteral("数据库不存在错误！");
-        log = QStringLiteral("创建错误！");
-        break;
-    case kDeleteItem:
-        reply = QStringLiteral("数据库不存在错误！");
-        log = QStringLiteral("删除错误！");
-        break;
-    case kListItems:
-        reply = QStringLiteral("数据库操作错误");
-        log = QStringLiteral("数据库错误！");
-        break;
-    case kCreateRecord:
-        reply = log = QStringLiteral("记录增加错误！");
-        break;
-    case kListRecords:
-        reply = QStringLiteral("数据库操作错误");
-        log = QStringLiteral("数据库记录错误！");
-        break;
-    case kReadRecord:
-    case kBufferedRead:
-        reply = QStringLiteral("数据库操作错误");
-        log = QStringLiteral("记录读取错误！");
-        break;
-    case kSetRecord:
-    case kReplaceRecord:
-        reply = log = QStringLiteral("记录保存错误！");
-        break;
-    case kDeleteRecord:
-        reply = log = QStringLiteral("记录设定错误！");
-        break;
-    case kFindRecords:
-        reply = QStringLiteral("数据库") + Arg(ctx, kDatabaseTag) + QStringLiteral("不存在");
-        log = QStringLiteral("记录查找错误！");
-        break;
-    case kCheckDatabase:
-        reply = log = QStringLiteral("数据库访问异常错误！");
-        break;
-    case kFieldQuery:
-        reply = log = QStringLiteral("记录查找错误！");
-        break;
-    case kListDatabases:
-        reply = QStringLiteral("操作错误");
-        log = QStringLiteral("路径或库名错误！");
-        break;
-    case kDownload:
-        reply = QStringLiteral("访问错误");
-        log = QStringLiteral("不能下载文件！");
-        break;
-    case kUpload:
-        reply = QStringLiteral("文件名错误");
-        log = QStringLiteral("文件上传失败！");
-        break;
-    case kRenameFile:
-        reply = QStringLiteral("换名失败！");
-        log = QStringLiteral("文件更名失败：") + Arg(ctx, QStringLiteral("源文件名")) + QStringLiteral("->") +
-              Arg(ctx, QStringLiteral("目标文件名"));
-        break;
-    case kCopyFile:
-        reply = QStringLiteral("复制失败！");
-        log = QStringLiteral("文件复制失败：") + Arg(ctx, QStringLiteral("源文件名")) + QStringLiteral("->") +
-              Arg(ctx, QStringLiteral("目标文件名"));
-        break;
-    default:  // 数据准备 has no failure text of its own: the buffered read's
-        reply = log = QStringLiteral("数据库操作错误");
-        break;
-    }
-    ctx.send(ErrorBlock(reply));
-    ctx.stat_log(ctx.user() + QLatin1Char(':') + log);
+    const QStringList names = ctx.fileArguments();
+    ctx.send(ErrorBlock(Filled(ctx.spec.refusal, names)));
+    ctx.logChannel(ctx.user() + QLatin1Char(':') + Filled(ctx.spec.refusalLog, names));
     return false;
 }
 
@@ -235,42 +137,40 @@ bool Refuse(CommandContext& ctx, int number)
 // store's lookup of that key reaches exactly that record.
 bool OwnRecord(CommandContext& ctx, const QString& database, OperatorRecord& record)
 {
-    if (ctx.arg(kItemTag) != kOperatorItem || ctx.arg(kKeyTag) != ctx.user())
+    if (ctx.name(arg::kItem) != kOperatorItem || ctx.name(arg::kKey) != ctx.user())
         return false;
     record = FindOperator(ctx.store(), database, ctx.user());
     return record.found && record.storeReachesIt;
 }
 
-bool PermitOnUserDatabase(CommandContext& ctx, int number)
+bool PermitOnUserDatabase(CommandContext& ctx, const CommandSpec& spec)
 {
     const OperatorRecord self = FindOperator(ctx.store(), ctx.config().userDatabase(), ctx.user());
-    if (self.found && GetTagValue(self.value, kRightsField).contains(kUserAdminRight) && IsAdminCommand(number))
+    if (self.found && GetTagValue(self.value, kRightsField).contains(kUserAdminRight))
         return true;
 
-    const QString database = ctx.arg(kDatabaseTag);
+    const QString database = ctx.name(arg::kDatabase);
     OperatorRecord own;
-    switch (number) {
-    case kReadRecord:
+    switch (spec.userDatabase) {
+    case UserDatabaseRule::OwnRecordRead:
         if (OwnRecord(ctx, database, own))
             return true;
         break;
-    case kBufferedRead:
+    case UserDatabaseRule::OwnRecordStretch:
         // The record alone: what follows it belongs to other operators.
         if (OwnRecord(ctx, database, own)) {
             ctx.send(OpenTag(ctx.user()) + own.value + CloseTag(ctx.user()));
             return false;
         }
         break;
-    case kCreateRecord:
-    case kSetRecord:
-    case kReplaceRecord:
-        if (OwnRecord(ctx, database, own) && OnlyPasswordChanges(own.value, ctx.arg(kValueTag)))
+    case UserDatabaseRule::OwnPasswordWrite:
+        if (OwnRecord(ctx, database, own) && OnlyPasswordChanges(own.value, ctx.arg(arg::kValue)))
             return true;
         break;
     default:
         break;
     }
-    return Refuse(ctx, number);
+    return Refuse(ctx);
 }
 
 bool IsLineSpace(QChar c)
@@ -280,8 +180,8 @@ bool IsLineSpace(QChar c)
 
 // A record value as a list of its top-level elements (name, content) and of
 // the other text between them (name empty), blanks and line breaks between
-// them left out. Text from an opening tag that is never closed is taken as
-// other text.
+// them left out. Text from an element that is never closed (or has no name)
+// on is taken as other text.
 struct Piece {
     QString name;
     QString text;
@@ -291,31 +191,23 @@ struct Piece {
 QList<Piece> Pieces(const QString& value)
 {
     QList<Piece> pieces;
-    const qsizetype n = value.size();
-    qsizetype p = 0;
-    while (p < n) {
-        while (p < n && IsLineSpace(value.at(p)))
-            ++p;
-        if (p >= n)
-            break;
-        if (value.at(p) == QLatin1Char('<')) {
-            const qsizetype gt = value.indexOf(QLatin1Char('>'), p + 1);
-            const QString name = gt < 0 ? QString() : value.mid(p + 1, gt - p - 1);
-            const qsizetype ct = name.isEmpty() ? -1 : value.indexOf(CloseTag(name), gt + 1);
-            if (ct >= 0) {
-                pieces.append({name, value.mid(gt + 1, ct - gt - 1)});
-                p = ct + name.size() + 3;
-                continue;
-            }
-            pieces.append({QString(), value.mid(p).trimmed()});
-            break;
-        }
-        qsizetype lt = value.indexOf(QLatin1Char('<'), p);
-        if (lt < 0)
-            lt = n;
-        pieces.append({QString(), value.mid(p, lt - p).trimmed()});
-        p = lt;
-    }
+    const auto addText = [&](qsizetype from, qsizetype to) {
+        while (from < to && IsLineSpace(value.at(from)))
+            ++from;
+        if (from < to)
+            pieces.append({QString(), value.mid(from, to - from).trimmed()});
+    };
+    qsizetype last = 0;
+    const qsizetype stop = ForEachElement(value, {}, [&](const Element& e) {
+        if (e.name.isEmpty())
+            return false;
+        addText(last, e.start);
+        pieces.append({e.name.toString(), value.mid(e.valueStart, e.valueEnd - e.valueStart)});
+        last = e.end;
+        return true;
+    });
+    addText(last, stop);
+    addText(stop, value.size());
     return pieces;
 }
 
@@ -328,61 +220,27 @@ bool OnlyPasswordChanges(const QString& oldValue, const QString& newValue)
     if (after.isEmpty())
         return false;
     for (const Piece& piece : after) {
-        if (piece.name == kPasswordField
+        if (piece.name == arg::kPassword
             && (piece.text.contains(QLatin1Char('<')) || piece.text.contains(QLatin1Char('>'))))
             return false;
     }
-    const auto isPassword = [](const Piece& piece) { return piece.name == kPasswordField; };
+    const auto isPassword = [](const Piece& piece) { return piece.name == arg::kPassword; };
     before.removeIf(isPassword);
     after.removeIf(isPassword);
     return before == after;
 }
 
-bool ServerAccessPolicy::permit(CommandContext& ctx, int number)
+bool ServerAccessPolicy::permit(CommandContext& ctx, const CommandSpec& spec)
 {
-    QStringList names;
-    bool moves = false;
-    switch (number) {
-    case kUserList:
-    case kLogin:
-    case kLogOff:
-    case kTime:
-    case kDate:
-    case kPeerAddress:
-    case kUserFileName:
+    if (spec.fileArguments.isEmpty())
         return true;
-    case kListDatabases:
-        names.append(Arg(ctx, QStringLiteral("路径名")));
-        break;
-    case kDownload:
-        names.append(Arg(ctx, QStringLiteral("文件名")));
-        break;
-    case kUpload:
-        names.append(Arg(ctx, QStringLiteral("文件名")));
-        moves = true;
-        break;
-    case kRenameFile:
-    case kCopyFile:
-        names.append(Arg(ctx, QStringLiteral("源文件名")));
-        names.append(Arg(ctx, QStringLiteral("目标文件名")));
-        moves = true;
-        break;
-    case kDeleteDatabase:
-        names.append(Arg(ctx, kDatabaseTag));
-        moves = true;
-        break;
-    default:
-        names.append(Arg(ctx, kDatabaseTag));
-        break;
-    }
-
     RecordStore& store = ctx.store();
     const ProtectedPaths guarded(store, ctx.config());
     bool userDatabase = false;
-    for (const QString& name : names) {
-        switch (Classify(store, guarded, name, moves)) {
+    for (const QString& tag : spec.fileArguments) {
+        switch (Classify(store, guarded, ctx.name(tag), spec.movesFiles)) {
         case Kind::Closed:
-            return Refuse(ctx, number);
+            return Refuse(ctx);
         case Kind::UserDatabase:
             userDatabase = true;
             break;
@@ -392,9 +250,9 @@ bool ServerAccessPolicy::permit(CommandContext& ctx, int number)
     }
     if (!userDatabase)
         return true;
-    if (moves || number == kDownload || number == kListDatabases)
-        return Refuse(ctx, number);
-    return PermitOnUserDatabase(ctx, number);
+    if (spec.userDatabase == UserDatabaseRule::Closed)
+        return Refuse(ctx);
+    return PermitOnUserDatabase(ctx, spec);
 }
 
 AccessPolicy& StandardAccessPolicy()

@@ -2,9 +2,11 @@
 // that hold passwords and settings. Every ServerCore runs it before each
 // handler, so the handlers themselves check nothing.
 //
-// Files are recognised by the real path the store's resolver gives a name
-// (also with the blanks around it removed), compared without regard to letter
-// case, so no spelling reaches them another way.
+// Files are recognised by the real path the store's resolver gives each name
+// the command's row lists, taken as the command takes it (CommandContext::name),
+// compared without regard to letter case, so no spelling reaches them another
+// way. What each command may do is its row's: its file arguments, whether it
+// moves or replaces them, its rule on the user database and its refusal.
 //
 //  - The user database (the file 用户库 names): an operator whose 岗位码
 //    holds "用户管理" may use 项目清单, 记录清单, 读取记录, 缓冲读取记录,
@@ -22,10 +24,11 @@
 //    any of the files above.
 // 用户清单, 登录 and the commands that name no file are always let through.
 // A refusal answers the command's own error block and writes its failure log
-// line.
+// line, both from its row.
 #pragma once
 
 #include "server/core/AccessPolicy.h"
+#include "server/core/CommandTable.h"
 
 #include <QString>
 
@@ -33,7 +36,7 @@ namespace tavo {
 
 class ServerAccessPolicy : public AccessPolicy {
 public:
-    bool permit(CommandContext& context, int number) override;
+    bool permit(CommandContext& context, const CommandSpec& spec) override;
 };
 
 // The policy every ServerCore starts with (it keeps no state).

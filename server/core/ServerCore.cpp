@@ -6,6 +6,8 @@
 #include "server/core/ServerAccessPolicy.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerLog.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 
@@ -15,12 +17,8 @@ namespace tavo {
 
 namespace {
 
-const QString kCommandMarker = QStringLiteral("<命令>");
-const QString kSerialEnd = QStringLiteral("</命令流水号>");
-const QString kCommandTag = QStringLiteral("命令");
-const QString kSerialTag = QStringLiteral("命令流水号");
-const QString kUserListWord = QStringLiteral("用户清单");
-const QString kLoginWord = QStringLiteral("登录");
+const QString kCommandMarker = OpenTag(protocol::kCommandTag);
+const QString kSerialEnd = CloseTag(protocol::kSerialTag);
 
 QString Channel(int number)
 {
@@ -34,8 +32,14 @@ ServerCore::ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log)
 {
     for (int i = 0; i < kChannelCount; ++i)
         m_channels[size_t(i)].number = i;
-    InstallServerCommands(m_commands);
     m_policy = &StandardAccessPolicy();
+}
+
+QString ServerCore::LoggedWord(const QString& text)
+{
+    if (text.size() <= kLoggedWordLength)
+        return text;
+    return text.left(kLoggedWordLength) + QChar(0x2026);
 }
 
 int ServerCore::FindFreeChannel() const
@@ -58,13 +62,13 @@ void ServerCore::AcceptConnection(int number, ChannelIO* io)
     c.userName.clear();
     c.idleSeconds = 0;
     c.resetInput();
-    m_log.stat_log(number, QStringLiteral("应答请求来自: ") + c.remoteAddress + QLatin1Char(':') + c.remotePort);
-    m_log.wckstat_log(QStringLiteral("响应连接请求，通道（") + QString::number(number) + QStringLiteral("）启动服务"));
+    m_log.logChannel(number, QStringLiteral("应答请求来自: ") + c.remoteAddress + QLatin1Char(':') + c.remotePort);
+    m_log.logSystem(QStringLiteral("响应连接请求，通道（") + QString::number(number) + QStringLiteral("）启动服务"));
 }
 
 void ServerCore::RefuseConnection()
 {
-    m_log.wckstat_log(QStringLiteral("用户数太多，端口全忙，没有可用连接！"));
+    m_log.logSystem(QStringLiteral("用户数太多，端口全忙，没有可用连接！"));
 }
 
 void ServerCore::DataArrival(int number, const QByteArray& bytes)
@@ -75,30 +79,30 @@ void ServerCore::DataArrival(int number, const QByteArray& bytes)
         m_log.traceInbound(number, text);
     c.inputBuffer += text;
     c.idleSeconds = 0;
-    m_log.wckstat_log(Channel(number) + QStringLiteral("收到数据"));
+    m_log.logSystem(Channel(number) + QStringLiteral("收到数据"));
     DispatchCommands(number);
 
     const qsizetype limit = c.userName.isEmpty() ? kBufferLimitBeforeLogin : kBufferLimitAfterLogin;
     if (c.inputBuffer.size() > limit) {
-        m_log.stat_log(number, QStringLiteral("接收数据超出缓冲上限，连接中断"));
-        m_log.wckstat_log(Channel(number) + QStringLiteral("接收数据超出缓冲上限，连接中断"));
-        Brk_Click(number);
+        m_log.logChannel(number, QStringLiteral("接收数据超出缓冲上限，连接中断"));
+        m_log.logSystem(Channel(number) + QStringLiteral("接收数据超出缓冲上限，连接中断"));
+        breakChannel(number);
     }
 }
 
 void ServerCore::SocketError(int number, const QString& description)
 {
-    m_log.stat_log(number, QStringLiteral("通讯错误: ") + description);
-    Brk_Click(number);
+    m_log.logChannel(number, QStringLiteral("通讯错误: ") + description);
+    breakChannel(number);
 }
 
 void ServerCore::SendProgress(int number, qint64 bytesRemaining)
 {
-    m_log.wckstat_log(Channel(number) +
-                      (bytesRemaining > 0 ? QStringLiteral("正在发送数据") : QStringLiteral("数据发送完毕")));
+    m_log.logSystem(Channel(number) +
+                    (bytesRemaining > 0 ? QStringLiteral("正在发送数据") : QStringLiteral("数据发送完毕")));
 }
 
-void ServerCore::Timer2_Timer()
+void ServerCore::onIdleTick()
 {
     const int timeout = m_config.timeoutSeconds();
     for (int i = 0; i < kChannelCount; ++i) {
@@ -106,7 +110,7 @@ void ServerCore::Timer2_Timer()
         if (!c.userName.isEmpty()) {
             const int n = c.idleSeconds + 1;
             if (timeout != 0 && n > timeout) {
-                Brk_Click(i);
+                breakChannel(i);
                 c.idleSeconds = 0;
             } else {
                 c.idleSeconds = n;
@@ -114,13 +118,13 @@ void ServerCore::Timer2_Timer()
         }
         if (c.state() == ChannelState::PeerClosed) {
             c.io->close();
-            m_log.stat_log(i, QStringLiteral("客户端关闭端口") + TimeStampNow().toString(QStringLiteral("HH:mm:ss")));
+            m_log.logChannel(i, QStringLiteral("客户端关闭端口") + TimeStampNow().toString(QStringLiteral("HH:mm:ss")));
             c.userName.clear();
         }
     }
 }
 
-void ServerCore::Brk_Click(int number)
+void ServerCore::breakChannel(int number)
 {
     ServerChannel& c = channel(number);
     if (c.io)
@@ -130,7 +134,22 @@ void ServerCore::Brk_Click(int number)
     c.userName.clear();
     c.idleSeconds = 0;
     c.resetInput();
-    m_log.stat_log(number, QStringLiteral("连接强制中断于："));
+    m_log.logChannel(number, QStringLiteral("连接强制中断于："));
+}
+
+// A client that sends requests and never reads their replies would make the
+// server hold them without end: its channel goes once earlier replies past
+// the limit are still unsent. A single large reply is never cut on its own.
+bool ServerCore::SendQueueFull(int number)
+{
+    ServerChannel& c = channel(number);
+    if (!c.isConnected() || c.io->pendingBytes() <= m_sendLimit)
+        return false;
+    m_log.logChannel(number, QStringLiteral("发送数据超出缓冲上限，连接中断"));
+    m_log.logSystem(Channel(number) + QStringLiteral("发送数据超出缓冲上限，连接中断"));
+    c.io->abort();  // what is queued would never be read
+    breakChannel(number);
+    return true;
 }
 
 void ServerCore::DispatchCommands(int number)
@@ -163,56 +182,62 @@ void ServerCore::DispatchCommands(int number)
         c.scanFrom = 0;
 
         // Read without the lookup's length limit, so a large upload still gets its reply.
-        const QString word = GetTagValueUnlimited(request, kCommandTag);
-        const QString serial = GetTagValueUnlimited(request, kSerialTag);
+        const QString word = GetTagValueUnlimited(request, protocol::kCommandTag);
+        const QString serial = GetTagValueUnlimited(request, protocol::kSerialTag);
         if (word.isEmpty())
             return;
+        if (SendQueueFull(number))
+            return;
 
-        m_log.wckstat_log(Channel(number) + QStringLiteral("开始执行命令:") + serial);
+        m_log.logSystem(Channel(number) + QStringLiteral("开始执行命令:") + LoggedWord(serial));
         if (c.traceOn)
-            m_log.stat_log(number, QStringLiteral("开始执行命令"));
+            m_log.logChannel(number, QStringLiteral("开始执行命令"));
         c.guardCounter = 3000;
         if (!serial.isEmpty())
             SendToChannel(number, QLatin1Char('<') + serial + QLatin1Char('>'));
 
+        const CommandSpec* spec = m_commands.find(word);
         if (!c.userName.isEmpty()) {
-            RunHandler(number, CommandTable::NumberOf(word), request, word, serial);
+            if (spec)
+                RunCommand(number, *spec, true, request);
         } else {
-            const int handler = word == kUserListWord ? 1 : word == kLoginWord ? 2 : 0;
-            RunHandler(number, handler, request, word, serial);
-            m_log.wckstat_log(QStringLiteral("登录前") + Channel(number) + word + QStringLiteral("命令完成"));
+            if (spec && spec->openBeforeLogin) {
+                RunCommand(number, *spec, true, request);
+            } else {
+                const CommandSpec refusal{word, RefuseBeforeLogin};
+                RunCommand(number, refusal, false, request);
+            }
+            m_log.logSystem(QStringLiteral("登录前") + Channel(number) + LoggedWord(word) + QStringLiteral("命令完成"));
         }
 
         if (!serial.isEmpty())
             SendToChannel(number, QStringLiteral("</") + serial + QLatin1Char('>'));
         c.guardCounter = 0;
-        m_log.wckstat_log(Channel(number) + word + QStringLiteral("命令完成"));
+        m_log.logSystem(Channel(number) + LoggedWord(word) + QStringLiteral("命令完成"));
         if (c.traceOn)
-            m_log.stat_log(number, QStringLiteral("命令完成"));
+            m_log.logChannel(number, QStringLiteral("命令完成"));
     }
 }
 
-void ServerCore::RunHandler(int number, int handlerNumber, QString& request, const QString& word,
-                            const QString& serial)
+void ServerCore::RunCommand(int number, const CommandSpec& spec, bool checked, QString& request)
 {
-    const CommandHandler& handler = m_commands.handler(handlerNumber);
-    if (!handler)
+    if (!spec.handler)
         return;
-    CommandContext context(*this, number, request, word, serial);
+    CommandContext context(*this, number, request, spec);
     // A failing handler loses only its own reply body: the closing wrapper
     // still goes out, so the client sees a failure at once instead of waiting.
     QString failure;
     try {
-        if (handlerNumber > 0 && m_policy && !m_policy->permit(context, handlerNumber))
+        if (checked && m_policy && !m_policy->permit(context, spec))
             return;
-        handler(context);
+        spec.handler(context);
         return;
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
         failure = QStringLiteral("未知错误");
     }
-    m_log.stat_log(number, QStringLiteral("命令执行失败:") + word + QLatin1Char(' ') + failure);
+    m_log.logChannel(number, QStringLiteral("命令执行失败:") + LoggedWord(spec.word) + QLatin1Char(' ') + failure);
 }
 
 QString ServerCore::TakeChannelText(int number)
@@ -254,24 +279,6 @@ void ServerCore::SetTraceAll(bool on)
 {
     for (ServerChannel& c : m_channels)
         c.traceOn = on;
-}
-
-// CommandContext
-
-void CommandContext::stat_log(const QString& text) const
-{
-    server.log().stat_log(channel.number, text);
-}
-
-bool CommandContext::WaitForTag(const QString& closingTag)
-{
-    while (!request.contains(closingTag)) {
-        const QString piece = server.TakeChannelText(channel.number);
-        if (piece.isEmpty())
-            return false;
-        request += piece;
-    }
-    return true;
 }
 
 }  // namespace tavo

@@ -28,8 +28,12 @@ public:
     // the largest upload after it. Beyond it the channel is broken.
     static constexpr qsizetype kBufferLimitBeforeLogin = 64 * 1024;
     static constexpr qsizetype kBufferLimitAfterLogin = 32 * 1024 * 1024;
+    // Replies a client has not taken yet: a request whose reply would be
+    // queued behind more than this breaks the channel.
+    static constexpr qint64 kDefaultSendLimit = 32 * 1024 * 1024;
+    // Command words and serials in status lines are cut to this many characters.
+    static constexpr qsizetype kLoggedWordLength = 200;
 
-    // Installs every command handler that is built.
     ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log);
 
     ServerConfig& config() const { return m_config; }
@@ -39,7 +43,7 @@ public:
     ServerChannel& channel(int number) { return m_channels[size_t(number)]; }
     const ServerChannel& channel(int number) const { return m_channels[size_t(number)]; }
 
-    // The registration point of proc_cmd0 .. proc_cmd28.
+    // The command table; tests replace handlers through it.
     CommandTable& commands() { return m_commands; }
     // Starts as StandardAccessPolicy(); nullptr = every command reaches its handler.
     void setAccessPolicy(AccessPolicy* policy) { m_policy = policy; }
@@ -49,6 +53,10 @@ public:
     int channelCount() const { return m_channelCount; }
     void setChannelCount(int count) { m_channelCount = std::clamp(count, 0, kChannelCount); }
 
+    // Bytes of earlier replies a channel may leave unsent (kDefaultSendLimit).
+    qint64 sendLimit() const { return m_sendLimit; }
+    void setSendLimit(qint64 bytes) { m_sendLimit = bytes; }
+
     // Connection events.
     int FindFreeChannel() const;  // the first free channel below the channel count, or -1
     void AcceptConnection(int number, ChannelIO* io);
@@ -56,8 +64,8 @@ public:
     void DataArrival(int number, const QByteArray& bytes);
     void SocketError(int number, const QString& description);
     void SendProgress(int number, qint64 bytesRemaining);
-    void Timer2_Timer();          // the one-second idle tick
-    void Brk_Click(int number);   // breaks the channel's connection
+    void onIdleTick();            // the one-second idle tick
+    void breakChannel(int number);  // ends the channel's connection
 
     // Takes complete requests from the channel's buffer and runs them in order.
     void DispatchCommands(int number);
@@ -72,15 +80,21 @@ public:
 
     void SetTraceAll(bool on);
 
+    // A command word or serial as status lines show it: cut to
+    // kLoggedWordLength characters, with "…" after a cut. The reply still
+    // carries the whole serial.
+    static QString LoggedWord(const QString& text);
+
 private:
-    void RunHandler(int number, int handlerNumber, QString& request, const QString& word,
-                    const QString& serial);
+    void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request);
+    bool SendQueueFull(int number);
 
     ServerConfig& m_config;
     RecordStore& m_store;
     ServerLog& m_log;
     AccessPolicy* m_policy = nullptr;
     int m_channelCount = kChannelCount;
+    qint64 m_sendLimit = kDefaultSendLimit;
     CommandTable m_commands;
     std::array<ServerChannel, kChannelCount> m_channels;
 };

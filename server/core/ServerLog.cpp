@@ -1,32 +1,53 @@
 #include "server/core/ServerLog.h"
 
+#include "shared/protocol/SecretMask.h"
 #include "shared/text/TimeStamp.h"
 
 namespace tavo {
 
-void ServerLog::traceInbound(int, const QString&) {}
-void ServerLog::traceOutbound(int, const QString&) {}
-void ServerLog::traceHexBlock(int, const QString&) {}
-
-void MemoryServerLog::Add(QStringList& list, const QString& text)
+QString ServerLog::Add(QStringList& list, const QString& text)
 {
     if (list.size() >= kMaxLines)
         list.removeFirst();
-    list.append(GetTimeStamp() + QLatin1Char(' ') + text);
+    list.append(GetTimeStamp() + QLatin1Char(' ') + MaskSecrets(text));
+    return list.last();
 }
 
-void MemoryServerLog::stat_log(int channel, const QString& text)
+void ServerLog::logChannel(int channel, const QString& text)
 {
-    if (channel >= 0 && channel < kChannels)
-        Add(m_channels[size_t(channel)], text);
+    if (channel < 0 || channel >= kChannels)
+        return;
+    const QString line = Add(m_channels[size_t(channel)], text);
+    if (m_observer)
+        m_observer->channelLineAdded(channel, line);
 }
 
-void MemoryServerLog::wckstat_log(const QString& text)
+void ServerLog::logSystem(const QString& text)
 {
-    Add(m_system, text);
+    const QString line = Add(m_system, text);
+    if (m_observer)
+        m_observer->systemLineAdded(line);
 }
 
-QStringList MemoryServerLog::Texts(const QStringList& lines)
+void ServerLog::traceInbound(int channel, const QString& text)
+{
+    if (m_observer && channel >= 0 && channel < kChannels)
+        m_observer->inboundTraced(channel, text);
+}
+
+void ServerLog::traceOutbound(int channel, const QString& text)
+{
+    if (m_observer && channel >= 0 && channel < kChannels)
+        m_observer->outboundTraced(channel, text);
+}
+
+void ServerLog::traceHexBlock(int channel, const QString& block)
+{
+    if (m_observer && channel >= 0 && channel < kChannels)
+        m_observer->hexBlockTraced(channel, block);
+}
+
+QStringList ServerLog::Texts(const QStringList& lines)
 {
     QStringList texts;
     texts.reserve(lines.size());

@@ -1,7 +1,7 @@
-// Where the server writes what it does: one status list per channel
-// (stat_log), one system status list (wckstat_log), and the traffic of
-// channels whose trace switch is on. The server window shows them; the
-// in-memory log below serves the headless runtime and the tests.
+// What the server writes about its work: one status list per channel, one
+// system status list, and the traffic of channels whose trace switch is on.
+// A plain object holding the lists; a window (or anything else) observes it
+// to show the lines and the traces as they come.
 #pragma once
 
 #include <QString>
@@ -12,27 +12,32 @@ namespace tavo {
 
 class ServerLog {
 public:
-    virtual ~ServerLog() = default;
-
-    // Both add "HH:mm:ss.hh" + " " + text as a line.
-    virtual void stat_log(int channel, const QString& text) = 0;
-    virtual void wckstat_log(const QString& text) = 0;
-
-    // Traffic of a traced channel: decoded text received, text sent, and the
-    // hexadecimal blocks of a download. Only the window keeps traces.
-    virtual void traceInbound(int channel, const QString& text);
-    virtual void traceOutbound(int channel, const QString& text);
-    virtual void traceHexBlock(int channel, const QString& block);
-};
-
-// Status lists held in memory, each keeping its newest kMaxLines lines.
-class MemoryServerLog : public ServerLog {
-public:
     static constexpr int kChannels = 20;
     static constexpr qsizetype kMaxLines = 501;
 
-    void stat_log(int channel, const QString& text) override;
-    void wckstat_log(const QString& text) override;
+    // Told of every line and trace as it is added. Traces are not kept here.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void channelLineAdded(int /*channel*/, const QString& /*line*/) {}
+        virtual void systemLineAdded(const QString& /*line*/) {}
+        // Decoded text received, text sent, and a download's hexadecimal block.
+        virtual void inboundTraced(int /*channel*/, const QString& /*text*/) {}
+        virtual void outboundTraced(int /*channel*/, const QString& /*text*/) {}
+        virtual void hexBlockTraced(int /*channel*/, const QString& /*block*/) {}
+    };
+
+    // nullptr: nobody observes. The observer must outlive the log or be removed.
+    void setObserver(Observer* observer) { m_observer = observer; }
+
+    // Both add "HH:mm:ss.hh" + " " + text (any 密码 value shown as "***") as
+    // a line; each list keeps its newest kMaxLines lines.
+    void logChannel(int channel, const QString& text);
+    void logSystem(const QString& text);
+
+    void traceInbound(int channel, const QString& text);
+    void traceOutbound(int channel, const QString& text);
+    void traceHexBlock(int channel, const QString& block);
 
     const QStringList& channelLines(int channel) const { return m_channels.at(size_t(channel)); }
     const QStringList& systemLines() const { return m_system; }
@@ -41,10 +46,11 @@ public:
     static QStringList Texts(const QStringList& lines);
 
 private:
-    static void Add(QStringList& list, const QString& text);
+    static QString Add(QStringList& list, const QString& text);
 
     std::array<QStringList, kChannels> m_channels;
     QStringList m_system;
+    Observer* m_observer = nullptr;
 };
 
 }  // namespace tavo

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <sys/socket.h>
+
 namespace tavo {
 
 namespace {
@@ -12,18 +14,13 @@ namespace {
 constexpr qint64 kArrivalPiece = 64 * 1024;
 }  // namespace
 
-ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, ServerLog* log, QObject* parent)
+ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, FileSystem* fs, QObject* parent)
     : QObject(parent), m_workDir(QDir(workDir).absolutePath())
 {
     const QString name = configFile.isEmpty() ? ServerConfig::kDefaultFileName : configFile;
     m_config.cfgfile = QDir(m_workDir).filePath(name);
-    if (!log) {
-        m_ownLog = std::make_unique<MemoryServerLog>();
-        log = m_ownLog.get();
-    }
-    m_log = log;
-    m_store = std::make_unique<RecordStore>(m_workDir, m_config);
-    m_core = std::make_unique<ServerCore>(m_config, *m_store, *m_log);
+    m_store = std::make_unique<RecordStore>(m_workDir, m_config, fs);
+    m_core = std::make_unique<ServerCore>(m_config, *m_store, m_log);
 
     for (int i = 0; i < ServerCore::kChannelCount; ++i) {
         auto* channel = new SocketChannel(this);
@@ -36,7 +33,7 @@ ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, 
     }
     connect(&m_listener, &QTcpServer::newConnection, this, &ServerRuntime::onNewConnection);
     m_idleTimer.setInterval(1000);
-    connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_core->Timer2_Timer(); });
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_core->onIdleTick(); });
 }
 
 ServerRuntime::~ServerRuntime()
@@ -61,15 +58,15 @@ ConfigLoadResult ServerRuntime::loadConfig()
 {
     const ConfigLoadResult result = m_config.load();
     if (!result.fileRead)
-        m_log->wckstat_log(QStringLiteral("配置文件不存在，或打开错误！"));
+        m_log.logSystem(QStringLiteral("配置文件不存在，或打开错误！"));
     for (const QString& key : result.badKeys)
-        m_log->wckstat_log(QStringLiteral("配置参数错误：") + key);
+        m_log.logSystem(QStringLiteral("配置参数错误：") + key);
     if (m_config.startLog)
         m_core->SetTraceAll(true);
     return result;
 }
 
-bool ServerRuntime::StartServ_Click()
+bool ServerRuntime::startListening()
 {
     m_listener.close();
     const int port = m_config.portNumber();
@@ -77,19 +74,19 @@ bool ServerRuntime::StartServ_Click()
     if (port < 0 || !m_listener.listen(QHostAddress::AnyIPv4, quint16(port))) {
         m_error = port < 0 ? QStringLiteral("端口号错误") : m_listener.errorString();
         m_errorNumber = port < 0 ? -1 : int(m_listener.serverError());
-        m_log->wckstat_log(QStringLiteral("端口（") + portText + QStringLiteral("）无法启动服务"));
+        m_log.logSystem(QStringLiteral("端口（") + portText + QStringLiteral("）无法启动服务"));
         return false;
     }
     m_error.clear();
     m_errorNumber = -1;
-    m_log->wckstat_log(QStringLiteral("端口（") + portText + QStringLiteral("）启动服务："));
+    m_log.logSystem(QStringLiteral("端口（") + portText + QStringLiteral("）启动服务："));
     return true;
 }
 
-void ServerRuntime::StopServ_Click()
+void ServerRuntime::stopListening()
 {
     m_listener.close();
-    m_log->wckstat_log(QStringLiteral("服务暂停，端口关闭于："));
+    m_log.logSystem(QStringLiteral("服务暂停，端口关闭于："));
 }
 
 void ServerRuntime::onNewConnection()
@@ -102,12 +99,33 @@ void ServerRuntime::onNewConnection()
             m_core->AcceptConnection(number, channel);
             continue;
         }
-        // Every channel is busy: tell the client and let it go.
-        socket->write(EncodeWireText(u"端口全忙，没有可用连接！"));
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        socket->disconnectFromHost();
+        refuse(socket);
         m_core->RefuseConnection();
     }
+}
+
+// Every channel is busy: the client gets the notice and the connection ends
+// from its side. Closing at once with the client's request still unread
+// would make the system answer with a reset, which drops the notice; so the
+// sending side is shut, whatever arrives is read and dropped, and the socket
+// goes when the client closes or kRefusalLingerMs have passed.
+void ServerRuntime::refuse(QTcpSocket* socket)
+{
+    const auto shutSending = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QIODevice::bytesWritten, socket, shutSending);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kRefusalLingerMs, socket, [socket] {
+        socket->readAll();
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->write(EncodeWireText(u"端口全忙，没有可用连接！"));
+    socket->flush();
+    shutSending();
 }
 
 void ServerRuntime::onDataArrived(int number)

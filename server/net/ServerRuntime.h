@@ -23,9 +23,9 @@ class ServerRuntime : public QObject {
 public:
     // workDir: the folder holding the databases. configFile: the configuration
     // file ("" = "TAVO.CFG" in workDir; a relative name is taken from workDir).
-    // log: where the status lists go (nullptr = an in-memory log of its own);
-    // it must outlive the runtime.
-    explicit ServerRuntime(const QString& workDir, const QString& configFile = {}, ServerLog* log = nullptr,
+    // fs: the store's file operations (nullptr = the real file system); it
+    // must outlive the runtime.
+    explicit ServerRuntime(const QString& workDir, const QString& configFile = {}, FileSystem* fs = nullptr,
                            QObject* parent = nullptr);
     ~ServerRuntime() override;
 
@@ -39,9 +39,9 @@ public:
 
     // Listens on the configured port (0 = any free port). False, with the
     // reason in errorString(), when the port cannot be used.
-    bool StartServ_Click();
+    bool startListening();
     // Stops listening; connected channels stay connected.
-    void StopServ_Click();
+    void stopListening();
 
     bool isListening() const { return m_listener.isListening(); }
     quint16 serverPort() const { return m_listener.serverPort(); }
@@ -53,16 +53,20 @@ public:
     ServerConfig& config() { return m_config; }
     RecordStore& store() { return *m_store; }
     ServerCore& core() { return *m_core; }
-    ServerLog& log() { return *m_log; }
+    // The status lists; a window observes them.
+    ServerLog& log() { return m_log; }
+
+    // How long a refused connection is given to take the notice and close.
+    static constexpr int kRefusalLingerMs = 2000;
 
 private:
     void onNewConnection();
+    void refuse(QTcpSocket* socket);
     void onDataArrived(int number);
 
     QString m_workDir;
     ServerConfig m_config;
-    std::unique_ptr<MemoryServerLog> m_ownLog;
-    ServerLog* m_log;
+    ServerLog m_log;
     std::unique_ptr<RecordStore> m_store;
     std::unique_ptr<ServerCore> m_core;
     QTcpServer m_listener;

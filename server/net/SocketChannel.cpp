@@ -85,14 +85,32 @@ void SocketChannel::write(const QByteArray& bytes)
         m_socket->write(bytes);
 }
 
-void SocketChannel::close()
+qint64 SocketChannel::pendingBytes() const
 {
-    if (!m_socket)
-        return;
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+QTcpSocket* SocketChannel::release()
+{
     QTcpSocket* socket = m_socket;
     m_socket = nullptr;
     m_peerClosed = false;
-    Dispose(socket);
+    return socket;
+}
+
+void SocketChannel::abort()
+{
+    if (QTcpSocket* socket = release()) {
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void SocketChannel::close()
+{
+    if (QTcpSocket* socket = release())
+        Dispose(socket);
 }
 
 }  // namespace tavo

@@ -25,6 +25,8 @@ public:
     ChannelState state() const override;
     void write(const QByteArray& bytes) override;
     void close() override;
+    void abort() override;
+    qint64 pendingBytes() const override;
     QString peerAddress() const override { return m_peerAddress; }
     quint16 peerPort() const override { return m_peerPort; }
 
@@ -39,6 +41,9 @@ signals:
     void progress(qint64 bytesRemaining);
 
 private:
+    // The connection, taken off the channel (which is then free).
+    QTcpSocket* release();
+
     QPointer<QTcpSocket> m_socket;
     bool m_peerClosed = false;
     QString m_peerAddress;

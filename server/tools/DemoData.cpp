@@ -1,6 +1,7 @@
 #include "server/tools/DemoData.h"
 
-#include "server/core/CommandHandlers.h"
+#include "server/core/DatabaseCommands.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TimeStamp.h"
 #include "shared/text/WireCodec.h"
 
@@ -61,7 +62,7 @@ QString CategoryContent(const std::vector<Pair>& entries)
     for (const Pair& entry : entries) {
         ++position;
         const QString number = QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
-        records << Element(QStringLiteral("记录") + number,
+        records << Element(protocol::arg::kKey + number,  // entries are named 记录 + their number
                            Element(QStringLiteral("编号"), number) + kLineEnd +
                                Element(QStringLiteral("内容"), QString::fromUtf16(entry.first)) + kLineEnd +
                                Element(QStringLiteral("快捷键"), QString::fromUtf16(entry.second)));

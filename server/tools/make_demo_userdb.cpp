@@ -10,13 +10,14 @@
 //  - HOME/server: the category database and a print-format database, each
 //    when missing (server/tools/DemoData.h).
 // Whatever exists already is left as it is. Exit code 0 on success.
-#include "server/core/CommandHandlers.h"
+#include "server/core/DatabaseCommands.h"
 #include "server/core/LoginCommand.h"
 #include "server/core/ServerConfig.h"
 #include "server/store/RecordStore.h"
 #include "server/tools/DemoData.h"
 #include "shared/auth/RightsList.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 #include "shared/text/WireCodec.h"
 
@@ -43,7 +44,7 @@ QString AllRights()
 bool MakeUserDatabase(const QString& serverDir, const ServerConfig& config, QTextStream& out)
 {
     RecordStore store(serverDir, config);
-    const QString database = config.User_Define_file;
+    const QString database = TrimSpaces(config.User_Define_file);
     if (store.DatabaseExists(database)) {
         out << "kept " << database << '\n';
         return true;
@@ -51,13 +52,13 @@ bool MakeUserDatabase(const QString& serverDir, const ServerConfig& config, QTex
     const QString description = MakeDatabaseDescription(QStringLiteral("自动创建"), TimeStampNow());
     if (store.CheckDatabasePath(database, description + QStringLiteral("\r\n") + OpenTag(kOperatorItem) +
                                               QStringLiteral("\r\n") + CloseTag(kOperatorItem))
-        != CheckPathResult::Created) {
+        != StoreError::None) {
         out << "cannot create " << database << '\n';
         return false;
     }
     const QString record = QStringLiteral("<姓名>user</姓名>\r\n<岗位码>") + AllRights() + QStringLiteral("</岗位码>");
-    const int code = store.SetRecordInFile(database, kOperatorItem, QStringLiteral("USER"), record);
-    if (code != SetRecordResult::Created) {
+    const RecordWrite write = store.SetRecordInFile(database, kOperatorItem, QStringLiteral("USER"), record);
+    if (!write.ok() || write.outcome != RecordOutcome::Created) {
         out << "cannot write the operator USER into " << database << '\n';
         return false;
     }

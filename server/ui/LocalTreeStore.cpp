@@ -1,7 +1,10 @@
 #include "server/ui/LocalTreeStore.h"
 
 #include "server/store/RecordStore.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 
 #include <QCoreApplication>
@@ -12,24 +15,18 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The names between the list's opening line and the line holding its closing
-// tag, empty lines skipped, at most kMaxListNames.
-QStringList ListNames(const QString& reply, const QString& listTag)
+// The names of a list result, empty ones skipped, at most kMaxListNames; none
+// when the list failed.
+QStringList ListNames(const StoreResult<QStringList>& list)
 {
     QStringList names;
-    const QString open = OpenTag(listTag);
-    const qsizetype at = reply.indexOf(open);
-    if (at < 0)
+    if (!list.ok())
         return names;
-    const QString close = CloseTag(listTag);
-    const QStringList lines = reply.mid(at + open.size()).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.contains(close) || names.size() >= LocalTreeStore::kMaxListNames)
+    for (const QString& name : list.data) {
+        if (names.size() >= LocalTreeStore::kMaxListNames)
             break;
-        if (!line.isEmpty())
-            names << line;
+        if (!name.isEmpty())
+            names << name;
     }
     return names;
 }
@@ -45,25 +42,26 @@ LocalTreeStore::LocalTreeStore(RecordStore& store) : m_store(store) {}
 
 QString LocalTreeStore::ListItemsLocal(const QString& database)
 {
-    if (database.isEmpty() || !m_store.DatabaseExists(database))
-        return QStringLiteral("<ERROR>\r\n数据库操作错误\r\n</ERROR>\r\n");
-    QString list = OpenTag(QStringLiteral("项目清单")) + kCrLf;
-    for (const QString& name : ListNames(m_store.ListRecordsInFile(database, QString()), QStringLiteral("记录清单")))
+    const StoreResult<QStringList> items = m_store.ListRecordsInFile(database, QString());
+    if (items.error == StoreError::NoDatabase)
+        return ErrorBlock(QStringLiteral("数据库操作错误"));
+    QString list = ListOpening(protocol::reply::kItemList);
+    for (const QString& name : ListNames(items))
         list += name + kCrLf;
-    return list + CloseTag(QStringLiteral("项目清单")) + kCrLf;
+    return list + ListClosing(protocol::reply::kItemList);
 }
 
 QString LocalTreeStore::GetItemNameLocal(const QString& database, int n)
 {
     if (n <= 1 || m_itemNames.isEmpty())
-        m_itemNames = ListNames(ListItemsLocal(database), QStringLiteral("项目清单"));
+        m_itemNames = ListNames(m_store.ListRecordsInFile(database, QString()));
     return At(m_itemNames, n);
 }
 
 QString LocalTreeStore::GetRecordNameLocal(const QString& database, const QString& item, int n)
 {
     if (n <= 1 || m_recordNames.isEmpty())
-        m_recordNames = ListNames(m_store.ListRecordsInFile(database, item), QStringLiteral("记录清单"));
+        m_recordNames = ListNames(m_store.ListRecordsInFile(database, item));
     return At(m_recordNames, n);
 }
 
@@ -75,25 +73,28 @@ QString LocalTreeStore::ReadRecordLocal(const QString& database, const QString& 
         m_held.lastUseMs = now;
         return m_held.value;
     }
-    const QString value = GetTagValue(m_store.ReadRecordInFile(database, item, key), key);
+    const StoreResult<QString> read = m_store.ReadRecordInFile(database, item, key);
+    const QString value = read.ok() ? GetTagValue(read.data, key) : QString();
     m_held = {true, database, item, key, value, now};
     return value;
 }
 
-int LocalTreeStore::WriteRecordLocal(const QString& database, const QString& item, const QString& key,
-                                     const QString& value)
+// The editor's changes go to the store as the writing commands send them:
+// names without the blanks around them.
+RecordWrite LocalTreeStore::WriteRecordLocal(const QString& database, const QString& item, const QString& key,
+                                             const QString& value)
 {
-    return m_store.SetRecordInFile(database, item, key, value);
+    return m_store.SetRecordInFile(TrimSpaces(database), TrimSpaces(item), TrimSpaces(key), value);
 }
 
-int LocalTreeStore::DeleteRecordLocal(const QString& database, const QString& item, const QString& key)
+RecordWrite LocalTreeStore::DeleteRecordLocal(const QString& database, const QString& item, const QString& key)
 {
-    return m_store.DeleteRecordInFile(database, item, key);
+    return m_store.DeleteRecordInFile(TrimSpaces(database), TrimSpaces(item), TrimSpaces(key));
 }
 
-int LocalTreeStore::DeleteItemLocal(const QString& database, const QString& item)
+StoreError LocalTreeStore::DeleteItemLocal(const QString& database, const QString& item)
 {
-    return m_store.DeleteItemInFile(database, item);
+    return m_store.DeleteItemInFile(TrimSpaces(database), TrimSpaces(item));
 }
 
 QString LocalTreeStore::GetItemName(const QString& database, int n) { return GetItemNameLocal(database, n); }
@@ -111,27 +112,20 @@ QString LocalTreeStore::ReadRecordBuffered(const QString& database, const QStrin
 int LocalTreeStore::WriteRecord(const QString& database, const QString& item, const QString& key,
                                 const QString& value)
 {
-    const int code = WriteRecordLocal(database, item, key, value);
-    switch (code) {
-    case SetRecordResult::Replaced:
-    case SetRecordResult::Created:
-    case SetRecordResult::ItemCreated:
-        return 0;
-    default:  // also Deleted: an empty value is no write
-        return code;
-    }
+    // An empty value deletes: that is no write.
+    const RecordWrite write = WriteRecordLocal(database, item, key, value);
+    return write.ok() && write.outcome != RecordOutcome::Deleted ? 0 : kRefused;
 }
 
 int LocalTreeStore::DeleteRecord(const QString& database, const QString& item, const QString& key)
 {
-    const int code = DeleteRecordLocal(database, item, key);
-    return code == DeleteRecordResult::Done || code == DeleteRecordResult::ItemCreated ? 0 : code;
+    return DeleteRecordLocal(database, item, key).ok() ? 0 : kRefused;
 }
 
 int LocalTreeStore::DeleteItem(const QString& database, const QString& item)
 {
-    const int code = DeleteItemLocal(database, item);
-    return code == DeleteItemResult::Removed || code == DeleteItemResult::ItemNotFound ? 0 : code;
+    const StoreError error = DeleteItemLocal(database, item);
+    return error == StoreError::None || error == StoreError::NotFound ? 0 : kRefused;
 }
 
 void LocalTreeStore::YieldEvents()

@@ -3,6 +3,7 @@
 // editor's tree reads and writes the user database through them.
 #pragma once
 
+#include "server/store/StoreResult.h"
 #include "shared/tree/TreeStore.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@ public:
     // How long a record read stays answered from the held value.
     static constexpr qint64 kReadHoldMs = 3000;
     static constexpr int kPumpIntervalMs = 100;
+    // What the tree's changes answer when the store refused or failed.
+    static constexpr int kRefused = 1;
 
     // The store must outlive the bindings.
     explicit LocalTreeStore(RecordStore& store);
@@ -38,14 +41,16 @@ public:
     // and key less than 3 s after the last one is answered from the held value
     // (and renews it), even when the file changed meanwhile.
     QString ReadRecordLocal(const QString& database, const QString& item, const QString& key);
-    // The record store's codes: SetRecordInFile, DeleteRecordInFile, DeleteItemInFile.
-    int WriteRecordLocal(const QString& database, const QString& item, const QString& key, const QString& value);
-    int DeleteRecordLocal(const QString& database, const QString& item, const QString& key);
-    int DeleteItemLocal(const QString& database, const QString& item);
+    // The record store's results: SetRecordInFile, DeleteRecordInFile,
+    // DeleteItemInFile, with the names trimmed of blanks.
+    RecordWrite WriteRecordLocal(const QString& database, const QString& item, const QString& key,
+                                 const QString& value);
+    RecordWrite DeleteRecordLocal(const QString& database, const QString& item, const QString& key);
+    StoreError DeleteItemLocal(const QString& database, const QString& item);
 
     // TreeStore: the bindings above; the three changes answer 0 when the
-    // store holds what was asked (written, created, or already gone) and the
-    // store's code otherwise.
+    // store holds what was asked (written, created, or already gone) and
+    // kRefused otherwise.
     QString GetItemName(const QString& database, int n) override;
     QString GetRecordName(const QString& database, const QString& item, int n) override;
     QString ReadRecordBuffered(const QString& database, const QString& item, const QString& key) override;

@@ -103,7 +103,8 @@ Server_main::Server_main(Options options, QWidget* parent) : QWidget(parent), m_
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
 
-    m_runtime = std::make_unique<ServerRuntime>(m_options.workDir, m_options.configFile, this);
+    m_runtime = std::make_unique<ServerRuntime>(m_options.workDir, m_options.configFile);
+    m_runtime->log().setObserver(this);
     m_runtime->store().setCounterListener(
         [this](qint64 readCount, qint64 readBuffCnt) { showCounters(readCount, readBuffCnt); });
 
@@ -235,7 +236,7 @@ QWidget* Server_main::buildStatusTab()
             QStringLiteral("记录本通道所有操作命令的记录，包括时间、命令、结果状态。当本通道启动跟踪功能后，最为详细。"));
         w.remoteIP->setMaximumWidth(130);
         w.UserName->setMaximumWidth(110);
-        connect(w.Brk, &QPushButton::clicked, this, [this, i] { m_runtime->core().Brk_Click(i); });
+        connect(w.Brk, &QPushButton::clicked, this, [this, i] { m_runtime->core().breakChannel(i); });
 
         const int row = i + 1;
         grid->addWidget(new QLabel(TwoDigits(i) + QLatin1Char('-')), row, 0);
@@ -541,7 +542,7 @@ void Server_main::mnuTrayMain_Click()
 
 void Server_main::StartServ_Click()
 {
-    if (m_runtime->StartServ_Click()) {
+    if (m_runtime->startListening()) {
         StartServ->setEnabled(false);
         StopServ->setEnabled(true);
         return;
@@ -553,7 +554,7 @@ void Server_main::StartServ_Click()
 
 void Server_main::StopServ_Click()
 {
-    m_runtime->StopServ_Click();
+    m_runtime->stopListening();
     StopServ->setEnabled(false);
     StartServ->setEnabled(true);
 }
@@ -596,11 +597,10 @@ void Server_main::setTrace(int channel, bool on)
 
 // ---- logs and traces ----
 
-void Server_main::stat_log(int channel, const QString& text)
+void Server_main::channelLineAdded(int channel, const QString& line)
 {
     if (channel < 0 || channel >= kChannelTabs)
         return;
-    const QString line = LogLine(MaskSecrets(text));
     m_channels[size_t(channel)].portstat->addLine(line);
     const ServerChannel& c = m_runtime->core().channel(channel);
     if (c.traceOn)
@@ -613,15 +613,14 @@ void Server_main::stat_log(int channel, const QString& text)
     markChannel(channel);
 }
 
-void Server_main::wckstat_log(const QString& text)
+void Server_main::systemLineAdded(const QString& line)
 {
-    const QString line = LogLine(MaskSecrets(text));
     wckstat->addLine(line);
     if (m_options.systemLogEcho)
         m_options.systemLogEcho(line);
 }
 
-void Server_main::traceInbound(int channel, const QString& text)
+void Server_main::inboundTraced(int channel, const QString& text)
 {
     if (channel < 0 || channel >= kChannelTabs)
         return;
@@ -634,7 +633,7 @@ void Server_main::traceInbound(int channel, const QString& text)
     writeTraceFile(channel, LogLine(kInboundHead + shown));
 }
 
-void Server_main::traceOutbound(int channel, const QString& text)
+void Server_main::outboundTraced(int channel, const QString& text)
 {
     if (channel < 0 || channel >= kChannelTabs)
         return;
@@ -651,7 +650,7 @@ void Server_main::traceOutbound(int channel, const QString& text)
     writeTraceFile(channel, LogLine(kOutboundHead + shown));
 }
 
-void Server_main::traceHexBlock(int channel, const QString& block)
+void Server_main::hexBlockTraced(int channel, const QString& block)
 {
     if (channel < 0 || channel >= kChannelTabs)
         return;

@@ -1,12 +1,13 @@
 // The server window: one tab per channel (its port and traces), the channel
 // status tab, the control panel, the tray icon, and the start-up and shut-down
-// order around the same ServerRuntime the headless tests use. The window is
-// also the runtime's log: status lists, traces and the channels' trace files.
+// order around the same ServerRuntime the headless tests use. The window
+// observes the runtime's log: it shows the status lists and traces and
+// writes the channels' trace files.
 #pragma once
 
 #include "server/core/ServerLog.h"
 #include "server/net/ServerRuntime.h"
-#include "shared/text/SecretMask.h"
+#include "shared/protocol/SecretMask.h"
 
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -30,7 +31,7 @@ namespace tavo {
 class PictureButton;
 class StatusList;
 
-class Server_main : public QWidget, public ServerLog {
+class Server_main : public QWidget, private ServerLog::Observer {
     Q_OBJECT
 public:
     static inline const QString kCaption = QStringLiteral("TAVO Server V1.79");
@@ -67,13 +68,6 @@ public:
 
     ServerRuntime& runtime() { return *m_runtime; }
     bool startupComplete() const { return m_startupComplete; }
-
-    // ServerLog: the status lists, traces and trace files.
-    void stat_log(int channel, const QString& text) override;
-    void wckstat_log(const QString& text) override;
-    void traceInbound(int channel, const QString& text) override;
-    void traceOutbound(int channel, const QString& text) override;
-    void traceHexBlock(int channel, const QString& block) override;
 
     // Buttons and tray menu items.
     void StartServ_Click();
@@ -131,6 +125,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ServerLog::Observer: the status lists, traces and trace files.
+    void channelLineAdded(int channel, const QString& line) override;
+    void systemLineAdded(const QString& line) override;
+    void inboundTraced(int channel, const QString& text) override;
+    void outboundTraced(int channel, const QString& text) override;
+    void hexBlockTraced(int channel, const QString& block) override;
+
     void buildWindow();
     QWidget* buildChannelTab(int channel);
     QWidget* buildStatusTab();

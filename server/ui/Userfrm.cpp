@@ -1,6 +1,7 @@
 #include "server/ui/Userfrm.h"
 
 #include "server/store/RecordStore.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
@@ -84,7 +85,7 @@ void Userfrm::buildWindow()
     UserTC = Named(new QLineEdit, QStringLiteral("UserTC"));
 
     auto* boxes = new QFormLayout;
-    boxes->addRow(QStringLiteral("用户名"), UserID);
+    boxes->addRow(protocol::arg::kUserName, UserID);  // the name the login sends it under
     boxes->addRow(QStringLiteral("用户密码"), UserPass);
     boxes->addRow(QStringLiteral("用户姓名"), UserName);
     boxes->addRow(QStringLiteral("用户权限"), UserPriv);
@@ -127,7 +128,7 @@ void Userfrm::Form_Load()
     m_database = m_store.settings().userDatabase();
     // A failure here leaves the tree showing whatever can be read.
     if (!m_store.DatabaseExists(m_database))
-        m_store.CheckDatabasePath(m_database, DefaultUserDatabaseText(TimeStampNow()).chopped(2));
+        m_store.CheckDatabasePath(TrimSpaces(m_database), DefaultUserDatabaseText(TimeStampNow()).chopped(2));
     show();
     LoadDatabaseTree(*RVLTrVw, m_database, 1);
 }

@@ -4,6 +4,8 @@
 // element, and the rules on what may be typed.
 #pragma once
 
+#include "shared/protocol/ProtocolWords.h"
+
 #include <QList>
 #include <QString>
 #include <initializer_list>
@@ -24,10 +26,10 @@ public:
     // Element names of the fields the editors know.
     static inline const QString kName = QStringLiteral("姓名");
     static inline const QString kDept = QStringLiteral("部门");
-    static inline const QString kPassword = QStringLiteral("密码");
+    static inline const QString kPassword = protocol::arg::kPassword;  // the login sends it by this name
     static inline const QString kRights = QStringLiteral("岗位码");
     static inline const QString kIp = QStringLiteral("IP地址");
-    static inline const QString kMac = QStringLiteral("MAC地址");
+    static inline const QString kMac = protocol::arg::kMachine;
     static inline const QString kTimes = QStringLiteral("限制时段");
 
     OperatorRecord() = default;

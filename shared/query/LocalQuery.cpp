@@ -1,6 +1,7 @@
 #include "shared/query/LocalQuery.h"
 
 #include "shared/query/QueryConditions.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
 #include <QHash>
@@ -102,10 +103,10 @@ QString LocalQuery::evaluate(Entry& entry, int n)
     entry.count = 0;
     entry.keys.clear();
 
-    const QString conditions = GetTagValue(entry.query, QStringLiteral("记录查询条件"));
+    const QString conditions = GetTagValue(entry.query, protocol::arg::kConditions);
     if (conditions.isEmpty())
         return {};
-    const QString field = GetTagValue(entry.query, QStringLiteral("记录查询字段"));
+    const QString field = GetTagValue(entry.query, protocol::cond::kQueryFields);
     const QString container = field.isEmpty() ? entry.itemText : GetTagValue(entry.itemText, field);
     if (container.isEmpty())
         return {};

@@ -1,7 +1,7 @@
 // The client's query over records it already holds as text (FindRecordsInText).
 //
-// A query text holds "<记录查询字段>" (the element of the item text that holds
-// the records; empty: the item text itself) and "<记录查询条件>" with its
+// A query text holds 记录查询字段 (the element of the item text that holds
+// the records; empty: the item text itself) and 记录查询条件 with its
 // condition rows. The records are the top-level elements of that container; a
 // record is tested on its value (without its own tags), every row is
 // evaluated, and aggregate rows yield nothing. One call answers one key; the

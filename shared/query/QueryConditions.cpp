@@ -1,5 +1,6 @@
 #include "shared/query/QueryConditions.h"
 
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 
 #include <utility>
@@ -110,10 +111,10 @@ QList<ConditionRow> ReadConditionRows(const QString& conditions)
         const QString row = GetTagValue(conditions, RowName(i));
         if (row.isEmpty())
             break;  // a gap ends the rows
-        rows.append(MakeConditionRow(GetTagValue(row, QStringLiteral("关系")),
-                                     GetTagValue(row, QStringLiteral("对象")),
-                                     GetTagValue(row, QStringLiteral("条件")),
-                                     GetTagValue(row, QStringLiteral("目标"))));
+        rows.append(MakeConditionRow(GetTagValue(row, protocol::cond::kRelation),
+                                     GetTagValue(row, protocol::cond::kField),
+                                     GetTagValue(row, protocol::cond::kOperator),
+                                     GetTagValue(row, protocol::cond::kTarget)));
     }
     return rows;
 }

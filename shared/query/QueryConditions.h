@@ -1,4 +1,4 @@
-// Condition rows of a query ("<记录查询条件>") and their evaluation on one record.
+// Condition rows of a query (记录查询条件) and their evaluation on one record.
 //
 // A condition text holds rows named "00", "01", … "99", each with 关系 (relation),
 // 对象 (the field, or "记录名" for the record key), 条件 (one of 26 operator

@@ -1,5 +1,8 @@
 #include "shared/query/RecordScan.h"
 
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -104,7 +107,7 @@ ScanOutcome ScanRecords(const QString& text, const ItemRange& range, RecordTest&
 {
     ScanOutcome out;
     out.itemMissing = !range.found;
-    QString list = QStringLiteral("<记录清单>") + kCrLf;
+    QString list = ListOpening(protocol::reply::kRecordList);
 
     if (range.found) {
         const qsizetype end = qBound<qsizetype>(0, range.end, text.size());
@@ -150,20 +153,34 @@ ScanOutcome ScanRecords(const QString& text, const ItemRange& range, RecordTest&
         }
     }
 
-    list += QStringLiteral("</记录清单>") + kCrLf;
+    list += ListClosing(protocol::reply::kRecordList);
     sink(list);
     return out;
+}
+
+namespace {
+
+QString Damage(const ScanOutcome& out)
+{
+    if (out.lastStep == ScanStep::MissingClosingTag)
+        return QStringLiteral("无结束标志错误");
+    if (out.lastStep == ScanStep::StrayClosingTag)
+        return QStringLiteral("无开始标志错误");
+    return {};
+}
+
+}  // namespace
+
+bool ScanFailed(const ScanOutcome& out)
+{
+    return out.itemMissing || (out.count == 0 && !Damage(out).isEmpty());
 }
 
 QString ScanClosingMessage(const ScanOutcome& out)
 {
     if (out.itemMissing)
         return ErrorBlock(QStringLiteral("指定的项目不存在"));
-    QString damage;
-    if (out.lastStep == ScanStep::MissingClosingTag)
-        damage = QStringLiteral("无结束标志错误");
-    else if (out.lastStep == ScanStep::StrayClosingTag)
-        damage = QStringLiteral("无开始标志错误");
+    const QString damage = Damage(out);
     if (damage.isEmpty())
         return SuccessBlock(QStringLiteral("找到") + Count(out.count) + QStringLiteral("个记录"));
     if (out.count > 0)
@@ -193,7 +210,7 @@ QString DatabaseMissingBlock(const QString& database)
 
 QString FieldQueryReplyClosing(const QString& engineResult)
 {
-    if (engineResult.contains(QStringLiteral("<ERROR>")))
+    if (engineResult.contains(protocol::kErrorMark))
         return ErrorBlock(QStringLiteral("记录查找错误！"));
     return engineResult;
 }

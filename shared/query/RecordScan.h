@@ -83,6 +83,11 @@ struct ScanOutcome {
 
 ScanOutcome ScanRecords(const QString& text, const ItemRange& range, RecordTest& test, const PieceSink& sink);
 
+// True when the scan ended in failure: the item is missing, or nothing was
+// listed and the last step met a damaged element. Its closing message is then
+// an error block.
+bool ScanFailed(const ScanOutcome& outcome);
+
 // The success or error block that follows the list.
 QString ScanClosingMessage(const ScanOutcome& outcome);
 

@@ -1,7 +1,9 @@
 #include "shared/text/TaggedText.h"
 
+#include "shared/text/ElementWalker.h"
 #include "shared/text/TextUtil.h"
 
+#include <QHash>
 #include <QList>
 
 namespace tavo {
@@ -100,14 +102,36 @@ QString GetTagValueUnlimited(const QString& text, const QString& name)
     return ValueBetween(text, name, false);
 }
 
-QString SuccessBlock(const QString& message)
+bool IsWellFormedTaggedText(QStringView text)
 {
-    return QStringLiteral("<SUCCESS>\r\n") + message + QStringLiteral("\r\n</SUCCESS>\r\n");
-}
-
-QString ErrorBlock(const QString& message)
-{
-    return QStringLiteral("<ERROR>\r\n") + message + QStringLiteral("\r\n</ERROR>\r\n");
+    QHash<QStringView, qsizetype> open;  // name -> elements opened and not yet closed
+    qsizetype unclosed = 0;
+    qsizetype gt = -1;  // the first ">" after the current "<": shared by every "<" before it
+    for (qsizetype lt = text.indexOf(u'<'); lt >= 0;) {
+        if (gt <= lt) {
+            gt = text.indexOf(u'>', lt + 1);
+            if (gt < 0)
+                break;
+        }
+        const QStringView inner = text.mid(lt + 1, gt - lt - 1);
+        bool tag = true;
+        if (inner.startsWith(u'/') && IsValidTagName(inner.mid(1))) {
+            auto it = open.find(inner.mid(1));
+            if (it == open.end() || *it == 0)
+                return false;  // a closing tag without an open partner
+            --*it;
+            --unclosed;
+        } else if (inner.endsWith(QStringView(u" /")) && IsValidTagName(inner.chopped(2))) {
+            // "<name />": a whole empty element
+        } else if (IsValidTagName(inner)) {
+            ++open[inner];
+            ++unclosed;
+        } else {
+            tag = false;  // text: a tag may still start inside it
+        }
+        lt = text.indexOf(u'<', tag ? gt + 1 : lt + 1);
+    }
+    return unclosed == 0;
 }
 
 void AppendLine(QString& text, const QString& piece)
@@ -203,23 +227,16 @@ QString GetTagNameAt(const QString& text, int n)
         cachedText = text;
         names.clear();
         scanned = true;
-        qsizetype p = 0;
-        while (p < text.size() - 1) {
-            const qsizetype a = text.indexOf(QLatin1Char('<'), p);
-            if (a < 0)
-                break;
-            const qsizetype b = text.indexOf(QLatin1Char('>'), a + 1);
-            if (b < 0)
-                break;
-            const QString name = TrimBlanks(text.mid(a + 1, b - a - 1));
-            p = b + 1;
-            if (!name.isEmpty()) {
-                names.append(name);
-                const qsizetype c = text.indexOf(CloseTag(name), b);
-                if (c > b)
-                    p = c + name.size() + 3;
-            }
-        }
+        // Names are taken trimmed; an element without closing tag is listed
+        // and the walk goes on inside it.
+        ForEachElement(
+            text, {},
+            [](const Element& e) {
+                if (!e.name.isEmpty())
+                    names.append(e.name.toString());
+                return true;
+            },
+            ElementWalk{true, true});
     }
     if (n >= 1 && n <= names.size())
         return names.at(n - 1);

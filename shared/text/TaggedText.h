@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace tavo {
 
@@ -45,10 +46,13 @@ struct TagCursor {
     void clear() { tag.clear(); text.clear(); pos = 0; n = 0; selfPos = -2; }
 };
 
-// The protocol's reply blocks: "<SUCCESS>" or "<ERROR>", CR LF, the message,
-// CR LF, the closing tag, CR LF.
-QString SuccessBlock(const QString& message);
-QString ErrorBlock(const QString& message);
+// True when every tag of the text has its partner: a tag is "<name>",
+// "</name>" or "<name />" with a name IsValidTagName accepts, "<name />" is a
+// whole empty element, and any other "<" is text. Per name, in text order, no
+// closing tag may come without an open one before it and none may stay open.
+// A value that fails this would shadow a later element of its name for every
+// first-tag lookup.
+bool IsWellFormedTaggedText(QStringView text);
 
 // Appends the piece and a CR LF unless the piece already ends with a line end.
 void AppendLine(QString& text, const QString& piece);

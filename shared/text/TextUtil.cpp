@@ -44,11 +44,17 @@ double RadixValue(const QString& s, qsizetype i, int radix)
 
 QString TrimBlanks(const QString& text)
 {
+    const QStringView trimmed = TrimBlanks(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView TrimBlanks(QStringView text)
+{
     qsizetype a = 0;
     qsizetype b = text.size();
-    while (a < b && IsBlank(text.at(a)))
+    while (a < b && IsBlank(text[a]))
         ++a;
-    while (b > a && IsBlank(text.at(b - 1)))
+    while (b > a && IsBlank(text[b - 1]))
         --b;
     return text.mid(a, b - a);
 }
@@ -160,6 +166,11 @@ QString SanitizeFieldText(const QString& text)
 
 bool IsValidTagName(const QString& name)
 {
+    return IsValidTagName(QStringView(name));
+}
+
+bool IsValidTagName(QStringView name)
+{
     if (name.isEmpty())
         return false;
     for (const QChar c : name) {
@@ -188,7 +199,11 @@ bool IsWritableRecord(const QString& item, const QString& key, const QString& va
         return true;
     if (!bareValue && value.contains(CloseTag(key)))
         return false;
-    return item.isEmpty() || !value.contains(CloseTag(item));
+    if (!item.isEmpty() && value.contains(CloseTag(item)))
+        return false;
+    // An opening tag left unclosed would let a later edit of the key it names
+    // find this value's tag first and rewrite the wrong text.
+    return IsWellFormedTaggedText(value);
 }
 
 }  // namespace tavo

@@ -8,6 +8,7 @@ namespace tavo {
 
 // Removes blanks, CR, LF, TAB and the full-width blank U+3000 at both ends.
 QString TrimBlanks(const QString& text);
+QStringView TrimBlanks(QStringView text);
 
 // VB's Trim: removes spaces (only spaces) at both ends.
 QString TrimSpaces(const QString& text);
@@ -33,6 +34,7 @@ QString SanitizeFieldText(const QString& text);
 // A name usable as a tag: not empty, and free of "<", ">", "/", blanks and
 // line breaks.
 bool IsValidTagName(const QString& name);
+bool IsValidTagName(QStringView name);
 
 // A name the store's writers may put into a tag: one that cannot open or
 // close a tag early or break the tag's line (no "<", ">", CR or LF). Looser
@@ -41,7 +43,7 @@ bool IsWritableTagName(const QString& name);
 
 // Whether the store's writers take a record: writable item and key names,
 // and a prepared value (PrepareRecordValue) that cannot close the record or
-// its item early. A bare value, inserted without the key's tags, is checked
+// its item early and is well-formed tagged text (IsWellFormedTaggedText). A bare value, inserted without the key's tags, is checked
 // against the item only.
 bool IsWritableRecord(const QString& item, const QString& key, const QString& value, bool bareValue = false);
 

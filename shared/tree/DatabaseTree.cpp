@@ -663,7 +663,7 @@ void EnableTreeMenus(QWidget* window, DatabaseTree& tree)
 
 QString DisplayFieldValue(const QString& name, const QString& value)
 {
-    if (name == QStringLiteral("密码"))
+    if (name == protocol::arg::kPassword)
         return value.isEmpty() ? QString() : QStringLiteral("*");  // one star: the length stays secret
     return value;
 }

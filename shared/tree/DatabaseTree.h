@@ -31,6 +31,7 @@
 // the hourglass and set the tag to stop a load.
 #pragma once
 
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/tree/TreeStore.h"
 
 #include <QHash>
@@ -49,7 +50,7 @@ inline const QString kAddMark = QStringLiteral("Add");
 inline const QString kModifyMark = QStringLiteral("Modify");
 inline const QString kDeleteMark = QStringLiteral("Del");
 // What GetNodeRecord answers for a record that has no node.
-inline const QString kMissingRecordText = QStringLiteral("<ERROR>没有该记录<ERROR>");
+inline const QString kMissingRecordText = protocol::kErrorMark + QStringLiteral("没有该记录") + protocol::kErrorMark;
 // The message hosts show when a read-only record is to be changed.
 inline const QString kRecordNotEditableText = QStringLiteral("该记录的格式无法在这里修改，请用其它方式编辑！");
 

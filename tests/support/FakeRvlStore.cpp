@@ -2,6 +2,7 @@
 
 #include "client/core/RequestBuilder.h"
 #include "client/core/ServApi.h"
+#include "shared/protocol/ReplyBlocks.h"
 #include "shared/query/RecordScan.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"

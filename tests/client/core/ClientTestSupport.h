@@ -87,7 +87,7 @@ public:
                      QStringLiteral("<端口>%1</端口>\r\n").arg(port) + m_extraConfig);
         m_runtime = std::make_unique<tavo::ServerRuntime>(m_dir.path());
         m_runtime->start();
-        if (!m_runtime->StartServ_Click())
+        if (!m_runtime->startListening())
             return false;
         m_port = m_runtime->serverPort();
         return true;
@@ -101,7 +101,7 @@ public:
     // The system status list without time stamps.
     QStringList systemLog() const
     {
-        return tavo::MemoryServerLog::Texts(static_cast<tavo::MemoryServerLog&>(m_runtime->log()).systemLines());
+        return tavo::ServerLog::Texts(m_runtime->log().systemLines());
     }
     // How many requests of that word the server has finished.
     int finished(const QString& word) const

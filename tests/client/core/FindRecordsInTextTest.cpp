@@ -98,7 +98,7 @@ TEST(FindRecordsInText, FirstRowWithAndIsRequiredOnlyOnTheServer)
           QStringLiteral("<库说明></库说明>\r\n<客人>\r\n") + records + QStringLiteral("</客人>\r\n"));
     tavo::ServerRuntime server(dir.path());
     server.start();
-    ASSERT_TRUE(server.StartServ_Click());
+    ASSERT_TRUE(server.startListening());
     QTcpSocket socket;
     QByteArray received;
     QObject::connect(&socket, &QIODevice::readyRead, [&] { received += socket.readAll(); });

@@ -1,6 +1,6 @@
 // The request builder's guard and the masking of secrets in traces.
 #include "client/core/RequestBuilder.h"
-#include "shared/text/SecretMask.h"
+#include "shared/protocol/SecretMask.h"
 
 #include <QStringList>
 

@@ -78,7 +78,7 @@ protected:
         m_runtime = std::make_unique<tavo::ServerRuntime>(QDir(m_home.path()).filePath("server"));
         m_runtime->start();
         m_runtime->config().localport = QStringLiteral("0");
-        ASSERT_TRUE(m_runtime->StartServ_Click()) << m_runtime->errorString().toStdString();
+        ASSERT_TRUE(m_runtime->startListening()) << m_runtime->errorString().toStdString();
         m_client = std::make_unique<TestClient>();
         ASSERT_EQ(m_client->exchange.ConnectServer(QStringLiteral("127.0.0.1"), m_runtime->serverPort()), 0);
         ASSERT_EQ(Login(m_client->exchange, QStringLiteral("USER"), QString()), 0);

@@ -61,9 +61,12 @@ TEST_F(Policy, AnOperatorReadsOnlyTheirOwnRecord)
               Reply(QStringLiteral("<ZHANG>") + kZhang + QStringLiteral("</ZHANG>\r\n")));
     EXPECT_EQ(OnUsers(QStringLiteral("读取记录"), kZ, QStringLiteral("ADMIN")), Reply(Error(QStringLiteral("数据库操作错误"))));
     EXPECT_EQ(ChannelLog(kZ).last(), QStringLiteral("ZHANG:记录读取错误！"));
-    // Another spelling of the database or of the key reaches nothing more.
-    EXPECT_EQ(OnUsers(QStringLiteral("读取记录"), kZ, QStringLiteral("ADMIN"), {}, QStringLiteral(" user.rvl")),
+    // Another spelling of the database or of the key reaches nothing more:
+    // 读取记录 takes the name as sent, and " user.rvl" names no file.
+    EXPECT_EQ(OnUsers(QStringLiteral("读取记录"), kZ, QStringLiteral("ADMIN"), {}, QStringLiteral("User.Rvl")),
               Reply(Error(QStringLiteral("数据库操作错误"))));
+    EXPECT_EQ(OnUsers(QStringLiteral("读取记录"), kZ, QStringLiteral("ADMIN"), {}, QStringLiteral(" user.rvl")),
+              Reply(Error(QStringLiteral("数据库不存在"))));
     EXPECT_EQ(Ask(QStringLiteral("读取记录"), {{kDb, kUsers}, {kItem, {}}, {kKey, QStringLiteral("ADMIN")}}, kZ),
               Reply(Error(QStringLiteral("数据库操作错误"))));
 
@@ -160,8 +163,8 @@ TEST_F(Policy, AnOperatorWithUserAdministrationManagesTheUserDatabase)
 
 TEST_F(Policy, TheFileCommandsNeverHandOutOrReplaceTheUserDatabase)
 {
-    for (const QString& name : {QStringLiteral("USER.RVL"), QStringLiteral("user.rvl"), QStringLiteral(" USER.RVL"),
-                                QStringLiteral(".\\USER.RVL ")}) {
+    for (const QString& name : {QStringLiteral("USER.RVL"), QStringLiteral("user.rvl"), QStringLiteral(".\\USER.RVL"),
+                                QStringLiteral("./User.Rvl")}) {
         SCOPED_TRACE(name.toStdString());
         for (int ch : {kZ, kA})
             EXPECT_EQ(Ask(QStringLiteral("下载文件"), {{QStringLiteral("文件名"), name}}, ch), Reply(Error(QStringLiteral("访问错误"))));
@@ -174,6 +177,12 @@ TEST_F(Policy, TheFileCommandsNeverHandOutOrReplaceTheUserDatabase)
                   Reply(Error(QStringLiteral("换名失败！"))));
         EXPECT_EQ(Ask(QStringLiteral("删除数据库"), {{kDb, name}}, kA), Reply(Error(QStringLiteral("数据库无法删除！"))));
     }
+    // These commands take names as sent: with blanks around it a name
+    // reaches another file, never the user database.
+    EXPECT_EQ(Ask(QStringLiteral("下载文件"), {{QStringLiteral("文件名"), QStringLiteral(" USER.RVL")}}, kZ),
+              Reply(Error(QStringLiteral("访问错误"))));
+    EXPECT_EQ(Ask(QStringLiteral("删除数据库"), {{kDb, QStringLiteral(".\\USER.RVL ")}}, kA),
+              Reply(Error(QStringLiteral("数据库不存在！"))));
     const QString upload = QStringLiteral("41");
     EXPECT_EQ(Ask(QStringLiteral("上传文件"), {{QStringLiteral("文件名"), QStringLiteral("User.Rvl")},
                                                {QStringLiteral("文件内容"), upload},

@@ -1,6 +1,7 @@
 // The record commands and the small commands, request to reply, over a fake
 // channel and a store in a temporary folder.
 #include "tests/server/core/CoreFixture.h"
+#include "server/core/CommandContext.h"
 
 namespace tavo::test {
 namespace {
@@ -150,6 +151,36 @@ TEST_F(Commands, AWriteWhoseValueIsIncompleteIsRefusedAndDeletesNothing)
     EXPECT_EQ(FileBytes(QStringLiteral("h.rvl")), before);
 }
 
+TEST_F(Commands, AValueWithAnUnpairedTagIsRefusedAndNothingIsWritten)
+{
+    WriteHotel();
+    const QByteArray before = FileBytes(QStringLiteral("h.rvl"));
+    const QList<std::pair<QString, QString>> k4 = {{kDb, QStringLiteral("h.rvl")}, {kItem, QStringLiteral("乙")},
+                                                   {kKey, QStringLiteral("K4")}, {kValue, QStringLiteral("note: <K5> see next")}};
+    struct Case {
+        QString word, refusal;
+    } const cases[] = {
+        {QStringLiteral("修改记录"), QStringLiteral("记录保存错误！")},
+        {QStringLiteral("替换记录"), QStringLiteral("记录保存错误！")},
+        {QStringLiteral("创建记录"), QStringLiteral("记录增加错误！")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ask(c.word, k4), Body(Error(c.refusal))) << c.word.toStdString();
+        EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:") + c.refusal);
+    }
+    EXPECT_EQ(FileBytes(QStringLiteral("h.rvl")), before);
+
+    // A later write of K5 lands where it belongs; K9 before it is untouched.
+    EXPECT_EQ(Ask(QStringLiteral("修改记录"), {k4[0], k4[1], {kKey, QStringLiteral("K5")}, {kValue, QStringLiteral("five")}}),
+              Body(Success(QStringLiteral("记录创建成功"))));
+    EXPECT_EQ(Read(QStringLiteral("乙"), QStringLiteral("K9")), Body(QStringLiteral("<K9>\r\nv9\r\n</K9>\r\n")));
+
+    // A file that already holds such a value is read as before.
+    WriteFile(QStringLiteral("old.rvl"), QStringLiteral("<甲>\r\n<K1>\r\na <K2> b\r\n</K1>\r\n</甲>\r\n"));
+    EXPECT_EQ(Ask(QStringLiteral("读取记录"), {{kDb, QStringLiteral("old.rvl")}, {kItem, QStringLiteral("甲")}, {kKey, QStringLiteral("K1")}}),
+              Body(QStringLiteral("<K1>\r\na <K2> b\r\n</K1>\r\n")));
+}
+
 TEST_F(Commands, RecordListAnswersTheKeysOrTheStoresError)
 {
     WriteHotel();
@@ -172,9 +203,38 @@ TEST_F(Commands, ALongRecordListReachesTheChannelInPieces)
     }
     WriteFile(QStringLiteral("big.rvl"), text + QStringLiteral("</甲>\r\n"));
     io[0].writes = 0;
+    io[0].writeSizes.clear();
     EXPECT_EQ(Ask(QStringLiteral("记录清单"), {{kDb, QStringLiteral("big.rvl")}, {kItem, QStringLiteral("甲")}}),
               Body(expected + QStringLiteral("</记录清单>\r\n")));
     EXPECT_GE(io[0].writes, 2 + 2);  // the wrappers and at least two pieces
+    // Every piece but the last is sent once it reaches kListPieceChars.
+    for (qsizetype i = 1; i + 2 < io[0].writeSizes.size(); ++i)
+        EXPECT_GE(io[0].writeSizes.at(i), kListPieceChars) << i;
+}
+
+TEST_F(Commands, AValueHoldingTheErrorMarkIsReadListedAndSearchedLikeAnyOther)
+{
+    const QString value = QStringLiteral("<备注><ERROR>\r\n坏了\r\n</ERROR></备注>");
+    const QList<std::pair<QString, QString>> address = {
+        {kDb, QStringLiteral("e.rvl")}, {kItem, QStringLiteral("甲")}, {kKey, QStringLiteral("K1")}};
+    WriteFile(QStringLiteral("e.rvl"), QStringLiteral("<库说明>\r\n</库说明>\r\n<甲>\r\n</甲>\r\n"));
+    EXPECT_EQ(Ask(QStringLiteral("修改记录"), address + QList<std::pair<QString, QString>>{{kValue, value}}),
+              Body(Success(QStringLiteral("记录创建成功"))));
+
+    const QString element = QStringLiteral("<K1>\r\n") + value + QStringLiteral("\r\n</K1>");
+    EXPECT_EQ(Ask(QStringLiteral("读取记录"), address), Body(element + kCrLf));
+    EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:读取记录:K1"));
+    EXPECT_EQ(Ask(QStringLiteral("缓冲读取记录"), address), Body(element + kCrLf));
+    EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:读取记录:K1"));  // a found record writes no line
+    EXPECT_EQ(Ask(QStringLiteral("记录清单"), address.mid(0, 2)), Body(QStringLiteral("<记录清单>\r\nK1\r\n</记录清单>\r\n")));
+    EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:记录清单e.rvl"));
+    const QString row = QStringLiteral("<00><关系>或者</关系><对象>备注</对象><条件>包含</条件><目标>坏了</目标></00>");
+    EXPECT_EQ(Ask(QStringLiteral("字段查找"), address.mid(0, 2) + QList<std::pair<QString, QString>>{{QStringLiteral("记录查询条件"), row}}),
+              Body(QStringLiteral("<记录清单>\r\nK1\r\n</记录清单>\r\n") + Success(QStringLiteral("找到 1个记录"))));
+    EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:字段查找记录e.rvl"));
+    EXPECT_EQ(Ask(QStringLiteral("查找记录"), address.mid(0, 2) + QList<std::pair<QString, QString>>{{QStringLiteral("记录必选项"), QStringLiteral("ERROR")}}),
+              Body(QStringLiteral("<记录清单>\r\nK1\r\n</记录清单>\r\n") + Success(QStringLiteral("找到 1个记录"))));
+    EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:查找记录e.rvl"));
 }
 
 TEST_F(Commands, BufferedReadReturnsTheRecordAndUpTo4000CharactersAfterItsClosingTag)

@@ -74,8 +74,8 @@ protected:
         Arrive(Request(word, args), ch);
         return Take(ch);
     }
-    QStringList ChannelLog(int ch = 0) const { return MemoryServerLog::Texts(log.channelLines(ch)); }
-    QStringList SystemLog() const { return MemoryServerLog::Texts(log.systemLines()); }
+    QStringList ChannelLog(int ch = 0) const { return ServerLog::Texts(log.channelLines(ch)); }
+    QStringList SystemLog() const { return ServerLog::Texts(log.systemLines()); }
 
     QString FilePath(const QString& name) const { return QDir(dir.path()).filePath(name); }
     QByteArray FileBytes(const QString& name) const
@@ -92,7 +92,7 @@ protected:
 
     QTemporaryDir dir;
     ServerConfig config;
-    MemoryServerLog log;
+    ServerLog log;
     std::unique_ptr<RecordStore> store;
     std::unique_ptr<ServerCore> core;
     std::array<FakeChannel, ServerCore::kChannelCount> io;

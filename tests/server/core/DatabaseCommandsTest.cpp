@@ -219,6 +219,10 @@ TEST_F(DatabaseCommands, CheckAnswersTheFigureOrOneErrorForEveryFailure)
     EXPECT_EQ(Ask(QStringLiteral("检查数据库"), {{kDb, QStringLiteral("h.rvl")}, {code, QStringLiteral("2")}}),
               Body(QStringLiteral("<检查结果>2</检查结果>\r\n")));
     EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:检查数据库h.rvl"));
+    // The check takes the name without the blanks around it; the log line shows it as sent.
+    EXPECT_EQ(Ask(QStringLiteral("检查数据库"), {{kDb, QStringLiteral("  h.rvl ")}, {code, QStringLiteral("2")}}),
+              Body(QStringLiteral("<检查结果>2</检查结果>\r\n")));
+    EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:检查数据库  h.rvl "));
     EXPECT_EQ(Ask(QStringLiteral("检查数据库"), {{kDb, QStringLiteral("none.rvl")}, {code, QStringLiteral("0")}}),
               Body(QStringLiteral("<检查结果>-1</检查结果>\r\n")));
     EXPECT_EQ(Ask(QStringLiteral("检查数据库"), {{kDb, QStringLiteral("h.rvl")}, {code, QStringLiteral("9")}}),

@@ -2,6 +2,7 @@
 #include "tests/server/core/CoreFixture.h"
 #include "server/core/AccessPolicy.h"
 #include "server/core/CommandContext.h"
+#include "shared/protocol/ProtocolWords.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
@@ -84,9 +85,68 @@ TEST_F(Dispatcher, RepliesWithoutSerialHaveNoWrapperAndUnknownWordsOnlyTheWrappe
     Arrive(Request(QStringLiteral("没有的命令"), {}, QStringLiteral("CmdID:002")));
     EXPECT_EQ(Take(), QStringLiteral("<CmdID:002></CmdID:002>"));
     // A word whose handler is not installed is served like an unknown one.
-    core->commands().setHandler(19, {});
+    core->commands().setHandler(QStringLiteral("读取时间"), {});
     Arrive(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:003")));
     EXPECT_EQ(Take(), QStringLiteral("<CmdID:003></CmdID:003>"));
+}
+
+TEST_F(Dispatcher, StatusLinesCutLongWordsAndSerialsButTheReplyCarriesTheWholeSerial)
+{
+    Connect();
+    const QString serial = QStringLiteral("CmdID:") + QString(300, QLatin1Char('9'));
+    const QString word = QString(250, QChar(0x5B57));  // 字 × 250: no command
+    const QString cutSerial = serial.left(200) + QChar(0x2026);
+    const QString cutWord = word.left(200) + QChar(0x2026);
+    for (const bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn ? "logged in" : "before login");
+        core->channel(0).userName = loggedIn ? QStringLiteral("USER") : QString();
+        io[0].written.clear();
+        const qsizetype before = SystemLog().size();
+        Arrive(Request(word, {}, serial));
+        EXPECT_TRUE(Take().startsWith(QLatin1Char('<') + serial + QLatin1Char('>')));
+        const QStringList lines = SystemLog().mid(before);
+        EXPECT_TRUE(lines.contains(QStringLiteral("通道0开始执行命令:") + cutSerial));
+        EXPECT_TRUE(lines.contains(QStringLiteral("通道0") + cutWord + QStringLiteral("命令完成")));
+        EXPECT_EQ(lines.contains(QStringLiteral("登录前通道0") + cutWord + QStringLiteral("命令完成")), !loggedIn);
+        for (const QString& line : lines)
+            EXPECT_LE(line.size(), 240);
+    }
+    // Short ones stay whole.
+    Arrive(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:7")));
+    EXPECT_TRUE(SystemLog().contains(QStringLiteral("通道0开始执行命令:CmdID:7")));
+    EXPECT_EQ(ServerCore::LoggedWord(QString(200, QLatin1Char('x'))), QString(200, QLatin1Char('x')));
+}
+
+TEST_F(Dispatcher, ARequestQueuedBehindTooManyUnsentRepliesBreaksTheChannel)
+{
+    ConnectAs(QStringLiteral("USER"));
+    ConnectAs(QStringLiteral("OTHER"), 1);
+    core->setSendLimit(1000);
+    // A single reply larger than the limit goes out whole.
+    core->commands().setHandler(QStringLiteral("读取日期"),
+                                [](CommandContext& ctx) { ctx.send(QString(5000, QLatin1Char('d'))); });
+    io[0].pending = 1000;  // at the limit, not beyond it
+    Arrive(Request(QStringLiteral("读取日期")));
+    EXPECT_EQ(Take(), Wrapped(QStringLiteral("CmdID:001"), QString(5000, QLatin1Char('d'))));
+    EXPECT_EQ(io[0].aborts, 0);
+
+    // Beyond it, the next request is not answered and the channel goes.
+    io[0].pending = 1001;
+    Arrive(Request(QStringLiteral("读取时间")) + Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:002")));
+    EXPECT_TRUE(io[0].written.isEmpty());
+    EXPECT_EQ(io[0].aborts, 1);
+    EXPECT_EQ(core->channel(0).state(), ChannelState::Closed);
+    EXPECT_TRUE(core->channel(0).userName.isEmpty());
+    EXPECT_TRUE(core->channel(0).inputBuffer.isEmpty());
+    const QStringList lines = ChannelLog();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("发送数据超出缓冲上限，连接中断"));
+    EXPECT_EQ(lines.last(), QStringLiteral("连接强制中断于："));
+    EXPECT_TRUE(SystemLog().contains(QStringLiteral("通道0发送数据超出缓冲上限，连接中断")));
+
+    // Another channel is served as before.
+    EXPECT_EQ(Ask(QStringLiteral("读取时间"), {}, 1), Wrapped(QStringLiteral("CmdID:001"), kTime));
+    EXPECT_EQ(ServerCore::kDefaultSendLimit, 32 * 1024 * 1024);
 }
 
 TEST_F(Dispatcher, ARequestWithoutCommandWordIsDroppedAndTheRestWaitsForTheNextArrival)
@@ -109,7 +169,7 @@ TEST_F(Dispatcher, CommandAndSerialOfAHugeRequestAreStillRead)
 TEST_F(Dispatcher, AFailingHandlerStillGetsItsClosingWrapperAndTheChannelGoesOn)
 {
     ConnectAs(QStringLiteral("USER"));
-    core->commands().setHandler(19, [](CommandContext& ctx) {
+    core->commands().setHandler(QStringLiteral("读取时间"), [](CommandContext& ctx) {
         ctx.send(QStringLiteral("partial"));
         throw std::runtime_error("disk on fire");
     });
@@ -125,7 +185,7 @@ TEST_F(Dispatcher, AnArrivalDuringARunningRequestOnlyCountsTheGuardDown)
 {
     ConnectAs(QStringLiteral("USER"));
     int runs = 0;
-    core->commands().setHandler(20, [&](CommandContext& ctx) {
+    core->commands().setHandler(QStringLiteral("读取日期"), [&](CommandContext& ctx) {
         ++runs;
         if (runs == 1) {
             EXPECT_EQ(ctx.channel.guardCounter, 3000);
@@ -141,17 +201,35 @@ TEST_F(Dispatcher, AnArrivalDuringARunningRequestOnlyCountsTheGuardDown)
     EXPECT_EQ(Take(), QStringLiteral("<CmdID:001>1</CmdID:001><CmdID:002>2</CmdID:002>"));
 }
 
+TEST(CommandTable, OneRowPerCommandWordInTheProtocolsOrderEachWithItsHandler)
+{
+    const CommandTable table;
+    QStringList words;
+    for (const CommandSpec& row : table.rows()) {
+        SCOPED_TRACE(row.word.toStdString());
+        words << row.word;
+        EXPECT_TRUE(row.handler);
+        EXPECT_EQ(table.find(row.word), &row);
+        // A command the policy may refuse has its own refusal and log line.
+        EXPECT_EQ(row.refusal.isEmpty(), row.fileArguments.isEmpty());
+        EXPECT_EQ(row.refusalLog.isEmpty(), row.fileArguments.isEmpty());
+        EXPECT_EQ(row.openBeforeLogin, row.word == QStringLiteral("用户清单") || row.word == QStringLiteral("登录"));
+    }
+    EXPECT_EQ(words, protocol::CommandWords());
+    EXPECT_EQ(table.find(QStringLiteral("没有的命令")), nullptr);
+}
+
 class RefuseRecordReads : public AccessPolicy {
 public:
-    bool permit(CommandContext& ctx, int number) override
+    bool permit(CommandContext& ctx, const CommandSpec& spec) override
     {
-        seen.append(number);
-        if (number != 11)
+        seen.append(spec.word);
+        if (spec.word != QStringLiteral("读取记录"))
             return true;
         ctx.send(QStringLiteral("refused"));
         return false;
     }
-    QList<int> seen;
+    QStringList seen;
 };
 
 TEST_F(Dispatcher, TheAccessPolicyCanRefuseACommandBeforeItsHandlerRuns)
@@ -162,7 +240,7 @@ TEST_F(Dispatcher, TheAccessPolicyCanRefuseACommandBeforeItsHandlerRuns)
     EXPECT_EQ(Ask(QStringLiteral("读取记录"), {{QStringLiteral("库文件名"), QStringLiteral("a.rvl")}}),
               Wrapped(QStringLiteral("CmdID:001"), QStringLiteral("refused")));
     EXPECT_EQ(Ask(QStringLiteral("读取时间")), Wrapped(QStringLiteral("CmdID:001"), kTime));
-    EXPECT_EQ(policy.seen, (QList<int>{11, 19}));
+    EXPECT_EQ(policy.seen, (QStringList{QStringLiteral("读取记录"), QStringLiteral("读取时间")}));
     EXPECT_TRUE(ChannelLog().filter(QStringLiteral("读取记录")).isEmpty());
 }
 
@@ -175,11 +253,11 @@ TEST_F(Dispatcher, AConnectionStartsWithAnEmptyBufferWhateverTheLastOneLeft)
         ConnectAs(QStringLiteral("USER"));
         core->DataArrival(0, EncodeWireText(QStringLiteral("<命令>读取日期</命令>\r\n")) + QByteArray("\xD6"));
         if (broken) {
-            core->Brk_Click(0);
+            core->breakChannel(0);
             EXPECT_TRUE(core->channel(0).inputBuffer.isEmpty());
         } else {
             io[0].current = ChannelState::PeerClosed;
-            core->Timer2_Timer();
+            core->onIdleTick();
         }
         ASSERT_EQ(core->FindFreeChannel(), 0);
         io[0].current = ChannelState::Connected;
@@ -224,11 +302,13 @@ TEST_F(Dispatcher, LogOffAnswersWithoutTheClosingWrapperAndBreaksTheChannel)
 
 TEST_F(Dispatcher, SendingOnAFreeChannelSendsNothing)
 {
-    struct TraceLog : MemoryServerLog {
-        void traceOutbound(int, const QString& text) override { out += text; }
+    struct Traces : ServerLog::Observer {
+        void outboundTraced(int, const QString& text) override { out += text; }
         QString out;
     } traced;
-    ServerCore tracing(config, *store, traced);
+    ServerLog tracedLog;
+    tracedLog.setObserver(&traced);
+    ServerCore tracing(config, *store, tracedLog);
     tracing.channel(3).traceOn = true;
     tracing.SendToChannel(3, QStringLiteral("x"));  // never connected
     FakeChannel closed;
@@ -285,7 +365,7 @@ TEST_F(Dispatcher, TheIdleTickCutsOnlyLoggedInChannelsPastTheTimeOut)
             Connect();
         int cutAt = 0;
         for (int tick = 1; tick <= 10 && cutAt == 0; ++tick) {
-            core->Timer2_Timer();
+            core->onIdleTick();
             if (io[0].closes > 0)
                 cutAt = tick;
         }
@@ -300,13 +380,13 @@ TEST_F(Dispatcher, AnArrivalRestartsTheIdleCount)
     config.TimeOutCnt = QStringLiteral("3");
     ConnectAs(QStringLiteral("USER"));
     for (int i = 0; i < 3; ++i)
-        core->Timer2_Timer();
+        core->onIdleTick();
     Arrive(QStringLiteral(" "));
     EXPECT_EQ(core->channel(0).idleSeconds, 0);
     for (int i = 0; i < 3; ++i)
-        core->Timer2_Timer();
+        core->onIdleTick();
     EXPECT_EQ(io[0].closes, 0);
-    core->Timer2_Timer();
+    core->onIdleTick();
     EXPECT_EQ(io[0].closes, 1);
 }
 
@@ -315,7 +395,7 @@ TEST_F(Dispatcher, APeerCloseFreesTheChannelAtTheNextTick)
     ConnectAs(QStringLiteral("USER"), 4);
     io[4].current = ChannelState::PeerClosed;
     EXPECT_EQ(core->FindFreeChannel(), 0);
-    core->Timer2_Timer();
+    core->onIdleTick();
     EXPECT_EQ(core->channel(4).state(), ChannelState::Closed);
     EXPECT_TRUE(core->channel(4).userName.isEmpty());
     EXPECT_EQ(core->channel(4).remoteAddress, QStringLiteral("192.168.0.5"));
@@ -347,15 +427,15 @@ TEST_F(Dispatcher, AcceptingLogsThePeerAndTheChannel)
 
 TEST(ServerLogLists, KeepTheNewest501Lines)
 {
-    MemoryServerLog log;
+    ServerLog log;
     for (int i = 1; i <= 502; ++i) {
-        log.wckstat_log(QString::number(i));
-        log.stat_log(19, QString::number(i));
+        log.logSystem(QString::number(i));
+        log.logChannel(19, QString::number(i));
     }
     for (const QStringList& lines : {log.systemLines(), log.channelLines(19)}) {
         ASSERT_EQ(lines.size(), 501);
-        EXPECT_EQ(MemoryServerLog::Texts(lines).first(), QStringLiteral("2"));
-        EXPECT_EQ(MemoryServerLog::Texts(lines).last(), QStringLiteral("502"));
+        EXPECT_EQ(ServerLog::Texts(lines).first(), QStringLiteral("2"));
+        EXPECT_EQ(ServerLog::Texts(lines).last(), QStringLiteral("502"));
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 502$")).match(lines.last()).hasMatch());
     }
 }

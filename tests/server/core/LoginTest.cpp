@@ -45,7 +45,7 @@ protected:
     // Channel 0 afresh, not logged in, with that peer address.
     void Reconnect(const QString& peer)
     {
-        core->Brk_Click(0);
+        core->breakChannel(0);
         io[0].current = ChannelState::Connected;
         io[0].address = peer;
         Connect();

@@ -90,7 +90,7 @@ TEST(DemoFolder, HoldsAPrivateUserDatabaseWhereUserLogsInWithoutPassword)
     ServerRuntime runtime(home.filePath(QStringLiteral("server")));
     runtime.start();
     runtime.config().localport = QStringLiteral("0");
-    ASSERT_TRUE(runtime.StartServ_Click()) << runtime.errorString().toStdString();
+    ASSERT_TRUE(runtime.startListening()) << runtime.errorString().toStdString();
     QString login;
     const QString record = LoginAndAsk(runtime.serverPort(), QStringLiteral("USER"), QString(),
                                        QStringLiteral("<命令>读取记录</命令>\r\n<库文件名>USER.RVL</库文件名>\r\n<项目名>") +

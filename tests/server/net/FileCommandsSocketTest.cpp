@@ -49,7 +49,7 @@ protected:
         cfg.close();
         runtime = std::make_unique<ServerRuntime>(dir.path());
         runtime->start();
-        ASSERT_TRUE(runtime->StartServ_Click()) << runtime->errorString().toStdString();
+        ASSERT_TRUE(runtime->startListening()) << runtime->errorString().toStdString();
         QObject::connect(&socket, &QIODevice::readyRead, [this] { received += socket.readAll(); });
         socket.connectToHost(QStringLiteral("127.0.0.1"), runtime->serverPort());
         ASSERT_TRUE(WaitFor([&] { return runtime->core().channel(0).isConnected(); }, 5000));

@@ -90,7 +90,7 @@ protected:
         Write(QStringLiteral("USER.RVL"), kUserDb);
         runtime = std::make_unique<ServerRuntime>(dir.path());
         runtime->start();
-        ASSERT_TRUE(runtime->StartServ_Click()) << runtime->errorString().toStdString();
+        ASSERT_TRUE(runtime->startListening()) << runtime->errorString().toStdString();
     }
     void TearDown() override { SetTimeStampSource({}); }
 

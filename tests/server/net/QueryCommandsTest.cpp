@@ -89,9 +89,9 @@ QString Error(const QString& message)
 }
 
 // Keeps every text the server sends on a traced channel, one entry per send.
-class SendRecordingLog : public MemoryServerLog {
+class SendRecordingLog : public ServerLog::Observer {
 public:
-    void traceOutbound(int, const QString& text) override { sent.append(text); }
+    void outboundTraced(int, const QString& text) override { sent.append(text); }
     QStringList sent;
 };
 
@@ -104,9 +104,10 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         Write(QStringLiteral("TAVO.CFG"), QStringLiteral("<端口>0</端口>\r\n"));
-        runtime = std::make_unique<ServerRuntime>(dir.path(), QString(), &log);
+        runtime = std::make_unique<ServerRuntime>(dir.path());
+        runtime->log().setObserver(&log);
         runtime->start();
-        ASSERT_TRUE(runtime->StartServ_Click()) << runtime->errorString().toStdString();
+        ASSERT_TRUE(runtime->startListening()) << runtime->errorString().toStdString();
         QObject::connect(&socket, &QIODevice::readyRead, [this] { received += socket.readAll(); });
         socket.connectToHost(QStringLiteral("127.0.0.1"), runtime->serverPort());
         ASSERT_TRUE(WaitFor([&] { return runtime->core().channel(0).isConnected(); }));
@@ -160,7 +161,7 @@ protected:
                                                 {"记录排除项", excluded}});
     }
 
-    QString LastLogLine() const { return MemoryServerLog::Texts(log.channelLines(0)).last(); }
+    QString LastLogLine() const { return ServerLog::Texts(runtime->log().channelLines(0)).last(); }
 
     QTemporaryDir dir;
     SendRecordingLog log;

@@ -1,5 +1,6 @@
 // The runtime over real loopback sockets, started on port 0.
 #include "server/net/ServerRuntime.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/WireCodec.h"
 
 #include <QDir>
@@ -15,6 +16,15 @@
 #include <memory>
 #include <vector>
 #include "tests/support/TestWait.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tavo {
 namespace {
@@ -41,6 +51,63 @@ struct Client {
     QByteArray received;
 };
 
+// A blocking client socket for a thread of its own, so the server's event
+// loop runs in the test's thread meanwhile. Sends never raise SIGPIPE.
+class RawClient {
+public:
+    explicit RawClient(quint16 port, int receiveBuffer = 0)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        const timeval timeout{10, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { ::close(m_fd); }
+
+    bool connected() const { return m_connected; }
+
+    // False once the connection is gone (or a send waited ten seconds).
+    bool send(const QByteArray& bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    // Reads until the bytes end with `end` (empty: until the peer closes), an
+    // error, or the time is up. `reset`: the connection ended with an error.
+    QByteArray receive(const QByteArray& end, int timeoutMs, bool* reset = nullptr)
+    {
+        const timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        QByteArray got;
+        char buf[65536];
+        while (end.isEmpty() || !got.endsWith(end)) {
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n < 0 && reset)
+                *reset = errno != EAGAIN && errno != EWOULDBLOCK;
+            if (n <= 0)
+                break;
+            got.append(buf, n);
+        }
+        return got;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
 class Runtime : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -53,7 +120,7 @@ protected:
         f.close();
         runtime = std::make_unique<ServerRuntime>(dir.path());
         runtime->start();
-        ASSERT_TRUE(runtime->StartServ_Click()) << runtime->errorString().toStdString();
+        ASSERT_TRUE(runtime->startListening()) << runtime->errorString().toStdString();
     }
     ServerCore& core() { return runtime->core(); }
     // Connects a client and waits until the server has put it on a channel.
@@ -65,11 +132,11 @@ protected:
     }
     QStringList SystemLog() const
     {
-        return MemoryServerLog::Texts(static_cast<MemoryServerLog&>(runtime->log()).systemLines());
+        return ServerLog::Texts(runtime->log().systemLines());
     }
     QStringList ChannelLog(int ch) const
     {
-        return MemoryServerLog::Texts(static_cast<MemoryServerLog&>(runtime->log()).channelLines(ch));
+        return ServerLog::Texts(runtime->log().channelLines(ch));
     }
 
     QTemporaryDir dir;
@@ -101,6 +168,138 @@ TEST_F(Runtime, TwentyConnectionsAreServedAndATwentyFirstIsRefused)
         return true;
     }));
     EXPECT_TRUE(runtime->isListening());
+}
+
+// A refused client that has already sent its request still reads the notice:
+// the server does not close with the request unread, which would reset the
+// connection and drop the notice.
+TEST_F(Runtime, ATwentyFirstConnectionThatSendsAtOnceReadsTheNotice)
+{
+    Start();
+    for (int i = 0; i < ServerCore::kChannelCount; ++i)
+        Connect(i);
+    const QByteArray notice = EncodeWireText(u"端口全忙，没有可用连接！");
+    const quint16 port = runtime->serverPort();
+    for (const qsizetype size : {qsizetype(0), qsizetype(60), qsizetype(60), qsizetype(60), qsizetype(60), qsizetype(200000)}) {
+        SCOPED_TRACE(size);
+        std::atomic<bool> sent{false};
+        std::atomic<bool> done{false};
+        QByteArray got;
+        bool reset = false;
+        std::thread client([&] {
+            RawClient c(port);
+            if (size > 0)
+                c.send(size == 60 ? EncodeWireText(Request(QStringLiteral("读取时间"))) : QByteArray(size, 'x'));
+            sent = true;
+            got = c.receive({}, 8000, &reset);
+            done = true;
+        });
+        // The server takes the connection only once the request is there.
+        while (!sent && size <= 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(WaitFor([&] { return done.load(); }, 15000));
+        client.join();
+        EXPECT_EQ(got, notice);
+        EXPECT_FALSE(reset);
+    }
+    EXPECT_EQ(SystemLog().count(QStringLiteral("用户数太多，端口全忙，没有可用连接！")), 6);
+    for (auto& client : clients)
+        client->send(Request(QStringLiteral("读取时间")));
+    EXPECT_TRUE(WaitFor([&] {
+        for (auto& client : clients) {
+            if (!client->text().endsWith(QStringLiteral("</CmdID:001>")))
+                return false;
+        }
+        return true;
+    }));
+}
+
+// A client that sends requests and never reads the replies is cut once more
+// than the limit of replies waits for it; another client is served all along.
+TEST_F(Runtime, ANonReadingClientIsCutAtTheSendLimitWhileAnotherIsServed)
+{
+    Start();
+    const qint64 limit = 1024 * 1024;
+    core().setSendLimit(limit);
+    const quint16 port = runtime->serverPort();
+    // 读取时间 before login: the refusal, inside wrappers that repeat the
+    // 60,000-character serial twice.
+    const QByteArray flood =
+        EncodeWireText(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:") + QString(60000, QLatin1Char('7'))));
+
+    std::atomic<bool> flooding{true};
+    std::atomic<bool> cut{false};
+    std::atomic<int> sent{0};
+    std::thread flooder([&] {
+        RawClient c(port, 4096);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 40000 && sent < 3000) {
+            if (!c.send(flood)) {
+                cut = true;
+                break;
+            }
+            ++sent;
+        }
+        flooding = false;
+    });
+    ASSERT_TRUE(WaitFor([&] { return core().channel(0).isConnected(); }));
+
+    std::atomic<int> served{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+        RawClient c(port);
+        for (int i = 1; flooding || i <= 3 || served < 10; ++i) {
+            const QString serial = QStringLiteral("CmdID:%1").arg(i);
+            c.send(EncodeWireText(Request(QStringLiteral("读取时间"), {}, serial)));
+            const QByteArray end = EncodeWireText(CloseTag(serial));
+            if (c.receive(end, 5000).endsWith(end))
+                ++served;
+            else if (++failed > 3)
+                break;
+            if (!flooding && i > 2000)
+                break;
+        }
+        reading = false;
+    });
+    EXPECT_TRUE(WaitFor([&] { return !flooding && !reading; }, 60000));
+    flooder.join();
+    reader.join();
+
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(failed, 0);
+    EXPECT_GE(served, 10);
+    EXPECT_TRUE(ChannelLog(0).contains(QStringLiteral("发送数据超出缓冲上限，连接中断")));
+    EXPECT_TRUE(SystemLog().contains(QStringLiteral("通道0发送数据超出缓冲上限，连接中断")));
+    // Cut while the replies waiting for it were still few, not after the whole flood.
+    EXPECT_LT(sent, 1000) << sent;
+    EXPECT_FALSE(ChannelLog(1).contains(QStringLiteral("发送数据超出缓冲上限，连接中断")));
+}
+
+// The limit counts earlier replies only: a single reply several times larger
+// goes out whole to a client that reads it.
+TEST_F(Runtime, ASingleReplyLargerThanTheSendLimitIsNeverCutOnItsOwn)
+{
+    const QString value(3 * 1024 * 1024, QLatin1Char('v'));
+    QFile db(QDir(dir.path()).filePath(QStringLiteral("big.rvl")));
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.write(EncodeWireText(QStringLiteral("<甲>\r\n<K1>") + value + QStringLiteral("</K1>\r\n</甲>\r\n")));
+    db.close();
+    Start();
+    core().setSendLimit(1024 * 1024);
+    Client& client = Connect(0);
+    core().channel(0).userName = QStringLiteral("USER");
+    const QString args = QStringLiteral("<库文件名>big.rvl</库文件名>\r\n<项目名>甲</项目名>\r\n<记录>K1</记录>\r\n");
+    for (const char* serial : {"CmdID:001", "CmdID:002"}) {
+        client.received.clear();
+        client.send(Request(QStringLiteral("读取记录"), args, QString::fromLatin1(serial)));
+        ASSERT_TRUE(WaitFor([&] { return client.received.endsWith(QByteArray("</") + serial + '>'); }, 20000));
+        // The wrappers, the element's tags and its line end around the value.
+        EXPECT_EQ(client.received.size(), value.size() + 2 * qsizetype(strlen(serial)) + 2 + 3 + 4 + 5 + 2);
+    }
+    EXPECT_TRUE(core().channel(0).isConnected());
 }
 
 TEST_F(Runtime, OnlyASilentLoggedInChannelIsCutAfterTheTimeOut)
@@ -198,14 +397,14 @@ TEST_F(Runtime, AMissingConfigurationIsReportedAndAPortInUseRefusesToStart)
 
     ServerRuntime missing(dir.path());
     EXPECT_FALSE(missing.start().fileRead);
-    EXPECT_EQ(MemoryServerLog::Texts(static_cast<MemoryServerLog&>(missing.log()).systemLines()).first(),
+    EXPECT_EQ(ServerLog::Texts(missing.log().systemLines()).first(),
               QStringLiteral("配置文件不存在，或打开错误！"));
 
     ServerRuntime busy(dir.path(), QStringLiteral("other.cfg"));
     EXPECT_TRUE(busy.start().fileRead);
-    EXPECT_FALSE(busy.StartServ_Click());
+    EXPECT_FALSE(busy.startListening());
     EXPECT_FALSE(busy.errorString().isEmpty());
-    EXPECT_EQ(MemoryServerLog::Texts(static_cast<MemoryServerLog&>(busy.log()).systemLines()).last(),
+    EXPECT_EQ(ServerLog::Texts(busy.log().systemLines()).last(),
               QStringLiteral("端口（%1）无法启动服务").arg(taken.serverPort()));
 }
 

@@ -3,11 +3,6 @@
 namespace tavo::testing {
 namespace {
 
-QString err(const char* text)
-{
-    return QStringLiteral("<ERROR>\r\n") + QString::fromUtf8(text) + QStringLiteral("\r\n</ERROR>\r\n");
-}
-
 const QString kRooms = QStringLiteral(
     "<库说明>\r\n  <创建人>admin</创建人>\r\n  <备注><102>藏在值里</102></备注>\r\n</库说明>\r\n"
     "<客房>\r\n"
@@ -25,30 +20,45 @@ TEST_F(StoreReadTest, ReadRecordInFileFollowsTheTextualRules)
     struct Case {
         const char* item;
         const char* key;
-        QString expected;
+        QString element;
+        StoreError error;
     } cases[] = {
-        {"客房", "102", QStringLiteral("<102>\r\n<房型>套房</房型>\r\n</102>\r\n")},
+        {"客房", "102", QStringLiteral("<102>\r\n<房型>套房</房型>\r\n</102>"), StoreError::None},
         // With no item the first element of the name anywhere counts, also inside another item's value.
-        {"", "102", QStringLiteral("<102>藏在值里</102>\r\n")},
+        {"", "102", QStringLiteral("<102>藏在值里</102>"), StoreError::None},
         // The whole-item form.
-        {"", "空项目", QStringLiteral("<空项目>\r\n</空项目>\r\n")},
-        {"客房", "103", err("没有找到记录或记录空")},  // no closing tag in the item
-        {"空项目", "101", err("没有找到记录或记录空")},  // only in another item
-        {"无此项目", "101", err("没有找到记录或记录空")},
-        {"客房", "", err("没有找到记录或记录空")},
+        {"", "空项目", QStringLiteral("<空项目>\r\n</空项目>"), StoreError::None},
+        {"客房", "103", {}, StoreError::NotFound},  // no closing tag in the item
+        {"空项目", "101", {}, StoreError::NotFound},  // only in another item
+        {"无此项目", "101", {}, StoreError::NotFound},
+        {"客房", "", {}, StoreError::NotFound},
         // The item's own closing tag ends the range: the key may not run past it.
-        {"客房", "客房", err("没有找到记录或记录空")},
+        {"客房", "客房", {}, StoreError::NotFound},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("rooms.rvl"), QString::fromUtf8(c.item), QString::fromUtf8(c.key)),
-                  c.expected) << c.item << "/" << c.key;
+    for (const Case& c : cases) {
+        const StoreResult<QString> read =
+            store().ReadRecordInFile(QStringLiteral("rooms.rvl"), QString::fromUtf8(c.item), QString::fromUtf8(c.key));
+        EXPECT_EQ(read.error, c.error) << c.item << "/" << c.key;
+        EXPECT_EQ(read.data, c.element) << c.item << "/" << c.key;
+    }
 
-    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("none.rvl"), QStringLiteral("客房"), QStringLiteral("101")),
-              err("数据库不存在"));
-    EXPECT_EQ(store().ReadRecordInFile(QString(), QStringLiteral("客房"), QStringLiteral("101")), err("数据库不存在"));
+    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("none.rvl"), QStringLiteral("客房"), QStringLiteral("101")).error,
+              StoreError::NoDatabase);
+    EXPECT_EQ(store().ReadRecordInFile(QString(), QStringLiteral("客房"), QStringLiteral("101")).error,
+              StoreError::NoDatabase);
     writeFile(QStringLiteral("empty.rvl"), QString());
-    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("empty.rvl"), QStringLiteral("客房"), QStringLiteral("101")),
-              err("数据库操作错误"));
+    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("empty.rvl"), QStringLiteral("客房"), QStringLiteral("101")).error,
+              StoreError::ReadFailed);
+}
+
+TEST_F(StoreReadTest, AValueHoldingTheErrorMarkIsReadLikeAnyOther)
+{
+    const QString value = QStringLiteral("\r\n<备注><ERROR>\r\n不是错误\r\n</ERROR></备注>\r\n");
+    writeFile(QStringLiteral("e.rvl"), QStringLiteral("<客房>\r\n<101>") + value + QStringLiteral("</101>\r\n</客房>\r\n"));
+    const StoreResult<QString> read = store().ReadRecordInFile(QStringLiteral("e.rvl"), QStringLiteral("客房"), QStringLiteral("101"));
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(read.data, QStringLiteral("<101>") + value + QStringLiteral("</101>"));
+    EXPECT_EQ(store().ListRecordsInFile(QStringLiteral("e.rvl"), QStringLiteral("客房")).data, QStringList{QStringLiteral("101")});
 }
 
 TEST_F(StoreReadTest, ListRecordsInFileNamesDirectChildrenAndReportsEmptyOrMissingItems)
@@ -56,38 +66,30 @@ TEST_F(StoreReadTest, ListRecordsInFileNamesDirectChildrenAndReportsEmptyOrMissi
     writeFile(QStringLiteral("rooms.rvl"), kRooms);
     const QString db = QStringLiteral("rooms.rvl");
     // 103 is not closed within the item, so the list stops before it.
-    EXPECT_EQ(store().ListRecordsInFile(db, QStringLiteral("客房")),
-              QStringLiteral("<记录清单>\r\n101\r\n102\r\n</记录清单>\r\n"));
-    EXPECT_EQ(store().ListRecordsInFile(db, QString()),
-              QStringLiteral("<记录清单>\r\n库说明\r\n客房\r\n空项目\r\n</记录清单>\r\n"));
-    EXPECT_EQ(store().ListRecordsInFile(db, QStringLiteral("空项目")),
-              QStringLiteral("<记录清单>\r\n</记录清单>\r\n") + err("项目没有记录"));
-    EXPECT_EQ(store().ListRecordsInFile(db, QStringLiteral("无此项目")),
-              QStringLiteral("<记录清单>\r\n</记录清单>\r\n") + err("指定的项目不存在"));
-    EXPECT_EQ(store().ListRecordsInFile(QStringLiteral("none.rvl"), QString()), err("数据库操作错误"));
+    EXPECT_EQ(store().ListRecordsInFile(db, QStringLiteral("客房")).data, (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
+    EXPECT_EQ(store().ListRecordsInFile(db, QString()).data,
+              (QStringList{QStringLiteral("库说明"), QStringLiteral("客房"), QStringLiteral("空项目")}));
+    const StoreResult<QStringList> empty = store().ListRecordsInFile(db, QStringLiteral("空项目"));
+    EXPECT_TRUE(empty.ok());
+    EXPECT_TRUE(empty.data.isEmpty());
+    EXPECT_EQ(store().ListRecordsInFile(db, QStringLiteral("无此项目")).error, StoreError::ItemNotFound);
+    EXPECT_EQ(store().ListRecordsInFile(QStringLiteral("none.rvl"), QString()).error, StoreError::NoDatabase);
+    m_fs.failRead = true;
+    writeFile(QStringLiteral("other.rvl"), kRooms);
+    EXPECT_EQ(store().ListRecordsInFile(QStringLiteral("other.rvl"), QString()).error, StoreError::ReadFailed);
 }
 
-TEST_F(StoreReadTest, LongListReachesTheSinkInPiecesThatAddUpToTheWholeList)
+TEST_F(StoreReadTest, ALongListNamesEveryRecordInFileOrder)
 {
     QString file = QStringLiteral("<库说明>\r\n</库说明>\r\n<项目>\r\n");
-    for (int i = 0; i < 2000; ++i)
-        file += QStringLiteral("<K%1>\r\nv\r\n</K%1>\r\n").arg(i, 9, 10, QLatin1Char('0'));
+    QStringList keys;
+    for (int i = 0; i < 2000; ++i) {
+        keys << QStringLiteral("K%1").arg(i, 9, 10, QLatin1Char('0'));
+        file += QStringLiteral("<%1>\r\nv\r\n</%1>\r\n").arg(keys.last());
+    }
     file += QStringLiteral("</项目>\r\n");
     writeFile(QStringLiteral("long.rvl"), file);
-
-    const QString whole = store().ListRecordsInFile(QStringLiteral("long.rvl"), QStringLiteral("项目"));
-    QStringList pieces;
-    const QString rest = store().ListRecordsInFile(QStringLiteral("long.rvl"), QStringLiteral("项目"),
-                                                   [&](const QString& piece) { pieces.append(piece); });
-    // At least two pieces: one or more sent, and the rest returned.
-    ASSERT_GE(pieces.size(), 1);
-    EXPECT_FALSE(rest.isEmpty());
-    EXPECT_TRUE(pieces.front().startsWith(QStringLiteral("<记录清单>\r\nK000000000\r\n")));
-    for (const QString& piece : pieces)
-        EXPECT_GE(piece.size(), RecordStore::kListPieceLength);
-    EXPECT_TRUE(rest.endsWith(QStringLiteral("K000001999\r\n</记录清单>\r\n")));
-    EXPECT_EQ(pieces.join(QString()) + rest, whole);
-    EXPECT_EQ(whole.count(QStringLiteral("\r\n")), 2002);
+    EXPECT_EQ(store().ListRecordsInFile(QStringLiteral("long.rvl"), QStringLiteral("项目")).data, keys);
 }
 
 TEST_F(StoreReadTest, CheckDatabaseFileReportsEachFigure)
@@ -100,7 +102,7 @@ TEST_F(StoreReadTest, CheckDatabaseFileReportsEachFigure)
     ageFile(QStringLiteral("c.rvl"));
     const QDateTime at = QDateTime::fromSecsSinceEpoch(1000000000);
     const QString size = QString::number(EncodeWireText(file).size());
-    const QString db = QStringLiteral("  c.rvl ");  // the name is trimmed
+    const QString db = QStringLiteral("c.rvl");
     struct Case {
         const char* code;
         QString value;
@@ -114,16 +116,16 @@ TEST_F(StoreReadTest, CheckDatabaseFileReportsEachFigure)
         {" 5", at.toString(QStringLiteral("HH:mm:ss"))},
         {"6", at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + size},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(store().CheckDatabaseFile(db, QString::fromUtf8(c.code)),
-                  QStringLiteral("<检查结果>") + c.value + QStringLiteral("</检查结果>")) << c.code;
+    for (const Case& c : cases) {
+        const StoreResult<QString> figure = store().CheckDatabaseFile(db, QString::fromUtf8(c.code));
+        EXPECT_TRUE(figure.ok()) << c.code;
+        EXPECT_EQ(figure.data, c.value) << c.code;
+    }
     for (const char* bad : {"7", "-1", "9"})
-        EXPECT_EQ(store().CheckDatabaseFile(db, QString::fromUtf8(bad)), QStringLiteral("<ERROR>错误的功能号</ERROR>"));
-    EXPECT_EQ(store().CheckDatabaseFile(QStringLiteral("none.rvl"), QStringLiteral("0")),
-              QStringLiteral("<检查结果>-1</检查结果>"));
+        EXPECT_EQ(store().CheckDatabaseFile(db, QString::fromUtf8(bad)).error, StoreError::BadFunctionCode);
+    EXPECT_EQ(store().CheckDatabaseFile(QStringLiteral("none.rvl"), QStringLiteral("0")).data, QStringLiteral("-1"));
     writeFile(QStringLiteral("empty.rvl"), QString());
-    EXPECT_EQ(store().CheckDatabaseFile(QStringLiteral("empty.rvl"), QStringLiteral("1")),
-              QStringLiteral("<检查结果>0</检查结果>"));
+    EXPECT_EQ(store().CheckDatabaseFile(QStringLiteral("empty.rvl"), QStringLiteral("1")).data, QStringLiteral("0"));
 }
 
 TEST_F(StoreReadTest, CacheServesUnchangedFilesAndReplacesTheEntryUsedLongestAgo)
@@ -174,15 +176,15 @@ TEST_F(StoreReadTest, EverySpellingReachesOneFileAndOneCacheEntry)
               QStringLiteral("<操作员定义>\r\n<ADMIN>\r\n<密码>old</密码>\r\n</ADMIN>\r\n</操作员定义>\r\n"));
     const QString item = QStringLiteral("操作员定义");
     const QString key = QStringLiteral("ADMIN");
-    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("USER.RVL"), item, key).contains(QStringLiteral("old")));
-    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("user.rvl"), item, key).contains(QStringLiteral("old")));
+    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("USER.RVL"), item, key).data.contains(QStringLiteral("old")));
+    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("user.rvl"), item, key).data.contains(QStringLiteral("old")));
     EXPECT_EQ(store().ReadCount(), 1);
     EXPECT_EQ(store().ReadBuffCnt(), 1);
 
-    ASSERT_EQ(store().SetRecordInFile(QStringLiteral("User.RVL"), item, key, QStringLiteral("<密码>new</密码>")),
-              SetRecordResult::Replaced);
-    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("user.rvl"), item, key).contains(QStringLiteral("new")));
-    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("USER.RVL"), item, key).contains(QStringLiteral("new")));
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("User.RVL"), item, key, QStringLiteral("<密码>new</密码>")),
+                      RecordOutcome::Replaced));
+    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("user.rvl"), item, key).data.contains(QStringLiteral("new")));
+    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("USER.RVL"), item, key).data.contains(QStringLiteral("new")));
     EXPECT_EQ(entries(work()), QStringList{QStringLiteral("USER.RVL")});
 }
 

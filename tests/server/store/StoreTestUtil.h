@@ -18,7 +18,62 @@
 // Readable failure messages for texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
+namespace tavo {
+
+inline const char* NameOf(StoreError e)
+{
+    switch (e) {
+    case StoreError::None: return "None";
+    case StoreError::NoDatabase: return "NoDatabase";
+    case StoreError::ReadFailed: return "ReadFailed";
+    case StoreError::NotFound: return "NotFound";
+    case StoreError::ItemNotFound: return "ItemNotFound";
+    case StoreError::Exists: return "Exists";
+    case StoreError::EmptyName: return "EmptyName";
+    case StoreError::NameRefused: return "NameRefused";
+    case StoreError::NotPresent: return "NotPresent";
+    case StoreError::Refused: return "Refused";
+    case StoreError::WriteFailed: return "WriteFailed";
+    case StoreError::BadFunctionCode: return "BadFunctionCode";
+    }
+    return "?";
+}
+
+inline const char* NameOf(RecordOutcome o)
+{
+    switch (o) {
+    case RecordOutcome::Replaced: return "Replaced";
+    case RecordOutcome::Created: return "Created";
+    case RecordOutcome::Deleted: return "Deleted";
+    case RecordOutcome::ItemCreated: return "ItemCreated";
+    }
+    return "?";
+}
+
+inline void PrintTo(StoreError e, std::ostream* os) { *os << NameOf(e); }
+inline void PrintTo(RecordOutcome o, std::ostream* os) { *os << NameOf(o); }
+
+}  // namespace tavo
+
 namespace tavo::testing {
+
+// A record write that succeeded with the outcome.
+inline ::testing::AssertionResult Wrote(const RecordWrite& write, RecordOutcome expected)
+{
+    if (!write.ok())
+        return ::testing::AssertionFailure() << "failed with " << NameOf(write.error);
+    if (write.outcome != expected)
+        return ::testing::AssertionFailure() << "outcome " << NameOf(write.outcome) << ", not " << NameOf(expected);
+    return ::testing::AssertionSuccess();
+}
+
+// A record write that failed with the error.
+inline ::testing::AssertionResult Failed(const RecordWrite& write, StoreError expected)
+{
+    if (write.error != expected)
+        return ::testing::AssertionFailure() << "error " << NameOf(write.error) << ", not " << NameOf(expected);
+    return ::testing::AssertionSuccess();
+}
 
 // Fails the chosen steps; everything else reaches the real disk.
 class FaultyFileSystem : public PosixFileSystem {

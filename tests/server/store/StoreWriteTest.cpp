@@ -26,10 +26,10 @@ protected:
 TEST_F(StoreWriteTest, DatabaseItemAndRecordGiveTheDocumentedLayout)
 {
     const QString name = QStringLiteral("Kf\\Sub\\kf.rvl");
-    ASSERT_EQ(store().CheckDatabasePath(name, kDescription), CheckPathResult::Created);
-    ASSERT_EQ(store().AddItemToFile(name, QStringLiteral("客房基本信息"), QString()), AddItemResult::Added);
-    ASSERT_EQ(store().SetRecordInFile(name, QStringLiteral("客房基本信息"), QStringLiteral("8101"), kRoomValue),
-              SetRecordResult::Created);
+    ASSERT_EQ(store().CheckDatabasePath(name, kDescription), StoreError::None);
+    ASSERT_EQ(store().AddItemToFile(name, QStringLiteral("客房基本信息"), QString()), StoreError::None);
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(name, QStringLiteral("客房基本信息"), QStringLiteral("8101"), kRoomValue),
+                      RecordOutcome::Created));
     const QString expected = kDescription
         + QStringLiteral("\r\n<客房基本信息>\r\n<8101>\r\n<房号>8101</房号>\r\n<房价>280</房价>\r\n</8101>\r\n</客房基本信息>\r\n");
     const QString file = QStringLiteral("Kf/Sub/kf.rvl");
@@ -37,8 +37,8 @@ TEST_F(StoreWriteTest, DatabaseItemAndRecordGiveTheDocumentedLayout)
 
     // The same value again: nothing to write, the file keeps its time.
     ageFile(file);
-    EXPECT_EQ(store().SetRecordInFile(name, QStringLiteral("客房基本信息"), QStringLiteral("8101"), kRoomValue),
-              SetRecordResult::Replaced);
+    EXPECT_TRUE(Wrote(store().SetRecordInFile(name, QStringLiteral("客房基本信息"), QStringLiteral("8101"), kRoomValue),
+                      RecordOutcome::Replaced));
     EXPECT_EQ(mtimeSec(file), 1000000000);
     EXPECT_EQ(bytes(file), EncodeWireText(expected));
 }
@@ -48,16 +48,16 @@ TEST_F(StoreWriteTest, RecordInAMissingItemAppendsTheIndentedItemAndKeepsTheBak)
     m_settings.bak = true;
     writeFile(db, kDescription + QStringLiteral("\r\n"));
     const QByteArray before = bytes(db);
-    ASSERT_EQ(store().SetRecordInFile(db, QStringLiteral("客房基本信息"), QStringLiteral("8101"), kRoomValue),
-              SetRecordResult::ItemCreated);
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(db, QStringLiteral("客房基本信息"), QStringLiteral("8101"), kRoomValue),
+                      RecordOutcome::ItemCreated));
     EXPECT_EQ(text(db), kDescription + QStringLiteral("\r\n<客房基本信息>\r\n  <8101>\r\n") + kRoomValue
                             + QStringLiteral("\r\n  </8101>\r\n</客房基本信息>\r\n"));
     EXPECT_EQ(bytes(QStringLiteral("rooms.BAK")), before);
 
     // A second write keeps the previous bytes again.
     const QByteArray second = bytes(db);
-    ASSERT_EQ(store().SetRecordInFile(db, QStringLiteral("客房基本信息"), QStringLiteral("8101"), QStringLiteral("x")),
-              SetRecordResult::Replaced);
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(db, QStringLiteral("客房基本信息"), QStringLiteral("8101"), QStringLiteral("x")),
+                      RecordOutcome::Replaced));
     EXPECT_EQ(bytes(QStringLiteral("rooms.BAK")), second);
 }
 
@@ -66,19 +66,19 @@ TEST_F(StoreWriteTest, UserDatabaseAndItsBakStayPrivate)
     m_settings.bak = true;
     m_settings.userDb = QStringLiteral("USER.RVL");
     ASSERT_EQ(store().CheckDatabasePath(QStringLiteral("user.rvl"), QStringLiteral("<库说明>\r\n</库说明>")),
-              CheckPathResult::Created);
+              StoreError::None);
     EXPECT_EQ(modeOf(QStringLiteral("user.rvl")), 0600u);
 
     const QString item = QStringLiteral("操作员定义");
-    ASSERT_EQ(store().SetRecordInFile(QStringLiteral("USER.RVL"), item, QStringLiteral("ADMIN"), QStringLiteral("<密码>1</密码>")),
-              SetRecordResult::ItemCreated);
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("USER.RVL"), item, QStringLiteral("ADMIN"), QStringLiteral("<密码>1</密码>")),
+                      RecordOutcome::ItemCreated));
     EXPECT_EQ(modeOf(QStringLiteral("user.rvl")), 0600u);
     EXPECT_EQ(modeOf(QStringLiteral("user.BAK")), 0600u);
 
     // The .BAK rotation by copy (where links fail) keeps the mode too.
     m_fs.failLink = true;
-    ASSERT_EQ(store().SetRecordInFile(QStringLiteral("User.RVL"), item, QStringLiteral("ADMIN"), QStringLiteral("<密码>2</密码>")),
-              SetRecordResult::Replaced);
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("User.RVL"), item, QStringLiteral("ADMIN"), QStringLiteral("<密码>2</密码>")),
+                      RecordOutcome::Replaced));
     EXPECT_EQ(modeOf(QStringLiteral("user.rvl")), 0600u);
     EXPECT_EQ(modeOf(QStringLiteral("user.BAK")), 0600u);
     EXPECT_EQ(entries(work()), (QStringList{QStringLiteral("user.BAK"), QStringLiteral("user.rvl")}));
@@ -86,8 +86,8 @@ TEST_F(StoreWriteTest, UserDatabaseAndItsBakStayPrivate)
     // Other databases keep the mode they have.
     writeRooms();
     ::chmod(QFile::encodeName(path(db)).constData(), 0640);
-    ASSERT_EQ(store().SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("103"), QStringLiteral("x")),
-              SetRecordResult::Created);
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("103"), QStringLiteral("x")),
+                      RecordOutcome::Created));
     EXPECT_EQ(modeOf(db), 0640u);
     EXPECT_EQ(modeOf(QStringLiteral("rooms.BAK")), 0640u);
 }
@@ -100,22 +100,22 @@ TEST_F(StoreWriteTest, FailingWritesLeaveTheOriginalUntouched)
         m_fs = FaultyFileSystem();
         writeRooms();
         const QByteArray before = bytes(db);
-        const QString old = store().ReadRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"));
+        const QString old = store().ReadRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")).data;
         m_fs.failAllWrites();
 
-        EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("新项目"), QString()), AddItemResult::WriteFailed);
-        EXPECT_EQ(store().DeleteItemInFile(db, QStringLiteral("客房")), DeleteItemResult::Failed);
-        EXPECT_EQ(store().SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("new")),
-                  SetRecordResult::WriteFailed);
-        EXPECT_EQ(store().CreateRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("new")),
-                  SetRecordResult::WriteFailed);
-        EXPECT_EQ(store().DeleteRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")), DeleteRecordResult::Failed);
-        EXPECT_EQ(store().CheckDatabasePath(QStringLiteral("new\\n.rvl"), QStringLiteral("x")), CheckPathResult::Refused);
+        EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("新项目"), QString()), StoreError::WriteFailed);
+        EXPECT_EQ(store().DeleteItemInFile(db, QStringLiteral("客房")), StoreError::WriteFailed);
+        EXPECT_TRUE(Failed(store().SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("new")),
+                           StoreError::WriteFailed));
+        EXPECT_TRUE(Failed(store().CreateRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("new")),
+                           StoreError::WriteFailed));
+        EXPECT_TRUE(Failed(store().DeleteRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")), StoreError::WriteFailed));
+        EXPECT_EQ(store().CheckDatabasePath(QStringLiteral("new\\n.rvl"), QStringLiteral("x")), StoreError::NameRefused);
         EXPECT_EQ(m_fs.tempWrites, 2 + 3 * RecordStore::kWriteAttempts);  // the record writers retried
 
         EXPECT_EQ(bytes(db), before);
         EXPECT_EQ(entries(work()), QStringList{db});  // no temporary file, no .BAK, no folder
-        EXPECT_EQ(store().ReadRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")), old);
+        EXPECT_EQ(store().ReadRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")).data, old);
     }
 }
 
@@ -134,12 +134,12 @@ TEST_F(StoreWriteTest, FailureAfterTheBakIsMadeStillKeepsTheOriginal)
     writeRooms();
     fs.target = path(db);
     const QByteArray before = bytes(db);
-    EXPECT_EQ(own.SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("new")),
-              SetRecordResult::WriteFailed);
+    EXPECT_TRUE(Failed(own.SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("new")),
+                       StoreError::WriteFailed));
     EXPECT_EQ(bytes(db), before);
     EXPECT_EQ(bytes(QStringLiteral("rooms.BAK")), before);
     EXPECT_EQ(entries(work()), (QStringList{QStringLiteral("rooms.BAK"), db}));
-    EXPECT_TRUE(own.ReadRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")).contains(QStringLiteral("标准")));
+    EXPECT_TRUE(own.ReadRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")).data.contains(QStringLiteral("标准")));
 }
 
 TEST_F(StoreWriteTest, UnreadableFileIsNeverRewritten)
@@ -147,10 +147,10 @@ TEST_F(StoreWriteTest, UnreadableFileIsNeverRewritten)
     writeRooms();
     const QByteArray before = bytes(db);
     m_fs.failRead = true;
-    EXPECT_EQ(store().SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("103"), QStringLiteral("x")),
-              SetRecordResult::WriteFailed);
-    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("新"), QString()), AddItemResult::ReadFailed);
-    EXPECT_EQ(store().DeleteItemInFile(db, QStringLiteral("客房")), DeleteItemResult::Failed);
+    EXPECT_TRUE(Failed(store().SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("103"), QStringLiteral("x")),
+                       StoreError::ReadFailed));
+    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("新"), QString()), StoreError::ReadFailed);
+    EXPECT_EQ(store().DeleteItemInFile(db, QStringLiteral("客房")), StoreError::ReadFailed);
     EXPECT_EQ(bytes(db), before);
 }
 
@@ -162,22 +162,23 @@ TEST_F(StoreWriteTest, NamesAndValuesThatWouldBreakTheFileAreRefused)
     const QString key = QStringLiteral("101");
     struct Case {
         const char* what;
-        int code;
-        int expected;
+        StoreError error;
     } cases[] = {
-        {"item with <", store().SetRecordInFile(db, QStringLiteral("a<b"), key, QStringLiteral("v")), SetRecordResult::WriteFailed},
-        {"key with >", store().SetRecordInFile(db, room, QStringLiteral("k>1"), QStringLiteral("v")), SetRecordResult::WriteFailed},
-        {"key with line break", store().CreateRecordInFile(db, room, QStringLiteral("k\r\n1"), QStringLiteral("v")), SetRecordResult::WriteFailed},
-        {"value closing the record", store().SetRecordInFile(db, room, key, QStringLiteral("a</101>b")), SetRecordResult::WriteFailed},
-        {"value closing the item", store().SetRecordInFile(db, room, key, QStringLiteral("a</客房>")), SetRecordResult::WriteFailed},
-        {"bare value closing the item", store().CreateRecordInFile(db, room, QString(), QStringLiteral("</客房>")), SetRecordResult::WriteFailed},
-        {"delete with bad key", store().DeleteRecordInFile(db, room, QStringLiteral("<101>")), DeleteRecordResult::Failed},
-        {"new item with >", store().AddItemToFile(db, QStringLiteral("x>y"), QString()), AddItemResult::WriteFailed},
-        {"item value closing it", store().AddItemToFile(db, QStringLiteral("新"), QStringLiteral("</新>")), AddItemResult::WriteFailed},
-        {"delete item with <", store().DeleteItemInFile(db, QStringLiteral("客房<")), DeleteItemResult::Failed},
+        {"item with <", store().SetRecordInFile(db, QStringLiteral("a<b"), key, QStringLiteral("v")).error},
+        {"key with >", store().SetRecordInFile(db, room, QStringLiteral("k>1"), QStringLiteral("v")).error},
+        {"key with line break", store().CreateRecordInFile(db, room, QStringLiteral("k\r\n1"), QStringLiteral("v")).error},
+        {"value closing the record", store().SetRecordInFile(db, room, key, QStringLiteral("a</101>b")).error},
+        {"value closing the item", store().SetRecordInFile(db, room, key, QStringLiteral("a</客房>")).error},
+        {"bare value closing the item", store().CreateRecordInFile(db, room, QString(), QStringLiteral("</客房>")).error},
+        {"value opening a later record", store().SetRecordInFile(db, room, key, QStringLiteral("note: <102> see next")).error},
+        {"bare value opening a record", store().CreateRecordInFile(db, room, QString(), QStringLiteral("<102>")).error},
+        {"delete with bad key", store().DeleteRecordInFile(db, room, QStringLiteral("<101>")).error},
+        {"new item with >", store().AddItemToFile(db, QStringLiteral("x>y"), QString())},
+        {"item value closing it", store().AddItemToFile(db, QStringLiteral("新"), QStringLiteral("</新>"))},
+        {"delete item with <", store().DeleteItemInFile(db, QStringLiteral("客房<"))},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.code, c.expected) << c.what;
+        EXPECT_EQ(c.error, StoreError::Refused) << c.what;
     EXPECT_EQ(bytes(db), before);
 }
 
@@ -185,47 +186,47 @@ TEST_F(StoreWriteTest, RecordWritesFollowTheItemRules)
 {
     writeRooms();
     const QString room = QStringLiteral("客房");
-    QString old;
     // A key that exists only in a later item is created first in the named item.
-    ASSERT_EQ(store().SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("103"), QStringLiteral(" \r\nabc\r\n ")),
-              SetRecordResult::Created);
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(db, QStringLiteral("客房"), QStringLiteral("103"), QStringLiteral(" \r\nabc\r\n ")),
+                      RecordOutcome::Created));
     // Replacing keeps the place and hands back what stood between the tags.
-    ASSERT_EQ(store().SetRecordInFile(db, room, QStringLiteral("102"), QStringLiteral("<房型>大床</房型>"), &old),
-              SetRecordResult::Replaced);
-    EXPECT_EQ(old, QStringLiteral("\r\n<房型>套房</房型>\r\n"));
-    ASSERT_EQ(store().SetRecordInFile(db, room, QStringLiteral("101"), QString(), &old), SetRecordResult::Deleted);
-    EXPECT_EQ(old, QStringLiteral("\r\n<房型>标准</房型>\r\n"));
+    RecordWrite write = store().SetRecordInFile(db, room, QStringLiteral("102"), QStringLiteral("<房型>大床</房型>"));
+    ASSERT_TRUE(Wrote(write, RecordOutcome::Replaced));
+    EXPECT_EQ(write.previous, QStringLiteral("\r\n<房型>套房</房型>\r\n"));
+    write = store().SetRecordInFile(db, room, QStringLiteral("101"), QString());
+    ASSERT_TRUE(Wrote(write, RecordOutcome::Deleted));
+    EXPECT_EQ(write.previous, QStringLiteral("\r\n<房型>标准</房型>\r\n"));
     // Deleting a key that only a later item holds changes nothing.
     ageFile(db);
-    EXPECT_EQ(store().DeleteRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")), DeleteRecordResult::Done);
+    EXPECT_TRUE(Wrote(store().DeleteRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101")), RecordOutcome::Replaced));
     EXPECT_EQ(mtimeSec(db), 1000000000);
     EXPECT_EQ(text(db), QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<103>\r\nabc\r\n</103>\r\n"
                                        "<102>\r\n<房型>大床</房型>\r\n</102>\r\n</客房>\r\n"
                                        "<早餐>\r\n<101>\r\n<份数>2</份数>\r\n</101>\r\n</早餐>\r\n"));
 
     // The whole-item form replaces the entire item in place.
-    ASSERT_EQ(store().SetRecordInFile(db, QString(), room, QStringLiteral("<9>\r\nx\r\n</9>")), SetRecordResult::Replaced);
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(db, QString(), room, QStringLiteral("<9>\r\nx\r\n</9>")), RecordOutcome::Replaced));
     EXPECT_EQ(text(db), QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<9>\r\nx\r\n</9>\r\n</客房>\r\n"
                                        "<早餐>\r\n<101>\r\n<份数>2</份数>\r\n</101>\r\n</早餐>\r\n"));
 
     // An empty value into a missing item leaves the item, empty.
-    EXPECT_EQ(store().DeleteRecordInFile(db, QStringLiteral("新项目"), QStringLiteral("1")), DeleteRecordResult::ItemCreated);
+    EXPECT_TRUE(Wrote(store().DeleteRecordInFile(db, QStringLiteral("新项目"), QStringLiteral("1")), RecordOutcome::ItemCreated));
     EXPECT_TRUE(text(db).endsWith(QStringLiteral("</早餐>\r\n<新项目>\r\n</新项目>\r\n")));
-    EXPECT_EQ(store().SetRecordInFile(QStringLiteral("none.rvl"), room, QStringLiteral("1"), QStringLiteral("v")),
-              SetRecordResult::NoDatabase);
+    EXPECT_TRUE(Failed(store().SetRecordInFile(QStringLiteral("none.rvl"), room, QStringLiteral("1"), QStringLiteral("v")),
+                       StoreError::NoDatabase));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("none.rvl"))));
 }
 
 TEST_F(StoreWriteTest, CreateRecordInFileInsertsBareValuesAndCountsDanglingRecordsAsNew)
 {
     writeFile(db, QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<101>\r\n</101>\r\n<102>\r\nhalf\r\n</客房>\r\n"));
-    EXPECT_EQ(store().CreateRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("a")),
-              SetRecordResult::Replaced);  // closed, though empty before
-    EXPECT_EQ(store().CreateRecordInFile(db, QStringLiteral("客房"), QStringLiteral("102"), QStringLiteral("b")),
-              SetRecordResult::Created);  // no closing tag: the dangling tag is dropped
-    EXPECT_EQ(store().CreateRecordInFile(db, QStringLiteral("客房"), QString(), QStringLiteral("<c>1</c>")),
-              SetRecordResult::Replaced);
-    EXPECT_EQ(store().CreateRecordInFile(db, QString(), QString(), QStringLiteral("tail")), SetRecordResult::Replaced);
+    EXPECT_TRUE(Wrote(store().CreateRecordInFile(db, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("a")),
+                      RecordOutcome::Replaced));  // closed, though empty before
+    EXPECT_TRUE(Wrote(store().CreateRecordInFile(db, QStringLiteral("客房"), QStringLiteral("102"), QStringLiteral("b")),
+                      RecordOutcome::Created));  // no closing tag: the dangling tag is dropped
+    EXPECT_TRUE(Wrote(store().CreateRecordInFile(db, QStringLiteral("客房"), QString(), QStringLiteral("<c>1</c>")),
+                      RecordOutcome::Replaced));
+    EXPECT_TRUE(Wrote(store().CreateRecordInFile(db, QString(), QString(), QStringLiteral("tail")), RecordOutcome::Replaced));
     EXPECT_EQ(text(db), QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<c>1</c>\r\n<101>\r\na\r\n</101>\r\n"
                                        "<102>\r\nb\r\n</102>\r\nhalf\r\n</客房>\r\ntail\r\n"));
 }
@@ -234,30 +235,30 @@ TEST_F(StoreWriteTest, ItemWritersAddAtTheEndAndLeaveAnEmptyLine)
 {
     m_settings.bak = true;
     writeFile(db, QStringLiteral("<库说明>\r\n</库说明>"));  // no line end at the end
-    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("甲"), QString()), AddItemResult::Added);
-    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("乙"), QStringLiteral("<1>\r\nx\r\n</1>\r\n")), AddItemResult::Added);
-    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("丙"), QString()), AddItemResult::Added);
+    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("甲"), QString()), StoreError::None);
+    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("乙"), QStringLiteral("<1>\r\nx\r\n</1>\r\n")), StoreError::None);
+    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("丙"), QString()), StoreError::None);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("rooms.BAK"))));
-    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("1"), QString()), AddItemResult::ItemExists);  // a record key
-    EXPECT_EQ(store().AddItemToFile(db, QString(), QString()), AddItemResult::EmptyName);
-    EXPECT_EQ(store().AddItemToFile(QStringLiteral("none.rvl"), QStringLiteral("甲"), QString()), AddItemResult::NoDatabase);
+    EXPECT_EQ(store().AddItemToFile(db, QStringLiteral("1"), QString()), StoreError::Exists);  // a record key
+    EXPECT_EQ(store().AddItemToFile(db, QString(), QString()), StoreError::EmptyName);
+    EXPECT_EQ(store().AddItemToFile(QStringLiteral("none.rvl"), QStringLiteral("甲"), QString()), StoreError::NoDatabase);
     const QByteArray before = bytes(db);
     EXPECT_EQ(text(db), QStringLiteral("<库说明>\r\n</库说明>\r\n<甲>\r\n</甲>\r\n<乙>\r\n<1>\r\nx\r\n</1>\r\n\r\n</乙>\r\n<丙>\r\n</丙>\r\n"));
 
-    EXPECT_EQ(store().DeleteItemInFile(db, QStringLiteral("乙")), DeleteItemResult::Removed);
+    EXPECT_EQ(store().DeleteItemInFile(db, QStringLiteral("乙")), StoreError::None);
     EXPECT_EQ(text(db), QStringLiteral("<库说明>\r\n</库说明>\r\n<甲>\r\n</甲>\r\n\r\n<丙>\r\n</丙>\r\n"));
     EXPECT_EQ(bytes(QStringLiteral("rooms.BAK")), before);
-    EXPECT_EQ(store().DeleteItemInFile(db, QStringLiteral("乙")), DeleteItemResult::ItemNotFound);
-    EXPECT_EQ(store().DeleteItemInFile(QStringLiteral("none.rvl"), QStringLiteral("甲")), DeleteItemResult::NoDatabase);
+    EXPECT_EQ(store().DeleteItemInFile(db, QStringLiteral("乙")), StoreError::NotFound);
+    EXPECT_EQ(store().DeleteItemInFile(QStringLiteral("none.rvl"), QStringLiteral("甲")), StoreError::NoDatabase);
 }
 
 TEST_F(StoreWriteTest, CheckDatabasePathMakesFoldersAndReusesOtherSpellings)
 {
-    ASSERT_EQ(store().CheckDatabasePath(QStringLiteral(" Jhrw\\Sub\\Jhrw.rvl "), QStringLiteral("<库说明>\r\n</库说明>")),
-              CheckPathResult::Created);
+    ASSERT_EQ(store().CheckDatabasePath(QStringLiteral("Jhrw\\Sub\\Jhrw.rvl"), QStringLiteral("<库说明>\r\n</库说明>")),
+              StoreError::None);
     EXPECT_EQ(text(QStringLiteral("Jhrw/Sub/Jhrw.rvl")), QStringLiteral("<库说明>\r\n</库说明>\r\n"));
-    EXPECT_EQ(store().CheckDatabasePath(QStringLiteral("JHRW\\SUB\\JHRW.RVL"), QStringLiteral("x")), CheckPathResult::Exists);
-    EXPECT_EQ(store().CheckDatabasePath(QStringLiteral("jhrw\\other.rvl"), QStringLiteral("x")), CheckPathResult::Created);
+    EXPECT_EQ(store().CheckDatabasePath(QStringLiteral("JHRW\\SUB\\JHRW.RVL"), QStringLiteral("x")), StoreError::Exists);
+    EXPECT_EQ(store().CheckDatabasePath(QStringLiteral("jhrw\\other.rvl"), QStringLiteral("x")), StoreError::None);
     EXPECT_EQ(entries(work()), QStringList{QStringLiteral("Jhrw")});
     EXPECT_EQ(entries(path(QStringLiteral("Jhrw"))), (QStringList{QStringLiteral("Sub"), QStringLiteral("other.rvl")}));
     EXPECT_EQ(entries(path(QStringLiteral("Jhrw/Sub"))), QStringList{QStringLiteral("Jhrw.rvl")});
@@ -276,19 +277,19 @@ TEST_F(StoreWriteTest, NamesOutsideTheWorkingFolderAreRefusedEverywhere)
     for (const QString& name : {QStringLiteral("a\\..\\..\\x.rvl"), QStringLiteral("/etc/passwd"),
                                 QStringLiteral("c:x.rvl"), QStringLiteral("link.rvl"), QStringLiteral("..\\secret.rvl")}) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(store().CheckDatabasePath(name, QStringLiteral("<库说明>\r\n</库说明>")), CheckPathResult::Refused);
+        EXPECT_EQ(store().CheckDatabasePath(name, QStringLiteral("<库说明>\r\n</库说明>")), StoreError::NameRefused);
         EXPECT_FALSE(store().DatabaseExists(name));
-        EXPECT_EQ(store().ReadRecordInFile(name, QStringLiteral("客房"), QStringLiteral("1")),
-                  QStringLiteral("<ERROR>\r\n数据库不存在\r\n</ERROR>\r\n"));
-        EXPECT_EQ(store().ListRecordsInFile(name, QString()), QStringLiteral("<ERROR>\r\n数据库操作错误\r\n</ERROR>\r\n"));
-        EXPECT_EQ(store().CheckDatabaseFile(name, QStringLiteral("0")), QStringLiteral("<检查结果>-1</检查结果>"));
-        EXPECT_EQ(store().SetRecordInFile(name, QStringLiteral("客房"), QStringLiteral("1"), QStringLiteral("y")),
-                  SetRecordResult::NoDatabase);
-        EXPECT_EQ(store().CreateRecordInFile(name, QStringLiteral("客房"), QStringLiteral("1"), QStringLiteral("y")),
-                  SetRecordResult::NoDatabase);
-        EXPECT_EQ(store().AddItemToFile(name, QStringLiteral("新"), QString()), AddItemResult::NoDatabase);
-        EXPECT_EQ(store().DeleteItemInFile(name, QStringLiteral("客房")), DeleteItemResult::NoDatabase);
-        EXPECT_EQ(store().DeleteRecordInFile(name, QStringLiteral("客房"), QStringLiteral("1")), DeleteRecordResult::Failed);
+        EXPECT_EQ(store().ReadRecordInFile(name, QStringLiteral("客房"), QStringLiteral("1")).error, StoreError::NoDatabase);
+        EXPECT_EQ(store().ReadRecordFromCache(name, QStringLiteral("客房"), QStringLiteral("1")).error, StoreError::NoDatabase);
+        EXPECT_EQ(store().ListRecordsInFile(name, QString()).error, StoreError::NoDatabase);
+        EXPECT_EQ(store().CheckDatabaseFile(name, QStringLiteral("0")).data, QStringLiteral("-1"));
+        EXPECT_TRUE(Failed(store().SetRecordInFile(name, QStringLiteral("客房"), QStringLiteral("1"), QStringLiteral("y")),
+                           StoreError::NoDatabase));
+        EXPECT_TRUE(Failed(store().CreateRecordInFile(name, QStringLiteral("客房"), QStringLiteral("1"), QStringLiteral("y")),
+                           StoreError::NoDatabase));
+        EXPECT_EQ(store().AddItemToFile(name, QStringLiteral("新"), QString()), StoreError::NoDatabase);
+        EXPECT_EQ(store().DeleteItemInFile(name, QStringLiteral("客房")), StoreError::NoDatabase);
+        EXPECT_TRUE(Failed(store().DeleteRecordInFile(name, QStringLiteral("客房"), QStringLiteral("1")), StoreError::NoDatabase));
         store().MakePathFolders(name);
     }
     EXPECT_EQ(entries(outer()), outerBefore);

@@ -93,11 +93,12 @@ protected:
         // The operator ZHANG in the default user database.
         StoreSettingsValues settings;
         RecordStore store(dir.path(), settings);
-        ASSERT_EQ(store.CheckDatabasePath(QStringLiteral("USER.RVL"), QStringLiteral("<库说明>\r\n</库说明>")), 0);
-        ASSERT_LE(store.SetRecordInFile(QStringLiteral("USER.RVL"), QStringLiteral("操作员定义"), kUser,
-                                        QStringLiteral("<姓名>张三</姓名>\r\n<密码>") + kPassword +
-                                            QStringLiteral("</密码>\r\n<岗位码>前台接待\r\n</岗位码>")),
-                  5);
+        ASSERT_EQ(store.CheckDatabasePath(QStringLiteral("USER.RVL"), QStringLiteral("<库说明>\r\n</库说明>")),
+                  StoreError::None);
+        ASSERT_TRUE(store.SetRecordInFile(QStringLiteral("USER.RVL"), QStringLiteral("操作员定义"), kUser,
+                                          QStringLiteral("<姓名>张三</姓名>\r\n<密码>") + kPassword +
+                                              QStringLiteral("</密码>\r\n<岗位码>前台接待\r\n</岗位码>"))
+                        .ok());
     }
 
     void WriteConfig(const QString& text)

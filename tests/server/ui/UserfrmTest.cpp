@@ -163,7 +163,7 @@ TEST_F(Bindings, ChangesAnswerZeroWhenTheStoreHoldsWhatWasAsked)
     EXPECT_NE(tree.DeleteRecord(db, QStringLiteral("客户"), QStringLiteral("K1")), 0);
     EXPECT_NE(tree.WriteRecord(db, QStringLiteral("客户"), QStringLiteral("K1"), QStringLiteral("x")), 0);
     fs.failWrites = false;
-    EXPECT_EQ(GetTagValue(store->ReadRecordInFile(db, QStringLiteral("客户"), QStringLiteral("K1")), QStringLiteral("K1")),
+    EXPECT_EQ(GetTagValue(store->ReadRecordInFile(db, QStringLiteral("客户"), QStringLiteral("K1")).data, QStringLiteral("K1")),
               QStringLiteral("一"));
 }
 
@@ -206,7 +206,7 @@ protected:
     static QString UserKey(const QString& id) { return kOperatorItem + QLatin1Char(' ') + id; }
     QString StoredRecord(const QString& id) const
     {
-        return GetTagValue(store->ReadRecordInFile(kUserDb, kOperatorItem, id), id);
+        return GetTagValue(store->ReadRecordInFile(kUserDb, kOperatorItem, id).data, id);
     }
     void Fill(const QString& id, const QString& name, const QString& password = QString())
     {
@@ -514,7 +514,7 @@ TEST(UserEditorLogin, AnOperatorAddedInTheEditorLogsInWithThePasswordSetThere)
     }
     ServerRuntime runtime(dir.path());
     runtime.start();
-    ASSERT_TRUE(runtime.StartServ_Click()) << runtime.errorString().toStdString();
+    ASSERT_TRUE(runtime.startListening()) << runtime.errorString().toStdString();
 
     RecordingMessageSink sink;
     {

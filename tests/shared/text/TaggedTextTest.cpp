@@ -134,6 +134,27 @@ TEST(TaggedText, ClientLines)
     EXPECT_EQ(ClientTag::GetLine(two, 2), "two");  // another text: restarts
 }
 
+TEST(TaggedText, WellFormedTextPairsEveryTag)
+{
+    struct Case { QString text; bool wellFormed; } cases[] = {
+        {"", true},
+        {"plain, a < b and c > d", true},              // "<" that opens no tag is text
+        {"<a>1</a>\r\n<b><c>2</c></b>", true},
+        {"<a />", true},                                 // a whole empty element
+        {"<a/> <1 2> <> </ x>", true},                  // no valid names: text
+        {"<a><b></a></b>", true},                        // crossed, every tag has its partner
+        {"<a<b>x</b>", true},                            // "<a" is text, <b> is a tag
+        {"note: <K05> see next", false},                 // an opening tag left unclosed
+        {"x</a>", false},                                // a closing tag without its open partner
+        {"</a><a>", false},
+        {"<a>1</a><a>2", false},
+        {"<a><a>1</a>", false},
+        {QString(100000, QLatin1Char('<')) + ">", true},  // linear, whatever the number of "<"
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWellFormedTaggedText(c.text), c.wellFormed) << c.text.left(40).toStdString();
+}
+
 TEST(TaggedText, AppendLineAddsOneLineEnd)
 {
     QString t;

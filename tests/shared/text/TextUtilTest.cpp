@@ -65,7 +65,9 @@ TEST(TextUtil, TheStoresWritersRefuseWhatWouldBreakTheTags)
         {"客房", "101", "<房型>大床</房型>", false, true},
         {"客房", "101", "x</101><102>y", false, false},  // would close the record early
         {"客房", "101", "x</客房>", false, false},       // would close the item early
-        {"", "101", "x</客房>", false, true},            // no item to close
+        {"", "101", "x</客房>", false, false},           // a closing tag without its opening one
+        {"", "101", "<客房>x</客房>", false, true},       // no item to close
+        {"客房", "K04", "note: <K05> see next", false, false},  // an opening tag left unclosed
         {"客房", "", "x</>y", true, true},               // a bare value has no key's tags
         {"客房", "", "x</客房>", true, false},
         {"客房", "1<1", "x", false, false},

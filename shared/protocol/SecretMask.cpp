@@ -1,11 +1,14 @@
-#include "shared/text/SecretMask.h"
+#include "shared/protocol/SecretMask.h"
+
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 
 namespace tavo {
 
 namespace {
 
-const QString kOpen = QStringLiteral("<密码>");
-const QString kClose = QStringLiteral("</密码>");
+const QString kOpen = OpenTag(protocol::arg::kPassword);
+const QString kClose = CloseTag(protocol::arg::kPassword);
 const QString kMask = QStringLiteral("***");
 
 // Length of the longest end of text (from position from on) that begins tag.

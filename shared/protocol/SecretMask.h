@@ -6,7 +6,7 @@
 
 namespace tavo {
 
-// The text with the value of every <密码> element replaced by "***"; an
+// The text with the value of every 密码 element replaced by "***"; an
 // element that is never closed is masked to the end of the text.
 QString MaskSecrets(const QString& text);
 

@@ -1,0 +1,165 @@
+// The record edit on texts alone: no file, no store.
+#include "server/store/RecordEdit.h"
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace tavo {
+namespace {
+
+const QString kRooms = QStringLiteral(
+    "<库说明>\r\n</库说明>\r\n"
+    "<客房>\r\n<101>\r\n<房型>标准</房型>\r\n</101>\r\n<102>\r\n<房型>套房</房型>\r\n</102>\r\n</客房>\r\n"
+    "<早餐>\r\n<101>\r\n<份数>2</份数>\r\n</101>\r\n</早餐>\r\n");
+
+struct Edited {
+    RecordEdit edit;
+    QString text;  // the text with the splice applied
+};
+
+Edited Edit(const QString& text, const QString& item, const QString& key, const QString& value,
+            RecordEditMode mode = RecordEditMode::Set, int step = 2)
+{
+    const StoreText st(text);
+    Edited e{EditRecord(st, item, key, value, mode, step), {}};
+    e.text = e.edit.ok() ? ApplySplice(text, e.edit.splice) : text;
+    return e;
+}
+
+TEST(RecordEdit, EachWriteIsOneSpliceOfTheText)
+{
+    const QString room = QStringLiteral("客房");
+    struct Case {
+        const char* what;
+        QString item, key, value;
+        RecordEditMode mode;
+        RecordOutcome outcome;
+        QString previous;
+        QString text;
+    } cases[] = {
+        {"new record goes first in its item", room, QStringLiteral("103"), QStringLiteral(" \r\nabc\r\n "), RecordEditMode::Set,
+         RecordOutcome::Created, {},
+         QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<103>\r\nabc\r\n</103>\r\n<101>\r\n<房型>标准</房型>\r\n</101>\r\n"
+                        "<102>\r\n<房型>套房</房型>\r\n</102>\r\n</客房>\r\n<早餐>\r\n<101>\r\n<份数>2</份数>\r\n</101>\r\n</早餐>\r\n")},
+        {"a replaced record keeps its place", room, QStringLiteral("102"), QStringLiteral("<房型>大床</房型>"), RecordEditMode::Set,
+         RecordOutcome::Replaced, QStringLiteral("\r\n<房型>套房</房型>\r\n"),
+         QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<101>\r\n<房型>标准</房型>\r\n</101>\r\n"
+                        "<102>\r\n<房型>大床</房型>\r\n</102>\r\n</客房>\r\n<早餐>\r\n<101>\r\n<份数>2</份数>\r\n</101>\r\n</早餐>\r\n")},
+        {"an empty value deletes", room, QStringLiteral("101"), QString(), RecordEditMode::Set, RecordOutcome::Deleted,
+         QStringLiteral("\r\n<房型>标准</房型>\r\n"),
+         QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<102>\r\n<房型>套房</房型>\r\n</102>\r\n</客房>\r\n"
+                        "<早餐>\r\n<101>\r\n<份数>2</份数>\r\n</101>\r\n</早餐>\r\n")},
+        {"a missing item is appended, its record indented", QStringLiteral("新"), QStringLiteral("1"), QStringLiteral("x"),
+         RecordEditMode::Set, RecordOutcome::ItemCreated, {}, kRooms + QStringLiteral("<新>\r\n  <1>\r\nx\r\n  </1>\r\n</新>\r\n")},
+        {"the whole-item form replaces the item in place", QString(), room, QStringLiteral("<9>\r\nx\r\n</9>"),
+         RecordEditMode::Set, RecordOutcome::Replaced,
+         QStringLiteral("\r\n<101>\r\n<房型>标准</房型>\r\n</101>\r\n<102>\r\n<房型>套房</房型>\r\n</102>\r\n"),
+         QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<9>\r\nx\r\n</9>\r\n</客房>\r\n"
+                        "<早餐>\r\n<101>\r\n<份数>2</份数>\r\n</101>\r\n</早餐>\r\n")},
+        {"a bare value opens the item", QStringLiteral("早餐"), QString(), QStringLiteral("<注>x</注>"), RecordEditMode::Create,
+         RecordOutcome::Replaced, {},
+         QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n<101>\r\n<房型>标准</房型>\r\n</101>\r\n<102>\r\n<房型>套房</房型>\r\n</102>\r\n"
+                        "</客房>\r\n<早餐>\r\n<注>x</注>\r\n<101>\r\n<份数>2</份数>\r\n</101>\r\n</早餐>\r\n")},
+        {"a bare value without item ends the text", QString(), QString(), QStringLiteral("tail"), RecordEditMode::Create,
+         RecordOutcome::Replaced, {}, kRooms + QStringLiteral("tail\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Edited e = Edit(kRooms, c.item, c.key, c.value, c.mode);
+        ASSERT_TRUE(e.edit.ok());
+        EXPECT_EQ(e.edit.outcome, c.outcome);
+        EXPECT_EQ(e.edit.previous, c.previous);
+        EXPECT_EQ(e.text, c.text);
+        EXPECT_TRUE(e.edit.changes(kRooms));
+    }
+}
+
+TEST(RecordEdit, WritingWhatIsThereChangesNothing)
+{
+    const QString text = QStringLiteral("<客房>\r\n<101>\r\nx\r\n</101>\r\n</客房>\r\n");
+    const Edited same = Edit(text, QStringLiteral("客房"), QStringLiteral("101"), QStringLiteral("x"));
+    EXPECT_EQ(same.edit.outcome, RecordOutcome::Replaced);
+    EXPECT_FALSE(same.edit.changes(text));
+    EXPECT_EQ(same.text, text);
+    // Deleting a key the item does not hold: nothing to do either.
+    EXPECT_FALSE(Edit(text, QStringLiteral("客房"), QStringLiteral("9"), QString()).edit.changes(text));
+}
+
+TEST(RecordEdit, AnItemWithoutClosingTagIsClosedAtTheEnd)
+{
+    const QString text = QStringLiteral("<客房>\r\n<101>\r\na\r\n</101>\r\n");
+    const Edited e = Edit(text, QStringLiteral("客房"), QStringLiteral("102"), QStringLiteral("b"));
+    EXPECT_EQ(e.edit.outcome, RecordOutcome::ItemCreated);
+    EXPECT_EQ(e.text, QStringLiteral("<客房>\r\n<102>\r\nb\r\n</102>\r\n<101>\r\na\r\n</101>\r\n</客房>\r\n"));
+}
+
+TEST(RecordEdit, ValuesThatAreNotWellFormedAreRefused)
+{
+    const QString room = QStringLiteral("客房");
+    const QString key = QStringLiteral("101");
+    struct Case {
+        const char* value;
+        bool refused;
+    } cases[] = {
+        {"note: <K05> see next", true},          // an opening tag left unclosed
+        {"a</K05>b", true},                      // a closing tag without an open partner
+        {"<a><b></a>", true},
+        {"<a>1</a><a>2", true},
+        {"</b><b>", true},
+        {"<a>x</a>\r\n<b><c>y</c></b>", false},
+        {"<a />", false},                        // a whole empty element
+        {"a < b, c > d", false},                 // "<" that opens no tag is text
+        {"<1 2>", false},
+        {"<>", false},
+        {"<a/>", false},
+        {"<a><b></a></b>", false},               // crossed, but every tag has its partner
+        {"plain", false},
+    };
+    for (const Case& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        const StoreError expected = c.refused ? StoreError::Refused : StoreError::None;
+        EXPECT_EQ(CheckRecordEdit(room, key, value, RecordEditMode::Set), expected) << c.value;
+        EXPECT_EQ(Edit(kRooms, room, key, value).edit.error, expected) << c.value;
+        EXPECT_EQ(CheckRecordEdit(room, QString(), value, RecordEditMode::Create), expected) << c.value;
+    }
+    // Names and values that would close the record or the item early.
+    EXPECT_EQ(CheckRecordEdit(QStringLiteral("a<b"), key, QStringLiteral("v"), RecordEditMode::Set), StoreError::Refused);
+    EXPECT_EQ(CheckRecordEdit(room, QStringLiteral("k\n1"), QStringLiteral("v"), RecordEditMode::Set), StoreError::Refused);
+    EXPECT_EQ(CheckRecordEdit(room, key, QStringLiteral("<101>x</101>"), RecordEditMode::Set), StoreError::Refused);
+    EXPECT_EQ(CheckRecordEdit(room, key, QStringLiteral("<客房>x</客房>"), RecordEditMode::Set), StoreError::Refused);
+    EXPECT_EQ(CheckRecordEdit(room, key, QString(), RecordEditMode::Set), StoreError::None);
+}
+
+// The fault the refusal prevents: a value holding the opening tag of a later
+// key made the next write of that key rewrite the earlier record.
+TEST(RecordEdit, AnUnclosedTagInAValueCannotMakeALaterWriteDestroyARecord)
+{
+    QString text = QStringLiteral("<笔记>\r\n</笔记>\r\n");
+    const QString item = QStringLiteral("笔记");
+    EXPECT_EQ(Edit(text, item, QStringLiteral("K04"), QStringLiteral("note: <K05> see next")).edit.error, StoreError::Refused);
+    text = Edit(text, item, QStringLiteral("K04"), QStringLiteral("note: K05 see next")).text;
+    const Edited five = Edit(text, item, QStringLiteral("K05"), QStringLiteral("five"));
+    EXPECT_EQ(five.edit.outcome, RecordOutcome::Created);
+    EXPECT_EQ(five.text, QStringLiteral("<笔记>\r\n<K05>\r\nfive\r\n</K05>\r\n<K04>\r\nnote: K05 see next\r\n</K04>\r\n</笔记>\r\n"));
+
+    // A file that already holds such a value is edited as before.
+    const QString damaged = QStringLiteral("<笔记>\r\n<K04>\r\nnote: <K05> see next\r\n</K04>\r\n</笔记>\r\n");
+    const Edited old = Edit(damaged, item, QStringLiteral("K05"), QStringLiteral("five"));
+    ASSERT_TRUE(old.edit.ok());
+    EXPECT_EQ(old.text, QStringLiteral("<笔记>\r\n<K04>\r\nnote: <K05>\r\nfive\r\n</K05>\r\n see next\r\n</K04>\r\n</笔记>\r\n"));
+}
+
+TEST(RecordEdit, IndentTagLineFollowsTheDepth)
+{
+    int depth = 0;
+    EXPECT_EQ(IndentTagLine(depth, QStringLiteral("  <a>"), 3), QStringLiteral("<a>"));
+    EXPECT_EQ(IndentTagLine(depth, QStringLiteral("<b>x</b>"), 3), QStringLiteral("   <b>x</b>"));
+    EXPECT_EQ(IndentTagLine(depth, QStringLiteral("</a>"), 3), QStringLiteral("</a>"));
+    EXPECT_EQ(depth, 0);
+    for (const auto& [setting, step] : {std::pair{"2", 2}, {"11", 4}, {"-1", 0}, {"x", 0}, {"2.6", 3}})
+        EXPECT_EQ(IndentStepOf(QString::fromUtf8(setting)), step) << setting;
+}
+
+}  // namespace
+}  // namespace tavo
