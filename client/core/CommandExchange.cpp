@@ -1,6 +1,7 @@
 #include "client/core/CommandExchange.h"
 
 #include "client/core/EventPump.h"
+#include "client/core/RequestBuilder.h"
 #include "shared/text/TextUtil.h"
 
 namespace hostra {
@@ -17,7 +18,7 @@ CommandExchange::CommandExchange(Transport& transport, QObject* parent)
 {
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     m_timer2.setInterval(transport.timing().keepAliveTickMs);
-    connect(&m_timer2, &QTimer::timeout, this, &CommandExchange::Timer2_Timer);
+    connect(&m_timer2, &QTimer::timeout, this, &CommandExchange::onKeepAliveTick);
     m_timer2.start();
 }
 
@@ -75,7 +76,9 @@ QString CommandExchange::SendCommand(const QString& request)
     ReplyAssembler& replies = m_transport.replies();
     replies.clearReply(s);
     m_transport.setTraceSerial(s);
-    const QString text = request + QStringLiteral("<命令流水号>CmdID:%1</命令流水号>\r\n").arg(s, 3, 10, QLatin1Char('0'));
+    const QString text = request + tavo::OpenTag(tavo::protocol::kSerialTag) +
+                         QStringLiteral("CmdID:%1").arg(s, 3, 10, QLatin1Char('0')) +
+                         tavo::CloseTag(tavo::protocol::kSerialTag) + QStringLiteral("\r\n");
     if (!m_transport.send_data(text))
         return kNoConnectionReply;
     // A reply cannot come once the connection is gone, so the wait ends then.
@@ -92,7 +95,7 @@ QString CommandExchange::SendCommand(const QString& request)
     return reply;
 }
 
-void CommandExchange::Timer2_Timer()
+void CommandExchange::onKeepAliveTick()
 {
     if (!m_transport.fields().AliveKp)
         return;
@@ -100,7 +103,7 @@ void CommandExchange::Timer2_Timer()
     if (n > int(tavo::Val(m_transport.fields().AliveGap))) {
         m_transport.setIdleSeconds(0);
         if (m_transport.isReady())
-            SendCommand(QStringLiteral("<命令>读取时间</命令>\r\n"));
+            SendCommand(RequestBuilder(tavo::protocol::cmd::kReadTime).text());
     } else {
         m_transport.setIdleSeconds(n + 1);
     }

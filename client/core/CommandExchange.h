@@ -5,6 +5,8 @@
 #pragma once
 
 #include "client/core/Transport.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 
 #include <QObject>
 #include <QString>
@@ -14,10 +16,15 @@ namespace hostra {
 
 // The client's own failure replies; they have the form of the server's error
 // replies, so callers that look for "<ERROR>" or "<SUCCESS>" see failures.
-inline const QString kNoConnectionReply = QStringLiteral("<ERROR>无法连接服务器</ERROR>\r\n");
-inline const QString kTimeoutReply = QStringLiteral("<ERROR>命令响应超时</ERROR>\r\n");
+// They are put together here, not by tavo::ErrorLine, whose own constants
+// may not be initialised yet when these are.
+inline const QString kNoConnectionReply = tavo::OpenTag(tavo::protocol::kError) + QStringLiteral("无法连接服务器") +
+                                          tavo::CloseTag(tavo::protocol::kError) + QStringLiteral("\r\n");
+inline const QString kTimeoutReply = tavo::OpenTag(tavo::protocol::kError) + QStringLiteral("命令响应超时") +
+                                     tavo::CloseTag(tavo::protocol::kError) + QStringLiteral("\r\n");
 // The server's answer to any command of a channel that has not logged in.
-inline const QString kReloginRefusal = QStringLiteral("<ERROR>请重新登录！</ERROR>");
+inline const QString kReloginRefusal =
+    tavo::OpenTag(tavo::protocol::kError) + QStringLiteral("请重新登录！") + tavo::CloseTag(tavo::protocol::kError);
 
 // Sends one request (without its serial line) and returns the reply body or a
 // failure reply. The protocol procedures talk through it; tests script it.
@@ -51,7 +58,7 @@ public:
     bool EnsureConnected();
 
     // The keep-alive tick (Timer2).
-    void Timer2_Timer();
+    void onKeepAliveTick();
     QTimer& timer2() { return m_timer2; }
 
     // A login succeeded: the next re-login refusal reports a lost session again.

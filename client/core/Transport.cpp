@@ -56,15 +56,15 @@ Transport::Transport(const Timing& timing, bool identify, QObject* parent)
     m_socket.setProxy(QNetworkProxy::NoProxy);  // the SOCKS5 handshake is ours
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setInterval(m_timing.connectTickMs);
-    connect(&m_timer1, &QTimer::timeout, this, &Transport::Timer1_Timer);
-    connect(&m_socket, &QTcpSocket::connected, this, &Transport::Wck_Connect);
+    connect(&m_timer1, &QTimer::timeout, this, &Transport::onPollTick);
+    connect(&m_socket, &QTcpSocket::connected, this, &Transport::onConnected);
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         if (!m_selfClose)
-            Wck_Close();
+            onClosed();
     });
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &Transport::Wck_Error);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &Transport::Wck_DataArrival);
-    connect(&m_socket, &QTcpSocket::bytesWritten, this, &Transport::Wck_BytesWritten);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &Transport::onSocketError);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &Transport::onDataArrival);
+    connect(&m_socket, &QTcpSocket::bytesWritten, this, &Transport::onBytesWritten);
 }
 
 Transport::~Transport()
@@ -127,12 +127,12 @@ QString Transport::proxyText() const
     return m_fields.ProxyIP + QLatin1Char(':') + m_fields.ProxyPort;
 }
 
-void Transport::Timer1_Timer()
+void Transport::onPollTick()
 {
     switch (m_socket.state()) {
     case QAbstractSocket::ConnectedState:
         if (m_socket.bytesAvailable() > 0)
-            Wck_DataArrival();
+            onDataArrival();
         break;
     case QAbstractSocket::HostLookupState:
     case QAbstractSocket::ConnectingState:
@@ -199,7 +199,7 @@ void Transport::startProxyConnection()
     m_socket.connectToHost(m_fields.ProxyIP.trimmed(), proxyPort);
 }
 
-void Transport::Wck_Connect()
+void Transport::onConnected()
 {
     if (m_state == Conn::ProxyConnecting) {
         setState(Conn::ProxyGreeted);
@@ -220,13 +220,13 @@ void Transport::connectionReady()
     setState(Conn::Ready);
 }
 
-void Transport::Wck_Close()
+void Transport::onClosed()
 {
     setState(Conn::Closed);
     AddCommLog(QStringLiteral("连接关闭: ") + (m_fields.ProxyMode ? proxyText() : serverText()));
 }
 
-void Transport::Wck_Error(QAbstractSocket::SocketError error)
+void Transport::onSocketError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;  // the peer closed: the close event reports it
@@ -239,7 +239,7 @@ void Transport::Wck_Error(QAbstractSocket::SocketError error)
     AddCommLog(QStringLiteral("连接错误: ") + SocketErrorText(error));
 }
 
-void Transport::Wck_DataArrival()
+void Transport::onDataArrival()
 {
     const QByteArray bytes = m_socket.readAll();
     if (bytes.isEmpty())
@@ -292,7 +292,7 @@ void Transport::proxyFailed(const QString& message)
     closeSocket();
 }
 
-void Transport::Wck_BytesWritten()
+void Transport::onBytesWritten()
 {
     if (m_socket.bytesToWrite() == 0) {
         if (m_fields.TraceChk)

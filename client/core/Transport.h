@@ -110,7 +110,7 @@ public:
     QTimer& timer1() { return m_timer1; }
 
     // Handlers, public for the timer and for tests.
-    void Timer1_Timer();
+    void onPollTick();
 
 signals:
     void stateChanged(const QString& state);
@@ -122,11 +122,11 @@ signals:
 private:
     void setState(const QString& state);
     void startProxyConnection();
-    void Wck_Connect();
-    void Wck_Close();
-    void Wck_Error(QAbstractSocket::SocketError error);
-    void Wck_DataArrival();
-    void Wck_BytesWritten();
+    void onConnected();
+    void onClosed();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onDataArrival();
+    void onBytesWritten();
     void handleProxyReply(const QByteArray& bytes);
     void proxyFailed(const QString& message);
     void connectionReady();
