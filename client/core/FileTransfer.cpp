@@ -2,6 +2,7 @@
 // with their byte count (文件长度) and byte sum (文件校验和, upper-case hex).
 #include "client/core/ServApi.h"
 
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -13,6 +14,11 @@
 namespace hostra {
 
 namespace {
+
+namespace cmd = tavo::protocol::cmd;
+namespace arg = tavo::protocol::arg;
+using tavo::CloseTag;
+using tavo::OpenTag;
 
 constexpr qint64 kBlockBytes = 8192;
 constexpr qint64 kMaxByteSum = std::numeric_limits<qint32>::max();
@@ -39,13 +45,13 @@ QString SumText(qint64 sum)
 
 int ServApi::DownloadFile(const QString& serverName, const QString& localName)
 {
-    const QString reply = Send(RequestBuilder(QStringLiteral("下载文件")).arg(QStringLiteral("文件名"), serverName));
+    const QString reply = Send(RequestBuilder(cmd::kDownload).arg(arg::kFileName, serverName));
     // The whole reply is read, whatever its length: files of up to 2 MB travel.
-    const QString content = tavo::GetTagValueUnlimited(reply, QStringLiteral("文件内容"));
-    const QString length = tavo::GetTagValueUnlimited(reply, QStringLiteral("文件长度"));
-    const QString checksum = tavo::GetTagValueUnlimited(reply, QStringLiteral("文件校验和"));
+    const QString content = tavo::GetTagValueUnlimited(reply, arg::kFileContent);
+    const QString length = tavo::GetTagValueUnlimited(reply, arg::kFileLength);
+    const QString checksum = tavo::GetTagValueUnlimited(reply, arg::kFileSum);
     // An empty content is an empty file only when the reply says so in full.
-    if (content.isEmpty() && !(reply.contains(QStringLiteral("<文件内容></文件内容>")) &&
+    if (content.isEmpty() && !(reply.contains(OpenTag(arg::kFileContent) + CloseTag(arg::kFileContent)) &&
                                length == QStringLiteral("0") && checksum == QStringLiteral("0")))
         return -1;
 
@@ -77,8 +83,8 @@ int ServApi::UploadFile(const QString& localName, const QString& serverName)
     const QFileInfo info(localName);
     if (!info.exists() || !info.isFile())
         return 1;
-    RequestBuilder head(QStringLiteral("上传文件"));
-    head.arg(QStringLiteral("文件名"), serverName);
+    RequestBuilder head(cmd::kUpload);
+    head.arg(arg::kFileName, serverName);
     if (head.refused())
         return -1;
     QFile file(localName);
@@ -88,7 +94,7 @@ int ServApi::UploadFile(const QString& localName, const QString& serverName)
     const qint64 size = file.size();
     QString request = head.text();
     request.reserve(request.size() + 2 * size + 128);
-    request += QStringLiteral("<文件内容>");
+    request += OpenTag(arg::kFileContent);
     qint64 sum = 0;
     qint64 total = 0;
     QString digits(2 * kBlockBytes, Qt::Uninitialized);
@@ -110,11 +116,12 @@ int ServApi::UploadFile(const QString& localName, const QString& serverName)
     file.close();
     if (!readAll || sum > kMaxByteSum)
         return -1;
-    request += QStringLiteral("</文件内容>\r\n<文件长度>") + QString::number(total) + QStringLiteral("</文件长度>\r\n<文件校验和>") +
-               SumText(sum) + QStringLiteral("</文件校验和>\r\n");
+    const QString crlf = QStringLiteral("\r\n");
+    request += CloseTag(arg::kFileContent) + crlf + OpenTag(arg::kFileLength) + QString::number(total) +
+               CloseTag(arg::kFileLength) + crlf + OpenTag(arg::kFileSum) + SumText(sum) + CloseTag(arg::kFileSum) + crlf;
 
     dropRecordBuffer();
-    return m_channel.SendCommand(request).contains(QStringLiteral("<SUCCESS>")) ? 0 : -1;
+    return m_channel.SendCommand(request).contains(tavo::protocol::kSuccessMark) ? 0 : -1;
 }
 
 }  // namespace hostra

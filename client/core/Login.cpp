@@ -4,6 +4,7 @@
 #include "client/core/CommandExchange.h"
 #include "client/core/RequestBuilder.h"
 #include "shared/auth/LoginHash.h"
+#include "shared/protocol/ProtocolWords.h"
 
 namespace hostra {
 
@@ -14,10 +15,11 @@ int Login(CommandExchange& exchange, const QString& userName, const QString& pas
     Transport& transport = exchange.transport();
     TransportFields& fields = transport.fields();
     const std::optional<QString> digest = tavo::LoginDigest(fields.ProdID, userName, password, Clock().today());
-    RequestBuilder request(QStringLiteral("登录"));
-    request.arg(QStringLiteral("用户名"), userName)
-        .arg(QStringLiteral("密码"), digest.value_or(QString()))
-        .arg(QStringLiteral("MAC地址"), fields.HardMacNo);
+    namespace arg = tavo::protocol::arg;
+    RequestBuilder request(tavo::protocol::cmd::kLogin);
+    request.arg(arg::kUserName, userName)
+        .arg(arg::kPassword, digest.value_or(QString()))
+        .arg(arg::kMachine, fields.HardMacNo);
     int result = -1;
     if (digest && !request.refused()) {
         const QString reply = exchange.SendCommand(request.text());

@@ -4,6 +4,7 @@
 #include "client/core/RequestBuilder.h"
 #include "client/core/ServApi.h"
 #include "shared/auth/OperatorRecord.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
 namespace hostra {
@@ -27,18 +28,19 @@ PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, con
         return PasswordChangeResult::SaveFailed;
     // Read the raw reply: an error, or a reply without the operator's element,
     // must never be written back as the operator's record.
-    const QString reply = api.Send(RequestBuilder(QStringLiteral("读取记录"))
-                                       .arg(QStringLiteral("库文件名"), database)
-                                       .arg(QStringLiteral("项目名"), tavo::auth::OperatorRecord::kItem)
-                                       .arg(QStringLiteral("记录"), userId));
-    if (reply.contains(QStringLiteral("<ERROR>")) || !reply.contains(tavo::OpenTag(userId)) ||
+    namespace arg = tavo::protocol::arg;
+    const QString reply = api.Send(RequestBuilder(tavo::protocol::cmd::kReadRecord)
+                                       .arg(arg::kDatabase, database)
+                                       .arg(arg::kItem, tavo::auth::OperatorRecord::kItem)
+                                       .arg(arg::kKey, userId));
+    if (reply.contains(tavo::protocol::kErrorMark) || !reply.contains(tavo::OpenTag(userId)) ||
         !reply.contains(tavo::CloseTag(userId)))
         return PasswordChangeResult::SaveFailed;
     const QString record = tavo::GetTagValue(reply, userId);
     if (record.isEmpty())
         return PasswordChangeResult::SaveFailed;
 
-    const QString changed = tavo::ClientTag::SetTagValue(record, QStringLiteral("密码"), newPassword);
+    const QString changed = tavo::ClientTag::SetTagValue(record, tavo::auth::OperatorRecord::kPassword, newPassword);
     return api.WriteRecord(database, tavo::auth::OperatorRecord::kItem, userId, changed) == 0
                ? PasswordChangeResult::Changed
                : PasswordChangeResult::SaveFailed;

@@ -5,6 +5,7 @@
 #include "client/core/ServApi.h"
 
 #include "client/core/ClockService.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
 #include <cmath>
@@ -57,7 +58,9 @@ QString ServApi::readIntoCache(int index, const QString& database, const QString
     m_cached[size_t(index)] = CachedRecord();  // free while the read runs
     const QString stamp = CheckDatabase(database, 6);
     const QString reply =
-        Send(RequestBuilder(QStringLiteral("读取记录")).arg(QStringLiteral("库文件名"), database).arg(QStringLiteral("记录"), key));
+        Send(RequestBuilder(tavo::protocol::cmd::kReadRecord)
+                 .arg(tavo::protocol::arg::kDatabase, database)
+                 .arg(tavo::protocol::arg::kKey, key));
     const QString value = tavo::GetTagValue(reply, key);
     if (value.isEmpty())
         return reply;

@@ -8,9 +8,11 @@ namespace hostra {
 
 bool HoldsProtocolMarker(const QString& text)
 {
+    using tavo::protocol::kCommandTag;
+    using tavo::protocol::kSerialTag;
     static const std::array<QString, 6> markers = {
-        QStringLiteral("<命令>"),      QStringLiteral("</命令>"),  QStringLiteral("<命令流水号>"),
-        QStringLiteral("</命令流水号>"), QStringLiteral("<CmdID:"), QStringLiteral("</CmdID:"),
+        tavo::OpenTag(kCommandTag), tavo::CloseTag(kCommandTag), tavo::OpenTag(kSerialTag),
+        tavo::CloseTag(kSerialTag), QStringLiteral("<CmdID:"),   QStringLiteral("</CmdID:"),
     };
     if (!text.contains(QLatin1Char('<')))
         return false;
@@ -24,7 +26,7 @@ bool HoldsProtocolMarker(const QString& text)
 RequestBuilder::RequestBuilder(const QString& word)
 {
     m_refused = HoldsProtocolMarker(word);
-    m_text = tavo::OpenTag(QStringLiteral("命令")) + word + tavo::CloseTag(QStringLiteral("命令")) +
+    m_text = tavo::OpenTag(tavo::protocol::kCommandTag) + word + tavo::CloseTag(tavo::protocol::kCommandTag) +
              QStringLiteral("\r\n");
 }
 

@@ -5,11 +5,18 @@
 // sending a byte.
 #pragma once
 
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+
 #include <QString>
 
 namespace hostra {
 
-inline const QString kRefusedRequestReply = QStringLiteral("<ERROR>请求含有协议标记，未发送</ERROR>\r\n");
+// Put together here, not by tavo::ErrorLine, whose own constants may not be
+// initialised yet when this is.
+inline const QString kRefusedRequestReply = tavo::OpenTag(tavo::protocol::kError) +
+                                            QStringLiteral("请求含有协议标记，未发送") +
+                                            tavo::CloseTag(tavo::protocol::kError) + QStringLiteral("\r\n");
 
 // True when the text holds a marker of the request framing: <命令>, </命令>,
 // <命令流水号>, </命令流水号>, <CmdID: or </CmdID:.

@@ -3,6 +3,7 @@
 #include "client/core/EventPump.h"
 #include "client/core/LocalQueryApi.h"
 #include "shared/auth/OperatorRecord.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -10,13 +11,17 @@ namespace hostra {
 
 namespace {
 
+namespace cmd = tavo::protocol::cmd;
+namespace arg = tavo::protocol::arg;
+namespace reply = tavo::protocol::reply;
+
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kSuccess = QStringLiteral("<SUCCESS>");
-const QString kDbTag = QStringLiteral("库文件名");
-const QString kItemTag = QStringLiteral("项目名");
-const QString kKeyTag = QStringLiteral("记录");
-const QString kValueTag = QStringLiteral("记录值");
-const QString kRecordList = QStringLiteral("记录清单");
+const QString& kSuccess = tavo::protocol::kSuccessMark;
+const QString& kDbTag = arg::kDatabase;
+const QString& kItemTag = arg::kItem;
+const QString& kKeyTag = arg::kKey;
+const QString& kValueTag = arg::kValue;
+const QString& kRecordList = reply::kRecordList;
 
 // Record keys lose blanks (U+0020) only.
 using tavo::TrimSpaces;
@@ -71,20 +76,20 @@ int ServApi::change(const RequestBuilder& request)
 
 int ServApi::CreateDatabase(const QString& database)
 {
-    return change(RequestBuilder(QStringLiteral("创建数据库")).arg(kDbTag, database).arg(QStringLiteral("初始值"), {}));
+    return change(RequestBuilder(cmd::kCreateDatabase).arg(kDbTag, database).arg(arg::kInitialValue, {}));
 }
 
 int ServApi::CreateItem(const QString& database, const QString& item, const QString& initialValue)
 {
-    return change(RequestBuilder(QStringLiteral("创建项目"))
+    return change(RequestBuilder(cmd::kCreateItem)
                       .arg(kDbTag, tavo::TrimBlanks(database))
                       .arg(kItemTag, tavo::TrimBlanks(item))
-                      .arg(QStringLiteral("初始值"), initialValue));
+                      .arg(arg::kInitialValue, initialValue));
 }
 
 int ServApi::DeleteItem(const QString& database, const QString& item)
 {
-    return change(RequestBuilder(QStringLiteral("删除项目"))
+    return change(RequestBuilder(cmd::kDeleteItem)
                       .arg(kDbTag, tavo::TrimBlanks(database))
                       .arg(kItemTag, tavo::TrimBlanks(item)));
 }
@@ -93,7 +98,7 @@ int ServApi::WriteRecord(const QString& database, const QString& item, const QSt
 {
     if (key.isEmpty())
         return 2;
-    return change(RequestBuilder(QStringLiteral("修改记录"))
+    return change(RequestBuilder(cmd::kSetRecord)
                       .arg(kDbTag, tavo::TrimBlanks(database))
                       .arg(kItemTag, tavo::TrimBlanks(item))
                       .arg(kKeyTag, TrimSpaces(key))
@@ -102,7 +107,7 @@ int ServApi::WriteRecord(const QString& database, const QString& item, const QSt
 
 int ServApi::CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value)
 {
-    return change(RequestBuilder(QStringLiteral("创建记录"))
+    return change(RequestBuilder(cmd::kCreateRecord)
                       .arg(kDbTag, tavo::TrimBlanks(database))
                       .arg(kItemTag, tavo::TrimBlanks(item))
                       .arg(kKeyTag, TrimSpaces(key))
@@ -111,7 +116,7 @@ int ServApi::CreateRecord(const QString& database, const QString& item, const QS
 
 int ServApi::DeleteRecord(const QString& database, const QString& item, const QString& key)
 {
-    return change(RequestBuilder(QStringLiteral("删除记录"))
+    return change(RequestBuilder(cmd::kDeleteRecord)
                       .arg(kDbTag, tavo::TrimBlanks(database))
                       .arg(kItemTag, tavo::TrimBlanks(item))
                       .arg(kKeyTag, TrimSpaces(key)));
@@ -127,7 +132,7 @@ ReplaceOutcome ServApi::ReplaceRecord(const QString& database, const QString& it
     }
     dropRecordBuffer();
     const QString name = TrimSpaces(key);
-    const QString reply = Send(RequestBuilder(QStringLiteral("替换记录"))
+    const QString reply = Send(RequestBuilder(cmd::kReplaceRecord)
                                    .arg(kDbTag, tavo::TrimBlanks(database))
                                    .arg(kItemTag, tavo::TrimBlanks(item))
                                    .arg(kKeyTag, name)
@@ -142,7 +147,7 @@ ReplaceOutcome ServApi::ReplaceRecord(const QString& database, const QString& it
 
 QString ServApi::ReadRecord(const QString& database, const QString& item, const QString& key)
 {
-    const QString reply = Send(RequestBuilder(QStringLiteral("读取记录"))
+    const QString reply = Send(RequestBuilder(cmd::kReadRecord)
                                    .arg(kDbTag, database)
                                    .arg(kItemTag, item)
                                    .arg(kKeyTag, key));
@@ -165,7 +170,7 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
     const QString name = TrimSpaces(key);
     if (item.isEmpty()) {
         // A whole-file lookup is not buffered; a failure gives "" like every buffered read.
-        const QString reply = Send(RequestBuilder(QStringLiteral("读取记录"))
+        const QString reply = Send(RequestBuilder(cmd::kReadRecord)
                                        .arg(kDbTag, database)
                                        .arg(kItemTag, item)
                                        .arg(kKeyTag, key));
@@ -185,7 +190,7 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
             return value;
         }
     }
-    const QString reply = Send(RequestBuilder(QStringLiteral("缓冲读取记录"))
+    const QString reply = Send(RequestBuilder(cmd::kBufferedRead)
                                    .arg(kDbTag, tavo::TrimBlanks(database))
                                    .arg(kItemTag, tavo::TrimBlanks(item))
                                    .arg(kKeyTag, name));
@@ -200,26 +205,26 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
 
 QString ServApi::CheckDatabase(const QString& database, int functionCode)
 {
-    const QString reply = Send(RequestBuilder(QStringLiteral("检查数据库"))
+    const QString reply = Send(RequestBuilder(cmd::kCheckDatabase)
                                    .arg(kDbTag, database)
-                                   .arg(QStringLiteral("功能码"), QString::number(functionCode)));
-    const QString value = tavo::GetTagValue(reply, QStringLiteral("检查结果"));
+                                   .arg(arg::kFunctionCode, QString::number(functionCode)));
+    const QString value = tavo::GetTagValue(reply, reply::kCheckResult);
     return value.isEmpty() ? QStringLiteral("-1") : value;
 }
 
 QString ServApi::GetServerDate()
 {
-    return tavo::GetTagValue(Send(RequestBuilder(QStringLiteral("读取日期"))), QStringLiteral("当前日期"));
+    return tavo::GetTagValue(Send(RequestBuilder(cmd::kReadDate)), reply::kCurrentDate);
 }
 
 QString ServApi::GetServerTime()
 {
-    return tavo::GetTagValue(Send(RequestBuilder(QStringLiteral("读取时间"))), QStringLiteral("当前时间"));
+    return tavo::GetTagValue(Send(RequestBuilder(cmd::kReadTime)), reply::kCurrentTime);
 }
 
 QString ServApi::GetUserFileName()
 {
-    return tavo::GetTagValue(Send(RequestBuilder(QStringLiteral("获取用户文件名"))), QStringLiteral("用户文件名"));
+    return tavo::GetTagValue(Send(RequestBuilder(cmd::kUserFileName)), reply::kUserFileName);
 }
 
 QString ServApi::GetUserName(int n)
@@ -227,7 +232,7 @@ QString ServApi::GetUserName(int n)
     if (n >= 2 && !m_users.entries.isEmpty())
         return m_users.entry(n);
     m_users.clear();
-    const QString list = tavo::GetTagValue(Send(RequestBuilder(QStringLiteral("用户清单"))), kRecordList);
+    const QString list = tavo::GetTagValue(Send(RequestBuilder(cmd::kUserList)), kRecordList);
     qsizetype pos = 0;
     for (int examined = 0; examined < kUserLines; ++examined) {
         const qsizetype end = list.indexOf(kCrLf, pos);
@@ -248,7 +253,7 @@ QString ServApi::GetItemName(const QString& database, int n)
     m_items.clear();
     m_items.key = key;
     m_items.hasKey = true;
-    ReadList(Send(RequestBuilder(QStringLiteral("项目清单")).arg(kDbTag, database)), QStringLiteral("项目清单"),
+    ReadList(Send(RequestBuilder(cmd::kListItems).arg(kDbTag, database)), reply::kItemList,
              kItemEntries, m_items.entries);
     return m_items.entry(n);
 }
@@ -261,7 +266,7 @@ QString ServApi::GetRecordName(const QString& database, const QString& item, int
     m_records.clear();
     m_records.key = key;
     m_records.hasKey = true;
-    ReadList(Send(RequestBuilder(QStringLiteral("记录清单")).arg(kDbTag, database).arg(kItemTag, item)), kRecordList,
+    ReadList(Send(RequestBuilder(cmd::kListRecords).arg(kDbTag, database).arg(kItemTag, item)), kRecordList,
              kRecordEntries, m_records.entries);
     return m_records.entry(n);
 }
@@ -272,16 +277,16 @@ QString ServApi::FindRecords(const QString& database, const QString& item, const
     if (n >= 2 && !m_found.entries.isEmpty())
         return m_found.entry(n);
     m_found.clear();
-    RequestBuilder request(QStringLiteral("查找记录"));
+    RequestBuilder request(cmd::kFindRecords);
     request.arg(kDbTag, database);
     if (!item.isEmpty())
         request.arg(kItemTag, item);
     if (!required.isEmpty())
-        request.arg(QStringLiteral("记录必选项"), required);
+        request.arg(arg::kRequired, required);
     if (!optional.isEmpty())
-        request.arg(QStringLiteral("记录任选项"), optional);
+        request.arg(arg::kOptional, optional);
     if (!excluded.isEmpty())
-        request.arg(QStringLiteral("记录排除项"), excluded);
+        request.arg(arg::kExcluded, excluded);
     ReadList(Send(request), kRecordList, kRecordEntries, m_found.entries);
     return m_found.entry(n);
 }
@@ -294,10 +299,10 @@ QString ServApi::GetDatabaseName(const QString& folder, const QString& descripti
     m_databases.clear();
     m_databases.key = key;
     m_databases.hasKey = true;
-    ReadList(Send(RequestBuilder(QStringLiteral("数据库清单"))
-                      .arg(QStringLiteral("路径名"), folder)
-                      .arg(QStringLiteral("库文件说明"), description)),
-             QStringLiteral("文件清单"), kDatabaseEntries, m_databases.entries);
+    ReadList(Send(RequestBuilder(cmd::kListDatabases)
+                      .arg(arg::kFolder, folder)
+                      .arg(arg::kFilePattern, description)),
+             reply::kFileList, kDatabaseEntries, m_databases.entries);
     return m_databases.entry(n);
 }
 
@@ -310,7 +315,7 @@ QString ServApi::QueryRecords(const QString& database, const QString& item, cons
     // An empty or missing file has nothing to search.
     if (tavo::Val(CheckDatabase(database, 0)) <= 0)
         return {};
-    RequestBuilder request(QStringLiteral("字段查找"));
+    RequestBuilder request(cmd::kFieldQuery);
     request.arg(kDbTag, tavo::TrimBlanks(database));
     if (!item.isEmpty())
         request.arg(kItemTag, tavo::TrimBlanks(item));

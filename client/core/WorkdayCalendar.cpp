@@ -6,6 +6,7 @@
 #include "client/core/ParameterSet.h"
 #include "client/core/SaveLogRec.h"
 #include "client/core/ServApi.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -13,7 +14,7 @@ namespace hostra {
 
 namespace {
 
-const QString kError = QStringLiteral("<ERROR>");
+const QString& kError = tavo::protocol::kErrorMark;
 
 bool Unusable(const QString& text)
 {
@@ -160,11 +161,17 @@ bool WorkdayCalendar::save()
 
 QString WorkdayCalendar::DateCondition(const QString& date)
 {
+    namespace cond = tavo::protocol::cond;
+    using tavo::CloseTag;
+    using tavo::OpenTag;
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("<记录查询条件>") + crlf + QStringLiteral("<00>") + crlf + QStringLiteral("<关系>或者</关系>") +
-           crlf + QStringLiteral("<对象>日期</对象>") + crlf + QStringLiteral("<条件>等于</条件>") + crlf +
-           QStringLiteral("<目标>") + tavo::SanitizeFieldText(date) + QStringLiteral("</目标>") + crlf +
-           QStringLiteral("</00>") + crlf + QStringLiteral("</记录查询条件>") + crlf;
+    const auto element = [&](const QString& tag, const QString& value) {
+        return OpenTag(tag) + value + CloseTag(tag) + crlf;
+    };
+    return OpenTag(tavo::protocol::arg::kConditions) + crlf + QStringLiteral("<00>") + crlf +
+           element(cond::kRelation, QStringLiteral("或者")) + element(cond::kField, QStringLiteral("日期")) +
+           element(cond::kOperator, QStringLiteral("等于")) + element(cond::kTarget, tavo::SanitizeFieldText(date)) +
+           QStringLiteral("</00>") + crlf + CloseTag(tavo::protocol::arg::kConditions) + crlf;
 }
 
 int WorkdayCalendar::CheckGzr(const QString& date, QString& weekday)

@@ -6,6 +6,7 @@
 #include "client/print/PrtWriters.h"
 #include "client/core/ProtocolApi.h"
 #include "client/core/ClockService.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -324,7 +325,7 @@ bool RunSequence(ProtocolApi& api, const QString& database, const QString& forma
     // Every window checks its format first: printing without one would give
     // a blank official form.
     const QString formatText = api.ReadRecord(database, QString(), formatName);
-    if (tavo::TrimBlanks(formatText).isEmpty() || formatText.contains(QStringLiteral("<ERROR>"))) {
+    if (tavo::TrimBlanks(formatText).isEmpty() || formatText.contains(tavo::protocol::kErrorMark)) {
         tavo::ui::Messages().showMessage(QStringLiteral("打印格式") + formatName + QStringLiteral("不存在!"),
                                          QStringLiteral("注意"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None);
         return false;

@@ -2,6 +2,7 @@
 
 #include "client/core/RequestBuilder.h"
 #include "client/core/ServApi.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 #include "shared/query/RecordScan.h"
 #include "shared/text/TaggedText.h"
@@ -14,13 +15,17 @@ namespace hostra {
 
 namespace {
 
+namespace cmd = tavo::protocol::cmd;
+namespace arg = tavo::protocol::arg;
+namespace reply = tavo::protocol::reply;
+
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kSuccess = QStringLiteral("<SUCCESS>");
-const QString kDbTag = QStringLiteral("库文件名");
-const QString kItemTag = QStringLiteral("项目名");
-const QString kKeyTag = QStringLiteral("记录");
-const QString kValueTag = QStringLiteral("记录值");
-const QString kRecordList = QStringLiteral("记录清单");
+const QString& kSuccess = tavo::protocol::kSuccessMark;
+const QString& kDbTag = arg::kDatabase;
+const QString& kItemTag = arg::kItem;
+const QString& kKeyTag = arg::kKey;
+const QString& kValueTag = arg::kValue;
+const QString& kRecordList = reply::kRecordList;
 
 // The core's list limits, so the fake's lists end where the real ones do.
 constexpr int kItemEntries = ServApi::kItemEntries;
@@ -30,6 +35,7 @@ constexpr qsizetype kBufferedStretch = 4000;
 
 using tavo::ErrorBlock;
 using tavo::SuccessBlock;
+using tavo::TaggedResult;
 
 int ChangeCode(const QString& reply)
 {
@@ -153,7 +159,7 @@ void FakeRvlStore::putItem(const QString& database, const QString& item,
 std::optional<QString> FakeRvlStore::record(const QString& database, const QString& item, const QString& key) const
 {
     const QString reply = serveRead(database, item, key);
-    if (reply.contains(QStringLiteral("<ERROR>")))
+    if (reply.contains(tavo::protocol::kErrorMark))
         return std::nullopt;
     return tavo::GetTagValueUnlimited(reply, key);
 }
@@ -361,7 +367,7 @@ QString FakeRvlStore::serveItemList(const QString& database) const
     const QString* text = find(database);
     if (!text)
         return ErrorBlock(QStringLiteral("数据库操作错误"));
-    return ListReply(QStringLiteral("项目清单"), TopLevelNames(*text, 0, text->size()));
+    return ListReply(reply::kItemList, TopLevelNames(*text, 0, text->size()));
 }
 
 QString FakeRvlStore::serveRecordList(const QString& database, const QString& item) const
@@ -402,7 +408,7 @@ QString FakeRvlStore::serveDatabaseList(const QString& folderName, const QString
     }
     if (names.isEmpty())
         return ErrorBlock(QStringLiteral("操作错误"));
-    return ListReply(QStringLiteral("文件清单"), names);
+    return ListReply(reply::kFileList, names);
 }
 
 QString FakeRvlStore::serveCheck(const QString& database, int functionCode) const
@@ -411,7 +417,7 @@ QString FakeRvlStore::serveCheck(const QString& database, int functionCode) cons
         return ErrorBlock(QStringLiteral("数据库访问异常错误！"));
     const QString* text = find(database);
     const qsizetype length = text ? tavo::EncodeWireText(*text).size() : -1;
-    return QStringLiteral("<检查结果>%1</检查结果>\r\n").arg(length);
+    return TaggedResult(reply::kCheckResult, QString::number(length));
 }
 
 QString FakeRvlStore::serveFieldQuery(const QString& database, const QString& item, const QString& conditions) const
@@ -420,7 +426,7 @@ QString FakeRvlStore::serveFieldQuery(const QString& database, const QString& it
     if (!text)
         return tavo::FieldQueryReplyClosing(tavo::DatabaseMissingBlock(database));
     QString reply;
-    const QString closing = tavo::RunFieldQueryOnText(*text, item, tavo::GetTagValue(conditions, QStringLiteral("记录查询条件")),
+    const QString closing = tavo::RunFieldQueryOnText(*text, item, tavo::GetTagValue(conditions, arg::kConditions),
                                                       [&reply](const QString& piece) { reply += piece; });
     return reply + tavo::FieldQueryReplyClosing(closing);
 }
@@ -441,7 +447,7 @@ QString FakeRvlStore::serveKeySearch(const QString& database, const QString& ite
 
 QString FakeRvlStore::ReadRecord(const QString& database, const QString& item, const QString& key)
 {
-    const QString reply = exchange(QStringLiteral("读取记录"), {{kDbTag, database}, {kItemTag, item}, {kKeyTag, key}},
+    const QString reply = exchange(cmd::kReadRecord, {{kDbTag, database}, {kItemTag, item}, {kKeyTag, key}},
                                    [&] { return serveRead(database, item, key); });
     const QString value = tavo::GetTagValue(reply, key);
     return value.isEmpty() ? reply : value;
@@ -452,7 +458,7 @@ QString FakeRvlStore::ReadRecordBuffered(const QString& database, const QString&
     const QString name = TrimSpaces(key);
     if (item.isEmpty()) {
         const QString reply =
-            exchange(QStringLiteral("读取记录"), {{kDbTag, database}, {kItemTag, item}, {kKeyTag, key}},
+            exchange(cmd::kReadRecord, {{kDbTag, database}, {kItemTag, item}, {kKeyTag, key}},
                      [&] { return serveRead(database, item, key); });
         return tavo::GetTagValue(reply, key);
     }
@@ -469,7 +475,7 @@ QString FakeRvlStore::ReadRecordBuffered(const QString& database, const QString&
     }
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
-    const QString reply = exchange(QStringLiteral("缓冲读取记录"), {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}},
+    const QString reply = exchange(cmd::kBufferedRead, {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}},
                                    [&] { return serveBufferedRead(db, it, name); });
     m_buffer.database = database;
     m_buffer.item = item;
@@ -488,7 +494,7 @@ int FakeRvlStore::WriteRecord(const QString& database, const QString& item, cons
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
     const QString name = TrimSpaces(key);
-    return ChangeCode(exchange(QStringLiteral("修改记录"),
+    return ChangeCode(exchange(cmd::kSetRecord,
                                {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}, {kValueTag, value}}, [&] {
                                    switch (setRecord(db, it, name, value, nullptr)) {
                                    case 0: return SuccessBlock(QStringLiteral("记录设定成功"));
@@ -514,7 +520,7 @@ ReplaceOutcome FakeRvlStore::ReplaceRecord(const QString& database, const QStrin
     const QString it = tavo::TrimBlanks(item);
     const QString name = TrimSpaces(key);
     const QString reply = exchange(
-        QStringLiteral("替换记录"), {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}, {kValueTag, value}}, [&] {
+        cmd::kReplaceRecord, {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}, {kValueTag, value}}, [&] {
             QString previous;
             const int code = setRecord(db, it, name, value, &previous);
             if (code == 3)
@@ -543,7 +549,7 @@ int FakeRvlStore::DeleteRecord(const QString& database, const QString& item, con
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
     const QString name = TrimSpaces(key);
-    return ChangeCode(exchange(QStringLiteral("删除记录"), {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}}, [&] {
+    return ChangeCode(exchange(cmd::kDeleteRecord, {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}}, [&] {
         switch (setRecord(db, it, name, QString(), nullptr)) {
         case 0: return SuccessBlock(QStringLiteral("记录设定成功"));
         case 1:
@@ -557,7 +563,7 @@ int FakeRvlStore::DeleteRecord(const QString& database, const QString& item, con
 int FakeRvlStore::CreateDatabase(const QString& database)
 {
     m_buffer.held = false;
-    return ChangeCode(exchange(QStringLiteral("创建数据库"), {{kDbTag, database}, {QStringLiteral("初始值"), {}}},
+    return ChangeCode(exchange(cmd::kCreateDatabase, {{kDbTag, database}, {arg::kInitialValue, {}}},
                                [&] { return serveCreateDatabase(database); }));
 }
 
@@ -566,8 +572,8 @@ int FakeRvlStore::CreateItem(const QString& database, const QString& item, const
     m_buffer.held = false;
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
-    return ChangeCode(exchange(QStringLiteral("创建项目"),
-                               {{kDbTag, db}, {kItemTag, it}, {QStringLiteral("初始值"), initialValue}},
+    return ChangeCode(exchange(cmd::kCreateItem,
+                               {{kDbTag, db}, {kItemTag, it}, {arg::kInitialValue, initialValue}},
                                [&] { return serveCreateItem(db, it, initialValue); }));
 }
 
@@ -576,7 +582,7 @@ int FakeRvlStore::DeleteItem(const QString& database, const QString& item)
     m_buffer.held = false;
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
-    return ChangeCode(exchange(QStringLiteral("删除项目"), {{kDbTag, db}, {kItemTag, it}},
+    return ChangeCode(exchange(cmd::kDeleteItem, {{kDbTag, db}, {kItemTag, it}},
                                [&] { return serveDeleteItem(db, it); }));
 }
 
@@ -588,8 +594,8 @@ QString FakeRvlStore::GetItemName(const QString& database, int n)
     m_items.clear();
     m_items.key = key;
     m_items.hasKey = true;
-    ReadList(exchange(QStringLiteral("项目清单"), {{kDbTag, database}}, [&] { return serveItemList(database); }),
-             QStringLiteral("项目清单"), kItemEntries, m_items.entries);
+    ReadList(exchange(cmd::kListItems, {{kDbTag, database}}, [&] { return serveItemList(database); }),
+             reply::kItemList, kItemEntries, m_items.entries);
     return m_items.entry(n);
 }
 
@@ -601,7 +607,7 @@ QString FakeRvlStore::GetRecordName(const QString& database, const QString& item
     m_records.clear();
     m_records.key = key;
     m_records.hasKey = true;
-    ReadList(exchange(QStringLiteral("记录清单"), {{kDbTag, database}, {kItemTag, item}},
+    ReadList(exchange(cmd::kListRecords, {{kDbTag, database}, {kItemTag, item}},
                       [&] { return serveRecordList(database, item); }),
              kRecordList, kRecordEntries, m_records.entries);
     return m_records.entry(n);
@@ -615,18 +621,18 @@ QString FakeRvlStore::GetDatabaseName(const QString& folder, const QString& patt
     m_databaseNames.clear();
     m_databaseNames.key = key;
     m_databaseNames.hasKey = true;
-    ReadList(exchange(QStringLiteral("数据库清单"), {{QStringLiteral("路径名"), folder}, {QStringLiteral("库文件说明"), pattern}},
+    ReadList(exchange(cmd::kListDatabases, {{arg::kFolder, folder}, {arg::kFilePattern, pattern}},
                       [&] { return serveDatabaseList(folder, pattern); }),
-             QStringLiteral("文件清单"), kDatabaseEntries, m_databaseNames.entries);
+             reply::kFileList, kDatabaseEntries, m_databaseNames.entries);
     return m_databaseNames.entry(n);
 }
 
 QString FakeRvlStore::CheckDatabase(const QString& database, int functionCode)
 {
     const QString reply =
-        exchange(QStringLiteral("检查数据库"), {{kDbTag, database}, {QStringLiteral("功能码"), QString::number(functionCode)}},
+        exchange(cmd::kCheckDatabase, {{kDbTag, database}, {arg::kFunctionCode, QString::number(functionCode)}},
                  [&] { return serveCheck(database, functionCode); });
-    const QString value = tavo::GetTagValue(reply, QStringLiteral("检查结果"));
+    const QString value = tavo::GetTagValue(reply, reply::kCheckResult);
     return value.isEmpty() ? QStringLiteral("-1") : value;
 }
 
@@ -640,12 +646,12 @@ QString FakeRvlStore::FindRecords(const QString& database, const QString& item, 
     if (!item.isEmpty())
         args.append({kItemTag, item});
     if (!required.isEmpty())
-        args.append({QStringLiteral("记录必选项"), required});
+        args.append({arg::kRequired, required});
     if (!optional.isEmpty())
-        args.append({QStringLiteral("记录任选项"), optional});
+        args.append({arg::kOptional, optional});
     if (!excluded.isEmpty())
-        args.append({QStringLiteral("记录排除项"), excluded});
-    ReadList(exchange(QStringLiteral("查找记录"), args,
+        args.append({arg::kExcluded, excluded});
+    ReadList(exchange(cmd::kFindRecords, args,
                       [&] { return serveKeySearch(database, item, required, optional, excluded); }),
              kRecordList, kRecordEntries, m_found.entries);
     return m_found.entry(n);
@@ -664,7 +670,7 @@ QString FakeRvlStore::QueryRecords(const QString& database, const QString& item,
     Args args{{kDbTag, db}};
     if (!item.isEmpty())
         args.append({kItemTag, it});
-    const QString reply = exchange(QStringLiteral("字段查找"), args,
+    const QString reply = exchange(cmd::kFieldQuery, args,
                                    [&] { return serveFieldQuery(db, it, conditions); }, conditions.isNull() ? QStringLiteral("") : conditions);
     ReadList(reply, kRecordList, kRecordEntries, m_queried.entries);
     if (reply.contains(tavo::OpenTag(kRecordList))) {

@@ -1,5 +1,6 @@
 #include "client/common/rules/CategoryRules.h"
 
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -16,7 +17,8 @@ QString CategoryDatabase()
 
 QString CategoryEntryName(int position)
 {
-    return QStringLiteral("记录") + QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
+    // Named 记录 + their number, as the server's tools write them.
+    return tavo::protocol::arg::kKey + QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
 }
 
 QStringList ParaListEntries(ProtocolApi& api, const QString& database, const QString& category)

@@ -7,6 +7,8 @@ namespace hostra {
 
 namespace {
 
+namespace cond = tavo::protocol::cond;
+
 const QString kCrLf = QStringLiteral("\r\n");
 
 QString RowNumber(int n)
@@ -58,14 +60,14 @@ QString WriteConditionRows(const QList<QStringList>& rows, const QString& keyFie
         text += tavo::OpenTag(number) + kCrLf;
         const QString relation = cells.value(0);
         if (!relation.isEmpty())
-            text += ChildLine(QStringLiteral("关系"), relation);
-        text += ChildLine(QStringLiteral("对象"), field == keyFieldText ? tavo::kRecordKeyField : field);
+            text += ChildLine(cond::kRelation, relation);
+        text += ChildLine(cond::kField, field == keyFieldText ? tavo::kRecordKeyField : field);
         const QString op = cells.value(2);
         if (!op.isEmpty())
-            text += ChildLine(QStringLiteral("条件"), op);
+            text += ChildLine(cond::kOperator, op);
         const QString target = cells.value(3);
         if (!target.isEmpty())
-            text += ChildLine(QStringLiteral("目标"), target);
+            text += ChildLine(cond::kTarget, target);
         text += tavo::CloseTag(number) + kCrLf;
     }
     return text + tavo::CloseTag(kConditionTag) + kCrLf;
@@ -97,11 +99,11 @@ QString AddSQL(const QString& text, int& counter, const QString& relation, const
 {
     using tavo::ClientTag::SetTagValue;
     QString row;
-    row = SetTagValue(row, QStringLiteral("关系"), tavo::SanitizeFieldText(relation));
-    row = SetTagValue(row, QStringLiteral("对象"), tavo::SanitizeFieldText(field));
-    row = SetTagValue(row, QStringLiteral("条件"), tavo::SanitizeFieldText(op));
+    row = SetTagValue(row, cond::kRelation, tavo::SanitizeFieldText(relation));
+    row = SetTagValue(row, cond::kField, tavo::SanitizeFieldText(field));
+    row = SetTagValue(row, cond::kOperator, tavo::SanitizeFieldText(op));
     if (!target.isEmpty())
-        row = SetTagValue(row, QStringLiteral("目标"), tavo::SanitizeFieldText(target));
+        row = SetTagValue(row, cond::kTarget, tavo::SanitizeFieldText(target));
     const QString result = SetTagValue(text, RowNumber(counter), row);
     ++counter;
     return result;
@@ -109,9 +111,15 @@ QString AddSQL(const QString& text, int& counter, const QString& relation, const
 
 const QString& NextRecordNoCondition()
 {
-    static const QString text = QStringLiteral(
-        "<记录查询条件>\r\n<00>\r\n<关系>或者</关系>\r\n<对象>记录名</对象>\r\n<条件>数值最大</条件>\r\n</00>\r\n"
-        "</记录查询条件>\r\n");
+    static const QString text = [] {
+        const auto element = [](const QString& tag, const QString& value) {
+            return tavo::OpenTag(tag) + value + tavo::CloseTag(tag) + kCrLf;
+        };
+        return tavo::OpenTag(kConditionTag) + kCrLf + QStringLiteral("<00>") + kCrLf +
+               element(cond::kRelation, QStringLiteral("或者")) + element(cond::kField, tavo::kRecordKeyField) +
+               element(cond::kOperator, QStringLiteral("数值最大")) + QStringLiteral("</00>") + kCrLf +
+               tavo::CloseTag(kConditionTag) + kCrLf;
+    }();
     return text;
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "client/core/ProtocolApi.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/query/QueryConditions.h"
 
 #include <QList>
@@ -26,12 +27,12 @@
 
 namespace hostra {
 
-inline const QString kConditionTag = QStringLiteral("记录查询条件");
+inline const QString& kConditionTag = tavo::protocol::arg::kConditions;
 inline const QString kRequiredSetTag = QStringLiteral("必选条件");
 inline const QString kOptionalSetTag = QStringLiteral("任选条件");
 inline const QString kExcludedSetTag = QStringLiteral("排除条件");
 // The sub-field query's choice of the field that holds a table of its own.
-inline const QString kSubFieldTag = QStringLiteral("记录查询字段");
+inline const QString& kSubFieldTag = tavo::protocol::cond::kQueryFields;
 
 // The 26 operator words in the order the query windows offer them, and
 // whether the windows require a target for each.

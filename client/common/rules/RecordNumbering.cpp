@@ -1,6 +1,7 @@
 #include "client/common/rules/RecordNumbering.h"
 
 #include "client/common/rules/QueryCondition.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -21,7 +22,7 @@ QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString
         return QStringLiteral("1");
     }
     const QString name = api.QueryRecords(database, item, NextRecordNoCondition(), 1);
-    if (name.isEmpty() || name.contains(QLatin1String("<ERROR>")))
+    if (name.isEmpty() || name.contains(tavo::protocol::kErrorMark))
         return QStringLiteral("1");
     // Halves go to the even number, as the keys were always read.
     const double largest = std::nearbyint(tavo::Val(name));

@@ -1,6 +1,7 @@
 #include "client/common/rules/RecordRows.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -13,7 +14,7 @@ namespace {
 using tavo::ClientTag::SetTagValue;
 using tavo::GetTagValue;
 
-const QString kErrorMark = QStringLiteral("<ERROR>");
+using tavo::protocol::kErrorMark;
 
 bool Unusable(const QString& value)
 {
@@ -112,7 +113,7 @@ int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, c
 // other failure (a lost connection, a time-out, a damaged file) is not.
 bool IsNotFoundReply(const QString& reply)
 {
-    const QString message = GetTagValue(reply, QStringLiteral("ERROR")).trimmed();
+    const QString message = GetTagValue(reply, tavo::protocol::kError).trimmed();
     return message == QStringLiteral("没有找到记录或记录空") || message == QStringLiteral("数据库不存在");
 }
 

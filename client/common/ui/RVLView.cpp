@@ -3,6 +3,8 @@
 #include "client/common/rules/CellText.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/core/ProtocolApi.h"
+#include "shared/auth/OperatorRecord.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
@@ -53,7 +55,7 @@ QString BrowsedDatabasePath(const QString& folder, const QString& name)
 
 QString ShownFieldValue(const QString& name, const QString& value)
 {
-    if (name == QStringLiteral("密码"))
+    if (name == tavo::auth::OperatorRecord::kPassword)
         return value.isEmpty() ? QString() : QStringLiteral("*");
     return value;
 }
@@ -160,7 +162,7 @@ void RVLView::FmtFile_Click()
         if (!self)
             return;
         if (refused) {
-            const QString reason = tavo::TrimBlanks(tavo::GetTagValue(reply, QStringLiteral("ERROR")));
+            const QString reason = tavo::TrimBlanks(tavo::GetTagValue(reply, tavo::protocol::kError));
             tavo::ui::Messages().showMessage(m_path + QStringLiteral("：") + (reason.isEmpty() ? reply : reason),
                                              windowTitle(), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning,
                                              this);

@@ -1,5 +1,6 @@
-// The protocol's words and reply blocks, and the rule that the server and the
-// shared libraries spell those words only through shared/protocol.
+// The protocol's words and reply blocks, and the rule that the server, the
+// client and the shared libraries spell those words only through
+// shared/protocol.
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 
@@ -95,32 +96,106 @@ bool Spells(const QString& literal, const QString& word)
            literal.contains(QLatin1Char('<') + word + QStringLiteral(" />"));
 }
 
-TEST(ProtocolWords, TheServerAndTheSharedLibrariesSpellThemOnlyHere)
+// The literals in product code that equal a protocol word but mean something
+// else, each by its file, the literal and the text of its line (trimmed);
+// anything else spelling a word is a finding.
+struct Exception {
+    QString path;
+    QString literal;
+    QString lineText;
+};
+
+bool IsException(const QString& path, const QString& literal, const QString& lineText)
+{
+    static const QList<Exception> exceptions = {
+        // The condition grid's column captions, shown to the operator.
+        {"client/common/ui/ConditionEditor.cpp", "关系",
+         R"(const QString heads[4] = {QStringLiteral("关系"), QStringLiteral("对象"), QStringLiteral("条件"), QStringLiteral("目标")};)"},
+        {"client/common/ui/ConditionEditor.cpp", "对象",
+         R"(const QString heads[4] = {QStringLiteral("关系"), QStringLiteral("对象"), QStringLiteral("条件"), QStringLiteral("目标")};)"},
+        {"client/common/ui/ConditionEditor.cpp", "条件",
+         R"(const QString heads[4] = {QStringLiteral("关系"), QStringLiteral("对象"), QStringLiteral("条件"), QStringLiteral("目标")};)"},
+        {"client/common/ui/ConditionEditor.cpp", "目标",
+         R"(const QString heads[4] = {QStringLiteral("关系"), QStringLiteral("对象"), QStringLiteral("条件"), QStringLiteral("目标")};)"},
+        // The operator form's field labels.
+        {"client/shell/ClientUserfrm.cpp", "用户名",
+         R"(const std::pair<QString, QWidget*> rows[] = {{QStringLiteral("用户名"), UserID},)"},
+        {"client/shell/ClientUserfrm.cpp", "密码", R"({QStringLiteral("密码"), UserPass},)"},
+        // The login button's caption, and the last word of the login's log entry.
+        {"client/shell/Loginfrm.cpp", "登录",
+         R"(buttons->addWidget(framed(m_logincmd, m_shape3, QStringLiteral("Logincmd"), QStringLiteral("登录"),)"},
+        {"client/shell/Loginfrm.cpp", "登录",
+         R"(QStringLiteral("从[") + localIP() + QStringLiteral("]以用户：") + name + QStringLiteral("登录"));)"},
+    };
+    for (const Exception& e : exceptions) {
+        if (e.path == path && e.literal == literal && e.lineText == lineText)
+            return true;
+    }
+    return false;
+}
+
+// The product code scanned: tests, benchmarks and fuzzers are left out, as
+// they spell the bytes on purpose.
+QStringList ScannedFiles(const QDir& root)
+{
+    QStringList paths;
+    for (const QString& folder : {QStringLiteral("server"), QStringLiteral("shared"), QStringLiteral("client")}) {
+        QDirIterator it(root.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = root.relativeFilePath(it.next());
+            if (!path.startsWith(QLatin1String("shared/protocol/")))
+                paths << path;
+        }
+    }
+    return paths;
+}
+
+// The literals of a source that spell a protocol word, as "path:line: literal".
+QStringList Findings(const QString& path, const QString& source, const QSet<QString>& words)
+{
+    QStringList found;
+    const QStringList lines = source.split(QLatin1Char('\n'));
+    for (const auto& [line, literal] : StringLiterals(source)) {
+        if (IsException(path, literal, lines.value(line - 1).trimmed()))
+            continue;
+        for (const QString& word : words) {
+            if (Spells(literal, word))
+                found << QStringLiteral("%1:%2: \"%3\"").arg(path).arg(line).arg(literal);
+        }
+    }
+    return found;
+}
+
+TEST(ProtocolWords, TheServerTheClientAndTheSharedLibrariesSpellThemOnlyHere)
 {
     const QSet<QString> words = ProtocolWords();
     const QDir root(QStringLiteral(TAVO_SOURCE_DIR));
     QStringList found;
     int files = 0;
-    for (const QString& folder : {QStringLiteral("server"), QStringLiteral("shared")}) {
-        QDirIterator it(root.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = root.relativeFilePath(it.next());
-            if (path.startsWith(QLatin1String("shared/protocol/")))
-                continue;
-            QFile file(root.filePath(path));
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            ++files;
-            for (const auto& [line, literal] : StringLiterals(QString::fromUtf8(file.readAll()))) {
-                for (const QString& word : words) {
-                    if (Spells(literal, word))
-                        found << QStringLiteral("%1:%2: \"%3\"").arg(path).arg(line).arg(literal);
-                }
-            }
-        }
+    QSet<QString> folders;
+    for (const QString& path : ScannedFiles(root)) {
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        folders.insert(path.section(QLatin1Char('/'), 0, 0));
+        found << Findings(path, QString::fromUtf8(file.readAll()), words);
     }
-    EXPECT_GT(files, 100);
+    EXPECT_GT(files, 200);
+    EXPECT_EQ(folders, QSet<QString>({QStringLiteral("server"), QStringLiteral("shared"), QStringLiteral("client")}));
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ProtocolWords, TheScanFindsAWordPlantedInTheClient)
+{
+    const QString planted = QStringLiteral("    request.Add(QStringLiteral(\"读取记录\"));\n");
+    EXPECT_EQ(Findings(QStringLiteral("client/core/ServApi.cpp"), planted, ProtocolWords()),
+              QStringList({QStringLiteral("client/core/ServApi.cpp:1: \"读取记录\"")}));
+    // An exception covers its own line only.
+    EXPECT_EQ(Findings(QStringLiteral("client/shell/Loginfrm.cpp"), QStringLiteral("f(QStringLiteral(\"登录\"));"),
+                       ProtocolWords())
+                  .size(),
+              1);
 }
 
 TEST(ProtocolWords, TheScanFindsWordsInLiteralsButNotInComments)
