@@ -16,12 +16,6 @@ namespace arg = tavo::protocol::arg;
 namespace reply = tavo::protocol::reply;
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString& kSuccess = tavo::protocol::kSuccessMark;
-const QString& kDbTag = arg::kDatabase;
-const QString& kItemTag = arg::kItem;
-const QString& kKeyTag = arg::kKey;
-const QString& kValueTag = arg::kValue;
-const QString& kRecordList = reply::kRecordList;
 
 // Record keys lose blanks (U+0020) only.
 using tavo::TrimSpaces;
@@ -71,27 +65,27 @@ QString ServApi::Send(const RequestBuilder& request)
 int ServApi::change(const RequestBuilder& request)
 {
     dropRecordBuffer();
-    return Send(request).contains(kSuccess) ? 0 : 1;
+    return Send(request).contains(tavo::protocol::kSuccessMark) ? 0 : 1;
 }
 
 int ServApi::CreateDatabase(const QString& database)
 {
-    return change(RequestBuilder(cmd::kCreateDatabase).arg(kDbTag, database).arg(arg::kInitialValue, {}));
+    return change(RequestBuilder(cmd::kCreateDatabase).arg(arg::kDatabase, database).arg(arg::kInitialValue, {}));
 }
 
 int ServApi::CreateItem(const QString& database, const QString& item, const QString& initialValue)
 {
     return change(RequestBuilder(cmd::kCreateItem)
-                      .arg(kDbTag, tavo::TrimBlanks(database))
-                      .arg(kItemTag, tavo::TrimBlanks(item))
+                      .arg(arg::kDatabase, tavo::TrimBlanks(database))
+                      .arg(arg::kItem, tavo::TrimBlanks(item))
                       .arg(arg::kInitialValue, initialValue));
 }
 
 int ServApi::DeleteItem(const QString& database, const QString& item)
 {
     return change(RequestBuilder(cmd::kDeleteItem)
-                      .arg(kDbTag, tavo::TrimBlanks(database))
-                      .arg(kItemTag, tavo::TrimBlanks(item)));
+                      .arg(arg::kDatabase, tavo::TrimBlanks(database))
+                      .arg(arg::kItem, tavo::TrimBlanks(item)));
 }
 
 int ServApi::WriteRecord(const QString& database, const QString& item, const QString& key, const QString& value)
@@ -99,27 +93,27 @@ int ServApi::WriteRecord(const QString& database, const QString& item, const QSt
     if (key.isEmpty())
         return 2;
     return change(RequestBuilder(cmd::kSetRecord)
-                      .arg(kDbTag, tavo::TrimBlanks(database))
-                      .arg(kItemTag, tavo::TrimBlanks(item))
-                      .arg(kKeyTag, TrimSpaces(key))
-                      .arg(kValueTag, value));
+                      .arg(arg::kDatabase, tavo::TrimBlanks(database))
+                      .arg(arg::kItem, tavo::TrimBlanks(item))
+                      .arg(arg::kKey, TrimSpaces(key))
+                      .arg(arg::kValue, value));
 }
 
 int ServApi::CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value)
 {
     return change(RequestBuilder(cmd::kCreateRecord)
-                      .arg(kDbTag, tavo::TrimBlanks(database))
-                      .arg(kItemTag, tavo::TrimBlanks(item))
-                      .arg(kKeyTag, TrimSpaces(key))
-                      .arg(kValueTag, value));
+                      .arg(arg::kDatabase, tavo::TrimBlanks(database))
+                      .arg(arg::kItem, tavo::TrimBlanks(item))
+                      .arg(arg::kKey, TrimSpaces(key))
+                      .arg(arg::kValue, value));
 }
 
 int ServApi::DeleteRecord(const QString& database, const QString& item, const QString& key)
 {
     return change(RequestBuilder(cmd::kDeleteRecord)
-                      .arg(kDbTag, tavo::TrimBlanks(database))
-                      .arg(kItemTag, tavo::TrimBlanks(item))
-                      .arg(kKeyTag, TrimSpaces(key)));
+                      .arg(arg::kDatabase, tavo::TrimBlanks(database))
+                      .arg(arg::kItem, tavo::TrimBlanks(item))
+                      .arg(arg::kKey, TrimSpaces(key)));
 }
 
 ReplaceOutcome ServApi::ReplaceRecord(const QString& database, const QString& item, const QString& key,
@@ -133,13 +127,13 @@ ReplaceOutcome ServApi::ReplaceRecord(const QString& database, const QString& it
     dropRecordBuffer();
     const QString name = TrimSpaces(key);
     const QString reply = Send(RequestBuilder(cmd::kReplaceRecord)
-                                   .arg(kDbTag, tavo::TrimBlanks(database))
-                                   .arg(kItemTag, tavo::TrimBlanks(item))
-                                   .arg(kKeyTag, name)
-                                   .arg(kValueTag, value));
-    result.code = reply.contains(kSuccess) ? 0 : 1;
+                                   .arg(arg::kDatabase, tavo::TrimBlanks(database))
+                                   .arg(arg::kItem, tavo::TrimBlanks(item))
+                                   .arg(arg::kKey, name)
+                                   .arg(arg::kValue, value));
+    result.code = reply.contains(tavo::protocol::kSuccessMark) ? 0 : 1;
     // The previous value comes first, in the record's tags, before the success block.
-    const qsizetype block = reply.indexOf(kSuccess);
+    const qsizetype block = reply.indexOf(tavo::protocol::kSuccessMark);
     if (result.code == 0 && block > 0)
         result.previous = tavo::GetTagValueUnlimited(reply.left(block), name);
     return result;
@@ -148,9 +142,9 @@ ReplaceOutcome ServApi::ReplaceRecord(const QString& database, const QString& it
 QString ServApi::ReadRecord(const QString& database, const QString& item, const QString& key)
 {
     const QString reply = Send(RequestBuilder(cmd::kReadRecord)
-                                   .arg(kDbTag, database)
-                                   .arg(kItemTag, item)
-                                   .arg(kKeyTag, key));
+                                   .arg(arg::kDatabase, database)
+                                   .arg(arg::kItem, item)
+                                   .arg(arg::kKey, key));
     const QString value = tavo::GetTagValue(reply, key);
     return value.isEmpty() ? reply : value;
 }
@@ -171,9 +165,9 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
     if (item.isEmpty()) {
         // A whole-file lookup is not buffered; a failure gives "" like every buffered read.
         const QString reply = Send(RequestBuilder(cmd::kReadRecord)
-                                       .arg(kDbTag, database)
-                                       .arg(kItemTag, item)
-                                       .arg(kKeyTag, key));
+                                       .arg(arg::kDatabase, database)
+                                       .arg(arg::kItem, item)
+                                       .arg(arg::kKey, key));
         return tavo::GetTagValue(reply, key);
     }
     const bool sameItem = bufferFresh() && m_buffer.database == database && m_buffer.item == item;
@@ -191,9 +185,9 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
         }
     }
     const QString reply = Send(RequestBuilder(cmd::kBufferedRead)
-                                   .arg(kDbTag, tavo::TrimBlanks(database))
-                                   .arg(kItemTag, tavo::TrimBlanks(item))
-                                   .arg(kKeyTag, name));
+                                   .arg(arg::kDatabase, tavo::TrimBlanks(database))
+                                   .arg(arg::kItem, tavo::TrimBlanks(item))
+                                   .arg(arg::kKey, name));
     m_buffer.database = database;
     m_buffer.item = item;
     m_buffer.key = key;
@@ -206,7 +200,7 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
 QString ServApi::CheckDatabase(const QString& database, int functionCode)
 {
     const QString reply = Send(RequestBuilder(cmd::kCheckDatabase)
-                                   .arg(kDbTag, database)
+                                   .arg(arg::kDatabase, database)
                                    .arg(arg::kFunctionCode, QString::number(functionCode)));
     const QString value = tavo::GetTagValue(reply, reply::kCheckResult);
     return value.isEmpty() ? QStringLiteral("-1") : value;
@@ -232,7 +226,7 @@ QString ServApi::GetUserName(int n)
     if (n >= 2 && !m_users.entries.isEmpty())
         return m_users.entry(n);
     m_users.clear();
-    const QString list = tavo::GetTagValue(Send(RequestBuilder(cmd::kUserList)), kRecordList);
+    const QString list = tavo::GetTagValue(Send(RequestBuilder(cmd::kUserList)), reply::kRecordList);
     qsizetype pos = 0;
     for (int examined = 0; examined < kUserLines; ++examined) {
         const qsizetype end = list.indexOf(kCrLf, pos);
@@ -253,7 +247,7 @@ QString ServApi::GetItemName(const QString& database, int n)
     m_items.clear();
     m_items.key = key;
     m_items.hasKey = true;
-    ReadList(Send(RequestBuilder(cmd::kListItems).arg(kDbTag, database)), reply::kItemList,
+    ReadList(Send(RequestBuilder(cmd::kListItems).arg(arg::kDatabase, database)), reply::kItemList,
              kItemEntries, m_items.entries);
     return m_items.entry(n);
 }
@@ -266,7 +260,7 @@ QString ServApi::GetRecordName(const QString& database, const QString& item, int
     m_records.clear();
     m_records.key = key;
     m_records.hasKey = true;
-    ReadList(Send(RequestBuilder(cmd::kListRecords).arg(kDbTag, database).arg(kItemTag, item)), kRecordList,
+    ReadList(Send(RequestBuilder(cmd::kListRecords).arg(arg::kDatabase, database).arg(arg::kItem, item)), reply::kRecordList,
              kRecordEntries, m_records.entries);
     return m_records.entry(n);
 }
@@ -278,16 +272,16 @@ QString ServApi::FindRecords(const QString& database, const QString& item, const
         return m_found.entry(n);
     m_found.clear();
     RequestBuilder request(cmd::kFindRecords);
-    request.arg(kDbTag, database);
+    request.arg(arg::kDatabase, database);
     if (!item.isEmpty())
-        request.arg(kItemTag, item);
+        request.arg(arg::kItem, item);
     if (!required.isEmpty())
         request.arg(arg::kRequired, required);
     if (!optional.isEmpty())
         request.arg(arg::kOptional, optional);
     if (!excluded.isEmpty())
         request.arg(arg::kExcluded, excluded);
-    ReadList(Send(request), kRecordList, kRecordEntries, m_found.entries);
+    ReadList(Send(request), reply::kRecordList, kRecordEntries, m_found.entries);
     return m_found.entry(n);
 }
 
@@ -316,13 +310,13 @@ QString ServApi::QueryRecords(const QString& database, const QString& item, cons
     if (tavo::Val(CheckDatabase(database, 0)) <= 0)
         return {};
     RequestBuilder request(cmd::kFieldQuery);
-    request.arg(kDbTag, tavo::TrimBlanks(database));
+    request.arg(arg::kDatabase, tavo::TrimBlanks(database));
     if (!item.isEmpty())
-        request.arg(kItemTag, tavo::TrimBlanks(item));
+        request.arg(arg::kItem, tavo::TrimBlanks(item));
     request.raw(conditions);
     const QString reply = Send(request);
-    ReadList(reply, kRecordList, kRecordEntries, m_queried.entries);
-    if (reply.contains(tavo::OpenTag(kRecordList))) {
+    ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
+    if (reply.contains(tavo::OpenTag(reply::kRecordList))) {
         m_queried.key = key;
         m_queried.hasKey = true;
     }

@@ -20,12 +20,6 @@ namespace arg = tavo::protocol::arg;
 namespace reply = tavo::protocol::reply;
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString& kSuccess = tavo::protocol::kSuccessMark;
-const QString& kDbTag = arg::kDatabase;
-const QString& kItemTag = arg::kItem;
-const QString& kKeyTag = arg::kKey;
-const QString& kValueTag = arg::kValue;
-const QString& kRecordList = reply::kRecordList;
 
 // The core's list limits, so the fake's lists end where the real ones do.
 constexpr int kItemEntries = ServApi::kItemEntries;
@@ -39,7 +33,7 @@ using tavo::TaggedResult;
 
 int ChangeCode(const QString& reply)
 {
-    return reply.contains(kSuccess) ? 0 : 1;
+    return reply.contains(tavo::protocol::kSuccessMark) ? 0 : 1;
 }
 
 using tavo::PrepareRecordValue;
@@ -377,11 +371,11 @@ QString FakeRvlStore::serveRecordList(const QString& database, const QString& it
         return ErrorBlock(QStringLiteral("数据库操作错误"));
     const tavo::ItemRange range = tavo::FindItemRange(*text, item);
     if (!range.found)
-        return ListReply(kRecordList, {}) + ErrorBlock(QStringLiteral("指定的项目不存在"));
+        return ListReply(reply::kRecordList, {}) + ErrorBlock(QStringLiteral("指定的项目不存在"));
     const QStringList names = TopLevelNames(*text, range.begin, range.end);
     if (names.isEmpty())
-        return ListReply(kRecordList, {}) + ErrorBlock(QStringLiteral("项目没有记录"));
-    return ListReply(kRecordList, names);
+        return ListReply(reply::kRecordList, {}) + ErrorBlock(QStringLiteral("项目没有记录"));
+    return ListReply(reply::kRecordList, names);
 }
 
 QString FakeRvlStore::serveDatabaseList(const QString& folderName, const QString& pattern) const
@@ -447,7 +441,7 @@ QString FakeRvlStore::serveKeySearch(const QString& database, const QString& ite
 
 QString FakeRvlStore::ReadRecord(const QString& database, const QString& item, const QString& key)
 {
-    const QString reply = exchange(cmd::kReadRecord, {{kDbTag, database}, {kItemTag, item}, {kKeyTag, key}},
+    const QString reply = exchange(cmd::kReadRecord, {{arg::kDatabase, database}, {arg::kItem, item}, {arg::kKey, key}},
                                    [&] { return serveRead(database, item, key); });
     const QString value = tavo::GetTagValue(reply, key);
     return value.isEmpty() ? reply : value;
@@ -458,7 +452,7 @@ QString FakeRvlStore::ReadRecordBuffered(const QString& database, const QString&
     const QString name = TrimSpaces(key);
     if (item.isEmpty()) {
         const QString reply =
-            exchange(cmd::kReadRecord, {{kDbTag, database}, {kItemTag, item}, {kKeyTag, key}},
+            exchange(cmd::kReadRecord, {{arg::kDatabase, database}, {arg::kItem, item}, {arg::kKey, key}},
                      [&] { return serveRead(database, item, key); });
         return tavo::GetTagValue(reply, key);
     }
@@ -475,7 +469,7 @@ QString FakeRvlStore::ReadRecordBuffered(const QString& database, const QString&
     }
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
-    const QString reply = exchange(cmd::kBufferedRead, {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}},
+    const QString reply = exchange(cmd::kBufferedRead, {{arg::kDatabase, db}, {arg::kItem, it}, {arg::kKey, name}},
                                    [&] { return serveBufferedRead(db, it, name); });
     m_buffer.database = database;
     m_buffer.item = item;
@@ -495,7 +489,7 @@ int FakeRvlStore::WriteRecord(const QString& database, const QString& item, cons
     const QString it = tavo::TrimBlanks(item);
     const QString name = TrimSpaces(key);
     return ChangeCode(exchange(cmd::kSetRecord,
-                               {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}, {kValueTag, value}}, [&] {
+                               {{arg::kDatabase, db}, {arg::kItem, it}, {arg::kKey, name}, {arg::kValue, value}}, [&] {
                                    switch (setRecord(db, it, name, value, nullptr)) {
                                    case 0: return SuccessBlock(QStringLiteral("记录设定成功"));
                                    case 1: return SuccessBlock(QStringLiteral("记录创建成功"));
@@ -520,7 +514,7 @@ ReplaceOutcome FakeRvlStore::ReplaceRecord(const QString& database, const QStrin
     const QString it = tavo::TrimBlanks(item);
     const QString name = TrimSpaces(key);
     const QString reply = exchange(
-        cmd::kReplaceRecord, {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}, {kValueTag, value}}, [&] {
+        cmd::kReplaceRecord, {{arg::kDatabase, db}, {arg::kItem, it}, {arg::kKey, name}, {arg::kValue, value}}, [&] {
             QString previous;
             const int code = setRecord(db, it, name, value, &previous);
             if (code == 3)
@@ -537,7 +531,7 @@ ReplaceOutcome FakeRvlStore::ReplaceRecord(const QString& database, const QStrin
             }
         });
     outcome.code = ChangeCode(reply);
-    const qsizetype block = reply.indexOf(kSuccess);
+    const qsizetype block = reply.indexOf(tavo::protocol::kSuccessMark);
     if (outcome.code == 0 && block > 0)
         outcome.previous = tavo::GetTagValueUnlimited(reply.left(block), name);
     return outcome;
@@ -549,7 +543,7 @@ int FakeRvlStore::DeleteRecord(const QString& database, const QString& item, con
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
     const QString name = TrimSpaces(key);
-    return ChangeCode(exchange(cmd::kDeleteRecord, {{kDbTag, db}, {kItemTag, it}, {kKeyTag, name}}, [&] {
+    return ChangeCode(exchange(cmd::kDeleteRecord, {{arg::kDatabase, db}, {arg::kItem, it}, {arg::kKey, name}}, [&] {
         switch (setRecord(db, it, name, QString(), nullptr)) {
         case 0: return SuccessBlock(QStringLiteral("记录设定成功"));
         case 1:
@@ -563,7 +557,7 @@ int FakeRvlStore::DeleteRecord(const QString& database, const QString& item, con
 int FakeRvlStore::CreateDatabase(const QString& database)
 {
     m_buffer.held = false;
-    return ChangeCode(exchange(cmd::kCreateDatabase, {{kDbTag, database}, {arg::kInitialValue, {}}},
+    return ChangeCode(exchange(cmd::kCreateDatabase, {{arg::kDatabase, database}, {arg::kInitialValue, {}}},
                                [&] { return serveCreateDatabase(database); }));
 }
 
@@ -573,7 +567,7 @@ int FakeRvlStore::CreateItem(const QString& database, const QString& item, const
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
     return ChangeCode(exchange(cmd::kCreateItem,
-                               {{kDbTag, db}, {kItemTag, it}, {arg::kInitialValue, initialValue}},
+                               {{arg::kDatabase, db}, {arg::kItem, it}, {arg::kInitialValue, initialValue}},
                                [&] { return serveCreateItem(db, it, initialValue); }));
 }
 
@@ -582,7 +576,7 @@ int FakeRvlStore::DeleteItem(const QString& database, const QString& item)
     m_buffer.held = false;
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
-    return ChangeCode(exchange(cmd::kDeleteItem, {{kDbTag, db}, {kItemTag, it}},
+    return ChangeCode(exchange(cmd::kDeleteItem, {{arg::kDatabase, db}, {arg::kItem, it}},
                                [&] { return serveDeleteItem(db, it); }));
 }
 
@@ -594,7 +588,7 @@ QString FakeRvlStore::GetItemName(const QString& database, int n)
     m_items.clear();
     m_items.key = key;
     m_items.hasKey = true;
-    ReadList(exchange(cmd::kListItems, {{kDbTag, database}}, [&] { return serveItemList(database); }),
+    ReadList(exchange(cmd::kListItems, {{arg::kDatabase, database}}, [&] { return serveItemList(database); }),
              reply::kItemList, kItemEntries, m_items.entries);
     return m_items.entry(n);
 }
@@ -607,9 +601,9 @@ QString FakeRvlStore::GetRecordName(const QString& database, const QString& item
     m_records.clear();
     m_records.key = key;
     m_records.hasKey = true;
-    ReadList(exchange(cmd::kListRecords, {{kDbTag, database}, {kItemTag, item}},
+    ReadList(exchange(cmd::kListRecords, {{arg::kDatabase, database}, {arg::kItem, item}},
                       [&] { return serveRecordList(database, item); }),
-             kRecordList, kRecordEntries, m_records.entries);
+             reply::kRecordList, kRecordEntries, m_records.entries);
     return m_records.entry(n);
 }
 
@@ -630,7 +624,7 @@ QString FakeRvlStore::GetDatabaseName(const QString& folder, const QString& patt
 QString FakeRvlStore::CheckDatabase(const QString& database, int functionCode)
 {
     const QString reply =
-        exchange(cmd::kCheckDatabase, {{kDbTag, database}, {arg::kFunctionCode, QString::number(functionCode)}},
+        exchange(cmd::kCheckDatabase, {{arg::kDatabase, database}, {arg::kFunctionCode, QString::number(functionCode)}},
                  [&] { return serveCheck(database, functionCode); });
     const QString value = tavo::GetTagValue(reply, reply::kCheckResult);
     return value.isEmpty() ? QStringLiteral("-1") : value;
@@ -642,9 +636,9 @@ QString FakeRvlStore::FindRecords(const QString& database, const QString& item, 
     if (n >= 2 && !m_found.entries.isEmpty())
         return m_found.entry(n);
     m_found.clear();
-    Args args{{kDbTag, database}};
+    Args args{{arg::kDatabase, database}};
     if (!item.isEmpty())
-        args.append({kItemTag, item});
+        args.append({arg::kItem, item});
     if (!required.isEmpty())
         args.append({arg::kRequired, required});
     if (!optional.isEmpty())
@@ -653,7 +647,7 @@ QString FakeRvlStore::FindRecords(const QString& database, const QString& item, 
         args.append({arg::kExcluded, excluded});
     ReadList(exchange(cmd::kFindRecords, args,
                       [&] { return serveKeySearch(database, item, required, optional, excluded); }),
-             kRecordList, kRecordEntries, m_found.entries);
+             reply::kRecordList, kRecordEntries, m_found.entries);
     return m_found.entry(n);
 }
 
@@ -667,13 +661,13 @@ QString FakeRvlStore::QueryRecords(const QString& database, const QString& item,
         return {};
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
-    Args args{{kDbTag, db}};
+    Args args{{arg::kDatabase, db}};
     if (!item.isEmpty())
-        args.append({kItemTag, it});
+        args.append({arg::kItem, it});
     const QString reply = exchange(cmd::kFieldQuery, args,
                                    [&] { return serveFieldQuery(db, it, conditions); }, conditions.isNull() ? QStringLiteral("") : conditions);
-    ReadList(reply, kRecordList, kRecordEntries, m_queried.entries);
-    if (reply.contains(tavo::OpenTag(kRecordList))) {
+    ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
+    if (reply.contains(tavo::OpenTag(reply::kRecordList))) {
         m_queried.key = key;
         m_queried.hasKey = true;
     }
