@@ -19,6 +19,13 @@ struct ListCache {
         key.clear();
         hasKey = false;
     }
+    // Empties the list and takes the key of the list about to be fetched.
+    void startFor(const QStringList& k)
+    {
+        entries.clear();
+        key = k;
+        hasKey = true;
+    }
     // The n-th entry (from 1), or "".
     QString entry(int n) const { return n >= 1 && n <= entries.size() ? entries.at(n - 1) : QString(); }
     bool answers(int n, const QStringList& k) const { return n >= 2 && !entries.isEmpty() && hasKey && key == k; }

@@ -244,9 +244,7 @@ QString ServApi::GetItemName(const QString& database, int n)
     const QStringList key{database};
     if (m_items.answers(n, key))
         return m_items.entry(n);
-    m_items.clear();
-    m_items.key = key;
-    m_items.hasKey = true;
+    m_items.startFor(key);
     ReadList(Send(RequestBuilder(cmd::kListItems).arg(arg::kDatabase, database)), reply::kItemList,
              kItemEntries, m_items.entries);
     return m_items.entry(n);
@@ -257,9 +255,7 @@ QString ServApi::GetRecordName(const QString& database, const QString& item, int
     const QStringList key{database, item};
     if (m_records.answers(n, key))
         return m_records.entry(n);
-    m_records.clear();
-    m_records.key = key;
-    m_records.hasKey = true;
+    m_records.startFor(key);
     ReadList(Send(RequestBuilder(cmd::kListRecords).arg(arg::kDatabase, database).arg(arg::kItem, item)), reply::kRecordList,
              kRecordEntries, m_records.entries);
     return m_records.entry(n);
@@ -290,9 +286,7 @@ QString ServApi::GetDatabaseName(const QString& folder, const QString& descripti
     const QStringList key{folder, description};
     if (m_databases.answers(n, key))
         return m_databases.entry(n);
-    m_databases.clear();
-    m_databases.key = key;
-    m_databases.hasKey = true;
+    m_databases.startFor(key);
     ReadList(Send(RequestBuilder(cmd::kListDatabases)
                       .arg(arg::kFolder, folder)
                       .arg(arg::kFilePattern, description)),

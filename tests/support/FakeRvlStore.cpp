@@ -585,9 +585,7 @@ QString FakeRvlStore::GetItemName(const QString& database, int n)
     const QStringList key{database};
     if (m_items.answers(n, key))
         return m_items.entry(n);
-    m_items.clear();
-    m_items.key = key;
-    m_items.hasKey = true;
+    m_items.startFor(key);
     ReadList(exchange(cmd::kListItems, {{arg::kDatabase, database}}, [&] { return serveItemList(database); }),
              reply::kItemList, kItemEntries, m_items.entries);
     return m_items.entry(n);
@@ -598,9 +596,7 @@ QString FakeRvlStore::GetRecordName(const QString& database, const QString& item
     const QStringList key{database, item};
     if (m_records.answers(n, key))
         return m_records.entry(n);
-    m_records.clear();
-    m_records.key = key;
-    m_records.hasKey = true;
+    m_records.startFor(key);
     ReadList(exchange(cmd::kListRecords, {{arg::kDatabase, database}, {arg::kItem, item}},
                       [&] { return serveRecordList(database, item); }),
              reply::kRecordList, kRecordEntries, m_records.entries);
@@ -612,9 +608,7 @@ QString FakeRvlStore::GetDatabaseName(const QString& folder, const QString& patt
     const QStringList key{folder, pattern};
     if (m_databaseNames.answers(n, key))
         return m_databaseNames.entry(n);
-    m_databaseNames.clear();
-    m_databaseNames.key = key;
-    m_databaseNames.hasKey = true;
+    m_databaseNames.startFor(key);
     ReadList(exchange(cmd::kListDatabases, {{arg::kFolder, folder}, {arg::kFilePattern, pattern}},
                       [&] { return serveDatabaseList(folder, pattern); }),
              reply::kFileList, kDatabaseEntries, m_databaseNames.entries);

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace hostra;
 using namespace hostra::test;
 using tavo::ui::RecordingMessageSink;
@@ -91,9 +93,35 @@ protected:
     }
     void TearDown() override
     {
+        if (menuRoot) {
+            delete login.menu();
+            AppPaths::clearRunTempDir();
+            AppPaths::setRootForTests(QString());
+        }
         tavo::SetTimeStampSource({});
         SetClock(nullptr);
         delete &WaitFrm::Instance();
+    }
+
+    // The real main menu in place of the stand-in, with a folder for its
+    // session pictures.
+    void useRealMenu()
+    {
+        menuRoot.emplace();
+        ASSERT_TRUE(menuRoot->isValid());
+        AppPaths::setRootForTests(menuRoot->path());
+        BindMenuHooks(login, link, menuWindows);
+        login.setQuitHook([this] { ++quits; });
+    }
+
+    // The server restarts, so the reconnected channel is not logged in; the
+    // next request finds that out.
+    void loseSession()
+    {
+        server.stop();
+        ASSERT_TRUE(WaitFor([this] { return !link.transport.isReady(); }));
+        ASSERT_TRUE(server.start(port));
+        link.api.GetServerDate();
     }
 
     void startUp(bool debug = false)
@@ -155,6 +183,8 @@ protected:
     LoginSession session;
     Loginfrm login{link, session};
     int quits = 0;
+    WindowRegistry menuWindows;
+    std::optional<QTemporaryDir> menuRoot;
     qint64 menuAt = -1;
 };
 
@@ -324,12 +354,7 @@ TEST_F(LoginfrmTest, DebugModeShowsTheTransportWindow)
 
 TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheMainMenu)
 {
-    QTemporaryDir root;  // the menu's session pictures
-    ASSERT_TRUE(root.isValid());
-    AppPaths::setRootForTests(root.path());
-    WindowRegistry windows;
-    BindMenuHooks(login, link, windows);
-    login.setQuitHook([this] { ++quits; });
+    useRealMenu();
     startUp();
     ASSERT_TRUE(userListFilled());
     logIn(QStringLiteral("user"), QString());
@@ -339,11 +364,7 @@ TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheMainMenu)
     EXPECT_TRUE(login.menu()->isVisible());
     EXPECT_FALSE(login.isVisible());
 
-    // The server restarts: the reconnected channel is not logged in.
-    server.stop();
-    ASSERT_TRUE(WaitFor([this] { return !link.transport.isReady(); }));
-    ASSERT_TRUE(server.start(port));
-    link.api.GetServerDate();
+    loseSession();
     EXPECT_TRUE(login.isVisible());
     EXPECT_TRUE(WaitFrm::Instance().History().contains(QStringLiteral("注意:") + Loginfrm::kSessionLostNotice));
 
@@ -353,9 +374,6 @@ TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheMainMenu)
     QWidget* setPass = login.findChild<QWidget*>(QStringLiteral("SetPass"));
     ASSERT_NE(setPass, nullptr);
     EXPECT_TRUE(setPass->isVisible());
-    delete login.menu();
-    AppPaths::clearRunTempDir();
-    AppPaths::setRootForTests(QString());
 }
 
 TEST_F(LoginfrmTest, ARefusalAfterASessionNamesWhoTriedNotTheLastOperator)
@@ -377,12 +395,7 @@ TEST_F(LoginfrmTest, ARefusalAfterASessionNamesWhoTriedNotTheLastOperator)
 
 TEST_F(LoginfrmTest, AnEndedSessionLeavesNoPasswordAndTheMenuComesBackWhereItWasLeft)
 {
-    QTemporaryDir root;  // the menu's session pictures
-    ASSERT_TRUE(root.isValid());
-    AppPaths::setRootForTests(root.path());
-    WindowRegistry windows;
-    BindMenuHooks(login, link, windows);
-    login.setQuitHook([this] { ++quits; });
+    useRealMenu();
     startUp();
     ASSERT_TRUE(userListFilled());
 
@@ -403,13 +416,7 @@ TEST_F(LoginfrmTest, AnEndedSessionLeavesNoPasswordAndTheMenuComesBackWhereItWas
     EXPECT_EQ(login.menu()->pos(), leftAt);
 
     // The session is lost while the menu is open.
-    server.stop();
-    ASSERT_TRUE(WaitFor([this] { return !link.transport.isReady(); }));
-    ASSERT_TRUE(server.start(port));
-    link.api.GetServerDate();
+    loseSession();
     EXPECT_TRUE(login.isVisible());
     EXPECT_EQ(passtxt()->text(), QString());
-    delete login.menu();
-    AppPaths::clearRunTempDir();
-    AppPaths::setRootForTests(QString());
 }
