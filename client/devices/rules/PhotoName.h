@@ -10,6 +10,10 @@ class ClockService;
 // What a capture method returns when no camera is ready.
 inline const QString kNoPhoto = QStringLiteral("Nul");
 
+// What a window that captures tells when CamConnect finds no camera; the
+// same text in every window.
+inline const QString kNoCamera = QStringLiteral("没有可用的摄像头");
+
 // "" and "Nul" both mean that there is no photo to show or keep.
 bool IsNoPhoto(const QString& name);
 

@@ -259,3 +259,20 @@ TEST_F(AutoCamTest, TheSizeOfTheVideoLaysTheWindowOut)
     EXPECT_LE(cam->PicSupp()->geometry().right(), video->geometry().right());
     EXPECT_GT(cam->PicSupp()->x(), video->x() + 640 / 2);
 }
+
+TEST_F(AutoCamTest, TheFakeDeviceCanWriteFilesOfGivenSizes)
+{
+    // The surveillance tests compare the sizes of successive snapshots.
+    ASSERT_TRUE(cam->CamConnect(&caller, 0, true));
+    fake->fileSizes = {9000, 12000};
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(1000);
+        names.append(cam->GetPhoto());
+    }
+    EXPECT_EQ(QFileInfo(AutoCam::PhotoPath(names[0])).size(), 9000);
+    EXPECT_EQ(QFileInfo(AutoCam::PhotoPath(names[1])).size(), 12000);
+    EXPECT_EQ(QFileInfo(AutoCam::PhotoPath(names[2])).size(), 12000);
+    QImage padded;
+    EXPECT_TRUE(padded.load(AutoCam::PhotoPath(names[0])));
+}
