@@ -7,6 +7,7 @@
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
 #include "client/common/ui/ProtocolTreeStore.h"
+#include "client/devices/ui/Register.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/ProgramMessageSink.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     hostra::WindowRegistry& windows = hostra::MenuWindows();
     hostra::ProtocolTreeStore serverTree(hostra::Serv());
     hostra::RegisterShell(windows, serverTree);
+    hostra::RegisterDevices(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
     hostra::SetCurrentLogin(&loginState);
