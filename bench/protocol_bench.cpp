@@ -7,7 +7,8 @@
 //
 // The child runs headless (QT_QPA_PLATFORM=offscreen). With
 // TAVO_BENCH_WINDOW=1 it is started on the display instead and shows its
-// window: run the benchmark under xvfb-run then.
+// window: run the benchmark under xvfb-run then. TAVO_BENCH_SERVER names
+// another build of the program to start (an older one, to compare).
 #include "server/net/ServerRuntime.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
@@ -208,9 +209,12 @@ struct ShippedServer {
         // What it prints goes to a file: a pipe nobody reads would stop it.
         process.setStandardOutputFile(QDir(dir.path()).filePath(QStringLiteral("stdout.txt")));
         process.setStandardErrorFile(QDir(dir.path()).filePath(QStringLiteral("stderr.txt")));
-        process.start(QStringLiteral(TAVO_SERVER_PROGRAM), {});
+        const QString program = qEnvironmentVariableIsEmpty("TAVO_BENCH_SERVER")
+                                    ? QStringLiteral(TAVO_SERVER_PROGRAM)
+                                    : qEnvironmentVariable("TAVO_BENCH_SERVER");
+        process.start(program, {});
         if (!process.waitForStarted())
-            qFatal("cannot start %s", TAVO_SERVER_PROGRAM);
+            qFatal("cannot start %s", qPrintable(program));
 
         // It listens once its start-up completes (two seconds).
         for (int attempt = 0; !connection; ++attempt) {
