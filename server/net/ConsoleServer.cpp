@@ -6,6 +6,15 @@
 
 namespace tavo {
 
+namespace {
+
+void FlushOutput()
+{
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 using ui::Messages;
 using ui::MsgButtons;
 using ui::MsgIcon;
@@ -18,9 +27,11 @@ ConsoleServer::ConsoleServer(const QString& workDir, const QString& configFile, 
         m_echo = [](const QString& line) {
             std::fputs(line.toLocal8Bit().constData(), stdout);
             std::fputc('\n', stdout);
-            std::fflush(stdout);
         };
     }
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &FlushOutput);
     m_runtime = std::make_unique<ServerRuntime>(workDir, configFile);
     m_runtime->log().setObserver(this);
     connect(m_runtime.get(), &ServerRuntime::startupCompleted, this, &ConsoleServer::onStartupCompleted);
@@ -34,11 +45,14 @@ ConsoleServer::ConsoleServer(const QString& workDir, const QString& configFile, 
 ConsoleServer::~ConsoleServer()
 {
     m_runtime->log().setObserver(nullptr);
+    FlushOutput();
 }
 
 void ConsoleServer::systemLineAdded(const QString& line)
 {
     m_echo(line);
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
 }
 
 void ConsoleServer::onStartupCompleted()
@@ -52,6 +66,7 @@ void ConsoleServer::onStartupCompleted()
     }
     m_echo(QStringLiteral("TAVOsvr ") + m_runtime->workDir() + QStringLiteral(" :") +
            QString::number(m_runtime->serverPort()));
+    FlushOutput();
     emit ready();
 }
 

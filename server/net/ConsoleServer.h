@@ -8,6 +8,7 @@
 #include "server/net/ServerRuntime.h"
 
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -20,7 +21,7 @@ public:
 
     // workDir: the databases' folder; configFile: the whole command line ("" =
     // "TAVO.CFG"); echo: where each system status line goes (default:
-    // standard output, flushed per line). Start-up begins at once.
+    // standard output). Start-up begins at once.
     ConsoleServer(const QString& workDir, const QString& configFile, Writer echo = {}, int startupDelayMs = 2000,
                   QObject* parent = nullptr);
     ~ConsoleServer() override;
@@ -38,6 +39,10 @@ private:
     void onStartupCompleted();
 
     Writer m_echo;
+    // Standard output is flushed at most every kFlushMs, not once a line: a
+    // burst of requests costs one write.
+    static constexpr int kFlushMs = 100;
+    QTimer m_flushTimer;
     std::unique_ptr<ServerRuntime> m_runtime;
 };
 
