@@ -32,7 +32,7 @@ public:
 
     // Removes stale temporary files, reads the configuration (each problem
     // goes to the system status list), switches the traces as it says, and
-    // starts the idle timer; every channel stays open. For tests.
+    // starts the idle timer; every channel stays open. For tests and benchmarks.
     ConfigLoadResult start();
 
     // The program's start-up, with or without a window: removes the stale
@@ -44,8 +44,6 @@ public:
     bool startupComplete() const { return m_startupComplete; }
     // The program ends before its start-up completed: nothing opens any more.
     void cancelStartup() { m_startupTimer.stop(); }
-    // The last start of listening failed (the reason in errorString()).
-    bool listenFailed() const { return !m_error.isEmpty(); }
 
     // Listens on the configured port (0 = any free port). False, with the
     // reason in errorString(), when the port cannot be used.
@@ -63,7 +61,7 @@ public:
     ServerConfig& config() { return m_config; }
     RecordStore& store() { return *m_store; }
     ServerCore& core() { return *m_core; }
-    // The status lists; a window observes them.
+    // The status lists, traces and trace files; a window observes them.
     ServerLog& log() { return m_log; }
 
     // How long a refused connection is given to take the notice and close.
