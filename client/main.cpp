@@ -13,6 +13,7 @@
 #include "client/shell/Register.h"
 #include "client/shell/Mainfrm.h"
 #include "client/shell/WindowRegistry.h"
+#include "client/messaging/ui/Register.h"
 #include "client/print/CmnGrdPrintPanel.h"
 #include "shared/ui/qt/QtTranslation.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     hostra::WindowRegistry& windows = hostra::MenuWindows();
     hostra::ProtocolTreeStore serverTree(hostra::Serv());
     hostra::RegisterShell(windows, serverTree);
+    hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
     hostra::SetCurrentLogin(&loginState);
