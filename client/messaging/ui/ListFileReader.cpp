@@ -1,6 +1,7 @@
 #include "client/messaging/ui/ListFileReader.h"
 
 #include "client/common/ui/GridFit.h"
+#include "client/core/AppPaths.h"
 #include "client/core/EventPump.h"
 #include "client/messaging/rules/ListFileRules.h"
 #include "client/widgets/FlexGrid.h"
@@ -47,6 +48,13 @@ ListFileSettings LabelListFileSettings(int startLine, const QStringList& standar
     };
     settings.standardTitles = standardTitles;
     return settings;
+}
+
+QString ChooseListFile(QObject* parent)
+{
+    return tavo::ui::Messages().openFileName(
+        QString(), AppPaths::exportDir(),
+        QStringLiteral("(文本文档) (*.txt);;(逗号分割文本文档) (*.csv);;(所有文件) (*.*)"), parent);
 }
 
 bool ReadListFile(const QString& path, const QString& separatorText, FlexGrid& grid,

@@ -47,6 +47,10 @@ ListFileSettings SmsListFileSettings(const QStringList& standardTitles);
 // 3000 rows with "一次最多只能打印3000个".
 ListFileSettings LabelListFileSettings(int startLine, const QStringList& standardTitles);
 
+// The open-file dialog for a list file (text, comma-separated or any file),
+// starting in the export folder; empty when cancelled.
+QString ChooseListFile(QObject* parent = nullptr);
+
 // Reads the file into the grid, cut at the separator that the separator box's
 // text stands for. A file that cannot be read shows "不能打开文件？" and
 // leaves the grid as it was; returns false then. Lines lose their blanks at

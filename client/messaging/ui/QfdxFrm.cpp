@@ -312,6 +312,7 @@ void QfdxFrm::MakeSms_Click()
         }
         ShowSmsNum();
     }
+    ShowSmsNum();
     FitSmsList();
 }
 

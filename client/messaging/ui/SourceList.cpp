@@ -30,7 +30,6 @@ namespace hostra {
 namespace {
 
 const QString kPlainFileFilter = QStringLiteral("(文本文档) (*.txt);;(所有文件) (*.*)");
-const QString kListFileFilter = QStringLiteral("(文本文档) (*.txt);;(逗号分割文本文档) (*.csv);;(所有文件) (*.*)");
 
 bool IsEnter(const QKeyEvent* key)
 {
@@ -185,7 +184,7 @@ void SourceList::LocateFile_Click()
         LoadTxtFile();
         return;
     }
-    const QString chosen = Messages().openFileName(QString(), AppPaths::exportDir(), kListFileFilter, this);
+    const QString chosen = ChooseListFile(this);
     if (chosen.isEmpty())
         return;
     m_txtFile->setText(chosen);

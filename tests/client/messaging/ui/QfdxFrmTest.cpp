@@ -13,6 +13,7 @@
 #include "tests/support/GridTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -133,6 +134,29 @@ TEST_F(QfdxFrmTest, EachRowsOwnTextAndTheRefusals)
     EXPECT_EQ(window->SmsList()->Rows(), 2);
 }
 
+TEST_F(QfdxFrmTest, ATitleLessPhoneListNeedsItsTitleFromTheTitleBox)
+{
+    const QString path = GbkFile("phones.txt", "13800138001 张三\r\n13900139002 李四\r\n");
+    window->Source()->TxtFile()->setText(path);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(window->Source()->TxtFile(), &enter);
+    ASSERT_EQ(window->SrcList()->TextMatrix(0, 0), "手机");
+    window->SrcList()->SetRow(1);
+    window->SrcList()->SetRowSel(2);
+    window->SmsFmt()->setPlainText("通知：明天开会");
+    window->MakeSms()->click();
+    EXPECT_EQ(sink.messageTexts().last(), "群发短信息,必须在原始文件中含有'手机号码'字段!");
+    EXPECT_EQ(window->SmsList()->Rows(), 1);
+
+    window->SrcList()->SetCol(0);
+    window->Source()->Bt()->setCurrentIndex(0);
+    emit window->Source()->Bt()->activated(0);
+    window->SrcList()->SetRow(1);
+    window->SrcList()->SetRowSel(2);
+    window->MakeSms()->click();
+    EXPECT_EQ(Column(*window->SmsList(), 0), QStringList({"13800138001", "13900139002"}));
+}
+
 TEST_F(QfdxFrmTest, ExistingFileIsReplacedOnYesAndExtendedOnNo)
 {
     const QString path = root.filePath("Send.Cmd");
@@ -230,6 +254,11 @@ TEST_F(QfdxFrmTest, SmsListEditorWalksDownInTheTextColumn)
     QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
     QApplication::sendEvent(window->SmsList(), &x);
     EXPECT_EQ(window->SmsList()->TextMatrix(3, 1), "cX");
+
+    window->SSTab1()->setCurrentIndex(2);
+    window->show();
+    ClickHeader(*window->SmsList(), 1);
+    EXPECT_EQ(window->SmsMaxLen()->text(), "2");
 }
 
 TEST_F(QfdxFrmTest, SortCmdRemovesRepeatedNumbersAndSelectsEveryRow)
