@@ -14,6 +14,7 @@
 #include "client/shell/Register.h"
 #include "client/shell/Mainfrm.h"
 #include "client/shell/WindowRegistry.h"
+#include "client/messaging/ui/Register.h"
 #include "client/print/CmnGrdPrintPanel.h"
 #include "shared/ui/qt/QtTranslation.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char* argv[])
     hostra::ProtocolTreeStore serverTree(hostra::Serv());
     hostra::RegisterShell(windows, serverTree);
     hostra::RegisterDevices(windows);
+    hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
     hostra::SetCurrentLogin(&loginState);
