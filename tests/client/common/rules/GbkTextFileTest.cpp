@@ -1,13 +1,12 @@
 // GBK text files: CR LF after every line written, any line end read.
 #include "client/common/rules/GbkTextFile.h"
 #include "shared/text/WireCodec.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace hostra;
 
@@ -46,16 +45,12 @@ TEST(GbkTextFile, AWriteThatFailsLeavesTheOldFileWhole)
     ASSERT_TRUE(WriteGbkLines(path, {"旧一", "旧二"}));
     const QByteArray old = ReadBytes(path);
 
-    // No file may grow past one byte (a limit that binds root too).
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 1;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool written = WriteGbkLines(path, {"新的一行"});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        const tavo::test::FileSizeLimit full(1);  // no file may grow past one byte
+        ASSERT_TRUE(full.active());
+        written = WriteGbkLines(path, {"新的一行"});
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(path), old);

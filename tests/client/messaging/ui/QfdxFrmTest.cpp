@@ -10,6 +10,7 @@
 #include "client/messaging/ui/SourceList.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/GridTestSupport.h"
 
 #include <QApplication>
@@ -22,8 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -315,17 +314,12 @@ TEST_F(QfdxFrmTest, AFailedHistoryWriteKeepsTheOldHistoryWhole)
     window->SmsHist()->addItem("新模板");
 
     // Nothing can be written into the work folder while the window closes:
-    // no file may grow past one byte (a limit that binds root too, whom
-    // folder permissions do not stop).
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 1;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    window->close();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    // no file may grow past one byte (folder permissions do not stop root).
+    {
+        const tavo::test::FileSizeLimit full(1);
+        ASSERT_TRUE(full.active());
+        window->close();
+    }
 
     EXPECT_EQ(FileBytes(path), old);
     EXPECT_EQ(sink.messageTexts(), QStringList({"不能生成文件:" + path}));
