@@ -153,6 +153,8 @@ qsizetype StoreText::byteOffset(qsizetype charPos) const
     for (qsizetype chars = mark->chars; chars < charPos; ++chars) {
         while (i < n && (b[i] == 0 || (b[i] >= 0x80 && (i + 1 >= n || b[i + 1] < 0x40))))
             ++i;
+        if (i >= n)
+            break;
         i += b[i] >= 0x80 ? 2 : 1;
     }
     return i;
