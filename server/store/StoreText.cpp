@@ -95,9 +95,9 @@ void StoreText::indexTagsIn(qsizetype from, qsizetype to) const
                     continue;
                 Positions& at = m_tags[QString(data + p + 1, i - p - 1)];
                 if (at.isEmpty() || at.back() < p)
-                    at.append(p);
+                    at.append(quint32(p));
                 else  // re-indexing a splice: among later positions of the name
-                    at.insert(std::lower_bound(at.begin(), at.end(), p), p);
+                    at.insert(std::lower_bound(at.begin(), at.end(), p), quint32(p));
             }
             open.clear();
             if (i >= to)
@@ -180,6 +180,10 @@ void StoreText::splice(qsizetype position, qsizetype removed, const QString& ins
             break;
         }
     }
+    if (m_indexed && m_text.size() + delta > kMaxIndexedText) {
+        m_indexed = false;  // too long for the index from now on
+        m_tags.clear();
+    }
     if (m_indexed) {
         for (auto it = m_tags.begin(); it != m_tags.end();) {
             Positions& at = it.value();
@@ -190,7 +194,7 @@ void StoreText::splice(qsizetype position, qsizetype removed, const QString& ins
             const auto first = std::lower_bound(at.begin(), at.end(), redoFrom);
             const auto last = std::lower_bound(first, at.end(), removedEnd);
             for (auto p = last; p != at.end(); ++p)
-                *p += delta;
+                *p = quint32(*p + delta);
             at.erase(first, last);
             if (at.isEmpty())
                 it = m_tags.erase(it);
@@ -265,7 +269,7 @@ qsizetype StoreText::indexOf(QStringView needle, qsizetype from, qsizetype end) 
         return -1;
     const bool tagForm = len >= 2 && needle.front() == u'<' && needle.back() == u'>'
         && len - 2 <= kMaxIndexedName && !needle.mid(1, len - 2).contains(u'>');
-    if (!tagForm) {
+    if (!tagForm || m_text.size() > kMaxIndexedText) {
         return QStringView(m_text).left(end).indexOf(needle, from);
     }
     if (!m_indexed)

@@ -6,7 +6,8 @@
 // of the form "<" + name + ">" (a name without ">" and of at most
 // kMaxIndexedName characters, which covers "</name>" too) are answered from
 // the index in logarithmic time, anything else by a plain scan. The index is
-// built in one pass at the first such lookup.
+// built in one pass at the first such lookup (for texts of up to 4 G
+// characters; longer ones are always scanned).
 //
 // A record write changes the text by one splice (splice()): the record's
 // bytes replace the old ones, the text takes those bytes decoded back, and the
@@ -77,8 +78,10 @@ public:
 
 private:
     // Positions of "<" of one name, ascending; most names (record keys)
-    // occur once or twice, which needs no allocation of its own.
-    using Positions = QVarLengthArray<qsizetype, 2>;
+    // occur once or twice, which needs no allocation of its own. 32 bits
+    // keep the index small; a longer text is not indexed (kMaxIndexedText).
+    using Positions = QVarLengthArray<quint32, 2>;
+    static constexpr qsizetype kMaxIndexedText = 0xFFFFFFFF;
     // A character position and where its bytes begin.
     struct Mark {
         qsizetype chars;
