@@ -394,14 +394,20 @@ QString FakeRvlStore::serveDatabaseList(const QString& folderName, const QString
     const QString full = pattern.contains(QLatin1Char('.')) ? pattern : pattern + QStringLiteral(".RVL");
     const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(full.toLower()),
                                    QRegularExpression::CaseInsensitiveOption);
+    // The server lists every file of the folder: databases and stored files.
+    QMap<QString, QString> stored;  // name key -> name as stored
+    for (auto it = m_databases.begin(); it != m_databases.end(); ++it)
+        stored.insert(it.key(), it->first);
+    for (auto it = m_files.begin(); it != m_files.end(); ++it)
+        stored.insert(it.key(), it->first);
     QStringList names;
-    for (auto it = m_databases.begin(); it != m_databases.end(); ++it) {
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
         if (!it.key().startsWith(folder))
             continue;
         const QString rest = it.key().mid(folder.size());
         if (rest.contains(QLatin1Char('\\')) || !match.match(rest).hasMatch())
             continue;
-        names.append(it->first.mid(it->first.size() - rest.size()));
+        names.append(it->mid(it->size() - rest.size()));
     }
     if (names.isEmpty())
         return ErrorBlock(QStringLiteral("操作错误"));

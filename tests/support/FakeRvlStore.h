@@ -20,6 +20,8 @@
 //  - the file store keeps files in memory by name (letter case and "/"
 //    against "\" do not matter) and refuses the names the server's resolver
 //    refuses (empty, absolute, ":", a ".." component, control characters);
+//  - the folder listing (GetDatabaseName) names the databases and the stored
+//    files of the folder that match the pattern;
 //  - the server's date and time come from serverNow.
 // Every request the real procedure would have sent is logged, in order.
 // A scripted reply (per command word, for the next calls) or the interceptor

@@ -1,6 +1,7 @@
 #include "client/devices/ui/QtCaptureBackend.h"
 
 #include "client/core/EventPump.h"
+#include "client/devices/ui/QtMediaBackend.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -30,8 +31,12 @@ QString FormatText(const QCameraFormat& format)
 }  // namespace
 
 QtCaptureBackend::QtCaptureBackend()
-    : m_session(std::make_unique<QMediaCaptureSession>()), m_imageCapture(std::make_unique<QImageCapture>())
 {
+    // Qt Multimedia picks one backend per process, at its first use: the
+    // camera and the media player ask for the same one.
+    QtMediaBackend::PreferFfmpeg();
+    m_session = std::make_unique<QMediaCaptureSession>();
+    m_imageCapture = std::make_unique<QImageCapture>();
     m_imageCapture->setFileFormat(QImageCapture::JPEG);
     m_session->setImageCapture(m_imageCapture.get());
 }

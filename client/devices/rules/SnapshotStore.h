@@ -1,0 +1,49 @@
+// The front-hall photo store on the server: one folder per hour under the
+// root folder of the parameter set (QtzpLj), root & yy\MM\dd\HH\, and one
+// picture per server second, HHmmss.JPG. The surveillance post writes it, the
+// snapshot browser reads it; both name pictures by the server's clock only.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace hostra {
+
+class ProtocolApi;
+
+// The server's date "yyyy-MM-dd" and time "HH:mm:ss" as the server wrote them.
+struct ServerStamp {
+    QString date;
+    QString time;
+    friend bool operator==(const ServerStamp&, const ServerStamp&) = default;
+};
+
+// Reads the server's date, its time, then the date again (each read once
+// more when its answer has the wrong length); when the date changed in
+// between, the time is read again, so a picture taken at midnight never
+// carries the date of one day and the time of the next. std::nullopt when
+// the server's answers stay unusable.
+std::optional<ServerStamp> ReadServerStamp(ProtocolApi& api);
+
+// root & yy\MM\dd\HH\ of the stamp.
+QString SnapshotHourFolder(const QString& root, const ServerStamp& stamp);
+// HHmmss.JPG of the stamp.
+QString SnapshotFileName(const ServerStamp& stamp);
+// root & yy\MM\dd\ & hour & "\" for a date and an hour text ("00" to "23").
+QString SnapshotHourFolder(const QString& root, const QDate& date, const QString& hour);
+
+// The browser lists at most this many names of one folder.
+constexpr int kSnapshotListLimit = 1000;
+inline const QString kSnapshotPattern = QStringLiteral("*.JPG");
+
+// The names of the folder that match the pattern, in the server's order, at
+// most kSnapshotListLimit; empty when the folder is missing or empty.
+QStringList ListSnapshots(ProtocolApi& api, const QString& folder, const QString& pattern);
+
+// The greatest name of the list (names are HHmmss, so the latest picture);
+// "" for an empty list.
+QString LatestSnapshot(const QStringList& names);
+
+}  // namespace hostra

@@ -1,0 +1,125 @@
+// The front-hall photo store: folder and file names from the server's clock,
+// the midnight-safe reading of that clock, and the listing.
+#include "client/devices/rules/SnapshotStore.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FakeRvlStore.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace hostra;
+namespace cmd = tavo::protocol::cmd;
+namespace reply = tavo::protocol::reply;
+
+namespace {
+
+QString Element(const QString& tag, const QString& value)
+{
+    return tavo::OpenTag(tag) + value + tavo::CloseTag(tag);
+}
+
+// Answers the date and time reads from two queues, in turn ("" stands for an
+// error reply); the last answer of a queue repeats.
+struct ScriptedClock {
+    QStringList dates;
+    QStringList times;
+
+    void bind(FakeRvlStore& store)
+    {
+        store.interceptor = [this](const FakeRvlStore::Request& request) -> std::optional<QString> {
+            if (request.command == cmd::kReadDate)
+                return answer(dates, reply::kCurrentDate);
+            if (request.command == cmd::kReadTime)
+                return answer(times, reply::kCurrentTime);
+            return std::nullopt;
+        };
+    }
+    static QString answer(QStringList& queue, const QString& tag)
+    {
+        const QString value = queue.size() > 1 ? queue.takeFirst() : queue.first();
+        return value.isEmpty() ? tavo::protocol::kErrorMark + QStringLiteral("无法连接服务器</ERROR>")
+                               : Element(tag, value);
+    }
+};
+
+}  // namespace
+
+TEST(SnapshotStore, FolderAndNameComeFromTheServersDateAndTime)
+{
+    const ServerStamp before{QStringLiteral("2026-12-14"), QStringLiteral("14:59:59")};
+    const ServerStamp after{QStringLiteral("2026-12-14"), QStringLiteral("15:00:00")};
+    EXPECT_EQ(SnapshotHourFolder(QStringLiteral("qtzp\\"), before), QStringLiteral("qtzp\\26\\12\\14\\14\\"));
+    EXPECT_EQ(SnapshotFileName(before), QStringLiteral("145959.JPG"));
+    EXPECT_EQ(SnapshotHourFolder(QStringLiteral("qtzp\\"), after), QStringLiteral("qtzp\\26\\12\\14\\15\\"));
+    EXPECT_EQ(SnapshotFileName(after), QStringLiteral("150000.JPG"));
+    EXPECT_EQ(SnapshotHourFolder(QStringLiteral("qtzp\\"), QDate(2027, 1, 5), QStringLiteral("09")),
+              QStringLiteral("qtzp\\27\\01\\05\\09\\"));
+}
+
+TEST(SnapshotStore, AStampReadsDateTimeAndDateAgain)
+{
+    FakeRvlStore store;
+    store.serverNow = QDateTime(QDate(2026, 12, 14), QTime(14, 59, 59));
+    const std::optional<ServerStamp> stamp = ReadServerStamp(store);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(*stamp, (ServerStamp{QStringLiteral("2026-12-14"), QStringLiteral("14:59:59")}));
+    QStringList words;
+    for (const FakeRvlStore::Request& r : store.requests())
+        words.append(r.command);
+    EXPECT_EQ(words, (QStringList{cmd::kReadDate, cmd::kReadTime, cmd::kReadDate}));
+}
+
+TEST(SnapshotStore, ADateThatChangesBetweenTheReadsTakesTheNewDateAndTheTimeAgain)
+{
+    FakeRvlStore store;
+    ScriptedClock clock;
+    clock.dates = {QStringLiteral("2026-12-14"), QStringLiteral("2026-12-15")};
+    clock.times = {QStringLiteral("00:00:00"), QStringLiteral("00:00:01")};
+    clock.bind(store);
+    const std::optional<ServerStamp> stamp = ReadServerStamp(store);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(*stamp, (ServerStamp{QStringLiteral("2026-12-15"), QStringLiteral("00:00:01")}));
+    EXPECT_EQ(store.requestCount(cmd::kReadTime), 2);
+}
+
+TEST(SnapshotStore, EachReadIsTriedOnceMoreAndUnusableAnswersGiveNoStamp)
+{
+    {
+        FakeRvlStore store;
+        ScriptedClock clock;
+        clock.dates = {QString(), QStringLiteral("2026-12-14")};
+        clock.times = {QStringLiteral("1:2:3"), QStringLiteral("10:20:30")};
+        clock.bind(store);
+        const std::optional<ServerStamp> stamp = ReadServerStamp(store);
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(*stamp, (ServerStamp{QStringLiteral("2026-12-14"), QStringLiteral("10:20:30")}));
+    }
+    for (const auto& [date, time] : {std::pair{QString(), QStringLiteral("10:20:30")},
+                                     std::pair{QStringLiteral("2026-12-14"), QString()}}) {
+        FakeRvlStore store;
+        ScriptedClock clock;
+        clock.dates = {date};
+        clock.times = {time};
+        clock.bind(store);
+        EXPECT_FALSE(ReadServerStamp(store).has_value());
+    }
+}
+
+TEST(SnapshotStore, ListingStopsAtTheLimitAndTheLatestIsTheGreatestName)
+{
+    FakeRvlStore store;
+    const QString folder = QStringLiteral("qtzp\\26\\12\\14\\15\\");
+    for (int i = 0; i < 1200; ++i)
+        store.putFile(folder + QStringLiteral("15%1.JPG").arg(i, 4, 10, QLatin1Char('0')), "x");
+    store.putFile(folder + QStringLiteral("notes.txt"), "x");
+    const QStringList names = ListSnapshots(store, folder, kSnapshotPattern);
+    EXPECT_EQ(names.size(), kSnapshotListLimit);
+    EXPECT_FALSE(names.contains(QStringLiteral("notes.txt")));
+    EXPECT_EQ(store.requestCount(cmd::kListDatabases), 1);
+    EXPECT_TRUE(ListSnapshots(store, QStringLiteral("qtzp\\26\\12\\14\\16\\"), kSnapshotPattern).isEmpty());
+
+    EXPECT_EQ(LatestSnapshot({QStringLiteral("150010.JPG"), QStringLiteral("150130.JPG"), QStringLiteral("150005.JPG")}),
+              QStringLiteral("150130.JPG"));
+    EXPECT_EQ(LatestSnapshot({}), QString());
+}
