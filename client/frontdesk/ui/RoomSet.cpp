@@ -497,10 +497,12 @@ void RoomSet::CmdPrint_Click()
     grd->SetCols(m_kfxxQd->Cols());
     grd->SetRows(m_kfxxQd->Rows());
     result.setWindowIcon(windowIcon());
+    result.show();
     result.SetViewOnly(1);
     for (int c = 0; c < m_kfxxQd->Cols(); ++c)
         for (int r = 0; r < m_kfxxQd->Rows(); ++r)
             grd->SetTextMatrix(r, c, m_kfxxQd->TextMatrix(r, c));
+    result.hide();
     result.SetTimer1Tag(kCmdCheck);
     result.ShowModal();
     CmnGrd::Unload();

@@ -20,6 +20,11 @@ struct ScriptedCase {
     ReadOutcome outcome;
 };
 
+void PrintTo(const ScriptedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ReadCheckedTest : public ::testing::TestWithParam<ScriptedCase> {};
 
 TEST_P(ReadCheckedTest, TellsFoundMissingAndFailed)

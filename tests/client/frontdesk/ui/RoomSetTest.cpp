@@ -433,7 +433,8 @@ TEST_F(RoomSetTest, PrintHandsEveryCellToTheResultGrid)
     QString caption;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (CmnGrd::Loaded() && CmnGrd::Instance().isVisible()) {
+        // Only the modal show waits for the operator.
+        if (CmnGrd::Loaded() && CmnGrd::Instance().isVisible() && CmnGrd::Instance().isModal()) {
             copied = Column(*CmnGrd::Instance().Grd(), 1, 0);
             caption = CmnGrd::Instance().windowTitle();
             EXPECT_EQ(CmnGrd::Instance().ViewOnly(), 1);
