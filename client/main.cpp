@@ -8,6 +8,7 @@
 #include "client/core/LoginSession.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/devices/ui/Register.h"
+#include "client/frontdesk/ui/Register.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/ProgramMessageSink.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     hostra::ProtocolTreeStore serverTree(hostra::Serv());
     hostra::RegisterShell(windows, serverTree);
     hostra::RegisterDevices(windows);
+    hostra::RegisterFrontdesk(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);

@@ -1,76 +1,17 @@
 #include "client/widgets/FlexGridModel.h"
 
-#include "shared/text/TextUtil.h"
-#include "shared/text/WireCodec.h"
+#include "shared/text/CellOrder.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 namespace hostra {
 
 namespace {
 
-// A cell "reads as a number" when its whole text, blanks aside, is a decimal
-// number (sign, digits, point, exponent).
-bool ReadsAsNumber(const QString& text, double* value = nullptr)
-{
-    const QString t = tavo::TrimBlanks(text);
-    if (t.isEmpty())
-        return false;
-    for (const QChar c : t)
-        if (c.unicode() > 127)
-            return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (value)
-        *value = v;
-    return true;
-}
-
-struct SortKey {
-    bool isNumber = false;
-    double number = 0;
-    QByteArray bytes;  // GBK, the system's text order
-    QString text;
-};
-
-// -1, 0 or 1; a total order for every mode, so that the sort stays sound.
-int CompareKeys(const SortKey& a, const SortKey& b, int mode)
-{
-    const auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    if (mode <= 2 && a.isNumber != b.isNumber)
-        return a.isNumber ? -1 : 1;
-    if (mode >= 3 && mode <= 4)
-        return cmp(a.number, b.number);
-    if (a.isNumber && b.isNumber)
-        return cmp(a.number, b.number);
-    if (const int c = cmp(a.bytes, b.bytes))
-        return c;
-    return cmp(a.text, b.text);  // characters GBK lacks all encode as "?"
-}
-
-SortKey MakeKey(const QString& cell, int mode)
-{
-    SortKey k;
-    if (mode <= 2) {
-        k.isNumber = ReadsAsNumber(cell, &k.number);
-        if (!k.isNumber) {
-            k.text = cell;
-            k.bytes = tavo::EncodeWireText(cell);
-        }
-    } else if (mode <= 4) {
-        k.number = tavo::Val(cell);
-    } else {
-        k.text = cell.toLower();
-        k.bytes = tavo::EncodeWireText(k.text);
-    }
-    return k;
-}
+using tavo::ReadsAsNumber;
 
 Qt::Alignment AlignmentOf(int code, const QString& text)
 {
@@ -258,15 +199,15 @@ void FlexGridModel::SortRows(int first, int last, int col, int mode)
     if (mode < 1 || mode > 6 || col < 0 || col >= m_cols || last <= first)
         return;
     const size_t n = size_t(last - first + 1);
-    std::vector<SortKey> keys;
+    std::vector<tavo::CellSortKey> keys;
     keys.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        keys.push_back(MakeKey(m_cells[size_t(first) + i][size_t(col)], mode));
+        keys.push_back(tavo::MakeCellSortKey(m_cells[size_t(first) + i][size_t(col)], mode));
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     const bool descending = mode % 2 == 0;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = CompareKeys(keys[a], keys[b], mode);
+        const int c = tavo::CompareCellSortKeys(keys[a], keys[b], mode);
         return descending ? c > 0 : c < 0;
     });
     std::vector<std::vector<QString>> sorted;

@@ -21,9 +21,15 @@ const QString kLineEnd = QStringLiteral("\r\n");
 
 using Pair = std::pair<const char16_t*, const char16_t*>;
 
+struct Entry {
+    const char16_t* content;  // 内容
+    const char16_t* key;      // 快捷键
+    std::vector<Pair> more = {};  // the category's own fields (a room type's prices)
+};
+
 struct Category {
     const char16_t* name;
-    std::vector<Pair> entries;  // 内容 and 快捷键
+    std::vector<Entry> entries;
 };
 
 // The lists the built windows fill (经办单位 in the account editor) and the
@@ -36,6 +42,25 @@ const Category kCategories[] = {
     {u"支付方式", {{u"现金", u"XJ"}, {u"信用卡", u"XYK"}, {u"支票", u"ZP"}, {u"挂账", u"GZ"}}},
     {u"结算地点", {{u"前台", u"QT"}, {u"餐厅", u"CT"}, {u"商场", u"SC"}}},
     {u"计量单位", {{u"个", u"G"}, {u"份", u"F"}, {u"瓶", u"P"}, {u"次", u"C"}}},
+    // The room types with their prices: the room set-up window's type list
+    // and the room-price table.
+    {u"客房类型",
+     {{u"标准间", u"BZJ", {{u"房价", u"180"}, {u"钟点价", u"60"}}},
+      {u"大床房", u"DCF", {{u"房价", u"288"}, {u"钟点价", u"80"}}},
+      {u"套房", u"TF", {{u"房价", u"480"}, {u"钟点价", u" "}}}}},
+};
+
+// A few rooms of those types, as the room set-up window writes them.
+struct Room {
+    const char16_t* number;
+    const char16_t* floor;
+    const char16_t* beds;
+    const char16_t* type;
+};
+const Room kRooms[] = {
+    {u"101", u"1", u"2", u"标准间"},
+    {u"102", u"1", u"1", u"大床房"},
+    {u"201", u"2", u"2", u"套房"},
 };
 
 QString Element(const QString& name, const QString& value)
@@ -55,17 +80,20 @@ QString StoredRecord(const QString& key, QString value)
 
 // The entries as the category editor saves them: 记录01, 记录02, ... each
 // holding 编号, 内容 and 快捷键, elements joined by CR LF.
-QString CategoryContent(const std::vector<Pair>& entries)
+QString CategoryContent(const std::vector<Entry>& entries)
 {
     QStringList records;
     int position = 0;
-    for (const Pair& entry : entries) {
+    for (const Entry& entry : entries) {
         ++position;
         const QString number = QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
-        records << Element(protocol::arg::kKey + number,  // entries are named 记录 + their number
-                           Element(QStringLiteral("编号"), number) + kLineEnd +
-                               Element(QStringLiteral("内容"), QString::fromUtf16(entry.first)) + kLineEnd +
-                               Element(QStringLiteral("快捷键"), QString::fromUtf16(entry.second)));
+        QString fields = Element(QStringLiteral("编号"), number) + kLineEnd +
+                         Element(QStringLiteral("内容"), QString::fromUtf16(entry.content)) + kLineEnd +
+                         Element(QStringLiteral("快捷键"), QString::fromUtf16(entry.key));
+        for (const Pair& field : entry.more)
+            fields += kLineEnd + Element(QString::fromUtf16(field.first), QString::fromUtf16(field.second));
+        // entries are named 记录 + their number
+        records << Element(protocol::arg::kKey + number, fields);
     }
     return records.join(kLineEnd);
 }
@@ -113,6 +141,20 @@ QString CategoryDatabaseText()
     for (const Category& category : kCategories)
         text += StoredRecord(QString::fromUtf16(category.name), CategoryContent(category.entries));
     return text;
+}
+
+QString RoomDatabaseText()
+{
+    QString rooms;
+    for (const Room& room : kRooms) {
+        const QString number = QString::fromUtf16(room.number);
+        rooms += StoredRecord(number, Element(QStringLiteral("房间号"), number) + kLineEnd +
+                                          Element(QStringLiteral("楼层号"), QString::fromUtf16(room.floor)) + kLineEnd +
+                                          Element(QStringLiteral("床位数"), QString::fromUtf16(room.beds)) + kLineEnd +
+                                          Element(QStringLiteral("客房类型"), QString::fromUtf16(room.type)));
+    }
+    return Description() + QStringLiteral("<客房基本信息>") + kLineEnd + rooms + QStringLiteral("</客房基本信息>") +
+           kLineEnd;
 }
 
 QString DepositFormatDatabaseText()
@@ -181,6 +223,7 @@ bool MakeDemoData(const QString& serverDir, QTextStream& out)
     bool ok = WriteDatabaseIfMissing(serverDir, kCategoryFolder, kCategoryFile, CategoryDatabaseText(), out);
     ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kDepositFormatFile, DepositFormatDatabaseText(), out) &&
          ok;
+    ok = WriteDatabaseIfMissing(serverDir, kRoomFolder, kRoomFile, RoomDatabaseText(), out) && ok;
     return ok;
 }
 

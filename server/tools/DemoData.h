@@ -1,6 +1,7 @@
-// The demo folder's shared databases: the category database and a print-format
-// database, written whole when missing so that the category editor, the
-// windows' lists and the print-format editor have something to show.
+// The demo folder's shared databases: the category database (room types with
+// their prices included), a print-format database and the room database,
+// written whole when missing so that the category editor, the windows' lists,
+// the print-format editor and the room windows have something to show.
 #pragma once
 
 #include <QString>
@@ -14,17 +15,20 @@ inline const QString kCategoryFolder = QStringLiteral("Tavo");
 inline const QString kCategoryFile = QStringLiteral("Flmcxx.Rvl");
 inline const QString kFormatFolder = QStringLiteral("dygs");
 inline const QString kDepositFormatFile = QStringLiteral("bkyjpz.Rvl");
+inline const QString kRoomFolder = QStringLiteral("kfxx");
+inline const QString kRoomFile = QStringLiteral("Kfjbxx.Rvl");
 
 // The whole GBK text of each database; the description carries its creation time.
 QString CategoryDatabaseText();
 QString DepositFormatDatabaseText();
+QString RoomDatabaseText();
 
 // Writes the database folder/file under serverDir unless a file of that name
 // (in any letter case) is there already. False when it cannot be written.
 bool WriteDatabaseIfMissing(const QString& serverDir, const QString& folder, const QString& file,
                             const QString& text, QTextStream& out);
 
-// Both databases; false when one of them cannot be written.
+// Every database; false when one of them cannot be written.
 bool MakeDemoData(const QString& serverDir, QTextStream& out);
 
 }  // namespace tavo::demo

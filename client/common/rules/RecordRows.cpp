@@ -1,6 +1,7 @@
 #include "client/common/rules/RecordRows.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -107,14 +108,6 @@ int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, c
 {
     const int code = api.WriteRecord(database, item, key, value);
     return code == 0 ? 0 : api.WriteRecord(database, item, key, value);
-}
-
-// The server's answers for a record, item or database that is not there; any
-// other failure (a lost connection, a time-out, a damaged file) is not.
-bool IsNotFoundReply(const QString& reply)
-{
-    const QString message = GetTagValue(reply, tavo::protocol::kError).trimmed();
-    return message == QStringLiteral("没有找到记录或记录空") || message == QStringLiteral("数据库不存在");
 }
 
 // Names the server resolves to the same file: letter case and "/" or "\"

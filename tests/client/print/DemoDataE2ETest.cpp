@@ -155,7 +155,10 @@ TEST_F(DemoDataE2E, CategoriesAreListedAndReadByTheClientsProcedures)
     for (const QString& name : names.mid(1)) {
         const QString content = api.ReadRecord(db, QString(), name);
         const CategoryTable table = ParseCategory(content);
-        EXPECT_EQ(table.fields, QStringList({"内容", "快捷键"})) << name.toStdString();
+        // Room types carry their prices as fields of their own.
+        const QStringList fields = name == QStringLiteral("客房类型") ? QStringList({"内容", "快捷键", "房价", "钟点价"})
+                                                                    : QStringList({"内容", "快捷键"});
+        EXPECT_EQ(table.fields, fields) << name.toStdString();
         EXPECT_GE(table.rows.size(), 3) << name.toStdString();
         EXPECT_FALSE(table.tooLarge);
         EXPECT_EQ(ParaListEntries(api, db, name).size(), table.rows.size()) << name.toStdString();

@@ -1,0 +1,26 @@
+#include "client/common/rules/ReadChecked.h"
+
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+
+namespace hostra {
+
+bool IsNotFoundReply(const QString& reply)
+{
+    const QString message = tavo::GetTagValue(reply, tavo::protocol::kError).trimmed();
+    return message == QStringLiteral("没有找到记录或记录空") || message == QStringLiteral("数据库不存在");
+}
+
+CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key)
+{
+    const QString answer = api.ReadRecord(database, item, key);
+    if (answer.contains(tavo::protocol::kErrorMark))
+        return {IsNotFoundReply(answer) ? ReadOutcome::Missing : ReadOutcome::Failed, {}};
+    // ReadRecord hands back the whole reply when the record's element is
+    // empty: that is an empty record, not its value.
+    if (!answer.isEmpty() && answer.contains(tavo::OpenTag(key)) && tavo::GetTagValue(answer, key).isEmpty())
+        return {ReadOutcome::Found, {}};
+    return {ReadOutcome::Found, answer};
+}
+
+}  // namespace hostra

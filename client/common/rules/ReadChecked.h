@@ -1,0 +1,32 @@
+// Checked reads: a record read that tells a record that is not there from a
+// read that failed, so that a caller never takes a time-out or a lost
+// connection for an empty record and writes over what is stored.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+
+#include <QString>
+
+namespace hostra {
+
+// The server's answers for a record, item or database that is not there
+// ("没有找到记录或记录空", "数据库不存在"); any other failure (a lost
+// connection, a time-out, a damaged file) is not.
+bool IsNotFoundReply(const QString& reply);
+
+enum class ReadOutcome {
+    Found,    // the record is there; value holds it ("" for an empty element)
+    Missing,  // the server says the record, item or database is not there
+    Failed,   // any other error: nothing is known about the record
+};
+
+struct CheckedRead {
+    ReadOutcome outcome = ReadOutcome::Failed;
+    QString value;
+};
+
+// ReadRecord, judged: an answer without "<ERROR>" is Found; an error block
+// is Missing only for the not-found answers above, else Failed.
+CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key);
+
+}  // namespace hostra

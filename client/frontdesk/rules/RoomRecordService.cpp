@@ -1,0 +1,143 @@
+#include "client/frontdesk/rules/RoomRecordService.h"
+
+#include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SafeFileName.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/CellOrder.h"
+#include "shared/text/TaggedText.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace hostra {
+
+namespace {
+
+using tavo::GetTagValue;
+using tavo::protocol::kErrorMark;
+
+// A stay record holds up to ten guest blocks.
+constexpr int kMaxGuestBlocks = 10;
+constexpr int kGenericAscending = 1;
+
+bool Usable(const QString& answer)
+{
+    return !answer.isEmpty() && !answer.contains(kErrorMark);
+}
+
+int WriteTwice(ProtocolApi& api, const QString& room, const QString& record)
+{
+    const QString database = RoomDatabase();
+    const int code = api.WriteRecord(database, kRoomItem, room, record);
+    return code == 0 ? 0 : api.WriteRecord(database, kRoomItem, room, record);
+}
+
+// Makes sure the database and the item exist; the item's result (non-zero
+// when it was there already).
+int EnsureRoomItem(ProtocolApi& api)
+{
+    const QString database = RoomDatabase();
+    api.CreateDatabase(database);
+    return api.CreateItem(database, kRoomItem, QString());
+}
+
+}  // namespace
+
+QString RoomDatabase()
+{
+    return ParaTexts().Text(QStringLiteral("KfxxLj")) + ParaTexts().Text(QStringLiteral("Kfjbxx"));
+}
+
+QString RoomStayDatabase(const QString& room)
+{
+    return ParaTexts().Text(QStringLiteral("KfxxLj")) + room + QStringLiteral(".rvl");
+}
+
+QString GetKfjbxx(ProtocolApi& api, const QString& room)
+{
+    EnsureRoomItem(api);
+    const QString answer = api.ReadRecord(RoomDatabase(), kRoomItem, room);
+    return Usable(answer) ? answer : QString();
+}
+
+int SetKfjbxx(ProtocolApi& api, const QString& room, const QString& record)
+{
+    return WriteTwice(api, room, record);
+}
+
+int SetKfft(ProtocolApi& api, const QString& room, const QString& status)
+{
+    EnsureRoomItem(api);
+    const CheckedRead read = ReadChecked(api, RoomDatabase(), kRoomItem, room);
+    // Only a record that is there gets a status: a new item, a missing room
+    // or a failed read is reported, never taken for a success.
+    if (read.outcome != ReadOutcome::Found || read.value.isEmpty())
+        return 1;
+    return WriteTwice(api, room, tavo::ClientTag::SetTagValue(read.value, kRoomStatusTag, status));
+}
+
+QString GetKfrzxx(ProtocolApi& api, const QString& room)
+{
+    const QString answer = api.ReadRecord(RoomStayDatabase(room), QString(), kRoomStayItem);
+    return Usable(answer) ? answer : QString();
+}
+
+QList<RoomRow> LoadRoomRows(ProtocolApi& api)
+{
+    EnsureRoomItem(api);
+    const QString answer = api.ReadRecord(RoomDatabase(), QString(), kRoomItem);
+    // An error block is no list of rooms.
+    if (answer.contains(kErrorMark))
+        return {};
+    std::vector<std::pair<tavo::CellSortKey, RoomRow>> rows;
+    for (int n = 1; n <= kMaxRooms; ++n) {
+        const QString room = tavo::ClientTag::GetTagNameAt(answer, n);
+        if (room.isEmpty())
+            break;
+        rows.push_back({tavo::MakeCellSortKey(room, kGenericAscending), {room, GetTagValue(answer, room)}});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return tavo::CompareCellSortKeys(a.first, b.first, kGenericAscending) < 0;
+    });
+    QList<RoomRow> sorted;
+    sorted.reserve(qsizetype(rows.size()));
+    for (auto& row : rows)
+        sorted.append(std::move(row.second));
+    return sorted;
+}
+
+QString RoomGridCell(const QString& header, const QString& record)
+{
+    const QString value = GetTagValue(record, header);
+    if (!header.endsWith(QStringLiteral("数")))
+        return value;
+    double number = 0;
+    return tavo::ReadsAsNumber(value, &number) ? FormatNumber(number, QStringLiteral("#0")) : QStringLiteral("0");
+}
+
+QString FormatBedCount(const QString& typed)
+{
+    double number = 0;
+    return tavo::ReadsAsNumber(typed, &number) ? FormatNumber(number, QStringLiteral("#0")) : typed;
+}
+
+QString RoomPhotoName(const QString& room, const QString& localPath)
+{
+    const qsizetype cut = std::max(localPath.lastIndexOf(QLatin1Char('/')), localPath.lastIndexOf(QLatin1Char('\\')));
+    const QString bare = localPath.mid(cut + 1);
+    if (bare.isEmpty())
+        return {};
+    return SafeFileName(room + QLatin1Char('_') + bare);
+}
+
+bool StayHasGuest(const QString& stay)
+{
+    for (int n = 1; n <= kMaxGuestBlocks; ++n) {
+        if (!GetTagValue(stay, QStringLiteral("客人%1").arg(n, 2, 10, QLatin1Char('0'))).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace hostra

@@ -1,0 +1,54 @@
+#include "client/frontdesk/ui/RoomGrid.h"
+
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/text/TaggedText.h"
+
+namespace hostra {
+
+namespace {
+
+const QString kRoomHeader = QStringLiteral("房间号");
+
+}  // namespace
+
+void RenumberRoomGrid(FlexGrid& grid)
+{
+    for (int r = 1; r < grid.Rows(); ++r)
+        grid.SetTextMatrix(r, 0, QString::number(r));
+}
+
+void LoadkfQd(ProtocolApi& api, FlexGrid& grid)
+{
+    const QList<RoomRow> rooms = LoadRoomRows(api);
+    grid.SetRows(1);
+    grid.SetRows(int(rooms.size()) + 1);
+    for (int i = 0; i < rooms.size(); ++i) {
+        const int r = i + 1;
+        grid.SetTextMatrix(r, 1, rooms.at(i).room);
+        for (int c = 2; c < grid.Cols(); ++c)
+            grid.SetTextMatrix(r, c, RoomGridCell(grid.TextMatrix(0, c), rooms.at(i).record));
+    }
+    api.YieldEvents();
+    RenumberRoomGrid(grid);
+}
+
+void UpdateKfGrid(FlexGrid& grid, const QString& room, const QString& record)
+{
+    int keyCol = -1;
+    for (int c = 0; c < grid.Cols() && keyCol < 0; ++c)
+        if (grid.TextMatrix(0, c) == kRoomHeader)
+            keyCol = c;
+    int row = -1;
+    for (int r = 1; keyCol >= 0 && r < grid.Rows() && row < 0; ++r)
+        if (grid.TextMatrix(r, keyCol) == room)
+            row = r;
+    if (row < 0) {
+        row = grid.Rows();
+        grid.SetRows(row + 1);
+        grid.SetTextMatrix(row, 0, QString::number(row));
+    }
+    for (int c = 1; c < grid.Cols(); ++c)
+        grid.SetTextMatrix(row, c, tavo::GetTagValue(record, grid.TextMatrix(0, c)));
+}
+
+}  // namespace hostra

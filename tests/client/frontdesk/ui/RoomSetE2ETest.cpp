@@ -1,0 +1,220 @@
+// The room set-up window against the in-process server: what lands in the
+// room database file and in the file store.
+#include "tests/client/core/ClientTestSupport.h"
+
+#include "client/core/AppPaths.h"
+#include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/ui/RoomSet.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/text/WireCodec.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::test;
+using tavo::ui::RecordingMessageSink;
+
+namespace {
+
+// The client's procedures, with the room reads answered by a time-out while
+// armed.
+class TimingOutReads final : public ProtocolApi {
+public:
+    explicit TimingOutReads(ProtocolApi& inner) : m_inner(inner) {}
+    bool armed = false;
+
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (armed && i == kRoomItem)
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return m_inner.ReadRecord(d, i, k);
+    }
+    QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
+    {
+        return m_inner.ReadRecordBuffered(d, i, k);
+    }
+    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        return m_inner.WriteRecord(d, i, k, v);
+    }
+    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        return m_inner.ReplaceRecord(d, i, k, v);
+    }
+    int DeleteRecord(const QString& d, const QString& i, const QString& k) override { return m_inner.DeleteRecord(d, i, k); }
+    int CreateDatabase(const QString& d) override { return m_inner.CreateDatabase(d); }
+    int CreateItem(const QString& d, const QString& i, const QString& v) override { return m_inner.CreateItem(d, i, v); }
+    int DeleteItem(const QString& d, const QString& i) override { return m_inner.DeleteItem(d, i); }
+    QString GetItemName(const QString& d, int n) override { return m_inner.GetItemName(d, n); }
+    QString GetRecordName(const QString& d, const QString& i, int n) override { return m_inner.GetRecordName(d, i, n); }
+    QString GetDatabaseName(const QString& f, const QString& p, int n) override { return m_inner.GetDatabaseName(f, p, n); }
+    QString CheckDatabase(const QString& d, int code) override { return m_inner.CheckDatabase(d, code); }
+    QString FindRecords(const QString& d, const QString& i, const QString& r, const QString& o, const QString& e,
+                        int n) override
+    {
+        return m_inner.FindRecords(d, i, r, o, e, n);
+    }
+    QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        return m_inner.QueryRecords(d, i, c, n);
+    }
+    QString FindRecordsInText(const QString& t, const QString& q, int n) override
+    {
+        return m_inner.FindRecordsInText(t, q, n);
+    }
+    int DownloadFile(const QString& s, const QString& l) override { return m_inner.DownloadFile(s, l); }
+    int UploadFile(const QString& l, const QString& s) override { return m_inner.UploadFile(l, s); }
+    QString GetServerDate() override { return m_inner.GetServerDate(); }
+    QString GetServerTime() override { return m_inner.GetServerTime(); }
+    void YieldEvents() override { m_inner.YieldEvents(); }
+
+private:
+    ProtocolApi& m_inner;
+};
+
+class RoomSetE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        AppPaths::setRootForTests(QDir(root.path()).filePath(QStringLiteral("client")));
+        SetParaTexts(&paras);
+        ASSERT_TRUE(server.start());
+        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+        window = std::make_unique<RoomSet>(api, login);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetParaTexts(nullptr);
+        AppPaths::setRootForTests(QString());
+    }
+    QByteArray roomFile() const
+    {
+        QFile file(server.path(QStringLiteral("kfxx/Kfjbxx.Rvl")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void add(const QString& room, const QString& photo = {})
+    {
+        window->Fjh()->setText(room);
+        window->Lch()->setText(QStringLiteral("3"));
+        window->Cws()->setText(QStringLiteral("1.5"));
+        window->Fjlx()->setEditText(QStringLiteral("大床房"));
+        window->Zp()->setText(photo);
+        window->CmdAdd_Click();
+    }
+    QString picture(const QString& folder, QSize size)
+    {
+        const QString path = QDir(root.path()).filePath(folder + QStringLiteral("/room.jpg"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(path, "JPG"));
+        return path;
+    }
+
+    QTemporaryDir root;
+    ParameterTextMap paras;
+    TestServer server;
+    TestClient client;
+    TimingOutReads api{client.api};
+    MemoryLoginState login;
+    RecordingMessageSink sink;
+    std::unique_ptr<RoomSet> window;
+};
+
+TEST_F(RoomSetE2ETest, AddWritesTheRoomOnceAndOnlyOnce)
+{
+    add(QStringLiteral(" 301 "));
+    ASSERT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
+    const QByteArray first = roomFile();
+    const QString text = tavo::DecodeGbk(first);
+    const qsizetype item = text.indexOf(QStringLiteral("<客房基本信息>"));
+    const qsizetype key = text.indexOf(QStringLiteral("<301>"));
+    ASSERT_GE(item, 0);
+    ASSERT_GT(key, item);
+    qsizetype last = key;
+    for (const QString& tag : {QStringLiteral("<房间号>301</房间号>"), QStringLiteral("<楼层号>3</楼层号>"),
+                               QStringLiteral("<床位数>2</床位数>"), QStringLiteral("<客房类型>大床房</客房类型>")}) {
+        const qsizetype at = text.indexOf(tag);
+        EXPECT_GT(at, last) << tag.toStdString();
+        last = at;
+    }
+    EXPECT_LT(last, text.indexOf(QStringLiteral("</301>")));
+
+    add(QStringLiteral("301"));
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间信息已经存在，请使用修改命令"}));
+    EXPECT_EQ(roomFile(), first);
+}
+
+TEST_F(RoomSetE2ETest, AReadThatTimesOutWritesNothing)
+{
+    add(QStringLiteral("301"));
+    const QByteArray first = roomFile();
+    api.armed = true;
+    add(QStringLiteral("301"));
+    add(QStringLiteral("302"));
+    EXPECT_EQ(sink.messageTexts(),
+              QStringList({"房间信息保存失败，可能需要重新登录数据库！", "房间信息保存失败，可能需要重新登录数据库！"}));
+    EXPECT_EQ(roomFile(), first);
+}
+
+TEST_F(RoomSetE2ETest, EachRoomKeepsItsOwnPhoto)
+{
+    add(QStringLiteral("301"), picture(QStringLiteral("a"), QSize(40, 20)));
+    add(QStringLiteral("302"), picture(QStringLiteral("b"), QSize(20, 40)));
+    ASSERT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("kfzp/301_room.jpg"))));
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("kfzp/302_room.jpg"))));
+
+    FlexGrid& grid = *window->KfxxQd();
+    for (const auto& [row, size] : {std::pair{1, QSize(40, 20)}, std::pair{2, QSize(20, 40)}}) {
+        grid.SetRow(row);
+        grid.SetCol(1);
+        window->KfxxQd_DblClick();
+        EXPECT_EQ(window->ImgZp()->pixmap().size(), size) << row;
+    }
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(RoomSetE2ETest, ModifyKeepsTheFrontDesksTags)
+{
+    add(QStringLiteral("301"));
+    ASSERT_EQ(SetKfjbxx(client.api, QStringLiteral("301"),
+                        GetKfjbxx(client.api, QStringLiteral("301")) + QStringLiteral("\r\n<住客数>1</住客数>")),
+              0);
+    ASSERT_EQ(SetKfft(client.api, QStringLiteral("301"), QStringLiteral("住人")), 0);
+    window->Fjh()->setText(QStringLiteral("301"));
+    window->Lch()->clear();
+    window->Cws()->clear();
+    window->Fjlx()->setEditText(QString());
+    window->Sm()->setText(QStringLiteral("朝南"));
+    window->CmdModify_Click();
+    const QString record = GetKfjbxx(client.api, QStringLiteral("301"));
+    for (const QString& tag : {QStringLiteral("<楼层号>3</楼层号>"), QStringLiteral("<床位数>2</床位数>"),
+                               QStringLiteral("<客房类型>大床房</客房类型>"), QStringLiteral("<住客数>1</住客数>"),
+                               QStringLiteral("<房态>住人</房态>"), QStringLiteral("<说明>朝南</说明>")})
+        EXPECT_TRUE(record.contains(tag)) << tag.toStdString();
+
+    // A room with a guest stays.
+    window->KfxxQd()->SetRow(1);
+    window->cmdDel_Click();
+    EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("客房：301 还有住客，不能删除！"));
+    EXPECT_FALSE(GetKfjbxx(client.api, QStringLiteral("301")).isEmpty());
+}
+
+TEST_F(RoomSetE2ETest, SetKfftOnAMissingRoomWritesNothing)
+{
+    EXPECT_NE(SetKfft(client.api, QStringLiteral("999"), QStringLiteral("脏房")), 0);
+    EXPECT_FALSE(tavo::DecodeGbk(roomFile()).contains(QStringLiteral("999")));
+}
+
+}  // namespace

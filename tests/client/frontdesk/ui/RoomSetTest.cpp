@@ -1,0 +1,494 @@
+// The room set-up window over the in-memory store: add, modify and delete
+// with their checks, the grid's sorting, photos, printing, the text export
+// and the log captions.
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/GridSort.h"
+#include "client/core/AppPaths.h"
+#include "client/core/ClockService.h"
+#include "client/core/MenuCatalogue.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/ui/RoomGrid.h"
+#include "client/frontdesk/ui/Register.h"
+#include "client/frontdesk/ui/RoomSet.h"
+#include "client/shell/WindowRegistry.h"
+#include "client/widgets/CaptionLabel.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/WireCodec.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/GridTestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::test;
+using tavo::ui::MsgAnswer;
+using tavo::ui::RecordingMessageSink;
+namespace cmd = tavo::protocol::cmd;
+
+namespace {
+
+const QString kDb = QStringLiteral("kfxx\\Kfjbxx.Rvl");
+const QString kCategories = QStringLiteral("Tavo\\Flmcxx.Rvl");
+const QString kTimeOut = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+
+class RoomSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        AppPaths::setRootForTests(dir.path());
+        SetParaTexts(&paras);
+        SetProtocol(&store);
+        SetClock(&clock);
+        store.putItem(kCategories, QStringLiteral("客房类型"),
+                      {{QStringLiteral("记录01"), QStringLiteral("<编号>01</编号>\r\n<内容>大床房</内容>")},
+                       {QStringLiteral("记录02"), QStringLiteral("<编号>02</编号>\r\n<内容>双床房</内容>")}});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CmnGrd::Unload();
+        SetParaTexts(nullptr);
+        SetProtocol(nullptr);
+        SetClock(nullptr);
+        AppPaths::setRootForTests(QString());
+    }
+    void open() { window = std::make_unique<RoomSet>(store, login); }
+    void rooms(const QList<QPair<QString, QString>>& records) { store.putItem(kDb, kRoomItem, records); }
+    // The record as stored, without the line breaks around it.
+    QString stored(const QString& room) const
+    {
+        return store.record(kDb, kRoomItem, room).value_or(QString()).trimmed();
+    }
+    void type(const QString& room, const QString& floor, const QString& beds, const QString& roomType)
+    {
+        window->Fjh()->setText(room);
+        window->Lch()->setText(floor);
+        window->Cws()->setText(beds);
+        window->Fjlx()->setEditText(roomType);
+    }
+    FlexGrid& grid() { return *window->KfxxQd(); }
+    // Makes row r current, as a click on it would.
+    void select(int r)
+    {
+        grid().SetRow(r);
+        grid().SetCol(1);
+    }
+    QString picture(const QString& name, QSize size)
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        EXPECT_TRUE(image.save(path, "JPG"));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 0))};
+    RecordingMessageSink sink;
+    std::unique_ptr<RoomSet> window;
+};
+
+TEST_F(RoomSetTest, LoadShowsTheControlsAndTheRooms)
+{
+    rooms({{QStringLiteral("102"), QStringLiteral("<房间号>102</房间号>\r\n<床位数>2</床位数>")},
+           {QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>\r\n<客房类型>大床房</客房类型>")}});
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("客房基本信息管理"));
+    EXPECT_EQ(window->CmdAdd()->toolTip(), QStringLiteral("按照输入的信息，在清单的末尾增加一个新纪录"));
+    EXPECT_EQ(window->LbSave()->text(), QStringLiteral("清单文件"));
+    EXPECT_EQ(window->Timer1()->interval(), 500);
+    EXPECT_EQ(Column(grid(), 0, 0), QStringList({"序号", "1", "2"}));
+    EXPECT_EQ(Column(grid(), 1), QStringList({"101", "102"}));
+    EXPECT_EQ(Column(grid(), 3), QStringList({"大床房", ""}));
+    EXPECT_EQ(window->Fjlx()->count(), 2);
+    EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(RoomSetTest, AddStoresTheTrimmedRoomInOrder)
+{
+    open();
+    type(QStringLiteral(" 301 "), QStringLiteral("3"), QStringLiteral("1.5"), QStringLiteral("大床房"));
+    window->Sm()->setText(QStringLiteral("朝南<阳台>"));
+    window->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(window->Fjh()->text(), QStringLiteral("301"));
+    EXPECT_EQ(stored(QStringLiteral("301")),
+              QStringLiteral("<房间号>301</房间号>\r\n<楼层号>3</楼层号>\r\n<床位数>2</床位数>\r\n<客房类型>大床房</客房类型>"
+                             "\r\n<说明>朝南＜阳台＞</说明>"));
+    EXPECT_EQ(Column(grid(), 1), QStringList({"301"}));
+    EXPECT_EQ(Column(grid(), 0), QStringList({"1"}));
+    EXPECT_TRUE(window->CmdAdd()->isEnabled());
+}
+
+TEST_F(RoomSetTest, AddChecksItsFieldsInOrder)
+{
+    struct Case {
+        QString room, floor, beds, roomType, message;
+    };
+    const QList<Case> cases = {
+        {"", "", "2", "大床房", "房间号错误，必须输入！"},
+        {"3 01", "3", "2", "大床房", "房间号不能含有空格或<>/字符！"},
+        {"30<1", "3", "2", "大床房", "房间号不能含有空格或<>/字符！"},
+        {"3/01", "3", "2", "大床房", "房间号不能含有空格或<>/字符！"},
+        {"301", "", "2", "大床房", "楼层号错误，必须输入！"},
+        {"301", "3", " ", "大床房", "房间内床位数量错误，必须输入！"},
+        {"301", "3", "2", "", "房间类型错误，必须选择！"},
+    };
+    open();
+    rooms({});
+    for (const Case& c : cases) {
+        sink.calls.clear();
+        type(c.room, c.floor, c.beds, c.roomType);
+        window->CmdAdd_Click();
+        ASSERT_EQ(sink.messageTexts(), QStringList({c.message})) << c.room.toStdString();
+        EXPECT_EQ(sink.calls.first().title, QStringLiteral("错误"));
+    }
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+}
+
+TEST_F(RoomSetTest, AddOfAStoredRoomOrAfterAFailedReadWritesNothing)
+{
+    rooms({{QStringLiteral("301"), QStringLiteral("<房间号>301</房间号>\r\n<房态>住人</房态>\r\n<住客数>2</住客数>")}});
+    open();
+    const QString before = store.databaseText(kDb);
+    type(QStringLiteral("301"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+    window->CmdAdd_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间信息已经存在，请使用修改命令"}));
+
+    sink.calls.clear();
+    store.scriptReply(cmd::kReadRecord, kTimeOut);
+    window->CmdAdd_Click();
+    ASSERT_EQ(sink.messageTexts(), QStringList({"房间信息保存失败，可能需要重新登录数据库！"}));
+    EXPECT_EQ(sink.calls.first().title, QStringLiteral("数据库操作失败"));
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+    EXPECT_EQ(store.databaseText(kDb), before);
+    EXPECT_TRUE(window->CmdAdd()->isEnabled());
+}
+
+TEST_F(RoomSetTest, AFailedWriteIsTriedOnceMoreThenReported)
+{
+    open();
+    type(QStringLiteral("301"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+    store.scriptReply(cmd::kSetRecord, kTimeOut, 2);
+    window->CmdAdd_Click();
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 2);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间信息保存失败，可能需要重新登录数据库！"}));
+    EXPECT_EQ(grid().Rows(), 1);
+    EXPECT_EQ(window->Fjh()->text(), QStringLiteral("301"));
+}
+
+TEST_F(RoomSetTest, ModifyKeepsEveryTagItDoesNotSet)
+{
+    rooms({{QStringLiteral("301"), QStringLiteral("<房间号>301</房间号>\r\n<楼层号>3</楼层号>\r\n<床位数>2</床位数>\r\n"
+                                                  "<房态>住人</房态>\r\n<住客数>1</住客数>\r\n<说明>旧</说明>")}});
+    open();
+    window->Fjh()->setText(QStringLiteral("301"));
+    window->Sm()->setText(QStringLiteral("新"));
+    window->CmdModify_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("301")),
+              QStringLiteral("<房间号>301</房间号>\r\n<楼层号>3</楼层号>\r\n<床位数>2</床位数>\r\n"
+                             "<房态>住人</房态>\r\n<住客数>1</住客数>\r\n<说明>新</说明>"));
+    EXPECT_EQ(grid().TextMatrix(1, 7), QStringLiteral("新"));
+
+    // Beds are stored as typed on modify.
+    window->Cws()->setText(QStringLiteral("2.6"));
+    window->CmdModify_Click();
+    EXPECT_EQ(RoomGridCell(QStringLiteral("说明"), stored(QStringLiteral("301"))), QStringLiteral("新"));
+    EXPECT_TRUE(stored(QStringLiteral("301")).contains(QStringLiteral("<床位数>2.6</床位数>")));
+}
+
+TEST_F(RoomSetTest, ModifyOfAMissingRoomOrWithoutANumberWritesNothing)
+{
+    open();
+    window->CmdModify_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"请选择要修改的记录,再执行本功能！"}));
+    sink.calls.clear();
+    window->Fjh()->setText(QStringLiteral("309"));
+    window->CmdModify_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间信息不存在，必须首先增加"}));
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+    EXPECT_TRUE(window->CmdModify()->isEnabled());
+}
+
+TEST_F(RoomSetTest, DeleteRemovesTheRowOnlyWhenTheRoomIsGone)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>")},
+           {QStringLiteral("102"), QStringLiteral("<房间号>102</房间号>")}});
+    open();
+    select(1);
+    store.scriptReply(cmd::kDeleteRecord, kTimeOut);
+    window->cmdDel_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"确认要删除客房:101 的所有信息吗？", "信息删除失败！"}));
+    EXPECT_EQ(Column(grid(), 1), QStringList({"101", "102"}));
+    EXPECT_EQ(window->Fjh()->text(), QStringLiteral("101"));
+
+    sink.calls.clear();
+    window->cmdDel_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"确认要删除客房:101 的所有信息吗？", "客房信息删除成功！"}));
+    EXPECT_EQ(Column(grid(), 1), QStringList({"102"}));
+    EXPECT_EQ(Column(grid(), 0), QStringList({"1"}));  // column 0 keeps its numbers
+    EXPECT_TRUE(window->Fjh()->text().isEmpty());
+    EXPECT_FALSE(store.record(kDb, kRoomItem, QStringLiteral("101")).has_value());
+}
+
+TEST_F(RoomSetTest, DeleteCancelledOrOnTheHeaderChangesNothing)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>")}});
+    open();
+    select(0);
+    window->cmdDel_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    select(1);
+    sink.answers = {MsgAnswer::Cancel};
+    window->cmdDel_Click();
+    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0);
+    EXPECT_EQ(grid().Rows(), 2);
+}
+
+TEST_F(RoomSetTest, ARoomWithGuestsIsNotDeleted)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>\r\n<住客数>1</住客数>")},
+           {QStringLiteral("102"), QStringLiteral("<房间号>102</房间号>\r\n<住客数>0</住客数>")}});
+    store.putItem(QStringLiteral("kfxx\\102.rvl"), kRoomStayItem,
+                  {{QStringLiteral("客人01"), QStringLiteral("<姓名>张三</姓名>")}});
+    open();
+    for (int r : {1, 2}) {
+        sink.calls.clear();
+        select(r);
+        window->cmdDel_Click();
+        const QString room = grid().TextMatrix(r, 1);
+        ASSERT_EQ(sink.messageTexts(), QStringList({QStringLiteral("客房：") + room + QStringLiteral(" 还有住客，不能删除！")}));
+        EXPECT_EQ(sink.calls.first().title, QStringLiteral("不能操作"));
+    }
+    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0);
+    EXPECT_EQ(grid().Rows(), 3);
+}
+
+TEST_F(RoomSetTest, LoadkfQdSortsNumbersFirstAndCountsGuests)
+{
+    rooms({{QStringLiteral("B2"), QStringLiteral("<房间号>B2</房间号>")},
+           {QStringLiteral("105"), QStringLiteral("<房间号>105</房间号>\r\n<住客数>2</住客数>")},
+           {QStringLiteral("8"), QStringLiteral("<房间号>8</房间号>")},
+           {QStringLiteral("12"), QStringLiteral("<房间号>12</房间号>")}});
+    FlexGrid board;
+    FillGrid(board, {{"序号", "房间号", "住客数"}});
+    LoadkfQd(store, board);
+    EXPECT_EQ(Column(board, 1), QStringList({"8", "12", "105", "B2"}));
+    EXPECT_EQ(Column(board, 0), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(Column(board, 2), QStringList({"0", "0", "2", "0"}));
+}
+
+TEST_F(RoomSetTest, UpdateKfGridReplacesOrAppends)
+{
+    FlexGrid board;
+    FillGrid(board, {{"序号", "房间号", "床位数"}, {"7", "101", "1"}});
+    UpdateKfGrid(board, QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>\r\n<床位数>2.5</床位数>"));
+    UpdateKfGrid(board, QStringLiteral("102"), QStringLiteral("<房间号>102</房间号>"));
+    EXPECT_EQ(Column(board, 0), QStringList({"7", "2"}));
+    EXPECT_EQ(Column(board, 2), QStringList({"2.5", ""}));
+}
+
+TEST_F(RoomSetTest, HeaderClicksSortAndRenumberButNotOnTheSerial)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>\r\n<楼层号>2</楼层号>")},
+           {QStringLiteral("201"), QStringLiteral("<房间号>201</房间号>\r\n<楼层号>1</楼层号>")}});
+    open();
+    window->show();
+    LastGridSort() = {};
+    ClickHeader(grid(), 0);
+    EXPECT_EQ(Column(grid(), 1), QStringList({"101", "201"}));
+    ClickHeader(grid(), 2);
+    EXPECT_EQ(Column(grid(), 1), QStringList({"201", "101"}));
+    EXPECT_EQ(Column(grid(), 0), QStringList({"1", "2"}));
+}
+
+TEST_F(RoomSetTest, PhotosAreStoredPerRoomAndShownPerRow)
+{
+    open();
+    window->show();
+    const QString first = picture(QStringLiteral("room.jpg"), QSize(40, 20));
+    type(QStringLiteral("301"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+    window->Zp()->setText(first);
+    window->CmdAdd_Click();
+    const QString second = QDir(dir.path()).filePath(QStringLiteral("other/room.jpg"));
+    QDir().mkpath(QFileInfo(second).absolutePath());
+    QImage(QSize(20, 40), QImage::Format_RGB32).save(second, "JPG");
+    type(QStringLiteral("302"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+    window->Zp()->setText(second);
+    window->CmdAdd_Click();
+
+    EXPECT_EQ(store.fileNames().size(), 2);
+    EXPECT_TRUE(store.file(QStringLiteral("kfzp\\301_room.jpg")).has_value());
+    EXPECT_TRUE(store.file(QStringLiteral("kfzp\\302_room.jpg")).has_value());
+    EXPECT_EQ(RoomGridCell(QStringLiteral("照片"), stored(QStringLiteral("302"))), QStringLiteral("302_room.jpg"));
+
+    select(1);
+    window->KfxxQd_DblClick();
+    EXPECT_EQ(window->ImgZp()->pixmap().size(), QSize(40, 20));
+    EXPECT_EQ(window->Zp()->text(), QStringLiteral("301_room.jpg"));
+    // A loaded row modified uploads nothing and keeps its photo.
+    store.clearRequests();
+    window->CmdModify_Click();
+    EXPECT_EQ(store.requestCount(cmd::kUpload), 0);
+    EXPECT_TRUE(stored(QStringLiteral("301")).contains(QStringLiteral("<照片>301_room.jpg</照片>")));
+    select(2);
+    window->KfxxQd_DblClick();
+    EXPECT_EQ(window->ImgZp()->pixmap().size(), QSize(20, 40));
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(RoomSetTest, APhotoNameThatIsNotBareIsNotFetchedButTheRowLoads)
+{
+    rooms({{QStringLiteral("301"), QStringLiteral("<房间号>301</房间号>\r\n<楼层号>3</楼层号>\r\n<照片>..\\x.jpg</照片>")}});
+    store.putFile(QStringLiteral("x.jpg"), QByteArray("not fetched"));
+    open();
+    select(1);
+    window->KfxxQd_DblClick();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"照片文件读取失败，若需要查看，请再次点击本行！"}));
+    EXPECT_EQ(store.requestCount(cmd::kDownload), 0);
+    EXPECT_EQ(window->Fjh()->text(), QStringLiteral("301"));
+    EXPECT_EQ(window->Lch()->text(), QStringLiteral("3"));
+    EXPECT_EQ(window->Zp()->text(), QStringLiteral("..\\x.jpg"));
+}
+
+TEST_F(RoomSetTest, ChoosingAPhotoShowsItAndACancelChangesNothing)
+{
+    open();
+    window->show();
+    window->Zp()->setText(QStringLiteral("kept"));
+    window->FindPic_Click();  // cancelled
+    EXPECT_EQ(window->Zp()->text(), QStringLiteral("kept"));
+    const QString file = picture(QStringLiteral("a.jpg"), QSize(30, 30));
+    sink.files = {file, QDir(dir.path()).filePath(QStringLiteral("none.jpg"))};
+    window->FindPic_Click();
+    EXPECT_EQ(window->Zp()->text(), file);
+    EXPECT_EQ(window->ImgZp()->pixmap().size(), QSize(30, 30));
+    window->FindPic_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"照片文件不存在？"}));
+}
+
+TEST_F(RoomSetTest, ExportWritesFixedWidthFields)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>\r\n<客房类型>标准A</客房类型>\r\n"
+                                                  "<床位数>2</床位数>\r\n<电话号码>8888</电话号码>")}});
+    open();
+    grid().SetColWidth(3, 1351);
+    grid().SetColWidth(4, 1451);
+    const QString target = QDir(dir.path()).filePath(QStringLiteral("rooms.txt"));
+    sink.inputs = {target};
+    window->CmdFile_Click();
+    const auto inputs = sink.of(RecordingMessageSink::Kind::Input);
+    ASSERT_EQ(inputs.size(), 1);
+    EXPECT_EQ(inputs.first().text, QStringLiteral("本查询结果的存放文件名："));
+    EXPECT_EQ(inputs.first().title, QStringLiteral("保存文件提示"));
+    EXPECT_EQ(QFileInfo(inputs.first().extra).fileName(), QStringLiteral("客房基本情况清单260309.txt"));
+    EXPECT_EQ(QFileInfo(inputs.first().extra).absolutePath(), QDir(AppPaths::exportDir()).absolutePath());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    const QStringList lines = tavo::DecodeGbk(bytes).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2);
+    const QString row = lines.at(1);
+    const qsizetype at = row.indexOf(QStringLiteral("标准A"));
+    ASSERT_GE(at, 0);
+    // 16 display columns for 1351 twips ("标准A" takes 5), 18 for 1451.
+    EXPECT_EQ(row.mid(at, 3 + 11 + 1 + 17 + 4),
+              QStringLiteral("标准A") + QString(11, QLatin1Char(' ')) + QStringLiteral("2") + QString(17, QLatin1Char(' ')) +
+                  QStringLiteral("8888"));
+}
+
+TEST_F(RoomSetTest, AFailedExportIsReported)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>")}});
+    open();
+    sink.inputs = {QDir(dir.path()).filePath(QStringLiteral("missing/folder/rooms.txt"))};
+    window->CmdFile_Click();
+    ASSERT_EQ(sink.messageTexts(), QStringList({"文件无法生成!"}));
+    EXPECT_EQ(sink.of(RecordingMessageSink::Kind::Message).first().title, QStringLiteral("错误"));
+}
+
+TEST_F(RoomSetTest, PrintHandsEveryCellToTheResultGrid)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>")}});
+    open();
+    QStringList copied;
+    QString caption;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        // Only the modal show waits for the operator.
+        if (CmnGrd::Loaded() && CmnGrd::Instance().isVisible() && CmnGrd::Instance().isModal()) {
+            copied = Column(*CmnGrd::Instance().Grd(), 1, 0);
+            caption = CmnGrd::Instance().windowTitle();
+            EXPECT_EQ(CmnGrd::Instance().ViewOnly(), 1);
+            CmnGrd::Instance().hide();
+        }
+    });
+    closer.start(20);
+    window->LbPrint_Click();
+    closer.stop();
+    EXPECT_EQ(copied, QStringList({"房间号", "101"}));
+    EXPECT_EQ(caption, QStringLiteral("客房基本情况定义清单"));
+    EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{RoomSet::kLogContent, QStringLiteral("打印清单")}}));
+}
+
+TEST_F(RoomSetTest, CaptionsLogBeforeTheirHandlersExceptAdd)
+{
+    open();
+    window->LbAdd_Click();
+    window->LbModify_Click();
+    window->LbDel_Click();
+    EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{RoomSet::kLogContent, QStringLiteral("修改房间参数")},
+                                                               {RoomSet::kLogContent, QStringLiteral("删除房间")}}));
+    // The add's and the modify's checks ran.
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间号错误，必须输入！", "请选择要修改的记录,再执行本功能！"}));
+    login.clearLog();
+    window->CmdModify()->setEnabled(false);
+    window->LbModify_Click();
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(RoomSetTest, ClosingIsRefusedWhileBusy)
+{
+    open();
+    window->show();
+    bool closed = true;
+    store.onYield = [&] { closed = window->close(); };
+    window->Form_Load();
+    store.onYield = nullptr;
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(RoomSetTest, TheMenusRoomButtonOpensTheWindow)
+{
+    WindowRegistry registry;
+    RegisterFrontdesk(registry);
+    const MenuFunction* button = MenuCatalogue::FindByLabel(QStringLiteral("客房参数"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(registry.has(button->target));
+    QWidget* opened = registry.load(button->target, nullptr);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(qobject_cast<RoomSet*>(opened), nullptr);
+    delete opened;
+}
+
+}  // namespace
