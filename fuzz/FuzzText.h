@@ -1,0 +1,30 @@
+// Turning fuzz bytes into the texts the parsers take. Bytes are read as GBK,
+// as the programs read files and the wire, so CJK tags and values, undefined
+// codes and lone lead bytes all occur.
+#pragma once
+
+#include "shared/text/WireCodec.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavo::fuzz {
+
+inline QByteArray TakeBytes(FuzzedDataProvider& in, size_t max)
+{
+    const std::string s = in.ConsumeRandomLengthString(max);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+inline QByteArray RestBytes(FuzzedDataProvider& in)
+{
+    const std::string s = in.ConsumeRemainingBytesAsString();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+inline QString TakeText(FuzzedDataProvider& in, size_t max) { return DecodeGbk(TakeBytes(in, max)); }
+inline QString RestText(FuzzedDataProvider& in) { return DecodeGbk(RestBytes(in)); }
+
+}  // namespace tavo::fuzz
