@@ -38,7 +38,6 @@ test-asan: fuzz-build
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target tavo_shared_server_tests
 	@cd $(FUZZ_DIR) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest -j $(JOBS) -L '^(shared|server)$$' --output-on-failure
 
 fuzz: fuzz-build
