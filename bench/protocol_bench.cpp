@@ -1,14 +1,24 @@
-// Protocol round trips against the running server runtime over one loopback
-// connection, beside a plain TCP echo of the same size served by the same
-// kind of event loop. The ratio of 读取记录 to the echo is the cost the
-// protocol adds: framing, wire decoding, dispatch, the store read and logs.
+// Protocol round trips over one loopback connection each, against the server
+// runtime in this process and against the shipped program TAVOsvr started as
+// a child process, beside a plain TCP echo of the same size served by the
+// same kind of event loop. The ratio of 读取记录 to the echo is the cost the
+// protocol adds: framing, wire decoding, dispatch, the store read and logs;
+// for the shipped program also whatever its start-up mode puts on the path.
+//
+// The child runs headless (QT_QPA_PLATFORM=offscreen). With
+// TAVO_BENCH_WINDOW=1 it is started on the display instead and shows its
+// window: run the benchmark under xvfb-run then. TAVO_BENCH_SERVER names
+// another build of the program to start (an older one, to compare).
 #include "server/net/ServerRuntime.h"
+#include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/WireCodec.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -73,17 +83,19 @@ class Connection {
 public:
     explicit Connection(quint16 port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        if (!open(port))
             qFatal("cannot connect to port %d", port);
     }
     ~Connection() { ::close(m_fd); }
+
+    // nullptr while nothing listens on the port.
+    static std::unique_ptr<Connection> TryConnect(quint16 port)
+    {
+        std::unique_ptr<Connection> connection(new Connection);
+        if (!connection->open(port))
+            return nullptr;
+        return connection;
+    }
 
     void send(const QByteArray& bytes)
     {
@@ -109,6 +121,19 @@ public:
     }
 
 private:
+    Connection() = default;
+    bool open(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+
     int m_fd = -1;
 };
 
@@ -117,6 +142,107 @@ QString Request(const QString& word, const QString& args)
     return QStringLiteral("<命令>") + word + QStringLiteral("</命令>\r\n") + args +
            QStringLiteral("<命令流水号>CmdID:001</命令流水号>\r\n");
 }
+
+// One item of 1,000 records of about 200 bytes each.
+QString DatabaseText()
+{
+    QString text = QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n");
+    for (int i = 0; i < kRecords; ++i) {
+        const QString key = QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0'));
+        text += tavo::OpenTag(key) + QStringLiteral("\r\n<房型>标准间</房型>\r\n<楼层>%1</楼层>\r\n<备注>").arg(i % 30) +
+                QString(120, QLatin1Char('n')) + QStringLiteral("</备注>\r\n") + tavo::CloseTag(key) +
+                QStringLiteral("\r\n");
+    }
+    return text + QStringLiteral("</客房>\r\n");
+}
+
+void WriteFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(tavo::EncodeWireText(text));
+}
+
+const QString kBenchUser = QStringLiteral("BENCH");
+const QString kBenchPassword = QStringLiteral("bench-pw");
+
+const QByteArray& ReadRequest()
+{
+    static const QByteArray request = tavo::EncodeWireText(
+        Request(QStringLiteral("读取记录"), QStringLiteral("<库文件名>bench.rvl</库文件名>\r\n<项目名>客房</项目名>\r\n"
+                                                       "<记录>R00500</记录>\r\n")));
+    return request;
+}
+
+// The shipped program in a working folder of its own: the same database, an
+// operator to log in as, and a free port it listens on at start-up.
+struct ShippedServer {
+    QTemporaryDir dir;
+    QProcess process;
+    std::unique_ptr<Connection> connection;
+    QByteArray readReply;
+
+    explicit ShippedServer(bool window)
+    {
+        WriteFile(QDir(dir.path()).filePath(QStringLiteral("bench.rvl")), DatabaseText());
+        WriteFile(QDir(dir.path()).filePath(QStringLiteral("USER.RVL")),
+                  QStringLiteral("<库说明>\r\n</库说明>\r\n<操作员定义>\r\n<") + kBenchUser +
+                      QStringLiteral(">\r\n<姓名>bench</姓名>\r\n<密码>") + kBenchPassword +
+                      QStringLiteral("</密码>\r\n<岗位码>\r\n</岗位码>\r\n</") + kBenchUser +
+                      QStringLiteral(">\r\n</操作员定义>\r\n"));
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            qFatal("no free port");
+        const quint16 port = probe.serverPort();
+        probe.close();
+        WriteFile(QDir(dir.path()).filePath(QStringLiteral("TAVO.CFG")),
+                  QStringLiteral("<端口>%1</端口>\r\n<自动运行>1</自动运行>\r\n").arg(port));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (window)
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        else
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        // What it prints goes to a file: a pipe nobody reads would stop it.
+        process.setStandardOutputFile(QDir(dir.path()).filePath(QStringLiteral("stdout.txt")));
+        process.setStandardErrorFile(QDir(dir.path()).filePath(QStringLiteral("stderr.txt")));
+        const QString program = qEnvironmentVariableIsEmpty("TAVO_BENCH_SERVER")
+                                    ? QStringLiteral(TAVO_SERVER_PROGRAM)
+                                    : qEnvironmentVariable("TAVO_BENCH_SERVER");
+        process.start(program, {});
+        if (!process.waitForStarted())
+            qFatal("cannot start %s", qPrintable(program));
+
+        // It listens once its start-up completes (two seconds).
+        for (int attempt = 0; !connection; ++attempt) {
+            if (attempt == 100 || process.state() != QProcess::Running)
+                qFatal("the shipped server does not listen on port %d", port);
+            QThread::msleep(100);
+            connection = Connection::TryConnect(port);
+        }
+        const QString digest =
+            *tavo::LoginDigest(tavo::kDefaultProductId, kBenchUser, kBenchPassword, QDate::currentDate());
+        connection->send(tavo::EncodeWireText(Request(
+            QStringLiteral("登录"), QStringLiteral("<用户名>") + kBenchUser + QStringLiteral("</用户名>\r\n<密码>") +
+                                      digest + QStringLiteral("</密码>\r\n<MAC地址></MAC地址>\r\n"))));
+        const QByteArray login = connection->receiveUntil("</CmdID:001>");
+        if (!tavo::DecodeGbk(login).contains(QStringLiteral("登录成功！")))
+            qFatal("the shipped server refused the login: %s", login.constData());
+        connection->send(ReadRequest());
+        readReply = connection->receiveUntil("</CmdID:001>");
+        if (!readReply.contains("R00500"))
+            qFatal("unexpected reply: %s", readReply.constData());
+    }
+    ~ShippedServer()
+    {
+        connection.reset();
+        process.kill();
+        process.waitForFinished();
+    }
+};
 
 struct Bench {
     QTemporaryDir dir;
@@ -130,28 +256,12 @@ struct Bench {
     std::unique_ptr<Connection> echoConnection;
     QByteArray readRequest;
     QByteArray readReply;
+    std::unique_ptr<ShippedServer> shipped;
 
     Bench()
     {
-        // One item of 1,000 records of about 200 bytes each.
-        QString text = QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n");
-        for (int i = 0; i < kRecords; ++i) {
-            const QString key = QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0'));
-            text += tavo::OpenTag(key) + QStringLiteral("\r\n<房型>标准间</房型>\r\n<楼层>%1</楼层>\r\n<备注>").arg(i % 30) +
-                    QString(120, QLatin1Char('n')) + QStringLiteral("</备注>\r\n") + tavo::CloseTag(key) +
-                    QStringLiteral("\r\n");
-        }
-        text += QStringLiteral("</客房>\r\n");
-        QFile db(QDir(dir.path()).filePath(QStringLiteral("bench.rvl")));
-        if (!db.open(QIODevice::WriteOnly))
-            qFatal("cannot write the database");
-        db.write(tavo::EncodeWireText(text));
-        db.close();
-        QFile cfg(QDir(dir.path()).filePath(QStringLiteral("TAVO.CFG")));
-        if (!cfg.open(QIODevice::WriteOnly))
-            qFatal("cannot write the configuration");
-        cfg.write(tavo::EncodeWireText(u"<端口>0</端口>\r\n"));
-        cfg.close();
+        WriteFile(QDir(dir.path()).filePath(QStringLiteral("bench.rvl")), DatabaseText());
+        WriteFile(QDir(dir.path()).filePath(QStringLiteral("TAVO.CFG")), QStringLiteral("<端口>0</端口>\r\n"));
 
         serverThread.run([this] {
             runtime = std::make_unique<tavo::ServerRuntime>(dir.path());
@@ -173,16 +283,19 @@ struct Bench {
         serverThread.run([this] { runtime->core().channel(0).userName = QStringLiteral("BENCH"); });
         echoConnection = std::make_unique<Connection>(echoPort);
 
-        readRequest = tavo::EncodeWireText(
-            Request(QStringLiteral("读取记录"), QStringLiteral("<库文件名>bench.rvl</库文件名>\r\n<项目名>客房</项目名>\r\n"
-                                                           "<记录>R00500</记录>\r\n")));
+        readRequest = ReadRequest();
         server->send(readRequest);
         readReply = server->receiveUntil("</CmdID:001>");
         if (!readReply.contains("R00500"))
             qFatal("unexpected reply: %s", readReply.constData());
+
+        shipped = std::make_unique<ShippedServer>(qEnvironmentVariable("TAVO_BENCH_WINDOW") == QLatin1String("1"));
+        if (shipped->readReply != readReply)
+            qFatal("the shipped server answers otherwise: %s", shipped->readReply.constData());
     }
     ~Bench()
     {
+        shipped.reset();
         server.reset();
         echoConnection.reset();
         serverThread.run([this] { runtime.reset(); });
@@ -213,6 +326,19 @@ void BM_ReadRecordRoundTrip(benchmark::State& state)
     state.counters["bytes"] = double(g_bench->readReply.size());
 }
 BENCHMARK(BM_ReadRecordRoundTrip)->UseRealTime();
+
+// The same request to the shipped program, headless or with its window.
+void BM_ShippedReadRecordRoundTrip(benchmark::State& state)
+{
+    Connection& connection = *g_bench->shipped->connection;
+    for (auto _ : state) {
+        connection.send(g_bench->readRequest);
+        benchmark::DoNotOptimize(connection.receiveUntil("</CmdID:001>"));
+    }
+    state.counters["bytes"] = double(g_bench->shipped->readReply.size());
+    state.SetLabel(qEnvironmentVariable("TAVO_BENCH_WINDOW") == QLatin1String("1") ? "window shown" : "headless");
+}
+BENCHMARK(BM_ShippedReadRecordRoundTrip)->UseRealTime();
 
 void BM_WriteRecordRoundTrip(benchmark::State& state)
 {

@@ -7,12 +7,14 @@
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
 #include "client/common/ui/ProtocolTreeStore.h"
+#include "client/devices/ui/Register.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/ProgramMessageSink.h"
 #include "client/shell/Register.h"
 #include "client/shell/Mainfrm.h"
 #include "client/shell/WindowRegistry.h"
+#include "client/messaging/ui/Register.h"
 #include "client/print/CmnGrdPrintPanel.h"
 #include "shared/ui/qt/QtTranslation.h"
 
@@ -56,6 +58,8 @@ int main(int argc, char* argv[])
     hostra::WindowRegistry& windows = hostra::MenuWindows();
     hostra::ProtocolTreeStore serverTree(hostra::Serv());
     hostra::RegisterShell(windows, serverTree);
+    hostra::RegisterDevices(windows);
+    hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
     hostra::SetCurrentLogin(&loginState);

@@ -73,7 +73,12 @@ int ServApi::DownloadFile(const QString& serverName, const QString& localName)
 
     // Written beside the target and renamed over it: a failed write keeps the old file.
     QSaveFile file(localName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Flushed before commit(), which does not see a failed flush of a short file.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return -1;
+    }
+    if (!file.commit())
         return -1;
     return 0;
 }

@@ -76,6 +76,15 @@ public:
     // The same rows evaluated on a record text held in memory, no request.
     virtual QString FindRecordsInText(const QString& text, const QString& query, int n) = 0;
 
+    // The server's file store. DownloadFile: 0 when the whole file arrived and
+    // was written under the local name, else -1 (nothing written). UploadFile:
+    // 0, 1 when there is no local file (nothing sent), -1 on any failure.
+    virtual int DownloadFile(const QString& serverName, const QString& localName) = 0;
+    virtual int UploadFile(const QString& localName, const QString& serverName) = 0;
+    // The server's date "yyyy-MM-dd" and time "HH:mm:ss"; "" on any failure.
+    virtual QString GetServerDate() = 0;
+    virtual QString GetServerTime() = 0;
+
     // Lets pending events run (at most every so often); long loops call it.
     virtual void YieldEvents() = 0;
 };

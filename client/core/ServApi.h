@@ -66,8 +66,8 @@ public:
     QString ReadRecordBuffered(const QString& database, const QString& item, const QString& key) override;
     // 检查结果, or "-1".
     QString CheckDatabase(const QString& database, int functionCode) override;
-    QString GetServerDate();
-    QString GetServerTime();
+    QString GetServerDate() override;
+    QString GetServerTime() override;
     QString GetUserFileName();
 
     // Lists: the n-th entry (from 1), or "".
@@ -86,8 +86,8 @@ public:
     void YieldEvents() override;
 
     // File transfer: DownloadFile 0 or -1; UploadFile 0, 1 (no local file) or -1.
-    int DownloadFile(const QString& serverName, const QString& localName);
-    int UploadFile(const QString& localName, const QString& serverName);
+    int DownloadFile(const QString& serverName, const QString& localName) override;
+    int UploadFile(const QString& localName, const QString& serverName) override;
 
     // One element of a database, kept in a small cache and served again while
     // younger than maxAgeSeconds or while the file's stamp is unchanged.

@@ -158,7 +158,12 @@ void FlexGrid::SetLogicalDpi(int dpi)
 
 int FlexGrid::TwipsToPixels(int twips) const
 {
-    return int(std::lround(double(twips) * LogicalDpi() / 1440.0));
+    return TwipsToPixels(twips, LogicalDpi());
+}
+
+int FlexGrid::TwipsToPixels(int twips, int dpi)
+{
+    return int(std::lround(double(twips) * dpi / 1440.0));
 }
 
 int FlexGrid::PixelsToTwips(int pixels) const

@@ -101,6 +101,8 @@ public:
     int LogicalDpi() const;
     void SetLogicalDpi(int dpi);  // 0 = the screen's
     int TwipsToPixels(int twips) const;
+    // The one twips rule of the client: twips × DPI / 1440, rounded.
+    static int TwipsToPixels(int twips, int dpi);
     int PixelsToTwips(int pixels) const;
 
 signals:

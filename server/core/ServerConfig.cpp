@@ -126,7 +126,13 @@ bool ServerConfig::save() const
     QSaveFile file(cfgfile);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(EncodeWireText(text));
+    // A short text waits in the buffer: a failure to flush it is not seen by
+    // commit(), so flush first and never replace the file with a cut copy.
+    const QByteArray bytes = EncodeWireText(text);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 

@@ -1,23 +1,127 @@
 #include "server/core/ServerLog.h"
 
+#include "server/core/ServerCore.h"
+#include "server/store/PathResolver.h"
 #include "shared/protocol/SecretMask.h"
 #include "shared/text/TimeStamp.h"
+#include "shared/text/WireCodec.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace tavo {
 
-QString ServerLog::Add(QStringList& list, const QString& text)
+namespace {
+
+const QString kInboundHead = QStringLiteral("接收到的信息：");
+const QString kOutboundHead = QStringLiteral("发送出去的信息：");
+
+bool ValidChannel(int channel)
 {
-    if (list.size() >= kMaxLines)
-        list.removeFirst();
-    list.append(GetTimeStamp() + QLatin1Char(' ') + MaskSecrets(text));
-    return list.last();
+    return channel >= 0 && channel < ServerLog::kChannels;
+}
+
+}  // namespace
+
+// ---- trace rules ----
+
+void AddInboundTrace(QString& trace, const QString& text)
+{
+    if (trace.size() < kTraceLimit)
+        trace += text;
+    else
+        trace = text;
+}
+
+void AddOutboundTrace(QString& trace, const QString& text)
+{
+    if (text.size() >= kTraceLimit) {
+        trace = text.right(kTraceLimit);
+        return;
+    }
+    const qsizetype excess = trace.size() + text.size() - kTraceLimit;
+    if (excess > 0)
+        trace.remove(0, excess);
+    trace += text;
+}
+
+void AddHexBlockTrace(QString& trace, const QString& block)
+{
+    if (trace.size() + block.size() > kTraceLimit)
+        trace = block;
+    else
+        trace += block;
+}
+
+QString LogLine(const QString& text)
+{
+    return GetTimeStamp() + QLatin1Char(' ') + text;
+}
+
+// ---- trace files ----
+
+QString ChannelLogName(int channel, const QDateTime& day)
+{
+    return QStringLiteral("LOG.REC\\") + QStringLiteral("%1").arg(channel, 2, 10, QLatin1Char('0')) +
+           QLatin1Char('\\') + MakeTimeStamp(day).left(6) + QStringLiteral(".log");
+}
+
+bool AppendChannelLog(const PathResolver& resolver, int channel, const QDateTime& day, const QString& line)
+{
+    const ResolvedPath target = resolver.resolve(ChannelLogName(channel, day));
+    if (!target.ok)
+        return false;
+    if (target.missing > 1 && !QDir().mkpath(target.folder()))
+        return false;
+    // A folder created by someone else meanwhile must still lie inside.
+    if (!resolver.isInside(QDir(target.folder()).canonicalPath()))
+        return false;
+    QFile file(target.path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = EncodeWireText(QString(line + QStringLiteral("\r\n")));
+    return file.write(bytes) == bytes.size();
+}
+
+// ---- the log ----
+
+void ServerLog::follow(const ServerCore* core, const PathResolver* traceFolder)
+{
+    m_core = core;
+    m_traceFolder = traceFolder;
+}
+
+bool ServerLog::traced(int channel) const
+{
+    return m_core && m_core->channel(channel).traceOn;
+}
+
+void ServerLog::writeTraceFile(int channel, const QString& line)
+{
+    // A line that cannot be written is lost; the status list still has it.
+    if (m_traceFolder)
+        AppendChannelLog(*m_traceFolder, channel, TimeStampNow(), line);
+}
+
+QString ServerLog::Add(List& list, const QString& text)
+{
+    if (list.lines.size() >= kMaxLines)
+        list.lines.removeFirst();
+    list.lines.append(GetTimeStamp() + QLatin1Char(' ') + MaskSecrets(text));
+    ++list.added;
+    return list.lines.last();
 }
 
 void ServerLog::logChannel(int channel, const QString& text)
 {
-    if (channel < 0 || channel >= kChannels)
+    if (!ValidChannel(channel))
         return;
     const QString line = Add(m_channels[size_t(channel)], text);
+    if (traced(channel))
+        writeTraceFile(channel, line);
+    // A connection ended: the next one starts its traces' masks afresh.
+    if (m_core && m_core->channel(channel).state() == ChannelState::Closed)
+        restartMasks(channel);
     if (m_observer)
         m_observer->channelLineAdded(channel, line);
 }
@@ -29,21 +133,52 @@ void ServerLog::logSystem(const QString& text)
         m_observer->systemLineAdded(line);
 }
 
+void ServerLog::restartMasks(int channel)
+{
+    if (!ValidChannel(channel))
+        return;
+    m_traces[size_t(channel)].inMask.reset();
+    m_traces[size_t(channel)].outMask.reset();
+}
+
 void ServerLog::traceInbound(int channel, const QString& text)
 {
-    if (m_observer && channel >= 0 && channel < kChannels)
+    if (!ValidChannel(channel))
+        return;
+    Trace& trace = m_traces[size_t(channel)];
+    const QString shown = trace.inMask.feed(text);
+    if (!shown.isEmpty()) {
+        AddInboundTrace(trace.in, shown);
+        ++trace.revision;
+        writeTraceFile(channel, LogLine(kInboundHead + shown));
+    }
+    if (m_observer)
         m_observer->inboundTraced(channel, text);
 }
 
 void ServerLog::traceOutbound(int channel, const QString& text)
 {
-    if (m_observer && channel >= 0 && channel < kChannels)
+    if (!ValidChannel(channel))
+        return;
+    Trace& trace = m_traces[size_t(channel)];
+    const QString shown = trace.outMask.feed(text);
+    if (!shown.isEmpty()) {
+        AddOutboundTrace(trace.out, shown);
+        ++trace.revision;
+        writeTraceFile(channel, LogLine(kOutboundHead + shown));
+    }
+    if (m_observer)
         m_observer->outboundTraced(channel, text);
 }
 
 void ServerLog::traceHexBlock(int channel, const QString& block)
 {
-    if (m_observer && channel >= 0 && channel < kChannels)
+    if (!ValidChannel(channel))
+        return;
+    Trace& trace = m_traces[size_t(channel)];
+    AddHexBlockTrace(trace.out, block);
+    ++trace.revision;
+    if (m_observer)
         m_observer->hexBlockTraced(channel, block);
 }
 

@@ -1,5 +1,6 @@
 #include "server/net/ServerRuntime.h"
 
+#include "server/store/StaleTempFiles.h"
 #include "shared/text/WireCodec.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, 
     m_config.cfgfile = QDir(m_workDir).filePath(name);
     m_store = std::make_unique<RecordStore>(m_workDir, m_config, fs);
     m_core = std::make_unique<ServerCore>(m_config, *m_store, m_log);
+    m_log.follow(m_core.get(), &m_store->resolver());
 
     for (int i = 0; i < ServerCore::kChannelCount; ++i) {
         auto* channel = new SocketChannel(this);
@@ -34,24 +36,56 @@ ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, 
     connect(&m_listener, &QTcpServer::newConnection, this, &ServerRuntime::onNewConnection);
     m_idleTimer.setInterval(1000);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_core->onIdleTick(); });
+    m_startupTimer.setSingleShot(true);
+    connect(&m_startupTimer, &QTimer::timeout, this, &ServerRuntime::completeStartup);
 }
 
 ServerRuntime::~ServerRuntime()
 {
+    m_startupTimer.stop();
     m_idleTimer.stop();
     m_listener.close();
+    // Closing the sockets may still log; nothing is told any more.
+    m_log.setObserver(nullptr);
+    m_log.follow(nullptr, nullptr);
 }
 
 ConfigLoadResult ServerRuntime::start()
 {
+    removeStaleFiles();
     const ConfigLoadResult result = loadConfig();
-    startIdleTimer();
+    m_idleTimer.start();
     return result;
 }
 
-void ServerRuntime::startIdleTimer()
+ConfigLoadResult ServerRuntime::beginStartup(int delayMs, bool alwaysListen)
 {
+    m_alwaysListen = alwaysListen;
+    // No connection is taken until start-up completes.
+    m_core->setChannelCount(0);
+    removeStaleFiles();
+    const ConfigLoadResult result = loadConfig();
+    m_startupTimer.start(delayMs);
+    return result;
+}
+
+void ServerRuntime::completeStartup()
+{
+    m_startupComplete = true;
+    m_core->setChannelCount(ServerCore::kChannelCount);
+    if (m_config.startlisten == 1 || m_alwaysListen)
+        startListening();
     m_idleTimer.start();
+    emit startupCompleted();
+}
+
+void ServerRuntime::removeStaleFiles()
+{
+    const StaleTempFilesResult stale = RemoveStaleTempFiles(m_workDir);
+    if (stale.removed > 0)
+        m_log.logSystem(QStringLiteral("清除残留临时文件") + QString::number(stale.removed) + QStringLiteral("个"));
+    if (stale.failed > 0)
+        m_log.logSystem(QStringLiteral("残留临时文件无法清除：") + QString::number(stale.failed) + QStringLiteral("个"));
 }
 
 ConfigLoadResult ServerRuntime::loadConfig()

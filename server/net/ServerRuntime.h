@@ -1,7 +1,8 @@
 // The running server without a window: working folder, configuration, record
-// store, dispatcher, the listening socket, the 20 channel sockets and the
-// one-second idle timer. TAVOsvr runs it headless; the server window owns one
-// and shows its state; tests start it on port 0.
+// store, dispatcher, log, the listening socket, the 20 channel sockets, the
+// one-second idle timer and the program's start-up order. TAVOsvr runs it
+// headless (ConsoleServer) or under the server window, which owns one and
+// only shows its state; tests start it on port 0.
 #pragma once
 
 #include "server/core/ServerConfig.h"
@@ -29,13 +30,20 @@ public:
                            QObject* parent = nullptr);
     ~ServerRuntime() override;
 
-    // Reads the configuration (each problem goes to the system status list),
-    // switches the traces as it says, and starts the idle timer.
+    // Removes stale temporary files, reads the configuration (each problem
+    // goes to the system status list), switches the traces as it says, and
+    // starts the idle timer; every channel stays open. For tests and benchmarks.
     ConfigLoadResult start();
-    // The two halves of start(): the window reads the configuration at load
-    // and starts the idle timer when its start-up completes.
-    ConfigLoadResult loadConfig();
-    void startIdleTimer();
+
+    // The program's start-up, with or without a window: removes the stale
+    // temporary files of cut-short writes, reads the configuration and keeps
+    // every channel closed; delayMs later the 20 channels open, the service
+    // listens when 自动运行 is set (or alwaysListen), the idle timer starts
+    // and startupCompleted() is emitted.
+    ConfigLoadResult beginStartup(int delayMs, bool alwaysListen);
+    bool startupComplete() const { return m_startupComplete; }
+    // The program ends before its start-up completed: nothing opens any more.
+    void cancelStartup() { m_startupTimer.stop(); }
 
     // Listens on the configured port (0 = any free port). False, with the
     // reason in errorString(), when the port cannot be used.
@@ -53,13 +61,19 @@ public:
     ServerConfig& config() { return m_config; }
     RecordStore& store() { return *m_store; }
     ServerCore& core() { return *m_core; }
-    // The status lists; a window observes them.
+    // The status lists, traces and trace files; a window observes them.
     ServerLog& log() { return m_log; }
 
     // How long a refused connection is given to take the notice and close.
     static constexpr int kRefusalLingerMs = 2000;
 
+signals:
+    void startupCompleted();
+
 private:
+    void removeStaleFiles();
+    ConfigLoadResult loadConfig();
+    void completeStartup();
     void onNewConnection();
     void refuse(QTcpSocket* socket);
     void onDataArrived(int number);
@@ -72,6 +86,9 @@ private:
     QTcpServer m_listener;
     std::array<SocketChannel*, ServerCore::kChannelCount> m_channels{};
     QTimer m_idleTimer;
+    QTimer m_startupTimer;
+    bool m_alwaysListen = false;
+    bool m_startupComplete = false;
     QString m_error;
     int m_errorNumber = -1;
 };

@@ -1,15 +1,12 @@
 #include "server/ui/Server_main.h"
 
-#include "server/ui/ChannelLogFile.h"
 #include "server/ui/CjkFont.h"
 #include "server/ui/PictureButton.h"
 #include "server/ui/ServerPictures.h"
 #include "server/ui/StatusList.h"
-#include "server/ui/TraceRules.h"
 #include "server/ui/Userfrm.h"
 #include "server/ui/WindowOutline.h"
 #include "shared/identity/MachineIdentity.h"
-#include "shared/text/TimeStamp.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QCheckBox>
@@ -42,6 +39,19 @@ using ui::MsgIcon;
 
 const QString kInboundHead = QStringLiteral("接收到的信息：");
 const QString kOutboundHead = QStringLiteral("发送出去的信息：");
+
+// Sets a field's text only when it differs, so an unchanged field is not repainted.
+void ShowText(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void ShowText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
 
 // The tray tip's limit of the notification area.
 constexpr qsizetype kTrayTipLength = 63;
@@ -105,8 +115,12 @@ Server_main::Server_main(Options options, QWidget* parent) : QWidget(parent), m_
 
     m_runtime = std::make_unique<ServerRuntime>(m_options.workDir, m_options.configFile);
     m_runtime->log().setObserver(this);
-    m_runtime->store().setCounterListener(
-        [this](qint64 readCount, qint64 readBuffCnt) { showCounters(readCount, readBuffCnt); });
+    m_runtime->store().setCounterListener([this](qint64, qint64) { scheduleRefresh(); });
+    connect(m_runtime.get(), &ServerRuntime::startupCompleted, this, &Server_main::completeStartup);
+    // One timer for every change: a burst of requests costs one repaint.
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(kRefreshMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &Server_main::refresh);
 
     buildWindow();
     Form_Load();
@@ -116,6 +130,8 @@ Server_main::~Server_main()
 {
     delete m_splash;
     // The runtime goes first: closing its sockets may still log to the window.
+    m_runtime->log().setObserver(nullptr);
+    m_runtime->store().setCounterListener({});
     m_runtime.reset();
 }
 
@@ -382,15 +398,6 @@ void Server_main::buildTrayMenu()
 void Server_main::Form_Load()
 {
     LocalIP->setText(GetLocalIP());
-
-    // No connection is taken until start-up completes.
-    m_runtime->core().setChannelCount(0);
-    Portnumber->setText(QString::number(m_runtime->core().channelCount()));
-    m_startupTimer.setSingleShot(true);
-    m_startupTimer.setInterval(m_options.startupDelayMs);
-    connect(&m_startupTimer, &QTimer::timeout, this, &Server_main::completeStartup);
-    m_startupTimer.start();
-
     load_config();
 
     if (m_options.splashMs > 0) {
@@ -416,7 +423,9 @@ void Server_main::Form_Load()
 
 void Server_main::load_config()
 {
-    const ConfigLoadResult result = m_runtime->loadConfig();
+    // The runtime holds the channels closed until its start-up completes.
+    const ConfigLoadResult result = m_runtime->beginStartup(m_options.startupDelayMs, m_options.alwaysListen);
+    Portnumber->setText(QString::number(m_runtime->core().channelCount()));
     showConfig();
     if (!result.fileRead || !result.badKeys.isEmpty())
         Messages().showMessage(QStringLiteral("配置文件不存在，或打开错误！"), QStringLiteral("注  意"), MsgButtons::Ok,
@@ -440,12 +449,14 @@ void Server_main::showConfig()
 
 void Server_main::completeStartup()
 {
-    m_startupComplete = true;
-    m_runtime->core().setChannelCount(ServerCore::kChannelCount);
     Portnumber->setText(QString::number(m_runtime->core().channelCount()));
-    if (startlisten->checkState() == Qt::Checked || m_options.alwaysListen)
-        StartServ_Click();
-    m_runtime->startIdleTimer();
+    const bool listenTried = m_runtime->config().startlisten == 1 || m_options.alwaysListen;
+    if (m_runtime->isListening()) {
+        StartServ->setEnabled(false);
+        StopServ->setEnabled(true);
+    } else if (listenTried) {
+        showStartFailure();
+    }
     emit startupCompleted();
 }
 
@@ -464,7 +475,7 @@ void Server_main::ShapeWindow()
 
 void Server_main::Form_Unload()
 {
-    m_startupTimer.stop();
+    m_runtime->cancelStartup();
     ServerCore& core = m_runtime->core();
     for (int i = 0; i < ServerCore::kChannelCount; ++i) {
         ServerChannel& channel = core.channel(i);
@@ -547,6 +558,11 @@ void Server_main::StartServ_Click()
         StopServ->setEnabled(true);
         return;
     }
+    showStartFailure();
+}
+
+void Server_main::showStartFailure()
+{
     Messages().showMessage(
         QStringLiteral("TAVO服务启动失败,可能端口操作错误,错误号：") + QString::number(m_runtime->errorNumber()),
         QStringLiteral("注意"), MsgButtons::Ok, MsgIcon::Warning, this);
@@ -591,112 +607,69 @@ void Server_main::SaveCfg_Click()
 void Server_main::setTrace(int channel, bool on)
 {
     m_runtime->core().channel(channel).traceOn = on;
-    m_inMasks[size_t(channel)].reset();
-    m_outMasks[size_t(channel)].reset();
+    m_runtime->log().restartMasks(channel);
 }
 
-// ---- logs and traces ----
+// ---- showing the log ----
 
-void Server_main::channelLineAdded(int channel, const QString& line)
+bool Server_main::showing() const
 {
-    if (channel < 0 || channel >= kChannelTabs)
-        return;
-    m_channels[size_t(channel)].portstat->addLine(line);
+    return isVisible() && !isMinimized();
+}
+
+void Server_main::scheduleRefresh()
+{
+    // A hidden window catches up when it is shown again.
+    if (showing() && !m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void Server_main::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scheduleRefresh();
+}
+
+void Server_main::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        scheduleRefresh();
+}
+
+void Server_main::refresh()
+{
+    m_refreshTimer.stop();
+    const ServerLog& log = m_runtime->log();
+    wckstat->showLines(log.systemLines(), log.systemLinesAdded());
+    for (int i = 0; i < kChannelTabs; ++i)
+        refreshChannel(i);
+    const RecordStore& store = m_runtime->store();
+    ShowText(ReadCount, QString::number(store.ReadCount()));
+    ShowText(ReadBuffCnt, QString::number(store.ReadBuffCnt()));
+}
+
+void Server_main::refreshChannel(int channel)
+{
+    const ServerLog& log = m_runtime->log();
     const ServerChannel& c = m_runtime->core().channel(channel);
-    if (c.traceOn)
-        writeTraceFile(channel, line);
-    // A connection ended: the next one starts its traces afresh.
-    if (c.state() == ChannelState::Closed) {
-        m_inMasks[size_t(channel)].reset();
-        m_outMasks[size_t(channel)].reset();
-    }
-    markChannel(channel);
-}
+    ChannelWidgets& w = m_channels[size_t(channel)];
+    w.portstat->showLines(log.channelLines(channel), log.channelLinesAdded(channel));
+    ShowText(w.remotePort, c.remotePort);
+    ShowText(w.remoteIP, c.remoteAddress);
+    ShowText(w.UserName, c.userName);
+    w.Brk->setEnabled(c.state() != ChannelState::Closed);
 
-void Server_main::systemLineAdded(const QString& line)
-{
-    wckstat->addLine(line);
-    if (m_options.systemLogEcho)
-        m_options.systemLogEcho(line);
-}
-
-void Server_main::inboundTraced(int channel, const QString& text)
-{
-    if (channel < 0 || channel >= kChannelTabs)
+    quint64& shown = m_shownTraces[size_t(channel)];
+    if (shown == log.traceRevision(channel))
         return;
-    const QString shown = m_inMasks[size_t(channel)].feed(text);
-    if (shown.isEmpty())
-        return;
-    QString& trace = m_inTraces[size_t(channel)];
-    AddInboundTrace(trace, shown);
-    m_channels[size_t(channel)].txtIn->setPlainText(trace);
-    writeTraceFile(channel, LogLine(kInboundHead + shown));
-}
-
-void Server_main::outboundTraced(int channel, const QString& text)
-{
-    if (channel < 0 || channel >= kChannelTabs)
-        return;
-    const QString shown = m_outMasks[size_t(channel)].feed(text);
-    if (shown.isEmpty())
-        return;
-    QString& trace = m_outTraces[size_t(channel)];
-    AddOutboundTrace(trace, shown);
-    QPlainTextEdit* box = m_channels[size_t(channel)].txtOut;
-    box->setPlainText(trace);
-    QTextCursor caret = box->textCursor();
-    caret.setPosition(std::max<int>(0, box->document()->characterCount() - 2));
-    box->setTextCursor(caret);
-    writeTraceFile(channel, LogLine(kOutboundHead + shown));
-}
-
-void Server_main::hexBlockTraced(int channel, const QString& block)
-{
-    if (channel < 0 || channel >= kChannelTabs)
-        return;
-    QString& trace = m_outTraces[size_t(channel)];
-    AddHexBlockTrace(trace, block);
-    m_channels[size_t(channel)].txtOut->setPlainText(trace);
-}
-
-void Server_main::writeTraceFile(int channel, const QString& line)
-{
-    // A line that cannot be written is lost; the status list still has it.
-    AppendChannelLog(m_runtime->store().resolver(), channel, TimeStampNow(), line);
-}
-
-void Server_main::markChannel(int channel)
-{
-    // Shown once the current event is done: the log call may come before the
-    // channel's state has changed (the peer's close empties the user after it).
-    m_dirty.set(size_t(channel));
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, &Server_main::refreshChannels, Qt::QueuedConnection);
-}
-
-void Server_main::refreshChannels()
-{
-    m_refreshQueued = false;
-    const ServerCore& core = m_runtime->core();
-    for (int i = 0; i < kChannelTabs; ++i) {
-        if (!m_dirty.test(size_t(i)))
-            continue;
-        const ServerChannel& c = core.channel(i);
-        ChannelWidgets& w = m_channels[size_t(i)];
-        w.remotePort->setText(c.remotePort);
-        w.remoteIP->setText(c.remoteAddress);
-        w.UserName->setText(c.userName);
-        w.Brk->setEnabled(c.state() != ChannelState::Closed);
-    }
-    m_dirty.reset();
-}
-
-void Server_main::showCounters(qint64 readCount, qint64 readBuffCnt)
-{
-    ReadCount->setText(QString::number(readCount));
-    ReadBuffCnt->setText(QString::number(readBuffCnt));
+    shown = log.traceRevision(channel);
+    w.txtIn->setPlainText(log.inboundTrace(channel));
+    w.txtOut->setPlainText(log.outboundTrace(channel));
+    // The caret just before the last character, where the newest text ends.
+    QTextCursor caret = w.txtOut->textCursor();
+    caret.setPosition(std::max<int>(0, w.txtOut->document()->characterCount() - 2));
+    w.txtOut->setTextCursor(caret);
 }
 
 // ---- dragging ----

@@ -1,20 +1,18 @@
 // The server window: one tab per channel (its port and traces), the channel
-// status tab, the control panel, the tray icon, and the start-up and shut-down
-// order around the same ServerRuntime the headless tests use. The window
-// observes the runtime's log: it shows the status lists and traces and
-// writes the channels' trace files.
+// status tab, the control panel, the tray icon, around the ServerRuntime that
+// runs the server and its start-up. The window only shows: it observes the
+// runtime's log and repaints its lists, traces and counters from it at most
+// about ten times a second, and not at all while hidden or minimised, so no
+// request waits for a repaint.
 #pragma once
 
 #include "server/core/ServerLog.h"
 #include "server/net/ServerRuntime.h"
-#include "shared/protocol/SecretMask.h"
 
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <array>
-#include <bitset>
-#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -45,9 +43,10 @@ public:
         int startupDelayMs = 2000;    // load to: channel count 20, listening, idle timer
         int splashMs = 3000;          // how long the splash stays; 0 = no splash
         bool alwaysListen = false;    // listen at start-up whatever 自动启动服务 says
-        // Each line added to the system status list (a headless server prints them).
-        std::function<void(const QString& line)> systemLogEcho;
     };
+
+    // The longest a change of the log waits to be shown.
+    static constexpr int kRefreshMs = 100;
 
     // One channel's controls: on its own tab and on its row of the status tab.
     struct ChannelWidgets {
@@ -67,7 +66,7 @@ public:
     ~Server_main() override;
 
     ServerRuntime& runtime() { return *m_runtime; }
-    bool startupComplete() const { return m_startupComplete; }
+    bool startupComplete() const { return m_runtime->startupComplete(); }
 
     // Buttons and tray menu items.
     void StartServ_Click();
@@ -123,14 +122,17 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shown again or restored: catch up with what the log holds.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    // ServerLog::Observer: the status lists, traces and trace files.
-    void channelLineAdded(int channel, const QString& line) override;
-    void systemLineAdded(const QString& line) override;
-    void inboundTraced(int channel, const QString& text) override;
-    void outboundTraced(int channel, const QString& text) override;
-    void hexBlockTraced(int channel, const QString& block) override;
+    // ServerLog::Observer: a change only arms the refresh timer.
+    void channelLineAdded(int, const QString&) override { scheduleRefresh(); }
+    void systemLineAdded(const QString&) override { scheduleRefresh(); }
+    void inboundTraced(int, const QString&) override { scheduleRefresh(); }
+    void outboundTraced(int, const QString&) override { scheduleRefresh(); }
+    void hexBlockTraced(int, const QString&) override { scheduleRefresh(); }
 
     void buildWindow();
     QWidget* buildChannelTab(int channel);
@@ -143,28 +145,22 @@ private:
     void load_config();
     void showConfig();
     void completeStartup();
+    void showStartFailure();
     void ShapeWindow();
 
     void setTrace(int channel, bool on);
-    void writeTraceFile(int channel, const QString& line);
-    void markChannel(int channel);
-    void refreshChannels();
-    void showCounters(qint64 readCount, qint64 readBuffCnt);
+    bool showing() const;
+    void scheduleRefresh();
+    void refresh();
+    void refreshChannel(int channel);
 
     Options m_options;
     std::unique_ptr<ServerRuntime> m_runtime;
     std::array<ChannelWidgets, kChannelTabs> m_channels;
-    // Per channel and direction, so a password cut between two arrivals is
-    // still masked; and the traces as they stand.
-    std::array<SecretMasker, kChannelTabs> m_inMasks;
-    std::array<SecretMasker, kChannelTabs> m_outMasks;
-    std::array<QString, kChannelTabs> m_inTraces;
-    std::array<QString, kChannelTabs> m_outTraces;
-    std::bitset<kChannelTabs> m_dirty;
-    bool m_refreshQueued = false;
+    // The trace revision each channel's trace boxes show.
+    std::array<quint64, kChannelTabs> m_shownTraces{};
+    QTimer m_refreshTimer;
 
-    QTimer m_startupTimer;
-    bool m_startupComplete = false;
     bool m_closing = false;
     QString m_trayTip;
     QSystemTrayIcon* m_tray = nullptr;

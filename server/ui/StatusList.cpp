@@ -1,7 +1,6 @@
 #include "server/ui/StatusList.h"
 
-#include "server/ui/TraceRules.h"
-
+#include <QAbstractItemModel>
 #include <QLineEdit>
 
 namespace tavo {
@@ -16,12 +15,24 @@ StatusList::StatusList(QWidget* parent) : QComboBox(parent)
     setMinimumContentsLength(20);
 }
 
-void StatusList::addLine(const QString& line)
+void StatusList::showLines(const QStringList& kept, quint64 added)
 {
-    if (count() >= kStatusListLines)
-        removeItem(0);
-    addItem(line);
-    setEditText(line);
+    if (added == m_added)
+        return;
+    const qsizetype fresh = added > m_added && added - m_added < quint64(kept.size()) ? qsizetype(added - m_added)
+                                                                                      : kept.size();
+    // What is shown now is the log's list before the fresh lines came.
+    const qsizetype drop = count() + fresh - kept.size();
+    if (fresh == kept.size() || drop < 0 || drop > count()) {
+        clear();
+        addItems(kept);
+    } else {
+        if (drop > 0)
+            model()->removeRows(0, int(drop));
+        addItems(kept.mid(kept.size() - fresh));
+    }
+    m_added = added;
+    setEditText(kept.isEmpty() ? QString() : kept.last());
 }
 
 QStringList StatusList::lines() const

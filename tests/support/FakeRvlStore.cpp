@@ -9,7 +9,10 @@
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace hostra {
 
@@ -671,6 +674,147 @@ QString FakeRvlStore::QueryRecords(const QString& database, const QString& item,
 QString FakeRvlStore::FindRecordsInText(const QString& text, const QString& query, int n)
 {
     return m_localQuery.find(text, query, n);
+}
+
+// ---- The file store and the server's clock ----
+
+namespace {
+
+QString SumText(qint64 sum)
+{
+    return QString::number(sum, 16).toUpper();
+}
+
+qint64 ByteSum(const QByteArray& bytes)
+{
+    qint64 sum = 0;
+    for (const char c : bytes)
+        sum += quint8(c);
+    return sum;
+}
+
+// What the server's resolver refuses as a file name.
+bool RefusedFileName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')) ||
+        name.contains(QLatin1Char(':')))
+        return true;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    }
+    static const QRegularExpression kSeparator(QStringLiteral(R"([\\/])"));
+    for (const QString& part : name.split(kSeparator)) {
+        if (part.trimmed() == QStringLiteral(".."))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void FakeRvlStore::putFile(const QString& name, const QByteArray& bytes)
+{
+    m_files.insert(NameKey(name), {tavo::TrimBlanks(name), bytes});
+}
+
+std::optional<QByteArray> FakeRvlStore::file(const QString& name) const
+{
+    const auto it = m_files.find(NameKey(name));
+    if (it == m_files.end())
+        return std::nullopt;
+    return it->second;
+}
+
+QStringList FakeRvlStore::fileNames() const
+{
+    QStringList names;
+    for (const auto& entry : m_files)
+        names.append(entry.first);
+    return names;
+}
+
+QString FakeRvlStore::serveDownload(const QString& name) const
+{
+    if (RefusedFileName(name))
+        return ErrorBlock(QStringLiteral("文件名错误"));
+    const std::optional<QByteArray> bytes = file(name);
+    if (!bytes)
+        return ErrorBlock(QStringLiteral("文件不存在"));
+    return TaggedResult(arg::kFileContent, QString::fromLatin1(bytes->toHex().toUpper())) +
+           TaggedResult(arg::kFileLength, QString::number(bytes->size())) +
+           TaggedResult(arg::kFileSum, SumText(ByteSum(*bytes)));
+}
+
+QString FakeRvlStore::serveUpload(const QString& name, const QByteArray& bytes)
+{
+    if (RefusedFileName(name))
+        return ErrorBlock(QStringLiteral("文件名错误"));
+    putFile(name, bytes);
+    return SuccessBlock(QStringLiteral("文件上传成功"));
+}
+
+int FakeRvlStore::DownloadFile(const QString& serverName, const QString& localName)
+{
+    const QString reply =
+        exchange(cmd::kDownload, {{arg::kFileName, serverName}}, [&] { return serveDownload(serverName); });
+    // Read as the core reads a server's reply: the content must match its
+    // length and checksum before anything is written.
+    const QString content = tavo::GetTagValueUnlimited(reply, arg::kFileContent);
+    const QString length = tavo::GetTagValueUnlimited(reply, arg::kFileLength);
+    const QString checksum = tavo::GetTagValueUnlimited(reply, arg::kFileSum);
+    if (!reply.contains(tavo::OpenTag(arg::kFileContent)) || content.size() % 2 != 0)
+        return -1;
+    const QByteArray bytes = QByteArray::fromHex(content.toLatin1());
+    if (bytes.size() * 2 != content.size() || qint64(tavo::Val(length)) != bytes.size() ||
+        checksum != SumText(ByteSum(bytes)))
+        return -1;
+    QSaveFile out(localName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return -1;
+    return 0;
+}
+
+int FakeRvlStore::UploadFile(const QString& localName, const QString& serverName)
+{
+    const QFileInfo info(localName);
+    if (!info.exists() || !info.isFile())
+        return 1;
+    QFile in(localName);
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = in.readAll();
+    const QString reply = exchange(cmd::kUpload,
+                                   {{arg::kFileName, serverName},
+                                    {arg::kFileContent, QString::fromLatin1(bytes.toHex().toUpper())},
+                                    {arg::kFileLength, QString::number(bytes.size())},
+                                    {arg::kFileSum, SumText(ByteSum(bytes))}},
+                                   [&] { return serveUpload(serverName, bytes); });
+    m_buffer.held = false;
+    return reply.contains(tavo::protocol::kSuccessMark) ? 0 : -1;
+}
+
+QDateTime FakeRvlStore::serverClock() const
+{
+    return serverNow.isValid() ? serverNow : QDateTime::currentDateTime();
+}
+
+QString FakeRvlStore::GetServerDate()
+{
+    return tavo::GetTagValue(exchange(cmd::kReadDate, {}, [&] {
+                                 return TaggedResult(reply::kCurrentDate,
+                                                     serverClock().toString(QStringLiteral("yyyy-MM-dd")));
+                             }),
+                             reply::kCurrentDate);
+}
+
+QString FakeRvlStore::GetServerTime()
+{
+    return tavo::GetTagValue(exchange(cmd::kReadTime, {}, [&] {
+                                 return TaggedResult(reply::kCurrentTime,
+                                                     serverClock().toString(QStringLiteral("HH:mm:ss")));
+                             }),
+                             reply::kCurrentTime);
 }
 
 void FakeRvlStore::YieldEvents()

@@ -16,7 +16,11 @@
 //    database first, and the buffered read serves keys from its last reply
 //    until the next change;
 //  - field and keyword searches run the shared query engines on the text;
-//  - CheckDatabase knows function code 0 (the file's length in bytes) only.
+//  - CheckDatabase knows function code 0 (the file's length in bytes) only;
+//  - the file store keeps files in memory by name (letter case and "/"
+//    against "\" do not matter) and refuses the names the server's resolver
+//    refuses (empty, absolute, ":", a ".." component, control characters);
+//  - the server's date and time come from serverNow.
 // Every request the real procedure would have sent is logged, in order.
 // A scripted reply (per command word, for the next calls) or the interceptor
 // answers a request in place of the store: the procedure then reads that
@@ -27,6 +31,8 @@
 #include "client/core/ProtocolApi.h"
 #include "shared/query/LocalQuery.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -69,6 +75,14 @@ public:
     // item reads the first element of that name anywhere.
     std::optional<QString> record(const QString& database, const QString& item, const QString& key) const;
 
+    // The server's file store: a file by name, std::nullopt when missing.
+    void putFile(const QString& name, const QByteArray& bytes);
+    std::optional<QByteArray> file(const QString& name) const;
+    QStringList fileNames() const;
+
+    // The server's clock for 读取日期 and 读取时间; the current time when invalid.
+    QDateTime serverNow;
+
     // The next `times` requests of that command word (times < 0: every one
     // from now on) get the reply instead of being served.
     void scriptReply(const QString& command, const QString& reply, int times = 1);
@@ -102,6 +116,10 @@ public:
                         const QString& optional, const QString& excluded, int n) override;
     QString QueryRecords(const QString& database, const QString& item, const QString& conditions, int n) override;
     QString FindRecordsInText(const QString& text, const QString& query, int n) override;
+    int DownloadFile(const QString& serverName, const QString& localName) override;
+    int UploadFile(const QString& localName, const QString& serverName) override;
+    QString GetServerDate() override;
+    QString GetServerTime() override;
     void YieldEvents() override;
 
 private:
@@ -137,7 +155,12 @@ private:
     QString serveKeySearch(const QString& database, const QString& item, const QString& required,
                            const QString& optional, const QString& excluded) const;
 
-    QMap<QString, QPair<QString, QString>> m_databases;  // name key -> (name as created, text)
+    QString serveDownload(const QString& name) const;
+    QString serveUpload(const QString& name, const QByteArray& bytes);
+    QDateTime serverClock() const;
+
+    QMap<QString, QPair<QString, QString>> m_databases;
+    QMap<QString, QPair<QString, QByteArray>> m_files;  // name key -> (name as stored, bytes)  // name key -> (name as created, text)
     QHash<QString, QList<Script>> m_scripts;
     QList<Request> m_requests;
     int m_yields = 0;

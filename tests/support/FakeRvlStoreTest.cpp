@@ -2,8 +2,13 @@
 // tests written against it hold against the real ones.
 #include "tests/support/FakeRvlStore.h"
 #include "shared/text/TaggedText.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace hostra;
@@ -154,4 +159,50 @@ TEST_F(FakeStore, SearchesRunTheQueryEnginesOnTheText)
 
     const QString text = store.ReadRecord(kDb, QString(), item);
     EXPECT_EQ(store.FindRecordsInText(text, conditions, 1), QStringLiteral("记录02"));
+}
+
+TEST_F(FakeStore, FilesTravelWholeAndRefusedNamesFail)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString local = QDir(dir.path()).filePath(QStringLiteral("a.jpg"));
+    EXPECT_EQ(store.UploadFile(local, QStringLiteral("kfzp\\a.jpg")), 1);  // no local file, nothing sent
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kUpload), 0);
+    QByteArray bytes;
+    for (int i = 0; i < 512; ++i)
+        bytes.append(char(i & 0xFF));
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    EXPECT_EQ(store.UploadFile(local, QStringLiteral("kfzp\\a.jpg")), 0);
+    EXPECT_EQ(store.file(QStringLiteral("KFZP/A.JPG")), bytes);
+    EXPECT_EQ(store.UploadFile(local, QStringLiteral("..\\a.jpg")), -1);
+    EXPECT_EQ(store.UploadFile(local, QStringLiteral("c:a.jpg")), -1);
+    EXPECT_EQ(store.fileNames(), QStringList{QStringLiteral("kfzp\\a.jpg")});
+
+    const QString back = QDir(dir.path()).filePath(QStringLiteral("back.jpg"));
+    EXPECT_EQ(store.DownloadFile(QStringLiteral("kfzp\\a.jpg"), back), 0);
+    QFile f(back);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+    f.close();
+    EXPECT_EQ(store.DownloadFile(QStringLiteral("kfzp\\missing.jpg"), back), -1);
+    EXPECT_EQ(store.DownloadFile(QStringLiteral("kfzp\\..\\kfzp\\a.jpg"), back), -1);
+    // A reply whose checksum does not match writes nothing.
+    store.scriptReply(tavo::protocol::cmd::kDownload,
+                      QStringLiteral("<文件内容>4142</文件内容>\r\n<文件长度>2</文件长度>\r\n<文件校验和>0</文件校验和>\r\n"));
+    const QString other = QDir(dir.path()).filePath(QStringLiteral("other.jpg"));
+    EXPECT_EQ(store.DownloadFile(QStringLiteral("kfzp\\a.jpg"), other), -1);
+    EXPECT_FALSE(QFileInfo::exists(other));
+}
+
+TEST_F(FakeStore, TheServerClockAnswersDateAndTime)
+{
+    store.serverNow = QDateTime(QDate(2024, 3, 7), QTime(8, 5, 9));
+    EXPECT_EQ(store.GetServerDate(), QStringLiteral("2024-03-07"));
+    EXPECT_EQ(store.GetServerTime(), QStringLiteral("08:05:09"));
+    store.scriptReply(tavo::protocol::cmd::kReadDate, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    EXPECT_EQ(store.GetServerDate(), QString());
 }

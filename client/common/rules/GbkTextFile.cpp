@@ -48,7 +48,9 @@ bool WriteGbkLines(const QString& path, const QStringList& lines)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = EncodeGbkLines(lines);
-    if (file.write(bytes) != bytes.size()) {
+    // A short text sits in the buffer until flushed, and a failure then is not
+    // seen by commit(): flush first, so a full disk never replaces the file.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -1,5 +1,6 @@
 // DownloadFile and UploadFile against the real server.
 #include "tests/client/core/ClientTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace hostra;
 using namespace hostra::test;
@@ -77,4 +78,19 @@ TEST_F(FileTransfer, UploadsOfMissingFilesOrRefusedNames)
     Write(localPath(QStringLiteral("a.jpg")), "abc");
     EXPECT_EQ(client.api.UploadFile(localPath(QStringLiteral("a.jpg")), QStringLiteral("x:y.jpg")), -1);
     EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("x:y.jpg"))));
+}
+
+TEST_F(FileTransfer, ADownloadThatCannotBeWrittenKeepsTheLocalFile)
+{
+    WriteGbkFile(server.path(QStringLiteral("a.txt")), QStringLiteral("新的内容"));
+    Write(localPath(QStringLiteral("keep.txt")), "precious");
+    int result = 0;
+    {
+        const tavo::test::FileSizeLimit full(1);  // as a full disk
+        ASSERT_TRUE(full.active());
+        result = client.api.DownloadFile(QStringLiteral("a.txt"), localPath(QStringLiteral("keep.txt")));
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(Read(localPath(QStringLiteral("keep.txt"))), QByteArray("precious"));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("keep.txt")}));
 }

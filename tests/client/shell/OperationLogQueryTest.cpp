@@ -67,6 +67,10 @@ public:
     {
         return m_api.FindRecordsInText(t, q, n);
     }
+    int DownloadFile(const QString& s, const QString& l) override { return m_api.DownloadFile(s, l); }
+    int UploadFile(const QString& l, const QString& s) override { return m_api.UploadFile(l, s); }
+    QString GetServerDate() override { return m_api.GetServerDate(); }
+    QString GetServerTime() override { return m_api.GetServerTime(); }
     void YieldEvents() override { m_api.YieldEvents(); }
 
 private:

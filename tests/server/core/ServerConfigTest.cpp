@@ -2,6 +2,7 @@
 #include "server/core/ServerConfig.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/WireCodec.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,23 @@ TEST_F(Config, SavingKeepsWhatTheServerDoesNotWrite)
     EXPECT_EQ(back.localport, QStringLiteral("7100"));
     EXPECT_EQ(back.User_Define_file, QStringLiteral("USER.RVL"));
     EXPECT_TRUE(back.startLog);
+}
+
+TEST_F(Config, ASaveThatCannotBeWrittenKeepsTheOldFile)
+{
+    Write(QStringLiteral("<端口>7000</端口>\r\n<用户库>STAFF.RVL</用户库>\r\n"));
+    config.load();
+    const QString before = Read();
+    config.localport = QStringLiteral("7100");
+    bool saved = true;
+    {
+        const test::FileSizeLimit full(1);  // as a full disk
+        ASSERT_TRUE(full.active());
+        saved = config.save();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Read(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("TAVO.CFG")}));
 }
 
 TEST_F(Config, PortNumbersOutsideTheRangeAreRefused)

@@ -12,6 +12,7 @@
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -149,8 +150,18 @@ protected:
             << client.text().toStdString();
         ASSERT_TRUE(client.text().contains(QStringLiteral("登录成功！"))) << client.text().toStdString();
     }
-    QStringList SystemTexts() const { return Texts(window->wckstat->lines()); }
-    QStringList ChannelTexts(int ch) const { return Texts(window->channelWidgets(ch).portstat->lines()); }
+    // Lets the window's refresh timer show what the log holds by now.
+    static void Settle() { Pump(2 * Server_main::kRefreshMs); }
+    QStringList SystemTexts() const
+    {
+        Settle();
+        return Texts(window->wckstat->lines());
+    }
+    QStringList ChannelTexts(int ch) const
+    {
+        Settle();
+        return Texts(window->channelWidgets(ch).portstat->lines());
+    }
 
     QTemporaryDir dir;
     RecordingMessageSink messages;
@@ -278,7 +289,7 @@ TEST_F(ServerWindow, AClientsSessionShowsOnItsChannelAndTheBreakButtonCutsIt)
                                        "<记录值><房型>标准间</房型></记录值>\r\n"),
                         QStringLiteral("CmdID:002")));
     ASSERT_TRUE(WaitFor([&] { return client.text().endsWith(QStringLiteral("</CmdID:002>")); }));
-    Pump(20);
+    Settle();
 
     const Server_main::ChannelWidgets& row = w.channelWidgets(0);
     const QString port = QString::number(client.socket.localPort());
@@ -302,7 +313,7 @@ TEST_F(ServerWindow, AClientsSessionShowsOnItsChannelAndTheBreakButtonCutsIt)
 
     row.Brk->click();
     ASSERT_TRUE(WaitFor([&] { return client.closed(); }));
-    Pump(20);
+    Settle();
     EXPECT_EQ(row.remoteIP->text(), QString());
     EXPECT_EQ(row.remotePort->text(), QString());
     EXPECT_EQ(row.UserName->text(), QString());
@@ -357,6 +368,7 @@ TEST_F(ServerWindow, ATracedChannelWritesItsDaysFileWithEveryPasswordMasked)
         EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
 
     // The window's traces hold the same texts, masked too.
+    Settle();
     const QString in = w.channelWidgets(0).txtIn->toPlainText();
     const QString out = w.channelWidgets(0).txtOut->toPlainText();
     EXPECT_TRUE(in.contains(QStringLiteral("<密码>***</密码>")));
@@ -368,6 +380,115 @@ TEST_F(ServerWindow, ATracedChannelWritesItsDaysFileWithEveryPasswordMasked)
     // An untraced channel keeps no trace and no file.
     EXPECT_TRUE(w.channelWidgets(1).txtIn->toPlainText().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("LOG.REC/01"))));
+}
+
+// ---- a burst of requests ----
+
+// Sends `count` 读取时间 requests at once (serials CmdID:000 on, the last one
+// `lastSerial` when given) and waits for every reply.
+void Burst(Client& client, int count, const QString& lastSerial = {})
+{
+    QString requests;
+    QString last;
+    for (int i = 0; i < count; ++i) {
+        last = i == count - 1 && !lastSerial.isEmpty() ? lastSerial : QStringLiteral("CmdID:%1").arg(i % 1000, 3, 10, QLatin1Char('0'));
+        requests += Request(QStringLiteral("读取时间"), {}, last);
+    }
+    client.received.clear();
+    client.send(requests);
+    ASSERT_TRUE(WaitFor([&] { return client.received.endsWith(EncodeWireText(QStringLiteral("</") + last + QLatin1Char('>'))); }))
+        << client.received.size();
+}
+
+TEST_F(ServerWindow, ABurstOfRequestsIsShownInFewRepaintsAndNothingIsLost)
+{
+    Server_main& w = OpenListening();
+    w.channelWidgets(0).LogCheck->setChecked(true);
+    Client& client = Connect(0);
+    Login(client);
+    Settle();
+    int insertions = 0;
+    QObject::connect(w.channelWidgets(0).portstat->model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+    int systemInsertions = 0;
+    QObject::connect(w.wckstat->model(), &QAbstractItemModel::rowsInserted, [&] { ++systemInsertions; });
+    QElapsedTimer clock;
+    clock.start();
+    // The last serial is longer than a status line shows.
+    const QString longSerial = QStringLiteral("CmdID:") + QString(300, QLatin1Char('9'));
+    Burst(client, 1000, longSerial);
+    Settle();
+    const qint64 elapsed = clock.elapsed();
+
+    const ServerLog& log = w.runtime().log();
+    // Each list holds the log's newest 501 lines, in order, the last one shown.
+    const QStringList channel = w.channelWidgets(0).portstat->lines();
+    const QStringList system = w.wckstat->lines();
+    EXPECT_EQ(channel, log.channelLines(0));
+    EXPECT_EQ(system, log.systemLines());
+    ASSERT_EQ(channel.size(), 501);
+    ASSERT_EQ(system.size(), 501);
+    EXPECT_EQ(w.channelWidgets(0).portstat->latest(), channel.last());
+    EXPECT_EQ(Texts(channel).last(), QStringLiteral("命令完成"));
+    EXPECT_TRUE(Texts(system).contains(QStringLiteral("通道0读取时间命令完成")));
+    const QString cut = QStringLiteral("通道0开始执行命令:CmdID:") + QString(194, QLatin1Char('9')) + QChar(0x2026);
+    EXPECT_TRUE(Texts(system).contains(cut));
+    // Three lines a request on the channel, in request order.
+    for (qsizetype i = 0; i + 1 < channel.size(); ++i) {
+        const QString text = Texts({channel.at(i)}).first();
+        const QString next = Texts({channel.at(i + 1)}).first();
+        if (text == QStringLiteral("开始执行命令"))
+            EXPECT_TRUE(next.startsWith(kUser + QLatin1Char(':'))) << i;
+    }
+    // Lines were added by refreshes, not one by one: at most one batch per
+    // refresh period (and a spare one for the period under way).
+    EXPECT_LE(insertions, elapsed / Server_main::kRefreshMs + 2) << elapsed;
+    EXPECT_LE(systemInsertions, elapsed / Server_main::kRefreshMs + 2) << elapsed;
+    EXPECT_LT(insertions, 100);
+
+    // The trace file holds every line of the channel: all 1,000 requests,
+    // the login's too.
+    QFile file(dir.filePath(QStringLiteral("LOG.REC/00/") + MakeTimeStamp().left(6) + QStringLiteral(".log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString traced = DecodeGbk(file.readAll());
+    EXPECT_EQ(traced.count(QStringLiteral(" 开始执行命令\r\n")), 1001);
+    EXPECT_EQ(traced.count(QStringLiteral(" 命令完成\r\n")), 1001);
+    EXPECT_EQ(traced.count(QStringLiteral("<命令流水号>")), 1001);
+    for (const QString& line : channel)
+        EXPECT_TRUE(traced.contains(line + QStringLiteral("\r\n"))) << line.toStdString();
+    EXPECT_TRUE(traced.endsWith(channel.last() + QStringLiteral("\r\n")));
+    // The trace boxes show what the log keeps (a text box shows CR LF as one line break).
+    const auto shown = [](QString trace) { return trace.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    EXPECT_EQ(w.channelWidgets(0).txtOut->toPlainText(), shown(log.outboundTrace(0)));
+    EXPECT_TRUE(log.outboundTrace(0).endsWith(QStringLiteral("</") + longSerial + QLatin1Char('>')));
+    EXPECT_EQ(w.channelWidgets(0).txtIn->toPlainText(), shown(log.inboundTrace(0)));
+}
+
+TEST_F(ServerWindow, AHiddenWindowShowsNothingNewUntilItIsShownAgain)
+{
+    Server_main& w = OpenListening();
+    Client& client = Connect(0);
+    Login(client);
+    Settle();
+    const QStringList before = w.wckstat->lines();
+
+    w.hide();
+    Burst(client, 50);
+    Settle();
+    EXPECT_EQ(w.wckstat->lines(), before);
+
+    w.showNormal();
+    Settle();
+    EXPECT_EQ(w.wckstat->lines(), w.runtime().log().systemLines());
+    EXPECT_EQ(w.channelWidgets(0).portstat->lines(), w.runtime().log().channelLines(0));
+    EXPECT_EQ(w.ReadCount->text(), QString::number(w.runtime().store().ReadCount()));
+
+    w.showMinimized();
+    Burst(client, 10);
+    Settle();
+    EXPECT_NE(w.wckstat->lines(), w.runtime().log().systemLines());
+    w.showNormal();
+    Settle();
+    EXPECT_EQ(w.wckstat->lines(), w.runtime().log().systemLines());
 }
 
 TEST_F(ServerWindow, StartAndStopLogSwitchEveryChannelAndTheConfigurationCanStartThem)

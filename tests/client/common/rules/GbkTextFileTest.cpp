@@ -1,7 +1,9 @@
 // GBK text files: CR LF after every line written, any line end read.
 #include "client/common/rules/GbkTextFile.h"
 #include "shared/text/WireCodec.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -34,4 +36,23 @@ TEST(GbkTextFile, WritesCrLfAfterEveryLineAndReadsAnyLineEnd)
 
     EXPECT_EQ(ReadGbkLines(dir.filePath("none.txt")), std::nullopt);
     EXPECT_FALSE(WriteGbkLines(dir.filePath("no/such/dir.txt"), {"x"}));
+}
+
+TEST(GbkTextFile, AWriteThatFailsLeavesTheOldFileWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.txt");
+    ASSERT_TRUE(WriteGbkLines(path, {"旧一", "旧二"}));
+    const QByteArray old = ReadBytes(path);
+
+    bool written = true;
+    {
+        const tavo::test::FileSizeLimit full(1);  // no file may grow past one byte
+        ASSERT_TRUE(full.active());
+        written = WriteGbkLines(path, {"新的一行"});
+    }
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"t.txt"}));
 }

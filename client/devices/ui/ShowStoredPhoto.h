@@ -1,0 +1,33 @@
+// Showing a photo kept in the server's file store: the one way every window
+// does it. The photo is fetched into the work folder, shown fitted into the
+// box and the local copy is deleted at once.
+#pragma once
+
+#include "client/devices/rules/PictureFit.h"
+
+#include <QString>
+
+class QLabel;
+
+namespace hostra {
+
+class ProtocolApi;
+
+enum class StoredPhoto {
+    Shown,
+    None,    // "" or "Nul": the box is cleared, nothing is fetched
+    Failed,  // not fetched or not received: the caller says "读取失败"
+};
+
+// serverFolder is a folder text of the parameter set ("kfzp\"); storedName
+// comes from record data and must be a bare file name: one holding "\",
+// "/" or ".." is not fetched. The copy goes into the work folder under the
+// stored name (a fresh name when a file of that name is there already, which
+// is left alone); only the copy made here is deleted.
+StoredPhoto ShowStoredPhoto(ProtocolApi& api, QLabel* image, const QString& serverFolder,
+                            const QString& storedName, const TwipsBox& box);
+
+// A stored photo name that may be fetched: not empty, no "\", "/" or "..".
+bool IsBarePhotoName(const QString& name);
+
+}  // namespace hostra

@@ -1,0 +1,18 @@
+#include "client/messaging/ui/Register.h"
+
+#include "client/messaging/ui/QfdxFrm.h"
+#include "client/shell/WindowRegistry.h"
+
+namespace hostra {
+
+void RegisterMessaging(WindowRegistry& windows)
+{
+    windows.registerWindow(QStringLiteral("QfdxFrm"), [](QWidget* owner) {
+        // Each opening starts afresh; only the template history lives on.
+        auto* window = new QfdxFrm(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+}
+
+}  // namespace hostra
