@@ -42,8 +42,9 @@ bool PosixFileSystem::readFile(const QString& path, QByteArray& bytes)
     if (fd < 0)
         return false;
     struct ::stat sb;
+    // Room behind the bytes lets the store splice written records in place.
     if (::fstat(fd, &sb) == 0 && sb.st_size > 0)
-        bytes.reserve(sb.st_size);
+        bytes.reserve(sb.st_size + sb.st_size / 64 + 4096);
     char buf[65536];
     bool ok = true;
     for (;;) {

@@ -1,12 +1,10 @@
 #include "server/store/ReadCache.h"
 
-#include "shared/text/WireCodec.h"
-
 namespace tavo {
 
 struct ReadCache::Entry {
     QString path;  // resolved real path; empty = unused
-    std::shared_ptr<const StoreText> text;
+    std::shared_ptr<StoreText> text;
     qint64 mtimeNs = 0;
     qint64 size = 0;
     quint64 inode = 0;
@@ -76,14 +74,27 @@ std::shared_ptr<const StoreText> ReadCache::read(const QString& realPath, const 
         return nullptr;
     }
     entry->path = realPath;
-    entry->text = std::make_shared<const StoreText>(DecodeGbk(bytes));
+    entry->text = std::make_shared<StoreText>(std::move(bytes));
     entry->take(st);
     entry->lastUse = ++m_useClock;
     countRead(true);
     return entry->text;
 }
 
-void ReadCache::store(const QString& realPath, const QString& text)
+std::shared_ptr<StoreText> ReadCache::textToEdit(const QString& realPath)
+{
+    for (Entry& e : *m_entries) {
+        if (e.path != realPath || !e.text)
+            continue;
+        if (e.text.use_count() == 1)
+            return e.text;
+        // A reader still holds this text: it keeps it as it is.
+        return std::shared_ptr<StoreText>(e.text->clone());
+    }
+    return nullptr;
+}
+
+void ReadCache::store(const QString& realPath, std::shared_ptr<StoreText> text)
 {
     for (Entry& e : *m_entries) {
         if (e.path != realPath)
@@ -93,7 +104,7 @@ void ReadCache::store(const QString& realPath, const QString& text)
             e.clear();
             return;
         }
-        e.text = std::make_shared<const StoreText>(text);
+        e.text = std::move(text);
         e.take(st);
         e.lastUse = ++m_useClock;
         return;

@@ -29,8 +29,12 @@ public:
     // caller has just taken it. null when it is no regular file or cannot be
     // read; no entry is left for it then.
     std::shared_ptr<const StoreText> read(const QString& realPath, const FileStat* known = nullptr);
+    // The file's text to splice for a write: the entry's own when nobody
+    // else holds it (no copy of the file is made), else a copy. null when the
+    // file has no entry. The caller must hold no other reference to it.
+    std::shared_ptr<StoreText> textToEdit(const QString& realPath);
     // After a write: the file's entry, if it has one, holds the new text.
-    void store(const QString& realPath, const QString& text);
+    void store(const QString& realPath, std::shared_ptr<StoreText> text);
     // Forgets the file's entry.
     void drop(const QString& realPath);
 

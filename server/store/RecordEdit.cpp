@@ -64,13 +64,13 @@ RecordEdit EditRecord(const StoreText& st, const QString& item, const QString& k
     bool itemCreated = false;
     int depth = 0;
     if (!item.isEmpty()) {
-        const qsizetype io = st.find(itemOpen, 0);
+        const qsizetype io = st.indexOf(itemOpen, 0);
         if (io >= 0) {
             pos = io + itemOpen.size();
             if (CrLfAt(old, pos))
                 pos += 2;
             at = pos;
-            const qsizetype ic = st.find(itemClose, io);
+            const qsizetype ic = st.indexOf(itemClose, io);
             from = pos;
             end = ic >= 0 ? ic : size;
         } else {
@@ -92,7 +92,7 @@ RecordEdit EditRecord(const StoreText& st, const QString& item, const QString& k
             edit.outcome = RecordOutcome::Created;
         }
     } else {
-        const qsizetype ko = st.find(keyOpen, from, end);
+        const qsizetype ko = st.indexOf(keyOpen, from, end);
         if (ko < 0) {
             if (!value.isEmpty()) {
                 AppendRecord(inserted, depth, key, value, step);
@@ -101,7 +101,7 @@ RecordEdit EditRecord(const StoreText& st, const QString& item, const QString& k
         } else {
             at = ko;
             const qsizetype valueAt = ko + keyOpen.size();
-            const qsizetype kc = st.find(keyClose, valueAt, end);
+            const qsizetype kc = st.indexOf(keyClose, valueAt, end);
             if (kc >= 0) {
                 edit.previous = old.mid(valueAt, kc - valueAt);
                 pos = kc + keyClose.size();
@@ -122,7 +122,7 @@ RecordEdit EditRecord(const StoreText& st, const QString& item, const QString& k
 
     if (CrLfAt(old, pos))
         pos += 2;
-    if (!item.isEmpty() && st.find(itemClose, pos) < 0) {
+    if (!item.isEmpty() && st.indexOf(itemClose, pos) < 0) {
         // The item ends nowhere after the record: its closing tag follows the text.
         inserted += QStringView(old).mid(pos);
         AppendLine(inserted, IndentTagLine(depth, itemClose, step));

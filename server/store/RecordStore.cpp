@@ -263,9 +263,9 @@ QString RecordStore::IndentTagLine(int& depth, const QString& line) const
 
 // ---------------------------------------------------------------- writing
 
-bool RecordStore::writeText(const ResolvedPath& target, const QString& text, bool keepBak, QString* written)
+bool RecordStore::writeText(const ResolvedPath& target, const QString& text, bool keepBak)
 {
-    return m_writer.write(target, text, keepBak, isUserDatabasePath(target.path), written);
+    return m_writer.write(target, text, keepBak, isUserDatabasePath(target.path));
 }
 
 StoreError RecordStore::AddItemToFile(const QString& database, const QString& item, const QString& initialValue)
@@ -337,7 +337,7 @@ RecordWrite RecordStore::writeRecord(const QString& database, const QString& ite
 
     // Read and write with nothing in between: no other command may change
     // the file meanwhile.
-    const auto st = m_cache.read(target.path);
+    std::shared_ptr<const StoreText> st = m_cache.read(target.path);
     if (!st)
         return {StoreError::ReadFailed};  // never rewrite a file that could not be read
     const RecordEdit edit = EditRecord(*st, item, key, value, mode, IndentStepOf(m_settings.indentStep()));
@@ -347,15 +347,23 @@ RecordWrite RecordStore::writeRecord(const QString& database, const QString& ite
     if (!edit.changes(st->text()))
         return done;  // nothing to write: the file keeps its time and its cache entry
 
-    const QString text = ApplySplice(st->text(), edit.splice);
+    // The record's bytes are spliced into the cached file (in place when
+    // nobody else holds it), and the whole file is written from them: the
+    // CPU cost is the record's, only the durable write is the file's.
+    st.reset();
+    std::shared_ptr<StoreText> next = m_cache.textToEdit(target.path);
+    if (!next)
+        return {StoreError::ReadFailed};
+    next->splice(edit.splice.position, edit.splice.removed, edit.splice.inserted);
     const bool bak = m_settings.makeBak();
-    QString written;
+    const bool privateFile = isUserDatabasePath(target.path);
     for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        if (writeText(target, text, bak, &written)) {
-            m_cache.store(target.path, written);
+        if (m_writer.write(target, next->bytes(), bak, privateFile)) {
+            m_cache.store(target.path, std::move(next));
             return done;
         }
     }
+    // The cache never holds a text that is not on the disk.
     m_cache.drop(target.path);
     return {StoreError::WriteFailed};
 }

@@ -138,7 +138,7 @@ public:
 private:
     bool existingFile(const QString& database, ResolvedPath& target, FileStat* stat = nullptr) const;
     bool isUserDatabasePath(const QString& realPath) const;
-    bool writeText(const ResolvedPath& target, const QString& text, bool keepBak, QString* written = nullptr);
+    bool writeText(const ResolvedPath& target, const QString& text, bool keepBak);
     RecordWrite writeRecord(const QString& database, const QString& item, const QString& key,
                             const QString& value, RecordEditMode mode);
 

@@ -61,10 +61,13 @@ bool SafeFileWriter::makeBak(const ResolvedPath& target, const FileStat& current
     return renamed;
 }
 
-bool SafeFileWriter::write(const ResolvedPath& target, const QString& text, bool keepBak, bool privateFile,
-                           QString* written)
+bool SafeFileWriter::write(const ResolvedPath& target, const QString& text, bool keepBak, bool privateFile)
 {
-    const QByteArray bytes = EncodeWireText(text);
+    return write(target, EncodeWireText(text), keepBak, privateFile);
+}
+
+bool SafeFileWriter::write(const ResolvedPath& target, const QByteArray& bytes, bool keepBak, bool privateFile)
+{
     const FileStat current = m_fs.stat(target.path);
     const int mode = privateFile ? 0600 : current.isFile ? int(current.mode) : -1;
     const QString folder = target.folder();
@@ -76,10 +79,6 @@ bool SafeFileWriter::write(const ResolvedPath& target, const QString& text, bool
         return false;
     }
     m_fs.syncDir(folder);
-    if (written) {
-        // The cache must hold what the disk holds, also where GBK lacked a character.
-        *written = DecodeGbk(bytes);
-    }
     return true;
 }
 

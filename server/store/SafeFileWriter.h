@@ -16,12 +16,12 @@ public:
     // Both must outlive the writer.
     SafeFileWriter(FileSystem& fs, const PathResolver& resolver) : m_fs(fs), m_resolver(resolver) {}
 
-    // Writes text as the whole file at target (whose folder exists). The new
-    // file keeps the old one's mode, or gets the process's default when it is
-    // new; a private file (the user database) is always 0600. written: the
-    // text as the file now holds it (where GBK lacks a character it differs).
-    bool write(const ResolvedPath& target, const QString& text, bool keepBak, bool privateFile,
-               QString* written = nullptr);
+    // Writes the bytes as the whole file at target (whose folder exists). The
+    // new file keeps the old one's mode, or gets the process's default when
+    // it is new; a private file (the user database) is always 0600.
+    bool write(const ResolvedPath& target, const QByteArray& bytes, bool keepBak, bool privateFile);
+    // The same with the text's GBK encoding.
+    bool write(const ResolvedPath& target, const QString& text, bool keepBak, bool privateFile);
 
     // The .BAK name: blanks trimmed; searched from the end, at the first "."
     // the name is cut after it and "BAK" appended; when "\" (or "/") comes

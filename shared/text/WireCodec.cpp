@@ -59,60 +59,95 @@ QChar GbkCharOf(quint8 lead, quint8 trail)
     return ch ? QChar(ch) : QChar(QChar::ReplacementCharacter);
 }
 
+// Both directions work on runs: a run of ASCII is copied in one tight loop,
+// and only the other characters go through the table, into a buffer sized
+// for the worst case and cut to length at the end.
 QByteArray EncodeWireText(QStringView text)
 {
     const GbkTables& t = Tables();
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u < 0x80) {
-            out.append(char(u));
-            continue;
-        }
-        const quint16 code = t.toCode[u];
-        if (code == 0) {
-            out.append('?');
+    const char16_t* src = text.utf16();
+    const qsizetype n = text.size();
+    QByteArray out(n * 2, Qt::Uninitialized);
+    char* o = out.data();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && src[i] < 0x80)
+            *o++ = char(src[i++]);
+        while (i < n && src[i] >= 0x80) {
+            const char16_t u = src[i++];
+            const quint16 code = t.toCode[u];
+            if (code != 0) {
+                *o++ = char(code >> 8);
+                *o++ = char(code & 0xFF);
+                continue;
+            }
+            *o++ = '?';
             // A surrogate pair is one character: one "?" for both halves.
-            if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            if (QChar::isHighSurrogate(u) && i < n && QChar::isLowSurrogate(src[i]))
                 ++i;
-            continue;
         }
-        out.append(char(code >> 8));
-        out.append(char(code & 0xFF));
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
 QString WireDecoder::feed(const QByteArray& bytes)
 {
-    const GbkTables& t = Tables();
     QString out;
-    out.reserve(bytes.size());
-    for (const char raw : bytes) {
-        const quint8 b = quint8(raw);
-        if (m_lead != 0) {
-            const quint8 lead = m_lead;
-            m_lead = 0;
-            if (b >= 0x40) {
-                const char16_t ch = t.toUnicode[quint16(lead << 8 | b)];
-                out.append(ch ? QChar(ch) : QChar(QChar::ReplacementCharacter));
-                continue;
-            }
-            // A lead byte followed by a byte below 0x40 is dropped.
-        }
-        if (b >= 0x80)
-            m_lead = b;
-        else if (b != 0)
-            out.append(QChar(b));
-    }
+    decodeInto(out, bytes);
     return out;
 }
 
-QString DecodeGbk(const QByteArray& bytes)
+void WireDecoder::decodeInto(QString& out, QByteArrayView bytes, qsizetype extraCapacity)
+{
+    const GbkTables& t = Tables();
+    const auto* in = reinterpret_cast<const quint8*>(bytes.data());
+    const qsizetype n = bytes.size();
+    const qsizetype start = out.size();
+    // At most one character per byte.
+    out.resize(start + n + extraCapacity);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* const first = o;
+    qsizetype i = 0;
+    if (m_lead != 0 && n > 0) {
+        const quint8 lead = m_lead;
+        m_lead = 0;
+        if (in[0] >= 0x40) {
+            const char16_t ch = t.toUnicode[quint16(lead << 8 | in[0])];
+            *o++ = ch ? ch : char16_t(QChar::ReplacementCharacter);
+            i = 1;
+        }
+        // A lead byte followed by a byte below 0x40 is dropped.
+    }
+    while (i < n) {
+        while (i < n && in[i] < 0x80 && in[i] != 0)
+            *o++ = char16_t(in[i++]);
+        if (i >= n)
+            break;
+        const quint8 b = in[i++];
+        if (b == 0)
+            continue;
+        if (i >= n) {
+            m_lead = b;  // completed by the next arrival
+            break;
+        }
+        if (in[i] >= 0x40) {
+            const char16_t ch = t.toUnicode[quint16(b << 8 | in[i++])];
+            *o++ = ch ? ch : char16_t(QChar::ReplacementCharacter);
+        }
+        // else: the lead is dropped and the byte below 0x40 taken alone.
+    }
+    const qsizetype length = start + (o - first);
+    // Cut to length but keep the room asked for (resize keeps the capacity).
+    out.resize(length);
+}
+
+QString DecodeGbk(QByteArrayView bytes, qsizetype extraCapacity)
 {
     WireDecoder decoder;
-    return decoder.feed(bytes);
+    QString out;
+    decoder.decodeInto(out, bytes, extraCapacity);
+    return out;
 }
 
 int GbkDisplayWidth(QStringView text)

@@ -22,12 +22,16 @@ quint16 GbkCodeOf(QChar c);
 QChar GbkCharOf(quint8 lead, quint8 trail);
 
 // Decodes GBK bytes of a whole file or message (no pending state across calls).
-QString DecodeGbk(const QByteArray& bytes);
+// extraCapacity: room kept behind the text for later growth in place.
+QString DecodeGbk(QByteArrayView bytes, qsizetype extraCapacity = 0);
 
 // Stream decoder of one connection: keeps the pending lead byte across arrivals.
 class WireDecoder {
 public:
     QString feed(const QByteArray& bytes);
+    // Appends the decoded bytes to out, leaving extraCapacity characters of
+    // room behind them.
+    void decodeInto(QString& out, QByteArrayView bytes, qsizetype extraCapacity = 0);
     quint8 pendingLead() const { return m_lead; }
     void reset() { m_lead = 0; }
 

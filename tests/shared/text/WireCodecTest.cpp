@@ -1,5 +1,6 @@
 #include "shared/text/WireCodec.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace tavo;
@@ -74,4 +75,67 @@ TEST(WireCodec, DisplayWidthCountsGbkBytes)
     EXPECT_EQ(GbkDisplayWidth(u"１a"), 3);
     EXPECT_EQ(GbkDisplayWidth(u"房号"), 4);
     EXPECT_EQ(GbkDisplayWidth(u"😀"), 2);  // two units GBK lacks count 1 each
+}
+
+// The run-wise codec against the rules applied one unit at a time, on random
+// mixes of ASCII, zero bytes, lead bytes before low bytes, undefined pairs,
+// characters GBK lacks and surrogate pairs, cut at random places.
+TEST(WireCodec, RunsGiveWhatTheRulesGiveUnitByUnit)
+{
+    QRandomGenerator rng(77);
+    auto decodeByRule = [](const QByteArray& bytes, quint8& lead) {
+        QString out;
+        for (const char raw : bytes) {
+            const quint8 b = quint8(raw);
+            if (lead != 0) {
+                const quint8 l = lead;
+                lead = 0;
+                if (b >= 0x40) {
+                    out += GbkCharOf(l, b);
+                    continue;
+                }
+            }
+            if (b >= 0x80)
+                lead = b;
+            else if (b != 0)
+                out += QChar(b);
+        }
+        return out;
+    };
+    const char16_t units[] = {u'a', u'<', u'\r', 0, u'中', u'文', 0x0E01, 0xD83D, 0xDE00, 0xDE00, u'€', u'＜'};
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes;
+        const int n = rng.bounded(40);
+        for (int i = 0; i < n; ++i)
+            bytes += char(rng.bounded(4) == 0 ? rng.bounded(0x40) : rng.bounded(256));
+        const int cut = rng.bounded(n + 1);
+        quint8 lead = 0;
+        QString expected = decodeByRule(bytes.left(cut), lead);
+        expected += decodeByRule(bytes.mid(cut), lead);
+        WireDecoder d;
+        QString got = d.feed(bytes.left(cut));
+        got += d.feed(bytes.mid(cut));
+        ASSERT_EQ(got, expected) << bytes.toHex().toStdString() << " cut " << cut;
+        ASSERT_EQ(d.pendingLead(), lead);
+        ASSERT_EQ(DecodeGbk(bytes), decodeByRule(bytes, lead = 0));
+
+        QString text;
+        for (int i = rng.bounded(30); i > 0; --i)
+            text += QChar(units[rng.bounded(int(std::size(units)))]);
+        QByteArray byRule;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.unicode() < 0x80) {
+                byRule += char(c.unicode());
+            } else if (const quint16 code = GbkCodeOf(c)) {
+                byRule += char(code >> 8);
+                byRule += char(code & 0xFF);
+            } else {
+                byRule += '?';
+                if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                    ++i;
+            }
+        }
+        ASSERT_EQ(EncodeWireText(text), byRule) << text.toStdString();
+    }
 }
