@@ -10,6 +10,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdio>
+#include <cstdlib>
+
+// A broken promise: names the condition and its line, then stops the run so
+// the fuzzer keeps the input.
+#define FUZZ_CHECK(condition)                                                              \
+    do {                                                                                   \
+        if (!(condition)) {                                                                \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                  \
+        }                                                                                  \
+    } while (false)
+
 namespace tavo::fuzz {
 
 inline QByteArray TakeBytes(FuzzedDataProvider& in, size_t max)
