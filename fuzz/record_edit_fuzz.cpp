@@ -98,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString prepared = PrepareRecordValue(value);
     if (item.isEmpty() || key.isEmpty() || prepared.isEmpty() || prepared.contains(OpenTag(item)))
         return 0;
+    // A key GBK cannot hold is written with "?" in place of what GBK lacks
+    // (the codec's rule for every text the server stores), so the file then
+    // holds a record of another name and the key finds none: the promises
+    // below are about keys the file can hold.
+    if (DecodeGbk(EncodeWireText(key)) != key)
+        return 0;
     const ItemSpan old = FindItem(before, item);
     if (!old.simple)
         return 0;
