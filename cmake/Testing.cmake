@@ -1,11 +1,16 @@
 # tavo_add_test(name SOURCES ... LIBS ...): one GoogleTest program whose main
 # creates the Qt application object; its cases are registered with CTest one
-# by one so that ctest -j spreads them over the cores.
+# by one so that ctest -j spreads them over the cores. Each case carries the
+# label of its top folder under tests/ (shared, server, client, ...), so the
+# sanitizer build can build and run the shared and server tests alone.
 function(tavo_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tavo_test_main)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" _label "${_rel}")
+  set_property(GLOBAL APPEND PROPERTY TAVO_TESTS_${_label} ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180 LABELS ${_label})
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+#include "shared/text/WireCodec.h"
 
 #include <algorithm>
 
@@ -16,10 +17,23 @@ bool CrLfAt(const QString& text, qsizetype pos)
     return pos + 1 < text.size() && text.at(pos) == QLatin1Char('\r') && text.at(pos + 1) == QLatin1Char('\n');
 }
 
+// What the file gives back for a text: a character GBK lacks is stored as "?".
+QString AsStored(const QString& text) { return DecodeGbk(EncodeWireText(text)); }
+
 StoreError CheckPrepared(const QString& item, const QString& key, const QString& value, RecordEditMode mode)
 {
     const bool bareValue = mode == RecordEditMode::Create && key.isEmpty();
-    return IsWritableRecord(item, key, value, bareValue) ? StoreError::None : StoreError::Refused;
+    if (!IsWritableRecord(item, key, value, bareValue))
+        return StoreError::Refused;
+    // The same checks on the text as the file will hold it: a "?" stored in
+    // place of a character GBK lacks can complete the record's or the item's
+    // closing tag (in the value or in the names), which would cut the record
+    // short or end the item before its other records.
+    const QString storedItem = AsStored(item), storedKey = AsStored(key), storedValue = AsStored(value);
+    if ((storedItem != item || storedKey != key || storedValue != value) &&
+        !IsWritableRecord(storedItem, storedKey, storedValue, bareValue))
+        return StoreError::Refused;
+    return StoreError::None;
 }
 
 void AppendRecord(QString& text, int& depth, const QString& key, const QString& value, int step)

@@ -185,22 +185,25 @@ void StoreText::splice(qsizetype position, qsizetype removed, const QString& ins
         m_tags.clear();
     }
     if (m_indexed) {
-        for (auto it = m_tags.begin(); it != m_tags.end();) {
+        // Names left without positions are removed only after the walk:
+        // erasing from a QHash while iterating may move an entry already
+        // visited (one that wrapped round to the table's start) into the
+        // erased slot, and its positions would be shifted twice.
+        QStringList emptied;
+        for (auto it = m_tags.begin(); it != m_tags.end(); ++it) {
             Positions& at = it.value();
-            if (at.isEmpty() || at.back() < redoFrom) {
-                ++it;
+            if (at.isEmpty() || at.back() < redoFrom)
                 continue;
-            }
             const auto first = std::lower_bound(at.begin(), at.end(), redoFrom);
             const auto last = std::lower_bound(first, at.end(), removedEnd);
             for (auto p = last; p != at.end(); ++p)
                 *p = quint32(*p + delta);
             at.erase(first, last);
             if (at.isEmpty())
-                it = m_tags.erase(it);
-            else
-                ++it;
+                emptied.append(it.key());
         }
+        for (const QString& name : std::as_const(emptied))
+            m_tags.remove(name);
     }
 
     // Marks inside the removed text are gone, those after it move; one more

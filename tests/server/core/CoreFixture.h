@@ -1,7 +1,7 @@
 // A server core over fake channels and a store in a temporary working folder.
 #pragma once
 
-#include "tests/server/core/FakeChannel.h"
+#include "tests/support/FakeChannel.h"
 #include "server/core/ServerConfig.h"
 #include "server/core/ServerCore.h"
 #include "server/core/ServerLog.h"

@@ -1,5 +1,6 @@
 // The record edit on texts alone: no file, no store.
 #include "server/store/RecordEdit.h"
+#include "shared/text/WireCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,31 @@ TEST(RecordEdit, ValuesThatAreNotWellFormedAreRefused)
     EXPECT_EQ(CheckRecordEdit(room, key, QStringLiteral("<101>x</101>"), RecordEditMode::Set), StoreError::Refused);
     EXPECT_EQ(CheckRecordEdit(room, key, QStringLiteral("<客房>x</客房>"), RecordEditMode::Set), StoreError::Refused);
     EXPECT_EQ(CheckRecordEdit(room, key, QString(), RecordEditMode::Set), StoreError::None);
+}
+
+// A character GBK lacks (here U+FFFD, what an undefined byte pair arrives
+// as) is stored as "?": the checks must hold for the stored text, or a
+// value's tag completes the record's or the item's closing tag in the file.
+TEST(RecordEdit, AQuestionMarkStoredForALackingCharacterCannotCloseTheRecordOrTheItem)
+{
+    const QString lacking = QStringLiteral("\uFFFD");
+    const QString text = QStringLiteral("<房?>\r\n<1>\r\nv\r\n</1>\r\n</房?>\r\n");
+    const QString item = QStringLiteral("房?");
+    // Stored first in the item, "</房?>" would end it before the record 1.
+    const QString itemTags = QStringLiteral("<房%1>z</房%1>").arg(lacking);
+    EXPECT_EQ(CheckRecordEdit(item, QStringLiteral("2"), itemTags, RecordEditMode::Set), StoreError::Refused);
+    EXPECT_EQ(Edit(text, item, QStringLiteral("2"), itemTags).edit.error, StoreError::Refused);
+    // The record's own closing tag, from the value's side and from the key's.
+    EXPECT_EQ(Edit(text, item, QStringLiteral("a?"), QStringLiteral("<a%1>z</a%1>").arg(lacking)).edit.error,
+              StoreError::Refused);
+    EXPECT_EQ(Edit(text, item, QStringLiteral("a") + lacking, QStringLiteral("<a?>z</a?>")).edit.error,
+              StoreError::Refused);
+
+    // Lacking characters that close nothing are written as before, "?" in their place.
+    const Edited fine = Edit(text, item, QStringLiteral("a") + lacking, QStringLiteral("<b%1>z</b%1>").arg(lacking));
+    ASSERT_TRUE(fine.edit.ok());
+    EXPECT_EQ(DecodeGbk(EncodeWireText(fine.text)),
+              QStringLiteral("<房?>\r\n<a?>\r\n<b?>z</b?>\r\n</a?>\r\n<1>\r\nv\r\n</1>\r\n</房?>\r\n"));
 }
 
 // The fault the refusal prevents: a value holding the opening tag of a later

@@ -172,5 +172,29 @@ TEST(StoreTextSplice, ByteOffsetsFollowTheDecoder)
         EXPECT_EQ(st.byteOffset(pos), expected[pos]) << pos;
 }
 
+TEST(StoreTextSplice, AWriteThatDropsManyNamesShiftsEveryLaterTagOnce)
+{
+    // A splice that takes many names out of a full index while many others
+    // after it move: each kept position must move exactly once, whatever
+    // order the index's table keeps its names in. Many different name sets
+    // make a table where removed and moved names share a run of slots.
+    QRandomGenerator rng(5117);
+    for (int round = 0; round < 100; ++round) {
+        QString dropped, kept;
+        for (int i = 0; i < 125; ++i) {
+            dropped += QStringLiteral("<d%1_%2>v</d%1_%2>\r\n").arg(round).arg(i);
+            kept += QStringLiteral("<k%1_%2>w</k%1_%2>\r\n").arg(round).arg(i);
+        }
+        StoreText st(dropped + kept);
+        ASSERT_EQ(st.indexOf(QStringLiteral("<k%1_0>").arg(round)), dropped.size());  // builds the index
+        st.splice(0, dropped.size(), QStringLiteral("<n>1</n>\r\n"));
+        ASSERT_TRUE(SameAsFresh(st, st.bytes(), rng)) << "round " << round;
+        for (int i = 0; i < 125; i += 31) {
+            const QString tag = QStringLiteral("</k%1_%2>").arg(round).arg(i);
+            EXPECT_EQ(st.indexOf(tag), st.text().indexOf(tag)) << "round " << round;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavo::testing
