@@ -38,6 +38,8 @@
 namespace {
 
 constexpr int kRecords = 1000;
+// The large database of the read-after-write figures (about 20 MB).
+constexpr int kBigRecords = 100000;
 
 // An object living in a worker thread, to run code there.
 class Worker {
@@ -143,11 +145,11 @@ QString Request(const QString& word, const QString& args)
            QStringLiteral("<命令流水号>CmdID:001</命令流水号>\r\n");
 }
 
-// One item of 1,000 records of about 200 bytes each.
-QString DatabaseText()
+// One item of that many records of about 200 bytes each.
+QString DatabaseText(int records = kRecords)
 {
     QString text = QStringLiteral("<库说明>\r\n</库说明>\r\n<客房>\r\n");
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < records; ++i) {
         const QString key = QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0'));
         text += tavo::OpenTag(key) + QStringLiteral("\r\n<房型>标准间</房型>\r\n<楼层>%1</楼层>\r\n<备注>").arg(i % 30) +
                 QString(120, QLatin1Char('n')) + QStringLiteral("</备注>\r\n") + tavo::CloseTag(key) +
@@ -186,6 +188,7 @@ struct ShippedServer {
     explicit ShippedServer(bool window)
     {
         WriteFile(QDir(dir.path()).filePath(QStringLiteral("bench.rvl")), DatabaseText());
+        WriteFile(QDir(dir.path()).filePath(QStringLiteral("big.rvl")), DatabaseText(kBigRecords));
         WriteFile(QDir(dir.path()).filePath(QStringLiteral("USER.RVL")),
                   QStringLiteral("<库说明>\r\n</库说明>\r\n<操作员定义>\r\n<") + kBenchUser +
                       QStringLiteral(">\r\n<姓名>bench</姓名>\r\n<密码>") + kBenchPassword +
@@ -261,6 +264,7 @@ struct Bench {
     Bench()
     {
         WriteFile(QDir(dir.path()).filePath(QStringLiteral("bench.rvl")), DatabaseText());
+        WriteFile(QDir(dir.path()).filePath(QStringLiteral("big.rvl")), DatabaseText(kBigRecords));
         WriteFile(QDir(dir.path()).filePath(QStringLiteral("TAVO.CFG")), QStringLiteral("<端口>0</端口>\r\n"));
 
         serverThread.run([this] {
@@ -360,6 +364,57 @@ void BM_WriteRecordRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WriteRecordRoundTrip)->UseRealTime();
+
+// 读取记录 of the middle record of 100,000, in a steady loop and as the first
+// read after a 修改记录 of another record of the same item (the write itself
+// is not timed). The write changes the file the read is served from, so this
+// is the cost of keeping the cache and its index up to date. With argument 1
+// a read of the small database comes between them (not timed either): the
+// write of 20 MB leaves every cache cold, and that read warms the request
+// path again, so what remains is the large file's own state.
+QByteArray BigRequest(const QString& word, const QString& key, const QString& value = {})
+{
+    QString args = QStringLiteral("<库文件名>big.rvl</库文件名>\r\n<项目名>客房</项目名>\r\n<记录>") + key +
+                   QStringLiteral("</记录>\r\n");
+    if (!value.isEmpty())
+        args += QStringLiteral("<记录值>") + value + QStringLiteral("</记录值>\r\n");
+    return tavo::EncodeWireText(Request(word, args));
+}
+
+QByteArray RoundTrip(const QByteArray& request)
+{
+    g_bench->server->send(request);
+    return g_bench->server->receiveUntil("</CmdID:001>");
+}
+
+void BM_BigSteadyRead(benchmark::State& state)
+{
+    const QByteArray read = BigRequest(QStringLiteral("读取记录"), QStringLiteral("R50000"));
+    RoundTrip(read);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RoundTrip(read));
+}
+BENCHMARK(BM_BigSteadyRead)->UseRealTime();
+
+void BM_BigReadAfterWrite(benchmark::State& state)
+{
+    const QByteArray read = BigRequest(QStringLiteral("读取记录"), QStringLiteral("R50000"));
+    const QByteArray writes[2] = {
+        BigRequest(QStringLiteral("修改记录"), QStringLiteral("R49999"), QStringLiteral("<房型>大床房</房型>")),
+        BigRequest(QStringLiteral("修改记录"), QStringLiteral("R49999"), QStringLiteral("<房型>标准间</房型>")),
+    };
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!RoundTrip(writes[i++ & 1]).contains("<SUCCESS>"))
+            state.SkipWithError("write failed");
+        if (state.range(0) == 1)
+            RoundTrip(g_bench->readRequest);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RoundTrip(read));
+    }
+}
+BENCHMARK(BM_BigReadAfterWrite)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 
