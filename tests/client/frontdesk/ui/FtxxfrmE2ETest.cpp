@@ -128,6 +128,11 @@ TEST_F(FtxxfrmE2ETest, DefaultStatusGuestNamesAndTheModelAgreeWithTheBoard)
     stay("102", 12);
     room("103", "住人", "2");
     stay("103", 2);
+    // The reports' way: the model alone, before any board exists.
+    RoomBoardModel model(client.api);
+    model.Open();
+    const BoardLoad load = model.Reload();
+
     Ftxxfrm& board = open();
     const FlexGrid& list = *board.KfztQd();
     ASSERT_EQ(list.Rows(), 4);
@@ -137,11 +142,9 @@ TEST_F(FtxxfrmE2ETest, DefaultStatusGuestNamesAndTheModelAgreeWithTheBoard)
     EXPECT_EQ(list.Matrix().RowTexts(3), QStringList({"3", "103", "住人", "1", "标间", "2", "2", "103客01,103客02"}));
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(',').toStdString();
 
-    RoomBoardModel model(client.api);
-    model.Open();
     QList<QStringList> shown = list.Matrix().Texts();
     shown.removeFirst();
-    EXPECT_EQ(model.Reload().rows, shown);
+    EXPECT_EQ(load.rows, shown);
 }
 
 }  // namespace

@@ -379,6 +379,20 @@ TEST_F(FtxxfrmTest, PrintAndSaveTakeTheRoomListWithTheClocksTitle)
                                                               {"保存房态清单", "2024-05-01 14:30 房态清单"}}));
 }
 
+TEST_F(FtxxfrmTest, ABoardNeverShownReloadsForItsReaders)
+{
+    room("101", "1", "空房");
+    store.putItem(kRooms, kRoomItem, rooms);
+    Ftxxfrm board(store, login);
+    room("102", "1", "维修");
+    store.DeleteItem(kRooms, kRoomItem);
+    store.putItem(kRooms, kRoomItem, rooms);
+    board.FreshCmd_Click();
+    EXPECT_FALSE(board.isVisible());
+    EXPECT_EQ(Column(*board.KfztQd(), 1), QStringList({"101", "102"}));
+    EXPECT_EQ(Column(*board.KfztQd(), 2), QStringList({"空房", "维修"}));
+}
+
 TEST_F(FtxxfrmTest, DoubleClicksOpenTheGuestListOfTheRoom)
 {
     room("101", "1", "住人", "2", "1");

@@ -5,6 +5,9 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/ui/GuestQuery.h"
 #include "client/frontdesk/ui/KfxxFrm.h"
+#include "client/frontdesk/ui/Register.h"
+#include "client/shell/PlaceholderWindow.h"
+#include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
@@ -92,6 +95,26 @@ TEST_F(KfxxFrmTest, AnEmptyStayIsSaidOnceAndTheListHides)
     activate(list);
     EXPECT_FALSE(list.isVisible());
     EXPECT_EQ(sink.calls.size(), 1);
+}
+
+TEST(FrontdeskRegistration, TheBoardAndTheQueryAreOnTheMenuAndTheStandInsAreBound)
+{
+    WindowRegistry windows;
+    RegisterFrontdesk(windows);
+    EXPECT_TRUE(windows.has("Ftxxfrm"));
+    EXPECT_TRUE(windows.has("Zkcx_cmd_Click"));
+    EXPECT_TRUE(windows.windowNames().contains("Ftxxfrm"));
+    EXPECT_FALSE(windows.windowNames().contains("Zkcx_cmd_Click"));  // an action, not a window
+    EXPECT_TRUE(FolioRegister().LoadJzhQd().isEmpty());
+
+    // The stand-in launcher opens the menu's placeholder for the charges window.
+    QWidget owner;
+    ChargesLauncher().OpenCharges("240501120000", &owner);
+    auto* shown = qobject_cast<PlaceholderWindow*>(MenuWindows().window("FyxxFrm"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->target(), "FyxxFrm");
+    delete shown;
+    MenuWindows().clear();
 }
 
 class GuestQueryTest : public KfxxFrmTest {
