@@ -61,6 +61,8 @@ public:
     QString TextMatrix(int row, int col) const { return m_model->TextMatrix(row, col); }
     void SetTextMatrix(int row, int col, const QString& text) { m_model->SetTextMatrix(row, col, text); }
     void Clear() { m_model->Clear(); }
+    QColor CellBackColor(int row, int col) const { return m_model->CellBackColor(row, col); }
+    void SetCellBackColor(int row, int col, const QColor& colour) { m_model->SetCellBackColor(row, col, colour); }
 
     int ColWidth(int col) const { return m_model->ColWidth(col); }
     void SetColWidth(int col, int twips) { m_model->SetColWidth(col, twips); }

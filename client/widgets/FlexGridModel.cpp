@@ -35,12 +35,14 @@ void FlexGridModel::SetRows(int rows)
     if (rows > old) {
         beginInsertRows(QModelIndex(), ToModelRow(old), ToModelRow(rows - 1));
         m_cells.resize(size_t(rows), std::vector<QString>(size_t(m_cols)));
+        m_back.resize(size_t(rows));
         endInsertRows();
         return;
     }
     if (rows < m_fixedRows) {
         beginResetModel();
         m_cells.resize(size_t(rows));
+        m_back.resize(size_t(rows));
         m_fixedRows = rows;
         endResetModel();
         emit FixedChanged();
@@ -48,6 +50,7 @@ void FlexGridModel::SetRows(int rows)
     }
     beginRemoveRows(QModelIndex(), ToModelRow(rows), ToModelRow(old - 1));
     m_cells.resize(size_t(rows));
+    m_back.resize(size_t(rows));
     endRemoveRows();
 }
 
@@ -60,6 +63,8 @@ void FlexGridModel::SetCols(int cols)
     const auto resize = [&] {
         for (auto& row : m_cells)
             row.resize(size_t(cols));
+        for (auto& row : m_back)
+            row.removeIf([cols](const auto& cell) { return cell.key() >= cols; });
         m_colWidth.resize(size_t(cols), kDefaultColWidth);
         m_colAlignment.resize(size_t(cols), kAlignGeneral);
         m_cols = cols;
@@ -153,7 +158,28 @@ void FlexGridModel::Clear()
 {
     for (auto& row : m_cells)
         std::fill(row.begin(), row.end(), QString());
+    for (auto& row : m_back)
+        row.clear();
     EmitRowsChanged(0, Rows() - 1);
+}
+
+QColor FlexGridModel::CellBackColor(int row, int col) const
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
+        return QColor();
+    return m_back[size_t(row)].value(col);
+}
+
+void FlexGridModel::SetCellBackColor(int row, int col, const QColor& colour)
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
+        return;
+    auto& cells = m_back[size_t(row)];
+    if (colour.isValid())
+        cells.insert(col, colour);
+    else
+        cells.remove(col);
+    EmitRowsChanged(row, row);
 }
 
 int FlexGridModel::ColWidth(int col) const
@@ -211,10 +237,15 @@ void FlexGridModel::SortRows(int first, int last, int col, int mode)
         return descending ? c > 0 : c < 0;
     });
     std::vector<std::vector<QString>> sorted;
+    std::vector<QHash<int, QColor>> colours;
     sorted.reserve(n);
-    for (const size_t i : order)
+    colours.reserve(n);
+    for (const size_t i : order) {
         sorted.push_back(std::move(m_cells[size_t(first) + i]));
+        colours.push_back(std::move(m_back[size_t(first) + i]));
+    }
     std::move(sorted.begin(), sorted.end(), m_cells.begin() + first);
+    std::move(colours.begin(), colours.end(), m_back.begin() + first);
     EmitRowsChanged(first, last);
 }
 
@@ -223,10 +254,18 @@ void FlexGridModel::DeleteRowKeeping(int row, int keptCol)
     const int rows = Rows();
     if (row < 0 || row >= rows)
         return;
-    for (int r = row; r < rows - 1; ++r)
-        for (int c = 0; c < m_cols; ++c)
-            if (c != keptCol)
-                m_cells[size_t(r)][size_t(c)] = std::move(m_cells[size_t(r) + 1][size_t(c)]);
+    for (int r = row; r < rows - 1; ++r) {
+        for (int c = 0; c < m_cols; ++c) {
+            if (c == keptCol)
+                continue;
+            m_cells[size_t(r)][size_t(c)] = std::move(m_cells[size_t(r) + 1][size_t(c)]);
+            const QColor below = m_back[size_t(r) + 1].value(c);
+            if (below.isValid())
+                m_back[size_t(r)].insert(c, below);
+            else
+                m_back[size_t(r)].remove(c);
+        }
+    }
     EmitRowsChanged(row, rows - 2);
     SetRows(rows - 1);
 }
@@ -267,6 +306,8 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         if (IsFixed(row, col))
             return QGuiApplication::palette().button();
+        if (const QColor own = CellBackColor(row, col); own.isValid())
+            return own;
         return QVariant();
     case Qt::ForegroundRole:
         // Fixed cells are not enabled (so never selected), but read as normal text.

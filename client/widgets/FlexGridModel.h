@@ -12,6 +12,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -50,8 +52,14 @@ public:
     // every row: the rows the shared rules take (row 0 the captions).
     QStringList RowTexts(int row) const;
     QList<QStringList> Texts() const;
-    // Empties every cell; sizes stay.
+    // Empties every cell and drops every cell colour; sizes stay.
     void Clear();
+
+    // A cell's own back colour (the classic CellBackColor); an invalid colour
+    // is the grid's default. Colours move with their rows when rows are
+    // sorted or deleted.
+    QColor CellBackColor(int row, int col) const;
+    void SetCellBackColor(int row, int col, const QColor& colour);
 
     // Twips; a negative width restores the default; 0 hides the column.
     int ColWidth(int col) const;
@@ -92,6 +100,8 @@ private:
     void EmitRowsChanged(int firstGridRow, int lastGridRow);
 
     std::vector<std::vector<QString>> m_cells;
+    // Per row, the columns that have a colour of their own (most have none).
+    std::vector<QHash<int, QColor>> m_back;
     int m_cols = 0;
     int m_fixedRows = 0;
     int m_fixedCols = 0;

@@ -48,6 +48,14 @@ const Category kCategories[] = {
      {{u"标准间", u"BZJ", {{u"房价", u"180"}, {u"钟点价", u"60"}}},
       {u"大床房", u"DCF", {{u"房价", u"288"}, {u"钟点价", u"80"}}},
       {u"套房", u"TF", {{u"房价", u"480"}, {u"钟点价", u" "}}}}},
+    // The room statuses of the room-status board with their colours (red +
+    // 256 green + 65536 blue), and those a registration gives.
+    {u"房态",
+     {{u"空房", u"KF", {{u"颜色", u"65280"}}},
+      {u"住人", u"ZR", {{u"颜色", u"255"}}},
+      {u"维修", u"WX", {{u"颜色", u"8421504"}}},
+      {u"脏房", u"ZF", {{u"颜色", u"65535"}}}}},
+    {u"入住房态", {{u"住人", u"ZR"}, {u"包房", u"BF"}, {u"钟点", u"ZD"}}},
 };
 
 // A few rooms of those types, as the room set-up window writes them.
@@ -56,11 +64,12 @@ struct Room {
     const char16_t* floor;
     const char16_t* beds;
     const char16_t* type;
+    const char16_t* status;  // 房态 as the board sets it; "" for none
 };
 const Room kRooms[] = {
-    {u"101", u"1", u"2", u"标准间"},
-    {u"102", u"1", u"1", u"大床房"},
-    {u"201", u"2", u"2", u"套房"},
+    {u"101", u"1", u"2", u"标准间", u"空房"},
+    {u"102", u"1", u"1", u"大床房", u"维修"},
+    {u"201", u"2", u"2", u"套房", u""},
 };
 
 QString Element(const QString& name, const QString& value)
@@ -148,10 +157,14 @@ QString RoomDatabaseText()
     QString rooms;
     for (const Room& room : kRooms) {
         const QString number = QString::fromUtf16(room.number);
-        rooms += StoredRecord(number, Element(QStringLiteral("房间号"), number) + kLineEnd +
-                                          Element(QStringLiteral("楼层号"), QString::fromUtf16(room.floor)) + kLineEnd +
-                                          Element(QStringLiteral("床位数"), QString::fromUtf16(room.beds)) + kLineEnd +
-                                          Element(QStringLiteral("客房类型"), QString::fromUtf16(room.type)));
+        QString record = Element(QStringLiteral("房间号"), number) + kLineEnd +
+                         Element(QStringLiteral("楼层号"), QString::fromUtf16(room.floor)) + kLineEnd +
+                         Element(QStringLiteral("床位数"), QString::fromUtf16(room.beds)) + kLineEnd +
+                         Element(QStringLiteral("客房类型"), QString::fromUtf16(room.type));
+        const QString status = QString::fromUtf16(room.status);
+        if (!status.isEmpty())
+            record += kLineEnd + Element(QStringLiteral("房态"), status);
+        rooms += StoredRecord(number, record);
     }
     return Description() + QStringLiteral("<客房基本信息>") + kLineEnd + rooms + QStringLiteral("</客房基本信息>") +
            kLineEnd;

@@ -1,5 +1,9 @@
 #include "client/frontdesk/ui/Register.h"
 
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/ui/ChargesWindowLauncher.h"
+#include "client/frontdesk/ui/Ftxxfrm.h"
+#include "client/frontdesk/ui/GuestQuery.h"
 #include "client/frontdesk/ui/RoomSet.h"
 #include "client/shell/WindowRegistry.h"
 
@@ -7,12 +11,26 @@ namespace hostra {
 
 void RegisterFrontdesk(WindowRegistry& windows)
 {
+    // Stand-ins until the folios subsystem, registered after this one, binds
+    // its own register and charges window.
+    static NoFolioRegister noFolios;
+    static MenuChargesLauncher menuCharges;
+    SetFolioRegister(&noFolios);
+    SetChargesLauncher(&menuCharges);
+
     windows.registerWindow(QStringLiteral("RoomSet"), [](QWidget* owner) {
         auto* window = new RoomSet(owner);
         // Reopening reads the rooms afresh.
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;
     });
+    windows.registerWindow(QStringLiteral("Ftxxfrm"), [](QWidget* owner) {
+        auto* window = new Ftxxfrm(owner);
+        // The legend, floors and types are read at opening: reopening reads them afresh.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    windows.registerAction(QStringLiteral("Zkcx_cmd_Click"), [](QWidget*) { Zkcx_cmd_Click(); });
 }
 
 }  // namespace hostra

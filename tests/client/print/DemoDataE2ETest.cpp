@@ -155,9 +155,13 @@ TEST_F(DemoDataE2E, CategoriesAreListedAndReadByTheClientsProcedures)
     for (const QString& name : names.mid(1)) {
         const QString content = api.ReadRecord(db, QString(), name);
         const CategoryTable table = ParseCategory(content);
-        // Room types carry their prices as fields of their own.
-        const QStringList fields = name == QStringLiteral("客房类型") ? QStringList({"内容", "快捷键", "房价", "钟点价"})
-                                                                    : QStringList({"内容", "快捷键"});
+        // Room types carry their prices as fields of their own, room statuses
+        // their board colours.
+        QStringList fields = {"内容", "快捷键"};
+        if (name == QStringLiteral("客房类型"))
+            fields << "房价" << "钟点价";
+        else if (name == QStringLiteral("房态"))
+            fields << "颜色";
         EXPECT_EQ(table.fields, fields) << name.toStdString();
         EXPECT_GE(table.rows.size(), 3) << name.toStdString();
         EXPECT_FALSE(table.tooLarge);

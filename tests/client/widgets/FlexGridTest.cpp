@@ -394,3 +394,35 @@ TEST(FlexGridSort, LargeGridKeepsEveryRowWhole)
         }
     }
 }
+
+TEST(FlexGrid, CellBackColourIsShownAndMovesWithItsRow)
+{
+    FlexGrid grid;
+    grid.SetRows(4);
+    grid.SetCols(3);
+    for (int r = 1; r < 4; ++r)
+        grid.SetTextMatrix(r, 1, QString::number(4 - r));
+    grid.SetCellBackColor(1, 1, Qt::red);
+    grid.SetCellBackColor(2, 2, Qt::blue);
+    const QModelIndex cell = grid.Matrix().index(grid.Matrix().ToModelRow(1), 1);
+    EXPECT_EQ(grid.Matrix().data(cell, Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+
+    grid.Matrix().SortRows(1, 3, 1, 1);  // "3","2","1" become "1","2","3"
+    EXPECT_EQ(grid.CellBackColor(3, 1), QColor(Qt::red));
+    EXPECT_EQ(grid.CellBackColor(2, 2), QColor(Qt::blue));
+    EXPECT_FALSE(grid.CellBackColor(1, 1).isValid());
+
+    grid.Matrix().DeleteRowKeeping(2, 0);
+    EXPECT_EQ(grid.CellBackColor(2, 1), QColor(Qt::red));
+    EXPECT_FALSE(grid.CellBackColor(2, 2).isValid());
+
+    grid.SetCellBackColor(2, 1, QColor());
+    EXPECT_FALSE(grid.CellBackColor(2, 1).isValid());
+    grid.SetCellBackColor(1, 2, Qt::green);
+    grid.Clear();
+    EXPECT_FALSE(grid.CellBackColor(1, 2).isValid());
+    grid.SetCellBackColor(1, 2, Qt::green);
+    grid.SetRows(1);
+    grid.SetRows(3);
+    EXPECT_FALSE(grid.CellBackColor(1, 2).isValid());
+}

@@ -2,7 +2,9 @@
 // through the front desk's own procedures.
 #include "tests/client/core/ClientTestSupport.h"
 
+#include "client/frontdesk/rules/BoardStatistics.h"
 #include "client/frontdesk/rules/PriceTable.h"
+#include "client/frontdesk/rules/RoomBoardModel.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 
 #include <QProcess>
@@ -12,23 +14,34 @@ using namespace hostra::test;
 
 namespace {
 
-TEST(DemoRooms, TheDemoFolderHoldsRoomsOfPricedTypes)
-{
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral(TAVO_BINARY_DIR "/server/tavo_make_demo"), {home.path()});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAll().toStdString();
+// The demo folder made by the tool, served on a free port, a client logged
+// in as USER.
+class DemoRooms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(TAVO_BINARY_DIR "/server/tavo_make_demo"), {home.path()});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAll().toStdString();
 
-    tavo::ServerRuntime runtime(QDir(home.path()).filePath(QStringLiteral("server")));
-    runtime.start();
-    runtime.config().localport = QStringLiteral("0");
-    ASSERT_TRUE(runtime.startListening());
+        runtime = std::make_unique<tavo::ServerRuntime>(QDir(home.path()).filePath(QStringLiteral("server")));
+        runtime->start();
+        runtime->config().localport = QStringLiteral("0");
+        ASSERT_TRUE(runtime->startListening());
+        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), runtime->serverPort()), 0);
+        ASSERT_EQ(Login(client.exchange, QStringLiteral("USER"), QString()), 0);
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<tavo::ServerRuntime> runtime;
     TestClient client;
-    ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), runtime.serverPort()), 0);
-    ASSERT_EQ(Login(client.exchange, QStringLiteral("USER"), QString()), 0);
+};
+
+TEST_F(DemoRooms, TheDemoFolderHoldsRoomsOfPricedTypes)
+{
     ParameterTextMap paras;  // the parameter window's defaults
     SetParaTexts(&paras);
 
@@ -44,6 +57,32 @@ TEST(DemoRooms, TheDemoFolderHoldsRoomsOfPricedTypes)
         EXPECT_GT(prices.RowOfType(type), 0) << room.room.toStdString();
         EXPECT_FALSE(prices.Price(type, QStringLiteral("房价")).trimmed().isEmpty());
     }
+}
+
+TEST_F(DemoRooms, TheBoardShowsTheDemoRoomsInColouredStatuses)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    RoomBoardModel board(client.api);
+    board.Open();
+    const BoardLoad load = board.Reload();
+    const QStringList types = LoadRoomTypeNames(client.api);
+    SetParaTexts(nullptr);
+
+    EXPECT_EQ(load.defaultStatus, "空房");
+    QStringList statuses;
+    for (const LegendEntry& slot : board.legend()) {
+        if (!slot.shown)
+            continue;
+        EXPECT_TRUE(slot.hasColour) << slot.name.toStdString();
+        statuses << slot.name;
+    }
+    ASSERT_EQ(load.rows.size(), 3);
+    const BoardStatistics stats = ComputeBoardStatistics(load.rows, statuses, {"1", "2"}, types);
+    EXPECT_TRUE(stats.messages.isEmpty());
+    EXPECT_EQ(stats.byStatus.total.Cells(), QStringList({"3", "5", "0"}));
+    EXPECT_EQ(load.rows[1][kBoardStatus], "维修");
+    EXPECT_EQ(load.rows[2][kBoardStatus], "空房");  // no status: the default
 }
 
 }  // namespace

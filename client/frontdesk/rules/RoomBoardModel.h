@@ -1,0 +1,79 @@
+// The rooms of the room-status board, without any window: every room with its
+// status, floor, type, beds, guest count and guest names, in the eight
+// columns of the board's room list KfztQd. The board fills KfztQd from a
+// reload; the reports read the rows of a reload of their own, so they never
+// reorder the board's grid.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace hostra {
+
+// The columns of a board row (KfztQd's headers, in order).
+enum BoardColumn {
+    kBoardSerial = 0,
+    kBoardRoom,
+    kBoardStatus,
+    kBoardFloor,
+    kBoardType,
+    kBoardBeds,
+    kBoardGuests,
+    kBoardNames,
+    kBoardColumns
+};
+const QStringList& BoardHeaders();
+
+struct BoardLoad {
+    // One row per room, kBoardColumns cells each, in room-number order.
+    QList<QStringList> rows;
+    // "" when no legend slot names a vacant status: the rows then keep their
+    // stored statuses and get no guest names.
+    QString defaultStatus;
+};
+
+class RoomBoardModel {
+public:
+    // The message when no default vacant status is configured.
+    static inline const QString kNoDefaultText = QStringLiteral("房态中没有表示空闲房态的默认值");
+    static inline const QString kNoDefaultTitle = QStringLiteral("系统设定错误");
+
+    explicit RoomBoardModel(ProtocolApi& api);
+
+    // Reads the legend (the category 房态); the board does it once, when it
+    // opens.
+    void Open();
+    const Legend& legend() const { return m_legend; }
+    void setLegend(const Legend& legend) { m_legend = legend; }
+
+    // Every room: its record's columns, an empty status replaced by the
+    // default vacant status, and the names of 客人01..客人10 of the stay of
+    // every room in another status.
+    BoardLoad LoadFtQd();
+    // LoadFtQd, then no guest count for vacant-like statuses: the rows the
+    // board shows after a reload.
+    BoardLoad Reload();
+
+private:
+    ProtocolApi& m_api;
+    Legend m_legend = Legend(kLegendSlots);
+};
+
+// The distinct floors (楼层号) of the rooms in the order they first occur
+// among the stored records, at most kMaxRooms records scanned; a room without
+// a floor gives one empty floor. Creates the database and the item when
+// missing.
+QStringList LoadRoomFloors(ProtocolApi& api);
+// The room types of the category 客房类型 in entry order, at most 100, up to
+// the first missing entry.
+QStringList LoadRoomTypeNames(ProtocolApi& api);
+
+// The guest names of a stay record: the 客人姓名 of each non-empty block of
+// 客人01..客人10, joined with ",".
+QString StayGuestNames(const QString& stay);
+
+}  // namespace hostra

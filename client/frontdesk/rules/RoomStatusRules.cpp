@@ -1,0 +1,116 @@
+#include "client/frontdesk/rules/RoomStatusRules.h"
+
+#include "client/common/rules/CategoryRules.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/CellOrder.h"
+#include "shared/text/TaggedText.h"
+
+#include <cmath>
+
+namespace hostra {
+
+namespace {
+
+using tavo::GetTagValue;
+
+const QStringList kVacantNames = {QStringLiteral("空闲"), QStringLiteral("空房"), QStringLiteral("闲房"),
+                                  QStringLiteral("空闲房")};
+const QStringList kDeskOnlyStatuses = {QStringLiteral("包房"), QStringLiteral("长包"), QStringLiteral("钟点"),
+                                       QStringLiteral("散客"), QStringLiteral("会议"), QStringLiteral("团队")};
+const QString kFreeStatus = QStringLiteral("免费");
+
+StatusChange Refuse(const QString& message, const QString& title)
+{
+    return {StatusChange::Verdict::Refused, message, title};
+}
+
+StatusChange DeskOnly()
+{
+    return Refuse(QStringLiteral("这种房态不能直接设定，必须通过接待等渠道设定！"), QStringLiteral("不能操作"));
+}
+
+}  // namespace
+
+Legend ParseLegend(const QString& category)
+{
+    Legend legend(kLegendSlots);
+    if (category.contains(tavo::protocol::kErrorMark))
+        return legend;
+    for (int k = 0; k < kLegendSlots; ++k) {
+        const QString entry = GetTagValue(category, CategoryEntryName(k + 1));
+        if (entry.isEmpty() || entry.contains(tavo::protocol::kErrorMark))
+            continue;
+        LegendEntry& slot = legend[k];
+        slot.shown = true;
+        slot.name = GetTagValue(entry, QStringLiteral("内容"));
+        double colour = 0;
+        if (tavo::ReadsAsNumber(GetTagValue(entry, QStringLiteral("颜色")).trimmed(), &colour) && colour >= 0 &&
+            colour <= 0xFFFFFF) {
+            slot.hasColour = true;
+            slot.colour = int(std::llround(colour));
+        }
+    }
+    return legend;
+}
+
+Legend LoadLegend(ProtocolApi& api)
+{
+    return ParseLegend(api.ReadRecord(CategoryDatabase(), QString(), kStatusCategory));
+}
+
+QString DefaultVacantStatus(const Legend& legend)
+{
+    QString found;
+    for (const LegendEntry& slot : legend)
+        if (slot.shown && kVacantNames.contains(slot.name))
+            found = slot.name;
+    return found;
+}
+
+int LegendSlotOf(const Legend& legend, const QString& status)
+{
+    for (int k = 0; k < legend.size(); ++k)
+        if (legend.at(k).shown && legend.at(k).name == status)
+            return k;
+    return -1;
+}
+
+bool IsVacantLike(const QString& status)
+{
+    return status.contains(QStringLiteral("空")) || status.contains(QStringLiteral("闲"));
+}
+
+int RoomGuestCount(const QString& record)
+{
+    double guests = 0;
+    if (!tavo::ReadsAsNumber(GetTagValue(record, QStringLiteral("住客数")).trimmed(), &guests))
+        return 0;
+    return int(std::llround(guests));
+}
+
+StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
+                                const QStringList& checkInStatuses)
+{
+    if (oldStatus == newStatus)
+        return {};
+    if (kDeskOnlyStatuses.contains(oldStatus))
+        return guests != 0 ? DeskOnly() : StatusChange{StatusChange::Verdict::Change, {}, {}};
+    if (oldStatus == kFreeStatus) {
+        if (guests > 0)
+            return Refuse(QStringLiteral("目前该房间还有客人,不能随便更换房态,请先给客人换房!"),
+                          QStringLiteral("操作错误"));
+        return {StatusChange::Verdict::Change, {}, {}};
+    }
+    if (guests > 0 && !oldStatus.isEmpty() && checkInStatuses.contains(oldStatus))
+        return DeskOnly();
+    if (kDeskOnlyStatuses.contains(newStatus))
+        return DeskOnly();
+    return {StatusChange::Verdict::Change, {}, {}};
+}
+
+QString StatusChangeRemark(const QString& room, const QString& oldStatus, const QString& newStatus)
+{
+    return QStringLiteral("房间:") + room + QStringLiteral("从：") + oldStatus + QStringLiteral("变为:") + newStatus;
+}
+
+}  // namespace hostra

@@ -1,0 +1,72 @@
+// Room statuses (房态) as the room-status board and the front desk apply
+// them: the legend of the category 房态 (twelve slots, entries 记录01 to
+// 记录12, each a name and a colour), the board's default vacant status, the
+// vacant-like test and what a manual change of a room's status may do.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace hostra {
+
+inline const QString kStatusCategory = QStringLiteral("房态");
+// The statuses a registration may give a room.
+inline const QString kCheckInStatusCategory = QStringLiteral("入住房态");
+inline constexpr int kLegendSlots = 12;
+
+struct LegendEntry {
+    // False for a slot whose entry is missing or unreadable: the slot hides.
+    bool shown = false;
+    QString name;  // 内容
+    // 颜色 as a colour reference, red + 256 × green + 65536 × blue; false when
+    // the entry holds no number there.
+    bool hasColour = false;
+    int colour = 0;
+    bool operator==(const LegendEntry&) const = default;
+};
+
+// Always kLegendSlots entries, slot k being 记录(k + 1).
+using Legend = QList<LegendEntry>;
+
+// The legend from the whole category text (an error reply hides every slot).
+Legend ParseLegend(const QString& category);
+// Reads the category 房态 of CategoryDatabase() in one request.
+Legend LoadLegend(ProtocolApi& api);
+
+// The name of the last shown slot named exactly "空闲", "空房", "闲房" or
+// "空闲房"; "" when there is none.
+QString DefaultVacantStatus(const Legend& legend);
+// The first shown slot with that name; -1 when none.
+int LegendSlotOf(const Legend& legend, const QString& status);
+// A status whose name holds "空" or "闲": the room shows no guest count.
+bool IsVacantLike(const QString& status);
+
+// 住客数 of a room record: the number rounded to a whole number; 0 when
+// empty or not a number.
+int RoomGuestCount(const QString& record);
+
+// What a manual change of a room's status does.
+struct StatusChange {
+    enum class Verdict { Nothing, Change, Refused };
+    Verdict verdict = Verdict::Nothing;
+    QString message;  // for Refused
+    QString title;
+};
+
+// The manual change from the old to the new status of a room with that many
+// guests. Statuses that only check-in and room change give (包房, 长包, 钟点,
+// 散客, 会议, 团队) cannot be set by hand, and a room leaves one of them, or
+// 免费, only without guests. A room in a status a registration gives (one of
+// checkInStatuses) keeps it while it has guests, so that nobody sells a room
+// whose guests stay.
+StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
+                                const QStringList& checkInStatuses);
+
+// The operation-log remark of a change: "房间:" room "从：" old "变为:" new.
+QString StatusChangeRemark(const QString& room, const QString& oldStatus, const QString& newStatus);
+inline const QString kStatusChangeLogContent = QStringLiteral("人工设定房态");
+
+}  // namespace hostra

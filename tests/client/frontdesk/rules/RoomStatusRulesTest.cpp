@@ -1,0 +1,138 @@
+// Room statuses: the legend, the default vacant status and the manual-change
+// rules.
+#include "client/frontdesk/rules/RoomStatusRules.h"
+#include "tests/support/FakeRvlStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+
+namespace {
+
+QString Entry(int n, const QString& name, const QString& colour)
+{
+    const QString tag = QStringLiteral("记录%1").arg(n, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("<%1><编号>%2</编号><内容>%3</内容><颜色>%4</颜色></%1>").arg(tag).arg(n).arg(name, colour);
+}
+
+Legend Named(const QList<QPair<int, QString>>& named)
+{
+    Legend legend(kLegendSlots);
+    for (const auto& [k, name] : named)
+        legend[k] = LegendEntry{true, name, false, 0};
+    return legend;
+}
+
+TEST(RoomStatusRulesTest, LegendHidesMissingEntriesAndKeepsTheColourReference)
+{
+    const Legend legend = ParseLegend(Entry(1, "空房", "65280") + Entry(2, "住人", "255") +
+                                      Entry(4, "维修", "16711680.4") + Entry(5, "脏房", "红") +
+                                      Entry(13, "第十三", "0"));
+    ASSERT_EQ(legend.size(), kLegendSlots);
+    EXPECT_EQ(legend[0], (LegendEntry{true, "空房", true, 65280}));
+    EXPECT_EQ(legend[1], (LegendEntry{true, "住人", true, 255}));
+    EXPECT_FALSE(legend[2].shown);
+    EXPECT_EQ(legend[3], (LegendEntry{true, "维修", true, 16711680}));
+    EXPECT_EQ(legend[4], (LegendEntry{true, "脏房", false, 0}));  // not a number: no colour
+    for (int k = 5; k < kLegendSlots; ++k)
+        EXPECT_FALSE(legend[k].shown) << k;
+
+    for (const Legend& none : {ParseLegend(""), ParseLegend("<ERROR>没有找到记录或记录空</ERROR>")})
+        for (const LegendEntry& slot : none)
+            EXPECT_FALSE(slot.shown);
+}
+
+TEST(RoomStatusRulesTest, LegendIsReadInOneRequestFromTheCategoryDatabase)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    FakeRvlStore store;
+    store.putItem("Tavo\\Flmcxx.Rvl", "房态", {{"记录01", "<内容>空房</内容><颜色>255</颜色>"}});
+    const Legend legend = LoadLegend(store);
+    SetParaTexts(nullptr);
+    EXPECT_EQ(legend[0], (LegendEntry{true, "空房", true, 255}));
+    EXPECT_EQ(store.requests().size(), 1);
+}
+
+TEST(RoomStatusRulesTest, DefaultVacantStatusIsTheLastExactVacantName)
+{
+    EXPECT_EQ(DefaultVacantStatus(Named({{1, "空房"}, {5, "空闲房"}})), "空闲房");
+    EXPECT_EQ(DefaultVacantStatus(Named({{1, "空房"}, {4, "空闲"}, {6, "空房间"}})), "空闲");
+    EXPECT_EQ(DefaultVacantStatus(Named({{0, "闲房"}, {3, "维修"}})), "闲房");
+    EXPECT_EQ(DefaultVacantStatus(Named({{0, "住人"}, {3, "空的"}})), "");
+    Legend hidden = Named({{0, "空房"}});
+    hidden[0].shown = false;
+    EXPECT_EQ(DefaultVacantStatus(hidden), "");
+}
+
+TEST(RoomStatusRulesTest, VacantLikeAndSlotLookup)
+{
+    EXPECT_TRUE(IsVacantLike("空闲房"));
+    EXPECT_TRUE(IsVacantLike("闲"));
+    EXPECT_TRUE(IsVacantLike("待空"));
+    EXPECT_FALSE(IsVacantLike("维修"));
+    EXPECT_FALSE(IsVacantLike(""));
+    const Legend legend = Named({{2, "维修"}, {7, "维修"}});
+    EXPECT_EQ(LegendSlotOf(legend, "维修"), 2);
+    EXPECT_EQ(LegendSlotOf(legend, ""), -1);
+    EXPECT_EQ(LegendSlotOf(legend, "住人"), -1);
+}
+
+TEST(RoomStatusRulesTest, GuestCountRoundsAndReadsJunkAsZero)
+{
+    EXPECT_EQ(RoomGuestCount("<住客数>2</住客数>"), 2);
+    EXPECT_EQ(RoomGuestCount("<住客数>1.6</住客数>"), 2);
+    EXPECT_EQ(RoomGuestCount("<住客数>-1</住客数>"), -1);
+    EXPECT_EQ(RoomGuestCount("<住客数>两</住客数>"), 0);
+    EXPECT_EQ(RoomGuestCount("<房态>空房</房态>"), 0);
+}
+
+TEST(RoomStatusRulesTest, ManualChangeFollowsTheTransitionRules)
+{
+    const QString deskOnly = "这种房态不能直接设定，必须通过接待等渠道设定！";
+    const QString guestsStay = "目前该房间还有客人,不能随便更换房态,请先给客人换房!";
+    const QStringList checkIn = {"包房", "团队", "入住", "钟点"};
+    using V = StatusChange::Verdict;
+    struct Case {
+        QString from, to;
+        int guests;
+        V verdict;
+        QString message, title;
+    };
+    const QList<Case> cases = {
+        {"空房", "空房", 3, V::Nothing, "", ""},
+        {"包房", "空房", 0, V::Change, "", ""},
+        {"包房", "团队", 0, V::Change, "", ""},
+        {"长包", "维修", 1, V::Refused, deskOnly, "不能操作"},
+        {"会议", "维修", -1, V::Refused, deskOnly, "不能操作"},
+        {"钟点", "空房", 0, V::Change, "", ""},
+        {"免费", "空房", 0, V::Change, "", ""},
+        {"免费", "空房", -2, V::Change, "", ""},
+        {"免费", "维修", 2, V::Refused, guestsStay, "操作错误"},
+        {"空房", "维修", 1, V::Change, "", ""},  // a count left over by an earlier error
+        {"空房", "散客", 0, V::Refused, deskOnly, "不能操作"},
+        {"", "团队", 0, V::Refused, deskOnly, "不能操作"},
+        {"", "维修", 0, V::Change, "", ""},
+        {"空房", "免费", 0, V::Change, "", ""},
+        // A status a registration gives keeps its guests.
+        {"入住", "空房", 2, V::Refused, deskOnly, "不能操作"},
+        {"入住", "空房", 0, V::Change, "", ""},
+        {"入住", "维修", -1, V::Change, "", ""},
+    };
+    for (const Case& c : cases) {
+        const StatusChange change = DecideStatusChange(c.from, c.to, c.guests, checkIn);
+        const std::string label = (c.from + "->" + c.to + " " + QString::number(c.guests)).toStdString();
+        EXPECT_EQ(change.verdict, c.verdict) << label;
+        EXPECT_EQ(change.message, c.message) << label;
+        EXPECT_EQ(change.title, c.title) << label;
+    }
+    // Without the check-in list the six names still hold.
+    EXPECT_EQ(DecideStatusChange("入住", "空房", 2, {}).verdict, V::Change);
+}
+
+TEST(RoomStatusRulesTest, ChangeRemarkNamesRoomAndBothStatuses)
+{
+    EXPECT_EQ(StatusChangeRemark("20", "钟点", "空房"), "房间:20从：钟点变为:空房");
+}
+
+}  // namespace

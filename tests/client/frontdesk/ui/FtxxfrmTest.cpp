@@ -1,0 +1,412 @@
+// The room-status board over the in-memory store: the colour-block table, the
+// statistics, the manual status change, the personal settings, print, save
+// and the guest-list hand-off.
+#include "client/core/AppPaths.h"
+#include "client/core/ClockService.h"
+#include "client/common/ui/CmnGrd.h"
+#include "client/frontdesk/rules/BoardSettings.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/ui/Ftxxfrm.h"
+#include "client/frontdesk/ui/KfxxFrm.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/GridTestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::test;
+using tavo::ui::RecordingMessageSink;
+namespace cmd = tavo::protocol::cmd;
+
+namespace {
+
+const QString kCategories = QStringLiteral("Tavo\\Flmcxx.Rvl");
+const QString kRooms = QStringLiteral("kfxx\\Kfjbxx.Rvl");
+
+QString EntryName(int n)
+{
+    return QStringLiteral("记录%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+class FtxxfrmTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        AppPaths::setRootForTests(root.path());
+        SetParaTexts(&paras);
+        SetClock(&clock);
+        login.setUserName(QStringLiteral("张三"));
+        legend({{"空房", "65280"}, {"住人", "255"}, {"维修", "8421504"}, {"钟点", "65535"}, {"入住", "16711680"},
+                {"团队", "255"}});
+        category("入住房态", {"入住", "住人"});
+        category("客房类型", {"标间", "套房"});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (CmnGrd::Loaded())
+            CmnGrd::Unload();
+        SetClock(nullptr);
+        SetParaTexts(nullptr);
+        AppPaths::setRootForTests(QString());
+    }
+    void legend(const QList<QPair<QString, QString>>& named)
+    {
+        QList<QPair<QString, QString>> entries;
+        for (int k = 0; k < named.size(); ++k)
+            entries.append({EntryName(k + 1), "<内容>" + named[k].first + "</内容><颜色>" + named[k].second + "</颜色>"});
+        store.DeleteItem(kCategories, "房态");
+        store.putItem(kCategories, "房态", entries);
+    }
+    void category(const QString& name, const QStringList& names)
+    {
+        QList<QPair<QString, QString>> entries;
+        for (int k = 0; k < names.size(); ++k)
+            entries.append({EntryName(k + 1), "<内容>" + names[k] + "</内容>"});
+        store.putItem(kCategories, name, entries);
+    }
+    void room(const QString& number, const QString& floor, const QString& status, const QString& beds = "2",
+              const QString& guests = "", const QString& type = "标间")
+    {
+        QString record = "<房间号>" + number + "</房间号><楼层号>" + floor + "</楼层号><床位数>" + beds +
+                         "</床位数><客房类型>" + type + "</客房类型>";
+        if (!status.isEmpty())
+            record += "<房态>" + status + "</房态>";
+        if (!guests.isEmpty())
+            record += "<住客数>" + guests + "</住客数>";
+        rooms.append({number, record});
+    }
+    Ftxxfrm& open()
+    {
+        store.putItem(kRooms, kRoomItem, rooms);
+        window = std::make_unique<Ftxxfrm>(store, login);
+        window->show();
+        return *window;
+    }
+    // Every status, floor and type shown, then a reload.
+    void showAll()
+    {
+        for (int k = 0; k < 12; ++k)
+            window->Ftxz(k)->setChecked(true);
+        window->Xslc()->selectAll();
+        window->Xsfx()->selectAll();
+        window->FreshCmd_Click();
+    }
+    QStringList row(const FlexGrid& grid, int r) const { return grid.Matrix().RowTexts(r); }
+    int statRow(const FlexGrid& grid, const QString& name) const
+    {
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.TextMatrix(r, 0) == name)
+                return r;
+        return -1;
+    }
+    QStringList counts(const FlexGrid& grid, const QString& name) const
+    {
+        return row(grid, statRow(grid, name)).mid(1, 3);
+    }
+
+    QTemporaryDir root;
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    RecordingMessageSink sink;
+    FixedClock clock{QDateTime(QDate(2024, 5, 1), QTime(14, 30, 12))};
+    QList<QPair<QString, QString>> rooms;
+    std::unique_ptr<Ftxxfrm> window;
+};
+
+TEST_F(FtxxfrmTest, FiveRoomsARowAndEachFloorOpensARow)
+{
+    for (int n = 301; n <= 306; ++n)
+        room(QString::number(n), "3", "空房");
+    room("501", "5", "住人", "1", "1");
+    Ftxxfrm& board = open();
+    // No stored settings: an empty table, but every room counted.
+    EXPECT_EQ(board.KfztTb()->Rows(), 1);
+    EXPECT_EQ(row(*board.KfztTb(), 0), QStringList(6));
+    EXPECT_EQ(counts(*board.FttjQd(), "合计"), QStringList({"7", "13", "1"}));
+
+    showAll();
+    const FlexGrid& table = *board.KfztTb();
+    ASSERT_EQ(table.Rows(), 3);
+    EXPECT_EQ(row(table, 0), QStringList({"3", "301/2/", "302/2/", "303/2/", "304/2/", "305/2/"}));
+    EXPECT_EQ(row(table, 1), QStringList({"3", "306/2/", "", "", "", ""}));
+    EXPECT_EQ(row(table, 2), QStringList({"5", "501/1/1", "", "", "", ""}));
+    EXPECT_EQ(table.CellBackColor(0, 1), QColor(0, 255, 0));
+    EXPECT_EQ(table.CellBackColor(2, 1), QColor(255, 0, 0));  // 255 is red
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(',').toStdString();
+}
+
+TEST_F(FtxxfrmTest, UnselectedTypeLeavesAGapAndUnselectedFloorTakesNoRow)
+{
+    room("101", "1", "空房");
+    room("102", "1", "空房", "2", "", "套房");
+    room("103", "1", "维修", "2", "0");
+    room("201", "2", "空房");
+    room("301", "3", "空房");
+    Ftxxfrm& board = open();
+    showAll();
+    board.Xsfx()->item(1)->setSelected(false);  // 套房
+    board.Xslc()->item(1)->setSelected(false);  // floor 2
+    board.FreshCmd_Click();
+    const FlexGrid& table = *board.KfztTb();
+    ASSERT_EQ(table.Rows(), 2);
+    EXPECT_EQ(row(table, 0), QStringList({"1", "101/2/", "", "103/2/0", "", ""}));
+    EXPECT_EQ(row(table, 1), QStringList({"3", "301/2/", "", "", "", ""}));
+}
+
+TEST_F(FtxxfrmTest, StatisticsCountEveryRoomWhateverTheFilters)
+{
+    legend({{"空房", "65280"}, {"团队", "255"}});
+    room("101", "1", "空房", "1");
+    room("102", "1", "空房", "3");
+    room("201", "2", "团队", "2", "2");
+    room("202", "2", "团队", "3", "1");
+    Ftxxfrm& board = open();
+    showAll();
+    const auto check = [&] {
+        EXPECT_EQ(board.FttjQd()->Rows(), 4);
+        EXPECT_EQ(counts(*board.FttjQd(), "空房"), QStringList({"2", "4", "0"}));
+        EXPECT_EQ(counts(*board.FttjQd(), "团队"), QStringList({"2", "5", "3"}));
+        EXPECT_EQ(counts(*board.FttjQd(), "合计"), QStringList({"4", "9", "3"}));
+        EXPECT_EQ(counts(*board.LctjQd(), "2"), QStringList({"2", "5", "3"}));
+        EXPECT_EQ(counts(*board.FxtjQd(), "标间"), QStringList({"4", "9", "3"}));
+        EXPECT_EQ(counts(*board.FxtjQd(), "套房"), QStringList({"", "", ""}));
+    };
+    check();
+    board.Xslc()->clearSelection();
+    board.FreshCmd_Click();
+    EXPECT_EQ(board.KfztTb()->Rows(), 1);
+    EXPECT_EQ(board.KfztTb()->TextMatrix(0, 1), "");
+    check();
+}
+
+TEST_F(FtxxfrmTest, UnknownStatusesAndTypesAreReportedAtEveryReload)
+{
+    room("101", "1", "失踪");
+    room("102", "1", "空房", "2", "", "别墅");
+    Ftxxfrm& board = open();
+    const QStringList once = {"有一种房态没有在房态分类中定义！失踪", "有一种房型没有在房间类型分类中定义！别墅"};
+    EXPECT_EQ(sink.messageTexts(), once);
+    EXPECT_EQ(sink.calls.value(0).title, "内部设定错误");
+    board.FreshCmd_Click();
+    EXPECT_EQ(sink.messageTexts(), once + once);
+}
+
+class ManualChangeTest : public FtxxfrmTest {
+protected:
+    void SetUp() override
+    {
+        FtxxfrmTest::SetUp();
+        room("20", "2", "钟点", "2", "0");
+        room("201", "2", "钟点", "2", "0");
+        room("202", "2", "入住", "2", "2");
+        open();
+        showAll();
+        ASSERT_EQ(row(*window->KfztTb(), 0), QStringList({"2", "20/2/0", "201/2/0", "202/2/2", "", ""}));
+    }
+    // A click on the room's cell of the colour-block table.
+    void pick(int col) { ClickCell(*window->KfztTb(), 0, col); }
+    QString stored(const QString& number) { return tavo::GetTagValue(GetKfjbxx(store, number), "房态"); }
+};
+
+TEST_F(ManualChangeTest, ALegendClickRightAfterAReloadChangesNothing)
+{
+    store.clearRequests();
+    window->Ftlb_Click(0);
+    EXPECT_EQ(store.requests().size(), 0);
+    ClickCell(*window->KfztTb(), 0, 0);  // the floor cell
+    window->Fttl_Click(0);
+    EXPECT_EQ(store.requests().size(), 0);
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(ManualChangeTest, ChangingRoom20RecoloursItsOwnCellAndLogsIt)
+{
+    pick(1);
+    EXPECT_EQ(window->KfztTb()->Col(), 0);
+    EXPECT_EQ(window->KfztTb()->ColSel(), 1);
+    window->Fttl_Click(0);  // 空房
+    EXPECT_EQ(stored("20"), "空房");
+    EXPECT_EQ(stored("201"), "钟点");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(0, 255, 0));
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 2), QColor(255, 255, 0));
+    EXPECT_EQ(window->KfztTb()->TextMatrix(0, 1), "20/2/0");  // the text stays
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "空房");
+    EXPECT_EQ(window->KfztQd()->TextMatrix(2, 2), "钟点");
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"人工设定房态", "房间:20从：钟点变为:空房"}}));
+    // The statistics wait for the next reload.
+    EXPECT_EQ(counts(*window->FttjQd(), "钟点"), QStringList({"2", "4", "0"}));
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(ManualChangeTest, ARoomInACheckInStatusWithGuestsIsRefused)
+{
+    pick(3);
+    window->Ftlb_Click(0);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"这种房态不能直接设定，必须通过接待等渠道设定！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "不能操作");
+    EXPECT_EQ(stored("202"), "入住");
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(ManualChangeTest, AFailingWriteChangesNeitherViewNorLog)
+{
+    pick(1);
+    store.scriptReply(cmd::kSetRecord, "<ERROR>命令响应超时</ERROR>", 2);
+    window->Fttl_Click(0);
+    EXPECT_EQ(stored("20"), "钟点");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(255, 255, 0));
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
+    EXPECT_TRUE(login.log().isEmpty());
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(ManualChangeTest, OnTheListTabTheCurrentRowIsChanged)
+{
+    window->SSTab1()->setCurrentIndex(1);
+    ClickCell(*window->KfztQd(), 2, 3);
+    EXPECT_EQ(window->KfztQd()->Row(), 2);
+    EXPECT_EQ(window->KfztQd()->ColSel(), 7);
+    window->Ftlb_Click(2);  // 维修
+    EXPECT_EQ(stored("201"), "维修");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 2), QColor(128, 128, 128));
+}
+
+TEST_F(FtxxfrmTest, SettingsAreKeptPerOperatorAndRestoredByPosition)
+{
+    room("101", "1", "空房");
+    room("201", "2", "维修");
+    Ftxxfrm& board = open();
+    board.Ftxz(0)->setChecked(true);
+    board.Ftxz(2)->setChecked(true);
+    board.Xslc()->item(1)->setSelected(true);
+    board.Xsfx()->item(0)->setSelected(false);
+    board.Xsfx()->item(1)->setSelected(true);
+    EXPECT_TRUE(board.close());
+    const QString db = "Tavo\\张三\\Personal.rvl";
+    EXPECT_EQ(store.record(db, kBoardSettingsItem, "显示房态").value_or("").trimmed(),
+              "<00>1</00>\r\n<01>0</01>\r\n<02>1</02>\r\n<03>0</03>\r\n<04>0</04>\r\n<05>0</05>\r\n<06>0</06>\r\n"
+              "<07>0</07>\r\n<08>0</08>\r\n<09>0</09>\r\n<10>0</10>\r\n<11>0</11>");
+    EXPECT_EQ(store.record(db, kBoardSettingsItem, "显示楼层").value_or("").trimmed(), "<00>0</00>\r\n<01>1</01>");
+    EXPECT_EQ(store.record(db, kBoardSettingsItem, "显示房型").value_or("").trimmed(), "<00>0</00>\r\n<01>1</01>");
+
+    Ftxxfrm& again = open();
+    EXPECT_TRUE(again.Ftxz(0)->isChecked());
+    EXPECT_FALSE(again.Ftxz(1)->isChecked());
+    EXPECT_TRUE(again.Ftxz(2)->isChecked());
+    EXPECT_FALSE(again.Xslc()->item(0)->isSelected());
+    EXPECT_TRUE(again.Xslc()->item(1)->isSelected());
+    EXPECT_TRUE(again.Xsfx()->item(1)->isSelected());
+    // Room 201 (维修, 标间) stands on the shown floor but its type is not shown.
+    EXPECT_EQ(row(*again.KfztTb(), 0), QStringList({"2", "", "", "", "", ""}));
+}
+
+TEST_F(FtxxfrmTest, AnOperatorNameNeverLeavesTheCommonFolder)
+{
+    room("101", "1", "空房");
+    login.setUserName("a\\..\\b");
+    open();
+    EXPECT_TRUE(window->close());
+    const QString db = PersonalSettingsDatabase("a\\..\\b");
+    EXPECT_TRUE(store.hasDatabase(db));
+    EXPECT_TRUE(db.startsWith("Tavo\\"));
+    EXPECT_EQ(db.count('\\'), 2);
+    EXPECT_FALSE(store.hasDatabase("b\\Personal.rvl"));
+    EXPECT_FALSE(store.hasDatabase("Tavo\\a\\..\\b\\Personal.rvl"));
+}
+
+TEST_F(FtxxfrmTest, ClosingWhileAReloadRunsIsRefused)
+{
+    room("101", "1", "住人", "2", "1");
+    Ftxxfrm& board = open();
+    int refused = 0;
+    store.onYield = [&] {
+        if (board.Busy() && !board.close())
+            ++refused;
+    };
+    board.FreshCmd_Click();
+    store.onYield = nullptr;
+    EXPECT_GT(refused, 0);
+    EXPECT_FALSE(board.Busy());
+    EXPECT_TRUE(board.isVisible());
+    EXPECT_FALSE(store.hasDatabase("Tavo\\张三\\Personal.rvl"));
+}
+
+TEST_F(FtxxfrmTest, PrintAndSaveTakeTheRoomListWithTheClocksTitle)
+{
+    room("101", "1", "空房");
+    room("102", "1", "维修");
+    Ftxxfrm& board = open();
+    QString title;
+    int rows = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<CmnGrd*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        title = shown->windowTitle();
+        rows = shown->Grd()->Rows();
+        shown->close();
+    });
+    poll.start(5);
+    board.PrtCmd_Click();
+    poll.stop();
+    EXPECT_EQ(title, "2024-05-01 14:30 房态清单");
+    EXPECT_EQ(rows, 3);
+
+    sink.inputs.append(QString(root.path() + "/list.txt"));
+    board.SaveCmd_Click();
+    ASSERT_EQ(sink.of(RecordingMessageSink::Kind::Input).size(), 1);
+    EXPECT_TRUE(sink.calls.last().extra.startsWith(AppPaths::exportDir())) << sink.calls.last().extra.toStdString();
+    QFile saved(root.path() + "/list.txt");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("102"));
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"打印房态清单", "2024-05-01 14:30 房态清单"},
+                                                              {"保存房态清单", "2024-05-01 14:30 房态清单"}}));
+}
+
+TEST_F(FtxxfrmTest, ABoardNeverShownReloadsForItsReaders)
+{
+    room("101", "1", "空房");
+    store.putItem(kRooms, kRoomItem, rooms);
+    Ftxxfrm board(store, login);
+    room("102", "1", "维修");
+    store.DeleteItem(kRooms, kRoomItem);
+    store.putItem(kRooms, kRoomItem, rooms);
+    board.FreshCmd_Click();
+    EXPECT_FALSE(board.isVisible());
+    EXPECT_EQ(Column(*board.KfztQd(), 1), QStringList({"101", "102"}));
+    EXPECT_EQ(Column(*board.KfztQd(), 2), QStringList({"空房", "维修"}));
+}
+
+TEST_F(FtxxfrmTest, DoubleClicksOpenTheGuestListOfTheRoom)
+{
+    room("101", "1", "住人", "2", "1");
+    Ftxxfrm& board = open();
+    showAll();
+    FlexGrid& table = *board.KfztTb();
+    const QModelIndex cell = table.Matrix().index(0, 1);
+    const QPoint at = table.visualRect(cell).center();
+    ClickAt(table.viewport(), at);
+    SendMouse(table.viewport(), QEvent::MouseButtonDblClick, at);
+    SendMouse(table.viewport(), QEvent::MouseButtonRelease, at);
+    ASSERT_NE(board.GuestList(), nullptr);
+    EXPECT_EQ(board.GuestList()->Tag(), "101");
+    EXPECT_EQ(board.GuestList()->parentWidget(), &board);
+}
+
+}  // namespace
