@@ -7,15 +7,8 @@
 
 namespace hostra {
 
-std::optional<QStringList> ReadGbkLines(const QString& path)
+QStringList SplitTextLines(const QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    const QString text = tavo::DecodeGbk(bytes);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -30,6 +23,17 @@ std::optional<QStringList> ReadGbkLines(const QString& path)
     if (start < text.size())
         lines.append(text.mid(start));
     return lines;
+}
+
+std::optional<QStringList> ReadGbkLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return SplitTextLines(tavo::DecodeGbk(bytes));
 }
 
 QByteArray EncodeGbkLines(const QStringList& lines)

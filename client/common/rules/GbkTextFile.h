@@ -9,8 +9,12 @@
 
 namespace hostra {
 
-// The lines of a GBK file; CR LF, a lone CR and a lone LF each end a line, and
-// a final line end adds no empty line. std::nullopt when it cannot be read.
+// The lines of a text: CR LF, a lone CR and a lone LF each end a line, and a
+// final line end adds no empty line.
+QStringList SplitTextLines(const QString& text);
+
+// The lines of a GBK file, split as SplitTextLines does. std::nullopt when it
+// cannot be read.
 std::optional<QStringList> ReadGbkLines(const QString& path);
 
 // The GBK bytes of the lines, each followed by CR LF; a character GBK lacks is

@@ -13,24 +13,6 @@ namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
 }  // namespace
 
 QStringList ListSeparatorNames()
@@ -90,7 +72,7 @@ std::optional<QStringList> ReadListFileLines(const QString& path)
             const QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
                 return std::nullopt;
-            return SplitLines(QString::fromUtf8(bytes.mid(kUtf8Bom.size())));
+            return SplitTextLines(QString::fromUtf8(bytes.mid(kUtf8Bom.size())));
         }
     }
     return ReadGbkLines(path);

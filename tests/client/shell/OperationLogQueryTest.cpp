@@ -10,6 +10,7 @@
 #include "client/core/SaveLogRec.h"
 #include "client/shell/OperationLogQuery.h"
 #include "shared/text/TimeStamp.h"
+#include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -24,57 +25,16 @@ using tavo::ui::RecordingMessageSink;
 namespace {
 
 // The client's procedures, noting which databases the searches look at.
-class NotingApi final : public ProtocolApi {
+class NotingApi final : public ForwardingProtocolApi {
 public:
-    explicit NotingApi(ServApi& api) : m_api(api) {}
+    using ForwardingProtocolApi::ForwardingProtocolApi;
     QStringList checked;
 
-    QString ReadRecord(const QString& d, const QString& i, const QString& k) override { return m_api.ReadRecord(d, i, k); }
-    QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
-    {
-        return m_api.ReadRecordBuffered(d, i, k);
-    }
-    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return m_api.WriteRecord(d, i, k, v);
-    }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return m_api.ReplaceRecord(d, i, k, v);
-    }
-    int DeleteRecord(const QString& d, const QString& i, const QString& k) override { return m_api.DeleteRecord(d, i, k); }
-    int CreateDatabase(const QString& d) override { return m_api.CreateDatabase(d); }
-    int CreateItem(const QString& d, const QString& i, const QString& v) override { return m_api.CreateItem(d, i, v); }
-    int DeleteItem(const QString& d, const QString& i) override { return m_api.DeleteItem(d, i); }
-    QString GetItemName(const QString& d, int n) override { return m_api.GetItemName(d, n); }
-    QString GetRecordName(const QString& d, const QString& i, int n) override { return m_api.GetRecordName(d, i, n); }
-    QString GetDatabaseName(const QString& f, const QString& p, int n) override { return m_api.GetDatabaseName(f, p, n); }
     QString CheckDatabase(const QString& d, int code) override
     {
         checked.append(d);
-        return m_api.CheckDatabase(d, code);
+        return ForwardingProtocolApi::CheckDatabase(d, code);
     }
-    QString FindRecords(const QString& d, const QString& i, const QString& r, const QString& o, const QString& e,
-                        int n) override
-    {
-        return m_api.FindRecords(d, i, r, o, e, n);
-    }
-    QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
-    {
-        return m_api.QueryRecords(d, i, c, n);
-    }
-    QString FindRecordsInText(const QString& t, const QString& q, int n) override
-    {
-        return m_api.FindRecordsInText(t, q, n);
-    }
-    int DownloadFile(const QString& s, const QString& l) override { return m_api.DownloadFile(s, l); }
-    int UploadFile(const QString& l, const QString& s) override { return m_api.UploadFile(l, s); }
-    QString GetServerDate() override { return m_api.GetServerDate(); }
-    QString GetServerTime() override { return m_api.GetServerTime(); }
-    void YieldEvents() override { m_api.YieldEvents(); }
-
-private:
-    ServApi& m_api;
 };
 
 class OperationLogQueryTest : public ::testing::Test {
