@@ -45,9 +45,15 @@ bool ServerConfig::ReadConfigText(const QString& fileName, QString& text)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
+    text = ConfigTextOf(bytes);
+    return true;
+}
+
+QString ServerConfig::ConfigTextOf(const QByteArray& bytes)
+{
     // Line by line: CR LF, a lone CR and a lone LF each end a line.
     const QString decoded = DecodeGbk(bytes);
-    text.clear();
+    QString text;
     text.reserve(decoded.size() + 64);
     qsizetype start = 0;
     const qsizetype n = decoded.size();
@@ -65,7 +71,7 @@ bool ServerConfig::ReadConfigText(const QString& fileName, QString& text)
         text += QStringView(decoded).mid(start);
         text += kCrLf;
     }
-    return true;
+    return text;
 }
 
 ConfigLoadResult ServerConfig::load()
@@ -76,6 +82,12 @@ ConfigLoadResult ServerConfig::load()
     QString text;
     if (!ReadConfigText(cfgfile, text))
         return result;
+    return loadText(text);
+}
+
+ConfigLoadResult ServerConfig::loadText(const QString& text)
+{
+    ConfigLoadResult result;
     result.fileRead = true;
 
     auto replaceText = [&](const QString& key, QString& field) {

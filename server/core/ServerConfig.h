@@ -39,6 +39,8 @@ public:
 
     // Reads the file into the settings, each key on its own.
     ConfigLoadResult load();
+    // The same over the file's text as ReadConfigText gives it.
+    ConfigLoadResult loadText(const QString& text);
     // Writes the settings back into the file, keeping every other element.
     bool save() const;
 
@@ -47,6 +49,8 @@ public:
 
     // The file's text as the server reads it: every line followed by CR LF.
     static bool ReadConfigText(const QString& fileName, QString& text);
+    // The same text of the file's bytes.
+    static QString ConfigTextOf(const QByteArray& bytes);
 };
 
 }  // namespace tavo
