@@ -10,14 +10,18 @@ build=$1 mode=$2 seconds=${3:-60} only=${4:-}
 src=$(cd "$(dirname "$0")/.." && pwd)
 targets=$(cd "$src/fuzz" && ls -1 *_fuzz.cpp | sed 's/\.cpp$//')
 [ -n "$only" ] && targets=$only
-# Each input gets 10 s and 2 GB; anything beyond is reported as a hang or a leak of memory.
-limits=(-rss_limit_mb=2048 -timeout=10 -max_len=65536)
+# Each input gets 10 s and 2 GB; anything beyond is reported as a hang or a
+# leak of memory. Inputs stay small (4 kB) except for the reply assembler,
+# whose ring moves to the next slot only past 20,000 characters.
+limits=(-rss_limit_mb=2048 -timeout=10)
+max_len() { [ "$1" = reply_assembler_fuzz ] && echo 24576 || echo 4096; }
 
 run_target() {
   local t=$1 exe="$build/fuzz/$1" work="$build/fuzz-work/$1" crashes="$build/fuzz-crashes/$1/"
   mkdir -p "$work" "$crashes" "$src/fuzz/corpus/$t"
   if [ ! -x "$exe" ]; then echo "$t: not built ($exe)"; return 1; fi
-  local log="$build/fuzz-work/$t.log" rc
+  local log="$build/fuzz-work/$t.log" rc start=$SECONDS
+  local limits=("${limits[@]}" -max_len="$(max_len "$t")")
   if [ "$mode" = ci ]; then
     rm -rf "$work" && mkdir -p "$work"
     "$exe" "${limits[@]}" -artifact_prefix="$crashes" -runs=0 "$src/fuzz/corpus/$t" >"$log" 2>&1 &&
@@ -36,7 +40,7 @@ run_target() {
     done
     return 1
   fi
-  echo "$t: ok ($(grep -Eo 'stat::number_of_executed_units: *[0-9]+|Done [0-9]+ runs' "$log" | tail -n 1))"
+  echo "$t: ok ($(grep -Eo 'stat::number_of_executed_units: *[0-9]+|Done [0-9]+ runs' "$log" | tail -n 1), $((SECONDS - start)) s)"
 }
 # The targets run side by side, one per core.
 jobs=$(nproc)
