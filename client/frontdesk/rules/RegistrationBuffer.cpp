@@ -1,6 +1,7 @@
 #include "client/frontdesk/rules/RegistrationBuffer.h"
 
 #include "client/frontdesk/rules/GuestBlock.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
 namespace hostra {
@@ -14,7 +15,7 @@ namespace {
 // A usable element: a name that is not a closing tag nor an error.
 bool IsElementName(const QString& name)
 {
-    return !name.isEmpty() && !name.startsWith(QLatin1Char('/')) && !name.contains(QStringLiteral("ERROR"));
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('/')) && !name.contains(tavo::protocol::kError);
 }
 
 int CountElements(const QString& text, int most)
@@ -67,7 +68,7 @@ QString RegistrationBuffer::guestBlock(int room, int guest) const
 bool RegistrationBuffer::hasGuest(GuestPosition at) const
 {
     const QString block = guestBlock(at.room, at.guest);
-    return !block.isEmpty() && !block.contains(QStringLiteral("<ERROR>"));
+    return !block.isEmpty() && !block.contains(tavo::protocol::kErrorMark);
 }
 
 bool RegistrationBuffer::setGuestBlock(GuestPosition at, const QString& block)

@@ -36,10 +36,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace hostra {
 
@@ -48,7 +48,8 @@ using tavo::ui::Messages;
 
 namespace {
 
-std::unique_ptr<RzdjFrm> s_instance;
+// Like the price window it outlives every driver, so none is its parent.
+QPointer<RzdjFrm> g_instance;
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kCheckTitle = QStringLiteral("请检查");
@@ -107,12 +108,12 @@ QString LocalPhotoPath(const QString& stored)
 
 RzdjFrm& RzdjFrm::Instance(ProtocolApi* api)
 {
-    if (!s_instance)
-        s_instance = std::make_unique<RzdjFrm>(api ? *api : Protocol());
-    return *s_instance;
+    if (!g_instance)
+        g_instance = new RzdjFrm(api ? *api : Protocol());
+    return *g_instance;
 }
 
-bool RzdjFrm::Loaded() { return bool(s_instance); }
+bool RzdjFrm::Loaded() { return !g_instance.isNull(); }
 
 RzdjFrm::RzdjFrm(ProtocolApi& api, QWidget* parent) : QWidget(parent, Qt::Window), m_api(api)
 {
@@ -389,8 +390,7 @@ bool RzdjFrm::OpenRegistration(RegistrationOwner owner, const QString& text, Reg
     CopyKr->setEnabled(false);
 
     SetForm(1, 1);
-    if (ownerWindow && parentWidget() != ownerWindow)
-        setParent(ownerWindow, Qt::Window);
+    Q_UNUSED(ownerWindow);  // the form outlives its drivers, so it is not parented to them
     show();
     raise();
     return true;

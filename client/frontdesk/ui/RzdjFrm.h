@@ -45,7 +45,8 @@ public:
     // The driving API.
     // Opens the driver's registration on the buffer: fills the status list,
     // sets the buttons and panels of the mode, shows the first guest and
-    // shows the form owned by the window. False (told "请稍候") while the
+    // shows the form modeless (not parented to the driver's window: the form
+    // and its buffers outlive every driver). False (told "请稍候") while the
     // form is shown for the other driver.
     bool OpenRegistration(RegistrationOwner owner, const QString& buffer, RegistrationMode mode,
                           QWidget* ownerWindow);
