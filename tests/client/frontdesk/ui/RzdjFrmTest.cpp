@@ -515,3 +515,25 @@ TEST_F(RzdjFrmTest, EachDriverKeepsItsOwnBuffer)
     form->ClearRegistration(RegistrationOwner::CheckIn);
     EXPECT_EQ(form->Registration(RegistrationOwner::RoomChange), change);
 }
+
+TEST_F(RzdjFrmTest, TheScreenCheckTrimsAndFillsFromAResidentNumber)
+{
+    open(Buffer({{"101", {Desk("101", 1)}}}), RegistrationMode::CheckInOneRoom);
+    form->Krxm->setText(QStringLiteral("  张三 "));
+    form->Zjzl->setCurrentText(kResidentCard);
+    form->Zjhm->setText(QStringLiteral("110105198001010021"));
+    form->Hkszd->setText(QStringLiteral("上海"));
+    form->Jzh->setCurrentText(QStringLiteral("24100109000"));
+    form->Qrfj->setCurrentText(QString());
+    EXPECT_EQ(form->testFormKrJbxxFail(), GuestCheck::kFolio | GuestCheck::kPrice);
+    EXPECT_EQ(form->Krxm->text(), QStringLiteral("张三"));
+    EXPECT_TRUE(form->Jzh->currentText().isEmpty());
+    EXPECT_EQ(form->Hkszd->text(), QStringLiteral("上海"));  // a typed residence stays
+    EXPECT_EQ(form->Krnl->text(), QStringLiteral("44"));
+    EXPECT_EQ(form->Krxb->currentText(), QStringLiteral("女"));
+
+    // Enter in a date picker moves on as Tab would.
+    form->Rzrq->setFocus();
+    Key(form->Rzrq, Qt::Key_Return);
+    EXPECT_NE(form->focusWidget(), form->Rzrq);
+}
