@@ -1,0 +1,171 @@
+// The guest registration form "住客信息": one guest of one room at a time,
+// edited in the registration buffer its driver (the check-in desk or the room
+// change) hands it. The form keeps one buffer per driver, so neither driver
+// sees the other's registration; while it is shown for one driver the other
+// is refused. Closing it while shown only hides it.
+#pragma once
+
+#include "client/frontdesk/rules/GuestBlock.h"
+#include "client/frontdesk/rules/RegistrationBuffer.h"
+
+#include <QWidget>
+#include <map>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+namespace hostra {
+
+class ImageButton;
+class ProtocolApi;
+
+// What a driver lets the operator do: the check-in of one room or of
+// several (room navigation and quick registration), or the room change
+// (stay data only).
+enum class RegistrationMode { CheckInOneRoom, CheckInRooms, RoomChange };
+
+class RzdjFrm : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kCaption = QStringLiteral("住客信息");
+    static inline const QString kBusyText = QStringLiteral("住客信息窗口正在另一项操作中使用，请先完成！");
+    static inline const QString kBusyTitle = QStringLiteral("请稍候");
+
+    // The program's form, loaded on first use.
+    static RzdjFrm& Instance(ProtocolApi* api = nullptr);
+    static bool Loaded();
+
+    explicit RzdjFrm(ProtocolApi& api, QWidget* parent = nullptr);
+    ~RzdjFrm() override;
+
+    // The driving API.
+    // Opens the driver's registration on the buffer: fills the status list,
+    // sets the buttons and panels of the mode, shows the first guest and
+    // shows the form modeless (not parented to the driver's window: the form
+    // and its buffers outlive every driver). False (told "请稍候") while the
+    // form is shown for the other driver.
+    bool OpenRegistration(RegistrationOwner owner, const QString& buffer, RegistrationMode mode,
+                          QWidget* ownerWindow);
+    // The driver's buffer text ("" when none).
+    QString Registration(RegistrationOwner owner) const;
+    // Replaces the driver's buffer (pruning, cleaning); the form shown for
+    // that driver keeps its position.
+    void SetRegistration(RegistrationOwner owner, const QString& buffer);
+    void ClearRegistration(RegistrationOwner owner);
+    // The driver the form was last opened for.
+    RegistrationOwner ShownFor() const { return m_owner; }
+    GuestPosition Position() const { return m_pos; }
+
+    // Shows the guest at the position of the current buffer; nothing when
+    // there is none.
+    void SetForm(int room, int guest);
+    // Stores the fields on screen into the guest at the position.
+    void UpdateRec();
+    // The check of the fields on screen; trims them and fills the residence,
+    // age and sex from a resident number.
+    GuestCheckMask testFormKrJbxxFail();
+    // The copy the paste uses.
+    const QString& copiedGuestText() const { return m_copied; }
+
+    // Controls, by panel.
+    QGroupBox* Grxx = nullptr;
+    QLineEdit* Krxm = nullptr;
+    QComboBox* Krxb = nullptr;
+    QLineEdit* Krnl = nullptr;
+    QComboBox* Zjzl = nullptr;
+    QLineEdit* Zjhm = nullptr;
+    QLineEdit* Hmws = nullptr;
+    QLineEdit* Hkszd = nullptr;
+    QComboBox* Jzh = nullptr;
+    QCheckBox* Ffkr = nullptr;
+
+    QGroupBox* Lxxx = nullptr;
+    QLineEdit* Gzdw = nullptr;
+    QComboBox* Gzzw = nullptr;
+    QComboBox* Zhcl = nullptr;
+    QComboBox* Whcq = nullptr;
+    QComboBox* Tlsy = nullptr;
+    QComboBox* Jddw = nullptr;
+
+    QGroupBox* Rzxx = nullptr;
+    QLineEdit* Fh = nullptr;
+    QLineEdit* Krh = nullptr;
+    QLineEdit* Cwh = nullptr;
+    QComboBox* Ft = nullptr;
+    QCheckBox* Skhz = nullptr;
+    QLineEdit* Kflx = nullptr;
+    QComboBox* Fjzl = nullptr;
+    QComboBox* Qrfj = nullptr;
+    QComboBox* Tssm = nullptr;
+    QDateEdit* Rzrq = nullptr;
+    QLineEdit* Rzsj = nullptr;
+    QDateEdit* Yjld = nullptr;
+
+    QGroupBox* RxzpFrm = nullptr;
+    QLabel* imgKr = nullptr;
+    QLineEdit* Rxzp = nullptr;
+    ImageButton* Rxpz = nullptr;
+    QGroupBox* Zjzpfrm = nullptr;
+    QLabel* imgZj = nullptr;
+    QLineEdit* Zjzp = nullptr;
+    ImageButton* Zjpz = nullptr;
+
+    QLineEdit* Jd = nullptr;
+    ImageButton* LastR = nullptr;
+    ImageButton* NextR = nullptr;
+    ImageButton* LastC = nullptr;
+    ImageButton* NextC = nullptr;
+    ImageButton* KsCmd = nullptr;
+    ImageButton* PasteKr = nullptr;
+    ImageButton* CopyKr = nullptr;
+    ImageButton* ExitCmd = nullptr;
+    QLabel* Rptr = nullptr;
+
+public slots:
+    void LastC_Click();
+    void NextC_Click();
+    void LastR_Click();
+    void NextR_Click();
+    void ExitCmd_Click();
+    void Kflx_Change();
+    void Fjzl_Change();
+    void Qrfj_LostFocus();
+    void Ft_Change();
+    void Skhz_Click();
+    void Ffkr_Click();
+    void Krnl_LostFocus();
+    void Rzsj_LostFocus();
+    void Zjhm_Enter();
+    void Zjpz_Click();
+    void Rxpz_Click();
+    void PasteKr_Click();
+    void CopyKr_Click();
+    void KsCmd_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void Form_Load();
+    RegistrationBuffer& buffer();
+    GuestValues screenValues() const;
+    QString newFolio() const;
+    void showPhoto(QLabel* image, const QString& storedName);
+    bool takePhoto(const QString& name, QLineEdit* nameBox, QLabel* image);
+    void setCombo(QComboBox* box, const QString& text);
+
+    ProtocolApi& m_api;
+    std::map<RegistrationOwner, RegistrationBuffer> m_buffers;
+    RegistrationOwner m_owner = RegistrationOwner::CheckIn;
+    GuestPosition m_pos;
+    QString m_copied;
+    bool m_busy = false;
+};
+
+}  // namespace hostra
