@@ -2,6 +2,7 @@
 
 #include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace {
 
 using tavo::ClientTag::SetTagValue;
 
-const QString kError = QStringLiteral("<ERROR>");
 // A clock that never moves would otherwise keep colliding for ever.
 constexpr int kMaxNumberTries = 100;
 constexpr int kNumberWaitMs = 500;
@@ -20,7 +20,7 @@ constexpr int kNumberWaitMs = 500;
 bool Known(ProtocolApi& api, const QString& number)
 {
     const QString answer = api.ReadRecord(ReservationDatabase(), kReservationItem, number);
-    return !answer.isEmpty() && !answer.contains(kError);
+    return !answer.isEmpty() && !answer.contains(tavo::protocol::kErrorMark);
 }
 
 QString Folder()

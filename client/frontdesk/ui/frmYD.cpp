@@ -21,6 +21,7 @@
 #include "client/frontdesk/ui/RoomGrid.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -555,7 +556,7 @@ void frmYD::ShowReservation(int row)
     const QPointer<frmYD> self(this);
     const QString record =
         m_api.ReadRecord(ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
-    if (!self || record.isEmpty() || record.contains(QStringLiteral("<ERROR>")))
+    if (!self || record.isEmpty() || record.contains(tavo::protocol::kErrorMark))
         return;
     const auto cell = [this, row](int col) { return m_ydxxQd->TextMatrix(row, col); };
     const QList<QPair<QLineEdit*, int>> boxes = {{m_yddh, 0},  {m_krxm, 1},  {m_krdw, 2},  {m_txdz, 3},

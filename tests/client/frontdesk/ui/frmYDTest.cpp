@@ -6,9 +6,12 @@
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
+#include "client/core/MenuCatalogue.h"
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/ui/Register.h"
 #include "client/frontdesk/ui/frmYD.h"
+#include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -409,6 +412,22 @@ TEST_F(frmYDTest, TidyUpMovesClosedAndOverdueReservationsIntoTheirMonth)
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240502000000").has_value());
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240503000000").has_value());
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(frmYDTest, TheMenusReservationButtonOpensTheWindow)
+{
+    store.putItem(kRooms, kRoomItem, rooms);
+    WindowRegistry registry;
+    RegisterFrontdesk(registry);
+    const MenuFunction* button = MenuCatalogue::FindByLabel(QStringLiteral("预定管理"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(registry.has(button->target));
+    QWidget* opened = registry.load(button->target, nullptr);
+    ASSERT_NE(opened, nullptr);
+    auto* reservations = qobject_cast<frmYD*>(opened);
+    ASSERT_NE(reservations, nullptr);
+    EXPECT_EQ(reservations->KfQd()->Rows(), 5);
+    delete opened;
 }
 
 class frmYDHistoryTest : public frmYDTest {
