@@ -16,6 +16,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+#include "shared/text/WireCodec.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -412,6 +415,37 @@ TEST_F(frmYDTest, TidyUpMovesClosedAndOverdueReservationsIntoTheirMonth)
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240502000000").has_value());
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240503000000").has_value());
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(frmYDTest, TheListIsExportedAndPrintedUnderItsTitle)
+{
+    store.putItem(kDb, kReservationItem, {{"240501000000", Reservation("240501000000", "东方")}});
+    open();
+    const QString target = QDir(root.path()).filePath(QStringLiteral("list.txt"));
+    sink.inputs = {target};
+    window->CmdFile_Click();
+    const auto inputs = sink.of(RecordingMessageSink::Kind::Input);
+    ASSERT_EQ(inputs.size(), 1);
+    EXPECT_EQ(inputs.first().text, QStringLiteral("客房预订计划信息清单的存放文件名："));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(tavo::DecodeGbk(file.readAll()).contains(QStringLiteral("东方")));
+
+    QStringList copied;
+    QString caption;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (CmnGrd::Loaded() && CmnGrd::Instance().isVisible() && CmnGrd::Instance().isModal()) {
+            copied = Column(*CmnGrd::Instance().Grd(), 0, 0);
+            caption = CmnGrd::Instance().windowTitle();
+            CmnGrd::Instance().hide();
+        }
+    });
+    closer.start(20);
+    window->CmdPrint_Click();
+    closer.stop();
+    EXPECT_EQ(copied, QStringList({"预定单号", "240501000000"}));
+    EXPECT_EQ(caption, QStringLiteral("客房预订计划信息清单"));
 }
 
 TEST_F(frmYDTest, TheMenusReservationButtonOpensTheWindow)
