@@ -375,6 +375,23 @@ TEST_F(frmYDTest, CountsFollowTheMarksByClickFloorAndType)
     EXPECT_TRUE(sink.calls.isEmpty());
 }
 
+TEST_F(frmYDTest, ClosingIsRefusedWhileBusy)
+{
+    open();
+    bool closed = true;
+    bool busy = false;
+    store.onYield = [&] {
+        busy = window->Busy();
+        closed = window->close();
+    };
+    window->AllSelCmd_Click();
+    store.onYield = {};
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(window->close());
+}
+
 TEST_F(frmYDTest, AMarkedRoomOfAnUndefinedTypeIsReportedAtEveryRecomputation)
 {
     room("7101", "7", "别墅", "4");
