@@ -5,6 +5,7 @@
 #include "client/frontdesk/ui/Ftxxfrm.h"
 #include "client/frontdesk/ui/GuestQuery.h"
 #include "client/frontdesk/ui/RoomSet.h"
+#include "client/frontdesk/ui/frmYD.h"
 #include "client/shell/WindowRegistry.h"
 
 namespace hostra {
@@ -27,6 +28,12 @@ void RegisterFrontdesk(WindowRegistry& windows)
     windows.registerWindow(QStringLiteral("Ftxxfrm"), [](QWidget* owner) {
         auto* window = new Ftxxfrm(owner);
         // The legend, floors and types are read at opening: reopening reads them afresh.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    windows.registerWindow(QStringLiteral("frmYD"), [](QWidget* owner) {
+        auto* window = new frmYD(owner);
+        // Each opening reads the reservations, floors, room types and rooms afresh.
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;
     });

@@ -1,0 +1,181 @@
+#include "client/frontdesk/rules/ReservationStore.h"
+
+#include "client/common/rules/RecordRows.h"
+#include "client/core/ParameterSet.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+
+#include <algorithm>
+
+namespace hostra {
+
+namespace {
+
+using tavo::ClientTag::SetTagValue;
+
+// A clock that never moves would otherwise keep colliding for ever.
+constexpr int kMaxNumberTries = 100;
+constexpr int kNumberWaitMs = 500;
+
+bool Known(ProtocolApi& api, const QString& number)
+{
+    const QString answer = api.ReadRecord(ReservationDatabase(), kReservationItem, number);
+    return !answer.isEmpty() && !answer.contains(tavo::protocol::kErrorMark);
+}
+
+QString Folder()
+{
+    return ParaTexts().Text(QStringLiteral("YdxxLj"));
+}
+
+}  // namespace
+
+const QStringList& ReservationCaptions()
+{
+    static const QStringList captions = {
+        QStringLiteral("预定单号"), QStringLiteral("客人姓名"), QStringLiteral("客人单位"), QStringLiteral("通讯地址"),
+        QStringLiteral("电话号码"), QStringLiteral("手机号码"), QStringLiteral("传真号码"), QStringLiteral("电子邮件"),
+        QStringLiteral("预计到达"), QStringLiteral("预计离店"), QStringLiteral("订房间数"), QStringLiteral("预订房价"),
+        QStringLiteral("预定人"),   QStringLiteral("预定状态"), QStringLiteral("合约单位"), QStringLiteral("合同编号"),
+        QStringLiteral("付款方式"), QStringLiteral("押金金额"), QStringLiteral("销售中介"), QStringLiteral("佣金说明"),
+        QStringLiteral("预定来源"), QStringLiteral("备注信息"), QStringLiteral("经办单位"), QStringLiteral("经办人")};
+    return captions;
+}
+
+QString ReservationDatabase()
+{
+    return Folder() + ParaTexts().Text(QStringLiteral("Ydxx"));
+}
+
+QString ReservationArchiveOfNumber(const QString& number)
+{
+    return Folder() + number.left(2) + QLatin1Char('\\') + number.left(4) + QStringLiteral(".RVL");
+}
+
+QString ReservationArchiveOfMonth(const QDate& day)
+{
+    return Folder() + day.toString(QStringLiteral("yy")) + QLatin1Char('\\') + day.toString(QStringLiteral("yyMM")) +
+           QStringLiteral(".rvl");
+}
+
+QStringList HistoryArchives(const QDate& start, const QDate& end)
+{
+    QStringList names;
+    if (!start.isValid() || !end.isValid())
+        return names;
+    const QDate last(end.year(), end.month(), 1);
+    for (QDate month(start.year(), start.month(), 1); month <= last; month = month.addMonths(1))
+        names << ReservationArchiveOfMonth(month);
+    return names;
+}
+
+QString NewReservationNumber(const ClockService& clock)
+{
+    return clock.now().toString(QStringLiteral("yyMMddHHmmss"));
+}
+
+QString ReservedRoomList(const QStringList& rooms)
+{
+    QString list;
+    int n = 0;
+    for (const QString& room : rooms)
+        list = SetTagValue(list, QStringLiteral("%1").arg(++n, 3, 10, QLatin1Char('0')), room);
+    return list;
+}
+
+bool ListHoldsRoom(const QString& list, const QString& room)
+{
+    return list.contains(QLatin1Char('>') + room + QLatin1Char('<'));
+}
+
+QString BuildReservationRecord(const QStringList& cells, const QString& roomList)
+{
+    const QString record = RowToRecord(ReservationCaptions(), cells);
+    if (record.isEmpty() && roomList.isEmpty())
+        return record;
+    return SetTagValue(record, kReservedRoomsTag, roomList);
+}
+
+StoreResult StoreReservation(ProtocolApi& api, const ClockService& clock, const QStringList& listNumbers,
+                             const QString& candidate, QStringList cells, const QString& roomList,
+                             const std::function<void(int ms)>& wait)
+{
+    const QString database = ReservationDatabase();
+    StoreResult result;
+    result.number = listNumbers.contains(candidate) ? QString() : candidate;
+    while (cells.size() < ReservationCaptions().size())
+        cells << QString();
+    for (int tries = 0; tries < kMaxNumberTries; ++tries) {
+        if (result.number.isEmpty() || Known(api, result.number)) {
+            if (wait)
+                wait(kNumberWaitMs);
+            result.number = NewReservationNumber(clock);
+            if (listNumbers.contains(result.number))
+                result.number.clear();
+            continue;
+        }
+        api.CreateDatabase(database);
+        api.YieldEvents();
+        api.CreateItem(database, kReservationItem, QString());
+        api.YieldEvents();
+        cells[kResNumberCol] = result.number;
+        const QString record = BuildReservationRecord(cells, roomList);
+        ReplaceOutcome outcome = api.ReplaceRecord(database, kReservationItem, result.number, record);
+        if (outcome.code != 0)
+            outcome = api.ReplaceRecord(database, kReservationItem, result.number, record);
+        result.code = outcome.code;
+        if (outcome.code != 0 || outcome.previous.isEmpty())
+            return result;
+        // Another desk stored this number after our check: give its record
+        // back and take a later number.
+        if (api.WriteRecord(database, kReservationItem, result.number, outcome.previous) != 0)
+            api.WriteRecord(database, kReservationItem, result.number, outcome.previous);
+        result.code = 1;
+        result.number.clear();
+    }
+    return result;
+}
+
+DeleteVerdict JudgeDelete(const QList<QStringList>& rows, int selected, const QString& operatorName,
+                          const QString& dept)
+{
+    if (selected < 0 || selected >= rows.size())
+        return DeleteVerdict::Ignore;
+    const auto cell = [&rows](int r, int c) { return c < rows[r].size() ? rows[r][c] : QString(); };
+    int newest = -1;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (cell(r, kResNumberCol).isEmpty())
+            continue;
+        if (newest < 0 || cell(r, kResNumberCol) > cell(newest, kResNumberCol))
+            newest = r;
+    }
+    if (newest != selected)
+        return DeleteVerdict::Ignore;
+    if (cell(selected, kResOperatorCol) != operatorName || cell(selected, kResDeptCol) != dept)
+        return DeleteVerdict::Refuse;
+    return DeleteVerdict::Allow;
+}
+
+void SortByNumber(QList<QStringList>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+        return a.value(kResNumberCol) < b.value(kResNumberCol);
+    });
+}
+
+bool ReservationDue(const QString& status, const QString& arrival, const QDate& today)
+{
+    static const QStringList closed = {QStringLiteral("失效"), QStringLiteral("取消"), QStringLiteral("完成"),
+                                       QStringLiteral("实施")};
+    return closed.contains(status) || arrival < today.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+int ArchiveReservation(ProtocolApi& api, const QString& number)
+{
+    if (number.isEmpty())
+        return -1;
+    return MoveRecord(api, ReservationDatabase(), kReservationItem, number, ReservationArchiveOfNumber(number),
+                      kReservationItem, number);
+}
+
+}  // namespace hostra

@@ -1,0 +1,566 @@
+// The reservation window over the in-memory store: the entry and its
+// validations, showing, deleting, the room allocation and its counts, the
+// tidy-up and the history query.
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/CmnQuery.h"
+#include "client/core/AppPaths.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginSession.h"
+#include "client/core/MenuCatalogue.h"
+#include "client/frontdesk/rules/ReservationStore.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/ui/Register.h"
+#include "client/frontdesk/ui/frmYD.h"
+#include "client/shell/WindowRegistry.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/text/WireCodec.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/GridTestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::test;
+using tavo::ui::RecordingMessageSink;
+namespace cmd = tavo::protocol::cmd;
+namespace arg = tavo::protocol::arg;
+
+namespace {
+
+const QString kCategories = QStringLiteral("Tavo\\Flmcxx.Rvl");
+const QString kRooms = QStringLiteral("kfxx\\Kfjbxx.Rvl");
+const QString kDb = QStringLiteral("ydxx\\Kfydxx.Rvl");
+
+QString Reservation(const QString& number, const QString& company, const QString& dept = QStringLiteral("前台"),
+                    const QString& who = QStringLiteral("张三"), const QString& status = {},
+                    const QString& arrival = QStringLiteral("2024-06-01"))
+{
+    QString record = "<预定单号>" + number + "</预定单号>\r\n<客人单位>" + company + "</客人单位>\r\n<预计到达>" +
+                     arrival + "</预计到达>\r\n";
+    if (!status.isEmpty())
+        record += "<预定状态>" + status + "</预定状态>\r\n";
+    return record + "<经办单位>" + dept + "</经办单位>\r\n<经办人>" + who +
+           "</经办人>\r\n<预留客房><001>8101</001>\r\n<002>9101</002></预留客房>";
+}
+
+class frmYDTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        AppPaths::setRootForTests(root.path());
+        SetParaTexts(&paras);
+        SetProtocol(&store);
+        SetClock(&clock);
+        session.loginName = QStringLiteral("zs");
+        session.userName = QStringLiteral("张三");
+        session.dept = QStringLiteral("前台");
+        category("客房类型", {"标间", "套房"});
+        category("支付方式", {"现金", "信用卡"});
+        room("8101", "8", "标间", "2");
+        room("8102", "8", "标间", "3");
+        room("9101", "9", "标间", "1");
+        room("9102", "9", "套房", "2");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (CmnGrd::Loaded())
+            CmnGrd::Unload();
+        if (CmnQuery::Loaded())
+            CmnQuery::Unload();
+        SetClock(nullptr);
+        SetProtocol(nullptr);
+        SetParaTexts(nullptr);
+        AppPaths::setRootForTests(QString());
+    }
+    void category(const QString& name, const QStringList& names)
+    {
+        QList<QPair<QString, QString>> entries;
+        for (int k = 0; k < names.size(); ++k)
+            entries.append({QStringLiteral("记录%1").arg(k + 1, 2, 10, QLatin1Char('0')), "<内容>" + names[k] + "</内容>"});
+        store.putItem(kCategories, name, entries);
+    }
+    void room(const QString& number, const QString& floor, const QString& type, const QString& beds)
+    {
+        rooms.append({number, "<房间号>" + number + "</房间号><楼层号>" + floor + "</楼层号><客房类型>" + type +
+                                  "</客房类型><床位数>" + beds + "</床位数>"});
+    }
+    frmYD& open()
+    {
+        store.putItem(kRooms, kRoomItem, rooms);
+        window = std::make_unique<frmYD>(store, clock, session);
+        window->show();
+        return *window;
+    }
+    int roomRow(const QString& number) const
+    {
+        for (int r = 1; r < window->KfQd()->Rows(); ++r)
+            if (window->KfQd()->TextMatrix(r, 1) == number)
+                return r;
+        return -1;
+    }
+    void mark(const QString& number) { ClickCell(*window->KfQd(), roomRow(number), 0); }
+    QStringList counts(const FlexGrid& grid, const QString& name) const
+    {
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.TextMatrix(r, 0) == name)
+                return {grid.TextMatrix(r, 1), grid.TextMatrix(r, 2)};
+        return {};
+    }
+    void fillValidEntry()
+    {
+        window->CmdAdd_Click();
+        window->Krdw()->setText(QStringLiteral("东方公司"));
+        window->Ydr()->setText(QStringLiteral("李四"));
+        window->Dfjs()->setText(QStringLiteral("2间"));
+        mark(QStringLiteral("8101"));
+    }
+    QStringList numbers() const { return Column(*window->YdxxQd(), 0); }
+    void selectRow(int row) { window->YdxxQd()->SetRow(row); }
+
+    QTemporaryDir root;
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    LoginSession session;
+    RecordingMessageSink sink;
+    FixedClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 30, 0))};
+    QList<QPair<QString, QString>> rooms;
+    std::unique_ptr<frmYD> window;
+};
+
+TEST_F(frmYDTest, LoadsTheListInNumberOrderAndThePagesControls)
+{
+    store.putItem(kDb, kReservationItem,
+                  {{"240503000000", Reservation("240503000000", "丙")}, {"240501000000", Reservation("240501000000", "甲")},
+                   {"240502000000", Reservation("240502000000", "乙")}});
+    open();
+    EXPECT_EQ(numbers(), QStringList({"240501000000", "240502000000", "240503000000"}));
+    EXPECT_EQ(window->YdxxQd()->Cols(), 24);
+    EXPECT_EQ(window->YdxxQd()->TextMatrix(1, 2), "甲");
+    EXPECT_EQ(window->Jbr()->text(), "张三");
+    EXPECT_EQ(window->Jbdw()->text(), "前台");
+    EXPECT_FALSE(window->Jbr()->isEnabled());
+    EXPECT_EQ(window->Yjdd()->date(), QDate(2024, 5, 11));
+    EXPECT_EQ(window->Ydzt()->count(), 5);
+    EXPECT_EQ(window->Fkfs()->count(), 2);
+    EXPECT_TRUE(window->Yddh()->text().isEmpty());
+    EXPECT_EQ(window->Krxm()->palette().color(QPalette::Base), QColor(226, 252, 252));
+    EXPECT_EQ(window->Ydr()->palette().color(QPalette::Base), QColor(226, 252, 252));
+    EXPECT_EQ(Column(*window->KfQd(), 1), QStringList({"8101", "8102", "9101", "9102"}));
+    EXPECT_EQ(Column(*window->KfQd(), 0), QStringList({"", "", "", ""}));
+    EXPECT_EQ(window->Xslc()->count(), 2);
+    EXPECT_EQ(window->Xsfx()->count(), 2);
+    EXPECT_EQ(counts(*window->LctjQd(), "8"), QStringList({"", ""}));
+    EXPECT_EQ(counts(*window->LctjQd(), "合计"), QStringList({"0", "0"}));
+    EXPECT_EQ(counts(*window->FxtjQd(), "合计"), QStringList({"0", "0"}));
+    for (const char* name : {"CmdModify", "ApplCmd", "YdfjQdFile", "YdfjQdPrint", "CmdSet", "HistCmd", "CmdRange"})
+        EXPECT_NE(window->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(frmYDTest, ValidationsComeInOrderAndStoreNothing)
+{
+    struct Case {
+        const char* name;
+        bool rooms;
+        QString guest, company, booker, count;
+        QString message;  // "" for page 2 coming forward silently
+    };
+    const QList<Case> cases = {
+        {"no rooms", false, "", "", "", "", ""},
+        {"no rooms, others valid", false, "王", "", "李", "2", ""},
+        {"no guest", true, "", "", "李", "2", "预订客人姓名或预定客人单位必须说明至少一项!"},
+        {"no booker", true, "王", "", "", "2", "预订人必须说明!"},
+        {"count after text", true, "", "东方", "李", "间2", "订房间数必须大于0!"},
+        {"count zero", true, "", "东方", "李", "0", "订房间数必须大于0!"},
+        {"count empty", true, "王", "", "李", "", "订房间数必须大于0!"},
+    };
+    open();
+    window->CmdAdd_Click();
+    const QString number = window->Yddh()->text();
+    ASSERT_FALSE(number.isEmpty());
+    for (const Case& c : cases) {
+        sink.calls.clear();
+        store.clearRequests();
+        window->SSTab1()->setCurrentIndex(1);
+        window->Krxm()->setText(c.guest);
+        window->Krdw()->setText(c.company);
+        window->Ydr()->setText(c.booker);
+        window->Dfjs()->setText(c.count);
+        window->MarkReservedRooms(c.rooms ? QStringLiteral("<001>8101</001>") : QString());
+        window->CmdAdd_Click();
+        // A refused entry stays the entry being edited.
+        EXPECT_EQ(window->Yddh()->text(), number) << c.name;
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(sink.calls.isEmpty()) << c.name;
+            EXPECT_EQ(window->SSTab1()->currentIndex(), 2) << c.name;
+        } else {
+            ASSERT_EQ(sink.calls.size(), 1) << c.name;
+            EXPECT_EQ(sink.calls[0].text, c.message) << c.name;
+            EXPECT_EQ(sink.calls[0].title, "缺少参数") << c.name;
+        }
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord) + store.requestCount(cmd::kSetRecord), 0) << c.name;
+        EXPECT_EQ(window->YdxxQd()->Rows(), 1) << c.name;
+    }
+}
+
+TEST_F(frmYDTest, StoresAnEntryShowsItAgainAndAShownOneStartsANewEntry)
+{
+    open();
+    fillValidEntry();
+    EXPECT_EQ(window->Yddh()->text(), "240510093000");
+    window->Krxm()->setText(QStringLiteral("王<五>"));
+    window->Bzxx()->setPlainText(QStringLiteral("一\n二"));
+    window->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    ASSERT_EQ(numbers(), QStringList({"240510093000"}));
+    EXPECT_EQ(window->YdxxQd()->TextMatrix(1, 1), "王＜五＞");
+    EXPECT_EQ(window->SSTab1()->currentIndex(), 0);
+    const auto stored = store.record(kDb, kReservationItem, "240510093000");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(tavo::GetTagValue(*stored, "备注信息"), "一\r\n二");
+    EXPECT_EQ(tavo::GetTagValue(*stored, "预留客房"), "<001>8101</001>");
+    EXPECT_EQ(tavo::GetTagValue(*stored, "经办人"), "张三");
+
+    // A new entry clears the fields and the marks, and is numbered afresh.
+    clock.advanceMs(5000);
+    window->CmdAdd_Click();
+    EXPECT_EQ(window->Yddh()->text(), "240510093005");
+    EXPECT_TRUE(window->Krdw()->text().isEmpty());
+    EXPECT_TRUE(window->GetReservedRooms().isEmpty());
+    // Starting an entry leaves the counts of the last recomputation.
+    EXPECT_EQ(counts(*window->LctjQd(), "合计"), QStringList({"1", "2"}));
+    mark("8102");
+    mark("9101");
+    EXPECT_EQ(counts(*window->LctjQd(), "合计"), QStringList({"2", "4"}));
+
+    window->ShowReservation(1);
+    EXPECT_EQ(window->Yddh()->text(), "240510093000");
+    EXPECT_EQ(window->Krdw()->text(), "东方公司");
+    EXPECT_EQ(window->Bzxx()->toPlainText(), "一\n二");
+    EXPECT_EQ(window->GetReservedRooms(), "<001>8101</001>");
+    EXPECT_EQ(window->SSTab1()->currentIndex(), 1);
+    // The counts are not recomputed by showing.
+    EXPECT_EQ(counts(*window->LctjQd(), "合计"), QStringList({"2", "4"}));
+
+    clock.advanceMs(5000);
+    window->CmdAdd_Click();
+    EXPECT_EQ(window->Yddh()->text(), "240510093010");
+    EXPECT_EQ(store.record(kDb, kReservationItem, "240510093000"), stored);
+    EXPECT_EQ(numbers().size(), 1);
+}
+
+TEST_F(frmYDTest, DeletesOnlyTheNewestOfTheOperatorWhateverTheSort)
+{
+    store.putItem(kDb, kReservationItem,
+                  {{"240503000000", Reservation("240503000000", "甲")}, {"240501000000", Reservation("240501000000", "丙")},
+                   {"240502000000", Reservation("240502000000", "乙")}});
+    open();
+    // Sorted by company: the newest (甲) is no longer the last row.
+    window->YdxxQd()->Matrix().SortRows(1, window->YdxxQd()->Rows() - 1, 2, 2);
+    const auto rowOf = [this](const QString& number) { return int(numbers().indexOf(number)) + 1; };
+    ASSERT_NE(rowOf("240503000000"), window->YdxxQd()->Rows() - 1);
+
+    selectRow(rowOf("240502000000"));
+    window->cmdDel_Click();
+    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0);
+    EXPECT_EQ(numbers().size(), 3);
+
+    selectRow(rowOf("240503000000"));
+    window->cmdDel_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_FALSE(numbers().contains("240503000000"));
+    EXPECT_EQ(numbers().size(), 2);
+    EXPECT_FALSE(store.record(kDb, kReservationItem, "240503000000").has_value());
+    EXPECT_TRUE(store.record(kDb, kReservationItem, "240502000000").has_value());
+}
+
+TEST_F(frmYDTest, AnotherDepartmentsReservationIsRefusedAndAFailedDeleteKeepsTheRow)
+{
+    store.putItem(kDb, kReservationItem,
+                  {{"240502000000", Reservation("240502000000", "乙", "客房部")},
+                   {"240501000000", Reservation("240501000000", "甲")}});
+    open();
+    selectRow(2);
+    window->cmdDel_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].title, "操作禁止");
+    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0);
+
+    sink.calls.clear();
+    session.dept = QStringLiteral("客房部");
+    window.reset();
+    open();
+    store.scriptReply(cmd::kDeleteRecord, QStringLiteral("<ERROR>拒绝</ERROR>"));
+    selectRow(2);
+    window->cmdDel_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "数据删除失败,请再试一次！");
+    EXPECT_EQ(sink.calls[0].title, "意外错误");
+    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 1);
+    EXPECT_EQ(numbers().size(), 2);
+}
+
+TEST_F(frmYDTest, DeletingTheOnlyReservationLeavesAnEmptyRowTheNextStoreReuses)
+{
+    store.putItem(kDb, kReservationItem, {{"240501000000", Reservation("240501000000", "甲")}});
+    open();
+    selectRow(1);
+    window->cmdDel_Click();
+    EXPECT_EQ(window->YdxxQd()->Rows(), 2);
+    EXPECT_EQ(window->YdxxQd()->Matrix().RowTexts(1).join(QString()), QString());
+
+    fillValidEntry();
+    window->CmdAdd_Click();
+    EXPECT_EQ(window->YdxxQd()->Rows(), 2);
+    EXPECT_EQ(numbers(), QStringList({"240510093000"}));
+}
+
+TEST_F(frmYDTest, CountsFollowTheMarksByClickFloorAndType)
+{
+    open();
+    mark("8101");
+    mark("8102");
+    mark("9101");
+    EXPECT_EQ(window->KfQd()->TextMatrix(roomRow("8101"), 0), "是");
+    EXPECT_EQ(counts(*window->LctjQd(), "8"), QStringList({"2", "5"}));
+    EXPECT_EQ(counts(*window->LctjQd(), "9"), QStringList({"1", "1"}));
+    EXPECT_EQ(counts(*window->LctjQd(), "合计"), QStringList({"3", "6"}));
+    EXPECT_EQ(counts(*window->FxtjQd(), "标间"), QStringList({"3", "6"}));
+    EXPECT_EQ(counts(*window->FxtjQd(), "套房"), QStringList({"", ""}));
+    EXPECT_EQ(window->GetReservedRooms(), "<001>8101</001>\r\n<002>8102</002>\r\n<003>9101</003>");
+
+    // Deselecting the type unmarks all three, whichever way they were marked.
+    QListWidgetItem* type = window->Xsfx()->findItems("标间", Qt::MatchExactly).first();
+    window->Xsfx()->setCurrentItem(type, QItemSelectionModel::NoUpdate);
+    type->setSelected(false);
+    window->Xsfx_Click();
+    EXPECT_TRUE(window->GetReservedRooms().isEmpty());
+    EXPECT_EQ(counts(*window->LctjQd(), "合计"), QStringList({"0", "0"}));
+
+    // A floor selects its rooms of every type.
+    QListWidgetItem* floor = window->Xslc()->findItems("9", Qt::MatchExactly).first();
+    window->Xslc()->setCurrentItem(floor, QItemSelectionModel::NoUpdate);
+    floor->setSelected(true);
+    window->Xslc_Click();
+    EXPECT_EQ(window->GetReservedRooms(), "<001>9101</001>\r\n<002>9102</002>");
+
+    window->AllSelCmd_Click();
+    EXPECT_EQ(counts(*window->FxtjQd(), "合计"), QStringList({"4", "8"}));
+    window->AllClr_Click();
+    EXPECT_TRUE(window->GetReservedRooms().isEmpty());
+    EXPECT_EQ(counts(*window->FxtjQd(), "合计"), QStringList({"0", "0"}));
+
+    // Clicking another cell changes no mark.
+    ClickCell(*window->KfQd(), roomRow("8101"), 1);
+    EXPECT_TRUE(window->GetReservedRooms().isEmpty());
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(frmYDTest, ClosingIsRefusedWhileBusy)
+{
+    open();
+    bool closed = true;
+    bool busy = false;
+    store.onYield = [&] {
+        busy = window->Busy();
+        closed = window->close();
+    };
+    window->AllSelCmd_Click();
+    store.onYield = {};
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(frmYDTest, AMarkedRoomOfAnUndefinedTypeIsReportedAtEveryRecomputation)
+{
+    room("7101", "7", "别墅", "4");
+    open();
+    mark("7101");
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "有一种房型没有在房间类型分类中定义！别墅");
+    EXPECT_EQ(sink.calls[0].title, "内部设定错误");
+    EXPECT_EQ(counts(*window->FxtjQd(), "合计"), QStringList({"0", "0"}));
+    EXPECT_EQ(counts(*window->LctjQd(), "合计"), QStringList({"1", "4"}));
+    mark("8101");
+    EXPECT_EQ(sink.calls.size(), 2);
+}
+
+TEST_F(frmYDTest, TidyUpMovesClosedAndOverdueReservationsIntoTheirMonth)
+{
+    const QString cancelled = Reservation("240415080000", "甲", "前台", "张三", "取消", "2024-06-03");
+    store.putItem(kDb, kReservationItem,
+                  {{"240415080000", cancelled},
+                   {"240501000000", Reservation("240501000000", "乙", "前台", "张三", "延期", "2024-05-09")},
+                   {"240502000000", Reservation("240502000000", "丙", "前台", "张三", "延期", "2024-05-11")},
+                   {"240503000000", Reservation("240503000000", "丁", "前台", "张三", "完成", "2024-05-20")}});
+    open();
+    // The move of 240503000000 fails to delete its source twice.
+    int deletes = 0;
+    store.interceptor = [&deletes](const FakeRvlStore::Request& request) -> std::optional<QString> {
+        if (request.command == cmd::kDeleteRecord && request.arg(arg::kKey) == "240503000000" && deletes++ < 2)
+            return QStringLiteral("<ERROR>拒绝</ERROR>");
+        return std::nullopt;
+    };
+    window->CmdRange_Click();
+    EXPECT_EQ(numbers(), QStringList({"240502000000", "240503000000"}));
+    EXPECT_EQ(tavo::PrepareRecordValue(store.record("ydxx\\24\\2404.RVL", kReservationItem, "240415080000").value_or("")),
+              cancelled);
+    EXPECT_TRUE(store.record("ydxx\\24\\2405.RVL", kReservationItem, "240501000000").has_value());
+    EXPECT_FALSE(store.record(kDb, kReservationItem, "240415080000").has_value());
+    EXPECT_FALSE(store.record(kDb, kReservationItem, "240501000000").has_value());
+    EXPECT_TRUE(store.record(kDb, kReservationItem, "240502000000").has_value());
+    EXPECT_TRUE(store.record(kDb, kReservationItem, "240503000000").has_value());
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(frmYDTest, TheListIsExportedAndPrintedUnderItsTitle)
+{
+    store.putItem(kDb, kReservationItem, {{"240501000000", Reservation("240501000000", "东方")}});
+    open();
+    const QString target = QDir(root.path()).filePath(QStringLiteral("list.txt"));
+    sink.inputs = {target};
+    window->CmdFile_Click();
+    const auto inputs = sink.of(RecordingMessageSink::Kind::Input);
+    ASSERT_EQ(inputs.size(), 1);
+    EXPECT_EQ(inputs.first().text, QStringLiteral("客房预订计划信息清单的存放文件名："));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(tavo::DecodeGbk(file.readAll()).contains(QStringLiteral("东方")));
+
+    QStringList copied;
+    QString caption;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (CmnGrd::Loaded() && CmnGrd::Instance().isVisible() && CmnGrd::Instance().isModal()) {
+            copied = Column(*CmnGrd::Instance().Grd(), 0, 0);
+            caption = CmnGrd::Instance().windowTitle();
+            CmnGrd::Instance().hide();
+        }
+    });
+    closer.start(20);
+    window->CmdPrint_Click();
+    closer.stop();
+    EXPECT_EQ(copied, QStringList({"预定单号", "240501000000"}));
+    EXPECT_EQ(caption, QStringLiteral("客房预订计划信息清单"));
+}
+
+TEST_F(frmYDTest, TheMenusReservationButtonOpensTheWindow)
+{
+    store.putItem(kRooms, kRoomItem, rooms);
+    WindowRegistry registry;
+    RegisterFrontdesk(registry);
+    const MenuFunction* button = MenuCatalogue::FindByLabel(QStringLiteral("预定管理"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(registry.has(button->target));
+    QWidget* opened = registry.load(button->target, nullptr);
+    ASSERT_NE(opened, nullptr);
+    auto* reservations = qobject_cast<frmYD*>(opened);
+    ASSERT_NE(reservations, nullptr);
+    EXPECT_EQ(reservations->KfQd()->Rows(), 5);
+    delete opened;
+}
+
+class frmYDHistoryTest : public frmYDTest {
+protected:
+    void archive(const QString& number)
+    {
+        store.putItem("ydxx\\" + number.left(2) + "\\" + number.left(4) + ".rvl", kReservationItem,
+                      {{number, Reservation(number, "东方", "前台", "张三", "完成")}});
+    }
+    // Runs the query with the dates given (an invalid start: the operator
+    // cancels); the result window is read and closed.
+    void run(const QDate& start, const QDate& end)
+    {
+        QTimer::singleShot(0, [&] {
+            CmnQuery& query = CmnQuery::Instance();
+            caption = query.windowTitle();
+            firstDay = query.StDay()->date();
+            if (!start.isValid()) {
+                query.close();
+                return;
+            }
+            query.StDay()->setDate(start);
+            query.EndDay()->setDate(end);
+            query.BxTj()->setEditText("东方");
+            query.Search_cmd_Click();
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<CmnGrd*>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            resultCaption = shown->windowTitle();
+            hits = Column(*shown->Grd(), 0);
+            shown->close();
+        });
+        poll.start(5);
+        window->HistCmd_Click();
+    }
+    QStringList searched() const
+    {
+        QStringList names;
+        for (const FakeRvlStore::Request& request : store.requests())
+            if (request.command == cmd::kFindRecords || request.command == cmd::kFieldQuery)
+                names << request.arg(arg::kDatabase);
+        return names;
+    }
+    QString caption, resultCaption;
+    QDate firstDay;
+    QStringList hits;
+};
+
+TEST_F(frmYDHistoryTest, SearchesEveryMonthOfTheRangeOnceInOrder)
+{
+    for (const char* number : {"231130000000", "231215000000", "240110000000", "240228000000", "240301000000"})
+        archive(QString::fromLatin1(number));
+    open();
+    store.clearRequests();
+    run(QDate(2023, 12, 20), QDate(2024, 2, 5));
+    EXPECT_EQ(caption, "请输入预订计划信息历史资料查询组合条件");
+    EXPECT_EQ(firstDay, QDate(2024, 5, 1));
+    EXPECT_EQ(resultCaption, "客房预订计划信息清单");
+    EXPECT_EQ(hits, QStringList({"231215000000", "240110000000", "240228000000"}));
+    EXPECT_EQ(searched(), QStringList({"ydxx\\23\\2312.rvl", "ydxx\\24\\2401.rvl", "ydxx\\24\\2402.rvl"}));
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_FALSE(CmnGrd::Loaded());
+}
+
+TEST_F(frmYDHistoryTest, NoArchiveGivesTheMessageAndCancellingShowsNothing)
+{
+    open();
+    run(QDate(2024, 1, 1), QDate(2024, 2, 1));
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "没有找到满足条件的信息！");
+    EXPECT_EQ(sink.calls[0].title, "重新查询");
+    EXPECT_TRUE(hits.isEmpty());
+
+    sink.calls.clear();
+    archive("240501000000");
+    run(QDate(), QDate());
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_TRUE(resultCaption.isEmpty());
+    EXPECT_FALSE(CmnGrd::Loaded());
+}
+
+}  // namespace
