@@ -26,6 +26,24 @@ void ReadFailed(const QString& room)
 
 }  // namespace
 
+std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
+                                           const QList<ChosenRoom>& chosen)
+{
+    RoomStayService stays(api, login);
+    QString result = buffer;
+    for (const ChosenRoom& row : chosen) {
+        const CheckedRead stay = stays.ReadStay(row.room);
+        if (stay.outcome == ReadOutcome::Failed) {
+            ReadFailed(row.room);
+            return std::nullopt;
+        }
+        const QString element = PrepareRoomElement(tavo::GetTagValue(result, row.room), row,
+                                                   stay.outcome == ReadOutcome::Found ? stay.value : QString());
+        result = tavo::ClientTag::SetTagValue(result, row.room, element);
+    }
+    return result;
+}
+
 CheckInCommit::CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
                              std::function<QString(const QString&)> localPhotoPath)
     : m_api(api), m_login(login), m_folios(folios), m_localPhotoPath(std::move(localPhotoPath))

@@ -15,8 +15,16 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace hostra {
+
+// The desk's registration: the buffer with a block for every free bed of
+// every chosen room, read from each room's current stay. A stay that cannot
+// be read is shown ("数据读取失败") and nothing is prepared (std::nullopt),
+// since a bed taken by a staying guest must never get a block.
+std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
+                                           const QList<ChosenRoom>& chosen);
 
 class CheckInCommit {
 public:

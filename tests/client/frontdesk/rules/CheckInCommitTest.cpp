@@ -231,3 +231,28 @@ TEST_F(CheckInCommitTest, ABufferOfOtherRoomsIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckInCommitTest, PreparationReadsEveryRoomsStayAndSkipsItsTakenBeds)
+{
+    room("302", 3, 1, "包房");
+    room("303", 1, 0);
+    store.putItem(RoomStayDatabase("302"), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase("302"), QString(), kRoomStayItem,
+                                SetTagValue(QString(), "客人01", Complete("住客", "302", 1))),
+              0);
+    const std::optional<QString> prepared =
+        PrepareRegistration(store, login, QString(), {{"302", "包房", "三人间", 3}, {"303", "空房", "单人间", 1}});
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(RegistrationRooms(*prepared), QStringList({"302", "303"}));
+    EXPECT_EQ(guestsIn(tavo::GetTagValue(*prepared, "302")), QStringList({"客人02", "客人03"}));
+    EXPECT_EQ(guestsIn(tavo::GetTagValue(*prepared, "303")), QStringList({"客人01"}));
+
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    EXPECT_FALSE(PrepareRegistration(store, login, QString(), {{"302", "包房", "三人间", 3}}).has_value());
+    ASSERT_FALSE(sink.of(Kind::Message).isEmpty());
+    EXPECT_EQ(sink.of(Kind::Message).last().text, "客房：302 数据读取失败，请重试！");
+}
+
+}  // namespace
