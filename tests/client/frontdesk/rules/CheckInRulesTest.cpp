@@ -1,6 +1,8 @@
 // The check-in desk's buffer rules: blocks for free beds only, pruning to the
 // chosen rooms, the commit's checks in order and the cleaning of shared rooms.
 #include "client/frontdesk/rules/CheckInRules.h"
+#include "client/frontdesk/rules/RegistrationBuffer.h"
+#include "client/frontdesk/rules/RoomChoice.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -148,6 +150,48 @@ TEST(CheckInRules, SharedRoomsLoseTheirIncompleteBlocksOnly)
         CleanSharedRooms(buffer, {ChosenRoom{"201", "包房", "", 2}, ChosenRoom{"202", "散客", "", 2}});
     EXPECT_EQ(Tags(tavo::GetTagValue(cleaned, "202")), QStringList({"客人02"}));
     EXPECT_EQ(Tags(tavo::GetTagValue(cleaned, "201")), QStringList({"客人01", "客人02"}));
+}
+
+QStringList Rooms(const QList<RoomRow>& rows)
+{
+    QStringList rooms;
+    for (const RoomRow& row : rows)
+        rooms << row.room;
+    return rooms;
+}
+
+TEST(RoomChoice, MovesKeepRoomOrderAndSelectTheFollowingRoom)
+{
+    RoomChoice choice;
+    choice.reset({{"8", ""}, {"12", ""}, {"100", ""}});
+    EXPECT_EQ(choice.choose(1), 1);  // 12 goes, 100 is next
+    EXPECT_EQ(choice.choose(1), 0);  // 100 goes, the row falls back to the last one
+    EXPECT_EQ(choice.choose(0), -1);
+    EXPECT_EQ(Rooms(choice.chosen()), QStringList({"8", "12", "100"}));
+    EXPECT_TRUE(choice.vacant().isEmpty());
+    EXPECT_EQ(choice.choose(0), -1);
+    EXPECT_EQ(choice.giveBack(2), 1);
+    EXPECT_EQ(Rooms(choice.vacant()), QStringList({"100"}));
+    EXPECT_EQ(RoomCount(choice.chosen()), "2");
+}
+
+TEST(RoomChoice, AGivenBackRoomLeavesTheRegistrationAtOnce)
+{
+    RoomChoice choice;
+    RegistrationBuffer buffer(RegistrationOwner::CheckIn);
+    QObject::connect(&choice, &RoomChoice::chosenChanged,
+                     [&] { buffer.setText(PruneRegistration(buffer.text(), choice.chosenRooms())); });
+    choice.reset({{"201", ""}, {"202", ""}, {"203", ""}});
+    choice.choose(0);
+    choice.choose(0);
+    buffer.setText(SetTagValue(SetTagValue(QString(), "201", "<客人01>a</客人01>"), "202", "<客人01>b</客人01>"));
+    // Giving back 201 and choosing 203 leaves the count at two.
+    choice.giveBack(0);
+    choice.choose(1);
+    EXPECT_EQ(choice.chosenRooms(), QStringList({"202", "203"}));
+    EXPECT_EQ(RegistrationRooms(buffer.text()), QStringList({"202"}));
+    choice.reset({});
+    EXPECT_TRUE(buffer.isEmpty());
 }
 
 }  // namespace
