@@ -1,0 +1,187 @@
+// The check-in desk over the in-memory store: the room lists, choosing and
+// giving back rooms, the registration opened for the chosen rooms and the
+// commit storing them.
+#include "client/core/AppPaths.h"
+#include "client/core/LoginState.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/ui/Fjxxfrm.h"
+#include "client/frontdesk/ui/RzdjFrm.h"
+#include "client/frontdesk/ui/RzjdFrm.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/GridTestSupport.h"
+#include "tests/support/RecordingFolioRegister.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::test;
+using tavo::ClientTag::SetTagValue;
+
+namespace {
+
+const QString kRoomDb = QStringLiteral("kfxx\\Kfjbxx.Rvl");
+const QString kCategories = QStringLiteral("Tavo\\Flmcxx.Rvl");
+
+QString Room(const char* number, int beds, int guests, const char* status)
+{
+    return QStringLiteral("<房间号>%1</房间号><房态>%2</房态><客房类型>大床房</客房类型><床位数>%3</床位数><住客数>%4</住客数>")
+        .arg(QString::fromUtf8(number), QString::fromUtf8(status))
+        .arg(beds)
+        .arg(guests);
+}
+
+QString Complete(const char* name, const char* room, int bed)
+{
+    QString block;
+    const QList<QPair<QString, QString>> fields{{"房间号", QString::fromUtf8(room)},
+                                                {"客人姓名", QString::fromUtf8(name)},
+                                                {"结账号", "241001090000"},
+                                                {"床位", QString::number(bed)},
+                                                {"证件种类", "护照"},
+                                                {"证件号码", "E123"},
+                                                {"房态", "包房"},
+                                                {"确认房价", "288.00"},
+                                                {"入住日期", "2026-12-14"}};
+    for (const auto& f : fields)
+        block = SetTagValue(block, f.first, f.second);
+    return block;
+}
+
+class RzjdFrmTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        AppPaths::setRootForTests(root.path());
+        SetParaTexts(&paras);
+        SetFolioRegister(&folios);
+        store.putItem(kCategories, QStringLiteral("可售房态"),
+                      {{"记录01", "<内容>空房</内容>"}, {"记录02", "<内容>包房</内容>"}});
+        store.putItem(kCategories, QStringLiteral("客房类型"), {{"记录01", "<内容>大床房</内容>\r\n<房价>288</房价>"}});
+        store.putItem(kRoomDb, kRoomItem,
+                      {{"203", Room("203", 2, 0, "空房")},
+                       {"201", Room("201", 2, 0, "空房")},
+                       {"202", Room("202", 1, 1, "包房")},
+                       {"204", Room("204", 1, 0, "维修")}});
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        if (RzdjFrm::Loaded())
+            delete &RzdjFrm::Instance();
+        if (Fjxxfrm::Loaded())
+            Fjxxfrm::RequestUnload();
+        SetFolioRegister(nullptr);
+        SetParaTexts(nullptr);
+        AppPaths::clearRunTempDir();
+        AppPaths::setRootForTests(QString());
+    }
+    void open() { desk = std::make_unique<RzjdFrm>(store, login); }
+    QString recordOf(const char* number, const char* tag) const
+    {
+        return tavo::GetTagValue(store.record(kRoomDb, kRoomItem, QString::fromUtf8(number)).value_or(QString()),
+                                 QString::fromUtf8(tag));
+    }
+
+    QTemporaryDir root;
+    tavo::ui::RecordingMessageSink sink;
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    RecordingFolioRegister folios;
+    std::unique_ptr<RzjdFrm> desk;
+};
+
+TEST_F(RzjdFrmTest, ListsTheRoomsWithFreeBedsOfTheAllowedStatusesWithTheirPrices)
+{
+    open();
+    EXPECT_EQ(desk->windowTitle(), QStringLiteral("客人入住登记"));
+    const FlexGrid& vacant = *desk->Kxkfqd();
+    ASSERT_EQ(vacant.Cols(), 9);
+    EXPECT_EQ(Column(vacant, 0, 0), QStringList({"房间号", "201", "203"}));
+    EXPECT_EQ(Column(vacant, 1, 0), QStringList({"房态", "空房", "空房"}));
+    EXPECT_EQ(Column(vacant, 7, 0), QStringList({"房价", "288", "288"}));
+    EXPECT_EQ(desk->Yxkfqd()->Rows(), 1);
+    desk->Timer1_Timer();
+    EXPECT_EQ(desk->Kxnum()->text(), QStringLiteral("2"));
+    EXPECT_EQ(desk->Yxnum()->text(), QStringLiteral("0"));
+}
+
+TEST_F(RzjdFrmTest, ChoosingAndGivingBackMoveWholeRowsAndTheCountersFollow)
+{
+    open();
+    desk->Kxkfqd()->SetRow(1);
+    desk->DownCmd_Click();
+    EXPECT_EQ(Column(*desk->Kxkfqd(), 0, 0), QStringList({"房间号", "203"}));
+    EXPECT_EQ(Column(*desk->Yxkfqd(), 0, 0), QStringList({"房间号", "201"}));
+    EXPECT_EQ(desk->Yxkfqd()->TextMatrix(1, 7), QStringLiteral("288"));
+    // The next room is selected, so a second click takes it.
+    EXPECT_EQ(desk->Kxkfqd()->Row(), 1);
+    desk->DownCmd_Click();
+    EXPECT_EQ(desk->Kxkfqd()->Rows(), 1);
+    EXPECT_EQ(Column(*desk->Yxkfqd(), 0, 0), QStringList({"房间号", "201", "203"}));
+    desk->Timer1_Timer();
+    EXPECT_EQ(desk->Yxnum()->text(), QStringLiteral("2"));
+    EXPECT_EQ(desk->Kxnum()->text(), QStringLiteral("0"));
+
+    desk->Yxkfqd()->SetRow(2);
+    desk->UpCmd_Click();
+    EXPECT_EQ(Column(*desk->Yxkfqd(), 0, 0), QStringList({"房间号", "201"}));
+    EXPECT_EQ(Column(*desk->Kxkfqd(), 0, 0), QStringList({"房间号", "203"}));
+    desk->Timer1_Timer();
+    EXPECT_EQ(desk->Yxnum()->text(), QStringLiteral("1"));
+}
+
+TEST_F(RzjdFrmTest, RegistrationOpensTheFormWithABlockForEveryBedOfTheChosenRooms)
+{
+    open();
+    desk->Kxkfqd()->SetRow(1);
+    desk->DownCmd_Click();
+    desk->DjCmd_Click();
+    ASSERT_TRUE(RzdjFrm::Loaded());
+    RzdjFrm& form = RzdjFrm::Instance();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.ShownFor(), RegistrationOwner::CheckIn);
+    RegistrationBuffer buffer(RegistrationOwner::CheckIn, form.Registration(RegistrationOwner::CheckIn));
+    ASSERT_EQ(buffer.roomCount(), 1);
+    EXPECT_EQ(buffer.roomName(1), QStringLiteral("201"));
+    EXPECT_EQ(buffer.guestCount(1), 2);
+
+    // Giving the room back prunes the registration at once.
+    form.hide();
+    desk->Yxkfqd()->SetRow(1);
+    desk->UpCmd_Click();
+    EXPECT_TRUE(form.Registration(RegistrationOwner::CheckIn).isEmpty());
+}
+
+TEST_F(RzjdFrmTest, TheCommitStoresTheChosenRoomAndRefreshesTheLists)
+{
+    open();
+    desk->Kxkfqd()->SetRow(1);
+    desk->DownCmd_Click();
+    RzdjFrm& form = RzdjFrm::Instance(&store);
+    form.SetRegistration(RegistrationOwner::CheckIn,
+                         SetTagValue(QString(), "201",
+                                     SetTagValue(SetTagValue(QString(), "客人01", Complete("甲", "201", 1)), "客人02",
+                                                 Complete("乙", "201", 2))));
+    desk->QrCmd_Click();
+    EXPECT_EQ(recordOf("201", "住客数"), QStringLiteral("2"));
+    EXPECT_EQ(recordOf("201", "房态"), QStringLiteral("包房"));
+    EXPECT_EQ(folios.entered.size(), 1);
+    EXPECT_TRUE(form.Registration(RegistrationOwner::CheckIn).isEmpty());
+    // The full room is no longer offered; nothing stays chosen.
+    EXPECT_EQ(Column(*desk->Kxkfqd(), 0, 0), QStringList({"房间号", "203"}));
+    EXPECT_EQ(desk->Yxkfqd()->Rows(), 1);
+    EXPECT_FALSE(desk->Busy());
+    EXPECT_TRUE(desk->QrCmd()->isEnabled());
+}
+
+}  // namespace
