@@ -4,11 +4,13 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/Ftxxfrm.h"
 #include "client/frontdesk/ui/RzdjFrm.h"
@@ -17,6 +19,7 @@
 #include "shared/text/TaggedText.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -336,7 +339,15 @@ void RzjdFrm::QrCmd_Click()
         left.append(room.room);
     SetBusy(false);
     if (result == CheckInCommit::Result::Done) {
-        FreshCmd_Click();
+        if (Parameters().option(QStringLiteral("AutoFy")) != 0) {
+            m_choice.keepChosen({});
+            ShowLists(-1, -1);
+            hide();
+            // The charges window belongs to the main menu, not to the desk.
+            ChargesLauncher().OpenCharges(form.Jzh->currentText(), nullptr);
+        } else {
+            FreshCmd_Click();
+        }
         return;
     }
     if (result == CheckInCommit::Result::Stopped) {

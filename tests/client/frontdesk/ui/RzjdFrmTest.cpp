@@ -3,6 +3,7 @@
 // commit storing them.
 #include "client/core/AppPaths.h"
 #include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
@@ -14,8 +15,10 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingFolioRegister.h"
+#include "tests/support/RecordingFrontdeskSeams.h"
 #include "tests/support/RecordingMessageSink.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -182,6 +185,36 @@ TEST_F(RzjdFrmTest, TheCommitStoresTheChosenRoomAndRefreshesTheLists)
     EXPECT_EQ(desk->Yxkfqd()->Rows(), 1);
     EXPECT_FALSE(desk->Busy());
     EXPECT_TRUE(desk->QrCmd()->isEnabled());
+}
+
+TEST_F(RzjdFrmTest, WithTheChargesHandOffTheDeskHidesAndTheLauncherGetsTheFolioShownLast)
+{
+    RecordingChargesLauncher launcher;
+    const int before = Parameters().option(QStringLiteral("AutoFy"));
+    ASSERT_TRUE(Parameters().setOption(QStringLiteral("AutoFy"), true));
+    open();
+    desk->show();
+    desk->Kxkfqd()->SetRow(1);
+    desk->DownCmd_Click();
+    desk->DjCmd_Click();
+    RzdjFrm& form = RzdjFrm::Instance();
+    QString second = Complete("乙", "201", 2);
+    second = SetTagValue(second, "结账号", "241001090002");
+    form.SetRegistration(RegistrationOwner::CheckIn,
+                         SetTagValue(QString(), "201",
+                                     SetTagValue(SetTagValue(QString(), "客人01", Complete("甲", "201", 1)), "客人02",
+                                                 second)));
+    form.SetForm(1, 2);
+    const QString shown = form.Jzh->currentText();
+    desk->QrCmd_Click();
+    Parameters().setOption(QStringLiteral("AutoFy"), before != 0);
+
+    EXPECT_EQ(recordOf("201", "住客数"), QStringLiteral("2"));
+    EXPECT_FALSE(desk->isVisible());
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_EQ(launcher.opened.at(0).folio, shown);
+    EXPECT_EQ(shown, QStringLiteral("241001090002"));
+    EXPECT_EQ(desk->Yxkfqd()->Rows(), 1);
 }
 
 }  // namespace
