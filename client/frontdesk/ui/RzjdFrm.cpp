@@ -2,10 +2,12 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/GridSort.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/devices/ui/ShowStoredPhoto.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
@@ -17,6 +19,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -44,6 +47,24 @@ const QStringList kHeaders = {
 };
 constexpr int kTypeCol = 3;
 constexpr int kPriceCol = 7;
+constexpr int kPhotoCol = 8;
+constexpr int kPhotoWidth = 2880;
+constexpr int kPhotoHeight = 2160;
+
+// The index in the rows of the room a grid row shows: a header click may
+// have put the grid in another order than the lists'. -1 for none.
+int IndexOf(const QList<RoomRow>& rows, const FlexGrid& grid)
+{
+    const int row = grid.Row();
+    if (row < 1 || row >= grid.Rows())
+        return -1;
+    const QString room = grid.TextMatrix(row, 0);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).room == room)
+            return i;
+    }
+    return -1;
+}
 
 void LayOut(FlexGrid& grid)
 {
@@ -174,8 +195,19 @@ RzjdFrm::RzjdFrm(ProtocolApi& api, LoginState& login, QWidget* owner)
     connect(m_qrCmd, &QAbstractButton::clicked, this, &RzjdFrm::QrCmd_Click);
     connect(m_ftCmd, &QAbstractButton::clicked, this, &RzjdFrm::FtCmd_Click);
     connect(m_jgbCmd, &QAbstractButton::clicked, this, &RzjdFrm::JgbCmd_Click);
-    connect(m_kxkfqd, &FlexGrid::DblClick, this, &RzjdFrm::DownCmd_Click);
-    connect(m_yxkfqd, &FlexGrid::DblClick, this, &RzjdFrm::UpCmd_Click);
+    connect(m_kxkfqd, &FlexGrid::DblClick, this, [this] {
+        if (m_kxkfqd->MouseRow() > 0)
+            DownCmd_Click();
+    });
+    connect(m_yxkfqd, &FlexGrid::DblClick, this, [this] {
+        if (m_yxkfqd->MouseRow() > 0)
+            UpCmd_Click();
+    });
+    connect(m_kxkfqd, &FlexGrid::Click, this, &RzjdFrm::Kxkfqd_Click);
+    connect(m_yxkfqd, &FlexGrid::Click, this, [this] {
+        if (m_yxkfqd->MouseRow() == 0)
+            SortGridByHeader(*m_yxkfqd);
+    });
     connect(m_timer1, &QTimer::timeout, this, &RzjdFrm::Timer1_Timer);
     // Pruning follows every change of the chosen rooms at once, so a room
     // given back is never committed, whatever the counters show.
@@ -264,17 +296,19 @@ void RzjdFrm::ShowLists(int vacantRow, int chosenRow)
 
 void RzjdFrm::DownCmd_Click()
 {
-    if (m_busy || m_kxkfqd->Row() < 1)
+    const int index = IndexOf(m_choice.vacant(), *m_kxkfqd);
+    if (m_busy || index < 0)
         return;
-    const int next = m_choice.choose(m_kxkfqd->Row() - 1);
+    const int next = m_choice.choose(index);
     ShowLists(next, -1);
 }
 
 void RzjdFrm::UpCmd_Click()
 {
-    if (m_busy || m_yxkfqd->Row() < 1)
+    const int index = IndexOf(m_choice.chosen(), *m_yxkfqd);
+    if (m_busy || index < 0)
         return;
-    const int next = m_choice.giveBack(m_yxkfqd->Row() - 1);
+    const int next = m_choice.giveBack(index);
     ShowLists(-1, next);
 }
 
@@ -354,6 +388,29 @@ void RzjdFrm::QrCmd_Click()
         m_choice.keepChosen(left);
         ShowLists(-1, -1);
     }
+}
+
+void RzjdFrm::Kxkfqd_Click()
+{
+    if (m_kxkfqd->MouseRow() == 0) {
+        SortGridByHeader(*m_kxkfqd);
+        return;
+    }
+    const int row = m_kxkfqd->Row();
+    if (m_busy || row < 1 || row >= m_kxkfqd->Rows())
+        return;
+    SetBusy(true);
+    m_imgZp->clear();
+    const QString photo = m_kxkfqd->TextMatrix(row, kPhotoCol);
+    StoredPhoto shown = StoredPhoto::None;
+    if (!photo.isEmpty())
+        shown = ShowStoredPhoto(m_api, m_imgZp, ParaTexts().Text(QStringLiteral("KfZpLj")), photo,
+                                TwipsBox{0, 0, kPhotoWidth, kPhotoHeight});
+    SetBusy(false);
+    if (shown == StoredPhoto::Failed)
+        tavo::ui::Messages().showMessage(QStringLiteral("照片文件读取失败，若需要查看，请再次点击本行！"),
+                                         QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Warning, this);
 }
 
 void RzjdFrm::FtCmd_Click()

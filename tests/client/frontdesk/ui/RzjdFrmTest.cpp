@@ -143,6 +143,35 @@ TEST_F(RzjdFrmTest, ChoosingAndGivingBackMoveWholeRowsAndTheCountersFollow)
     EXPECT_EQ(desk->Yxnum()->text(), QStringLiteral("1"));
 }
 
+TEST_F(RzjdFrmTest, ARoomIsChosenByTheNumberItsRowShowsWhateverTheGridsOrder)
+{
+    open();
+    FlexGrid& vacant = *desk->Kxkfqd();
+    vacant.SetRow(1);
+    vacant.SetRowSel(vacant.Rows() - 1);
+    vacant.SetCol(0);
+    vacant.Sort(2);  // descending, as a header click may leave it
+    ASSERT_EQ(Column(vacant, 0, 0), QStringList({"房间号", "203", "201"}));
+    vacant.SetRow(1);
+    desk->DownCmd_Click();
+    EXPECT_EQ(Column(*desk->Yxkfqd(), 0, 0), QStringList({"房间号", "203"}));
+    EXPECT_EQ(Column(vacant, 0, 0), QStringList({"房间号", "201"}));
+}
+
+TEST_F(RzjdFrmTest, AFailedRoomPhotoIsToldAndTheDeskStaysUsable)
+{
+    store.removeDatabase(kRoomDb);
+    store.putItem(kRoomDb, kRoomItem, {{"201", Room("201", 2, 0, "空房") + "<照片>201_a.jpg</照片>"}});
+    open();
+    desk->Kxkfqd()->SetRow(1);
+    desk->Kxkfqd_Click();
+    ASSERT_FALSE(sink.calls.isEmpty());
+    EXPECT_EQ(sink.calls.last().text, QStringLiteral("照片文件读取失败，若需要查看，请再次点击本行！"));
+    EXPECT_EQ(sink.calls.last().title, QStringLiteral("提示"));
+    EXPECT_FALSE(desk->Busy());
+    EXPECT_TRUE(desk->DjCmd()->isEnabled());
+}
+
 TEST_F(RzjdFrmTest, RegistrationOpensTheFormWithABlockForEveryBedOfTheChosenRooms)
 {
     open();
