@@ -11,6 +11,7 @@
 #include "client/frontdesk/ui/RzjdFrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
@@ -66,6 +67,9 @@ protected:
         AppPaths::setRootForTests(root.path());
         SetParaTexts(&paras);
         SetFolioRegister(&folios);
+        // The desk refreshes after a commit unless a test ticks the hand-off.
+        autoFy = Parameters().option(QStringLiteral("AutoFy")) != 0;
+        Parameters().setOption(QStringLiteral("AutoFy"), false);
         store.putItem(kCategories, QStringLiteral("可售房态"),
                       {{"记录01", "<内容>空房</内容>"}, {"记录02", "<内容>包房</内容>"}});
         store.putItem(kCategories, QStringLiteral("客房类型"), {{"记录01", "<内容>大床房</内容>\r\n<房价>288</房价>"}});
@@ -83,6 +87,7 @@ protected:
         if (Fjxxfrm::Loaded())
             Fjxxfrm::RequestUnload();
         SetFolioRegister(nullptr);
+        Parameters().setOption(QStringLiteral("AutoFy"), autoFy);
         SetParaTexts(nullptr);
         AppPaths::clearRunTempDir();
         AppPaths::setRootForTests(QString());
@@ -101,6 +106,7 @@ protected:
     MemoryLoginState login;
     RecordingFolioRegister folios;
     std::unique_ptr<RzjdFrm> desk;
+    bool autoFy = false;
 };
 
 TEST_F(RzjdFrmTest, ListsTheRoomsWithFreeBedsOfTheAllowedStatusesWithTheirPrices)
@@ -196,6 +202,7 @@ TEST_F(RzjdFrmTest, RegistrationOpensTheFormWithABlockForEveryBedOfTheChosenRoom
 
 TEST_F(RzjdFrmTest, TheCommitStoresTheChosenRoomAndRefreshesTheLists)
 {
+    RecordingChargesLauncher launcher;
     open();
     desk->Kxkfqd()->SetRow(1);
     desk->DownCmd_Click();
@@ -214,12 +221,47 @@ TEST_F(RzjdFrmTest, TheCommitStoresTheChosenRoomAndRefreshesTheLists)
     EXPECT_EQ(desk->Yxkfqd()->Rows(), 1);
     EXPECT_FALSE(desk->Busy());
     EXPECT_TRUE(desk->QrCmd()->isEnabled());
+    EXPECT_TRUE(launcher.opened.isEmpty());
+}
+
+TEST_F(RzjdFrmTest, WhileTheCommitRunsTheButtonsAndGridsAreDisabledAndClosingIsRefused)
+{
+    open();
+    desk->show();
+    desk->Kxkfqd()->SetRow(1);
+    desk->DownCmd_Click();
+    RzdjFrm::Instance(&store).SetRegistration(
+        RegistrationOwner::CheckIn, SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", Complete("甲", "201", 1))));
+    int seen = 0;
+    bool closed = true;
+    QList<bool> enabled;
+    store.interceptor = [&](const FakeRvlStore::Request& request) -> std::optional<QString> {
+        if ((request.command == tavo::protocol::cmd::kSetRecord || request.command == tavo::protocol::cmd::kReplaceRecord) &&
+            seen++ == 0) {
+            closed = desk->close();
+            for (QWidget* w : {static_cast<QWidget*>(desk->QrCmd()), static_cast<QWidget*>(desk->DjCmd()),
+                               static_cast<QWidget*>(desk->FreshCmd()), static_cast<QWidget*>(desk->DownCmd()),
+                               static_cast<QWidget*>(desk->UpCmd()), static_cast<QWidget*>(desk->Kxkfqd()),
+                               static_cast<QWidget*>(desk->Yxkfqd())})
+                enabled.append(w->isEnabled());
+        }
+        return std::nullopt;
+    };
+    desk->QrCmd_Click();
+    store.interceptor = nullptr;
+
+    ASSERT_GT(seen, 0);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(enabled, QList<bool>(7, false));
+    EXPECT_EQ(recordOf("201", "住客数"), QStringLiteral("1"));
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_TRUE(desk->QrCmd()->isEnabled());
+    EXPECT_TRUE(desk->close());
 }
 
 TEST_F(RzjdFrmTest, WithTheChargesHandOffTheDeskHidesAndTheLauncherGetsTheFolioShownLast)
 {
     RecordingChargesLauncher launcher;
-    const int before = Parameters().option(QStringLiteral("AutoFy"));
     ASSERT_TRUE(Parameters().setOption(QStringLiteral("AutoFy"), true));
     open();
     desk->show();
@@ -236,7 +278,6 @@ TEST_F(RzjdFrmTest, WithTheChargesHandOffTheDeskHidesAndTheLauncherGetsTheFolioS
     form.SetForm(1, 2);
     const QString shown = form.Jzh->currentText();
     desk->QrCmd_Click();
-    Parameters().setOption(QStringLiteral("AutoFy"), before != 0);
 
     EXPECT_EQ(recordOf("201", "住客数"), QStringLiteral("2"));
     EXPECT_FALSE(desk->isVisible());
