@@ -17,6 +17,7 @@
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QDirIterator>
@@ -31,58 +32,17 @@ using tavo::ui::RecordingMessageSink;
 namespace {
 
 // The client's procedures, with a hook run before each CreateItem.
-class HookedApi final : public ProtocolApi {
+class HookedApi final : public ForwardingProtocolApi {
 public:
-    explicit HookedApi(ProtocolApi& inner) : m_inner(inner) {}
+    using ForwardingProtocolApi::ForwardingProtocolApi;
     std::function<void(const QString& item)> beforeCreateItem;
 
-    QString ReadRecord(const QString& d, const QString& i, const QString& k) override { return m_inner.ReadRecord(d, i, k); }
-    QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
-    {
-        return m_inner.ReadRecordBuffered(d, i, k);
-    }
-    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return m_inner.WriteRecord(d, i, k, v);
-    }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return m_inner.ReplaceRecord(d, i, k, v);
-    }
-    int DeleteRecord(const QString& d, const QString& i, const QString& k) override { return m_inner.DeleteRecord(d, i, k); }
-    int CreateDatabase(const QString& d) override { return m_inner.CreateDatabase(d); }
     int CreateItem(const QString& d, const QString& i, const QString& v) override
     {
         if (beforeCreateItem)
             beforeCreateItem(i);
-        return m_inner.CreateItem(d, i, v);
+        return ForwardingProtocolApi::CreateItem(d, i, v);
     }
-    int DeleteItem(const QString& d, const QString& i) override { return m_inner.DeleteItem(d, i); }
-    QString GetItemName(const QString& d, int n) override { return m_inner.GetItemName(d, n); }
-    QString GetRecordName(const QString& d, const QString& i, int n) override { return m_inner.GetRecordName(d, i, n); }
-    QString GetDatabaseName(const QString& f, const QString& p, int n) override { return m_inner.GetDatabaseName(f, p, n); }
-    QString CheckDatabase(const QString& d, int code) override { return m_inner.CheckDatabase(d, code); }
-    QString FindRecords(const QString& d, const QString& i, const QString& r, const QString& o, const QString& e,
-                        int n) override
-    {
-        return m_inner.FindRecords(d, i, r, o, e, n);
-    }
-    QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
-    {
-        return m_inner.QueryRecords(d, i, c, n);
-    }
-    QString FindRecordsInText(const QString& t, const QString& q, int n) override
-    {
-        return m_inner.FindRecordsInText(t, q, n);
-    }
-    int DownloadFile(const QString& s, const QString& l) override { return m_inner.DownloadFile(s, l); }
-    int UploadFile(const QString& l, const QString& s) override { return m_inner.UploadFile(l, s); }
-    QString GetServerDate() override { return m_inner.GetServerDate(); }
-    QString GetServerTime() override { return m_inner.GetServerTime(); }
-    void YieldEvents() override { m_inner.YieldEvents(); }
-
-private:
-    ProtocolApi& m_inner;
 };
 
 class frmYDE2ETest : public ::testing::Test {
