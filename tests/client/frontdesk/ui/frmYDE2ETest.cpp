@@ -1,7 +1,7 @@
 // The reservation window against the in-process server: what lands in the
 // reservation database file, and a record another desk writes under the same
 // number meanwhile.
-#include "tests/client/core/ClientTestSupport.h"
+#include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/core/AppPaths.h"
@@ -45,16 +45,13 @@ public:
     }
 };
 
-class frmYDE2ETest : public ::testing::Test {
+class frmYDE2ETest : public FrontdeskServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        AppPaths::setRootForTests(QDir(root.path()).filePath(QStringLiteral("client")));
-        SetParaTexts(&paras);
-        ASSERT_TRUE(server.start());
-        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+        FrontdeskServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         const QString categories = CategoryDatabase();
         client.api.CreateDatabase(categories);
         client.api.CreateItem(categories, kRoomTypeCategory, QString());
@@ -77,8 +74,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        SetParaTexts(nullptr);
-        AppPaths::setRootForTests(QString());
+        FrontdeskServerTest::TearDown();
     }
     QString reservations() const
     {
@@ -105,10 +101,6 @@ protected:
                 ClickCell(*window->KfQd(), r, 0);
     }
 
-    QTemporaryDir root;
-    ParameterTextMap paras;
-    TestServer server;
-    TestClient client;
     HookedApi api{client.api};
     LoginSession session;
     RecordingMessageSink sink;
