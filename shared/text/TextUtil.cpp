@@ -195,6 +195,10 @@ bool IsWritableRecord(const QString& item, const QString& key, const QString& va
 {
     if (!IsWritableTagName(item) || !IsWritableTagName(key))
         return false;
+    // A record named as its item would close the item at the record's end,
+    // leaving the item's later records outside it.
+    if (!item.isEmpty() && key == item)
+        return false;
     if (value.isEmpty())
         return true;
     if (!bareValue && value.contains(CloseTag(key)))

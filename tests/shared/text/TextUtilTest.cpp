@@ -73,6 +73,8 @@ TEST(TextUtil, TheStoresWritersRefuseWhatWouldBreakTheTags)
         {"客房", "1<1", "x", false, false},
         {"客<房", "101", "", false, false},
         {"客房", "101", "", false, true},
+        {"客房", "客房", "x", false, false},  // the record's end would end the item
+        {"客房", "客房", "", false, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsWritableRecord(QString::fromUtf8(c.item), QString::fromUtf8(c.key), QString::fromUtf8(c.value),

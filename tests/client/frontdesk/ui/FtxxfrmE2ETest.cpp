@@ -1,7 +1,7 @@
 // The room-status board against the in-process server: categories, rooms and
 // stays written over the protocol, read back by the board and by the board's
 // model without any window.
-#include "tests/client/core/ClientTestSupport.h"
+#include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
 #include "client/core/AppPaths.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
@@ -24,16 +24,13 @@ namespace {
 
 const QString kCategories = QStringLiteral("Tavo\\Flmcxx.Rvl");
 
-class FtxxfrmE2ETest : public ::testing::Test {
+class FtxxfrmE2ETest : public FrontdeskServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        AppPaths::setRootForTests(QDir(root.path()).filePath(QStringLiteral("client")));
-        SetParaTexts(&paras);
-        ASSERT_TRUE(server.start());
-        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+        FrontdeskServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         login.setUserName(QStringLiteral("管理员"));
         ASSERT_EQ(client.api.CreateDatabase(kCategories), 0);
         entries(QStringLiteral("客房类型"), {{1, "<内容>标间</内容>"}});
@@ -41,8 +38,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        SetParaTexts(nullptr);
-        AppPaths::setRootForTests(QString());
+        FrontdeskServerTest::TearDown();
     }
     void entries(const QString& category, const QList<QPair<int, QString>>& list)
     {
@@ -85,10 +81,6 @@ protected:
         return *window;
     }
 
-    QTemporaryDir root;
-    ParameterTextMap paras;
-    TestServer server;
-    TestClient client;
     MemoryLoginState login;
     RecordingMessageSink sink;
     std::unique_ptr<Ftxxfrm> window;

@@ -1,6 +1,6 @@
 // The room set-up window against the in-process server: what lands in the
 // room database file and in the file store.
-#include "tests/client/core/ClientTestSupport.h"
+#include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
 #include "client/core/AppPaths.h"
 #include "client/core/ProtocolApi.h"
@@ -38,24 +38,20 @@ public:
     }
 };
 
-class RoomSetE2ETest : public ::testing::Test {
+class RoomSetE2ETest : public FrontdeskServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        AppPaths::setRootForTests(QDir(root.path()).filePath(QStringLiteral("client")));
-        SetParaTexts(&paras);
-        ASSERT_TRUE(server.start());
-        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+        FrontdeskServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         window = std::make_unique<RoomSet>(api, login);
         window->show();
     }
     void TearDown() override
     {
         window.reset();
-        SetParaTexts(nullptr);
-        AppPaths::setRootForTests(QString());
+        FrontdeskServerTest::TearDown();
     }
     QByteArray roomFile() const
     {
@@ -81,10 +77,6 @@ protected:
         return path;
     }
 
-    QTemporaryDir root;
-    ParameterTextMap paras;
-    TestServer server;
-    TestClient client;
     TimingOutReads api{client.api};
     MemoryLoginState login;
     RecordingMessageSink sink;

@@ -1,7 +1,7 @@
 // The reservation window against the in-process server: what lands in the
 // reservation database file, and a record another desk writes under the same
 // number meanwhile.
-#include "tests/client/core/ClientTestSupport.h"
+#include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/core/AppPaths.h"
@@ -17,6 +17,7 @@
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QDirIterator>
@@ -31,70 +32,26 @@ using tavo::ui::RecordingMessageSink;
 namespace {
 
 // The client's procedures, with a hook run before each CreateItem.
-class HookedApi final : public ProtocolApi {
+class HookedApi final : public ForwardingProtocolApi {
 public:
-    explicit HookedApi(ProtocolApi& inner) : m_inner(inner) {}
+    using ForwardingProtocolApi::ForwardingProtocolApi;
     std::function<void(const QString& item)> beforeCreateItem;
 
-    QString ReadRecord(const QString& d, const QString& i, const QString& k) override { return m_inner.ReadRecord(d, i, k); }
-    QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
-    {
-        return m_inner.ReadRecordBuffered(d, i, k);
-    }
-    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return m_inner.WriteRecord(d, i, k, v);
-    }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return m_inner.ReplaceRecord(d, i, k, v);
-    }
-    int DeleteRecord(const QString& d, const QString& i, const QString& k) override { return m_inner.DeleteRecord(d, i, k); }
-    int CreateDatabase(const QString& d) override { return m_inner.CreateDatabase(d); }
     int CreateItem(const QString& d, const QString& i, const QString& v) override
     {
         if (beforeCreateItem)
             beforeCreateItem(i);
-        return m_inner.CreateItem(d, i, v);
+        return ForwardingProtocolApi::CreateItem(d, i, v);
     }
-    int DeleteItem(const QString& d, const QString& i) override { return m_inner.DeleteItem(d, i); }
-    QString GetItemName(const QString& d, int n) override { return m_inner.GetItemName(d, n); }
-    QString GetRecordName(const QString& d, const QString& i, int n) override { return m_inner.GetRecordName(d, i, n); }
-    QString GetDatabaseName(const QString& f, const QString& p, int n) override { return m_inner.GetDatabaseName(f, p, n); }
-    QString CheckDatabase(const QString& d, int code) override { return m_inner.CheckDatabase(d, code); }
-    QString FindRecords(const QString& d, const QString& i, const QString& r, const QString& o, const QString& e,
-                        int n) override
-    {
-        return m_inner.FindRecords(d, i, r, o, e, n);
-    }
-    QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
-    {
-        return m_inner.QueryRecords(d, i, c, n);
-    }
-    QString FindRecordsInText(const QString& t, const QString& q, int n) override
-    {
-        return m_inner.FindRecordsInText(t, q, n);
-    }
-    int DownloadFile(const QString& s, const QString& l) override { return m_inner.DownloadFile(s, l); }
-    int UploadFile(const QString& l, const QString& s) override { return m_inner.UploadFile(l, s); }
-    QString GetServerDate() override { return m_inner.GetServerDate(); }
-    QString GetServerTime() override { return m_inner.GetServerTime(); }
-    void YieldEvents() override { m_inner.YieldEvents(); }
-
-private:
-    ProtocolApi& m_inner;
 };
 
-class frmYDE2ETest : public ::testing::Test {
+class frmYDE2ETest : public FrontdeskServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        AppPaths::setRootForTests(QDir(root.path()).filePath(QStringLiteral("client")));
-        SetParaTexts(&paras);
-        ASSERT_TRUE(server.start());
-        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-        ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
+        FrontdeskServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         const QString categories = CategoryDatabase();
         client.api.CreateDatabase(categories);
         client.api.CreateItem(categories, kRoomTypeCategory, QString());
@@ -117,8 +74,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        SetParaTexts(nullptr);
-        AppPaths::setRootForTests(QString());
+        FrontdeskServerTest::TearDown();
     }
     QString reservations() const
     {
@@ -145,10 +101,6 @@ protected:
                 ClickCell(*window->KfQd(), r, 0);
     }
 
-    QTemporaryDir root;
-    ParameterTextMap paras;
-    TestServer server;
-    TestClient client;
     HookedApi api{client.api};
     LoginSession session;
     RecordingMessageSink sink;
