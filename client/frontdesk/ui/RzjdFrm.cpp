@@ -15,6 +15,7 @@
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/Ftxxfrm.h"
+#include "client/frontdesk/ui/RegistrationSheet.h"
 #include "client/frontdesk/ui/RzdjFrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -193,6 +194,7 @@ RzjdFrm::RzjdFrm(ProtocolApi& api, LoginState& login, QWidget* owner)
     connect(m_upCmd, &QAbstractButton::clicked, this, &RzjdFrm::UpCmd_Click);
     connect(m_djCmd, &QAbstractButton::clicked, this, &RzjdFrm::DjCmd_Click);
     connect(m_qrCmd, &QAbstractButton::clicked, this, &RzjdFrm::QrCmd_Click);
+    connect(m_dyCmd, &QAbstractButton::clicked, this, &RzjdFrm::DyCmd_Click);
     connect(m_ftCmd, &QAbstractButton::clicked, this, &RzjdFrm::FtCmd_Click);
     connect(m_jgbCmd, &QAbstractButton::clicked, this, &RzjdFrm::JgbCmd_Click);
     connect(m_kxkfqd, &FlexGrid::DblClick, this, [this] {
@@ -388,6 +390,15 @@ void RzjdFrm::QrCmd_Click()
         m_choice.keepChosen(left);
         ShowLists(-1, -1);
     }
+}
+
+void RzjdFrm::DyCmd_Click()
+{
+    if (m_busy || ChosenRooms().isEmpty())
+        return;
+    RzdjFrm& form = RzdjFrm::Instance(&m_api);
+    const RegistrationBuffer buffer(RegistrationOwner::CheckIn, form.Registration(RegistrationOwner::CheckIn));
+    PrintRegistrationSheet(m_api, m_login, buffer);
 }
 
 void RzjdFrm::Kxkfqd_Click()

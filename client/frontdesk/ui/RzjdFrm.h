@@ -55,6 +55,7 @@ public:
     void UpCmd_Click();
     void DjCmd_Click();
     void QrCmd_Click();
+    void DyCmd_Click();
     void Kxkfqd_Click();
     void FtCmd_Click();
     void JgbCmd_Click();
