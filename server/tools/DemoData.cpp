@@ -56,6 +56,8 @@ const Category kCategories[] = {
       {u"维修", u"WX", {{u"颜色", u"8421504"}}},
       {u"脏房", u"ZF", {{u"颜色", u"65535"}}}}},
     {u"入住房态", {{u"住人", u"ZR"}, {u"包房", u"BF"}, {u"钟点", u"ZD"}}},
+    // The statuses whose rooms the check-in desk offers.
+    {u"可售房态", {{u"空房", u"KF"}, {u"住人", u"ZR"}, {u"包房", u"BF"}}},
 };
 
 // A few rooms of those types, as the room set-up window writes them.
@@ -205,6 +207,43 @@ QString DepositFormatDatabaseText()
            QStringLiteral("</宾客押金凭证>") + kLineEnd;
 }
 
+// A small guest registration sheet: a caption, labels, and the data cells the
+// check-in desk fills (35 rooms, 37 date, 34 folio, 00 name, 06 document,
+// 54 receptionist) left blank.
+QString RegistrationSheetDatabaseText()
+{
+    const QString paper = StoredRecord(QStringLiteral("纸宽"), QStringLiteral("21")) +
+                          StoredRecord(QStringLiteral("纸高"), QStringLiteral("14.8"));
+    const QString title = Section({{u"默认字体", u"黑体"}, {u"默认字号", u"16"}, {u"高度", u"1.5"}},
+                                  {Cell(QStringLiteral("00"), {{u"左边界", u"5"},
+                                                               {u"上边界", u"0.2"},
+                                                               {u"单元宽", u"8"},
+                                                               {u"单元高", u"1"},
+                                                               {u"方式", u"居中"},
+                                                               {u"文本", u"旅客住宿登记单"}})});
+    QStringList cells;
+    const struct {
+        const char16_t* number;
+        const char16_t* left;
+        const char16_t* top;
+        const char16_t* text;
+    } layout[] = {{u"42", u"1", u"0", u"房号"},   {u"35", u"3.5", u"0", u""},  {u"43", u"11", u"0", u"日期"},
+                  {u"37", u"13.5", u"0", u""},    {u"44", u"1", u"1", u"姓名"}, {u"00", u"3.5", u"1", u""},
+                  {u"46", u"11", u"1", u"结账号"}, {u"34", u"13.5", u"1", u""}, {u"45", u"1", u"2", u"证件号码"},
+                  {u"06", u"3.5", u"2", u""},     {u"47", u"11", u"2", u"接待"}, {u"54", u"13.5", u"2", u""}};
+    for (const auto& c : layout)
+        cells << Cell(QString::fromUtf16(c.number), {{u"左边界", c.left},
+                                                     {u"上边界", c.top},
+                                                     {u"单元宽", u"6"},
+                                                     {u"单元高", u"0.8"},
+                                                     {u"方式", u"左对齐"},
+                                                     {u"文本", c.text}});
+    const QString body = Section({{u"默认字体", u"宋体"}, {u"默认字号", u"12"}, {u"高度", u"3"}}, cells);
+    return Description() + QStringLiteral("<纸张>") + kLineEnd + paper + QStringLiteral("</纸张>") + kLineEnd +
+           QStringLiteral("<旅客住宿登记单>") + kLineEnd + StoredRecord(QStringLiteral("标题"), title) +
+           StoredRecord(QStringLiteral("表芯"), body) + QStringLiteral("</旅客住宿登记单>") + kLineEnd;
+}
+
 bool WriteDatabaseIfMissing(const QString& serverDir, const QString& folder, const QString& file,
                             const QString& text, QTextStream& out)
 {
@@ -235,6 +274,9 @@ bool MakeDemoData(const QString& serverDir, QTextStream& out)
 {
     bool ok = WriteDatabaseIfMissing(serverDir, kCategoryFolder, kCategoryFile, CategoryDatabaseText(), out);
     ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kDepositFormatFile, DepositFormatDatabaseText(), out) &&
+         ok;
+    ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kRegistrationSheetFile, RegistrationSheetDatabaseText(),
+                                out) &&
          ok;
     ok = WriteDatabaseIfMissing(serverDir, kRoomFolder, kRoomFile, RoomDatabaseText(), out) && ok;
     return ok;

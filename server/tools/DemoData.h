@@ -15,6 +15,7 @@ inline const QString kCategoryFolder = QStringLiteral("Tavo");
 inline const QString kCategoryFile = QStringLiteral("Flmcxx.Rvl");
 inline const QString kFormatFolder = QStringLiteral("dygs");
 inline const QString kDepositFormatFile = QStringLiteral("bkyjpz.Rvl");
+inline const QString kRegistrationSheetFile = QStringLiteral("lkzsdjb.Rvl");
 inline const QString kRoomFolder = QStringLiteral("kfxx");
 inline const QString kRoomFile = QStringLiteral("Kfjbxx.Rvl");
 

@@ -168,6 +168,13 @@ void FakeRvlStore::scriptReply(const QString& command, const QString& reply, int
     m_scripts[command].append({reply, times});
 }
 
+void FakeRvlStore::scriptReplyAfterServing(const QString& command, const QString& reply, int times)
+{
+    if (times == 0)
+        return;
+    m_scripts[command].append({reply, times, true});
+}
+
 int FakeRvlStore::requestCount(const QString& command) const
 {
     int n = 0;
@@ -198,6 +205,8 @@ QString FakeRvlStore::exchange(const QString& command, const Args& args, const s
     if (scripts != m_scripts.end() && !scripts->isEmpty()) {
         Script& script = scripts->first();
         const QString reply = script.reply;
+        if (script.serveFirst)
+            serve();
         if (script.times > 0 && --script.times == 0)
             scripts->removeFirst();
         return reply;

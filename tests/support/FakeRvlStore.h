@@ -88,6 +88,10 @@ public:
     // The next `times` requests of that command word (times < 0: every one
     // from now on) get the reply instead of being served.
     void scriptReply(const QString& command, const QString& reply, int times = 1);
+    // As scriptReply, but the store serves each of those requests first (and
+    // changes) before the reply answers it: a reply lost after the store
+    // changed.
+    void scriptReplyAfterServing(const QString& command, const QString& reply, int times = 1);
     // Consulted after the scripted replies: a reply returned here answers the
     // request instead of the store.
     std::function<std::optional<QString>(const Request&)> interceptor;
@@ -128,6 +132,7 @@ private:
     struct Script {
         QString reply;
         int times = 0;
+        bool serveFirst = false;
     };
 
     using Args = QList<QPair<QString, QString>>;

@@ -3,7 +3,7 @@
 // libraries their tests link (hostra_frontdesk).
 #pragma once
 
-#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "tests/support/RecordingFolioRegister.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 
 #include <QList>
@@ -13,24 +13,6 @@
 #include <QWidget>
 
 namespace hostra::test {
-
-class RecordingFolioRegister final : public FolioRegisterApi {
-public:
-    QList<QPair<QString, QString>> entered;  // (stay record, room)
-    QList<QPair<QString, QString>> removed;  // (folio, room)
-    QStringList folios;                      // what LoadJzhQd lists
-
-    RecordingFolioRegister() { SetFolioRegister(this); }
-    ~RecordingFolioRegister() override { SetFolioRegister(nullptr); }
-
-    int UpdateJzhByRmRec(const QString& stay, const QString& room) override
-    {
-        entered.append({stay, room});
-        return 0;
-    }
-    void DelRmFromJzh(const QString& folio, const QString& room) override { removed.append({folio, room}); }
-    QStringList LoadJzhQd() override { return folios; }
-};
 
 class RecordingChargesLauncher final : public ChargesWindowLauncher {
 public:

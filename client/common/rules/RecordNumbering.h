@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace hostra {
 
 // The next record number of the item (the field search with
@@ -16,13 +18,29 @@ namespace hostra {
 QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item);
 QString GetNextRecordNo(const QString& database, const QString& item);
 
-// Finds the number as GetNextRecordNo does and writes the value under it
-// with ReplaceRecord. When the number was taken meanwhile (a previous value
-// comes back), the previous value is written back at once and the next
-// number is tried, at most 20 numbers in all. Returns the number claimed, or
-// "" when none could be (also when a write is refused). A displaced value
-// that cannot be written back (after one retry) is reported through the
-// message seam and written into the operation log, never silently lost.
+enum class ClaimResult {
+    Claimed,  // the value stands under the key
+    Taken,    // the key held another value (written back, or reported)
+    Failed,   // the write was refused or its answer lost, twice
+};
+
+// Writes the value under the key with ReplaceRecord, for create-only writes.
+// A previous value means another terminal holds the key: it is written back
+// at once (Taken); one that cannot be written back (after one retry) is
+// reported through the message seam and logged, never silently lost, and
+// the value then stands under the key (Claimed). After a refused or lost
+// answer the database and the item are created and the same write is sent
+// once more; a previous value equal, as the store keeps it, to the value
+// sent is our own first write that landed (Claimed).
+ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                           const QString& key, const QString& value);
+
+// Finds the number as GetNextRecordNo does and claims it with
+// ClaimRecordKey; a taken number makes it try the next, at most 20 numbers
+// in all. Returns the number claimed, or "" when none could be (also when
+// the write fails twice). The value is built for each number tried.
+QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                          const std::function<QString(const QString& key)>& valueOf);
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                           const QString& value);
 QString ClaimNextRecordNo(const QString& database, const QString& item, const QString& value);

@@ -83,6 +83,20 @@ QString GetKfrzxx(ProtocolApi& api, const QString& room)
     return Usable(answer) ? answer : QString();
 }
 
+void SortRoomRows(QList<RoomRow>& rows)
+{
+    std::vector<std::pair<tavo::CellSortKey, RoomRow>> keyed;
+    keyed.reserve(size_t(rows.size()));
+    for (RoomRow& row : rows)
+        keyed.push_back({tavo::MakeCellSortKey(row.room, kGenericAscending), std::move(row)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return tavo::CompareCellSortKeys(a.first, b.first, kGenericAscending) < 0;
+    });
+    rows.clear();
+    for (auto& row : keyed)
+        rows.append(std::move(row.second));
+}
+
 QList<RoomRow> LoadRoomRows(ProtocolApi& api)
 {
     EnsureRoomItem(api);
@@ -90,21 +104,15 @@ QList<RoomRow> LoadRoomRows(ProtocolApi& api)
     // An error block is no list of rooms.
     if (answer.contains(kErrorMark))
         return {};
-    std::vector<std::pair<tavo::CellSortKey, RoomRow>> rows;
+    QList<RoomRow> rows;
     for (int n = 1; n <= kMaxRooms; ++n) {
         const QString room = tavo::ClientTag::GetTagNameAt(answer, n);
         if (room.isEmpty())
             break;
-        rows.push_back({tavo::MakeCellSortKey(room, kGenericAscending), {room, GetTagValue(answer, room)}});
+        rows.append({room, GetTagValue(answer, room)});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return tavo::CompareCellSortKeys(a.first, b.first, kGenericAscending) < 0;
-    });
-    QList<RoomRow> sorted;
-    sorted.reserve(qsizetype(rows.size()));
-    for (auto& row : rows)
-        sorted.append(std::move(row.second));
-    return sorted;
+    SortRoomRows(rows);
+    return rows;
 }
 
 QString RoomGridCell(const QString& header, const QString& record)

@@ -53,6 +53,8 @@ struct RoomRow {
 // numbers by value first, then the other numbers as text. Creates the
 // database and the item when they are missing; nothing when the read fails.
 QList<RoomRow> LoadRoomRows(ProtocolApi& api);
+// Puts rows in that order, keeping the order of equal numbers.
+void SortRoomRows(QList<RoomRow>& rows);
 
 // What a room list shows in the column of that header: the tag's value, or
 // for a header ending with "数" its number as "#0" ("0" for a missing, empty

@@ -5,6 +5,7 @@
 #include "client/frontdesk/ui/Ftxxfrm.h"
 #include "client/frontdesk/ui/GuestQuery.h"
 #include "client/frontdesk/ui/RoomSet.h"
+#include "client/frontdesk/ui/RzjdFrm.h"
 #include "client/frontdesk/ui/frmYD.h"
 #include "client/shell/WindowRegistry.h"
 
@@ -34,6 +35,12 @@ void RegisterFrontdesk(WindowRegistry& windows)
     windows.registerWindow(QStringLiteral("frmYD"), [](QWidget* owner) {
         auto* window = new frmYD(owner);
         // Each opening reads the reservations, floors, room types and rooms afresh.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    windows.registerWindow(QStringLiteral("RzjdFrm"), [](QWidget* owner) {
+        auto* window = new RzjdFrm(owner);
+        // Each opening lists the rooms afresh.
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;
     });

@@ -93,6 +93,9 @@ QLabel* Caption(const QString& name, const QString& text)
     return label;
 }
 
+
+}  // namespace
+
 // A stored photo name reduced to a bare name in the run's picture folder.
 QString LocalPhotoPath(const QString& stored)
 {
@@ -103,8 +106,6 @@ QString LocalPhotoPath(const QString& stored)
         return {};
     return QDir(AppPaths::runTempDir()).filePath(base);
 }
-
-}  // namespace
 
 RzdjFrm& RzdjFrm::Instance(ProtocolApi* api)
 {

@@ -26,6 +26,10 @@ class ProtocolApi;
 // What a driver lets the operator do: the check-in of one room or of
 // several (room navigation and quick registration), or the room change
 // (stay data only).
+// A stored photo name reduced to a bare name in the run's picture folder,
+// where the form keeps the photos it takes.
+QString LocalPhotoPath(const QString& stored);
+
 enum class RegistrationMode { CheckInOneRoom, CheckInRooms, RoomChange };
 
 class RzdjFrm : public QWidget {

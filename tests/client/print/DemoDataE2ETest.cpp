@@ -221,9 +221,13 @@ TEST_F(DemoDataE2E, TheFormatEditorShowsPlainValuesAsStoredAndAnUnchangedSaveKee
     {
         PrtForm form(treeStore);
         form.show();
-        ASSERT_EQ(form.FmtFile()->count(), 1);
-        EXPECT_EQ(form.FmtFile()->itemText(0).toLower(), QStringLiteral("bkyjpz.rvl"));
-        form.FmtFile()->setCurrentIndex(0);
+        // The deposit receipt's and the registration sheet's format files.
+        QStringList files;
+        for (int i = 0; i < form.FmtFile()->count(); ++i)
+            files << form.FmtFile()->itemText(i).toLower();
+        files.sort();
+        ASSERT_EQ(files, QStringList({"bkyjpz.rvl", "lkzsdjb.rvl"}));
+        form.FmtFile()->setCurrentIndex(form.FmtFile()->findText(QStringLiteral("bkyjpz.rvl"), Qt::MatchFixedString));
         form.FmtFile_Click();
         tavo::DatabaseTree* tree = form.RVLTrVw();
 

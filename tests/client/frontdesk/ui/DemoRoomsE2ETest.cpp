@@ -5,7 +5,10 @@
 #include "client/frontdesk/rules/BoardStatistics.h"
 #include "client/frontdesk/rules/PriceTable.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/print/PrtFormat.h"
+#include "client/common/rules/CategoryRules.h"
 
 #include <QProcess>
 
@@ -83,6 +86,24 @@ TEST_F(DemoRooms, TheBoardShowsTheDemoRoomsInColouredStatuses)
     EXPECT_EQ(stats.byStatus.total.Cells(), QStringList({"3", "5", "0"}));
     EXPECT_EQ(load.rows[1][kBoardStatus], "维修");
     EXPECT_EQ(load.rows[2][kBoardStatus], "空房");  // no status: the default
+}
+
+TEST_F(DemoRooms, TheCheckInDeskOffersTheVacantRoomsAndHasItsSheet)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    const QStringList sellable = ParaListEntries(client.api, CategoryDatabase(), QStringLiteral("可售房态"));
+    const QList<RoomRow> offered = LoadKxkfQd(client.api, sellable.join(QLatin1Char(',')), RoomListing::FreeBeds);
+    const QStringList formats =
+        GetPrtFormatNames(client.api, PrtFormatDatabase(QStringLiteral("DygsLj"), QStringLiteral("ZsdjFmt")));
+    SetParaTexts(nullptr);
+
+    EXPECT_EQ(sellable, QStringList({"空房", "住人", "包房"}));
+    QStringList rooms;
+    for (const RoomRow& room : offered)
+        rooms << room.room;
+    EXPECT_EQ(rooms, QStringList({"101", "201"}));  // 102 is under repair
+    EXPECT_EQ(formats, QStringList({"旅客住宿登记单"}));
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// The check-in desk's commit: checks the registration of the chosen rooms,
+// then writes it room by room (room record and stay read, photos uploaded,
+// stay record, room record, arrivals, folios), each room leaving the buffer
+// and the chosen list once it is whole. A failure stops before the next
+// room; what is left is committed by the next run, never counted twice.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/CheckInRules.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/rules/RegistrationBuffer.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace hostra {
+
+// The desk's registration: the buffer with a block for every free bed of
+// every chosen room, read from each room's current stay. A stay that cannot
+// be read is shown ("数据读取失败") and nothing is prepared (std::nullopt),
+// since a bed taken by a staying guest must never get a block.
+std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
+                                           const QList<ChosenRoom>& chosen);
+
+class CheckInCommit {
+public:
+    enum class Result {
+        NothingChosen,
+        Refused,  // a check failed (shown); nothing written
+        Stopped,  // a room failed (shown); the rooms done are out of the lists
+        Done,
+    };
+
+    // localPhotoPath turns a photo name of a block into the local file.
+    CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
+                  std::function<QString(const QString& name)> localPhotoPath);
+
+    // Commits the buffer for the chosen rooms. On return the buffer and the
+    // chosen list hold only what is still to be committed.
+    Result run(RegistrationBuffer& buffer, QList<ChosenRoom>& chosen);
+
+    // The rooms written by the last run, in order.
+    const QStringList& roomsDone() const { return m_done; }
+
+private:
+    bool commitRoom(const QString& room, const QString& element);
+    QString uploadPhotos(const QString& block);
+
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    FolioRegisterApi& m_folios;
+    std::function<QString(const QString&)> m_localPhotoPath;
+    QStringList m_done;
+    QString m_failed;
+    QStringList m_photoFailures;
+};
+
+}  // namespace hostra

@@ -1,0 +1,37 @@
+// The room lists of the check-in desk and of room change: the rooms whose
+// status is among the selected ones and that pass the list's test, in the
+// order a grid's generic ascending sort gives their numbers. The windows
+// fill their grids from these rows by the grids' headers (RoomGridCell).
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace hostra {
+
+enum class RoomListing {
+    FreeBeds,  // the desk: fewer guests than beds
+    Occupied,  // room change: at least one guest
+};
+
+// A status list as the windows build it ("空房,包房,"): the names between
+// the commas, empty pieces dropped.
+QStringList SplitStatusList(const QString& statusList);
+
+// The room's status for the lists: its 房态, "空房" when it has none.
+QString ListedStatus(const QString& record);
+
+// The room is listed: its status equals one of the names (whole names, so
+// "空闲" is not "空闲房"), and it passes the test. A status holding "空" or
+// "闲" counts no guests, whatever a stale 住客数 says.
+bool IsListedRoom(const QString& record, const QStringList& statuses, RoomListing listing);
+
+// Every listed room (at most kMaxRooms examined), sorted by number as the
+// grids sort. Nothing when the room database cannot be read.
+QList<RoomRow> LoadKxkfQd(ProtocolApi& api, const QString& statusList, RoomListing listing);
+
+}  // namespace hostra

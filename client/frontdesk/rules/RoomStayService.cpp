@@ -1,0 +1,87 @@
+#include "client/frontdesk/rules/RoomStayService.h"
+
+#include "client/common/rules/RecordNumbering.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/ui/MessageSink.h"
+
+#include <QDate>
+
+namespace hostra {
+
+void RoomStayService::ensureStayItem(const QString& room)
+{
+    // Both fail harmlessly when the database and the item exist.
+    const QString database = RoomStayDatabase(room);
+    m_api.CreateDatabase(database);
+    m_api.CreateItem(database, kRoomStayItem, QString());
+}
+
+QString RoomStayService::GetRmRec(const QString& room)
+{
+    const CheckedRead read = ReadStay(room);
+    return read.outcome == ReadOutcome::Found ? read.value : QString();
+}
+
+CheckedRead RoomStayService::ReadStay(const QString& room)
+{
+    ensureStayItem(room);
+    // The empty item name addresses the item itself, read whole.
+    return ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+}
+
+int RoomStayService::SaveRmRec(const QString& room, const QString& stay)
+{
+    return writeTwice(RoomStayDatabase(room), QString(), kRoomStayItem, stay, room,
+                      QStringLiteral("客房客人入住数据保存失败，退出系统，重新登录再试！"));
+}
+
+QString RoomStayService::GetRmJbRec(const QString& room)
+{
+    const CheckedRead read = ReadRoom(room);
+    return read.outcome == ReadOutcome::Found ? read.value : QString();
+}
+
+CheckedRead RoomStayService::ReadRoom(const QString& room)
+{
+    return ReadChecked(m_api, RoomDatabase(), kRoomItem, room);
+}
+
+int RoomStayService::SaveRmJbRec(const QString& room, const QString& record)
+{
+    return writeTwice(RoomDatabase(), kRoomItem, room, record, room,
+                      QStringLiteral("客房基本数据保存失败，退出系统，重新登录再试！"));
+}
+
+int RoomStayService::writeTwice(const QString& database, const QString& item, const QString& key,
+                                const QString& value, const QString& room, const QString& failure)
+{
+    int code = m_api.WriteRecord(database, item, key, value);
+    if (code != 0)
+        code = m_api.WriteRecord(database, item, key, value);
+    if (code != 0)
+        tavo::ui::Messages().showMessage(room + failure, QStringLiteral("严重错误"));
+    return code;
+}
+
+QString RoomStayService::ArrivalsDatabase(const QString& date)
+{
+    const QDate day = QDate::fromString(date.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return QString();
+    return ParaTexts().Text(QStringLiteral("KszlLj")) + QStringLiteral("rzjl\\") + day.toString(QStringLiteral("yyMMdd")) +
+           QStringLiteral(".rvl");
+}
+
+QString RoomStayService::SaveDtRzKrQd(const QString& block)
+{
+    const QString database = ArrivalsDatabase(tavo::GetTagValue(block, QStringLiteral("入住日期")));
+    if (database.isEmpty())
+        return QString();
+    m_api.CreateDatabase(database);
+    m_api.CreateItem(database, kArrivalItem, QString());
+    return ClaimNextRecordNo(m_api, m_login, database, kArrivalItem, block);
+}
+
+}  // namespace hostra

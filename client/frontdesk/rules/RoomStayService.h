@@ -1,0 +1,55 @@
+// A room's current stay and its room record as the check-in desk, room
+// change and check-out read and write them, and the day's arrivals.
+//
+// A room's stay is item 客人入住信息 of its own database (KfxxLj, the room
+// number, ".rvl"), read and written whole; an arrival is one record of item
+// 客人入住记录 of KszlLj "rzjl\" yyMMdd ".rvl", keyed by the next record
+// number. Writes are tried twice; a second failure is shown as "严重错误".
+#pragma once
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/core/ProtocolApi.h"
+
+#include <QString>
+
+namespace hostra {
+
+inline const QString kArrivalItem = QStringLiteral("客人入住记录");
+
+class RoomStayService {
+public:
+    RoomStayService(ProtocolApi& api, LoginState& login) : m_api(api), m_login(login) {}
+
+    // The room's stay record; "" also when it cannot be read. Creates the
+    // stay database and its item when they are missing.
+    QString GetRmRec(const QString& room);
+    // As GetRmRec, telling a failed read from an empty room.
+    CheckedRead ReadStay(const QString& room);
+    // 0 on success, else the second write's code (after the message).
+    int SaveRmRec(const QString& room, const QString& stay);
+
+    // The room's record; "" also when it is missing or cannot be read.
+    QString GetRmJbRec(const QString& room);
+    CheckedRead ReadRoom(const QString& room);
+    int SaveRmJbRec(const QString& room, const QString& record);
+
+    // Appends the guest block to the arrivals of its 入住日期 under a number
+    // no other desk can take at the same time. Returns the key, "" when the
+    // block has no usable date or the write failed (not reported: the
+    // check-in does not depend on it).
+    QString SaveDtRzKrQd(const QString& block);
+
+    // The arrivals database of a date given as "yyyy-MM-dd"; "" for another
+    // text.
+    static QString ArrivalsDatabase(const QString& date);
+
+private:
+    void ensureStayItem(const QString& room);
+    int writeTwice(const QString& database, const QString& item, const QString& key, const QString& value,
+                   const QString& room, const QString& failure);
+
+    ProtocolApi& m_api;
+    LoginState& m_login;
+};
+
+}  // namespace hostra

@@ -1,0 +1,258 @@
+// The check-in commit over the in-memory store: exactly the complete blocks,
+// staying guests untouched, room by room with a failure stopping before the
+// next room, and a second run finishing without counting twice.
+#include "client/frontdesk/rules/CheckInCommit.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
+#include "client/core/CommandExchange.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/RecordingFolioRegister.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using tavo::ClientTag::SetTagValue;
+namespace cmd = tavo::protocol::cmd;
+using Kind = tavo::ui::RecordingMessageSink::Kind;
+
+namespace {
+
+const QString kRoomDb = QStringLiteral("kfxx\\Kfjbxx.Rvl");
+
+QString Complete(const char* name, const char* room, int bed, const char* status = "包房")
+{
+    QString block;
+    const QList<QPair<QString, QString>> fields{{"房间号", QString::fromUtf8(room)},
+                                                {"客人姓名", QString::fromUtf8(name)},
+                                                {"结账号", "241001090000"},
+                                                {"床位", QString::number(bed)},
+                                                {"证件种类", "护照"},
+                                                {"证件号码", "E123"},
+                                                {"房态", QString::fromUtf8(status)},
+                                                {"确认房价", "288.00"},
+                                                {"入住日期", "2026-12-14"}};
+    for (const auto& f : fields)
+        block = SetTagValue(block, f.first, f.second);
+    return block;
+}
+
+QString Untouched(const char* room, int bed)
+{
+    return SetTagValue(SetTagValue(QString(), "房间号", QString::fromUtf8(room)), "床位", QString::number(bed));
+}
+
+class CheckInCommitTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetParaTexts(&paras); }
+    void TearDown() override { SetParaTexts(nullptr); }
+
+    void room(const char* number, int beds, int guests, const char* status = "空房")
+    {
+        const QString record = QStringLiteral("<房间号>%1</房间号><房态>%2</房态><床位数>%3</床位数><住客数>%4</住客数>")
+                                   .arg(QString::fromUtf8(number), QString::fromUtf8(status))
+                                   .arg(beds)
+                                   .arg(guests);
+        QList<QPair<QString, QString>> records;
+        if (store.hasDatabase(kRoomDb)) {
+            store.removeDatabase(kRoomDb);
+        }
+        m_rooms.append({QString::fromUtf8(number), record});
+        store.putItem(kRoomDb, kRoomItem, m_rooms);
+    }
+    QString recordOf(const char* number, const char* tag) const
+    {
+        return tavo::GetTagValue(store.record(kRoomDb, kRoomItem, QString::fromUtf8(number)).value_or(QString()),
+                                 QString::fromUtf8(tag));
+    }
+    QString stayOf(const char* number) const
+    {
+        return store.record(RoomStayDatabase(QString::fromUtf8(number)), QString(), kRoomStayItem).value_or(QString());
+    }
+    QStringList guestsIn(const QString& stay) const
+    {
+        QStringList names;
+        for (int n = 1;; ++n) {
+            const QString name = tavo::ClientTag::GetTagNameAt(stay, n);
+            if (name.isEmpty())
+                return names;
+            names << name;
+        }
+    }
+    CheckInCommit::Result commit()
+    {
+        CheckInCommit c(store, login, folios, [this](const QString& name) { return QDir(photos.path()).filePath(name); });
+        const auto result = c.run(buffer, chosen);
+        done = c.roomsDone();
+        return result;
+    }
+
+    tavo::ui::RecordingMessageSink sink;
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    test::RecordingFolioRegister folios;
+    QTemporaryDir photos;
+    RegistrationBuffer buffer{RegistrationOwner::CheckIn};
+    QList<ChosenRoom> chosen;
+    QStringList done;
+    QList<QPair<QString, QString>> m_rooms;
+};
+
+TEST_F(CheckInCommitTest, StoresExactlyTheCompleteBlocksInElementOrder)
+{
+    room("301", 3, 0);
+    const QString element = SetTagValue(SetTagValue(SetTagValue(QString(), "客人01", Complete("甲", "301", 1)), "客人02",
+                                                    Untouched("301", 2)),
+                                        "客人03", Complete("丙", "301", 3));
+    buffer.setText(SetTagValue(QString(), "301", element));
+    chosen = {{"301", "空房", "三人间", 3}};
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    EXPECT_EQ(guestsIn(stayOf("301")), QStringList({"客人01", "客人03"}));
+    EXPECT_EQ(recordOf("301", "住客数"), "2");
+    EXPECT_EQ(recordOf("301", "房态"), "包房");
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_TRUE(chosen.isEmpty());
+    const QString arrivals = QStringLiteral("kszl\\rzjl\\261214.rvl");
+    EXPECT_TRUE(store.record(arrivals, kArrivalItem, "1").value_or(QString()).contains("甲"));
+    EXPECT_TRUE(store.record(arrivals, kArrivalItem, "2").value_or(QString()).contains("丙"));
+    EXPECT_FALSE(store.record(arrivals, kArrivalItem, "3").has_value());
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).remark, "1间客房:301");
+    ASSERT_EQ(folios.entered.size(), 1);
+    EXPECT_EQ(guestsIn(folios.entered.at(0).first), QStringList({"客人01", "客人03"}));
+}
+
+TEST_F(CheckInCommitTest, AStayingGuestIsLeftAsItWas)
+{
+    room("302", 4, 1, "包房");
+    const QString staying = Complete("住客", "302", 2);
+    store.putItem(RoomStayDatabase("302"), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase("302"), QString(), kRoomStayItem, SetTagValue(QString(), "客人02", staying)), 0);
+    const QString element = SetTagValue(SetTagValue(SetTagValue(QString(), "客人01", Complete("甲", "302", 1)), "客人03",
+                                                    Complete("丙", "302", 3)),
+                                        "客人04", Complete("丁", "302", 4));
+    buffer.setText(SetTagValue(QString(), "302", element));
+    chosen = {{"302", "包房", "四人间", 4}};
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    const QString stay = stayOf("302");
+    EXPECT_EQ(guestsIn(stay), QStringList({"客人02", "客人01", "客人03", "客人04"}));
+    EXPECT_EQ(tavo::GetTagValue(stay, "客人02"), staying);
+    EXPECT_EQ(recordOf("302", "住客数"), "4");
+}
+
+TEST_F(CheckInCommitTest, AFailedStayWriteStopsAtThatRoomAndASecondRunFinishesIt)
+{
+    room("201", 1, 0);
+    room("202", 1, 0);
+    buffer.setText(SetTagValue(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", Complete("甲", "201", 1))),
+                               "202", SetTagValue(QString(), "客人01", Complete("乙", "202", 1))));
+    chosen = {{"201", "空房", "单人间", 1}, {"202", "空房", "单人间", 1}};
+    // The second room's stay write is refused twice.
+    int writes = 0;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kSetRecord && r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase("202") && ++writes <= 2)
+            return QStringLiteral("<ERROR>\r\n记录保存错误！\r\n</ERROR>\r\n");
+        return std::nullopt;
+    };
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Stopped);
+    EXPECT_EQ(done, QStringList({"201"}));
+    EXPECT_EQ(recordOf("201", "住客数"), "1");
+    EXPECT_EQ(recordOf("202", "住客数"), "0");
+    EXPECT_EQ(recordOf("202", "房态"), "空房");
+    EXPECT_EQ(RegistrationRooms(buffer.text()), QStringList({"202"}));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(login.log().at(0).remark, "1间客房:201");
+    const auto messages = sink.of(Kind::Message);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().text.contains("201"));
+    EXPECT_TRUE(messages.last().text.contains("202"));
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    EXPECT_EQ(recordOf("202", "住客数"), "1");
+    EXPECT_EQ(recordOf("201", "住客数"), "1");
+    EXPECT_TRUE(chosen.isEmpty());
+}
+
+TEST_F(CheckInCommitTest, ATimedOutRoomReadWritesNothingOfThatRoom)
+{
+    room("201", 1, 0);
+    buffer.setText(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", Complete("甲", "201", 1))));
+    chosen = {{"201", "空房", "单人间", 1}};
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    store.clearRequests();
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Stopped);
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(store.requestCount(cmd::kUpload), 0);
+    const auto messages = sink.of(Kind::Message);
+    ASSERT_GE(messages.size(), 1);
+    EXPECT_EQ(messages.first().text, "客房：201 数据读取失败，请重试！");
+    EXPECT_EQ(messages.first().title, "请重试");
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(CheckInCommitTest, PhotosGoToTheServerAndLeaveTheDisk)
+{
+    room("201", 1, 0);
+    paras.set("KrzpLj", "krzp\\");
+    QFile file(QDir(photos.path()).filePath("E123.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("JPEGDATA");
+    file.close();
+    const QString block = SetTagValue(Complete("甲", "201", 1), "证件照片", "E123.jpg");
+    buffer.setText(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", block)));
+    chosen = {{"201", "空房", "单人间", 1}};
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    EXPECT_EQ(store.file("krzp\\E123.jpg").value_or(QByteArray()), QByteArray("JPEGDATA"));
+    EXPECT_FALSE(QFile::exists(file.fileName()));
+}
+
+TEST_F(CheckInCommitTest, ABufferOfOtherRoomsIsRefused)
+{
+    room("201", 1, 0);
+    buffer.setText(SetTagValue(QString(), "209", SetTagValue(QString(), "客人01", Complete("甲", "209", 1))));
+    chosen = {{"201", "空房", "单人间", 1}};
+    EXPECT_EQ(commit(), CheckInCommit::Result::Refused);
+    EXPECT_EQ(recordOf("201", "住客数"), "0");
+    EXPECT_FALSE(sink.of(Kind::Message).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CheckInCommitTest, PreparationReadsEveryRoomsStayAndSkipsItsTakenBeds)
+{
+    room("302", 3, 1, "包房");
+    room("303", 1, 0);
+    store.putItem(RoomStayDatabase("302"), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase("302"), QString(), kRoomStayItem,
+                                SetTagValue(QString(), "客人01", Complete("住客", "302", 1))),
+              0);
+    const std::optional<QString> prepared =
+        PrepareRegistration(store, login, QString(), {{"302", "包房", "三人间", 3}, {"303", "空房", "单人间", 1}});
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(RegistrationRooms(*prepared), QStringList({"302", "303"}));
+    EXPECT_EQ(guestsIn(tavo::GetTagValue(*prepared, "302")), QStringList({"客人02", "客人03"}));
+    EXPECT_EQ(guestsIn(tavo::GetTagValue(*prepared, "303")), QStringList({"客人01"}));
+
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    EXPECT_FALSE(PrepareRegistration(store, login, QString(), {{"302", "包房", "三人间", 3}}).has_value());
+    ASSERT_FALSE(sink.of(Kind::Message).isEmpty());
+    EXPECT_EQ(sink.of(Kind::Message).last().text, "客房：302 数据读取失败，请重试！");
+}
+
+}  // namespace

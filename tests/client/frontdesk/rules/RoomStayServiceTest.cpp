@@ -1,0 +1,187 @@
+// A room's stay and record, the arrivals of a day and the room lists of the
+// check-in desk and of room change, over the in-memory store.
+#include "client/core/CommandExchange.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
+#include "client/frontdesk/rules/RoomStayService.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+namespace cmd = tavo::protocol::cmd;
+using Kind = tavo::ui::RecordingMessageSink::Kind;
+
+namespace {
+
+const QString kRoomDb = QStringLiteral("kfxx\\Kfjbxx.Rvl");
+const QString kRefused = QStringLiteral("<ERROR>\r\n记录保存错误！\r\n</ERROR>\r\n");
+
+class RoomStayServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetParaTexts(&paras); }
+    void TearDown() override { SetParaTexts(nullptr); }
+
+    QString stored(const QString& database, const QString& item, const QString& key) const
+    {
+        return tavo::TrimBlanks(store.record(database, item, key).value_or(QStringLiteral("<none>")));
+    }
+
+    tavo::ui::RecordingMessageSink sink;
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    RoomStayService stays{store, login};
+};
+
+TEST_F(RoomStayServiceTest, ANewRoomGetsAnEmptyStayAndReadsAsEmpty)
+{
+    EXPECT_EQ(tavo::TrimBlanks(stays.GetRmRec(QStringLiteral("101"))), QString());
+    EXPECT_TRUE(store.hasDatabase(QStringLiteral("kfxx\\101.rvl")));
+    const CheckedRead read = stays.ReadStay(QStringLiteral("101"));
+    EXPECT_EQ(read.outcome, ReadOutcome::Found);
+    EXPECT_EQ(tavo::TrimBlanks(read.value), QString());
+}
+
+TEST_F(RoomStayServiceTest, AFailedReadIsToldFromAnEmptyRoomButGivesEmptyText)
+{
+    store.putItem(QStringLiteral("kfxx\\101.rvl"), kRoomStayItem, {{QStringLiteral("客人01"), QStringLiteral("<姓名>张三</姓名>")}});
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply, 2);
+    EXPECT_EQ(stays.ReadStay(QStringLiteral("101")).outcome, ReadOutcome::Failed);
+    EXPECT_EQ(stays.GetRmRec(QStringLiteral("101")), QString());
+    EXPECT_TRUE(stays.GetRmRec(QStringLiteral("101")).contains(QStringLiteral("张三")));
+}
+
+TEST_F(RoomStayServiceTest, AMissingRoomRecordIsMissingAndAFailedOneFailed)
+{
+    store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("201"), QStringLiteral("<床位数>2</床位数>")}});
+    EXPECT_EQ(stays.ReadRoom(QStringLiteral("999")).outcome, ReadOutcome::Missing);
+    EXPECT_EQ(stays.GetRmJbRec(QStringLiteral("999")), QString());
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    EXPECT_EQ(stays.ReadRoom(QStringLiteral("201")).outcome, ReadOutcome::Failed);
+    EXPECT_EQ(tavo::TrimBlanks(stays.GetRmJbRec(QStringLiteral("201"))), QStringLiteral("<床位数>2</床位数>"));
+}
+
+struct WriteCase {
+    const char* name;
+    int refusals;
+    int code;  // 0 or not
+    int messages;
+};
+
+class RoomStayWrites : public RoomStayServiceTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(RoomStayWrites, AWriteIsTriedTwiceAndASecondFailureShown)
+{
+    const WriteCase c = GetParam();
+    stays.GetRmRec(QStringLiteral("101"));
+    store.putItem(kRoomDb, kRoomItem, {});
+    store.scriptReply(cmd::kSetRecord, kRefused, c.refusals);
+    const int stayCode = stays.SaveRmRec(QStringLiteral("101"), QStringLiteral("<客人01><姓名>张三</姓名></客人01>"));
+    store.scriptReply(cmd::kSetRecord, kRefused, c.refusals);
+    const int roomCode = stays.SaveRmJbRec(QStringLiteral("101"), QStringLiteral("<住客数>1</住客数>"));
+    EXPECT_EQ(stayCode != 0, c.code != 0);
+    EXPECT_EQ(roomCode != 0, c.code != 0);
+    const auto messages = sink.of(Kind::Message);
+    ASSERT_EQ(messages.size(), 2 * c.messages);
+    if (c.messages) {
+        EXPECT_EQ(messages.at(0).title, QStringLiteral("严重错误"));
+        EXPECT_EQ(messages.at(0).text, QStringLiteral("101客房客人入住数据保存失败，退出系统，重新登录再试！"));
+        EXPECT_EQ(messages.at(1).text, QStringLiteral("101客房基本数据保存失败，退出系统，重新登录再试！"));
+    } else {
+        EXPECT_TRUE(stays.GetRmRec(QStringLiteral("101")).contains(QStringLiteral("张三")));
+        EXPECT_EQ(tavo::TrimBlanks(stays.GetRmJbRec(QStringLiteral("101"))), QStringLiteral("<住客数>1</住客数>"));
+    }
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), c.refusals == 0 ? 2 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RoomStayWrites,
+                         ::testing::Values(WriteCase{"none", 0, 0, 0}, WriteCase{"once", 1, 0, 0},
+                                           WriteCase{"twice", 2, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoomStayServiceTest, ArrivalsOfADayGetConsecutiveKeys)
+{
+    const QString first = QStringLiteral("<姓名>张三</姓名><入住日期>2024-03-05</入住日期>");
+    const QString second = QStringLiteral("<姓名>李四</姓名><入住日期>2024-03-05</入住日期>");
+    EXPECT_EQ(stays.SaveDtRzKrQd(first), QStringLiteral("1"));
+    EXPECT_EQ(stays.SaveDtRzKrQd(second), QStringLiteral("2"));
+    const QString db = QStringLiteral("kszl\\rzjl\\240305.rvl");
+    EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("1")), first);
+    EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("2")), second);
+}
+
+TEST_F(RoomStayServiceTest, AnArrivalWithoutADateWritesNothing)
+{
+    EXPECT_EQ(stays.SaveDtRzKrQd(QStringLiteral("<姓名>张三</姓名>")), QString());
+    EXPECT_EQ(stays.SaveDtRzKrQd(QStringLiteral("<姓名>张三</姓名><入住日期>昨天</入住日期>")), QString());
+    EXPECT_TRUE(store.requests().isEmpty());
+}
+
+TEST_F(RoomStayServiceTest, AnArrivalWhoseAnswerIsLostIsStoredOnce)
+{
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    const QString block = QStringLiteral("<姓名>张三</姓名><入住日期>2024-03-05</入住日期>");
+    EXPECT_EQ(stays.SaveDtRzKrQd(block), QStringLiteral("1"));
+    const QString db = QStringLiteral("kszl\\rzjl\\240305.rvl");
+    EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("1")), block);
+    EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("2")), QStringLiteral("<none>"));
+}
+
+// ---- Room lists ----
+
+QStringList Rooms(const QList<RoomRow>& rows)
+{
+    QStringList rooms;
+    for (const RoomRow& row : rows)
+        rooms << row.room;
+    return rooms;
+}
+
+TEST_F(RoomStayServiceTest, TheDeskListsFreeBedsOfWholeStatusNamesInGridOrder)
+{
+    auto room = [](const char* status, int beds, int guests) {
+        return QStringLiteral("<房态>%1</房态><床位数>%2</床位数><住客数>%3</住客数>")
+            .arg(QString::fromUtf8(status))
+            .arg(beds)
+            .arg(guests);
+    };
+    store.putItem(kRoomDb, kRoomItem,
+                  {{QStringLiteral("100"), room("空闲房", 2, 0)},
+                   {QStringLiteral("12"), room("空闲房", 2, 2)},  // stale count, first in the store
+                   {QStringLiteral("30"), room("空闲", 2, 0)},    // a name inside the selected one
+                   {QStringLiteral("8"), room("空闲房", 1, 0)},
+                   {QStringLiteral("9"), room("包房", 2, 1)},
+                   {QStringLiteral("77"), QStringLiteral("<床位数>1</床位数>")}});
+    EXPECT_EQ(Rooms(LoadKxkfQd(store, QStringLiteral("空闲房,"), RoomListing::FreeBeds)),
+              QStringList({"8", "12", "100"}));
+    EXPECT_EQ(Rooms(LoadKxkfQd(store, QStringLiteral("包房,空房,"), RoomListing::FreeBeds)),
+              QStringList({"9", "77"}));
+    EXPECT_EQ(Rooms(LoadKxkfQd(store, QStringLiteral("包房,空闲房,"), RoomListing::Occupied)), QStringList({"9"}));
+}
+
+TEST(RoomListLoader, ListingTests)
+{
+    const QStringList statuses{QStringLiteral("包房"), QStringLiteral("空房")};
+    struct Case {
+        const char* record;
+        bool desk, change;
+    } cases[] = {
+        {"<房态>包房</房态><床位数>3</床位数><住客数>2</住客数>", true, true},
+        {"<房态>包房</房态><床位数>2</床位数><住客数>2</住客数>", false, true},
+        {"<房态>包房</房态><床位数>2</床位数>", true, false},
+        {"<床位数>2</床位数><住客数>2</住客数>", true, false},  // no status: 空房, no guests counted
+        {"<房态>包房</房态><床位数>abc</床位数>", false, false},
+        {"<房态>散客</房态><床位数>2</床位数>", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString record = QString::fromUtf8(c.record);
+        EXPECT_EQ(IsListedRoom(record, statuses, RoomListing::FreeBeds), c.desk) << c.record;
+        EXPECT_EQ(IsListedRoom(record, statuses, RoomListing::Occupied), c.change) << c.record;
+    }
+}
+
+}  // namespace

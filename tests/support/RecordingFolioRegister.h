@@ -1,0 +1,31 @@
+// A recording folio register for the front desk's tests; header only, over
+// hostra_frontdesk_rules.
+#pragma once
+
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+namespace hostra::test {
+
+class RecordingFolioRegister final : public FolioRegisterApi {
+public:
+    QList<QPair<QString, QString>> entered;  // (stay record, room)
+    QList<QPair<QString, QString>> removed;  // (folio, room)
+    QStringList folios;                      // what LoadJzhQd lists
+
+    RecordingFolioRegister() { SetFolioRegister(this); }
+    ~RecordingFolioRegister() override { SetFolioRegister(nullptr); }
+
+    int UpdateJzhByRmRec(const QString& stay, const QString& room) override
+    {
+        entered.append({stay, room});
+        return 0;
+    }
+    void DelRmFromJzh(const QString& folio, const QString& room) override { removed.append({folio, room}); }
+    QStringList LoadJzhQd() override { return folios; }
+};
+
+}  // namespace hostra::test
