@@ -16,6 +16,7 @@
 #include "client/shell/Mainfrm.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/messaging/ui/Register.h"
+#include "client/telephony/ui/Register.h"
 #include "client/print/CmnGrdPrintPanel.h"
 #include "shared/ui/qt/QtTranslation.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     hostra::RegisterShell(windows, serverTree);
     hostra::RegisterDevices(windows);
     hostra::RegisterFrontdesk(windows);
+    hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
@@ -69,7 +71,9 @@ int main(int argc, char* argv[])
 
     // The command line is the configuration file's path, taken as it stands.
     const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
-    login.startUp(hostra::ClientConfig::Read(hostra::AppPaths::configPath(commandLine)));
+    const QString configFile = hostra::AppPaths::configPath(commandLine);
+    hostra::AppPaths::setConfigFileInUse(configFile);
+    login.startUp(hostra::ClientConfig::Read(configFile));
 
     const int code = QApplication::exec();
     hostra::SetCurrentLogin(nullptr);

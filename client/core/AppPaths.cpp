@@ -16,6 +16,12 @@ QString& TestRoot()
     return root;
 }
 
+QString& ConfigInUse()
+{
+    static QString path;
+    return path;
+}
+
 QString EnsurePrivateDir(const QString& path)
 {
     QDir().mkpath(path);
@@ -37,6 +43,16 @@ QString AppPaths::configPath(const QString& commandLinePath)
                                    QStringLiteral("/Hostra")
                              : TestRoot() + QStringLiteral("/config");
     return base + QStringLiteral("/Hotel.Cfg");
+}
+
+void AppPaths::setConfigFileInUse(const QString& path)
+{
+    ConfigInUse() = path;
+}
+
+QString AppPaths::configFileInUse()
+{
+    return ConfigInUse();
 }
 
 QString AppPaths::workDir()

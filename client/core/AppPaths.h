@@ -14,6 +14,10 @@ public:
     // else "Hotel.Cfg" beside the program when it exists, else
     // "Hostra/Hotel.Cfg" in the user's configuration folder. Only read.
     static QString configPath(const QString& commandLinePath = QString());
+    // The configuration file the program read at start-up ("" before that):
+    // other settings files are looked for in its folder.
+    static void setConfigFileInUse(const QString& path);
+    static QString configFileInUse();
 
     // The private work folder, created with mode 0700 on first use; ends without
     // a separator.
