@@ -57,11 +57,11 @@ EmployeeRecord BuildEmployeeRecord(const EmployeeRecord& loaded, const EmployeeE
 
     for (const DateRule& rule : kDateRules) {
         const QString tag = QString::fromUtf16(rule.date);
+        if (!values.dates.contains(tag))
+            continue;
+        const QDate date = values.dates.value(tag);
         const bool holds = rule.holds(rule.text ? typed(QString::fromUtf16(rule.text)) : QString());
-        if (!holds)
-            record.setScalar(tag, QString());
-        else if (values.dates.contains(tag) && values.dates.value(tag).isValid())
-            record.setScalar(tag, values.dates.value(tag).toString(kDateFormat));
+        record.setScalar(tag, holds && date.isValid() ? date.toString(kDateFormat) : QString());
     }
     const QString birthday = QStringLiteral("生日");
     if (values.dates.contains(birthday)) {

@@ -22,7 +22,7 @@ struct EmployeeEditorValues {
     // the photo box's and the card button's tag texts). A tag the editor does
     // not show is absent and keeps its loaded value.
     QHash<QString, QString> texts;
-    // Date tag -> the picker's date.
+    // Date tag -> the picker's date (an invalid date writes none).
     QHash<QString, QDate> dates;
     // Sub-table -> the rows the editor shows, each handed back with the
     // cells it keeps for that row but does not show.
@@ -35,8 +35,9 @@ struct EmployeeEditorValues {
 //  - 参加工作 is always written; 生日 unless it is 1900-01-01; 入党团时间
 //    when 政治面貌 contains 党 or 团, 复转时间 when 服役情况 is not empty,
 //    取证时间 when 驾驶技能 is not empty, 合同生效 and 合同截止 when
-//    劳动合同号 is not empty, each condition on the text as typed; a date
-//    whose condition fails is removed;
+//    劳动合同号 is not empty, each condition on the text as typed (the
+//    loaded value when the editor does not show that text); a date whose
+//    condition fails is removed; a date the editor does not show stays;
 //  - the shown rows replace the shown part of their table, the rows past
 //    the limit staying after them;
 //  - 应收保证金, 已收保证金 and 应收保证金余额 are always the deposits of

@@ -292,8 +292,11 @@ TEST(EmployeeRecordBuilder, WhatAnEditorDoesNotShowStaysAsLoaded)
                                    "<入党团时间>1999-07-01</入党团时间>", "<照片>李四0005.jpg</照片>",
                                    Element("考勤时段", Rows({"<班次名称>早班</班次名称>"})), "<备用编码>X1</备用编码>"});
     const EmployeeRecord loaded = EmployeeRecord::FromText(stored);
+    EXPECT_EQ(BuildEmployeeRecord(loaded, {}).scalar("入党团时间"), "1999-07-01");
+
     EmployeeEditorValues v;
     v.texts = {{"姓名", "李四"}, {"政治面貌", "群众"}};
+    v.dates = {{"入党团时间", QDate(1999, 7, 1)}};
     const EmployeeRecord built = BuildEmployeeRecord(loaded, v);
 
     EXPECT_EQ(built.scalar("照片"), "李四0005.jpg");
