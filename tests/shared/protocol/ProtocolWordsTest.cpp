@@ -117,6 +117,9 @@ bool IsException(const QString& path, const QString& literal, const QString& lin
          R"(const QString heads[4] = {QStringLiteral("关系"), QStringLiteral("对象"), QStringLiteral("条件"), QStringLiteral("目标")};)"},
         {"client/common/ui/ConditionEditor.cpp", "目标",
          R"(const QString heads[4] = {QStringLiteral("关系"), QStringLiteral("对象"), QStringLiteral("条件"), QStringLiteral("目标")};)"},
+        // The family table's column of the member's relation.
+        {"client/personnel/rules/EmployeeSubTable.cpp", "关系",
+         R"(const QString kFamilyRelation = QStringLiteral("关系");)"},
         // The operator form's field labels.
         {"client/shell/ClientUserfrm.cpp", "用户名",
          R"(const std::pair<QString, QWidget*> rows[] = {{QStringLiteral("用户名"), UserID},)"},

@@ -1,0 +1,174 @@
+#include "client/personnel/rules/StaffNumbering.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffPhotoName.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/query/QueryConditions.h"
+#include "shared/text/TaggedText.h"
+
+namespace hostra {
+
+namespace {
+
+namespace cond = tavo::protocol::cond;
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kNumberField = QStringLiteral("编号");
+constexpr int kMinDigits = 3;
+constexpr int kMaxPadding = 8;
+
+QString Line(const QString& tag, const QString& value)
+{
+    return tavo::OpenTag(tag) + value + tavo::CloseTag(tag) + kCrLf;
+}
+
+QString Condition(const QString& op, const QString* target)
+{
+    const QString& whole = tavo::protocol::arg::kConditions;
+    const QString row = QStringLiteral("00");
+    QString text = tavo::OpenTag(whole) + kCrLf + tavo::OpenTag(row) + kCrLf;
+    text += Line(cond::kRelation, tavo::kRelationOr);
+    text += Line(cond::kField, kNumberField);
+    text += Line(cond::kOperator, op);
+    if (target)
+        text += Line(cond::kTarget, *target);
+    text += tavo::CloseTag(row) + kCrLf + tavo::CloseTag(whole) + kCrLf;
+    return text;
+}
+
+QString WithoutLeadingZeros(const QString& digits)
+{
+    qsizetype i = 0;
+    while (i < digits.size() && digits.at(i) == QLatin1Char('0'))
+        ++i;
+    return digits.mid(i);
+}
+
+// The digit string plus one, as many digits as it needs.
+QString Incremented(const QString& digits)
+{
+    QString out = digits.isEmpty() ? QStringLiteral("0") : digits;
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        if (out.at(i) != QLatin1Char('9')) {
+            out[i] = QChar(out.at(i).unicode() + 1);
+            return out;
+        }
+        out[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + out;
+}
+
+QString Padded(const QString& digits, qsizetype width)
+{
+    return digits.size() >= width ? digits : QString(width - digits.size(), QLatin1Char('0')) + digits;
+}
+
+}  // namespace
+
+int CompareNumbers(const QString& a, const QString& b)
+{
+    const QString x = WithoutLeadingZeros(a);
+    const QString y = WithoutLeadingZeros(b);
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    return x.compare(y);
+}
+
+StaffNumbering::StaffNumbering(ProtocolApi& api) : m_api(api) {}
+
+QStringList StaffNumbering::departments()
+{
+    const QString database = StaffDatabases::Summary();
+    QStringList names;
+    // Position 1 fetches the list anew; the rest is served from it.
+    for (int n = 1;; ++n) {
+        const QString name = m_api.GetItemName(database, n);
+        if (name.isEmpty())
+            break;
+        if (name != kStaffNoteItem)
+            names.append(name);
+    }
+    return names;
+}
+
+QString StaffNumbering::GetMaxBh()
+{
+    const QString database = StaffDatabases::Summary();
+    const QString condition = MaxNumberCondition();
+    QString maximum;
+    for (const QString& department : departments()) {
+        const QString found = m_api.QueryRecords(database, department, condition, 1);
+        // An equal value keeps the first department's.
+        if (IsEmployeeNumber(found) && (maximum.isEmpty() || CompareNumbers(found, maximum) > 0))
+            maximum = found;
+    }
+    return Padded(WithoutLeadingZeros(maximum), kMinDigits);
+}
+
+QString StaffNumbering::BhGetBm(const QString& number)
+{
+    if (!IsEmployeeNumber(number))
+        return QString();
+    const QString database = StaffDatabases::Summary();
+    const QString condition = NumberLookupCondition(number);
+    for (const QString& department : departments()) {
+        if (!m_api.QueryRecords(database, department, condition, 1).isEmpty())
+            return department;
+    }
+    return QString();
+}
+
+QString StaffNumbering::ProposeNumber(const QString& maximum)
+{
+    const QString digits = IsEmployeeNumber(maximum) ? maximum : QStringLiteral("000");
+    const qsizetype width = std::min<qsizetype>(digits.size(), kMaxPadding);
+    return Padded(WithoutLeadingZeros(Incremented(digits)), width);
+}
+
+QString StaffNumbering::MaxNumberCondition()
+{
+    return Condition(QStringLiteral("数值最大"), nullptr);
+}
+
+QString StaffNumbering::NumberLookupCondition(const QString& number)
+{
+    return Condition(QStringLiteral("等于"), &number);
+}
+
+NumberProposal StaffNumbering::enterNumberBox(const QString& number, const QString& workNumber)
+{
+    NumberProposal p = enterNameBox(number);
+    if (p.setNumber && workNumber.isEmpty()) {
+        p.setWorkNumber = true;
+        p.workNumber = p.number;
+    }
+    return p;
+}
+
+NumberProposal StaffNumbering::enterNameBox(const QString& number)
+{
+    NumberProposal p;
+    if (!number.isEmpty())
+        return p;
+    p.setNumber = true;
+    p.number = ProposeNumber(GetMaxBh());
+    return p;
+}
+
+StoredEmployee StaffNumbering::leaveNumberBox(const QString& number, const QString& cardTag)
+{
+    StoredEmployee stored;
+    const QString department = BhGetBm(number);
+    if (department.isEmpty())
+        return stored;
+    const CheckedRead read = ReadChecked(m_api, StaffDatabases::Detail(), department, number);
+    if (read.outcome != ReadOutcome::Found || read.value.isEmpty() || read.value == cardTag)
+        return stored;
+    stored.load = true;
+    stored.department = department;
+    stored.record = read.value;
+    return stored;
+}
+
+}  // namespace hostra
