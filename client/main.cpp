@@ -8,6 +8,7 @@
 #include "client/core/LoginSession.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/devices/ui/Register.h"
+#include "client/folios/ui/Register.h"
 #include "client/frontdesk/ui/Register.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/Loginfrm.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     hostra::RegisterShell(windows, serverTree);
     hostra::RegisterDevices(windows);
     hostra::RegisterFrontdesk(windows);
+    hostra::RegisterFolios(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);

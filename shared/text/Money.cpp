@@ -1,5 +1,8 @@
 #include "shared/text/Money.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace tavo {
@@ -41,7 +44,77 @@ std::optional<qint64> RadixUnits(const QString& s, qsizetype from, int base)
     return units;
 }
 
+// A double's 15 significant digits as a whole number and a power of ten.
+struct Decimal {
+    qint64 digits = 0;
+    int exponent = 0;
+};
+
+std::optional<Decimal> FifteenDigits(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    char buffer[64];
+    // "-d.ddddddddddddddde±x": exactly fifteen significant digits.
+    std::snprintf(buffer, sizeof buffer, "%.14e", value);
+    Decimal d;
+    bool negative = false;
+    const char* p = buffer;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    for (; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            d.digits = d.digits * 10 + (*p - '0');
+    }
+    if (*p == 'e')
+        d.exponent = std::atoi(p + 1) - 14;
+    if (negative)
+        d.digits = -d.digits;
+    return d;
+}
+
 }  // namespace
+
+std::optional<Money> Money::FromCalculated(double value, double factor)
+{
+    const std::optional<Decimal> a = FifteenDigits(value);
+    const std::optional<Decimal> b = FifteenDigits(factor);
+    if (!a || !b)
+        return std::nullopt;
+    // Two fifteen-digit numbers multiply exactly in 128 bits.
+    __int128 product = __int128(a->digits) * b->digits;
+    const bool negative = product < 0;
+    unsigned __int128 magnitude = negative ? (unsigned __int128)(-product) : (unsigned __int128)product;
+    int shift = a->exponent + b->exponent + 2;  // to cents
+    constexpr unsigned __int128 kCentsLimit = std::numeric_limits<qint64>::max() / 100;
+    if (magnitude == 0)
+        return Money();
+    if (shift >= 0) {
+        for (; shift > 0; --shift) {
+            if (magnitude > kCentsLimit)
+                return std::nullopt;
+            magnitude *= 10;
+        }
+    } else {
+        // The product has at most 30 digits: a larger divisor leaves less
+        // than half a cent.
+        if (shift < -31)
+            return Money();
+        unsigned __int128 divisor = 1;
+        for (; shift < 0; ++shift)
+            divisor *= 10;
+        const unsigned __int128 rest = magnitude % divisor;
+        magnitude /= divisor;
+        if (rest * 2 >= divisor)
+            ++magnitude;
+    }
+    if (magnitude > kCentsLimit)
+        return std::nullopt;
+    const qint64 units = qint64(magnitude) * 100;
+    return Money(negative ? -units : units);
+}
 
 std::optional<Money> Money::FromYuan(qint64 yuan)
 {
@@ -178,6 +251,13 @@ std::optional<Money> Money::times(qint64 factor) const
     if (__builtin_mul_overflow(m_units, factor, &r))
         return std::nullopt;
     return Money(r);
+}
+
+std::optional<Money> Money::negated() const
+{
+    if (m_units == std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Money(-m_units);
 }
 
 QString FormatMoney(const QString& text) { return Money::Read(text).toString(); }

@@ -45,6 +45,28 @@ public:
     std::optional<Money> plus(Money other) const;
     std::optional<Money> minus(Money other) const;
     std::optional<Money> times(qint64 factor) const;
+    // Minus the amount; std::nullopt for the one amount without a negative.
+    std::optional<Money> negated() const;
+    // The exact sum of the amounts; std::nullopt when it does not fit.
+    template <typename Amounts>
+    static std::optional<Money> Sum(const Amounts& amounts)
+    {
+        Money total;
+        for (const Money& amount : amounts) {
+            const std::optional<Money> next = total.plus(amount);
+            if (!next)
+                return std::nullopt;
+            total = *next;
+        }
+        return total;
+    }
+
+    // A calculator's result (a double) as money: the value is taken in its
+    // 15-significant-digit decimal form, so 89.995 stays 89.995 and not the
+    // binary 89.99499…, then multiplied by the factor's own decimal form and
+    // rounded once to cents, half away from zero. std::nullopt for a value
+    // that is not finite or does not fit.
+    static std::optional<Money> FromCalculated(double value, double factor = 1.0);
 
     friend constexpr bool operator==(Money a, Money b) { return a.m_units == b.m_units; }
     friend constexpr auto operator<=>(Money a, Money b) { return a.m_units <=> b.m_units; }

@@ -2,7 +2,10 @@
 // overflow as an error.
 #include "shared/text/Money.h"
 
+#include <QList>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using tavo::Money;
 
@@ -58,4 +61,44 @@ TEST(MoneyTest, AnOverflowIsAnErrorNeverAWrappedValue)
     EXPECT_FALSE(Money::FromYuan(std::numeric_limits<qint64>::max() / 1000).has_value());
     // The largest amount still shows, without a wrapped sign.
     EXPECT_FALSE(top.toString().startsWith(QLatin1Char('-')));
+}
+
+TEST(MoneyTest, ACalculatedValueIsTakenInItsDecimalFormAndRoundedOnce)
+{
+    const struct {
+        double value;
+        double factor;
+        const char* shown;
+    } cases[] = {
+        {0.1 + 0.2, 1, "0.30"},    {89.995, 1, "90.00"},     {33.33, 0.5, "16.67"},   {100.005, 0.5, "50.00"},
+        {-2.675, 1, "-2.68"},      {1.005, 1, "1.01"},       {-0.004, 1, "0.00"},     {0.0049999, 1, "0.00"},
+        {1e-300, 1, "0.00"},       {288, 0.5, "144.00"},     {1.15, 3, "3.45"},       {123456789.125, 1, "123456789.13"},
+        {1.5e13, 0.5, "7500000000000.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::optional<Money> m = Money::FromCalculated(c.value, c.factor);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_EQ(m->toString(), QString::fromUtf8(c.shown));
+    }
+    // Cents only: no fourth decimal is kept behind the rounding.
+    EXPECT_EQ(Money::FromCalculated(100.005, 0.5)->units(), 500000);
+    EXPECT_FALSE(Money::FromCalculated(1e300).has_value());
+    EXPECT_FALSE(Money::FromCalculated(std::numeric_limits<double>::quiet_NaN()).has_value());
+    EXPECT_FALSE(Money::FromCalculated(std::numeric_limits<double>::infinity()).has_value());
+}
+
+TEST(MoneyTest, NegationAndSumsAreExact)
+{
+    EXPECT_EQ(Money().negated()->toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(Money::Read(QStringLiteral("-0.00")).negated()->toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(Money::Read(QStringLiteral("45")).negated()->toString(), QStringLiteral("-45.00"));
+    EXPECT_EQ(Money::Read(QStringLiteral("-2000")).negated()->toString(), QStringLiteral("2000.00"));
+    EXPECT_FALSE(Money::FromUnits(std::numeric_limits<qint64>::min()).negated().has_value());
+
+    const QList<Money> tenths(10, Money::Read(QStringLiteral("0.1")));
+    EXPECT_EQ(Money::Sum(tenths), Money::Read(QStringLiteral("1")));
+    EXPECT_EQ(Money::Sum(QList<Money>{}), Money());
+    const Money top = Money::FromUnits(std::numeric_limits<qint64>::max());
+    EXPECT_FALSE(Money::Sum(QList<Money>{top, Money::FromUnits(1)}).has_value());
 }

@@ -1,0 +1,96 @@
+// Posting and reversing a folio's charges: an entry goes into the folio's own
+// database under the item of its kind, and a copy into the journal of its
+// kind and day; a deletion takes it out and appends a reversal, with every
+// amount negated, to the journal of the day of deletion.
+//
+// The journal copy is written only once the folio's change went through, so
+// a posting tried again never lands in the journal twice. A copy the journal
+// refused is kept and written, into the journal of the day it belongs to,
+// before the ledger's next journal write while the program runs.
+#pragma once
+
+#include "client/core/ClockService.h"
+#include "client/core/ProtocolApi.h"
+
+#include <QList>
+#include <QString>
+
+namespace hostra::folios {
+
+// What the windows show when an entry stands in the folio but its journal
+// copy is still to be written: the entry must not be posted again.
+inline const QString kJournalMissingMessage = QStringLiteral("已记入账户，日记账写入失败");
+
+struct PostingResult {
+    // The entry is not in the folio (a deletion that found nothing): nothing
+    // was to be done.
+    bool missing = false;
+    // The folio's change went through: the entry written, or deleted.
+    bool folioWritten = false;
+    // Its journal copy (or reversal) was written.
+    bool journalWritten = false;
+    QString key;         // the entry's 序号 in the folio
+    QString journalKey;  // the 序号 of the copy or reversal in the journal
+
+    // The entry stands in the folio but the journal lacks its copy (kept
+    // for the next journal write).
+    bool journalMissing() const { return folioWritten && !journalWritten; }
+    // The integer the callers test: 0 when both writes went through (or
+    // nothing was to be deleted), else one for each write that did not.
+    int code() const { return missing ? 0 : int(!folioWritten) + int(!journalWritten); }
+};
+
+// Journal copies still to be written, kept for the whole run.
+class JournalBacklog {
+public:
+    struct Copy {
+        QString database;  // the journal of the day the entry was posted
+        QString item;
+        QString record;  // the copy; its 序号 becomes the journal's key
+    };
+
+    void add(Copy copy) { m_copies.append(std::move(copy)); }
+    const QList<Copy>& copies() const { return m_copies; }
+    bool isEmpty() const { return m_copies.isEmpty(); }
+    void removeFirst() { m_copies.removeFirst(); }
+
+private:
+    QList<Copy> m_copies;
+};
+
+// The program's backlog.
+JournalBacklog& ProgramJournalBacklog();
+
+class ChargeLedger {
+public:
+    explicit ChargeLedger(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock(),
+                          JournalBacklog& backlog = ProgramJournalBacklog());
+
+    // Posts the entry (the writer's elements of the kind) to the folio under
+    // its next 序号, then its copy with the journal's own 序号 and 结账号 to
+    // today's journal of the kind. A kind outside 0..6 or a folio that is not
+    // twelve digits writes nothing.
+    PostingResult SaveBills(const QString& folio, int kind, const QString& text);
+    // Deletes the entry with that 序号 from the folio and appends its reversal
+    // to today's journal. An entry that is not there gives code() 0 and
+    // writes nothing; a read that fails deletes nothing.
+    PostingResult DelBills(const QString& folio, int kind, const QString& key);
+
+    // The reversal of an entry as read: 序号 kept for the journal's key,
+    // 结账号 set, and 金额 (added for a deposit) and every other amount it
+    // holds negated, "#0.00". False when an amount is past the money range.
+    static bool ReversalOf(const QString& record, const QString& folio, QString* reversal);
+
+private:
+    // Writes the kept copies, then this one; a copy that fails is kept.
+    void writeJournal(const QString& item, const QString& copy, PostingResult& result);
+    bool claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key);
+    bool deleteEntry(const QString& database, const QString& item, const QString& key);
+
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    ClockService& m_clock;
+    JournalBacklog& m_backlog;
+};
+
+}  // namespace hostra::folios

@@ -1,0 +1,99 @@
+// The register of open folios (FolioRegisterDb) and the history each folio
+// keeps of it in its own database: guests are entered by room and bed when
+// they check in or change rooms, beds and rooms are taken out, and a folio
+// that holds no room is closed into the day's ClosedFolioDb.
+//
+// Every change reads the register record, changes it and writes it back; a
+// read that fails changes nothing, so a time-out is never taken for an empty
+// folio. Each operation tells its caller whether everything it set out to do
+// went through; nothing is shown.
+#pragma once
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/core/ClockService.h"
+#include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace hostra::folios {
+
+// The register holds at most this many folios for the lists, and the closing
+// check looks at no more than this many.
+inline constexpr int kFolioListLimit = 10000;
+inline constexpr int kFolioCheckLimit = 1000;
+
+// "床位" & the bed number (the leading number of the text) formatted "00";
+// "" for a number no tag can hold.
+QString BedTag(const QString& bed);
+
+// A folio's record counts as occupied while any top-level element other than
+// 基本信息 holds something.
+bool FolioOccupied(const QString& record);
+
+class FolioRegister {
+public:
+    explicit FolioRegister(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
+
+    // Enters each complete guest of the room's stay record (客人01..客人10)
+    // into the register record of the guest's folio, under the room and the
+    // guest's bed; the folio's first paying guest also becomes 基本信息.
+    // False when the room or a guest's folio or bed cannot be a tag, or a
+    // read or write failed (that guest's folio is then left as it was).
+    bool UpdateJzhByRmRec(const QString& stay, const QString& room);
+    // Takes the room out of the folio, after a snapshot of the record. A
+    // folio left with no element is closed instead.
+    bool DelRmFromJzh(const QString& folio, const QString& room);
+    // Takes one bed out of the room (and the room when that was its last
+    // bed), after a snapshot; a bed that is not in the room changes nothing.
+    bool DelKrFromJzh(const QString& folio, const QString& room, const QString& bed);
+
+    // Append the text to the folio's history items under the next number,
+    // with 序号 (= the key), 日期时间 and, for a room stay, 房间号 set. The key
+    // written, or "" when nothing could be.
+    QString SaveJzhLsRec(const QString& folio, const QString& text);
+    QString SaveJzhJzRec(const QString& folio, const QString& text);
+    QString SaveRmLsToJzh(const QString& folio, const QString& room, const QString& text);
+
+    // The highest-numbered record of the folio's item: Found with its text,
+    // Missing when the item holds none, Failed when the read failed.
+    CheckedRead LoadJzhLastRec(const QString& folio, const QString& item);
+    // The open folio numbers as the server lists them (at most 10000).
+    QStringList LoadJzhQd();
+
+    // Closes the folio: snapshot, out of the register, listed in the day's
+    // closed folios. A folio that is not registered changes nothing (true).
+    bool DelJzh(const QString& folio);
+    // Closes every listed folio (at most 1000) that holds no room; a folio
+    // whose record cannot be read is kept. False when any read or closing
+    // failed.
+    bool Jzhjc();
+
+private:
+    // room: the 房间号 to set, nullptr for none.
+    QString saveHistory(const QString& folio, const QString& item, const QString* room, const QString& text);
+    // The register record: Found (possibly ""), Missing or Failed.
+    CheckedRead readFolio(const QString& folio);
+    bool writeFolio(const QString& folio, const QString& record);
+    // Writes the changed record, or closes the folio when nothing is left;
+    // the snapshot has been taken.
+    bool storeOrClose(const QString& folio, const QString& record);
+    // Out of the register and into the day's closed folios.
+    bool closeFolio(const QString& folio);
+
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    ClockService& m_clock;
+};
+
+// The register as the front desk calls it; each call works over the program's
+// protocol, login and clock as they stand then.
+class FrontdeskFolioRegister final : public FolioRegisterApi {
+public:
+    int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
+    void DelRmFromJzh(const QString& folio, const QString& room) override;
+    QStringList LoadJzhQd() override;
+};
+
+}  // namespace hostra::folios

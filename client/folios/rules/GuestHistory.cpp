@@ -1,0 +1,78 @@
+#include "client/folios/rules/GuestHistory.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordNumbering.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+#include <QDate>
+
+namespace hostra::folios {
+
+namespace {
+
+using tavo::GetTagValue;
+using tavo::ClientTag::GetTagNameAt;
+using tavo::ClientTag::SetTagValue;
+
+const QString kListTag = QStringLiteral("结账号清单");
+const QString kDateTag = QStringLiteral("结账日期");
+
+QString EntryName(int k) { return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+GuestHistory::GuestHistory(ProtocolApi& api, LoginState& login) : m_api(api), m_login(login) {}
+
+bool GuestHistory::UpdateKrLsRec(const QString& name, const QString& kind, const QString& idNumber,
+                                 const QString& date, const QString& folio)
+{
+    const QString id = GuestHistoryKey(idNumber);
+    const QString db = GuestHistoryDb(kind, idNumber);
+    if (db.isEmpty() || !tavo::IsValidTagName(id))
+        return false;
+    m_api.CreateDatabase(db);
+    m_api.CreateItem(db, kGuestHistoryItem, QString());
+    const CheckedRead read = ReadChecked(m_api, db, kGuestHistoryItem, id);
+    // A history that cannot be read is never replaced by a new one.
+    if (read.outcome == ReadOutcome::Failed)
+        return false;
+
+    QString record;
+    if (read.outcome == ReadOutcome::Found && !read.value.isEmpty()) {
+        record = SetTagValue(read.value, kDateTag, date);
+        QString list = GetTagValue(record, kListTag);
+        QString entry;
+        for (int k = 1; k <= kHistoryEntryLimit; ++k) {
+            if (!(tavo::Val(GetTagNameAt(list, k)) > 0)) {
+                entry = EntryName(k);
+                break;
+            }
+        }
+        if (entry.isEmpty())
+            return false;
+        list = SetTagValue(list, entry, folio);
+        record = SetTagValue(record, kListTag, list);
+    } else {
+        record = SetTagValue(record, QStringLiteral("姓名"), name);
+        record = SetTagValue(record, QStringLiteral("证件号码"), id);
+        record = SetTagValue(record, kDateTag, date);
+        record = SetTagValue(record, kListTag, SetTagValue(QString(), EntryName(1), folio));
+    }
+    return m_api.WriteRecord(db, kGuestHistoryItem, id, record) == 0 ||
+           m_api.WriteRecord(db, kGuestHistoryItem, id, record) == 0;
+}
+
+QString GuestHistory::SaveDtldKrQd(const QString& block)
+{
+    const QDate day = QDate::fromString(tavo::TrimBlanks(GetTagValue(block, kDateTag)), QStringLiteral("yyyy-MM-dd"));
+    const QString db = DeparturesDayDb(day);
+    if (db.isEmpty())
+        return QString();
+    m_api.CreateDatabase(db);
+    m_api.CreateItem(db, kDeparturesItem, QString());
+    return ClaimNextRecordNo(m_api, m_login, db, kDeparturesItem, block);
+}
+
+}  // namespace hostra::folios

@@ -1,0 +1,214 @@
+// The open-folio register against the in-memory store: entering guests by
+// room and bed, taking beds and rooms out, and closing folios.
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "shared/text/TaggedText.h"
+#include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using namespace hostra::folios;
+using namespace hostra::test;
+namespace cmd = tavo::protocol::cmd;
+using tavo::GetTagValue;
+using tavo::ClientTag::GetTagNameAt;
+
+namespace {
+
+const QString kRegister = QStringLiteral("kzxx\\Jzh.Rvl");
+const QString kF = QStringLiteral("261214093000");
+const QString kG = QStringLiteral("261214101500");
+const QString kFDb = QStringLiteral("kzxx\\26\\12\\14\\261214093000.rvl");
+const QString kClosed = QStringLiteral("kzxx\\jzhls\\261215.rvl");
+
+QStringList Names(const QString& text)
+{
+    QStringList names;
+    for (int n = 1; !GetTagNameAt(text, n).isEmpty(); ++n)
+        names.append(GetTagNameAt(text, n));
+    return names;
+}
+
+class FolioRegisterTest : public ::testing::Test {
+protected:
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(11, 5))};
+    folios::FolioRegister folios{store, login, clock};
+
+    QString registered(const QString& folio) const { return Stored(store, kRegister, kRegisterItem, folio); }
+    int writes() const
+    {
+        return store.requestCount(cmd::kSetRecord) + store.requestCount(cmd::kReplaceRecord) +
+               store.requestCount(cmd::kDeleteRecord);
+    }
+};
+
+}  // namespace
+
+TEST_F(FolioRegisterTest, GuestsEnterTheirOwnFoliosUnderRoomAndBed)
+{
+    QString stay;
+    stay = tavo::ClientTag::SetTagValue(stay, QStringLiteral("客人01"), Guest(QStringLiteral("李四"), kG, QStringLiteral("1"), QStringLiteral("1")));
+    stay = tavo::ClientTag::SetTagValue(stay, QStringLiteral("客人02"), Guest(QStringLiteral("张三"), kF, QStringLiteral("2"), QStringLiteral("1")));
+    stay = tavo::ClientTag::SetTagValue(stay, QStringLiteral("客人05"), Guest(QStringLiteral("王五"), kF, QStringLiteral("5"), QStringLiteral("1")));
+    // Incomplete (no price) and empty blocks enter nothing.
+    stay = tavo::ClientTag::SetTagValue(stay, QStringLiteral("客人06"),
+                                        QStringLiteral("<客人姓名>赵六</客人姓名><结账号>%1</结账号>").arg(kF));
+    EXPECT_TRUE(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")));
+
+    const QString f = registered(kF);
+    EXPECT_EQ(Names(f), (QStringList{QStringLiteral("101"), QStringLiteral("基本信息")}));
+    const QString room = GetTagValue(f, QStringLiteral("101"));
+    EXPECT_EQ(Names(room), (QStringList{QStringLiteral("床位02"), QStringLiteral("床位05")}));
+    EXPECT_EQ(tavo::TrimBlanks(GetTagValue(room, QStringLiteral("床位05"))),
+              QStringLiteral("<客人姓名>王五</客人姓名>\r\n<付费客人>1</付费客人>\r\n<证件号码>G5</证件号码>"));
+    // The first paying guest stays 基本信息.
+    EXPECT_TRUE(GetTagValue(f, QStringLiteral("基本信息")).contains(QStringLiteral("张三")));
+    const QString g = registered(kG);
+    EXPECT_EQ(Names(GetTagValue(g, QStringLiteral("101"))), QStringList{QStringLiteral("床位01")});
+    EXPECT_FALSE(g.contains(QStringLiteral("张三")));
+}
+
+TEST_F(FolioRegisterTest, AFailedReadOrAnInvalidTagWritesNothing)
+{
+    const QString stay = QStringLiteral("<客人01>") + Guest(QStringLiteral("张三"), kF, QStringLiteral("1"), QStringLiteral("1")) +
+                         QStringLiteral("</客人01>");
+    store.putItem(kRegister, kRegisterItem, {{kF, QStringLiteral("<201><床位01><客人姓名>钱七</客人姓名></床位01></201>")}});
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply, -1);
+    EXPECT_FALSE(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")));
+    EXPECT_FALSE(folios.DelRmFromJzh(kF, QStringLiteral("201")));
+    EXPECT_FALSE(folios.DelKrFromJzh(kF, QStringLiteral("201"), QStringLiteral("1")));
+    EXPECT_FALSE(folios.DelJzh(kF));
+    EXPECT_EQ(writes(), 0);
+
+    FakeRvlStore clean;
+    folios::FolioRegister other(clean, login, clock);
+    for (const QString& room : {QStringLiteral("1 01"), QStringLiteral("<b>"), QStringLiteral("a/b"), QString()}) {
+        SCOPED_TRACE(room.toStdString());
+        EXPECT_FALSE(other.UpdateJzhByRmRec(stay, room));
+    }
+    const QString badFolio = QStringLiteral("<客人01>") +
+                             Guest(QStringLiteral("张三"), QStringLiteral("26121409/<00"), QStringLiteral("1")) +
+                             QStringLiteral("</客人01>");
+    EXPECT_FALSE(other.UpdateJzhByRmRec(badFolio, QStringLiteral("101")));
+    EXPECT_EQ(clean.requestCount(cmd::kSetRecord), 0);
+}
+
+TEST_F(FolioRegisterTest, RemovingTheLastRoomOfAFolioWithoutBasicInfoClosesIt)
+{
+    const QString record = QStringLiteral("<101>\r\n<床位01>\r\n<客人姓名>张三</客人姓名>\r\n</床位01>\r\n</101>");
+    store.putItem(kRegister, kRegisterItem, {{kF, record}});
+    EXPECT_TRUE(folios.DelRmFromJzh(kF, QStringLiteral("101")));
+    EXPECT_FALSE(store.record(kRegister, kRegisterItem, kF).has_value());
+    const QString snapshot = Stored(store, kFDb, kSnapshotItem, QStringLiteral("1"));
+    EXPECT_TRUE(snapshot.startsWith(record));
+    EXPECT_TRUE(snapshot.endsWith(QStringLiteral("<序号>1</序号>\r\n<日期时间>2026-12-15 11:05</日期时间>")));
+    EXPECT_FALSE(store.record(kFDb, kSnapshotItem, QStringLiteral("2")).has_value());
+    EXPECT_EQ(Stored(store, kClosed, kRegisterItem, QStringLiteral("1")), kF);
+}
+
+TEST_F(FolioRegisterTest, RemovingABedKeepsTheRoomsOtherBedsAndAnAbsentBedChangesNothing)
+{
+    const QString record = QStringLiteral("<101>\r\n<床位01>\r\n<客人姓名>张三</客人姓名>\r\n</床位01>\r\n<床位02>\r\n"
+                                          "<客人姓名>李四</客人姓名>\r\n</床位02>\r\n</101>\r\n<基本信息>\r\n"
+                                          "<客人姓名>张三</客人姓名>\r\n</基本信息>");
+    store.putItem(kRegister, kRegisterItem, {{kF, record}});
+    store.clearRequests();
+    EXPECT_TRUE(folios.DelKrFromJzh(kF, QStringLiteral("101"), QStringLiteral("3")));
+    EXPECT_EQ(writes(), 0);
+    EXPECT_FALSE(store.hasDatabase(kFDb));
+
+    EXPECT_TRUE(folios.DelKrFromJzh(kF, QStringLiteral("101"), QStringLiteral("1")));
+    EXPECT_EQ(Names(GetTagValue(registered(kF), QStringLiteral("101"))), QStringList{QStringLiteral("床位02")});
+    EXPECT_TRUE(store.record(kFDb, kSnapshotItem, QStringLiteral("1")).has_value());
+
+    // The room's last bed takes the room; 基本信息 stays, so the folio stays.
+    EXPECT_TRUE(folios.DelKrFromJzh(kF, QStringLiteral("101"), QStringLiteral("02")));
+    EXPECT_EQ(Names(registered(kF)), QStringList{QStringLiteral("基本信息")});
+    EXPECT_TRUE(store.record(kFDb, kSnapshotItem, QStringLiteral("2")).has_value());
+}
+
+TEST_F(FolioRegisterTest, TheCheckClosesOnlyFoliosWithoutARoomItCouldRead)
+{
+    const QString kept = QStringLiteral("261214080000");
+    const QString unread = QStringLiteral("261214080100");
+    const QString closed = QStringLiteral("261214080200");
+    store.putItem(kRegister, kRegisterItem,
+                  {{kept, QStringLiteral("<B7><床位00><客人姓名>甲</客人姓名></床位00></B7>")},
+                   {unread, QStringLiteral("<基本信息><客人姓名>乙</客人姓名></基本信息>")},
+                   {closed, QStringLiteral("<基本信息><客人姓名>丙</客人姓名></基本信息>")}});
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == unread)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(folios.Jzhjc());
+    EXPECT_TRUE(store.record(kRegister, kRegisterItem, kept).has_value());
+    EXPECT_TRUE(store.record(kRegister, kRegisterItem, unread).has_value());
+    EXPECT_FALSE(store.record(kRegister, kRegisterItem, closed).has_value());
+    EXPECT_EQ(Stored(store, kClosed, kRegisterItem, QStringLiteral("1")), closed);
+    EXPECT_FALSE(store.record(kClosed, kRegisterItem, QStringLiteral("2")).has_value());
+
+    EXPECT_TRUE(FolioOccupied(QStringLiteral("<A12><床位01>x</床位01></A12>")));
+    EXPECT_FALSE(FolioOccupied(QStringLiteral("<基本信息>x</基本信息>\r\n<101></101>")));
+}
+
+TEST_F(FolioRegisterTest, ClosingListsEachFolioOfTheDayAndLeavesAnUnregisteredOneAlone)
+{
+    store.putItem(kRegister, kRegisterItem, {{kF, QStringLiteral("<基本信息>a</基本信息>")},
+                                             {kG, QStringLiteral("<基本信息>b</基本信息>")}});
+    EXPECT_TRUE(folios.DelJzh(QStringLiteral("261214999999")));
+    EXPECT_FALSE(store.hasDatabase(kClosed));
+    EXPECT_TRUE(folios.DelJzh(kF));
+    EXPECT_TRUE(folios.DelJzh(kG));
+    EXPECT_EQ(Stored(store, kClosed, kRegisterItem, QStringLiteral("1")), kF);
+    EXPECT_EQ(Stored(store, kClosed, kRegisterItem, QStringLiteral("2")), kG);
+    EXPECT_TRUE(folios.LoadJzhQd().isEmpty());
+}
+
+TEST_F(FolioRegisterTest, AFolioStaysRegisteredWhenItsSnapshotOrDeletionFails)
+{
+    store.putItem(kRegister, kRegisterItem, {{kF, QStringLiteral("<基本信息>a</基本信息>")}});
+    store.scriptReply(cmd::kReplaceRecord, kRefused, 2);
+    EXPECT_FALSE(folios.DelJzh(kF));
+    EXPECT_TRUE(store.record(kRegister, kRegisterItem, kF).has_value());
+
+    store.scriptReply(cmd::kDeleteRecord, kRefused, 2);
+    EXPECT_FALSE(folios.DelJzh(kF));
+    EXPECT_TRUE(store.record(kRegister, kRegisterItem, kF).has_value());
+    EXPECT_FALSE(store.hasDatabase(kClosed));
+}
+
+TEST_F(FolioRegisterTest, HistoryItemsAndTheLastSnapshot)
+{
+    EXPECT_EQ(folios.LoadJzhLastRec(kF, kSnapshotItem).outcome, ReadOutcome::Missing);
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_EQ(folios.SaveJzhLsRec(kF, QStringLiteral("<基本信息>%1</基本信息>").arg(n)), QString::number(n));
+    const CheckedRead last = folios.LoadJzhLastRec(kF, kSnapshotItem);
+    EXPECT_EQ(last.outcome, ReadOutcome::Found);
+    EXPECT_TRUE(last.value.contains(QStringLiteral("<基本信息>7</基本信息>")));
+
+    EXPECT_EQ(folios.SaveRmLsToJzh(kF, QStringLiteral("101"), QStringLiteral("<房价>188</房价>")), QStringLiteral("1"));
+    EXPECT_EQ(Stored(store, kFDb, kRoomStayItem, QStringLiteral("1")),
+              QStringLiteral("<房价>188</房价>\r\n<序号>1</序号>\r\n<房间号>101</房间号>\r\n"
+                             "<日期时间>2026-12-15 11:05</日期时间>"));
+    EXPECT_EQ(folios.SaveJzhJzRec(kF, QStringLiteral("<序号>x</序号><合计>10</合计>")), QStringLiteral("1"));
+    EXPECT_EQ(Stored(store, kFDb, kSettlementItem, QStringLiteral("1")),
+              QStringLiteral("<序号>1</序号><合计>10</合计>\r\n<日期时间>2026-12-15 11:05</日期时间>"));
+    EXPECT_EQ(folios.SaveJzhJzRec(QStringLiteral("..\\..\\etc"), QStringLiteral("<合计>1</合计>")), QString());
+}
+
+TEST(BedTags, TheBedNumberIsFormattedWithTwoDigits)
+{
+    const struct {
+        const char* bed;
+        const char* tag;
+    } cases[] = {{"", "床位00"}, {"1", "床位01"}, {"12", "床位12"}, {"123", "床位123"}, {"3号", "床位03"}, {"x", "床位00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BedTag(QString::fromUtf8(c.bed)), QString::fromUtf8(c.tag)) << c.bed;
+    EXPECT_EQ(BedTag(QStringLiteral("1e300")), QString());
+}

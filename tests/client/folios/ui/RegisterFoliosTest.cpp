@@ -1,0 +1,42 @@
+// RegisterFolios puts the folio register in place of the front desk's
+// stand-in: what check-in and room changes hand over now reaches the register.
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/ui/Register.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/ui/Register.h"
+#include "client/shell/WindowRegistry.h"
+#include "tests/client/folios/rules/FoliosTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using namespace hostra::test;
+
+TEST(RegisterFolios, TheFrontDeskEntersGuestsIntoTheRegister)
+{
+    FakeRvlStore store;
+    SetProtocol(&store);
+    WindowRegistry windows;
+    RegisterFrontdesk(windows);
+    RegisterFolios(windows);
+
+    const QString folio = QStringLiteral("261214093000");
+    const QString stay = QStringLiteral("<客人01>") + Guest(QStringLiteral("张三"), folio, QStringLiteral("1"), QStringLiteral("1")) +
+                         QStringLiteral("</客人01>");
+    EXPECT_EQ(FolioRegister().UpdateJzhByRmRec(stay, QStringLiteral("101")), 0);
+    EXPECT_EQ(FolioRegister().LoadJzhQd(), QStringList{folio});
+    const QString record = Stored(store, folios::FolioRegisterDb(), folios::kRegisterItem, folio);
+    EXPECT_TRUE(record.startsWith(QStringLiteral("<101>")));
+    EXPECT_TRUE(record.contains(QStringLiteral("<基本信息>")));
+
+    // A failed entry is reported to the caller.
+    store.scriptReply(tavo::protocol::cmd::kReadRecord, kTimeoutReply);
+    EXPECT_EQ(FolioRegister().UpdateJzhByRmRec(stay, QStringLiteral("102")), 1);
+
+    FolioRegister().DelRmFromJzh(folio, QStringLiteral("101"));
+    const QString left = Stored(store, folios::FolioRegisterDb(), folios::kRegisterItem, folio);
+    EXPECT_TRUE(left.startsWith(QStringLiteral("<基本信息>")));
+    EXPECT_FALSE(left.contains(QStringLiteral("<101>")));
+    SetFolioRegister(nullptr);
+    SetProtocol(nullptr);
+}
