@@ -45,6 +45,10 @@ const QStringList kHeaders = {
 constexpr int kStatusCol = 1;
 constexpr int kTypeCol = 3;
 constexpr int kPriceCol = 7;
+// A room box's Tag: the chosen room's row in its list when it was chosen.
+// The rooms themselves are found by number, since a header click reorders
+// the list.
+constexpr const char* kRowTag = "Tag";
 
 void LayOut(FlexGrid& grid)
 {
@@ -309,6 +313,7 @@ void KrhfFrm::KrfjQd_DblClick()
         return;
     ForgetRegistration();
     m_yfjh->setText(room);
+    m_yfjh->setProperty(kRowTag, QString::number(row));
     m_khft->setCurrentText(m_krfjQd->TextMatrix(row, kStatusCol));
 }
 
@@ -322,6 +327,7 @@ void KrhfFrm::Kxkfqd_DblClick()
         return;
     ForgetRegistration();
     m_xfjh->setText(room);
+    m_xfjh->setProperty(kRowTag, QString::number(row));
     m_kxft->setCurrentText(m_kxkfqd->TextMatrix(row, kStatusCol));
 }
 

@@ -254,8 +254,10 @@ TEST_F(KrhfFrmTest, ChoosingARoomFillsItsBoxAndStatusAndAHeaderClickEmptiesIt)
     window->show();
     choose("412", "518");
     EXPECT_EQ(window->Yfjh()->text(), QStringLiteral("412"));
+    EXPECT_EQ(window->Yfjh()->property("Tag").toString(), QStringLiteral("3"));
     EXPECT_EQ(window->Khft()->currentText(), QStringLiteral("入住"));
     EXPECT_EQ(window->Xfjh()->text(), QStringLiteral("518"));
+    EXPECT_EQ(window->Xfjh()->property("Tag").toString(), QStringLiteral("1"));
     EXPECT_EQ(window->Kxft()->currentText(), QStringLiteral("空房"));
 
     ClickHeader(*window->KrfjQd(), 2);
