@@ -272,7 +272,9 @@ TEST_F(RoomChangeCommitTest, GuestsTakeTheFreeBedsOfAnOccupiedRoomAndNamelessBed
     moving({{"客人01", Complete("甲", "241001090001", "散客")},
             {"客人02", Nameless(2)},
             {"客人03", Complete("乙", "241001090001", "散客")}});
-    EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+    EXPECT_EQ(commit({"412", "518", "<吵>", "待清扫"}), RoomChangeCommit::Result::Done);
+    // The typed reason cannot add tags to the log record.
+    EXPECT_EQ(login.log().value(0).remark, "从412因为:＜吵＞换房到518");
 
     const QString stay = stayOf("518").value_or(QString());
     EXPECT_EQ(Names(stay), QStringList({"客人02", "客人01", "客人03"}));  // the staying guest first
