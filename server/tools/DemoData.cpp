@@ -56,8 +56,11 @@ const Category kCategories[] = {
       {u"维修", u"WX", {{u"颜色", u"8421504"}}},
       {u"脏房", u"ZF", {{u"颜色", u"65535"}}}}},
     {u"入住房态", {{u"住人", u"ZR"}, {u"包房", u"BF"}, {u"钟点", u"ZD"}}},
-    // The statuses whose rooms the check-in desk offers.
-    {u"可售房态", {{u"空房", u"KF"}, {u"住人", u"ZR"}, {u"包房", u"BF"}}},
+    // The statuses of rooms that can take guests (check-in and room change),
+    // what a vacated room becomes, and the usual reasons for a room change.
+    {u"可售房态", {{u"空房", u"KF"}, {u"住人", u"ZR"}, {u"包房", u"BF"}, {u"钟点", u"ZD"}}},
+    {u"使用后房态", {{u"脏房", u"ZF"}, {u"空房", u"KF"}, {u"维修", u"WX"}}},
+    {u"换房原因", {{u"噪音", u"ZY"}, {u"设施故障", u"SSGZ"}, {u"客人要求", u"KRYQ"}}},
 };
 
 // A few rooms of those types, as the room set-up window writes them.
@@ -244,6 +247,34 @@ QString RegistrationSheetDatabaseText()
            StoredRecord(QStringLiteral("表芯"), body) + QStringLiteral("</旅客住宿登记单>") + kLineEnd;
 }
 
+QString RoomChangeFormatDatabaseText()
+{
+    const QString paper = StoredRecord(QStringLiteral("纸宽"), QStringLiteral("21")) +
+                          StoredRecord(QStringLiteral("纸高"), QStringLiteral("14.8"));
+    const QString title = Section({{u"默认字体", u"黑体"}, {u"默认字号", u"16"}},
+                                  {Cell(QStringLiteral("00"), {{u"左边界", u"6"}, {u"上边界", u"0.2"}, {u"单元宽", u"7"},
+                                                               {u"单元高", u"1"}, {u"方式", u"居中"},
+                                                               {u"文本", u"客人换房通知单"}})});
+    // The new room, the date and the time after their captions.
+    const QString body = Section(
+        {},
+        {Cell(QStringLiteral("01"), {{u"字体", u"宋体"}, {u"字号", u"12"}, {u"左边界", u"1"}, {u"上边界", u"1"},
+                                     {u"单元宽", u"5"}, {u"单元高", u"0.8"}, {u"文本", u"新房间"}}),
+         Cell(QStringLiteral("02"), {{u"左边界", u"7"}, {u"上边界", u"1"}, {u"单元宽", u"5"}, {u"单元高", u"0.8"}}),
+         Cell(QStringLiteral("03"), {{u"左边界", u"13"}, {u"上边界", u"1"}, {u"单元宽", u"5"}, {u"单元高", u"0.8"}})});
+    // One line per guest: name, sex, document kind and number.
+    const QString guests = Section(
+        {},
+        {Cell(QStringLiteral("01"), {{u"字体", u"宋体"}, {u"字号", u"11"}, {u"左边界", u"1"}, {u"上边界", u"2"}}),
+         Cell(QStringLiteral("02"), {{u"左边界", u"5"}, {u"上边界", u"2"}}),
+         Cell(QStringLiteral("06"), {{u"左边界", u"7"}, {u"上边界", u"2"}}),
+         Cell(QStringLiteral("07"), {{u"左边界", u"10"}, {u"上边界", u"2"}})});
+    return Description() + QStringLiteral("<纸张>") + kLineEnd + paper + QStringLiteral("</纸张>") + kLineEnd +
+           QStringLiteral("<客人换房通知单>") + kLineEnd + StoredRecord(QStringLiteral("标题"), title) +
+           StoredRecord(QStringLiteral("表芯"), body) + StoredRecord(QStringLiteral("表芯1"), guests) +
+           QStringLiteral("</客人换房通知单>") + kLineEnd;
+}
+
 bool WriteDatabaseIfMissing(const QString& serverDir, const QString& folder, const QString& file,
                             const QString& text, QTextStream& out)
 {
@@ -277,6 +308,8 @@ bool MakeDemoData(const QString& serverDir, QTextStream& out)
          ok;
     ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kRegistrationSheetFile, RegistrationSheetDatabaseText(),
                                 out) &&
+         ok;
+    ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kRoomChangeFormatFile, RoomChangeFormatDatabaseText(), out) &&
          ok;
     ok = WriteDatabaseIfMissing(serverDir, kRoomFolder, kRoomFile, RoomDatabaseText(), out) && ok;
     return ok;

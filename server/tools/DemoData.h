@@ -1,7 +1,8 @@
 // The demo folder's shared databases: the category database (room types with
-// their prices included), a print-format database and the room database,
-// written whole when missing so that the category editor, the windows' lists,
-// the print-format editor and the room windows have something to show.
+// their prices included), the print formats of the deposit receipt and the
+// room-change notice, and the room database, written whole when missing so
+// that the category editor, the windows' lists, the print-format editor and
+// the room windows have something to show.
 #pragma once
 
 #include <QString>
@@ -16,12 +17,14 @@ inline const QString kCategoryFile = QStringLiteral("Flmcxx.Rvl");
 inline const QString kFormatFolder = QStringLiteral("dygs");
 inline const QString kDepositFormatFile = QStringLiteral("bkyjpz.Rvl");
 inline const QString kRegistrationSheetFile = QStringLiteral("lkzsdjb.Rvl");
+inline const QString kRoomChangeFormatFile = QStringLiteral("Krhftzd.Rvl");
 inline const QString kRoomFolder = QStringLiteral("kfxx");
 inline const QString kRoomFile = QStringLiteral("Kfjbxx.Rvl");
 
 // The whole GBK text of each database; the description carries its creation time.
 QString CategoryDatabaseText();
 QString DepositFormatDatabaseText();
+QString RoomChangeFormatDatabaseText();
 QString RoomDatabaseText();
 
 // Writes the database folder/file under serverDir unless a file of that name

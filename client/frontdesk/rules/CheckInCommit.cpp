@@ -18,12 +18,6 @@ namespace {
 
 const QString kPhotoTags[] = {QStringLiteral("证件照片"), QStringLiteral("人像照片")};
 
-void ReadFailed(const QString& room)
-{
-    tavo::ui::Messages().showMessage(QStringLiteral("客房：") + room + QStringLiteral(" 数据读取失败，请重试！"),
-                                     QStringLiteral("请重试"));
-}
-
 }  // namespace
 
 std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
@@ -34,7 +28,7 @@ std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, 
     for (const ChosenRoom& row : chosen) {
         const CheckedRead stay = stays.ReadStay(row.room);
         if (stay.outcome == ReadOutcome::Failed) {
-            ReadFailed(row.room);
+            ShowRoomReadFailed(row.room);
             return std::nullopt;
         }
         const QString element = PrepareRoomElement(tavo::GetTagValue(result, row.room), row,
@@ -110,12 +104,12 @@ bool CheckInCommit::commitRoom(const QString& room, const QString& element)
     RoomStayService stays(m_api, m_login);
     const CheckedRead record = stays.ReadRoom(room);
     if (record.outcome != ReadOutcome::Found) {
-        ReadFailed(room);
+        ShowRoomReadFailed(room);
         return false;
     }
     const CheckedRead stay = stays.ReadStay(room);
     if (stay.outcome == ReadOutcome::Failed) {
-        ReadFailed(room);
+        ShowRoomReadFailed(room);
         return false;
     }
     const QList<QPair<QString, QString>> blocks = CompleteBlocks(element);

@@ -10,6 +10,12 @@
 
 namespace hostra {
 
+void ShowRoomReadFailed(const QString& room)
+{
+    tavo::ui::Messages().showMessage(QStringLiteral("客房：") + room + QStringLiteral(" 数据读取失败，请重试！"),
+                                     QStringLiteral("请重试"));
+}
+
 void RoomStayService::ensureStayItem(const QString& room)
 {
     // Both fail harmlessly when the database and the item exist.

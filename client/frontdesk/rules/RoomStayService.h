@@ -16,6 +16,10 @@ namespace hostra {
 
 inline const QString kArrivalItem = QStringLiteral("客人入住记录");
 
+// A room's record or stay that could not be read, told with the room: the
+// caller stops before writing anything of that room.
+void ShowRoomReadFailed(const QString& room);
+
 class RoomStayService {
 public:
     RoomStayService(ProtocolApi& api, LoginState& login) : m_api(api), m_login(login) {}

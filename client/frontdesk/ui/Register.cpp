@@ -4,6 +4,7 @@
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/frontdesk/ui/Ftxxfrm.h"
 #include "client/frontdesk/ui/GuestQuery.h"
+#include "client/frontdesk/ui/KrhfFrm.h"
 #include "client/frontdesk/ui/RoomSet.h"
 #include "client/frontdesk/ui/RzjdFrm.h"
 #include "client/frontdesk/ui/frmYD.h"
@@ -40,6 +41,12 @@ void RegisterFrontdesk(WindowRegistry& windows)
     });
     windows.registerWindow(QStringLiteral("RzjdFrm"), [](QWidget* owner) {
         auto* window = new RzjdFrm(owner);
+        // Each opening lists the rooms afresh.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    windows.registerWindow(QStringLiteral("KrhfFrm"), [](QWidget* owner) {
+        auto* window = new KrhfFrm(owner);
         // Each opening lists the rooms afresh.
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;

@@ -206,6 +206,32 @@ TEST_F(DemoDataE2E, TheFormatIsListedAndPrintsToPdf)
         EXPECT_TRUE(text.contains(QString::fromUtf16(shown))) << text.toStdString();
 }
 
+TEST_F(DemoDataE2E, TheRoomChangeNoticeFormatIsListedAndPrintsTheRoomAndAGuestLine)
+{
+    StartAndLogIn();
+    ProtocolApi& api = m_client->api;
+    const QString db = PrtFormatDatabase(QStringLiteral("DygsLj"), QStringLiteral("Krhftzd"));
+    ASSERT_EQ(GetPrtFormatNames(api, db), QStringList{QStringLiteral("客人换房通知单")});
+
+    const QString pdf = m_root.filePath("notice.pdf");
+    PrtPrinter().setOutputFileName(pdf);
+    ASSERT_TRUE(PrtSequence(
+        api, db, QStringLiteral("客人换房通知单"), 1,
+        [](const QString& formatText, int) {
+            float y = 0;
+            PrintPrtSection(formatText, y, QStringLiteral("标题"));
+            float height = 0;
+            PrintPrtCell(1, QStringLiteral("8518"), formatText, 0.5f, height, QStringLiteral("表芯"));
+            PrintPrtCell(1, QStringLiteral("王芳"), formatText, 0.5f, height, QStringLiteral("表芯1"));
+            PrintPrtCell(7, QStringLiteral("G1234567"), formatText, 0.5f, height, QStringLiteral("表芯1"));
+        },
+        PrtOutput::Direct));
+    EXPECT_TRUE(m_messages.calls.isEmpty()) << m_messages.messageTexts().join(",").toStdString();
+    const QString text = RunProgram(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    for (const char16_t* shown : {u"客人换房通知单", u"8518", u"王芳", u"G1234567"})
+        EXPECT_TRUE(text.contains(QString::fromUtf16(shown))) << text.toStdString();
+}
+
 void Key(QWidget* target, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -221,13 +247,16 @@ TEST_F(DemoDataE2E, TheFormatEditorShowsPlainValuesAsStoredAndAnUnchangedSaveKee
     {
         PrtForm form(treeStore);
         form.show();
-        // The deposit receipt's and the registration sheet's format files.
+        // The deposit receipt's, the registration sheet's and the room-change
+        // notice's databases.
         QStringList files;
         for (int i = 0; i < form.FmtFile()->count(); ++i)
             files << form.FmtFile()->itemText(i).toLower();
         files.sort();
-        ASSERT_EQ(files, QStringList({"bkyjpz.rvl", "lkzsdjb.rvl"}));
-        form.FmtFile()->setCurrentIndex(form.FmtFile()->findText(QStringLiteral("bkyjpz.rvl"), Qt::MatchFixedString));
+        ASSERT_EQ(files, QStringList({"bkyjpz.rvl", "krhftzd.rvl", "lkzsdjb.rvl"}));
+        const int deposit = form.FmtFile()->findText(QStringLiteral("bkyjpz.rvl"), Qt::MatchFixedString);
+        ASSERT_GE(deposit, 0);
+        form.FmtFile()->setCurrentIndex(deposit);
         form.FmtFile_Click();
         tavo::DatabaseTree* tree = form.RVLTrVw();
 

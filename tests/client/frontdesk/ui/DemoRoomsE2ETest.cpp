@@ -98,7 +98,7 @@ TEST_F(DemoRooms, TheCheckInDeskOffersTheVacantRoomsAndHasItsSheet)
         GetPrtFormatNames(client.api, PrtFormatDatabase(QStringLiteral("DygsLj"), QStringLiteral("ZsdjFmt")));
     SetParaTexts(nullptr);
 
-    EXPECT_EQ(sellable, QStringList({"空房", "住人", "包房"}));
+    EXPECT_EQ(sellable, QStringList({"空房", "住人", "包房", "钟点"}));
     QStringList rooms;
     for (const RoomRow& room : offered)
         rooms << room.room;

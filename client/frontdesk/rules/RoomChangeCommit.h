@@ -1,0 +1,61 @@
+// Room change: the guests of one occupied room prepared for re-confirmation
+// in the registration form, and the commit that moves them into another
+// room. Only complete guests move, each into a free bed of the new room;
+// the old room is left empty and gets the status chosen for it.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/rules/RegistrationBuffer.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace hostra {
+
+// The remark a moved guest gets: "从" old room "因为:" reason "换房"; the
+// typed reason is sanitised.
+QString RoomChangeNote(const QString& oldRoom, const QString& reason);
+
+// The re-confirmation's buffer: one element named by the new room holding
+// the old room's stay (a block per bed of the old room, without guest data,
+// when the stay is empty), its first ten blocks set to the new room, its
+// type, their position as bed and the note appended to their remark.
+QString PrepareRoomChange(const QString& oldStay, const RoomRow& oldRoom, const RoomRow& newRoom,
+                          const QString& reason);
+
+// The moved guests of a room-change buffer: its blocks in order (tag,
+// block); nothing for a buffer of another driver or of another room.
+QList<QPair<QString, QString>> MovedBlocks(const RegistrationBuffer& buffer, const QString& newRoom);
+
+struct RoomChangeRequest {
+    QString oldRoom;
+    QString newRoom;
+    QString reason;
+    QString statusAfter;  // what the old room becomes
+};
+
+class RoomChangeCommit {
+public:
+    enum class Result {
+        Refused,  // a check or a read failed (shown); nothing written
+        Stopped,  // a write failed (shown); the writes before it stand
+        Done,
+    };
+
+    RoomChangeCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios);
+
+    // Checks the request and the re-confirmed guests, then writes the new
+    // room's record, the old room's record, the new room's stay, the old
+    // room's emptied stay, the folios and the log.
+    Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
+
+private:
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    FolioRegisterApi& m_folios;
+};
+
+}  // namespace hostra

@@ -1,0 +1,370 @@
+// The room change over the in-memory store: the moved guests prepared for
+// re-confirmation, the commit's refusals (nothing written), the guests taking
+// the free beds of the new room, the old room emptied, and a failed read or
+// write stopping where it happened.
+#include "client/frontdesk/rules/RoomChangeCommit.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/RecordingFolioRegister.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using tavo::ClientTag::SetTagValue;
+namespace cmd = tavo::protocol::cmd;
+namespace arg = tavo::protocol::arg;
+
+namespace {
+
+const QString kRoomDb = QStringLiteral("kfxx\\Kfjbxx.Rvl");
+
+QString Block(const QList<QPair<QString, QString>>& fields)
+{
+    QString block;
+    for (const auto& f : fields)
+        block = SetTagValue(block, f.first, f.second);
+    return block;
+}
+
+QString Complete(const char* name, const char* folio, const char* status = "包房")
+{
+    return Block({{"房间号", "518"},
+                  {"客人姓名", QString::fromUtf8(name)},
+                  {"结账号", QString::fromUtf8(folio)},
+                  {"床位", "1"},
+                  {"证件种类", "护照"},
+                  {"证件号码", "E123"},
+                  {"房态", QString::fromUtf8(status)},
+                  {"确认房价", "288.00"}});
+}
+
+// A nameless bed as the default record of an empty stay holds it.
+QString Nameless(int bed) { return Block({{"房间号", "518"}, {"床位", QString::number(bed)}, {"客房类型", "标准间"}}); }
+
+QString Stay(const QList<QPair<QString, QString>>& blocks)
+{
+    QString stay;
+    for (const auto& b : blocks)
+        stay = SetTagValue(stay, b.first, b.second);
+    return stay;
+}
+
+QStringList Names(const QString& text)
+{
+    QStringList names;
+    for (int n = 1;; ++n) {
+        const QString name = tavo::ClientTag::GetTagNameAt(text, n);
+        if (name.isEmpty())
+            return names;
+        names << name;
+    }
+}
+
+RoomRow Row(const char* room, const char* record) { return {QString::fromUtf8(room), QString::fromUtf8(record)}; }
+
+class RoomChangeCommitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetParaTexts(&paras);
+        reset();
+    }
+    void TearDown() override { SetParaTexts(nullptr); }
+
+    // 412 holds a guest, 518 is empty and has never been used.
+    void reset()
+    {
+        for (const QString& db : {kRoomDb, RoomStayDatabase("412"), RoomStayDatabase("518")})
+            store.removeDatabase(db);
+        store.putItem(kRoomDb, kRoomItem,
+                      {{"412", "<房间号>412</房间号><房态>包房</房态><床位数>2</床位数><住客数>2</住客数><楼层号>4</楼层号>"},
+                       {"518", "<房间号>518</房间号><房态>空房</房态><床位数>2</床位数><楼层号>5</楼层号>"}});
+        store.putItem(RoomStayDatabase("412"), kRoomStayItem, {});
+        EXPECT_EQ(store.WriteRecord(RoomStayDatabase("412"), QString(), kRoomStayItem, "<客人01>x</客人01>"), 0);
+        store.clearRequests();
+        folios.entered.clear();
+        folios.removed.clear();
+        login.clearLog();
+        sink.calls.clear();
+    }
+
+    void setRoom(const QString& room, const QString& record)
+    {
+        ASSERT_EQ(store.WriteRecord(kRoomDb, kRoomItem, room, record), 0);
+        store.clearRequests();
+    }
+    void setStay(const QString& room, const QString& stay)
+    {
+        store.CreateDatabase(RoomStayDatabase(room));
+        store.CreateItem(RoomStayDatabase(room), kRoomStayItem, QString());
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase(room), QString(), kRoomStayItem, stay), 0);
+        store.clearRequests();
+    }
+    QString recordOf(const QString& room, const char* tag) const
+    {
+        return tavo::GetTagValue(store.record(kRoomDb, kRoomItem, room).value_or(QString()), QString::fromUtf8(tag));
+    }
+    std::optional<QString> stayOf(const QString& room) const
+    {
+        return store.record(RoomStayDatabase(room), QString(), kRoomStayItem);
+    }
+    void moving(const QList<QPair<QString, QString>>& blocks, const QString& newRoom = "518")
+    {
+        buffer.setText(SetTagValue(QString(), newRoom, Stay(blocks)));
+    }
+    RoomChangeCommit::Result commit(RoomChangeRequest request = {"412", "518", "噪音", "待清扫"})
+    {
+        return RoomChangeCommit(store, login, folios).run(request, buffer);
+    }
+
+    tavo::ui::RecordingMessageSink sink;
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    test::RecordingFolioRegister folios;
+    RegistrationBuffer buffer{RegistrationOwner::RoomChange};
+};
+
+TEST_F(RoomChangeCommitTest, PreparedBlocksTakeTheNewRoomItsTypeTheirPositionAndTheNote)
+{
+    const RoomRow oldRoom = Row("412", "<客房类型>标准间</客房类型><床位数>2</床位数>");
+    const RoomRow newRoom = Row("518", "<客房类型>大床房</客房类型><床位数>2</床位数>");
+    QString stay = Stay({{"客人02", Block({{"房间号", "412"}, {"客人姓名", "甲"}, {"床位", "2"}, {"特殊说明", "VIP"}})},
+                         {"客人03", Block({{"房间号", "412"}, {"客人姓名", "乙"}, {"床位", "3"}})}});
+    const QString prepared = PrepareRoomChange(stay, oldRoom, newRoom, "噪音");
+    EXPECT_EQ(Names(prepared), QStringList({"518"}));
+    const QString element = tavo::GetTagValue(prepared, "518");
+    ASSERT_EQ(Names(element), QStringList({"客人02", "客人03"}));
+    const QString first = tavo::GetTagValue(element, "客人02");
+    EXPECT_EQ(tavo::GetTagValue(first, "房间号"), "518");
+    EXPECT_EQ(tavo::GetTagValue(first, "客房类型"), "大床房");
+    EXPECT_EQ(tavo::GetTagValue(first, "床位"), "1");
+    EXPECT_EQ(tavo::GetTagValue(first, "客人姓名"), "甲");
+    EXPECT_EQ(tavo::GetTagValue(first, "特殊说明"), "VIP,从412因为:噪音换房");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(element, "客人03"), "特殊说明"), "从412因为:噪音换房");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(element, "客人03"), "床位"), "2");
+
+    // A typed reason cannot add tags to the blocks.
+    EXPECT_EQ(RoomChangeNote("412", "<噪音>"), "从412因为:＜噪音＞换房");
+
+    // An empty stay gives one block per bed of the old room, without guests.
+    const QString beds = tavo::GetTagValue(PrepareRoomChange(QString(), oldRoom, newRoom, "噪音"), "518");
+    ASSERT_EQ(Names(beds), QStringList({"客人01", "客人02"}));
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(beds, "客人02"), "床位"), "2");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(beds, "客人02"), "房间号"), "518");
+    EXPECT_TRUE(tavo::GetTagValue(tavo::GetTagValue(beds, "客人02"), "客人姓名").isEmpty());
+
+    // Only the first ten blocks are moved; the rest stay as read.
+    stay.clear();
+    for (int n = 1; n <= 12; ++n)
+        stay = SetTagValue(stay, QStringLiteral("客人%1").arg(n, 2, 10, QLatin1Char('0')), Block({{"房间号", "412"}}));
+    const QString many = tavo::GetTagValue(PrepareRoomChange(stay, oldRoom, newRoom, "噪音"), "518");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(many, "客人10"), "房间号"), "518");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(many, "客人11"), "房间号"), "412");
+}
+
+TEST_F(RoomChangeCommitTest, RefusalsAreToldInOrderAndWriteNothing)
+{
+    QString incompleteFirst = Complete("甲", "241001090001");
+    incompleteFirst = SetTagValue(incompleteFirst, "结账号", "2410");
+    const struct Case {
+        const char* what;
+        RoomChangeRequest request;
+        RegistrationOwner owner;
+        QList<QPair<QString, QString>> blocks;
+        const char* text;
+        const char* title;
+    } cases[] = {
+        {"no old room", {"", "518", "噪音", "待清扫"}, RegistrationOwner::RoomChange, {}, "换房当然要先选择原房间！",
+         "必要参数不全"},
+        {"no new room", {"412", "", "噪音", "待清扫"}, RegistrationOwner::RoomChange, {}, "换房也要选择新房间！",
+         "必要参数不全"},
+        {"blank reason", {"412", "518", "  ", "待清扫"}, RegistrationOwner::RoomChange, {},
+         "换房也要选择输入换房原因！", "必要参数不全"},
+        {"same room", {"412", "412", "噪音", "待清扫"}, RegistrationOwner::RoomChange,
+         {{"客人01", Complete("甲", "241001090001")}}, "原房间和新房间不能相同！", "必要参数不全"},
+        {"not re-confirmed", {"412", "518", "噪音", "待清扫"}, RegistrationOwner::RoomChange, {},
+         "还没有再次确认客人信息，或没有有效的换房客人信息，无法操作！", "请先确认客人详细信息"},
+        {"the check-in's buffer", {"412", "518", "噪音", "待清扫"}, RegistrationOwner::CheckIn,
+         {{"客人01", Complete("甲", "241001090001")}},
+         "还没有再次确认客人信息，或没有有效的换房客人信息，无法操作！", "请先确认客人详细信息"},
+        {"first guest incomplete", {"412", "518", "噪音", "待清扫"}, RegistrationOwner::RoomChange,
+         {{"客人01", incompleteFirst}, {"客人02", Complete("乙", "241001090002")}},
+         "客房：518 客人信息还没有落实验证！不能继续", "请确认"},
+        {"a named later guest incomplete", {"412", "518", "噪音", "待清扫"}, RegistrationOwner::RoomChange,
+         {{"客人01", Complete("甲", "241001090001")}, {"客人02", Block({{"客人姓名", "乙"}})}},
+         "客房：518 客人信息还没有落实验证！不能继续", "请确认"},
+        {"only nameless beds", {"412", "518", "噪音", "待清扫"}, RegistrationOwner::RoomChange,
+         {{"客人01", Nameless(1)}, {"客人02", Nameless(2)}}, "客房：518 客人信息还没有落实验证！不能继续", "请确认"},
+        {"three guests into two free beds", {"412", "518", "噪音", "待清扫"}, RegistrationOwner::RoomChange,
+         {{"客人01", Complete("甲", "241001090001")},
+          {"客人02", Complete("乙", "241001090002")},
+          {"客人03", Complete("丙", "241001090003")}},
+         "客房：518 床位不足，不能换入全部客人！", "请确认"},
+    };
+    for (const Case& c : cases) {
+        sink.calls.clear();
+        store.clearRequests();
+        buffer = RegistrationBuffer(c.owner, c.blocks.isEmpty() ? QString()
+                                                                : SetTagValue(QString(), c.request.newRoom.isEmpty()
+                                                                                             ? QStringLiteral("518")
+                                                                                             : c.request.newRoom,
+                                                                              Stay(c.blocks)));
+        EXPECT_EQ(commit(c.request), RoomChangeCommit::Result::Refused) << c.what;
+        ASSERT_EQ(sink.calls.size(), 1) << c.what;
+        EXPECT_EQ(sink.calls[0].text, QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(sink.calls[0].title, QString::fromUtf8(c.title)) << c.what;
+        EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0) << c.what;
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0) << c.what;
+        EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0) << c.what;
+    }
+    EXPECT_EQ(recordOf("412", "住客数"), "2");
+    EXPECT_EQ(stayOf("412").value_or(QString()).trimmed(), "<客人01>x</客人01>");
+    EXPECT_TRUE(folios.entered.isEmpty());
+    EXPECT_TRUE(folios.removed.isEmpty());
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(RoomChangeCommitTest, TwoGuestsMoveIntoAnEmptyRoomAndTheOldRoomIsEmptied)
+{
+    moving({{"客人01", Complete("甲", "241001090001")}, {"客人02", Complete("乙", "241001090002", "入住")}});
+    EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+
+    EXPECT_EQ(recordOf("518", "住客数"), "2");
+    EXPECT_EQ(recordOf("518", "房态"), "包房");
+    EXPECT_EQ(recordOf("518", "楼层号"), "5");
+    EXPECT_EQ(recordOf("412", "住客数"), "0");
+    EXPECT_EQ(recordOf("412", "房态"), "待清扫");
+    EXPECT_EQ(recordOf("412", "楼层号"), "4");
+    const QString stay = stayOf("518").value_or(QString());
+    EXPECT_EQ(Names(stay), QStringList({"客人01", "客人02"}));
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人02"), "客人姓名"), "乙");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人02"), "床位"), "2");
+    EXPECT_TRUE(stayOf("412").value_or(QString()).trimmed().isEmpty());
+
+    // Writes in order: new room, old room, new stay, old stay.
+    QStringList writes;
+    for (const auto& r : store.requests())
+        if (r.command == cmd::kSetRecord)
+            writes << r.arg(arg::kDatabase) + "|" + r.arg(arg::kKey);
+    EXPECT_EQ(writes, QStringList({kRoomDb + "|518", kRoomDb + "|412", RoomStayDatabase("518") + "|" + kRoomStayItem,
+                                   RoomStayDatabase("412") + "|" + kRoomStayItem}));
+
+    ASSERT_EQ(folios.entered.size(), 1);
+    EXPECT_EQ(folios.entered[0].second, "518");
+    EXPECT_EQ(Names(folios.entered[0].first), QStringList({"客人01", "客人02"}));
+    EXPECT_EQ(folios.removed, (QList<QPair<QString, QString>>{{"241001090001", "412"}, {"241001090002", "412"}}));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log()[0].content, "客人换房");
+    EXPECT_EQ(login.log()[0].remark, "从412因为:噪音换房到518");
+}
+
+TEST_F(RoomChangeCommitTest, GuestsTakeTheFreeBedsOfAnOccupiedRoomAndNamelessBedsStayBehind)
+{
+    setRoom("518", "<房间号>518</房间号><房态>散客</房态><床位数>4</床位数><住客数>1</住客数>");
+    const QString staying = Complete("住客", "241001080000", "散客");
+    setStay("518", SetTagValue(QString(), "客人02", staying));
+    // Two guests of one folio and a nameless bed between them.
+    moving({{"客人01", Complete("甲", "241001090001", "散客")},
+            {"客人02", Nameless(2)},
+            {"客人03", Complete("乙", "241001090001", "散客")}});
+    EXPECT_EQ(commit({"412", "518", "<吵>", "待清扫"}), RoomChangeCommit::Result::Done);
+    // The typed reason cannot add tags to the log record.
+    EXPECT_EQ(login.log().value(0).remark, "从412因为:＜吵＞换房到518");
+
+    const QString stay = stayOf("518").value_or(QString());
+    EXPECT_EQ(Names(stay), QStringList({"客人02", "客人01", "客人03"}));  // the staying guest first
+    EXPECT_EQ(tavo::GetTagValue(stay, "客人02"), staying);
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人01"), "客人姓名"), "甲");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人01"), "床位"), "1");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人03"), "客人姓名"), "乙");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人03"), "床位"), "3");
+    EXPECT_EQ(recordOf("518", "住客数"), "3");
+    // One folio moved: its old room is taken out once.
+    EXPECT_EQ(folios.removed, (QList<QPair<QString, QString>>{{"241001090001", "412"}}));
+    EXPECT_EQ(Names(folios.entered.value(0).first), QStringList({"客人01", "客人03"}));
+}
+
+TEST_F(RoomChangeCommitTest, AFailedReadStopsBeforeAnyWrite)
+{
+    moving({{"客人01", Complete("甲", "241001090001")}});
+    const struct {
+        const char* what;
+        QString database;
+        QString key;
+        QString room;
+    } cases[] = {
+        {"new room's record", kRoomDb, "518", "518"},
+        {"old room's record", kRoomDb, "412", "412"},
+        {"new room's stay", RoomStayDatabase("518"), kRoomStayItem, "518"},
+    };
+    for (const auto& c : cases) {
+        sink.calls.clear();
+        store.clearRequests();
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && r.arg(arg::kDatabase) == c.database && r.arg(arg::kKey) == c.key)
+                return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Refused) << c.what;
+        store.interceptor = nullptr;
+        EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0) << c.what;
+        ASSERT_EQ(sink.calls.size(), 1) << c.what;
+        EXPECT_EQ(sink.calls[0].text, "客房：" + c.room + " 数据读取失败，请重试！") << c.what;
+    }
+    // A room that is not there any more is refused the same way.
+    sink.calls.clear();
+    store.clearRequests();
+    ASSERT_EQ(store.DeleteRecord(kRoomDb, kRoomItem, "412"), 0);
+    EXPECT_EQ(commit(), RoomChangeCommit::Result::Refused);
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"客房：412 数据读取失败，请重试！"}));
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
+{
+    moving({{"客人01", Complete("甲", "241001090001")}});
+    const struct {
+        const char* what;
+        QString database;
+        QString key;
+        QString message;
+        QString guestsOf518;
+        QString guestsOf412;
+    } cases[] = {
+        {"new room's record", kRoomDb, "518", "客房基本状态数据保存失败，退出系统，重新登录再试！", "", "2"},
+        {"old room's record", kRoomDb, "412", "客房基本状态数据保存失败，退出系统，重新登录再试！", "1", "2"},
+        {"new room's stay", RoomStayDatabase("518"), kRoomStayItem, "518客房客人入住数据保存失败，退出系统，重新登录再试！",
+         "1", "0"},
+        {"old room's stay", RoomStayDatabase("412"), kRoomStayItem, "412客房客人入住数据保存失败，退出系统，重新登录再试！",
+         "1", "0"},
+    };
+    for (const auto& c : cases) {
+        reset();
+        int refused = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kSetRecord && r.arg(arg::kDatabase) == c.database && r.arg(arg::kKey) == c.key) {
+                ++refused;
+                return QStringLiteral("<ERROR>写入失败</ERROR>");
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Stopped) << c.what;
+        store.interceptor = nullptr;
+        EXPECT_EQ(refused, 2) << c.what;
+        ASSERT_EQ(sink.calls.size(), 1) << c.what;
+        EXPECT_EQ(sink.calls[0].text, c.message) << c.what;
+        EXPECT_EQ(sink.calls[0].title, "严重错误") << c.what;
+        EXPECT_EQ(recordOf("518", "住客数"), c.guestsOf518) << c.what;
+        EXPECT_EQ(recordOf("412", "住客数"), c.guestsOf412) << c.what;
+        EXPECT_TRUE(folios.entered.isEmpty()) << c.what;
+        EXPECT_TRUE(login.log().isEmpty()) << c.what;
+    }
+}
+
+}  // namespace
