@@ -237,6 +237,13 @@ void PrintPrtCell(int cellNumber, const QString& text, const QString& formatText
     sectionHeight = NumberOf(GetPrtTag(section, QStringLiteral("高度")));
 }
 
+void PrintPrtCells(const QString& formatText, const QString& sectionName, int first, int last, float y)
+{
+    float height = 0;
+    for (int cell = first; cell <= last; ++cell)
+        PrintPrtCell(cell, QString(), formatText, y, height, sectionName);
+}
+
 void DrawPrtCell(const QString& mode, float x, float y, float width, float height, const QString& rawText,
                  const QString& fontName, float fontSize, int bold, qint32 fillColour, int lineWidth)
 {

@@ -29,6 +29,10 @@ void PrintPrtSection(const QString& formatText, float& y, const QString& section
 void PrintPrtCell(int cellNumber, const QString& text, const QString& formatText, float y, float& sectionHeight,
                   const QString& sectionName);
 
+// Prints the cells first to last of the section with their stored texts,
+// below y; numbers the format lacks print nothing.
+void PrintPrtCells(const QString& formatText, const QString& sectionName, int first, int last, float y);
+
 // Draws one cell: a 直线 line, a text at a point (a width or height of 0), or
 // a framed box with its text fitted inside.
 void DrawPrtCell(const QString& mode, float x, float y, float width, float height, const QString& text,

@@ -8,18 +8,6 @@
 
 namespace hostra {
 
-namespace {
-
-// A section's cells printed with their own stored text.
-void PrintOwnCells(const QString& format, const QString& section, int first, int last, float offset)
-{
-    float height = 0;
-    for (int cell = first; cell <= last; ++cell)
-        PrintPrtCell(cell, QString(), format, offset, height, section);
-}
-
-}  // namespace
-
 bool PrintRegistrationSheet(ProtocolApi& api, LoginState& login, const RegistrationBuffer& buffer)
 {
     const RegistrationSheetData sheet = BuildRegistrationSheet(buffer, Clock().now());
@@ -32,14 +20,14 @@ bool PrintRegistrationSheet(ProtocolApi& api, LoginState& login, const Registrat
         api, PrtFormatDatabase(QStringLiteral("DygsLj"), QStringLiteral("ZsdjFmt")), kRegistrationSheetFormat, 1,
         [&sheet](const QString& format, int) {
             const QString core = QStringLiteral("表芯");
-            PrintOwnCells(format, QStringLiteral("标题"), 0, 9, 0);
-            PrintOwnCells(format, QStringLiteral("表头"), 0, 16, 0);
-            PrintOwnCells(format, core, 0, 55, 0.5f);
+            PrintPrtCells(format, QStringLiteral("标题"), 0, 9, 0);
+            PrintPrtCells(format, QStringLiteral("表头"), 0, 16, 0);
+            PrintPrtCells(format, core, 0, 55, 0.5f);
             float height = 0;
             for (const auto& [cell, text] : sheet.cells)
                 PrintPrtCell(cell, text, format, 0.5f, height, core);
-            PrintOwnCells(format, QStringLiteral("表芯1"), 1, 62, 0.5f);
-            PrintOwnCells(format, QStringLiteral("表底"), 0, 89, 0.5f);
+            PrintPrtCells(format, QStringLiteral("表芯1"), 1, 62, 0.5f);
+            PrintPrtCells(format, QStringLiteral("表底"), 0, 89, 0.5f);
         },
         PrtOutput::Preview);
     if (printed)

@@ -42,13 +42,6 @@ const QList<QPair<int, QString>>& GuestCells()
     return cells;
 }
 
-void PrintStored(const QString& formatText, const QString& section, int last, float y)
-{
-    float height = 0;
-    for (int cell = 0; cell <= last; ++cell)
-        PrintPrtCell(cell, QString(), formatText, y, height, section);
-}
-
 }  // namespace
 
 QString RoomChangeNotice::Database() { return PrtFormatDatabase(QStringLiteral("DygsLj"), QStringLiteral("Krhftzd")); }
@@ -64,8 +57,8 @@ bool RoomChangeNotice::Print(ProtocolApi& api, const RegistrationBuffer& buffer,
     }
     const QDateTime now = Clock().now();
     const auto writePage = [&](const QString& formatText, int) {
-        PrintStored(formatText, kTitle, 4, 0);
-        PrintStored(formatText, kHead, 22, 0);
+        PrintPrtCells(formatText, kTitle, 0, 4, 0);
+        PrintPrtCells(formatText, kHead, 0, 22, 0);
 
         const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
         const QList<QPair<int, QString>> body{{1, newRoom}, {2, date}, {3, now.toString(QStringLiteral("HH:mm:ss"))},
@@ -88,7 +81,7 @@ bool RoomChangeNotice::Print(ProtocolApi& api, const RegistrationBuffer& buffer,
                 y += kGuestStep;
             }
         }
-        PrintStored(formatText, kFoot, 17, 0.5f);
+        PrintPrtCells(formatText, kFoot, 0, 17, 0.5f);
     };
     if (sink)
         return PrtSequence(api, Database(), kFormat, 1, writePage, *sink);
