@@ -9,6 +9,7 @@
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/devices/ui/Register.h"
 #include "client/frontdesk/ui/Register.h"
+#include "client/registers/ui/Register.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/ProgramMessageSink.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     hostra::RegisterShell(windows, serverTree);
     hostra::RegisterDevices(windows);
     hostra::RegisterFrontdesk(windows);
+    hostra::RegisterRegisters(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
