@@ -2,6 +2,7 @@
 // two-phase add, the free key, failed stores, the number check, settling,
 // the delete rule after a reopening, the archive and the history query, and
 // the menu's registration.
+#include "client/common/ui/GridSort.h"
 #include "client/core/MenuCatalogue.h"
 #include "client/registers/ui/Register.h"
 #include "client/shell/WindowRegistry.h"
@@ -280,6 +281,24 @@ TEST_F(DeleteAfterReopeningTest, DeletingTheOnlyEntryEmptiesItsRowAndTheNextAddR
     press(ButtonRole::Add);
     EXPECT_EQ(window->Grid()->Rows(), 2);
     EXPECT_EQ(keys(), QStringList({"270130100000"}));
+}
+
+TEST_F(DeleteAfterReopeningTest, AClickOnARowShowsItAndAClickOnACaptionSorts)
+{
+    reopenWith({{"270130100000", Receivable("2027-02-10", "前厅部", "张三")},
+                {"270129090000", "<金额>7.5</金额><应收日期>不是日期</应收日期><应收人>李四</应收人>"}});
+    date("Ysrq")->setDate(QDate(2027, 3, 1));
+    ClickCell(*window->Grid(), 2, 1);
+    EXPECT_EQ(window->NumberBox()->text(), "270129090000");
+    EXPECT_EQ(line("Je")->text(), "7.50");
+    EXPECT_EQ(line("Ysr")->text(), "李四");
+    // A cell that is no date leaves the picker alone.
+    EXPECT_EQ(date("Ysrq")->date(), QDate(2027, 3, 1));
+
+    LastGridSort() = {};
+    ClickHeader(*window->Grid(), 0);
+    EXPECT_EQ(keys(), QStringList({"270129090000", "270130100000"}));
+    EXPECT_TRUE(store.requests().isEmpty());
 }
 
 TEST(RepairsRegister, DescribesItsOwnControls)
