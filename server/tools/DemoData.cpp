@@ -61,6 +61,16 @@ const Category kCategories[] = {
     {u"可售房态", {{u"空房", u"KF"}, {u"住人", u"ZR"}, {u"包房", u"BF"}, {u"钟点", u"ZD"}}},
     {u"使用后房态", {{u"脏房", u"ZF"}, {u"空房", u"KF"}, {u"维修", u"WX"}}},
     {u"换房原因", {{u"噪音", u"ZY"}, {u"设施故障", u"SSGZ"}, {u"客人要求", u"KRYQ"}}},
+    // The lists of the front-office registers: receivables, room repairs,
+    // lost and found.
+    {u"收款原因", {{u"房费", u"FF"}, {u"餐费", u"CF"}, {u"会议费", u"HYF"}}},
+    {u"收款状态", {{u"未收", u"WS"}, {u"催收", u"CS"}, {u"部分收回", u"BFSH"}}},
+    {u"收款结果", {{u"已收", u"YS"}, {u"减免", u"JM"}, {u"坏账", u"HZ"}}},
+    {u"维修原因", {{u"漏水", u"LS"}, {u"电器故障", u"DQGZ"}, {u"家具损坏", u"JJSH"}}},
+    {u"目前状态", {{u"停用", u"TY"}, {u"可用", u"KY"}, {u"限用", u"XY"}}},
+    {u"维修结果", {{u"修好", u"XH"}, {u"待料", u"DL"}, {u"报废", u"BF"}}},
+    {u"失物拾到地点", {{u"大堂", u"DT"}, {u"客房", u"KF"}, {u"餐厅", u"CT"}}},
+    {u"失物处理结果", {{u"已认领", u"YRL"}, {u"上交", u"SJ"}, {u"销毁", u"XH"}}},
 };
 
 // A few rooms of those types, as the room set-up window writes them.

@@ -27,6 +27,17 @@ enum class StoredPhoto {
 StoredPhoto ShowStoredPhoto(ProtocolApi& api, QLabel* image, const QString& serverFolder,
                             const QString& storedName, const TwipsBox& box);
 
+// Fetches a stored photo into the work folder for a look: the copy's path,
+// or "" when the name is not bare or nothing arrived (nothing is left
+// behind then). The copy goes under the stored name, or a fresh name when a
+// file of that name is there already (a photo still waiting for its upload),
+// which is left alone. The caller deletes the copy.
+QString FetchStoredPhoto(ProtocolApi& api, const QString& serverFolder, const QString& storedName);
+
+// Fetches the photo, shows it in the picture pop-up (PicPopup()) and deletes
+// the copy at once; the pop-up keeps its own picture.
+StoredPhoto PopupStoredPhoto(ProtocolApi& api, const QString& serverFolder, const QString& storedName);
+
 // A stored photo name that may be fetched: not empty, no "\", "/" or "..".
 bool IsBarePhotoName(const QString& name);
 

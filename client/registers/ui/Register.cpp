@@ -1,0 +1,21 @@
+#include "client/registers/ui/Register.h"
+
+#include "client/registers/rules/RegisterMember.h"
+#include "client/registers/ui/RegisterTemplate.h"
+#include "client/shell/WindowRegistry.h"
+
+namespace hostra {
+
+void RegisterRegisters(WindowRegistry& windows)
+{
+    for (const RegisterMember* member : RegisterMembers()) {
+        windows.registerWindow(member->window, [member](QWidget* owner) {
+            auto* window = new RegisterTemplate(*member, owner);
+            // The list is read at opening: reopening reads it afresh.
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            return window;
+        });
+    }
+}
+
+}  // namespace hostra

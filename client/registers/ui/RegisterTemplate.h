@@ -1,0 +1,111 @@
+// The register window: one design for the receivables (frmYsk), room-repair
+// (frmWX) and lost-and-found (frmShw) registers, built from the member's
+// description (client/registers/rules/RegisterMember.h). The grid mirrors the
+// register's item; the number box decides what the add does (an empty or
+// listed number prepares a new entry, any other number stores the fields
+// under it); the settling records the result of the entry in the number box;
+// the delete takes back the operator's newest entry of today; the archive
+// moves settled entries into their monthly databases and the history query
+// searches those. The lost-and-found member adds its photo buttons, over the
+// program's camera, and shows a photo cell's picture in the picture pop-up.
+//
+// The list is read when the window opens. The window writes no operation-log
+// record; it refuses to close while it loads.
+#pragma once
+
+#include "client/registers/rules/RegisterMember.h"
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QTabWidget;
+
+namespace hostra {
+
+class ClockService;
+class FlexGrid;
+class ImageButton;
+class ProtocolApi;
+struct LoginSession;
+
+class RegisterTemplate : public QWidget {
+    Q_OBJECT
+public:
+    // Works through the given procedures, clock and operator (the program
+    // passes Protocol(), Clock() and CurrentSession()); all must outlive the
+    // window. The history query's searches go through Protocol().
+    RegisterTemplate(const RegisterMember& member, ProtocolApi& api, const ClockService& clock,
+                     const LoginSession& session, QWidget* owner = nullptr);
+    RegisterTemplate(const RegisterMember& member, QWidget* owner = nullptr);
+
+    const RegisterMember& Member() const { return m_member; }
+    FlexGrid* Grid() const { return m_grid; }
+    // The entry or operator control of that name (nullptr when none).
+    QWidget* Control(const QString& name) const { return m_controls.value(name); }
+    ImageButton* Button(ButtonRole role) const { return m_buttons.value(int(role)); }
+    QTabWidget* Tabs() const { return m_tabs; }
+    QLineEdit* NumberBox() const { return m_number; }
+    QString Database() const { return m_database; }
+    bool Busy() const { return m_busy; }
+
+    // The wait of the free-key search (DelayMs unless set).
+    void SetDelay(std::function<void(int ms)> delay) { m_delay = std::move(delay); }
+
+public slots:
+    void Form_Load();
+    void CmdAdd_Click();
+    // CmdModify_Click of the receivables and repairs, CmdProc_Click of the
+    // lost and found.
+    void Settle_Click();
+    void cmdDel_Click();
+    void CmdRange_Click();
+    void HistCmd_Click();
+    void CmdFile_Click();
+    void CmdPrint_Click();
+    void CmdPhoto_Click();
+    void CmdPhoto1_Click();
+    void Grid_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildWindow();
+    QWidget* BuildControl(const RegisterColumn& column, QWidget* parent);
+    void SetBusy(bool busy);
+    void Message(const QString& text, const QString& title);
+
+    QStringList ListedKeys() const;
+    void Prepare();
+    void Store();
+    // The cell text of a column's control as the add or the settling writes it.
+    QString FieldText(int col) const;
+    void ShowSelectedRow(int row);
+    // Empties the only data row, or removes the row.
+    void DropRow(int row);
+    bool CheckKey(const QString& key);
+    // Uploads the row's photos that wait in the work folder.
+    void UploadPhotos(int row);
+    void TakePhoto(int col);
+    int PhotoCol(FieldPhase phase) const;
+
+    const RegisterMember& m_member;
+    ProtocolApi& m_api;
+    const ClockService& m_clock;
+    const LoginSession& m_session;
+    std::function<void(int ms)> m_delay;
+    QString m_database;
+    bool m_busy = false;
+
+    FlexGrid* m_grid = nullptr;
+    QLineEdit* m_number = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QHash<QString, QWidget*> m_controls;
+    QHash<int, ImageButton*> m_buttons;
+};
+
+}  // namespace hostra
