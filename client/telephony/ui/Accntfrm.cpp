@@ -8,6 +8,7 @@
 #include "client/telephony/rules/AccntConfig.h"
 #include "client/telephony/rules/ConfigLines.h"
 #include "client/telephony/rules/ExtensionRules.h"
+#include "client/telephony/rules/RateTables.h"
 #include "client/telephony/ui/ListSelection.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -36,6 +37,7 @@ namespace hostra {
 namespace {
 
 using tavo::ui::Messages;
+using tavo::ui::MsgAnswer;
 using tavo::ui::MsgButtons;
 using tavo::ui::MsgIcon;
 
@@ -271,9 +273,34 @@ void Accntfrm::BuildPageFees(QWidget* page)
 {
     m_feePara = Grid("FeePara", page);
     m_feeList = Grid("FeeList", page);
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(m_feePara, 1);
-    layout->addWidget(m_feeList, 1);
+    // FeeAdd has no action: prefix rows are added by typing (Enter past the
+    // last row).
+    m_feeAdd = Button("FeeAdd", QStyle::SP_FileDialogNewFolder,
+                      QStringLiteral("输入新的费率信息以后，请单击本按钮增加;如果费率号头相同,则修改原有定义"), page);
+    m_feeDel = Button("FeeDel", QStyle::SP_TrashIcon, QStringLiteral("删除选定的费率定义"), page);
+    m_feeModify = Button("FeeModify", QStyle::SP_DialogSaveButton, QStringLiteral("保存费率修改"), page);
+    m_feePrint = Button("FeePrint", QStyle::SP_FileDialogContentsView, QStringLiteral("打印费率清单"), page);
+    auto* buttons = new QHBoxLayout;
+    for (ImageButton* button : {m_feeAdd, m_feeDel, m_feeModify, m_feePrint})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    auto* grids = new QHBoxLayout;
+    grids->addWidget(m_feePara, 1);
+    grids->addWidget(m_feeList, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(grids, 1);
+    layout->addLayout(buttons);
+
+    connect(m_feeList, &FlexGrid::KeyPress, this, &Accntfrm::FeeList_KeyPress);
+    connect(m_feeList, &FlexGrid::LeaveCell, this, &Accntfrm::FeeList_LeaveCell);
+    connect(m_feePara, &FlexGrid::KeyPress, this, &Accntfrm::FeePara_KeyPress);
+    connect(m_feePara, &FlexGrid::LeaveCell, this, &Accntfrm::FeePara_LeaveCell);
+    connect(m_feePara, &FlexGrid::EnterCell, this, &Accntfrm::FeePara_EnterCell);
+    connect(m_feePara, &FlexGrid::RowColChange, this, &Accntfrm::FeePara_EnterCell);
+    connect(m_feeDel, &QAbstractButton::clicked, this, &Accntfrm::FeeDel_Click);
+    connect(m_feeModify, &QAbstractButton::clicked, this, &Accntfrm::FeeModify_Click);
+    connect(m_feePrint, &QAbstractButton::clicked, this, &Accntfrm::FeePrint_Click);
+    m_feePara->installEventFilter(this);
 }
 
 void Accntfrm::BuildPageQuery(QWidget* page)
@@ -376,6 +403,19 @@ void Accntfrm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Rate edits live only in the grids until they are saved.
+    if (m_feeList->Tag() == kRateModifiedMark || m_feePara->Tag() == kRateModifiedMark) {
+        const QPointer<Accntfrm> self(this);
+        const MsgAnswer answer = Messages().showMessage(QStringLiteral("费率修改尚未保存，放弃吗？"),
+                                                        QStringLiteral("请确认"), MsgButtons::YesNo,
+                                                        MsgIcon::Question, this);
+        if (!self)
+            return;
+        if (answer != MsgAnswer::Yes) {
+            event->ignore();
+            return;
+        }
+    }
     QWidget::closeEvent(event);
 }
 
@@ -385,6 +425,8 @@ bool Accntfrm::eventFilter(QObject* watched, QEvent* event)
         Fjhm_LostFocus();
     else if (watched == m_configList && event->type() == QEvent::FocusIn)
         configList_GotFocus();
+    else if (watched == m_feePara && event->type() == QEvent::FocusIn)
+        FeePara_EnterCell();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -392,8 +434,8 @@ void Accntfrm::SetUpGrids()
 {
     const QList<std::pair<FlexGrid*, GridLayout>> grids = {
         {m_userList, {ExtensionCaptions(), -1, {0, 2}, {}}},
-        {m_feePara, {Words("序号 费率类别 号头 隐藏位数"), 1, {0}, {}}},
-        {m_feeList, {Words("中继组 类别 起价费率 说明"), 0, {}, {0}}},
+        {m_feePara, {RateParaCaptions(), 1, {0}, {}}},
+        {m_feeList, {RateListCaptions(), 0, {}, {0}}},
         {m_bbQd,
          {Words("分机号 所有者 使用者 话机数 月租费 市话话费 特服话费 省内长途 国内长途 国际长途 农话话费 专网话费 "
                 "合计金额 市话张数 特服张数 省内张数 国内张数 国际张数 农话张数 专网张数"),
@@ -445,10 +487,10 @@ void Accntfrm::Form_Load()
 
     m_panels[0]->setText(QStringLiteral("加载费率信息数据库"));
     const QString rates = RateDb();
-    FillGridFromList(m_api, rates, QStringLiteral("系统参数"), m_feePara, 0);
+    FillGridFromList(m_api, rates, kRateParaItem, m_feePara, 0);
     if (!self)
         return;
-    FillGridFromList(m_api, rates, QStringLiteral("费率定义"), m_feeList, 0);
+    FillGridFromList(m_api, rates, kRateListItem, m_feeList, 0);
     if (!self)
         return;
     m_panels[0]->setText(QStringLiteral("加载完毕"));

@@ -9,7 +9,9 @@
 //
 // The extension register (分机管理) adds, modifies, deletes, searches and
 // exports extensions one record at a time; it writes no operation-log
-// record. The parameter page changes settings for the rest of the window's
+// record. The rate page (费率设定) edits the two rate tables in their grids
+// key by key; a grid changed by the operator carries the tag "已修改" until
+// it is saved, and closing the window with such a grid asks first. The parameter page changes settings for the rest of the window's
 // life; nothing is written back to Accnt.Cfg.
 //
 // While an operation shows the wait pointer (MousePointer 11) the window
@@ -95,6 +97,10 @@ public:
     ImageButton* UsrDel() const { return m_usrDel; }
     ImageButton* UsrSearch() const { return m_usrSearch; }
     ImageButton* UsrPrint() const { return m_usrPrint; }
+    ImageButton* FeeAdd() const { return m_feeAdd; }
+    ImageButton* FeeDel() const { return m_feeDel; }
+    ImageButton* FeeModify() const { return m_feeModify; }
+    ImageButton* FeePrint() const { return m_feePrint; }
 
     // The lists' tags: the selection text of the operator's last click in
     // the list, emptied when an extension is shown.
@@ -133,6 +139,16 @@ public slots:
     void UsrDel_Click();
     void UsrSearch_Click();
     void UsrPrint_Click();
+    // The rate tables.
+    void FeeList_KeyPress(int key);
+    void FeeList_LeaveCell();
+    void FeePara_KeyPress(int key);
+    void FeePara_LeaveCell();
+    // Entering a cell, a change of row or column and the focus: column 2.
+    void FeePara_EnterCell();
+    void FeeDel_Click();
+    void FeeModify_Click();
+    void FeePrint_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -150,6 +166,8 @@ private:
     // Saves a row of UserList, asking SaveGridRow twice; the message on failure.
     bool SaveUserRow(int row, const QString& number);
     void Message(const QString& text, const QString& title);
+    // Saves one marked rate grid into its item; false when the save failed.
+    bool SaveRateGrid(FlexGrid& grid, const QString& item, const QString& logContent, const QString& failure);
 
     ProtocolApi& m_api;
     const ClockService& m_clock;
@@ -195,6 +213,10 @@ private:
     ImageButton* m_usrDel;
     ImageButton* m_usrSearch;
     ImageButton* m_usrPrint;
+    ImageButton* m_feeAdd;
+    ImageButton* m_feeDel;
+    ImageButton* m_feeModify;
+    ImageButton* m_feePrint;
 
     QString m_sfQdTag;
     QString m_mfQdTag;

@@ -1,12 +1,15 @@
 // Shared set-up of the call-accounting window tests: a temporary root for the
 // client's folders with the client configuration's folder in it, where a
-// test writes Accnt.Cfg.
+// test writes Accnt.Cfg; and keys typed into a grid.
 #pragma once
 
 #include "client/core/AppPaths.h"
+#include "client/widgets/FlexGrid.h"
 #include "shared/text/WireCodec.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,5 +50,26 @@ public:
 private:
     QTemporaryDir m_root;
 };
+
+// What the operator types: one key event per character; "\r" is Enter,
+// "\x1b" Esc and "\b" Backspace.
+inline void TypeKeys(FlexGrid& grid, const QString& keys)
+{
+    for (const QChar ch : keys) {
+        int key = Qt::Key_A;
+        if (ch == QLatin1Char('\r'))
+            key = Qt::Key_Return;
+        else if (ch == QLatin1Char('\x1b'))
+            key = Qt::Key_Escape;
+        else if (ch == QLatin1Char('\b'))
+            key = Qt::Key_Backspace;
+        else if (ch == QLatin1Char(' '))
+            key = Qt::Key_Space;
+        else if (ch.isDigit())
+            key = Qt::Key_0 + ch.digitValue();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(&grid, &press);
+    }
+}
 
 }  // namespace hostra::test
