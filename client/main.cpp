@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     hostra::RegisterShell(windows, serverTree);
     hostra::RegisterDevices(windows);
     hostra::RegisterFrontdesk(windows);
-    hostra::RegisterFolios(windows);
+    hostra::RegisterFolios(windows, serverTree);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
