@@ -35,6 +35,7 @@
 #include <QTemporaryFile>
 #include <QKeyEvent>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 using namespace hostra;
@@ -56,9 +57,17 @@ public:
     QString database;
     int failAt = 0;  // 0: every read of the database
     int writes = 0;
+    // Runs once, at the next read of the database, before it is answered.
+    std::function<void()> meanwhile;
 
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
+        if (meanwhile && d == database) {
+            const std::function<void()> run = std::move(meanwhile);
+            meanwhile = nullptr;
+            run();
+            return ForwardingProtocolApi::ReadRecord(d, i, k);
+        }
         if (!database.isEmpty() && d == database && (failAt == 0 || ++m_reads == failAt))
             return kTimeoutReply;
         return ForwardingProtocolApi::ReadRecord(d, i, k);
@@ -275,6 +284,34 @@ TEST_F(FyxxFrmE2E, AReadThatFailsShowsTheWarningInsteadOfTotals)
     EXPECT_EQ(totals(), QStringList(4, QStringLiteral("费用数据读取不完整")));
     fee->TotalsStep();
     EXPECT_EQ(fee->Zhye()->text(), "费用数据读取不完整");
+}
+
+TEST_F(FyxxFrmE2E, AFolioAskedForDuringALoadFollowsItAndTheNewestWins)
+{
+    const QString third = QStringLiteral("270311100000");
+    registerFolio(kOther, QStringLiteral("<基本信息>") + Bed("赵强", "1") + QStringLiteral("</基本信息>"));
+    registerFolio(third, QStringLiteral("<基本信息>") + Bed("孙丽", "1") + QStringLiteral("</基本信息>"));
+    post(ChargeKind::RoomFee, "<费用名称>房费</费用名称><金额>300.00</金额>");
+    FailingApi api(client.api);
+    open(&api);
+    api.database = FolioChargeDb(kFolio);
+    bool closed = true;
+    api.meanwhile = [&] {
+        // While the first folio loads: two more are asked for, and the
+        // window refuses to close.
+        fee->Jzh()->setEditText(kOther);
+        fee->Jzh()->setEditText(third);
+        closed = fee->close();
+    };
+    fee->Jzh()->setEditText(kFolio);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(fee->Busy());
+    EXPECT_EQ(fee->Account().folio(), third);
+    EXPECT_EQ(fee->Krxm()->text(), "孙丽");
+    // The first folio's room fee is nowhere: grids and totals are the third's.
+    EXPECT_EQ(fee->FfxxQd()->Rows(), 1);
+    EXPECT_EQ(fee->Zhxfe()->text(), "0.00");
+    EXPECT_EQ(view->Jzh()->text(), third);
 }
 
 TEST_F(FyxxFrmE2E, TypingSearchingAndPickingLoadTheFolio)
