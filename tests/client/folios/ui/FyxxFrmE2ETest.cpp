@@ -339,8 +339,9 @@ TEST_F(FyxxFrmE2E, TypingSearchingAndPickingLoadTheFolio)
         listed.append(fee->Jzh()->itemText(i));
     listed.sort();
     EXPECT_EQ(listed, (QStringList{kFolio, kOther}));
-    // A search text cannot forge a request element.
-    fee->Jzh()->setEditText(QStringLiteral("<结账号信息>"));
+    // Typed brackets are no tags: "<基本信息>", which every record holds as
+    // a tag, finds nothing.
+    fee->Jzh()->setEditText(QStringLiteral("<基本信息>"));
     Press(edit, Qt::Key_Return, "\r");
     EXPECT_EQ(fee->Jzh()->currentText(), " 0个相关结账号");
 
