@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
     hostra::RegisterShell(windows, serverTree);
     hostra::RegisterDevices(windows);
     hostra::RegisterFrontdesk(windows);
-    hostra::RegisterFolios(windows);
+    hostra::RegisterFolios(windows, serverTree);
     hostra::RegisterRegisters(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);

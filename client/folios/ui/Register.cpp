@@ -1,18 +1,48 @@
 #include "client/folios/ui/Register.h"
 
+#include "client/common/ui/ProtocolTreeStore.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/ui/FyxxFrm.h"
+#include "client/folios/ui/JzhxxFrm.h"
+#include "client/folios/ui/Jzhfrm.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/shell/WindowRegistry.h"
+
+#include <QComboBox>
 
 namespace hostra {
 
-void RegisterFolios(WindowRegistry& windows)
+namespace {
+
+// Opens the fee window on a folio: setting its folio field loads it.
+class FeeWindowLauncher final : public ChargesWindowLauncher {
+public:
+    void OpenCharges(const QString& folio, QWidget* owner) override
+    {
+        Q_UNUSED(owner);  // the fee window outlives every owner
+        FyxxFrm& window = FyxxFrm::Instance();
+        if (!folio.isEmpty())
+            window.Jzh()->setEditText(folio);
+        ShowOnScreen(&window);
+    }
+};
+
+}  // namespace
+
+void RegisterFolios(WindowRegistry& windows, ProtocolTreeStore& serverTree)
 {
-    Q_UNUSED(windows);
     // Check-in and room changes now enter their guests into the register,
     // and the registration form lists the open folios.
     static folios::FrontdeskFolioRegister folioRegister;
     SetFolioRegister(&folioRegister);
+    JzhxxFrm::SetFolioTreeStore(&serverTree);
+    // The one fee window: shown again, hidden, after it was closed.
+    windows.registerWindow(QStringLiteral("FyxxFrm"), [](QWidget*) { return &FyxxFrm::Instance(); });
+    windows.registerWindow(QStringLiteral("Jzhfrm"),
+                           [&serverTree](QWidget* owner) { return new Jzhfrm(serverTree, owner); });
+    static FeeWindowLauncher launcher;
+    SetChargesLauncher(&launcher);
 }
 
 }  // namespace hostra

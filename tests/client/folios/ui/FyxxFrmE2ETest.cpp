@@ -1,0 +1,519 @@
+// The fee window, the folio view and the folio picker against the in-process
+// server: rights and the posting buttons, charges posted through the ledger
+// with their totals, folio entry by typing, searching and picking, a read
+// that fails, closed and unused folios, guest photos, the default guest and
+// room, and the room-service details written back at close.
+#include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/ui/ProtocolTreeStore.h"
+#include "client/core/LoginSession.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/RoomServiceDetailList.h"
+#include "client/folios/ui/FyxxFrm.h"
+#include "client/folios/ui/JzhxxFrm.h"
+#include "client/folios/ui/Jzhfrm.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/text/Money.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/tree/DatabaseTree.h"
+#include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QKeyEvent>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::folios;
+using namespace hostra::test;
+using Kind = tavo::ui::RecordingMessageSink::Kind;
+
+namespace {
+
+const QString kFolio = QStringLiteral("270309081500");
+const QString kOther = QStringLiteral("270310093000");
+const QString kAllRights = QStringLiteral("费用查询\r\n签单记账\r\n");
+
+// Reads of one database answer a time-out when armed (the n-th read of it
+// only, or every one).
+class FailingApi final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    QString database;
+    int failAt = 0;  // 0: every read of the database
+    int writes = 0;
+    // Runs once, at the next read of the database, before it is answered.
+    std::function<void()> meanwhile;
+
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (meanwhile && d == database) {
+            const std::function<void()> run = std::move(meanwhile);
+            meanwhile = nullptr;
+            run();
+            return ForwardingProtocolApi::ReadRecord(d, i, k);
+        }
+        if (!database.isEmpty() && d == database && (failAt == 0 || ++m_reads == failAt))
+            return kTimeoutReply;
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        ++writes;
+        return ForwardingProtocolApi::WriteRecord(d, i, k, v);
+    }
+
+private:
+    int m_reads = 0;
+};
+
+// Keys as the operator types them.
+void Press(QWidget* target, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+void Type(QWidget* target, const QString& text)
+{
+    for (const QChar c : text)
+        Press(target, c.unicode(), QString(c));
+}
+
+QString Bed(const QString& name, const QString& paying, const QString& photo = {})
+{
+    QString bed = QStringLiteral("<客人姓名>%1</客人姓名>").arg(name);
+    if (!paying.isEmpty())
+        bed += QStringLiteral("<付费客人>%1</付费客人>").arg(paying);
+    if (!photo.isEmpty())
+        bed += QStringLiteral("<人像照片>%1</人像照片>").arg(photo);
+    return bed;
+}
+
+class FyxxFrmE2E : public FrontdeskServerTest {
+protected:
+    void SetUp() override
+    {
+        FrontdeskServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        CurrentSession().userName = QStringLiteral("收银员");
+        CurrentSession().dept = QStringLiteral("前台");
+        CurrentSession().rights = kAllRights;
+        // Room 305 (guest not paying) and 306 (the paying guest).
+        registerFolio(kFolio, QStringLiteral("<基本信息>") + Bed("王芳", "1") + QStringLiteral("</基本信息>") +
+                                  QStringLiteral("<305><床位01>") + Bed("李静", "") +
+                                  QStringLiteral("</床位01></305><306><床位01>") + Bed("王芳", "1") +
+                                  QStringLiteral("</床位01></306>"));
+        GetKfjbxx(client.api, "306");  // creates the room database and item
+        ASSERT_EQ(SetKfjbxx(client.api, "306", "<房间号>306</房间号><电话号码>8306</电话号码>"), 0);
+    }
+    void TearDown() override
+    {
+        fee.reset();
+        view.reset();
+        CurrentSession() = LoginSession{};
+        FrontdeskServerTest::TearDown();
+    }
+
+    void registerFolio(const QString& folio, const QString& record)
+    {
+        const QString db = FolioRegisterDb();
+        client.api.CreateDatabase(db);
+        client.api.CreateItem(db, kRegisterItem, QString());
+        ASSERT_EQ(client.api.WriteRecord(db, kRegisterItem, folio, record), 0);
+    }
+    void post(ChargeKind kind, const QString& text)
+    {
+        ASSERT_EQ(ledger.SaveBills(kFolio, int(kind), text).code(), 0);
+    }
+    // The window over the procedures given (the client's by default).
+    void open(ProtocolApi* api = nullptr)
+    {
+        ProtocolApi& use = api ? *api : static_cast<ProtocolApi&>(client.api);
+        view = std::make_unique<JzhxxFrm>(use, tree);
+        fee = std::make_unique<FyxxFrm>(use, *view, tree);
+    }
+    QPushButton* button(const char* name) const { return fee->Control<QPushButton>(QString::fromLatin1(name)); }
+    QStringList totals() const
+    {
+        return {fee->Zhxye()->text(), fee->Zssje()->text(), fee->Zhxfe()->text(), fee->Zhye()->text()};
+    }
+
+    tavo::ui::RecordingMessageSink sink;
+    ProtocolTreeStore tree{client.api};
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(8, 15))};
+    ChargeLedger ledger{client.api, login, clock};
+    std::unique_ptr<JzhxxFrm> view;
+    std::unique_ptr<FyxxFrm> fee;
+};
+
+}  // namespace
+
+TEST_F(FyxxFrmE2E, WithoutTheViewingRightTheWindowHidesAndSaysSo)
+{
+    CurrentSession().rights = QStringLiteral("签单记账\r\n");
+    open();
+    fee->show();
+    EXPECT_TRUE(WaitFor([&] { return !fee->isVisible(); }));
+    ASSERT_EQ(sink.of(Kind::Message).size(), 1);
+    EXPECT_EQ(sink.calls.at(0).text, "您无权浏览客人的费用信息！");
+    EXPECT_EQ(sink.calls.at(0).title, "请联系管理员");
+    EXPECT_EQ(sink.calls.at(0).buttons, tavo::ui::MsgButtons::Ok);
+}
+
+TEST_F(FyxxFrmE2E, PostingButtonsFollowThePostingRightAndAnOpenFolio)
+{
+    const QStringList posting{"YjAdd", "YjDel", "FfAdd", "FfDel", "XfAdd", "XfDel", "WlAdd", "WlDel",
+                              "DhfAdd", "DhfDel", "KffwAdd", "KffwDel", "YjPrint", "FfPrint", "XfPrint", "WlPrint"};
+    const QStringList alwaysOn{"DhfPrint", "KffwPrint", "YjQdPrint"};
+    const auto enabled = [this](const QStringList& names) {
+        QStringList on;
+        for (const QString& name : names)
+            if (fee->Control<QPushButton>(name)->isEnabled())
+                on.append(name);
+        return on;
+    };
+
+    // Without 签单记账: disabled on activation and after every folio load.
+    CurrentSession().rights = QStringLiteral("费用查询\r\n");
+    open();
+    fee->Form_Activate();
+    EXPECT_EQ(enabled(posting), QStringList{});
+    fee->Jzh()->setEditText(kFolio);
+    EXPECT_EQ(fee->Account().folio(), kFolio);
+    EXPECT_EQ(enabled(posting), QStringList{});
+    EXPECT_EQ(enabled(alwaysOn), alwaysOn);
+
+    // With it: enabled on an open folio, disabled on a closed one.
+    CurrentSession().rights = kAllRights;
+    fee->Form_Activate();
+    EXPECT_EQ(enabled(posting), posting);
+    ASSERT_TRUE(folios::FolioRegister(client.api, login, clock).DelJzh(kFolio));
+    fee->Jzh_Change();
+    EXPECT_EQ(fee->JzhTag(), "失效");
+    EXPECT_EQ(enabled(posting), QStringList{});
+    fee->Form_Activate();
+    EXPECT_EQ(enabled(posting), QStringList{});
+    EXPECT_EQ(enabled(alwaysOn), alwaysOn);
+
+    // The entries name the operator logged in at the last activation.
+    CurrentSession().userName = QStringLiteral("夜班");
+    fee->Form_Activate();
+    EXPECT_EQ(fee->Jsr()->text(), "夜班");
+    EXPECT_EQ(fee->Jbdw()->text(), "前台");
+    // Controls without behaviour are shown disabled.
+    EXPECT_FALSE(fee->Control<QWidget>("FileSave")->isEnabled());
+    EXPECT_FALSE(fee->Control<QWidget>("YjPrtFlg")->isEnabled());
+}
+
+TEST_F(FyxxFrmE2E, PostedChargesGiveAscendingGridsAndTheFourTotals)
+{
+    post(ChargeKind::Deposit, "<信用保证种类>担保</信用保证种类><信用金额>800.00</信用金额>");
+    post(ChargeKind::Deposit, "<信用保证种类>现金</信用保证种类><实收金额>200.00</实收金额>");
+    post(ChargeKind::RoomFee, "<费用名称>房费</费用名称><金额>300.00</金额>");
+    post(ChargeKind::RoomFee, "<费用名称>加床</费用名称><金额>50.00</金额>");
+    post(ChargeKind::Telephone, "<费用名称>长途</费用名称><金额>20.00</金额>");
+    post(ChargeKind::Telephone, "<费用名称>国际</费用名称><金额>40.00</金额>");
+    post(ChargeKind::RoomService, "<服务类别>洗衣</服务类别><金额>40.00</金额>");
+    open();
+    fee->Jzh()->setEditText(kFolio);
+    ASSERT_TRUE(fee->Account().complete());
+    const QStringList expected{"800.00", "200.00", "450.00", "550.00"};
+    EXPECT_EQ(totals(), expected);
+
+    for (const ChargeGridLayout& layout : FeeGridLayouts()) {
+        FlexGrid* grid = fee->Grid(layout.kind);
+        for (int r = 1; r < grid->Rows(); ++r)
+            EXPECT_EQ(grid->TextMatrix(r, 0), QString::number(r)) << grid->objectName().toStdString();
+        // The running total of the highest 序号 is the column's sum.
+        for (const auto& [amount, total] : {std::pair{layout.amountCol, layout.totalCol},
+                                            std::pair{layout.amountCol2, layout.totalCol2}}) {
+            if (amount == total)
+                continue;
+            tavo::Money sum;
+            int last = 0;
+            for (int r = 1; r < grid->Rows(); ++r) {
+                sum = *sum.plus(tavo::Money::Read(grid->TextMatrix(r, amount)));
+                if (grid->TextMatrix(r, 0).toInt() > grid->TextMatrix(last, 0).toInt())
+                    last = r;
+            }
+            if (grid->Rows() > 1)
+                EXPECT_EQ(grid->TextMatrix(last, total), sum.toString()) << grid->objectName().toStdString();
+        }
+    }
+
+    // Sorting any grid, any way, changes no total.
+    for (FlexGrid* grid : {fee->XyyjQd(), fee->FfxxQd(), fee->DhjfQd()}) {
+        grid->SetCol(0);
+        grid->SetRow(1);
+        grid->SetRowSel(grid->Rows() - 1);
+        grid->Sort(2);  // descending
+        EXPECT_EQ(grid->TextMatrix(1, 0), "2") << grid->objectName().toStdString();
+        fee->TotalsStep();
+        EXPECT_EQ(totals(), expected);
+    }
+}
+
+TEST_F(FyxxFrmE2E, AReadThatFailsShowsTheWarningInsteadOfTotals)
+{
+    post(ChargeKind::RoomFee, "<费用名称>房费</费用名称><金额>300.00</金额>");
+    FailingApi failing(client.api);
+    failing.database = FolioChargeDb(kFolio);
+    failing.failAt = 2;  // the room fees
+    open(&failing);
+    fee->Jzh()->setEditText(kFolio);
+    EXPECT_FALSE(fee->Account().complete());
+    EXPECT_EQ(totals(), QStringList(4, QStringLiteral("费用数据读取不完整")));
+    fee->TotalsStep();
+    EXPECT_EQ(fee->Zhye()->text(), "费用数据读取不完整");
+}
+
+TEST_F(FyxxFrmE2E, AFolioAskedForDuringALoadFollowsItAndTheNewestWins)
+{
+    const QString third = QStringLiteral("270311100000");
+    registerFolio(kOther, QStringLiteral("<基本信息>") + Bed("赵强", "1") + QStringLiteral("</基本信息>"));
+    registerFolio(third, QStringLiteral("<基本信息>") + Bed("孙丽", "1") + QStringLiteral("</基本信息>"));
+    post(ChargeKind::RoomFee, "<费用名称>房费</费用名称><金额>300.00</金额>");
+    FailingApi api(client.api);
+    open(&api);
+    api.database = FolioChargeDb(kFolio);
+    bool closed = true;
+    api.meanwhile = [&] {
+        // While the first folio loads: two more are asked for, and the
+        // window refuses to close.
+        fee->Jzh()->setEditText(kOther);
+        fee->Jzh()->setEditText(third);
+        closed = fee->close();
+    };
+    fee->Jzh()->setEditText(kFolio);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(fee->Busy());
+    EXPECT_EQ(fee->Account().folio(), third);
+    EXPECT_EQ(fee->Krxm()->text(), "孙丽");
+    // The first folio's room fee is nowhere: grids and totals are the third's.
+    EXPECT_EQ(fee->FfxxQd()->Rows(), 1);
+    EXPECT_EQ(fee->Zhxfe()->text(), "0.00");
+    EXPECT_EQ(view->Jzh()->text(), third);
+}
+
+TEST_F(FyxxFrmE2E, TypingSearchingAndPickingLoadTheFolio)
+{
+    registerFolio(kOther, QStringLiteral("<基本信息>") + Bed("王芳", "1") + QStringLiteral("</基本信息>"));
+    registerFolio(QStringLiteral("270311100000"), QStringLiteral("<基本信息>") + Bed("赵强", "1") +
+                                                      QStringLiteral("</基本信息>"));
+    open();
+    QLineEdit* edit = fee->Jzh()->lineEdit();
+
+    // Eleven digits load nothing; the twelfth does.
+    Type(edit, kFolio.left(11));
+    EXPECT_EQ(fee->Account().folio(), "");
+    Type(edit, kFolio.right(1));
+    EXPECT_EQ(fee->Account().folio(), kFolio);
+    fee->Jzh()->setEditText(QStringLiteral(" 270310093000 "));
+    EXPECT_EQ(fee->Account().folio(), kOther);
+
+    // A search with two hits lists exactly those two.
+    fee->Jzh()->setEditText(QStringLiteral("王芳"));
+    Press(edit, Qt::Key_Return, "\r");
+    EXPECT_EQ(fee->Jzh()->currentText(), " 2个相关结账号");
+    QStringList listed;
+    for (int i = 0; i < fee->Jzh()->count(); ++i)
+        listed.append(fee->Jzh()->itemText(i));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{kFolio, kOther}));
+    // Typed brackets are no tags: "<基本信息>", which every record holds as
+    // a tag, finds nothing.
+    fee->Jzh()->setEditText(QStringLiteral("<基本信息>"));
+    Press(edit, Qt::Key_Return, "\r");
+    EXPECT_EQ(fee->Jzh()->currentText(), " 0个相关结账号");
+
+    // Enter in an empty field opens the picker; a folio's node gives it.
+    const auto pick = [&](const QString& key) {
+        fee->Jzh()->setEditText(QString());
+        QString shown;
+        // Once the picker has filled its tree: double-click the node.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            Jzhfrm& picker = fee->Picker();
+            tavo::TreeNode* node = picker.RVLTrVw()->node(key);
+            if (!picker.isVisible() || picker.RVLTrVw()->busy() || !node)
+                return;
+            poll.stop();
+            shown = picker.windowTitle();
+            picker.RVLTrVw()->setCurrentItem(node);
+            picker.RVLTrVw_DblClick();
+        });
+        poll.start();
+        Press(edit, Qt::Key_Return, "\r");
+        poll.stop();
+        EXPECT_EQ(shown, "结账号清单");
+        return fee->Jzh()->currentText();
+    };
+    fee->Jzh()->setEditText(kFolio);  // a different folio first
+    EXPECT_EQ(pick(kRegisterItem + QStringLiteral(" ") + kOther), kOther);
+    EXPECT_EQ(fee->Account().folio(), kOther);
+    EXPECT_EQ(pick(kRegisterItem + QStringLiteral(" ") + kFolio + QStringLiteral(" 306")), "");
+    EXPECT_EQ(pick(kRegisterItem), "");
+    EXPECT_EQ(Jzhfrm::FolioOfNode(kRegisterItem + QStringLiteral(" ") + kFolio, false), "");
+
+    // Esc empties the field.
+    fee->Jzh()->setEditText(QStringLiteral("2703"));
+    Press(edit, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(fee->Jzh()->currentText(), "");
+}
+
+TEST_F(FyxxFrmE2E, TheFolioViewShowsOpenClosedAndUnusedFolios)
+{
+    open();
+    view->Jzh()->setText(kFolio);
+    FlexGrid* grid = view->JzhmxQd();
+    ASSERT_EQ(grid->Rows(), 4);
+    EXPECT_EQ(grid->TextMatrix(1, 0), "基本信息");
+    EXPECT_EQ(grid->TextMatrix(2, 0), "305");
+    EXPECT_EQ(grid->TextMatrix(3, 1), "王芳");
+    EXPECT_EQ(view->JzhTag(), "");
+    EXPECT_TRUE(sink.calls.isEmpty());
+
+    // Closed: its last snapshot, with a note.
+    ASSERT_TRUE(folios::FolioRegister(client.api, login, clock).DelJzh(kFolio));
+    view->Jzh()->setText(QString());
+    view->Jzh()->setText(kFolio);
+    ASSERT_EQ(sink.messageTexts(), QStringList{"该结账号已经过期或结清！"});
+    EXPECT_EQ(sink.calls.at(0).title, "说明");
+    EXPECT_EQ(view->JzhTag(), "失效");
+    EXPECT_EQ(grid->TextMatrix(1, 0), "基本信息");
+    EXPECT_EQ(grid->TextMatrix(2, 0), "305");
+    EXPECT_NE(view->RVLTrVw()->node(kSnapshotItem), nullptr);
+    EXPECT_GT(view->RVLTrVw()->node(kSnapshotItem)->childCount(), 0);
+
+    // Never used: an error, no rows, and the empty history item in the tree.
+    sink.calls.clear();
+    view->Jzh()->setText(QStringLiteral("270101010101"));
+    ASSERT_EQ(sink.messageTexts(), QStringList{"没有这个结账号，请核对！"});
+    EXPECT_EQ(sink.calls.at(0).title, "错误");
+    EXPECT_EQ(grid->Rows(), 1);
+    EXPECT_EQ(view->JzhTag(), "失效");
+    tavo::TreeNode* item = view->RVLTrVw()->node(kSnapshotItem);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->childCount(), 0);
+    QStringList items;
+    for (int i = 0; i < view->RVLTrVw()->topLevelItemCount(); ++i)
+        items.append(view->RVLTrVw()->topLevelItem(i)->text(0));
+    EXPECT_TRUE(items.contains(kSnapshotItem));
+    EXPECT_FALSE(items.contains(QStringLiteral("信用押金信息")));
+}
+
+TEST_F(FyxxFrmE2E, AGuestPhotoIsShownFromTheWorkFolderAndAForeignNameIsRefused)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString local = QDir(root.path()).filePath(QStringLiteral("guest.jpg"));
+    ASSERT_TRUE(image.save(local, "JPG"));
+    ASSERT_EQ(client.api.UploadFile(local, QStringLiteral("krzp\\270309081500.jpg")), 0);
+    registerFolio(kOther, QStringLiteral("<基本信息>") + Bed("王芳", "1", QStringLiteral("270309081500.jpg")) +
+                              QStringLiteral("</基本信息><307><床位01>") +
+                              Bed("赵强", "1", QStringLiteral("..\\Hotel.Cfg")) + QStringLiteral("</床位01></307>"));
+    open();
+    view->Jzh()->setText(kOther);
+    FlexGrid* grid = view->JzhmxQd();
+    ASSERT_EQ(grid->Rows(), 3);
+    grid->SetRow(1);
+    view->JzhmxQd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_FALSE(view->ImgZp()->pixmap().isNull());
+    EXPECT_TRUE(QDir(AppPaths::workDir()).entryList(QDir::Files).isEmpty());
+
+    grid->SetRow(2);
+    view->JzhmxQd_Click();
+    ASSERT_EQ(sink.messageTexts(), QStringList{"照片文件读取失败，若需要查看，请再次点击本行！"});
+    EXPECT_EQ(sink.calls.at(0).title, "提示");
+    EXPECT_TRUE(view->ImgZp()->pixmap().isNull());
+    EXPECT_TRUE(QDir(AppPaths::workDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(root.path()).filePath(QStringLiteral("client/Hotel.Cfg"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(root.path()).filePath(QStringLiteral("Hotel.Cfg"))));
+}
+
+TEST_F(FyxxFrmE2E, TheDefaultGuestAndRoomComeFromThePayingGuest)
+{
+    open();
+    fee->Jzh()->setEditText(kFolio);
+    EXPECT_EQ(fee->Krxm()->text(), "王芳");
+    EXPECT_EQ(fee->Fjh()->text(), "306");
+    EXPECT_EQ(fee->Fjdh()->text(), "8306");
+    EXPECT_TRUE(fee->FjhTag().contains("<电话号码>8306</电话号码>"));
+    fee->Fjh()->clear();
+    EXPECT_EQ(fee->Fjdh()->text(), "");
+    EXPECT_EQ(fee->FjhTag(), "");
+
+    // Enter in Krxm: the guest chosen in the folio view, with the room of
+    // a room's row and none for the first row.
+    const auto choose = [&](int row) {
+        QTimer::singleShot(0, [&, row] {
+            view->JzhmxQd()->SetRow(row);
+            view->JzhmxQd_DblClick();
+        });
+        Press(fee->Krxm(), Qt::Key_Return, "\r");
+    };
+    choose(2);
+    EXPECT_EQ(fee->Krxm()->text(), "李静");
+    EXPECT_EQ(fee->Fjh()->text(), "305");
+    choose(1);
+    EXPECT_EQ(fee->Krxm()->text(), "王芳");
+    EXPECT_EQ(fee->Fjh()->text(), "");
+}
+
+TEST_F(FyxxFrmE2E, ClosingWritesBackOnlyTheEditedRoomServiceCategory)
+{
+    const QString db = RoomServiceDetailDb();
+    ASSERT_EQ(client.api.CreateDatabase(db), 0);
+    client.api.CreateItem(db, kRoomServiceDetailItem, QString());
+    ASSERT_EQ(client.api.WriteRecord(db, kRoomServiceDetailItem, "洗衣", "<记录01>衬衣</记录01>"), 0);
+    ASSERT_EQ(client.api.WriteRecord(db, kRoomServiceDetailItem, "送餐", "<记录01>早餐</记录01>"), 0);
+    open();
+    ASSERT_TRUE(fee->RoomServiceDetails().loaded());
+    // Another terminal changes 送餐; this run edits 洗衣.
+    ASSERT_EQ(client.api.WriteRecord(db, kRoomServiceDetailItem, "送餐", "<记录01>午餐</记录01>"), 0);
+    fee->RoomServiceDetails().setValue("洗衣", "<记录01>西装</记录01>");
+    fee->show();
+    EXPECT_FALSE(fee->close());  // shown: hidden, not unloaded
+    EXPECT_FALSE(fee->isVisible());
+    const auto stored = [&](const QString& key) {
+        return tavo::TrimBlanks(ReadChecked(client.api, db, kRoomServiceDetailItem, key).value);
+    };
+    EXPECT_EQ(stored("洗衣"), "<记录01>西装</记录01>");
+    EXPECT_EQ(stored("送餐"), "<记录01>午餐</记录01>");
+}
+
+TEST_F(FyxxFrmE2E, AnUnreadableRoomServiceListIsNotWrittenAtClose)
+{
+    FailingApi failing(client.api);
+    failing.database = RoomServiceDetailDb();
+    open(&failing);
+    EXPECT_FALSE(fee->RoomServiceDetails().loaded());
+    fee->RoomServiceDetails().setValue("洗衣", "<记录01>西装</记录01>");
+    failing.database.clear();
+    failing.writes = 0;
+    EXPECT_TRUE(fee->close());
+    EXPECT_EQ(failing.writes, 0);
+    EXPECT_EQ(ReadChecked(client.api, RoomServiceDetailDb(), kRoomServiceDetailItem, "洗衣").outcome,
+              ReadOutcome::Missing);
+}
