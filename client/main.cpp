@@ -11,6 +11,7 @@
 #include "client/folios/ui/Register.h"
 #include "client/frontdesk/ui/Register.h"
 #include "client/registers/ui/Register.h"
+#include "client/reports/ui/Register.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/ProgramMessageSink.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[])
     hostra::RegisterFrontdesk(windows);
     hostra::RegisterFolios(windows, serverTree);
     hostra::RegisterRegisters(windows);
+    hostra::RegisterReports(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);

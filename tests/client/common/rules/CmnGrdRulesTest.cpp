@@ -101,6 +101,13 @@ TEST(CmnGrdRules, SetTotalAddsThenRefreshesTheTotalRow)
     ASSERT_EQ(grid.size(), 4);
     EXPECT_EQ(grid[3][1], "250.50");
     EXPECT_EQ(grid[3][2], "50.00");
+
+    // A reversal row lowers the total by its signed amount.
+    grid.insert(3, {"103", "-95.50", ""});
+    SetTotal(grid, "金额,押金", "#0.00");
+    ASSERT_EQ(grid.size(), 5);
+    EXPECT_EQ(grid[4][1], "155.00");
+    EXPECT_EQ(grid[4][2], "50.00");
 }
 
 TEST(CmnGrdRules, SetTotalMatchesCaptionTailsAndSkipsColumnZero)
