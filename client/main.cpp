@@ -10,6 +10,7 @@
 #include "client/devices/ui/Register.h"
 #include "client/folios/ui/Register.h"
 #include "client/frontdesk/ui/Register.h"
+#include "client/personnel/ui/Register.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/ProgramMessageSink.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     hostra::RegisterDevices(windows);
     hostra::RegisterFrontdesk(windows);
     hostra::RegisterFolios(windows);
+    hostra::RegisterPersonnel(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
