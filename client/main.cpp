@@ -10,6 +10,7 @@
 #include "client/devices/ui/Register.h"
 #include "client/folios/ui/Register.h"
 #include "client/frontdesk/ui/Register.h"
+#include "client/personnel/ui/Register.h"
 #include "client/registers/ui/Register.h"
 #include "client/reports/ui/Register.h"
 #include "client/shell/Backgrd.h"
@@ -68,6 +69,7 @@ int main(int argc, char* argv[])
     hostra::RegisterFolios(windows, serverTree);
     hostra::RegisterRegisters(windows);
     hostra::RegisterReports(windows);
+    hostra::RegisterPersonnel(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);

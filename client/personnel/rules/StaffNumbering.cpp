@@ -2,6 +2,7 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/StaffPhotoName.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/query/QueryConditions.h"
@@ -79,17 +80,7 @@ StaffNumbering::StaffNumbering(ProtocolApi& api) : m_api(api) {}
 
 QStringList StaffNumbering::departments()
 {
-    const QString database = StaffDatabases::Summary();
-    QStringList names;
-    // Position 1 fetches the list anew; the rest is served from it.
-    for (int n = 1;; ++n) {
-        const QString name = m_api.GetItemName(database, n);
-        if (name.isEmpty())
-            break;
-        if (name != kStaffNoteItem)
-            names.append(name);
-    }
-    return names;
+    return StaffDirectory(m_api).departments();
 }
 
 QString StaffNumbering::GetMaxBh()

@@ -36,7 +36,7 @@ class StaffNumbering {
 public:
     explicit StaffNumbering(ProtocolApi& api);
 
-    // The departments in the server's order.
+    // The departments in the server's order, as StaffDirectory lists them.
     QStringList departments();
 
     // The highest number in use in any department, with at least three

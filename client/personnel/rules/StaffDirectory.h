@@ -1,0 +1,54 @@
+// The department list of the whole client and the staff of a department,
+// read from the staff summary database: the staff list window, the
+// attendance and the work-plan windows list through it. Lists are bounded by
+// the parameter set's MaxItemCount and MaxRecordCount, read at every call.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace hostra {
+
+class StaffDirectory {
+public:
+    // Takes a record text; false stops the walk (the window that shows the
+    // rows is gone).
+    using RecordSink = std::function<bool(const QString& number, const QString& record)>;
+
+    explicit StaffDirectory(ProtocolApi& api);
+
+    // The items of the summary database without 库说明, in the server's
+    // order: positions 1 up to MaxItemCount (库说明 uses one up), down to the
+    // first empty name.
+    QStringList departments();
+
+    // The distinct, non-empty 姓名 of the employees whose 所在部门, 兼职部门1
+    // or 兼职部门2 is the department, searched in each item of
+    // departmentItems in turn, in the order first met. Nothing for an empty
+    // department.
+    QStringList staffNames(const QString& department, const QStringList& departmentItems);
+
+    // The department's own staff: each key of its summary item (up to
+    // MaxRecordCount), with its detail record ("" when that cannot be read).
+    void forEachOwnEmployee(const QString& department, const RecordSink& sink);
+    // The part-timers of the department: each employee of the other items
+    // whose 兼职部门1 or 兼职部门2 names it, with the summary record. The
+    // department's own item is never searched.
+    void forEachPartTimer(const QString& department, const QStringList& departmentItems, const RecordSink& sink);
+
+    // The field searches, row for row as the server takes them.
+    static QString PartTimerCondition(const QString& department);
+    static QString StaffCondition(const QString& department);
+
+private:
+    // Each hit of the search in the summary item, with its summary record;
+    // false when the sink stopped.
+    bool forEachHit(const QString& item, const QString& condition, const RecordSink& sink);
+
+    ProtocolApi& m_api;
+};
+
+}  // namespace hostra

@@ -1,0 +1,111 @@
+// The staff list "员工信息管理": the employees of one department with the
+// part-timers who hold a post there, or of all departments; a row's photo on
+// request; grouping by department or post and sorting by any other title.
+// Its buttons lead to adding, changing and deleting employees, the queries
+// and the prints. While it lists or fetches a photo it is busy: the wait
+// cursor shows, the department chooser is disabled and a close is refused.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace hostra {
+
+class FlexGrid;
+class ImageButton;
+class LoginState;
+class ProtocolApi;
+struct LoginSession;
+
+class FrmYgxx : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kCaption = QStringLiteral("员工信息管理");
+    static inline const QString kAllDepartments = QStringLiteral("所有部门");
+    static inline const QString kNotYetProvided = QStringLiteral("该功能尚未提供");
+    static constexpr int kTimerMs = 500;
+
+    // Works through the given procedures, login state and session (the
+    // program passes Protocol(), CurrentLogin() and CurrentSession()); all
+    // must outlive the window.
+    FrmYgxx(ProtocolApi& api, LoginState& login, const LoginSession& session, QWidget* owner = nullptr);
+    explicit FrmYgxx(QWidget* owner = nullptr);
+
+    QComboBox* ComBm = nullptr;
+    QGroupBox* YgqdFrm = nullptr;
+    FlexGrid* YgxxQd = nullptr;
+    QLineEdit* TxtBh = nullptr;
+    QLineEdit* TxtXm = nullptr;
+    QTimer* Timer1 = nullptr;
+    ImageButton* HistCmd = nullptr;
+    ImageButton* Scancmd = nullptr;
+    ImageButton* CmdAdd = nullptr;
+    ImageButton* CmdModify = nullptr;
+    ImageButton* EditCmd = nullptr;
+    ImageButton* cmdDel = nullptr;
+    ImageButton* CmdPrint = nullptr;
+    ImageButton* Tj_cmd = nullptr;
+    ImageButton* cmdSinglePrint = nullptr;
+    QWidget* DygsXz = nullptr;
+    QLabel* Label8 = nullptr;
+    QComboBox* DygsQd = nullptr;
+
+    // The column titles (员工清单标题定义), the post order (岗位定义) and the
+    // department order (部门名称, then the departments it lacks).
+    const QStringList& BtTmp() const { return m_btTmp; }
+    const QStringList& Zwtmp() const { return m_zwTmp; }
+    const QStringList& Bmtmp() const { return m_bmTmp; }
+
+    bool Busy() const { return m_busy; }
+
+public slots:
+    // Lists the chosen department (or all of them).
+    void ComBm_Click();
+    // A click on the grid: a title groups or sorts, a data row is selected
+    // (and its photo shown when the click is in the 照片 column).
+    void YgxxQd_Click();
+    void Timer1_Timer();
+
+    // Handlers the employee operations, queries and prints fill in.
+    void CmdAdd_Click();
+    void CmdModify_Click();
+    void EditCmd_Click();
+    void cmdDel_Click();
+    void Scancmd_Click();
+    void HistCmd_Click();
+    void CmdPrint_Click();
+    void Tj_cmd_Click();
+    void cmdSinglePrint_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void LayOutGrid();
+    void setBusy(bool busy);
+    void appendRow(const QString& record);
+    void titleClick(int col);
+    void rowClick(int row, int col);
+    void showPhoto(int row, int col);
+    // The departments of the chooser, without its last entry 所有部门.
+    QStringList listedDepartments() const;
+    void notYetProvided();
+
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    const LoginSession& m_session;
+    QStringList m_btTmp;
+    QStringList m_zwTmp;
+    QStringList m_bmTmp;
+    bool m_busy = false;
+};
+
+}  // namespace hostra

@@ -1,0 +1,24 @@
+#include "client/personnel/ui/Register.h"
+
+#include "client/personnel/ui/FrmYgxx.h"
+#include "client/personnel/ui/frmBm.h"
+#include "client/shell/WindowRegistry.h"
+
+namespace hostra {
+
+void RegisterPersonnel(WindowRegistry& windows)
+{
+    // Each opening reads the departments and the categories afresh.
+    windows.registerWindow(QStringLiteral("FrmYgxx"), [](QWidget* owner) {
+        auto* window = new FrmYgxx(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    windows.registerWindow(QStringLiteral("frmBm"), [](QWidget* owner) {
+        auto* window = new frmBm(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+}
+
+}  // namespace hostra

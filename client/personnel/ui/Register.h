@@ -1,0 +1,11 @@
+// The personnel windows in the main menu's registry.
+#pragma once
+
+namespace hostra {
+
+class WindowRegistry;
+
+// FrmYgxx (员工信息) and frmBm (部门设定).
+void RegisterPersonnel(WindowRegistry& windows);
+
+}  // namespace hostra
