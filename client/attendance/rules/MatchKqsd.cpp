@@ -3,6 +3,7 @@
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
+#include "shared/protocol/ProtocolWords.h"
 
 #include <QDate>
 #include <QTime>
@@ -56,7 +57,7 @@ ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const Workd
 
     QString shifts;
     const QString stored = api.ReadRecord(summaryDb, department, number);
-    if (!stored.isEmpty() && !stored.contains(QStringLiteral("ERROR"))) {
+    if (!stored.isEmpty() && !stored.contains(tavo::protocol::kError)) {
         const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(stored);
         const QString birthday = record.field(QStringLiteral("生日"));
         if (birthday.size() == 10)
