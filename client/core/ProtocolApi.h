@@ -43,6 +43,10 @@ public:
     // file when there is none. 0, 1, or 2 for an empty key (nothing sent).
     virtual int WriteRecord(const QString& database, const QString& item, const QString& key,
                             const QString& value) = 0;
+    // 创建记录: the server creates the record or replaces its value, like
+    // WriteRecord. 0 on success, 1 otherwise.
+    virtual int CreateRecord(const QString& database, const QString& item, const QString& key,
+                             const QString& value) = 0;
     // As WriteRecord, and tells what the record held before.
     virtual ReplaceOutcome ReplaceRecord(const QString& database, const QString& item, const QString& key,
                                          const QString& value) = 0;
@@ -52,6 +56,13 @@ public:
     // Appends the item at the end of the database; 1 also when it exists.
     virtual int CreateItem(const QString& database, const QString& item, const QString& initialValue) = 0;
     virtual int DeleteItem(const QString& database, const QString& item) = 0;
+
+    // One element of the database (the key names it anywhere in the file, so
+    // an item's name reads the whole item), from a small client cache while
+    // the copy held is younger than maxAgeSeconds; an older copy is read
+    // afresh (or kept when the server tells the file is unchanged). The reply
+    // (with "<ERROR>") when the element cannot be read.
+    virtual QString ReadRecordCached(const QString& database, const QString& key, int maxAgeSeconds) = 0;
 
     // Lists by position (n from 1), "" past the end. Position 0 or 1, or
     // another key, fetches the list afresh; later positions are served from

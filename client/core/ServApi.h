@@ -9,8 +9,7 @@
 // not interleave.
 //
 // ServApi is the ProtocolApi of a connection. Procedures outside that
-// interface (creating records, the user list and record, the server's clock,
-// file transfer, the timed record cache) join it when a caller outside the
+// interface (the user list and record) join it when a caller outside the
 // core needs them.
 #pragma once
 
@@ -50,7 +49,8 @@ public:
     // 2 for an empty key, without sending.
     int WriteRecord(const QString& database, const QString& item, const QString& key,
                     const QString& value) override;
-    int CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value);
+    int CreateRecord(const QString& database, const QString& item, const QString& key,
+                     const QString& value) override;
     int DeleteRecord(const QString& database, const QString& item, const QString& key) override;
 
     // 替换记录: writes like WriteRecord and tells what the record held before
@@ -91,7 +91,7 @@ public:
 
     // One element of a database, kept in a small cache and served again while
     // younger than maxAgeSeconds or while the file's stamp is unchanged.
-    QString ReadRecordCached(const QString& database, const QString& key, int maxAgeSeconds);
+    QString ReadRecordCached(const QString& database, const QString& key, int maxAgeSeconds) override;
 
     // The buffer of ReadRecordBuffered is dropped by every change made here.
     void dropRecordBuffer() { m_buffer = RecordBuffer(); }

@@ -1,5 +1,6 @@
 #include "tests/support/FakeRvlStore.h"
 
+#include "client/core/ClockService.h"
 #include "client/core/RequestBuilder.h"
 #include "client/core/ServApi.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -517,6 +518,50 @@ int FakeRvlStore::WriteRecord(const QString& database, const QString& item, cons
                                    default: return ErrorBlock(QStringLiteral("库不存在错误！"));
                                    }
                                }));
+}
+
+int FakeRvlStore::CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value)
+{
+    m_buffer.held = false;
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    const QString name = TrimSpaces(key);
+    // The server creates the record or replaces what it held.
+    return ChangeCode(exchange(cmd::kCreateRecord,
+                               {{arg::kDatabase, db}, {arg::kItem, it}, {arg::kKey, name}, {arg::kValue, value}}, [&] {
+                                   switch (setRecord(db, it, name, value, nullptr)) {
+                                   case 0: return SuccessBlock(QStringLiteral("记录设定成功"));
+                                   case 1:
+                                   case 5: return SuccessBlock(QStringLiteral("记录创建成功"));
+                                   case 2: return SuccessBlock(QStringLiteral("记录删除成功"));
+                                   case 4: return ErrorBlock(QStringLiteral("记录保存错误！"));
+                                   default: return ErrorBlock(QStringLiteral("库不存在错误！"));
+                                   }
+                               }));
+}
+
+QString FakeRvlStore::ReadRecordCached(const QString& database, const QString& key, int maxAgeSeconds)
+{
+    const QDateTime now = Clock().now();
+    for (qsizetype i = 0; i < m_cached.size(); ++i) {
+        const CachedElement& e = m_cached.at(i);
+        if (e.database != database || e.key != key)
+            continue;
+        const qint64 age = e.readAt.secsTo(now);
+        if (age >= 0 && age < maxAgeSeconds)
+            return e.value;
+        m_cached.removeAt(i);
+        break;
+    }
+    const QString reply = exchange(cmd::kReadRecord, {{arg::kDatabase, database}, {arg::kKey, key}},
+                                   [&] { return serveRead(database, QString(), key); });
+    const QString value = tavo::GetTagValue(reply, key);
+    if (value.isEmpty())
+        return reply;
+    if (m_cached.size() >= ServApi::kCachedRecords)
+        m_cached.removeFirst();
+    m_cached.append({database, key, value, now});
+    return value;
 }
 
 ReplaceOutcome FakeRvlStore::ReplaceRecord(const QString& database, const QString& item, const QString& key,

@@ -16,7 +16,9 @@
 //    database first, and the buffered read serves keys from its last reply
 //    until the next change;
 //  - field and keyword searches run the shared query engines on the text;
-//  - CheckDatabase knows function code 0 (the file's length in bytes) only;
+//  - CheckDatabase knows function code 0 (the file's length in bytes) only,
+//    so the cached read (ReadRecordCached) serves a copy by its age alone,
+//    measured on the client's clock (Clock());
 //  - the file store keeps files in memory by name (letter case and "/"
 //    against "\" do not matter) and refuses the names the server's resolver
 //    refuses (empty, absolute, ":", a ".." component, control characters);
@@ -110,6 +112,8 @@ public:
     int WriteRecord(const QString& database, const QString& item, const QString& key, const QString& value) override;
     ReplaceOutcome ReplaceRecord(const QString& database, const QString& item, const QString& key,
                                  const QString& value) override;
+    int CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value) override;
+    QString ReadRecordCached(const QString& database, const QString& key, int maxAgeSeconds) override;
     int DeleteRecord(const QString& database, const QString& item, const QString& key) override;
     int CreateDatabase(const QString& database) override;
     int CreateItem(const QString& database, const QString& item, const QString& initialValue) override;
@@ -178,6 +182,11 @@ private:
         bool held = false;
     } m_buffer;
     tavo::LocalQuery m_localQuery;
+    struct CachedElement {
+        QString database, key, value;
+        QDateTime readAt;
+    };
+    QList<CachedElement> m_cached;  // at most ServApi::kCachedRecords, oldest first
 };
 
 }  // namespace hostra

@@ -1,6 +1,7 @@
 // The in-memory store behaves as the server and the core's procedures do, so
 // tests written against it hold against the real ones.
 #include "tests/support/FakeRvlStore.h"
+#include "client/core/ClockService.h"
 #include "shared/text/TaggedText.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
@@ -205,4 +206,29 @@ TEST_F(FakeStore, TheServerClockAnswersDateAndTime)
     EXPECT_EQ(store.GetServerTime(), QStringLiteral("08:05:09"));
     store.scriptReply(tavo::protocol::cmd::kReadDate, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
     EXPECT_EQ(store.GetServerDate(), QString());
+}
+
+TEST_F(FakeStore, CreateRecordWritesLikeTheServerAndTheCachedReadGoesByAge)
+{
+    EXPECT_EQ(store.CreateRecord(kDb, QStringLiteral("付款方式"), QStringLiteral("记录02"), QStringLiteral("<内容>支票</内容>")), 0);
+    EXPECT_EQ(store.CreateRecord(kDb, QStringLiteral("付款方式"), QStringLiteral("记录02"), QStringLiteral("<内容>挂账</内容>")), 0);
+    EXPECT_EQ(tavo::TrimBlanks(*store.record(kDb, QStringLiteral("付款方式"), QStringLiteral("记录02"))),
+              QStringLiteral("<内容>挂账</内容>"));
+    EXPECT_EQ(store.CreateRecord(QStringLiteral("无此库.rvl"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")), 1);
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kCreateRecord), 3);
+
+    FixedClock clock(QDateTime(QDate(2031, 5, 6), QTime(8, 0, 0)));
+    SetClock(&clock);
+    store.clearRequests();
+    const QString first = store.ReadRecordCached(kDb, QStringLiteral("付款方式"), 60);
+    EXPECT_TRUE(first.contains(QStringLiteral("<内容>挂账</内容>")));
+    EXPECT_EQ(store.WriteRecord(kDb, QStringLiteral("付款方式"), QStringLiteral("记录03"), QStringLiteral("<内容>卡</内容>")), 0);
+    clock.advanceMs(59 * 1000);
+    EXPECT_EQ(store.ReadRecordCached(kDb, QStringLiteral("付款方式"), 60), first);  // young enough: no request
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReadRecord), 1);
+    clock.advanceMs(1000);
+    EXPECT_TRUE(store.ReadRecordCached(kDb, QStringLiteral("付款方式"), 60).contains(QStringLiteral("<内容>卡</内容>")));
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReadRecord), 2);
+    EXPECT_TRUE(store.ReadRecordCached(kDb, QStringLiteral("无此项"), 60).contains(tavo::protocol::kErrorMark));
+    SetClock(nullptr);
 }

@@ -23,6 +23,14 @@ public:
     {
         return m_inner.WriteRecord(d, i, k, v);
     }
+    int CreateRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        return m_inner.CreateRecord(d, i, k, v);
+    }
+    QString ReadRecordCached(const QString& d, const QString& k, int maxAgeSeconds) override
+    {
+        return m_inner.ReadRecordCached(d, k, maxAgeSeconds);
+    }
     ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
     {
         return m_inner.ReplaceRecord(d, i, k, v);

@@ -1,0 +1,45 @@
+// The attendance day databases: one per calendar day, KqxxPath + "yyMM\" +
+// "yyMMdd.rvl", holding the items 上班记录 (one clock record per event) and
+// 缺勤记录 (the day's absence list).
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace hostra {
+
+class ProtocolApi;
+
+inline const QString kClockItem = QStringLiteral("上班记录");
+inline const QString kAbsenceItem = QStringLiteral("缺勤记录");
+
+// A date as the attendance windows pass it: "yyyy-MM-dd", also with one-digit
+// month or day and with "/" or "." between the parts. Invalid for anything
+// else.
+QDate AttendanceDate(const QString& text);
+
+// The day database of that date under the current KqxxPath text; "" for an
+// invalid date.
+QString AttendanceDayDb(const QDate& date);
+
+// One per window: names the day database of a date and creates it, with its
+// two items, the first time the window meets that name. Any refusal of the
+// creation counts as "the database exists", and the name is remembered all the
+// same, so a window asks the server once per day.
+class DayDbNamer {
+public:
+    explicit DayDbNamer(ProtocolApi& api) : m_api(api) {}
+
+    // The day database of the date text; "" (nothing sent) when the text is
+    // no date.
+    QString CreateRVL(const QString& date);
+
+    // The name the last call handled ("" before the first).
+    const QString& lastName() const { return m_last; }
+
+private:
+    ProtocolApi& m_api;
+    QString m_last;
+};
+
+}  // namespace hostra

@@ -1,0 +1,235 @@
+#include "client/attendance/rules/ClockRegistration.h"
+
+#include "client/attendance/rules/AttendancePhoto.h"
+#include "client/attendance/rules/ClockFeedback.h"
+#include "client/attendance/rules/ClockRecord.h"
+#include "client/attendance/rules/MatchKqsd.h"
+#include "client/core/ClockService.h"
+#include "client/core/EventPump.h"
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/core/ProtocolApi.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TextUtil.h"
+
+#include <QFile>
+#include <QList>
+#include <utility>
+
+namespace hostra {
+
+namespace {
+
+const QString kNoCameraMark = QStringLiteral("Nul");
+
+bool SameValue(const QString& a, const QString& b)
+{
+    return tavo::PrepareRecordValue(a) == tavo::PrepareRecordValue(b);
+}
+
+struct Replaced {
+    bool ok = false;
+    bool retried = false;
+    QString previous;
+};
+
+// 替换记录, sent once more when refused.
+Replaced Replace(ProtocolApi& api, const QString& database, const QString& key, const QString& value)
+{
+    ReplaceOutcome outcome = api.ReplaceRecord(database, kClockItem, key, value);
+    if (outcome.code == 0)
+        return {true, false, outcome.previous};
+    outcome = api.ReplaceRecord(database, kClockItem, key, value);
+    if (outcome.code == 0)
+        return {true, true, outcome.previous};
+    return {};
+}
+
+bool KeyTaken(ProtocolApi& api, const QString& database, const QString& key)
+{
+    const QString reply = api.ReadRecord(database, kClockItem, key);
+    return !reply.isEmpty() && !reply.contains(tavo::protocol::kErrorMark);
+}
+
+}  // namespace
+
+QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
+                        const QTime& time, const QString& value)
+{
+    if (database.isEmpty() || !date.isValid() || !time.isValid())
+        return {};
+    int step = 0;
+    // Skips the keys seen taken; a read error ends the look-ahead, and only
+    // the claim below decides.
+    while (step < ClockRegistration::kMaxKeys && KeyTaken(api, database, ClockRecordKey(date, time, step)))
+        ++step;
+
+    struct Pending {
+        QString value;
+        bool own = false;
+    };
+    QList<Pending> pending{{value, true}};
+    QString ownKey;
+    for (; step < ClockRegistration::kMaxKeys && !pending.isEmpty(); ++step) {
+        const QString key = ClockRecordKey(date, time, step);
+        const Pending head = pending.first();
+        const Replaced claim = Replace(api, database, key, head.value);
+        if (!claim.ok)
+            break;
+        if (claim.previous.isEmpty() || (claim.retried && SameValue(claim.previous, head.value))) {
+            if (head.own)
+                ownKey = key;
+            pending.removeFirst();
+            continue;
+        }
+        // Someone else's event stood under the key: give it back at once.
+        const Replaced back = Replace(api, database, key, claim.previous);
+        if (!back.ok) {
+            // The head now stands under the key; the displaced event needs a
+            // key of its own.
+            if (head.own)
+                ownKey = key;
+            pending.removeFirst();
+            pending.append({claim.previous, false});
+            continue;
+        }
+        const bool expected = back.previous.isEmpty() || SameValue(back.previous, head.value) ||
+                              (back.retried && SameValue(back.previous, claim.previous));
+        if (!expected)
+            pending.append({back.previous, false});  // a third event landed meanwhile
+    }
+    for (const Pending& lost : std::as_const(pending)) {
+        if (!lost.own)
+            login.SaveLogRec(QStringLiteral("恢复被替换的记录失败"),
+                             database + QLatin1Char('|') + kClockItem + QLatin1Char('|') + lost.value);
+    }
+    return ownKey;
+}
+
+ClockRegistration::ClockRegistration(ProtocolApi& api, ClockService& clock, ClockFeedback& feedback)
+    : m_api(api), m_clock(clock), m_feedback(feedback), m_namer(api)
+{
+}
+
+LoginState& ClockRegistration::login() const
+{
+    return m_login ? *m_login : CurrentLogin();
+}
+
+RegistrationResult ClockRegistration::registerEvent(TerminalFields& fields, int rowNumber)
+{
+    if (fields.number.isEmpty() || fields.department.isEmpty() || fields.name.isEmpty()) {
+        m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqSb")));
+        return {};
+    }
+    const ShiftDecision decision =
+        MatchKqsd(m_api, m_clock, m_workdays, StaffDatabases::Summary(), fields.department, fields.number);
+    fields.time = decision.time;
+    fields.date = decision.date;
+    fields.weekday = decision.weekday;
+    fields.birthday = decision.birthday;
+    const ShiftOutcome& o = decision.outcome;
+    fields.direction = o.direction;
+    fields.status = o.status;
+    fields.shiftName = o.shiftName;
+    fields.method = o.method;
+    fields.start = o.start;
+    fields.end = o.end;
+    fields.early = o.early;
+    fields.late = o.late;
+    fields.weekMask = o.weekMask;
+
+    RegistrationResult result = SaveRec(fields, SaveKq(fields, rowNumber));
+
+    // The next employee starts from a clean slate, the note included.
+    fields.name.clear();
+    fields.number.clear();
+    fields.jobTitle.clear();
+    fields.note.clear();
+    return result;
+}
+
+QString ClockRegistration::takePhoto()
+{
+    const QDateTime shot = m_clock.now();
+    const QString second = shot.toString(QStringLiteral("yyMMddHHmmss"));
+    if (second == m_photoSecond)
+        return m_photoValue;  // one photo per clock second
+
+    QString photo;
+    const QString local = m_capture ? m_capture() : QString();
+    if (!local.isEmpty() && local != kNoCameraMark) {
+        const QString name = AttendancePhotoName(shot, m_machineNumber);
+        const QString server = AttendancePhotoServerName(name);
+        int code = m_api.UploadFile(local, server);
+        if (code != 0) {
+            if (m_delay)
+                m_delay(kUploadRetryMs);
+            else
+                WaitUntil([] { return false; }, kUploadRetryMs);
+            code = m_api.UploadFile(local, server);
+        }
+        if (code == 0)
+            photo = name;
+        else
+            m_feedback.PromptMsg(QStringLiteral("照片") + name + QStringLiteral("上传到服务器时失败!"), 48,
+                                 QStringLiteral("提示"));
+        QFile::remove(local);
+    }
+    m_photoSecond = second;
+    m_photoValue = photo;
+    return photo;
+}
+
+QStringList ClockRegistration::SaveKq(const TerminalFields& fields, int rowNumber)
+{
+    using namespace clock_tag;
+    ClockRecord record;
+    record.set(kNumber, fields.number);
+    record.set(kName, fields.name);
+    record.set(kDepartment, fields.department);
+    record.set(kTime, fields.time);
+    record.set(kStatus, fields.status);
+    record.set(kShiftName, fields.shiftName);
+    record.set(kMethod, fields.method);
+    record.set(kDirection, fields.direction);
+    record.set(kMode, fields.mode);
+    record.set(kDate, fields.date);
+    record.set(kNote, fields.note);
+    record.set(kOperator, login().UserName());
+    record.set(kJobTitle, fields.jobTitle);
+    record.set(kPlace, fields.place);
+    record.set(kPhoto, takePhoto());
+    return record.listRow(QString::number(rowNumber), QString());
+}
+
+RegistrationResult ClockRegistration::SaveRec(const TerminalFields& fields, QStringList row)
+{
+    RegistrationResult result;
+    const QString database = m_namer.CreateRVL(fields.date);
+    const QString value = ClockRecord::FromListRow(row).toText();
+    result.key = StoreClockEvent(m_api, login(), database, AttendanceDate(fields.date),
+                                 QTime::fromString(fields.time, QStringLiteral("HH:mm:ss")), value);
+    const bool stored = !result.key.isEmpty();
+    result.outcome = stored ? RegistrationResult::Outcome::Stored : RegistrationResult::Outcome::NotStored;
+    row.last() = stored ? result.key : kNotStored;
+    result.row = row;
+
+    if (!stored) {
+        // Told every time, queue or not: the employee must register again.
+        m_feedback.beep();
+        m_feedback.PopupMsg(QStringLiteral("103"), kStoreFailedText, QStringLiteral("3"), QStringLiteral("提示"));
+        m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqSb")));
+    } else if (m_codesQueued && m_codesQueued()) {
+        m_feedback.beep();
+    } else if (fields.birthday.size() == 10 &&
+               fields.birthday.right(5) == m_clock.today().toString(QStringLiteral("MM-dd"))) {
+        m_feedback.playSound(ParaTexts().Text(QStringLiteral("Ygsr")));
+    } else {
+        m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqCg")));
+    }
+    return result;
+}
+
+}  // namespace hostra

@@ -1,0 +1,135 @@
+// Registering one clock event at the attendance terminal: the shift-period
+// rule decides direction and status, the list row is built and the photo
+// taken and uploaded (SaveKq), the event is stored in the day database under
+// a key nobody else holds (SaveRec), and the employee hears how it went.
+//
+// The terminal keeps its fields in TerminalFields and hands the object its
+// seams: the protocol, the clock, the camera (a capture function), the
+// feedback sink, the workday lookup and the machine number. One object per
+// terminal window: it remembers the day database it created last and the
+// photo of the last clock second.
+#pragma once
+
+#include "client/attendance/rules/AttendanceCalendar.h"
+#include "client/attendance/rules/AttendanceDayDb.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <functional>
+
+namespace hostra {
+
+class ClockFeedback;
+class ClockService;
+class LoginState;
+class ProtocolApi;
+
+inline const QString kStoreFailedText = QStringLiteral("信息保存失败，请重新登记！");
+
+// The terminal's fields an event is made of.
+struct TerminalFields {
+    // Identification.
+    QString number;      // ComBh
+    QString name;        // TexXm
+    QString department;  // ComBm
+    QString jobTitle;    // TxtZw
+    QString mode;        // Kqms
+    QString place;       // DevPos
+    QString note;        // Kqsm, typed by the user
+    // Written by the rule.
+    QString direction;   // Kqgn
+    QString status;      // Kqzt
+    QString shiftName;   // Bcmc
+    QString method;      // Kqfs
+    QString start;       // Kssj
+    QString end;         // Jssj
+    QString early;       // Tqsj
+    QString late;        // Ycsj
+    QString weekMask;    // Xqsd
+    QString time;        // Dqsj
+    QString date;        // Dqrq
+    QString weekday;     // Xqt
+    QString birthday;
+};
+
+struct RegistrationResult {
+    enum class Outcome {
+        NotIdentified,  // number, department or name missing: no row, nothing stored
+        Stored,
+        NotStored,
+    };
+    Outcome outcome = Outcome::NotIdentified;
+    QString key;      // the key stored under, "" when not stored
+    QStringList row;  // the clock list's 17 cells; 记录号 "未保存" when not stored
+};
+
+// Stores a clock event's value in item 上班记录 of the day database under
+// the key of date and time, or the first later second nobody holds: the
+// read-ahead skips keys seen taken, and each key is claimed with 替换记录.
+// A value that comes back was another terminal's event: it is written back at
+// once and the claim goes on one second later; anything a write-back itself
+// displaces is stored again the same way, so no event is dropped. A refused
+// 替换记录 is sent once more; when that retry brings back the same event, the
+// first write landed. At most kMaxKeys keys are tried. The key stored under,
+// or "" when the store failed.
+QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
+                        const QTime& time, const QString& value);
+
+class ClockRegistration {
+public:
+    static constexpr int kMaxKeys = 60;
+    static constexpr int kUploadRetryMs = 300;
+
+    // The local photo file of a capture, or "", or "Nul" when there is no
+    // camera. The file is deleted once uploaded.
+    using Capture = std::function<QString()>;
+
+    ClockRegistration(ProtocolApi& api, ClockService& clock, ClockFeedback& feedback);
+
+    // Seams, each with a working default: no camera; the program's calendar;
+    // no queue; a wait with the event loop running; the program's login
+    // state for the operator's name and the log.
+    void setCapture(Capture capture) { m_capture = std::move(capture); }
+    void setMachineNumber(const QString& number) { m_machineNumber = number; }
+    void setWorkdayLookup(WorkdayLookup lookup) { m_workdays = std::move(lookup); }
+    void setCodesQueued(std::function<bool()> queued) { m_codesQueued = std::move(queued); }
+    void setDelay(std::function<void(int ms)> delay) { m_delay = std::move(delay); }
+    void setLogin(LoginState* login) { m_login = login; }
+
+    // Registers the event the fields show as row `rowNumber` of the clock
+    // list. Afterwards name, number, job title and note are empty; the rule's
+    // fields hold what it decided.
+    RegistrationResult registerEvent(TerminalFields& fields, int rowNumber);
+
+    // The list row of the fields, with the photo taken and uploaded now
+    // unless this clock second has one already.
+    QStringList SaveKq(const TerminalFields& fields, int rowNumber);
+    // Stores the row's record and gives the feedback; the row's 记录号 cell
+    // receives the key, or "未保存".
+    RegistrationResult SaveRec(const TerminalFields& fields, QStringList row);
+
+    const DayDbNamer& namer() const { return m_namer; }
+
+private:
+    QString takePhoto();
+    LoginState& login() const;
+
+    ProtocolApi& m_api;
+    ClockService& m_clock;
+    ClockFeedback& m_feedback;
+    DayDbNamer m_namer;
+    Capture m_capture;
+    QString m_machineNumber;
+    WorkdayLookup m_workdays;
+    std::function<bool()> m_codesQueued;
+    std::function<void(int)> m_delay;
+    LoginState* m_login = nullptr;
+
+    // The clock second of the last photo and the 照片 value it gave.
+    QString m_photoSecond;
+    QString m_photoValue;
+};
+
+}  // namespace hostra

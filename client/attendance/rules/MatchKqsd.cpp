@@ -1,0 +1,71 @@
+#include "client/attendance/rules/MatchKqsd.h"
+
+#include "client/core/ClockService.h"
+#include "client/core/ProtocolApi.h"
+#include "client/personnel/rules/EmployeeSummaryRecord.h"
+#include "shared/protocol/ProtocolWords.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace hostra {
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+bool UsableTime(const QString& text)
+{
+    return text.size() == 8 && QTime::fromString(text, kTimeFormat).isValid();
+}
+
+bool UsableDate(const QString& text)
+{
+    return text.size() == 10 && QDate::fromString(text, kDateFormat).isValid();
+}
+
+}  // namespace
+
+ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const WorkdayLookup& workdays,
+                        const QString& summaryDb, const QString& department, const QString& number)
+{
+    ShiftDecision decision;
+    QString time = api.GetServerTime();
+    if (!UsableTime(time))
+        time = api.GetServerTime();
+    QString date = api.GetServerDate();
+    if (!UsableDate(date))
+        date = api.GetServerDate();
+    if (!UsableTime(time) || !UsableDate(date)) {
+        const QDateTime now = clock.now();
+        time = now.time().toString(kTimeFormat);
+        date = now.date().toString(kDateFormat);
+        decision.serverClock = false;
+    }
+    decision.time = time;
+    decision.date = date;
+
+    qint16 position = 7;
+    QString special;
+    if (CheckGzr(workdays, date, special) == 1) {
+        decision.weekday = special;
+        position = WeekToPos(special);
+    } else {
+        decision.weekday = SetWeek(date, position, clock);
+    }
+
+    QString shifts;
+    const QString stored = api.ReadRecord(summaryDb, department, number);
+    if (!stored.isEmpty() && !stored.contains(tavo::protocol::kError)) {
+        const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(stored);
+        const QString birthday = record.field(QStringLiteral("生日"));
+        if (birthday.size() == 10)
+            decision.birthday = birthday;
+        shifts = record.field(QStringLiteral("考勤时段"));
+    }
+    decision.outcome = ShiftPeriodRule(CompuMin(time, clock), position, shifts, time, CompuMin(QString(), clock));
+    return decision;
+}
+
+}  // namespace hostra

@@ -1,0 +1,107 @@
+// The clock record's value and key, and the day database's name and creation.
+#include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/ClockRecord.h"
+#include "client/core/ParameterSet.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "tests/support/FakeRvlStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+namespace cmd = tavo::protocol::cmd;
+
+TEST(ClockRecord, StoresTheTagsInOrderWithoutEmptyOnesAndReadsThemBack)
+{
+    ClockRecord record;
+    record.set(clock_tag::kPlace, QStringLiteral("控制台"));
+    record.set(clock_tag::kNumber, QStringLiteral("0007"));
+    record.set(clock_tag::kTime, QStringLiteral("08:00:01"));
+    record.set(clock_tag::kNote, QString());
+    record.set(clock_tag::kPhoto, QString());
+    record.set(clock_tag::kDate, QStringLiteral("2031-05-06"));
+    EXPECT_FALSE(record.set(clock_tag::kKey, QStringLiteral("310506080001")));
+    EXPECT_EQ(record.toText(), QStringLiteral("<编号>0007</编号>\r\n<实到时间>08:00:01</实到时间>\r\n"
+                                              "<日期>2031-05-06</日期>\r\n<地点>控制台</地点>"));
+
+    const ClockRecord back = ClockRecord::Parse(QStringLiteral("\r\n<地点>A</地点>\r\n<标记>x</标记>\r\n<编号>7</编号>"
+                                                               "\r\n<地点>B</地点>\r\n"));
+    EXPECT_EQ(back.value(clock_tag::kPlace), QStringLiteral("A"));
+    EXPECT_EQ(back.value(clock_tag::kNumber), QStringLiteral("7"));
+    EXPECT_EQ(back.toText(), QStringLiteral("<编号>7</编号>\r\n<地点>A</地点>"));
+}
+
+TEST(ClockRecord, TypedTextCannotOpenOrCloseAnElement)
+{
+    ClockRecord record;
+    record.set(clock_tag::kNote, QStringLiteral("迟到</考勤说明><缺勤记录>"));
+    EXPECT_EQ(record.toText(), QStringLiteral("<考勤说明>迟到＜/考勤说明＞＜缺勤记录＞</考勤说明>"));
+}
+
+TEST(ClockRecord, TheListRowHoldsSeventeenCellsAroundTheTags)
+{
+    EXPECT_EQ(ClockRecord::ListHeaders().size(), 17);
+    EXPECT_EQ(ClockRecord::ListHeaders().first(), QStringLiteral("序号"));
+    EXPECT_EQ(ClockRecord::ListHeaders().last(), QStringLiteral("记录号"));
+    ClockRecord record;
+    record.set(clock_tag::kName, QStringLiteral("张三"));
+    const QStringList row = record.listRow(QStringLiteral("3"), QStringLiteral("310506080000"));
+    ASSERT_EQ(row.size(), 17);
+    EXPECT_EQ(row.at(ClockRecord::ListHeaders().indexOf(clock_tag::kName)), QStringLiteral("张三"));
+    EXPECT_EQ(ClockRecord::FromListRow(row).toText(), QStringLiteral("<姓名>张三</姓名>"));
+}
+
+TEST(ClockRecordKey, MovesOnBySecondsAndWrapsWithinTheSameDate)
+{
+    const QDate day(2031, 5, 6);
+    EXPECT_EQ(ClockRecordKey(day, QTime(7, 58, 0)), QStringLiteral("310506075800"));
+    EXPECT_EQ(ClockRecordKey(day, QTime(7, 58, 0), 2), QStringLiteral("310506075802"));
+    EXPECT_EQ(ClockRecordKey(day, QTime(23, 59, 59), 1), QStringLiteral("310506000000"));
+    EXPECT_EQ(ClockRecordKey(day, QTime(23, 59, 58), 3), QStringLiteral("310506000001"));
+}
+
+TEST(AttendanceDayDb, IsNamedByMonthFolderAndDay)
+{
+    ParameterTextMap texts;
+    SetParaTexts(&texts);
+    EXPECT_EQ(AttendanceDayDb(QDate(2031, 5, 6)), QStringLiteral("Kqxx\\3105\\310506.rvl"));
+    texts.set(QStringLiteral("KqxxPath"), QStringLiteral("考勤\\"));
+    EXPECT_EQ(AttendanceDayDb(QDate(2031, 12, 31)), QStringLiteral("考勤\\3112\\311231.rvl"));
+    EXPECT_EQ(AttendanceDayDb(QDate()), QString());
+    EXPECT_EQ(AttendanceDate(QStringLiteral("2031-5-6")), QDate(2031, 5, 6));
+    EXPECT_FALSE(AttendanceDate(QStringLiteral("2031-02-30")).isValid());
+    EXPECT_FALSE(AttendanceDate(QStringLiteral("明天")).isValid());
+    SetParaTexts(nullptr);
+}
+
+TEST(DayDbNamer, CreatesADayOnceWithBothItemsAndTakesARefusalForExists)
+{
+    ParameterTextMap texts;
+    SetParaTexts(&texts);
+    FakeRvlStore store;
+    DayDbNamer namer(store);
+    const QString may31 = QStringLiteral("Kqxx\\3105\\310531.rvl");
+    EXPECT_EQ(namer.CreateRVL(QStringLiteral("2031-05-31")), may31);
+    EXPECT_EQ(namer.CreateRVL(QStringLiteral("2031-05-31")), may31);
+    EXPECT_EQ(store.requestCount(cmd::kCreateDatabase), 1);
+    EXPECT_EQ(store.databaseText(may31),
+              QStringLiteral("<库说明>\r\n</库说明>\r\n<上班记录>\r\n</上班记录>\r\n<缺勤记录>\r\n</缺勤记录>\r\n"));
+
+    // The first of the next month lands in that month's folder.
+    EXPECT_EQ(namer.CreateRVL(QStringLiteral("2031-06-01")), QStringLiteral("Kqxx\\3106\\310601.rvl"));
+    EXPECT_TRUE(store.hasDatabase(QStringLiteral("Kqxx\\3106\\310601.rvl")));
+
+    // Another window meets an existing day: one refused creation, no items.
+    DayDbNamer other(store);
+    store.clearRequests();
+    EXPECT_EQ(other.CreateRVL(QStringLiteral("2031-05-31")), may31);
+    EXPECT_EQ(other.CreateRVL(QStringLiteral("2031-05-31")), may31);
+    EXPECT_EQ(store.requestCount(cmd::kCreateDatabase), 1);
+    EXPECT_EQ(store.requestCount(cmd::kCreateItem), 0);
+
+    // No date, no request.
+    store.clearRequests();
+    EXPECT_EQ(other.CreateRVL(QStringLiteral("2031-13-01")), QString());
+    EXPECT_TRUE(store.requests().isEmpty());
+    EXPECT_EQ(other.lastName(), may31);
+    SetParaTexts(nullptr);
+}

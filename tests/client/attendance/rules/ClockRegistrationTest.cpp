@@ -1,0 +1,343 @@
+// Registering clock events over the in-memory store: what is stored under
+// which key, what the employee hears, and what the terminal's fields hold
+// afterwards.
+#include "client/attendance/rules/ClockRecord.h"
+#include "client/attendance/rules/MatchKqsd.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "tests/client/attendance/rules/AttendanceTestSupport.h"
+#include "tests/support/ForwardingProtocolApi.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace hostra;
+using namespace hostra::test;
+namespace cmd = tavo::protocol::cmd;
+using tavo::GetTagValue;
+
+namespace {
+
+using Outcome = RegistrationResult::Outcome;
+
+QString Cell(const QStringList& row, const QString& header)
+{
+    return row.value(ClockRecord::ListHeaders().indexOf(header));
+}
+
+class ClockRegistrationTest : public AttendanceRulesTest {};
+
+}  // namespace
+
+TEST_F(ClockRegistrationTest, AnOnTimeClockInIsStoredUnderItsSecondWithEveryField)
+{
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    f.note = QStringLiteral("早到");
+    const RegistrationResult r = registration.registerEvent(f, 4);
+    ASSERT_EQ(r.outcome, Outcome::Stored);
+    EXPECT_EQ(r.key, QStringLiteral("310506075800"));
+    const QString stored = tavo::PrepareRecordValue(store.record(kDayDb, kClockItem, r.key).value_or(QString()));
+    EXPECT_EQ(stored, QStringLiteral("<编号>0001</编号>\r\n<姓名>张三</姓名>\r\n<所在部门>前厅部</所在部门>\r\n"
+                                     "<实到时间>07:58:00</实到时间>\r\n<状态>正常</状态>\r\n<班次名称>全天班</班次名称>\r\n"
+                                     "<考勤方式>常规</考勤方式>\r\n<考勤功能>上班</考勤功能>\r\n<模式>磁卡刷卡</模式>\r\n"
+                                     "<日期>2031-05-06</日期>\r\n<考勤说明>早到</考勤说明>\r\n<操作员>值班经理</操作员>\r\n"
+                                     "<职务>服务员</职务>\r\n<地点>控制台</地点>"));
+    ASSERT_EQ(r.row.size(), 17);
+    EXPECT_EQ(r.row.first(), QStringLiteral("4"));
+    EXPECT_EQ(r.row.last(), QStringLiteral("310506075800"));
+    EXPECT_EQ(Cell(r.row, QStringLiteral("考勤功能")), QStringLiteral("上班"));
+    EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\成功.wav")});
+
+    // The rule's fields stay; the identification and the note are emptied.
+    EXPECT_EQ(f.status, QStringLiteral("正常"));
+    EXPECT_EQ(f.shiftName, QStringLiteral("全天班"));
+    EXPECT_EQ(f.time, QStringLiteral("07:58:00"));
+    EXPECT_EQ(f.weekday, QStringLiteral("星期二"));
+    EXPECT_EQ(f.department, kFrontDesk);
+    EXPECT_EQ(f.place, QStringLiteral("控制台"));
+    EXPECT_TRUE(f.name.isEmpty() && f.number.isEmpty() && f.jobTitle.isEmpty() && f.note.isEmpty());
+}
+
+TEST_F(ClockRegistrationTest, WithoutNumberDepartmentOrNameOnlyTheFailureSoundPlays)
+{
+    for (int missing = 0; missing < 3; ++missing) {
+        TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+        (missing == 0 ? f.number : missing == 1 ? f.department : f.name).clear();
+        store.clearRequests();
+        const RegistrationResult r = registration.registerEvent(f, 1);
+        EXPECT_EQ(r.outcome, Outcome::NotIdentified);
+        EXPECT_TRUE(r.row.isEmpty());
+        EXPECT_TRUE(store.requests().isEmpty());
+        EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\失败.wav")});
+    }
+}
+
+TEST_F(ClockRegistrationTest, AFailedStoreIsToldEvenWithCodesQueuedAndTheRowSaysNotStored)
+{
+    store.scriptReply(cmd::kReplaceRecord, tavo::ErrorBlock(QStringLiteral("记录保存错误！")), -1);
+    int queued = 3;
+    registration.setCodesQueued([&queued] { return queued > 0; });
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const RegistrationResult r = registration.registerEvent(f, 1);
+    EXPECT_EQ(r.outcome, Outcome::NotStored);
+    EXPECT_TRUE(r.key.isEmpty());
+    EXPECT_EQ(r.row.last(), QStringLiteral("未保存"));
+    EXPECT_EQ(Cell(r.row, QStringLiteral("姓名")), QStringLiteral("张三"));
+    EXPECT_TRUE(clockRecords().isEmpty());
+    // The refused write is sent once more, then given up.
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 2);
+    EXPECT_EQ(feedback.take(), (QStringList{QStringLiteral("beep"),
+                                            QStringLiteral("popup:103|信息保存失败，请重新登记！|3|提示"),
+                                            QStringLiteral("sound:Wave\\失败.wav")}));
+
+}
+
+TEST_F(ClockRegistrationTest, ASuccessWhileCodesWaitIsOneBeep)
+{
+    registration.setCodesQueued([] { return true; });
+    TerminalFields f = employee(QStringLiteral("0002"), QStringLiteral("李四"));  // birthday today, too
+    EXPECT_EQ(registration.registerEvent(f, 1).outcome, Outcome::Stored);
+    EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("beep")});
+}
+
+TEST_F(ClockRegistrationTest, TheNoteGoesIntoOneRecordOnlyAndCannotAddElements)
+{
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    f.note = QStringLiteral("迟到<标记>删除</标记>");
+    const QString first = registration.registerEvent(f, 1).key;
+    const QString stored = store.record(kDayDb, kClockItem, first).value_or(QString());
+    EXPECT_EQ(GetTagValue(stored, QStringLiteral("考勤说明")), QStringLiteral("迟到＜标记＞删除＜/标记＞"));
+    EXPECT_FALSE(stored.contains(QStringLiteral("<标记>")));
+    EXPECT_EQ(ClockRecord::Parse(stored).value(QStringLiteral("考勤说明")), QStringLiteral("迟到＜标记＞删除＜/标记＞"));
+
+    f.number = QStringLiteral("0003");
+    f.name = QStringLiteral("王五");
+    const QString second = registration.registerEvent(f, 2).key;
+    EXPECT_EQ(second, QStringLiteral("310506075801"));
+    EXPECT_FALSE(store.record(kDayDb, kClockItem, second).value_or(QString()).contains(QStringLiteral("考勤说明")));
+}
+
+TEST_F(ClockRegistrationTest, UnusableServerAnswersTakeTimeAndDateFromTheClientClock)
+{
+    store.serverNow = QDateTime(QDate(2031, 7, 1), QTime(12, 0, 0));
+    store.scriptReply(cmd::kReadTime, QString(), 2);
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const RegistrationResult r = registration.registerEvent(f, 1);
+    EXPECT_EQ(store.requestCount(cmd::kReadTime), 2);
+    ASSERT_EQ(r.key, QStringLiteral("310506075800"));
+    const QString stored = store.record(kDayDb, kClockItem, r.key).value_or(QString());
+    EXPECT_EQ(GetTagValue(stored, QStringLiteral("实到时间")), QStringLiteral("07:58:00"));
+    EXPECT_EQ(GetTagValue(stored, QStringLiteral("日期")), QStringLiteral("2031-05-06"));
+
+    // A bad date alone does the same; a good second answer is taken.
+    store.scriptReply(cmd::kReadDate, tavo::TaggedResult(tavo::protocol::reply::kCurrentDate, QStringLiteral("2031-07-0")), 2);
+    clock.set(QDateTime(QDate(2031, 5, 6), QTime(8, 10, 0)));
+    f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    EXPECT_EQ(registration.registerEvent(f, 2).key, QStringLiteral("310506081000"));
+    EXPECT_EQ(f.status, QStringLiteral("迟到"));
+
+    store.scriptReply(cmd::kReadTime, QString(), 1);
+    f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    EXPECT_EQ(registration.registerEvent(f, 3).key, QStringLiteral("310701120000"));
+    EXPECT_TRUE(store.hasDatabase(QStringLiteral("Kqxx\\3107\\310701.rvl")));
+}
+
+TEST_F(ClockRegistrationTest, BirthdaysPlayTheirSongAndAnUnreadableRecordForgetsIt)
+{
+    TerminalFields f = employee(QStringLiteral("0002"), QStringLiteral("李四"));
+    registration.registerEvent(f, 1);
+    EXPECT_EQ(f.birthday, QStringLiteral("1990-05-06"));
+    EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\生日歌.mid")});
+
+    // The next employee's summary record cannot be read.
+    store.scriptReply(cmd::kReadRecord, tavo::ErrorBlock(QStringLiteral("没有找到记录或记录空")), 1);
+    f = employee(QStringLiteral("0002"), QStringLiteral("李四"));
+    const RegistrationResult r = registration.registerEvent(f, 2);
+    EXPECT_EQ(r.outcome, Outcome::Stored);
+    EXPECT_EQ(f.birthday, QString());
+    EXPECT_EQ(f.direction + f.status + f.method, QStringLiteral("未知正常加班"));
+    EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\成功.wav")});
+
+    // A birthday on another day, or not ten characters long, plays no song.
+    store.putItem(StaffDatabases::Summary(), QStringLiteral("客房部"),
+                  {{QStringLiteral("0009"), QStringLiteral("<编号>0009</编号>\r\n<生日>1990-5-06</生日>")}});
+    f = employee(QStringLiteral("0009"), QStringLiteral("赵六"));
+    f.department = QStringLiteral("客房部");
+    registration.registerEvent(f, 3);
+    EXPECT_EQ(f.birthday, QString());
+    EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\成功.wav")});
+}
+
+TEST_F(ClockRegistrationTest, TakenKeysMoveTheEventOnAndTheLastSecondWrapsWithinTheDate)
+{
+    clock.set(QDateTime(QDate(2031, 5, 6), QTime(23, 59, 58)));
+    store.serverNow = clock.now();
+    for (int i = 0; i < 3; ++i) {
+        TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+        registration.registerEvent(f, i + 1);
+    }
+    QStringList keys;
+    for (const auto& [key, value] : clockRecords()) {
+        keys.append(key);
+        EXPECT_EQ(GetTagValue(value, QStringLiteral("实到时间")), QStringLiteral("23:59:58"));
+    }
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("310506000000"), QStringLiteral("310506235958"),
+                                 QStringLiteral("310506235959")}));
+}
+
+namespace {
+
+// Passes everything to the store; before the n-th 替换记录 another terminal
+// does its work.
+class MeanwhileApi final : public hostra::test::ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    QMap<int, std::function<void()>> before;
+
+    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        if (auto hook = before.take(++m_replaces))
+            hook();
+        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+    }
+
+private:
+    int m_replaces = 0;
+};
+
+}  // namespace
+
+TEST_F(ClockRegistrationTest, AnEventFoundUnderTheClaimedKeyIsWrittenBackAndTheClaimMovesOn)
+{
+    const QString other = QStringLiteral("<编号>0777</编号>\r\n<实到时间>07:58:00</实到时间>");
+    const QString third = QStringLiteral("<编号>0888</编号>\r\n<实到时间>07:58:00</实到时间>");
+    MeanwhileApi api(store);
+    // Another terminal stores its event after the look-ahead found the key
+    // free, and a third one lands while the first is being given back.
+    api.before[1] = [&] {
+        ASSERT_EQ(store.WriteRecord(kDayDb, kClockItem, QStringLiteral("310506075800"), other), 0);
+    };
+    api.before[2] = [&] {
+        ASSERT_EQ(store.WriteRecord(kDayDb, kClockItem, QStringLiteral("310506075800"), third), 0);
+    };
+    ClockRegistration terminal(api, clock, feedback);
+    terminal.setLogin(&login);
+    terminal.setWorkdayLookup([](const QString&, QString&) { return 0; });
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const RegistrationResult r = terminal.registerEvent(f, 1);
+    ASSERT_EQ(r.outcome, Outcome::Stored);
+    EXPECT_EQ(r.key, QStringLiteral("310506075801"));
+    EXPECT_EQ(tavo::PrepareRecordValue(store.record(kDayDb, kClockItem, QStringLiteral("310506075800")).value_or(QString())), other);
+    EXPECT_EQ(GetTagValue(store.record(kDayDb, kClockItem, r.key).value_or(QString()), QStringLiteral("编号")),
+              QStringLiteral("0001"));
+    // The event the write-back displaced is stored again, one second on.
+    EXPECT_EQ(tavo::PrepareRecordValue(store.record(kDayDb, kClockItem, QStringLiteral("310506075802")).value_or(QString())), third);
+    EXPECT_EQ(clockRecords().size(), 3);
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(ClockRegistrationTest, ALostReplyOfTheFirstWriteCountsAsStoredUnderThatKey)
+{
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, tavo::ErrorBlock(QStringLiteral("命令响应超时")), 1);
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const RegistrationResult r = registration.registerEvent(f, 1);
+    EXPECT_EQ(r.outcome, Outcome::Stored);
+    EXPECT_EQ(r.key, QStringLiteral("310506075800"));
+    EXPECT_EQ(clockRecords().size(), 1);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 2);
+}
+
+TEST_F(ClockRegistrationTest, SixtyTakenKeysMeanTheStoreFailed)
+{
+    store.interceptor = [](const FakeRvlStore::Request& request) -> std::optional<QString> {
+        if (request.command == cmd::kReadRecord && request.arg(tavo::protocol::arg::kItem) == kClockItem)
+            return QStringLiteral("<%1><编号>9</编号></%1>").arg(request.arg(tavo::protocol::arg::kKey));
+        return std::nullopt;
+    };
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const RegistrationResult r = registration.registerEvent(f, 1);
+    EXPECT_EQ(r.outcome, Outcome::NotStored);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    int reads = 0;
+    for (const FakeRvlStore::Request& request : store.requests())
+        reads += request.command == cmd::kReadRecord && request.arg(tavo::protocol::arg::kItem) == kClockItem;
+    EXPECT_EQ(reads, ClockRegistration::kMaxKeys);
+    EXPECT_EQ(r.row.last(), QStringLiteral("未保存"));
+}
+
+TEST_F(ClockRegistrationTest, OnePhotoPerClockSecondUploadedByTheFirstFourCharactersAndDeleted)
+{
+    QStringList captured;
+    registration.setCapture([&captured] {
+        const QString path = QDir(AppPaths::runTempDir()).filePath(QStringLiteral("shot%1.JPG").arg(captured.size()));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("JPEG");
+        captured.append(path);
+        return path;
+    });
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const RegistrationResult first = registration.registerEvent(f, 1);
+    const QString name = QStringLiteral("310506075800-12345678.JPG");
+    EXPECT_EQ(Cell(first.row, QStringLiteral("照片")), name);
+    EXPECT_EQ(store.fileNames(), QStringList{QStringLiteral("Kqzp\\3105\\") + name});
+    EXPECT_FALSE(QFile::exists(captured.value(0)));
+
+    // The same second: no second photo, the same name.
+    f = employee(QStringLiteral("0003"), QStringLiteral("王五"));
+    const RegistrationResult second = registration.registerEvent(f, 2);
+    EXPECT_EQ(captured.size(), 1);
+    EXPECT_EQ(GetTagValue(store.record(kDayDb, kClockItem, second.key).value_or(QString()), QStringLiteral("照片")),
+              name);
+
+    // An upload refused twice: the prompt, no 照片, the event stored all the
+    // same and the local file gone.
+    clock.advanceMs(1000);
+    store.scriptReply(cmd::kUpload, tavo::ErrorBlock(QStringLiteral("文件写入错误")), 2);
+    feedback.take();
+    f = employee(QStringLiteral("0003"), QStringLiteral("王五"));
+    const RegistrationResult third = registration.registerEvent(f, 3);
+    EXPECT_EQ(third.outcome, Outcome::Stored);
+    EXPECT_EQ(Cell(third.row, QStringLiteral("照片")), QString());
+    EXPECT_EQ(delays, QList<int>{300});
+    EXPECT_EQ(feedback.take(), (QStringList{QStringLiteral("prompt:照片310506075801-12345678.JPG上传到服务器时失败!|48|提示"),
+                                            QStringLiteral("sound:Wave\\成功.wav")}));
+    EXPECT_FALSE(QFile::exists(captured.value(1)));
+
+    // A failed capture ("") and no camera ("Nul") store no photo.
+    for (const QString& none : {QString(), QStringLiteral("Nul")}) {
+        clock.advanceMs(1000);
+        registration.setCapture([none] { return none; });
+        store.clearRequests();
+        f = employee(QStringLiteral("0003"), QStringLiteral("王五"));
+        const RegistrationResult r = registration.registerEvent(f, 4);
+        EXPECT_EQ(Cell(r.row, QStringLiteral("照片")), QString());
+        EXPECT_EQ(store.requestCount(cmd::kUpload), 0);
+    }
+}
+
+TEST_F(ClockRegistrationTest, ASpecialWorkingDayAppliesTheShiftsOfItsWeekday)
+{
+    const QDateTime sunday(QDate(2031, 5, 11), QTime(8, 0, 0));
+    clock.set(sunday);
+    store.serverNow = sunday;
+    const WorkdayLookup calendar = [](const QString& date, QString& weekday) {
+        if (date != QStringLiteral("2031-05-11"))
+            return 0;
+        weekday = QStringLiteral("星期一");
+        return 1;
+    };
+    ShiftDecision d = MatchKqsd(store, clock, calendar, StaffDatabases::Summary(), kFrontDesk, QStringLiteral("0001"));
+    EXPECT_EQ(d.weekday, QStringLiteral("星期一"));
+    EXPECT_EQ(d.outcome.direction + d.outcome.status + d.outcome.shiftName, QStringLiteral("上班正常全天班"));
+    EXPECT_TRUE(d.serverClock);
+
+    d = MatchKqsd(store, clock, [](const QString&, QString&) { return 0; }, StaffDatabases::Summary(), kFrontDesk,
+                  QStringLiteral("0001"));
+    EXPECT_EQ(d.weekday, QStringLiteral("星期天"));
+    EXPECT_EQ(d.outcome.direction + d.outcome.status + d.outcome.method, QStringLiteral("未知正常加班"));
+    EXPECT_EQ(d.outcome.start, QStringLiteral("08:00:00"));
+}
