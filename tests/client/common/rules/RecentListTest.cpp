@@ -74,7 +74,7 @@ TEST(RecentListDatabaseTest, TheFullNameIsOneFolderName)
     };
     for (const Case& c : {Case{"张三", "张三\\最近访问记录.RVL"},
                           Case{"a\\b", "a_b\\最近访问记录.RVL"},
-                          Case{"..\\USER", "__USER\\最近访问记录.RVL"},
+                          Case{"..\\USER", "___USER\\最近访问记录.RVL"},
                           Case{"..", "__\\最近访问记录.RVL"},
                           Case{"王 五", "王_五\\最近访问记录.RVL"}}) {
         const QString database = RecentListDatabase(QString::fromUtf8(c.name));
