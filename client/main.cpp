@@ -17,6 +17,7 @@
 #include "client/shell/Mainfrm.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/messaging/ui/Register.h"
+#include "client/partners/ui/Register.h"
 #include "client/telephony/ui/Register.h"
 #include "client/print/CmnGrdPrintPanel.h"
 #include "shared/ui/qt/QtTranslation.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     hostra::RegisterDevices(windows);
     hostra::RegisterFrontdesk(windows);
     hostra::RegisterFolios(windows);
+    hostra::RegisterPartners(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
