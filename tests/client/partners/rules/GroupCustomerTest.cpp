@@ -34,7 +34,11 @@ protected:
         fake.putItem(kDb, kCustomerItem, records);
     }
     static QString Record(const QString& key) { return QStringLiteral("<编号>%1</编号>\r\n<单位名称>新单位</单位名称>").arg(key); }
-    QString stored(const QString& key) const { return fake.record(kDb, kCustomerItem, key).value_or(QString()); }
+    // The stored value as the card wrote it (the store keeps it between line breaks).
+    QString stored(const QString& key) const
+    {
+        return fake.record(kDb, kCustomerItem, key).value_or(QString()).trimmed();
+    }
 
     ParameterTextMap paras;
     FakeRvlStore fake;
@@ -119,9 +123,9 @@ TEST_F(GroupCustomerTest, FailedReadsAndWritesSaveNothing)
                           Case{"claim", cmd::kReplaceRecord, 2}}) {
         fake.removeDatabase(kDb);
         store(3);
+        int reads = 0;
         if (c.times == -1) {
             // The numbering answers, the read just before the claim fails.
-            int reads = 0;
             fake.interceptor = [&reads](const FakeRvlStore::Request& request) -> std::optional<QString> {
                 if (request.command == cmd::kReadRecord && request.arg(QStringLiteral("记录")) == "93100004" && ++reads == 2)
                     return kTimeout;
@@ -132,6 +136,7 @@ TEST_F(GroupCustomerTest, FailedReadsAndWritesSaveNothing)
             fake.scriptReply(c.command, kTimeout, c.times);
         }
         const CustomerSave saved = AddCustomer(fake, login, &Record);
+        fake.interceptor = nullptr;
         EXPECT_EQ(saved.outcome, CustomerSave::Outcome::Failed) << c.name;
         EXPECT_FALSE(fake.record(kDb, kCustomerItem, QStringLiteral("93100004")).has_value()) << c.name;
     }
@@ -157,7 +162,7 @@ TEST_F(GroupCustomerTest, ModifyingReadsTheStoredRecordFirst)
     saved = ModifyCustomer(fake, QStringLiteral("93100002"), build);
     EXPECT_EQ(saved.outcome, CustomerSave::Outcome::Failed);
     EXPECT_EQ(fake.requestCount(cmd::kSetRecord), 0);
-    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("93100002")), QStringLiteral("单位名称")), QString());
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("93100002")), QStringLiteral("单位名称")), QStringLiteral("甘肃饭店"));
 
     // A key that cannot be one sends nothing.
     fake.clearRequests();

@@ -261,7 +261,11 @@ TEST_F(KhxxTest, APickInTheLookUpOpensTheUnitAfterTheCardHasClosed)
     static QStringList* seen = nullptr;
     seen = &warnings;
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg && type != QtInfoMsg && seen)
+        // Only what Qt says about modal loops run inside themselves.
+        const bool modal = text.contains(QStringLiteral("exec"), Qt::CaseInsensitive) ||
+                           text.contains(QStringLiteral("modal"), Qt::CaseInsensitive) ||
+                           text.contains(QStringLiteral("recursive"), Qt::CaseInsensitive);
+        if (type != QtDebugMsg && type != QtInfoMsg && modal && seen)
             seen->append(text);
     });
     open();

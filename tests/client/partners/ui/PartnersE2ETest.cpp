@@ -16,13 +16,14 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace hostra;
 using namespace hostra::test;
 
 namespace {
 
-const QString kDb = QStringLiteral("tdxx\\TdxxDB.Rvl");
+const QString kCustomerDb = QStringLiteral("tdxx\\TdxxDB.Rvl");
 const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
 
 // The procedures of one connection, with the customer reads counted and,
@@ -64,19 +65,26 @@ protected:
             ASSERT_EQ(c->exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
             ASSERT_EQ(Login(c->exchange, kUser, kPassword), 0);
         }
+        // The client's clock is bound once logged in: the login digest
+        // needs the server's day.
+        seamsHeld = std::make_unique<PartnersSeams>(api, QDateTime(QDate(2027, 3, 5), QTime(9, 30)));
     }
-    void TearDown() override { AppPaths::setRootForTests(QString()); }
+    void TearDown() override
+    {
+        seamsHeld.reset();
+        AppPaths::setRootForTests(QString());
+    }
 
     void customers(int count)
     {
-        client.api.CreateDatabase(kDb);
-        client.api.CreateItem(kDb, partners::kCustomerItem, QString());
+        client.api.CreateDatabase(kCustomerDb);
+        client.api.CreateItem(kCustomerDb, partners::kCustomerItem, QString());
         for (int n = 1; n <= count; ++n) {
             const QString key = QStringLiteral("931%1").arg(n, 5, 10, QLatin1Char('0'));
-            ASSERT_EQ(client.api.WriteRecord(kDb, partners::kCustomerItem, key, CustomerRecord(key, QStringLiteral("单位%1").arg(n))), 0);
+            ASSERT_EQ(client.api.WriteRecord(kCustomerDb, partners::kCustomerItem, key, CustomerRecord(key, QStringLiteral("单位%1").arg(n))), 0);
         }
     }
-    QString stored(const QString& key) { return client.api.ReadRecord(kDb, partners::kCustomerItem, key); }
+    QString stored(const QString& key) { return client.api.ReadRecord(kCustomerDb, partners::kCustomerItem, key); }
     // A new card, shown modeless so that what it keeps open can be seen.
     void newCard(khxxxx& card, const QString& name)
     {
@@ -91,7 +99,8 @@ protected:
     TestServer server;
     TestClient client, other;
     WatchedApi api{client.api};
-    PartnersSeams seams{api, QDateTime(QDate(2027, 3, 5), QTime(9, 30))};
+    std::unique_ptr<PartnersSeams> seamsHeld;
+    PartnersSeams& seams() { return *seamsHeld; }
 };
 
 }  // namespace
@@ -117,7 +126,7 @@ TEST_F(PartnersE2ETest, ATimedOutProbeStopsTheSaveAndKeepsTheCardOpen)
     api.customerReads = 0;
     api.failRead = 3;
     card.bc_cmd_Click();
-    EXPECT_EQ(seams.sink.messageTexts(), QStringList({QStringLiteral("记录保存失败！")}));
+    EXPECT_EQ(seams().sink.messageTexts(), QStringList({QStringLiteral("记录保存失败！")}));
     EXPECT_TRUE(card.isVisible());
     EXPECT_TRUE(card.Tag().isEmpty());
     EXPECT_EQ(card.BcTag(), QStringLiteral("ADD"));
@@ -130,9 +139,9 @@ TEST_F(PartnersE2ETest, ATimedOutProbeStopsTheSaveAndKeepsTheCardOpen)
 
     // The same card saves once the server answers again.
     api.failRead = 0;
-    seams.sink.calls.clear();
+    seams().sink.calls.clear();
     card.bc_cmd_Click();
-    EXPECT_TRUE(seams.sink.calls.isEmpty());
+    EXPECT_TRUE(seams().sink.calls.isEmpty());
     EXPECT_FALSE(card.isVisible());
     EXPECT_EQ(card.Tag(), QStringLiteral("93100008"));
 }
@@ -143,7 +152,7 @@ TEST_F(PartnersE2ETest, WhenEveryNumberIsInUseAddingIsRefused)
     newCard(card, QStringLiteral("甘肃饭店大楼"));
     api.allInUse = true;
     card.bc_cmd_Click();
-    EXPECT_EQ(seams.sink.messageTexts(), QStringList({QStringLiteral("团队客户编号已用完")}));
+    EXPECT_EQ(seams().sink.messageTexts(), QStringList({QStringLiteral("团队客户编号已用完")}));
     EXPECT_TRUE(card.isVisible());
     EXPECT_TRUE(card.Tag().isEmpty());
     api.allInUse = false;
@@ -156,7 +165,7 @@ TEST_F(PartnersE2ETest, SavingStoresTheCardAndModifyingKeepsForeignTags)
     newCard(card, QStringLiteral("甘肃饭店"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(card.khmc(), &enter);  // no similar unit yet
-    EXPECT_EQ(seams.sink.messageTexts(), QStringList({QStringLiteral("没有类似的单位,可以增加")}));
+    EXPECT_EQ(seams().sink.messageTexts(), QStringList({QStringLiteral("没有类似的单位,可以增加")}));
     card.bc_cmd_Click();
     ASSERT_EQ(card.Tag(), QStringLiteral("93100001"));
 
@@ -170,7 +179,7 @@ TEST_F(PartnersE2ETest, SavingStoresTheCardAndModifyingKeepsForeignTags)
     EXPECT_FALSE(record.contains(QStringLiteral("<传真>")));
 
     // Another program adds a tag; the card then empties the fax.
-    ASSERT_EQ(client.api.WriteRecord(kDb, partners::kCustomerItem, QStringLiteral("93100001"),
+    ASSERT_EQ(client.api.WriteRecord(kCustomerDb, partners::kCustomerItem, QStringLiteral("93100001"),
                                      record + QStringLiteral("\r\n<传真>0931-1</传真>\r\n<信用额度>5000</信用额度>")),
               0);
     card.SetKhByRec(stored(QStringLiteral("93100001")));
@@ -207,11 +216,11 @@ TEST_F(PartnersE2ETest, TwoCardsAddingAtOnceGiveTwoCustomers)
     EXPECT_EQ(first.Tag(), QStringLiteral("93100008"));
     EXPECT_EQ(late.Tag(), QStringLiteral("93100009"));
     EXPECT_EQ(late.khbh()->text(), QStringLiteral("93100009"));
-    EXPECT_EQ(seams.sink.messageTexts(), QStringList({QStringLiteral("编号已经调整为：93100009")}));
+    EXPECT_EQ(seams().sink.messageTexts(), QStringList({QStringLiteral("编号已经调整为：93100009")}));
     EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("93100008")), QStringLiteral("单位名称")),
               QStringLiteral("甘肃饭店大楼"));
     EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("93100008")), QStringLiteral("编号")), QStringLiteral("93100008"));
     EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("93100009")), QStringLiteral("单位名称")),
               QStringLiteral("兰州宾馆大厦"));
-    EXPECT_TRUE(seams.login.log().isEmpty());
+    EXPECT_TRUE(seams().login.log().isEmpty());
 }
