@@ -1,10 +1,12 @@
 // The group-customer windows over the in-memory store: the number and name
 // boxes, the recent list, the similar-name look-up and the signed-bill query.
 #include "client/common/ui/CmnGrd.h"
+#include "client/common/rules/RecentList.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/partners/rules/GroupCustomer.h"
 #include "client/partners/ui/khxxmain.h"
 #include "client/partners/ui/khxxxx.h"
+#include "client/partners/ui/RecentAccessList.h"
 #include "client/partners/ui/Register.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
@@ -437,4 +439,67 @@ TEST_F(SignedBillTest, NothingFoundSaysSo)
     EXPECT_EQ(seams.sink.messageTexts(), QStringList({QStringLiteral("没有找到满足条件的信息！")}));
     EXPECT_EQ(seams.sink.calls.last().title, QStringLiteral("重新查询"));
     EXPECT_TRUE(window->Qd_cmd()->isEnabled());
+}
+
+TEST_F(KhxxTest, TheCustomerQueryOffersTheCardsTagsAndListsTheHits)
+{
+    customers(3);
+    open();
+    QStringList fields, hits;
+    QString caption;
+    ModalWatcher watcher([&](QWidget* modal) {
+        if (auto* query = qobject_cast<CmnQuery*>(modal)) {
+            caption = query->windowTitle();
+            for (int i = 0; i < query->Fld()->count(); ++i)
+                fields << query->Fld()->itemText(i);
+            query->Fld()->setCurrentIndex(query->Fld()->findText(QStringLiteral("单位名称")));
+            query->Cnd()->setCurrentIndex(query->Cnd()->findText(QStringLiteral("等于")));
+            query->Vl()->setEditText(QStringLiteral("单位2"));
+            query->Add_cmd_Click();
+            query->Search_cmd_Click();
+        } else if (auto* grd = qobject_cast<CmnGrd*>(modal)) {
+            hits = Column(*grd->Grd(), 0);
+            grd->close();
+        }
+    });
+    window->cx_cmd_Click();
+    EXPECT_EQ(caption, QStringLiteral("请输入团队客户信息查询组合条件"));
+    ASSERT_EQ(fields.size(), 20);
+    EXPECT_EQ(fields.at(0), QStringLiteral("记录名"));
+    EXPECT_EQ(fields.at(1), QStringLiteral("编号"));
+    EXPECT_EQ(fields.at(19), QStringLiteral("状态"));
+    EXPECT_EQ(hits, QStringList({"93100002"}));
+    EXPECT_TRUE(window->cx_cmd()->isEnabled());
+    EXPECT_TRUE(seams.sink.calls.isEmpty());
+}
+
+TEST_F(KhxxTest, AnOperatorsListIsReadFromWhereSaveRecentListWritesIt)
+{
+    const QString suppliers = QStringLiteral("Gys\\Gys.rvl");
+    const QString list = QStringLiteral("供应商信息管理的最近访问记录");
+    store.putItem(suppliers, QStringLiteral("供应商信息"),
+                  {{QStringLiteral("000001"), QStringLiteral("<名称>甲厂</名称>")},
+                   {QStringLiteral("000002"), QStringLiteral("<名称>乙厂</名称>")}});
+    store.putItem(RecentListDatabase(QStringLiteral("张三")), kRecentListItem,
+                  {{list, QStringLiteral("<01>000001</01>\r\n<02>000002</02>")}});
+    FlexGrid grid;
+    grid.SetCols(3);
+    grid.SetRows(1);
+    grid.Matrix().SetRowTexts(0, {QStringLiteral("序号"), QStringLiteral("编号"), QStringLiteral("名称")});
+    RecentAccessList recent(grid, RecentAccessList::OperatorStorage(QStringLiteral("张三"), list, suppliers,
+                                                                     QStringLiteral("供应商信息")));
+    recent.Load();
+    EXPECT_EQ(Column(grid, 2), QStringList({"甲厂", "乙厂"}));
+    // A listed key moves up; one not listed takes the last row in place.
+    EXPECT_TRUE(recent.MoveToTopInPlace(QStringLiteral("000002")));
+    EXPECT_EQ(Column(grid, 1), QStringList({"000002", "000001"}));
+    store.WriteRecord(suppliers, QStringLiteral("供应商信息"), QStringLiteral("000003"), QStringLiteral("<名称>丙厂</名称>"));
+    EXPECT_TRUE(recent.MoveToTopInPlace(QStringLiteral("000003")));
+    EXPECT_EQ(Column(grid, 1), QStringList({"000003", "000002"}));
+    EXPECT_FALSE(recent.MoveToTopInPlace(QStringLiteral("000009")));
+    recent.WriteBack();
+    const auto saved = store.record(RecentListDatabase(QStringLiteral("张三")), kRecentListItem, list);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(tavo::GetTagValue(*saved, QStringLiteral("01")), QStringLiteral("000003"));
+    EXPECT_EQ(tavo::GetTagValue(*saved, QStringLiteral("02")), QStringLiteral("000002"));
 }
