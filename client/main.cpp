@@ -20,6 +20,7 @@
 #include "client/shell/Mainfrm.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/messaging/ui/Register.h"
+#include "client/partners/ui/Register.h"
 #include "client/telephony/ui/Register.h"
 #include "client/print/CmnGrdPrintPanel.h"
 #include "shared/ui/qt/QtTranslation.h"
@@ -68,6 +69,7 @@ int main(int argc, char* argv[])
     hostra::RegisterFrontdesk(windows);
     hostra::RegisterFolios(windows, serverTree);
     hostra::RegisterRegisters(windows);
+    hostra::RegisterPartners(windows);
     hostra::RegisterReports(windows);
     hostra::RegisterPersonnel(windows);
     hostra::RegisterTelephony(windows);

@@ -1,5 +1,7 @@
 #include "client/common/rules/RecentList.h"
 
+#include "client/common/rules/SafeFileName.h"
+
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -7,7 +9,8 @@ namespace hostra {
 
 QString RecentListDatabase(const QString& userName)
 {
-    return userName + QStringLiteral("\\最近访问记录.RVL");
+    // The name is a folder of the server: one plain component, never a path.
+    return SafeFileName(userName) + QStringLiteral("\\最近访问记录.RVL");
 }
 
 void SaveRecentList(ProtocolApi& api, const LoginState& login, const QList<QStringList>& rows,

@@ -10,7 +10,8 @@
 
 namespace hostra {
 
-// The operator's recent-access database and its item.
+// The operator's recent-access database and its item; the full name is made
+// one plain folder name (SafeFileName), which ordinary names already are.
 QString RecentListDatabase(const QString& userName);
 inline const QString kRecentListItem = QStringLiteral("最近访问记录");
 inline constexpr int kRecentListMax = 50;

@@ -65,3 +65,20 @@ TEST_F(RecentListTest, TheListEndsAtTheFirstRowWithoutAKey)
     EXPECT_EQ(write.arg(QStringLiteral("库文件名")), QStringLiteral("张三\\最近访问记录.RVL"));
     EXPECT_EQ(write.arg(QStringLiteral("记录")), kList);
 }
+
+TEST(RecentListDatabaseTest, TheFullNameIsOneFolderName)
+{
+    struct Case {
+        const char* name;
+        const char* database;
+    };
+    for (const Case& c : {Case{"张三", "张三\\最近访问记录.RVL"},
+                          Case{"a\\b", "a_b\\最近访问记录.RVL"},
+                          Case{"..\\USER", "___USER\\最近访问记录.RVL"},
+                          Case{"..", "__\\最近访问记录.RVL"},
+                          Case{"王 五", "王_五\\最近访问记录.RVL"}}) {
+        const QString database = RecentListDatabase(QString::fromUtf8(c.name));
+        EXPECT_EQ(database, QString::fromUtf8(c.database)) << c.name;
+        EXPECT_FALSE(database.section(QLatin1Char('\\'), 0, 0).contains(QStringLiteral(".."))) << c.name;
+    }
+}

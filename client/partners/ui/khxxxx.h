@@ -1,0 +1,96 @@
+// The card of one group or corporate customer, "客户信息管理". khxxmain fills
+// it (SetKhByRec), sets its mode in the save button's tag ("ADD" or
+// "MODIFY"), shows it modal and reads its tag afterwards: the number of its
+// last successful save, empty after a failed one. The card is loaded once and
+// hides itself instead of closing.
+#pragma once
+
+#include "client/partners/rules/GroupCustomer.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace hostra {
+
+class khxxxx : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString kModeAdd = QStringLiteral("ADD");
+    static inline const QString kModeModify = QStringLiteral("MODIFY");
+
+    explicit khxxxx(QWidget* parent = nullptr);
+
+    QLineEdit* khbh() const { return m_khbh; }
+    QLineEdit* khjm() const { return m_khjm; }
+    QLineEdit* khmc() const { return m_khmc; }
+    QComboBox* Zt() const { return m_zt; }
+    QComboBox* szdq() const { return m_szdq; }
+    QPlainTextEdit* JianJ() const { return m_jianJ; }
+    QLineEdit* cjrq() const { return m_cjrq; }
+    QLineEdit* czy() const { return m_czy; }
+    QPushButton* bc_cmd() const { return m_bcCmd; }
+    // The field of a record tag (编号 .. 操作员, 简介 and the combo boxes
+    // excluded); nullptr for any other tag.
+    QLineEdit* Field(const QString& tag) const;
+
+    // The mode, the save button's tag.
+    QString BcTag() const { return m_bcTag; }
+    void SetBcTag(const QString& mode) { m_bcTag = mode; }
+    // The card's tag: the number last saved, "" after a failed save.
+    QString Tag() const { return m_tag; }
+    void SetTag(const QString& tag) { m_tag = tag; }
+
+    // The number of a unit picked in the similar-name list, for the opener to
+    // open once the card's modal showing has ended; taking it clears it.
+    QString TakePickedNumber();
+
+    QString ModRec(const QString& stored);
+    void SetKhByRec(const QString& record);
+    void MergeKhByRec(const QString& record);
+    // The first free customer number; "" when none can be found.
+    QString LastCustNum(const QString& prefix);
+
+    // The card's text for each of its tags.
+    partners::CustomerFields Fields() const;
+
+    // Shows the card modal; returns when it hides.
+    void ShowModal();
+
+public slots:
+    void bc_cmd_Click();
+    // Enter in the name box: the short code and the similar-name look-up.
+    void khmc_Enter();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void SetField(const QString& tag, const QString& value);
+    QString FieldText(const QString& tag) const;
+    void FillNew();
+    void LookUpSimilar();
+
+    QLineEdit* m_khbh;
+    QLineEdit* m_khjm;
+    QLineEdit* m_khmc;
+    QComboBox* m_zt;
+    QComboBox* m_szdq;
+    QPlainTextEdit* m_jianJ;
+    QLineEdit* m_cjrq;
+    QLineEdit* m_czy;
+    QPushButton* m_bcCmd;
+    QHash<QString, QLineEdit*> m_lines;
+
+    QString m_bcTag;
+    QString m_tag;
+    QString m_picked;
+    QString m_caption;
+};
+
+}  // namespace hostra

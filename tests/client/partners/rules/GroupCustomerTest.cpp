@@ -1,0 +1,171 @@
+// The customer record and the saving of a card over the in-memory store.
+#include "client/partners/rules/GroupCustomer.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FakeRvlStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using namespace hostra::partners;
+namespace cmd = tavo::protocol::cmd;
+
+namespace {
+
+const QString kDb = QStringLiteral("tdxx\\TdxxDB.Rvl");
+const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+
+class GroupCustomerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetParaTexts(&paras);
+        login.setUserName(QStringLiteral("张三"));
+    }
+    void TearDown() override { SetParaTexts(nullptr); }
+
+    void store(int count)
+    {
+        QList<QPair<QString, QString>> records;
+        for (int n = 1; n <= count; ++n) {
+            const QString key = NumberKey(CustomerNumberRange(), n);
+            records.append({key, QStringLiteral("<编号>%1</编号>\r\n<单位名称>单位%2</单位名称>").arg(key).arg(n)});
+        }
+        fake.putItem(kDb, kCustomerItem, records);
+    }
+    static QString Record(const QString& key) { return QStringLiteral("<编号>%1</编号>\r\n<单位名称>新单位</单位名称>").arg(key); }
+    // The stored value as the card wrote it (the store keeps it between line breaks).
+    QString stored(const QString& key) const
+    {
+        return fake.record(kDb, kCustomerItem, key).value_or(QString()).trimmed();
+    }
+
+    ParameterTextMap paras;
+    FakeRvlStore fake;
+    MemoryLoginState login;
+};
+
+}  // namespace
+
+TEST(GroupCustomerPlaces, DatabasesAndItemsFromTheParameters)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    EXPECT_EQ(CustomerDatabase(), QStringLiteral("tdxx\\TdxxDB.Rvl"));
+    EXPECT_EQ(CustomerRecentDatabase(), QStringLiteral("tdxx\\最近访问记录.RVL"));
+    EXPECT_EQ(CustomerRecentItem(QStringLiteral("张三")), QStringLiteral("张三最近访问记录"));
+    EXPECT_EQ(CustomerRecentItem(QStringLiteral("王 五")), QStringLiteral("王_五最近访问记录"));
+    EXPECT_EQ(CustomerRecentItem(QStringLiteral("a<b>/c")), QStringLiteral("a_b__c最近访问记录"));
+    SetParaTexts(nullptr);
+}
+
+TEST(GroupCustomerKeys, OnlyEightCharactersThatMakeATag)
+{
+    EXPECT_TRUE(IsCustomerKey(QStringLiteral("93100001")));
+    for (const char* bad : {"9310001", "931000011", "9310<001", "9310/001", "9310 001", ""})
+        EXPECT_FALSE(IsCustomerKey(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(GroupCustomerRecord, KeepsForeignTagsRemovesEmptiedOnesAndDisarmsMarkup)
+{
+    const QString stored =
+        QStringLiteral("<编号>93100001</编号>\r\n<传真>0931-1</传真>\r\n<信用额度>5000</信用额度>");
+    CustomerFields fields;
+    fields.insert(QStringLiteral("编号"), QStringLiteral("93100001"));
+    fields.insert(QStringLiteral("单位名称"), QStringLiteral("兰州<b>公司"));
+    fields.insert(QStringLiteral("建立日期"), QStringLiteral("2027-3-5"));
+    const QString record = BuildCustomerRecord(stored, fields);
+    EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("信用额度")), QStringLiteral("5000"));
+    EXPECT_FALSE(record.contains(QStringLiteral("<传真>")));
+    EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("单位名称")), QStringLiteral("兰州＜b＞公司"));
+    EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("建立日期")), QStringLiteral("2027-03-05"));
+    EXPECT_FALSE(record.contains(QStringLiteral("<简码>")));
+
+    // An error text is no stored record.
+    EXPECT_FALSE(BuildCustomerRecord(QStringLiteral("<ERROR>数据库操作错误</ERROR>"), fields).contains("ERROR"));
+}
+
+TEST_F(GroupCustomerTest, AddingTakesTheFirstFreeNumber)
+{
+    store(3);
+    const CustomerSave saved = AddCustomer(fake, login, &Record);
+    EXPECT_EQ(saved.outcome, CustomerSave::Outcome::Saved);
+    EXPECT_EQ(saved.key, QStringLiteral("93100004"));
+    EXPECT_EQ(stored(QStringLiteral("93100004")), Record(QStringLiteral("93100004")));
+}
+
+TEST_F(GroupCustomerTest, ANumberTakenMeanwhileIsComputedAgainAndTheOtherCustomerStays)
+{
+    store(3);
+    const QString other = QStringLiteral("<编号>93100004</编号>\r\n<单位名称>别人的单位</单位名称>");
+    int built = 0;
+    const CustomerSave saved = AddCustomer(fake, login, [&](const QString& key) {
+        // Another terminal saves under the same number just before the claim.
+        if (built++ == 0)
+            fake.WriteRecord(kDb, kCustomerItem, key, other);
+        return Record(key);
+    });
+    EXPECT_EQ(saved.outcome, CustomerSave::Outcome::Saved);
+    EXPECT_EQ(saved.key, QStringLiteral("93100005"));
+    EXPECT_EQ(stored(QStringLiteral("93100004")), other);
+    EXPECT_EQ(stored(QStringLiteral("93100005")), Record(QStringLiteral("93100005")));
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(GroupCustomerTest, FailedReadsAndWritesSaveNothing)
+{
+    struct Case {
+        const char* name;
+        QString command;
+        int times;
+    };
+    for (const Case& c : {Case{"probe", cmd::kReadRecord, 1}, Case{"check before the claim", cmd::kReadRecord, -1},
+                          Case{"claim", cmd::kReplaceRecord, 2}}) {
+        fake.removeDatabase(kDb);
+        store(3);
+        int reads = 0;
+        if (c.times == -1) {
+            // The numbering answers, the read just before the claim fails.
+            fake.interceptor = [&reads](const FakeRvlStore::Request& request) -> std::optional<QString> {
+                if (request.command == cmd::kReadRecord && request.arg(QStringLiteral("记录")) == "93100004" && ++reads == 2)
+                    return kTimeout;
+                return std::nullopt;
+            };
+        } else {
+            fake.interceptor = nullptr;
+            fake.scriptReply(c.command, kTimeout, c.times);
+        }
+        const CustomerSave saved = AddCustomer(fake, login, &Record);
+        fake.interceptor = nullptr;
+        EXPECT_EQ(saved.outcome, CustomerSave::Outcome::Failed) << c.name;
+        EXPECT_FALSE(fake.record(kDb, kCustomerItem, QStringLiteral("93100004")).has_value()) << c.name;
+    }
+}
+
+TEST_F(GroupCustomerTest, ModifyingReadsTheStoredRecordFirst)
+{
+    fake.putItem(kDb, kCustomerItem,
+                 {{QStringLiteral("93100002"), QStringLiteral("<编号>93100002</编号>\r\n<外部标记>1</外部标记>")}});
+    CustomerFields fields;
+    fields.insert(QStringLiteral("编号"), QStringLiteral("93100002"));
+    fields.insert(QStringLiteral("单位名称"), QStringLiteral("甘肃饭店"));
+    const auto build = [&](const QString& old) { return BuildCustomerRecord(old, fields); };
+
+    CustomerSave saved = ModifyCustomer(fake, QStringLiteral("93100002"), build);
+    EXPECT_EQ(saved.outcome, CustomerSave::Outcome::Saved);
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("93100002")), QStringLiteral("外部标记")), QStringLiteral("1"));
+
+    // A failed read writes nothing, so the other program's tag is never lost.
+    fake.clearRequests();
+    fake.scriptReply(cmd::kReadRecord, kTimeout);
+    fields.insert(QStringLiteral("单位名称"), QStringLiteral("兰州饭店"));
+    saved = ModifyCustomer(fake, QStringLiteral("93100002"), build);
+    EXPECT_EQ(saved.outcome, CustomerSave::Outcome::Failed);
+    EXPECT_EQ(fake.requestCount(cmd::kSetRecord), 0);
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("93100002")), QStringLiteral("单位名称")), QStringLiteral("甘肃饭店"));
+
+    // A key that cannot be one sends nothing.
+    fake.clearRequests();
+    EXPECT_EQ(ModifyCustomer(fake, QStringLiteral("93<0002"), build).outcome, CustomerSave::Outcome::Failed);
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
