@@ -9,9 +9,9 @@ namespace hostra {
 
 namespace {
 
-// Characters of an encoded word's text: 45 bytes of UTF-8 give 60 of base64,
+// Characters of an encoded word's text: 39 bytes of UTF-8 give 52 of base64,
 // which with the frame stays well within the 78 of a header line.
-constexpr int kWordBytes = 45;
+constexpr int kWordBytes = 39;
 constexpr int kBase64Line = 76;
 
 bool IsPlainAscii(const QString& text)

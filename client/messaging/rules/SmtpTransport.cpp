@@ -101,6 +101,11 @@ bool SmtpTransport::connected() const
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+bool SmtpTransport::usable() const
+{
+    return connected() && !m_socketFailed;
+}
+
 void SmtpTransport::drop()
 {
     if (!m_socket)
@@ -139,7 +144,7 @@ std::optional<SmtpTransport::Reply> SmtpTransport::readReply(int timeoutMs)
         if (end < 0) {
             m_timedOut = false;
             const bool got = WaitUntil(
-                [this] { return m_buffer.contains("\r\n") || !connected() || m_tlsError >= 0 ||
+                [this] { return m_buffer.contains("\r\n") || !connected() || m_socketFailed || m_tlsError >= 0 ||
                                 m_buffer.size() > kMaxReplyBytes; },
                 timeoutMs);
             if (!m_buffer.contains("\r\n")) {
@@ -171,7 +176,7 @@ std::optional<SmtpTransport::Reply> SmtpTransport::readReply(int timeoutMs)
 
 std::optional<SmtpTransport::Reply> SmtpTransport::command(const QByteArray& line, int timeoutMs)
 {
-    if (!connected())
+    if (!connected() || m_socketFailed)
         return std::nullopt;
     m_socket->write(line + "\r\n");
     return readReply(timeoutMs);
@@ -206,7 +211,8 @@ MailResult SmtpTransport::greetAndHello()
         return replyFailure(*ready);
     m_buffer.clear();  // nothing sent before the handshake may be taken as a reply
     m_socket->startClientEncryption();
-    const bool encrypted = WaitUntil([this] { return m_socket->isEncrypted() || !connected() || m_tlsError >= 0; },
+    const bool encrypted = WaitUntil(
+        [this] { return m_socket->isEncrypted() || !connected() || m_socketFailed || m_tlsError >= 0; },
                                      m_limits.connectMs);
     if (!encrypted || !m_socket->isEncrypted()) {
         m_timedOut = !encrypted;
@@ -267,6 +273,7 @@ MailResult SmtpTransport::signOn()
     m_tlsError = -1;
     m_tlsErrorText.clear();
     m_timedOut = false;
+    m_socketFailed = false;
     if (!IsPlainAddress(m_settings.sender))
         return MailResult::Fail(QStringLiteral("发件人地址无效：") + m_settings.sender);
     // A refused password file ends the sign-on before the server is reached.
@@ -295,7 +302,12 @@ MailResult SmtpTransport::signOn()
         }
         WakeWaits();
     });
-    QObject::connect(m_socket.get(), &QAbstractSocket::errorOccurred, [] { WakeWaits(); });
+    // An error ends every wait, also one that leaves the socket connected
+    // (the server's TLS close arrives before its TCP close).
+    QObject::connect(m_socket.get(), &QAbstractSocket::errorOccurred, [this] {
+        m_socketFailed = true;
+        WakeWaits();
+    });
     QObject::connect(m_socket.get(), &QAbstractSocket::stateChanged, [] { WakeWaits(); });
 
     m_socket->connectToHost(m_settings.server, quint16(m_settings.port));
@@ -323,7 +335,7 @@ MailResult SmtpTransport::signOn()
 
 MailResult SmtpTransport::send(const MailMessage& message)
 {
-    if (!connected()) {
+    if (!usable()) {
         const MailResult again = signOn();
         if (!again.ok)
             return again;

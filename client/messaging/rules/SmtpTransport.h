@@ -49,6 +49,8 @@ private:
     };
 
     bool connected() const;
+    // Connected, and no error since the sign-on.
+    bool usable() const;
     std::optional<Reply> readReply(int timeoutMs);
     std::optional<Reply> command(const QByteArray& line, int timeoutMs);
     // The failure of the last wait: the socket's or the TLS error.
@@ -66,6 +68,7 @@ private:
     int m_tlsError = -1;       // QSslError::SslError of a failed handshake
     QString m_tlsErrorText;
     bool m_timedOut = false;
+    bool m_socketFailed = false;
 };
 
 }  // namespace hostra
