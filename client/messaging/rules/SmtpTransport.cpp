@@ -231,8 +231,10 @@ MailResult SmtpTransport::authenticate()
     const QStringList mechanisms = AuthMechanisms(m_extensions);
     const bool plain = mechanisms.contains(QLatin1String("PLAIN"));
     const bool login = mechanisms.contains(QLatin1String("LOGIN"));
+    // A login was configured: sending without it would only be refused later,
+    // message by message.
     if (!plain && !login)
-        return MailResult::Ok();  // no login offered: the server decides at MAIL FROM
+        return MailResult::Fail(QStringLiteral("邮件服务器不提供PLAIN或LOGIN登录方式"));
     if (!m_socket->isEncrypted() && !IsLoopbackLiteral(m_socket->peerAddress()))
         return MailResult::Fail(QStringLiteral("邮件服务器连接没有加密，不能发送密码"));
 
@@ -277,8 +279,12 @@ MailResult SmtpTransport::signOn()
     if (!IsPlainAddress(m_settings.sender))
         return MailResult::Fail(QStringLiteral("发件人地址无效：") + m_settings.sender);
     // A refused password file ends the sign-on before the server is reached.
-    if (!m_settings.user.isEmpty() && !ReadMailPassword(PasswordFilePath(m_settings)))
-        return MailResult::Fail(MailPasswordFileError(PasswordFilePath(m_settings)));
+    if (!m_settings.user.isEmpty()) {
+        std::optional<QString> password = ReadMailPassword(PasswordFilePath(m_settings));
+        if (!password)
+            return MailResult::Fail(MailPasswordFileError(PasswordFilePath(m_settings)));
+        Wipe(*password);
+    }
 
     m_socket = std::make_unique<QSslSocket>();
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();

@@ -1,5 +1,6 @@
 // Mail through an SMTP relay on QSslSocket: EHLO, STARTTLS when configured,
-// AUTH PLAIN or LOGIN when a user is set and the server offers it, then per
+// AUTH PLAIN or LOGIN when a user is set (a server offering neither is
+// refused at sign-on), then per
 // message MAIL FROM, RCPT TO and DATA (RSET after a refusal), and QUIT.
 //
 // The waits run the client's filtered local loop (WaitUntil): timers and

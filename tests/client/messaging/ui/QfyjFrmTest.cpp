@@ -518,3 +518,46 @@ TEST_F(QfyjFrmTest, BuildingTheListAndTheWindowsControls)
     EXPECT_EQ(fj.count(), 0);
     EXPECT_EQ(fj.currentText(), "");
 }
+
+TEST_F(QfyjFrmTest, NoLoginWithoutTlsAndNoTlsWithAnUntrustedCertificate)
+{
+    SmtpFixture smtp;
+    ASSERT_TRUE(smtp.start()) << smtp.error().toStdString();
+    const struct {
+        const char* name;
+        QString mail;
+        QRegularExpression message;
+    } cases[] = {
+        // The fixture's certificate is in no system store.
+        {"system store",
+         QStringLiteral("<服务器>127.0.0.1</服务器><端口>%1</端口><STARTTLS>1</STARTTLS><用户>mailer</用户>"
+                        "<密码文件>mail.pw</密码文件><发件人>front@hotel.test</发件人>")
+             .arg(smtp.port()),
+         QRegularExpression("^\\d+\\D")},
+        // Without STARTTLS the fixture offers no login.
+        {"plain connection",
+         QStringLiteral("<服务器>127.0.0.1</服务器><端口>%1</端口><STARTTLS>0</STARTTLS><用户>mailer</用户>"
+                        "<密码文件>mail.pw</密码文件><发件人>front@hotel.test</发件人>")
+             .arg(smtp.port()),
+         QRegularExpression("^邮件服务器不提供PLAIN或LOGIN登录方式$")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.calls.clear();
+        WriteConfig(c.mail);
+        Open();
+        Guests(3);
+        Batches(2);
+        window->SendEmail()->click();
+        ASSERT_EQ(sink.of(Kind::Message).size(), 1);
+        EXPECT_EQ(sink.of(Kind::Message)[0].title, "发送错误");
+        EXPECT_TRUE(c.message.match(sink.of(Kind::Message)[0].text).hasMatch())
+            << sink.of(Kind::Message)[0].text.toStdString();
+        EXPECT_FALSE(sink.of(Kind::Message)[0].text.contains(SmtpFixture::kPassword));
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(Status(r), "") << r;
+    }
+    EXPECT_TRUE(smtp.log().filter(" AUTH ").isEmpty());
+    EXPECT_TRUE(smtp.log().filter(" MAIL ").isEmpty());
+    EXPECT_TRUE(smtp.messages().isEmpty());
+}
