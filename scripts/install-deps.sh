@@ -6,6 +6,7 @@ pkgs=(cmake ninja-build g++ make pkg-config
       qt6-base-dev qt6-multimedia-dev libqt6svg6 libzint-dev qt6-translations-l10n
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-wqy-microhei poppler-utils zbar-tools xvfb xauth microsocks
+      python3-aiosmtpd openssl
       clang-14 libclang-rt-14-dev llvm-14)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -85,7 +85,9 @@ bool MakeClientConfig(const QString& clientDir, int port, QTextStream& out)
 {
     return WriteNewFile(QDir(clientDir).filePath(QStringLiteral("Hotel.Cfg")),
                         QStringLiteral("<IP地址>127.0.0.1</IP地址>\r\n<端口地址>") + QString::number(port) +
-                            QStringLiteral("</端口地址>\r\n"),
+                            QStringLiteral("</端口地址>\r\n") +
+                            // No relay: mass e-mail goes to the outbox folder under this sender.
+                            QStringLiteral("<邮件发送><发件人>front@hotel.test</发件人></邮件发送>\r\n"),
                         out);
 }
 

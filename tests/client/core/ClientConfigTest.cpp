@@ -92,3 +92,33 @@ TEST(AppPaths, LocalFileForStaysInTheWorkFolder)
     EXPECT_EQ(AppPaths::localFileFor(QString()), QString());
     AppPaths::setRootForTests(QString());
 }
+
+TEST(ClientConfig, MailSettingsComeFromTheirElement)
+{
+    const ClientConfig none = ClientConfig::Parse(QStringLiteral("<IP地址>10.0.0.5</IP地址>"));
+    EXPECT_FALSE(none.mail.usesRelay());
+    EXPECT_EQ(none.mail.port, 25);
+    EXPECT_FALSE(none.mail.startTls);
+
+    const ClientConfig config = ClientConfig::Parse(QStringLiteral(
+        "<端口地址>7001</端口地址><邮件发送><服务器> smtp.hotel.test </服务器><端口>587</端口>"
+        "<STARTTLS>1</STARTTLS><用户>front</用户><密码文件>mail.pw</密码文件>"
+        "<发件人>front@hotel.test</发件人><发件人名称>前台</发件人名称><证书>/etc/ca.pem</证书>"
+        "<发件箱>/srv/outbox</发件箱></邮件发送>"));
+    EXPECT_EQ(config.port, 7001);  // 端口 inside 邮件发送 is the relay's, not the server's
+    EXPECT_TRUE(config.mail.usesRelay());
+    EXPECT_EQ(config.mail.server, "smtp.hotel.test");
+    EXPECT_EQ(config.mail.port, 587);
+    EXPECT_TRUE(config.mail.startTls);
+    EXPECT_EQ(config.mail.user, "front");
+    EXPECT_EQ(config.mail.passwordFile, "mail.pw");
+    EXPECT_EQ(config.mail.sender, "front@hotel.test");
+    EXPECT_EQ(config.mail.senderName, "前台");
+    EXPECT_EQ(config.mail.caFile, "/etc/ca.pem");
+    EXPECT_EQ(config.mail.outbox, "/srv/outbox");
+
+    const ClientConfig badPort =
+        ClientConfig::Parse(QStringLiteral("<邮件发送><端口>70000</端口><STARTTLS>0</STARTTLS></邮件发送>"));
+    EXPECT_EQ(badPort.mail.port, 25);
+    EXPECT_FALSE(badPort.mail.startTls);
+}

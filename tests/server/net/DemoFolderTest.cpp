@@ -80,7 +80,8 @@ TEST(DemoFolder, HoldsAPrivateUserDatabaseWhereUserLogsInWithoutPassword)
     const QString userDb = home.filePath(QStringLiteral("server/USER.RVL"));
     EXPECT_EQ(FileMode(userDb), 0600);
     EXPECT_EQ(ReadBytes(home.filePath(QStringLiteral("client/Hotel.Cfg"))),
-              EncodeWireText(u"<IP地址>127.0.0.1</IP地址>\r\n<端口地址>6801</端口地址>\r\n"));
+              EncodeWireText(u"<IP地址>127.0.0.1</IP地址>\r\n<端口地址>6801</端口地址>\r\n"
+                             u"<邮件发送><发件人>front@hotel.test</发件人></邮件发送>\r\n"));
 
     // A second run keeps what is there.
     const QByteArray first = ReadBytes(userDb);
