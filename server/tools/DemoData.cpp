@@ -6,6 +6,7 @@
 #include "shared/text/WireCodec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -285,6 +286,17 @@ QString RoomChangeFormatDatabaseText()
            QStringLiteral("</客人换房通知单>") + kLineEnd;
 }
 
+// The call-accounting rate database with the parameter table an installation
+// brings along (item 系统参数); the rate list itself starts empty.
+QString RateDatabaseText()
+{
+    QFile sample(QStringLiteral(":/data/fee-parameters.txt"));
+    if (!sample.open(QIODevice::ReadOnly))
+        return QString();
+    return Description() + QStringLiteral("<系统参数>") + kLineEnd + QString::fromUtf8(sample.readAll()) +
+           QStringLiteral("</系统参数>") + kLineEnd;
+}
+
 bool WriteDatabaseIfMissing(const QString& serverDir, const QString& folder, const QString& file,
                             const QString& text, QTextStream& out)
 {
@@ -322,6 +334,13 @@ bool MakeDemoData(const QString& serverDir, QTextStream& out)
     ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kRoomChangeFormatFile, RoomChangeFormatDatabaseText(), out) &&
          ok;
     ok = WriteDatabaseIfMissing(serverDir, kRoomFolder, kRoomFile, RoomDatabaseText(), out) && ok;
+    const QString rates = RateDatabaseText();
+    if (rates.isEmpty()) {
+        out << "the rate sample is missing from the program\n";
+        ok = false;
+    } else {
+        ok = WriteDatabaseIfMissing(serverDir, kRateFolder, kRateFile, rates, out) && ok;
+    }
     return ok;
 }
 

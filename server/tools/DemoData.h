@@ -18,6 +18,8 @@ inline const QString kFormatFolder = QStringLiteral("dygs");
 inline const QString kDepositFormatFile = QStringLiteral("bkyjpz.Rvl");
 inline const QString kRegistrationSheetFile = QStringLiteral("lkzsdjb.Rvl");
 inline const QString kRoomChangeFormatFile = QStringLiteral("Krhftzd.Rvl");
+inline const QString kRateFolder = QStringLiteral("Bill");
+inline const QString kRateFile = QStringLiteral("FEE.RVL");
 inline const QString kRoomFolder = QStringLiteral("kfxx");
 inline const QString kRoomFile = QStringLiteral("Kfjbxx.Rvl");
 

@@ -112,5 +112,20 @@ TEST(DemoFolder, HoldsAPrivateUserDatabaseWhereUserLogsInWithoutPassword)
     EXPECT_TRUE(GetTagValue(record, QStringLiteral("密码")).isEmpty());
 }
 
+TEST(DemoFolder, HoldsTheCallAccountingParameterTable)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QString output;
+    ASSERT_TRUE(RunMakeDemo(home.path(), &output)) << output.toStdString();
+
+    // Item 系统参数 with its 91 numbered rows, in GBK as the server reads it.
+    const QString text = DecodeGbk(ReadBytes(home.filePath(QStringLiteral("server/Bill/FEE.RVL"))));
+    const QString table = GetTagValue(text, QStringLiteral("系统参数"));
+    EXPECT_TRUE(GetTagValue(table, QStringLiteral("01")).contains(QStringLiteral("<序号>01</序号>")));
+    EXPECT_FALSE(GetTagValue(table, QStringLiteral("91")).isEmpty());
+    EXPECT_TRUE(GetTagValue(table, QStringLiteral("92")).isEmpty());
+}
+
 }  // namespace
 }  // namespace tavo
