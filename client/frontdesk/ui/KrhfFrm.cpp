@@ -13,6 +13,7 @@
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/Ftxxfrm.h"
 #include "client/frontdesk/ui/RoomChangeNotice.h"
+#include "client/frontdesk/ui/RoomGrid.h"
 #include "client/frontdesk/ui/RzdjFrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -43,8 +43,6 @@ const QStringList kHeaders = {
     QStringLiteral("床位数"), QStringLiteral("住客数"), QStringLiteral("电话号码"), QStringLiteral("房价"),
 };
 constexpr int kStatusCol = 1;
-constexpr int kTypeCol = 3;
-constexpr int kPriceCol = 7;
 // A room box's Tag: the chosen room's row in its list when it was chosen.
 // The rooms themselves are found by number, since a header click reorders
 // the list.
@@ -248,29 +246,7 @@ QList<RoomRow> KrhfFrm::LoadKxkfQd(FlexGrid& grid, const QString& statusList)
 
 void KrhfFrm::ShowList(FlexGrid& grid, const QList<RoomRow>& rows) const
 {
-    // A room's price is its type's "房价" in the first matching row of the
-    // price table.
-    QHash<QString, QString> prices;
-    if (Fjxxfrm::Loaded()) {
-        const FlexGrid& table = *Fjxxfrm::Instance().FjxxQd();
-        for (int r = table.Rows() - 1; r >= 1; --r)
-            prices.insert(table.TextMatrix(r, 1), table.TextMatrix(r, 2));
-    }
-    grid.SetRows(1 + int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const RoomRow& row = rows.at(r);
-        grid.SetTextMatrix(r + 1, 0, row.room);
-        for (int c = 1; c < grid.Cols(); ++c) {
-            const QString header = grid.TextMatrix(0, c);
-            QString text = c == kStatusCol ? ListedStatus(row.record) : RoomGridCell(header, row.record);
-            if (c == kPriceCol) {
-                const QString type = RoomGridCell(kHeaders.at(kTypeCol), row.record);
-                text = prices.value(type, text);
-            }
-            grid.SetTextMatrix(r + 1, c, text);
-        }
-    }
-    AutoFitGrid(grid);
+    FillRoomList(grid, rows, RoomTypePrices(), true);
 }
 
 void KrhfFrm::LoadRoomLists()

@@ -1,6 +1,9 @@
 #include "client/frontdesk/ui/RoomGrid.h"
 
+#include "client/common/ui/GridFit.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/ui/Fjxxfrm.h"
 #include "shared/text/TaggedText.h"
 
 namespace hostra {
@@ -49,6 +52,43 @@ void UpdateKfGrid(FlexGrid& grid, const QString& room, const QString& record)
     }
     for (int c = 1; c < grid.Cols(); ++c)
         grid.SetTextMatrix(row, c, tavo::GetTagValue(record, grid.TextMatrix(0, c)));
+}
+
+QHash<QString, QString> RoomTypePrices()
+{
+    QHash<QString, QString> prices;
+    if (!Fjxxfrm::Loaded())
+        return prices;
+    const FlexGrid& table = *Fjxxfrm::Instance().FjxxQd();
+    for (int r = table.Rows() - 1; r >= 1; --r)  // the first row wins
+        prices.insert(table.TextMatrix(r, 1), table.TextMatrix(r, 2));
+    return prices;
+}
+
+void FillRoomList(FlexGrid& grid, const QList<RoomRow>& rows, const QHash<QString, QString>& typePrices,
+                  bool keepStoredPrice)
+{
+    const QString priceHeader = QStringLiteral("房价");
+    const QString typeHeader = QStringLiteral("客房类型");
+    grid.SetRows(1 + int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const RoomRow& row = rows.at(r);
+        grid.SetTextMatrix(r + 1, 0, row.room);
+        for (int c = 1; c < grid.Cols(); ++c) {
+            const QString header = grid.TextMatrix(0, c);
+            QString text;
+            if (c == 1) {
+                text = ListedStatus(row.record);
+            } else if (header == priceHeader) {
+                const QString type = RoomGridCell(typeHeader, row.record);
+                text = typePrices.value(type, keepStoredPrice ? RoomGridCell(header, row.record) : QString());
+            } else {
+                text = RoomGridCell(header, row.record);
+            }
+            grid.SetTextMatrix(r + 1, c, text);
+        }
+    }
+    AutoFitGrid(grid);
 }
 
 }  // namespace hostra

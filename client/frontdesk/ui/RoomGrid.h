@@ -6,6 +6,8 @@
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 namespace hostra {
@@ -21,5 +23,18 @@ void UpdateKfGrid(FlexGrid& grid, const QString& room, const QString& record);
 
 // Column 0 of rows 1.. gets the row's index.
 void RenumberRoomGrid(FlexGrid& grid);
+
+struct RoomRow;
+
+// The 房价 of each room type in the price window's table, the first row that
+// names the type counting; nothing when the price window is not loaded.
+QHash<QString, QString> RoomTypePrices();
+
+// The lists of the check-in desk and the room change: column 0 the room,
+// column 1 its listed status, the 房价 column the price of its type, every
+// other column the record's tag its header names. A type without a price
+// shows the record's own 房价 when keepStoredPrice, else nothing.
+void FillRoomList(FlexGrid& grid, const QList<RoomRow>& rows, const QHash<QString, QString>& typePrices,
+                  bool keepStoredPrice);
 
 }  // namespace hostra

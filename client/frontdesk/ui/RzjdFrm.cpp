@@ -16,6 +16,7 @@
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/Ftxxfrm.h"
 #include "client/frontdesk/ui/RegistrationSheet.h"
+#include "client/frontdesk/ui/RoomGrid.h"
 #include "client/frontdesk/ui/RzdjFrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -47,7 +48,6 @@ const QStringList kHeaders = {
     QStringLiteral("房态说明"), QStringLiteral("房价"),   QStringLiteral("照片"),
 };
 constexpr int kTypeCol = 3;
-constexpr int kPriceCol = 7;
 constexpr int kPhotoCol = 8;
 constexpr int kPhotoWidth = 2880;
 constexpr int kPhotoHeight = 2160;
@@ -76,26 +76,6 @@ void LayOut(FlexGrid& grid)
         grid.SetTextMatrix(0, c, kHeaders.at(c));
     grid.SetColAlignment(0, kCentred);
     grid.SetColAlignment(1, kCentred);
-}
-
-// Fills the grid with the rows, each column by its header; the status cell
-// shows "空房" for a room without one. Prices are kept by room, since a row
-// moves whole between the grids.
-void Fill(FlexGrid& grid, const QList<RoomRow>& rows, const QHash<QString, QString>& prices)
-{
-    grid.SetRows(1 + int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const RoomRow& row = rows.at(r);
-        grid.SetTextMatrix(r + 1, 0, row.room);
-        for (int c = 1; c < grid.Cols(); ++c) {
-            const QString header = grid.TextMatrix(0, c);
-            QString text = c == 1 ? ListedStatus(row.record) : RoomGridCell(header, row.record);
-            if (c == kPriceCol)
-                text = prices.value(row.room);
-            grid.SetTextMatrix(r + 1, c, text);
-        }
-    }
-    AutoFitGrid(grid);
 }
 
 ImageButton* Button(QStyle::StandardPixmap icon, const char* name, const QString& tip, QWidget* parent)
@@ -264,25 +244,9 @@ void RzjdFrm::FreshCmd_Click()
 
 void RzjdFrm::ShowLists(int vacantRow, int chosenRow)
 {
-    // The price of each room's type, from the first matching row of the
-    // price table.
-    QHash<QString, QString> prices;
-    if (Fjxxfrm::Loaded()) {
-        const FlexGrid& table = *Fjxxfrm::Instance().FjxxQd();
-        for (const QList<RoomRow>* rows : {&m_choice.vacant(), &m_choice.chosen()}) {
-            for (const RoomRow& row : *rows) {
-                const QString type = RoomGridCell(kHeaders.at(kTypeCol), row.record);
-                for (int r = 1; r < table.Rows(); ++r) {
-                    if (table.TextMatrix(r, 1) == type) {
-                        prices.insert(row.room, table.TextMatrix(r, 2));
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    Fill(*m_kxkfqd, m_choice.vacant(), prices);
-    Fill(*m_yxkfqd, m_choice.chosen(), prices);
+    const QHash<QString, QString> prices = RoomTypePrices();
+    FillRoomList(*m_kxkfqd, m_choice.vacant(), prices, false);
+    FillRoomList(*m_yxkfqd, m_choice.chosen(), prices, false);
     // The row to take next: selected over all columns.
     if (vacantRow >= 0 && vacantRow < m_choice.vacant().size()) {
         m_kxkfqd->SetRow(vacantRow + 1);
