@@ -17,6 +17,9 @@ inline const QString kNoCamera = QStringLiteral("没有可用的摄像头");
 // "" and "Nul" both mean that there is no photo to show or keep.
 bool IsNoPhoto(const QString& name);
 
+// A stored photo name that may be fetched: not empty, no "\", "/" or "..".
+bool IsBarePhotoName(const QString& name);
+
 // "yyMMddHHmmss.JPG" from one reading of the clock, so a name never mixes
 // the date of one day with the time of the next.
 QString ClockPhotoName(const ClockService& clock);

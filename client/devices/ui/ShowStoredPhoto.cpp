@@ -14,12 +14,6 @@
 
 namespace hostra {
 
-bool IsBarePhotoName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) &&
-           !name.contains(QStringLiteral(".."));
-}
-
 QString FetchStoredPhoto(ProtocolApi& api, const QString& serverFolder, const QString& storedName)
 {
     if (!IsBarePhotoName(storedName))

@@ -3,6 +3,7 @@
 // box and the local copy is deleted at once.
 #pragma once
 
+#include "client/devices/rules/PhotoName.h"
 #include "client/devices/rules/PictureFit.h"
 
 #include <QString>
@@ -37,8 +38,5 @@ QString FetchStoredPhoto(ProtocolApi& api, const QString& serverFolder, const QS
 // Fetches the photo, shows it in the picture pop-up (PicPopup()) and deletes
 // the copy at once; the pop-up keeps its own picture.
 StoredPhoto PopupStoredPhoto(ProtocolApi& api, const QString& serverFolder, const QString& storedName);
-
-// A stored photo name that may be fetched: not empty, no "\", "/" or "..".
-bool IsBarePhotoName(const QString& name);
 
 }  // namespace hostra

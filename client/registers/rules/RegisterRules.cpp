@@ -1,5 +1,7 @@
 #include "client/registers/rules/RegisterRules.h"
 
+#include "client/devices/rules/PhotoName.h"
+
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/ParameterSet.h"
 #include "shared/text/Money.h"
@@ -123,8 +125,7 @@ FreeKey FindFreeKey(ProtocolApi& api, const QString& database, const QString& it
 
 bool IsRegisterPhotoName(const QString& name)
 {
-    if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')) ||
-        name.contains(QStringLiteral("..")))
+    if (!IsBarePhotoName(name) || name.contains(QLatin1Char(':')))
         return false;
     for (const QString suffix : {QStringLiteral(".jpg"), QStringLiteral(".jpeg")}) {
         if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive))
