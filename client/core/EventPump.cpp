@@ -107,6 +107,11 @@ BusyInputGuard::~BusyInputGuard()
         QCoreApplication::instance()->removeEventFilter(&f);
 }
 
+bool WaitInProgress()
+{
+    return Filter().depth > 0;
+}
+
 void RegisterStopControl(QObject* control)
 {
     InputFilter& f = Filter();

@@ -42,4 +42,9 @@ public:
     BusyInputGuard& operator=(const BusyInputGuard&) = delete;
 };
 
+// True while a BusyInputGuard exists: inside WaitUntil, PumpEvents and
+// YieldEvents. Timer ticks that would talk to the server return at once then,
+// so no server work starts inside another window's wait.
+bool WaitInProgress();
+
 }  // namespace hostra

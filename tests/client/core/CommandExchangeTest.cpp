@@ -279,3 +279,23 @@ TEST(EventPump, YieldEventsPumpsAtMostOncePerInterval)
     YieldEvents();
     EXPECT_GT(fired, before);
 }
+
+TEST(EventPump, WaitInProgressHoldsOnlyInsideAWaitOrAPump)
+{
+    EXPECT_FALSE(WaitInProgress());
+    bool seenInWait = false;
+    bool ran = false;
+    QTimer::singleShot(5, [&] {
+        seenInWait = WaitInProgress();
+        ran = true;
+    });
+    WaitUntil([&] { return ran; }, 2000);
+    EXPECT_TRUE(seenInWait);
+    EXPECT_FALSE(WaitInProgress());
+
+    bool seenInPump = false;
+    QTimer::singleShot(0, [&] { seenInPump = WaitInProgress(); });
+    PumpEvents();
+    EXPECT_TRUE(seenInPump);
+    EXPECT_FALSE(WaitInProgress());
+}
