@@ -12,6 +12,7 @@
 #include "client/partners/ui/Gyxxxx.h"
 #include "client/partners/ui/QueryResult.h"
 #include "client/widgets/FlexGrid.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
 #include <QCloseEvent>
@@ -191,7 +192,7 @@ void Gyxxmain::OpenSelectedSupplyInfo()
     // meanwhile does.
     const QString database = partners::SupplyInfoDatabase(number);
     const QString record = database.isEmpty()
-                               ? QStringLiteral("<ERROR>编号格式错误</ERROR>")
+                               ? QString(tavo::protocol::kErrorMark)
                                : Protocol().ReadRecord(database, partners::kSupplyInfoItem, number);
     if (!self)
         return;
