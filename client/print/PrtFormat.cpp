@@ -327,7 +327,8 @@ QString PrtFormatDatabase(const QString& folderParameter, const QString& filePar
 namespace {
 
 bool RunSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
-                 const std::function<void(const QString&, int)>& writePage, PrtOutput output, PrtPageSink* sink)
+                 const std::function<void(const QString&, int)>& writePage, PrtOutput output, PrtPageSink* sink,
+                 const QString& footLeft = QStringLiteral(" "), const QString& footRight = QStringLiteral(" "))
 {
     // Every window checks its format first: printing without one would give
     // a blank official form.
@@ -345,7 +346,7 @@ bool RunSequence(ProtocolApi& api, const QString& database, const QString& forma
     for (int page = 1; page <= pages; ++page) {
         StartPrtPage(QStringLiteral(" "), QStringLiteral(" "));
         writePage(formatText, page);
-        EndPrtPage(QStringLiteral(" "), QStringLiteral(" "));
+        EndPrtPage(footLeft, footRight);
     }
     if (output == PrtOutput::Preview)
         EndPrtDoc();
@@ -362,6 +363,16 @@ bool PrtSequence(ProtocolApi& api, const QString& database, const QString& forma
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtOutput output)
 {
     return RunSequence(api, database, formatName, pages, writePage, output, nullptr);
+}
+
+bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
+                 const std::function<void(const QString& formatText, int page)>& writePage, PrtOutput output,
+                 const QString& footLeft, const QString& footRight)
+{
+    // Blank texts clear the stored foot; empty ones would keep the last job's.
+    const QString left = footLeft.isEmpty() ? QStringLiteral(" ") : footLeft;
+    const QString right = footRight.isEmpty() ? QStringLiteral(" ") : footRight;
+    return RunSequence(api, database, formatName, pages, writePage, output, nullptr, left, right);
 }
 
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,

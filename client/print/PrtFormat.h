@@ -59,6 +59,11 @@ enum class PrtOutput { Preview, Direct };
 // directly. False when the format is missing.
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtOutput output);
+// The same with foot texts on every page (a card's firm name); blank texts
+// give no foot.
+bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
+                 const std::function<void(const QString& formatText, int page)>& writePage, PrtOutput output,
+                 const QString& footLeft, const QString& footRight);
 // The same with the direct print going into the sink.
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtPageSink& sink);

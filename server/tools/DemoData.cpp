@@ -286,6 +286,47 @@ QString RoomChangeFormatDatabaseText()
            QStringLiteral("</客人换房通知单>") + kLineEnd;
 }
 
+// The supply-information card: a caption, the labels in 表头 and beside them
+// the 表芯 cells the card fills (01 merchant, 08 address, 09 contact, 11
+// postal code, 13 telephone, 14 fax, 15 e-mail).
+QString SupplyInfoFormatDatabaseText()
+{
+    const QString paper = StoredRecord(QStringLiteral("纸宽"), QStringLiteral("21")) +
+                          StoredRecord(QStringLiteral("纸高"), QStringLiteral("14.8"));
+    const QString title = Section({{u"默认字体", u"黑体"}, {u"默认字号", u"16"}, {u"高度", u"1.5"}},
+                                  {Cell(QStringLiteral("00"), {{u"左边界", u"5"},
+                                                               {u"上边界", u"0.2"},
+                                                               {u"单元宽", u"8"},
+                                                               {u"单元高", u"1"},
+                                                               {u"方式", u"居中"},
+                                                               {u"文本", u"供应信息"}})});
+    const struct {
+        const char16_t* label;
+        const char16_t* cell;
+        const char16_t* top;
+    } rows[] = {{u"商户名称", u"01", u"0"},   {u"地址", u"08", u"0.8"}, {u"联系人", u"09", u"1.6"},
+                {u"邮政编码", u"11", u"2.4"}, {u"电话", u"13", u"3.2"}, {u"传真", u"14", u"4"},
+                {u"邮箱", u"15", u"4.8"}};
+    QStringList labels, values;
+    int n = 0;
+    for (const auto& row : rows) {
+        labels << Cell(QStringLiteral("%1").arg(n++, 2, 10, QLatin1Char('0')),
+                       {{u"左边界", u"1"}, {u"上边界", row.top}, {u"单元宽", u"3"}, {u"单元高", u"0.8"},
+                        {u"方式", u"左对齐"}, {u"文本", row.label}});
+        values << Cell(QString::fromUtf16(row.cell), {{u"左边界", u"4.5"},
+                                                      {u"上边界", row.top},
+                                                      {u"单元宽", u"12"},
+                                                      {u"单元高", u"0.8"},
+                                                      {u"方式", u"左对齐"}});
+    }
+    const QString head = Section({{u"默认字体", u"宋体"}, {u"默认字号", u"12"}}, labels);
+    const QString body = Section({{u"默认字体", u"宋体"}, {u"默认字号", u"12"}, {u"高度", u"6"}}, values);
+    return Description() + QStringLiteral("<纸张>") + kLineEnd + paper + QStringLiteral("</纸张>") + kLineEnd +
+           QStringLiteral("<供应信息打印>") + kLineEnd + StoredRecord(QStringLiteral("标题"), title) +
+           StoredRecord(QStringLiteral("表头"), head) + StoredRecord(QStringLiteral("表芯"), body) +
+           QStringLiteral("</供应信息打印>") + kLineEnd;
+}
+
 // The call-accounting rate database with the parameter table an installation
 // brings along (item 系统参数); the rate list itself starts empty.
 QString RateDatabaseText()
@@ -334,6 +375,9 @@ bool MakeDemoData(const QString& serverDir, QTextStream& out)
     ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kRoomChangeFormatFile, RoomChangeFormatDatabaseText(), out) &&
          ok;
     ok = WriteDatabaseIfMissing(serverDir, kRoomFolder, kRoomFile, RoomDatabaseText(), out) && ok;
+    ok = WriteDatabaseIfMissing(serverDir, kSupplyInfoFormatFolder, kSupplyInfoFormatFile,
+                                SupplyInfoFormatDatabaseText(), out) &&
+         ok;
     const QString rates = RateDatabaseText();
     if (rates.isEmpty()) {
         out << "the rate sample is missing from the program\n";

@@ -18,6 +18,9 @@ inline const QString kFormatFolder = QStringLiteral("dygs");
 inline const QString kDepositFormatFile = QStringLiteral("bkyjpz.Rvl");
 inline const QString kRegistrationSheetFile = QStringLiteral("lkzsdjb.Rvl");
 inline const QString kRoomChangeFormatFile = QStringLiteral("Krhftzd.Rvl");
+// The supply-information card's format has a fixed name of its own.
+inline const QString kSupplyInfoFormatFolder = QStringLiteral("format");
+inline const QString kSupplyInfoFormatFile = QStringLiteral("Gyxxdy.rvl");
 inline const QString kRateFolder = QStringLiteral("Bill");
 inline const QString kRateFile = QStringLiteral("FEE.RVL");
 inline const QString kRoomFolder = QStringLiteral("kfxx");
@@ -28,6 +31,7 @@ QString CategoryDatabaseText();
 QString DepositFormatDatabaseText();
 QString RoomChangeFormatDatabaseText();
 QString RoomDatabaseText();
+QString SupplyInfoFormatDatabaseText();
 
 // Writes the database folder/file under serverDir unless a file of that name
 // (in any letter case) is there already. False when it cannot be written.

@@ -23,14 +23,14 @@ QString Label(int row)
 RecentAccessList::Storage RecentAccessList::CustomerStorage(const QString& userName)
 {
     return {partners::CustomerRecentDatabase(), partners::CustomerRecentItem(userName), partners::kCustomerRecentKey,
-            partners::CustomerDatabase(), partners::kCustomerItem, false};
+            partners::CustomerDatabase(), partners::kCustomerItem, false, {}};
 }
 
 RecentAccessList::Storage RecentAccessList::OperatorStorage(const QString& userName, const QString& listName,
                                                             const QString& recordDatabase,
                                                             const QString& recordItem)
 {
-    return {RecentListDatabase(userName), kRecentListItem, listName, recordDatabase, recordItem, true};
+    return {RecentListDatabase(userName), kRecentListItem, listName, recordDatabase, recordItem, true, {}};
 }
 
 RecentAccessList::RecentAccessList(FlexGrid& grid, Storage storage) : m_grid(grid), m_storage(std::move(storage)) {}
@@ -41,6 +41,11 @@ void RecentAccessList::FillRow(int row, const QString& key, const QString& recor
         m_grid.SetTextMatrix(row, col, tavo::GetTagValue(record, m_grid.TextMatrix(0, col)));
     if (m_grid.TextMatrix(row, 1).isEmpty())
         m_grid.SetTextMatrix(row, 1, key);
+}
+
+QString RecentAccessList::RecordDatabase(const QString& key) const
+{
+    return m_storage.recordDatabaseOf ? m_storage.recordDatabaseOf(key) : m_storage.recordDatabase;
 }
 
 void RecentAccessList::Load()
@@ -57,8 +62,9 @@ void RecentAccessList::Load()
         if (key.isEmpty())
             break;
         CheckedRead record{ReadOutcome::Missing, {}};
-        if (tavo::IsValidTagName(key))
-            record = ReadChecked(api, s.recordDatabase, s.recordItem, key);
+        const QString database = RecordDatabase(key);
+        if (tavo::IsValidTagName(key) && !database.isEmpty())
+            record = ReadChecked(api, database, s.recordItem, key);
         if (record.outcome == ReadOutcome::Missing)
             continue;
         const int row = m_grid.Rows();
@@ -81,9 +87,10 @@ bool RecentAccessList::MoveToTopInPlace(const QString& key)
 
 bool RecentAccessList::Refresh(const QString& key, bool addRows)
 {
-    if (!tavo::IsValidTagName(key))
+    const QString database = RecordDatabase(key);
+    if (!tavo::IsValidTagName(key) || database.isEmpty())
         return false;
-    const CheckedRead record = ReadChecked(Protocol(), m_storage.recordDatabase, m_storage.recordItem, key);
+    const CheckedRead record = ReadChecked(Protocol(), database, m_storage.recordItem, key);
     if (record.outcome != ReadOutcome::Found)
         return false;
     int target = 0;

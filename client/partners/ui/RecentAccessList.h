@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace hostra {
 
 class FlexGrid;
@@ -27,6 +29,9 @@ public:
         QString recordDatabase;
         QString recordItem;
         bool operatorList = false;  // written back by SaveRecentList
+        // Records kept in more than one database: the database of a key,
+        // "" for a key that can name no record (read as missing).
+        std::function<QString(const QString& key)> recordDatabaseOf;
     };
 
     // The customers' list of the operator (client/partners/rules/GroupCustomer.h).
@@ -60,6 +65,7 @@ public:
 
 private:
     void FillRow(int row, const QString& key, const QString& record);
+    QString RecordDatabase(const QString& key) const;
     bool Refresh(const QString& key, bool addRows);
 
     FlexGrid& m_grid;

@@ -8,6 +8,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/partners/rules/GroupCustomer.h"
 #include "client/partners/rules/SignedBills.h"
+#include "client/partners/ui/QueryResult.h"
 #include "client/partners/ui/khxxxx.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -56,30 +57,6 @@ void SetCaptions(FlexGrid& grid, const QStringList& captions, int centredCols)
         if (col < centredCols)
             grid.SetColAlignment(col, kCentred);
     }
-}
-
-void NothingFound(QWidget* parent)
-{
-    tavo::ui::Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"),
-                                     tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, parent);
-}
-
-// Ends a query whose rows are in CmnGrd's Grd: the rows found are shown, even
-// after a stop; only a list without rows says that nothing was found.
-void ShowQueryResult(QWidget* parent)
-{
-    if (!CmnGrd::Loaded())
-        return;
-    CmnGrd& shown = CmnGrd::Instance();
-    shown.hide();
-    if (shown.Grd()->Rows() <= 1) {
-        NothingFound(parent);
-    } else {
-        shown.SetTimer1Tag(kCmdCheck);
-        shown.ShowModal();
-        CmnQuery::Unload();
-    }
-    CmnGrd::Unload();
 }
 
 // Prepares CmnGrd for a query's rows, modeless and view-only.

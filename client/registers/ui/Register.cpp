@@ -2,6 +2,7 @@
 
 #include "client/registers/rules/RegisterMember.h"
 #include "client/registers/ui/RegisterTemplate.h"
+#include "client/registers/ui/ShopSet.h"
 #include "client/shell/WindowRegistry.h"
 
 namespace hostra {
@@ -16,6 +17,12 @@ void RegisterRegisters(WindowRegistry& windows)
             return window;
         });
     }
+    // 铺面参数: the list is read at opening.
+    windows.registerWindow(QStringLiteral("ShopSet"), [](QWidget* owner) {
+        auto* window = new ShopSet(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
 }
 
 }  // namespace hostra

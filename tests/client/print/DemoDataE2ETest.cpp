@@ -232,6 +232,32 @@ TEST_F(DemoDataE2E, TheRoomChangeNoticeFormatIsListedAndPrintsTheRoomAndAGuestLi
         EXPECT_TRUE(text.contains(QString::fromUtf16(shown))) << text.toStdString();
 }
 
+TEST_F(DemoDataE2E, TheSupplyInfoFormatPrintsTheMerchantWithTheFirmNameAsItsFoot)
+{
+    StartAndLogIn();
+    ProtocolApi& api = m_client->api;
+    const QString db = QStringLiteral("format\\Gyxxdy.rvl");
+    ASSERT_EQ(GetPrtFormatNames(api, db), QStringList{QStringLiteral("供应信息打印")});
+
+    const QString pdf = m_root.filePath("supply.pdf");
+    PrtPrinter().setOutputFileName(pdf);
+    ASSERT_TRUE(PrtSequence(
+        api, db, QStringLiteral("供应信息打印"), 1,
+        [](const QString& formatText, int) {
+            float y = 0;
+            PrintPrtSection(formatText, y, QStringLiteral("标题"));
+            PrintPrtSection(formatText, y, QStringLiteral("表头"));
+            float height = 0;
+            PrintPrtCell(1, QStringLiteral("东方粮行"), formatText, y, height, QStringLiteral("表芯"));
+            PrintPrtCell(15, QStringLiteral("grain@example.com"), formatText, y, height, QStringLiteral("表芯"));
+        },
+        PrtOutput::Direct, QStringLiteral(" "), QStringLiteral("示例宾馆")));
+    EXPECT_TRUE(m_messages.calls.isEmpty()) << m_messages.messageTexts().join(",").toStdString();
+    const QString text = RunProgram(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    for (const char16_t* shown : {u"供应信息", u"商户名称", u"东方粮行", u"grain@example.com", u"示例宾馆"})
+        EXPECT_TRUE(text.contains(QString::fromUtf16(shown))) << text.toStdString();
+}
+
 void Key(QWidget* target, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

@@ -1,0 +1,136 @@
+#include "client/partners/rules/SupplyInfo.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordNumbering.h"
+#include "client/core/ParameterSet.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+namespace hostra::partners {
+
+namespace {
+
+// Minutes tried after the first: each one taken means another entry was
+// saved in that minute.
+constexpr int kAddAttempts = 30;
+
+QString Folder()
+{
+    return ParaTexts().Text(QStringLiteral("GyxxDbLj"));
+}
+
+}  // namespace
+
+const QStringList& SupplyInfoTags()
+{
+    static const QStringList tags = {
+        QStringLiteral("供应信息编号"), QStringLiteral("名称"), QStringLiteral("联系人"),   QStringLiteral("电话"),
+        QStringLiteral("传真"),         QStringLiteral("地址"), QStringLiteral("邮编"),     QStringLiteral("邮箱"),
+        QStringLiteral("建立日期"),     QStringLiteral("操作员"), QStringLiteral("供应信息")};
+    return tags;
+}
+
+QString GetSupplyInfoDbName(const QDate& day)
+{
+    return Folder() + day.toString(QStringLiteral("yy")) + QLatin1Char('\\') + day.toString(QStringLiteral("yyMM")) +
+           QStringLiteral(".rvl");
+}
+
+bool IsSupplyInfoNumber(const QString& number)
+{
+    if (number.size() != kSupplyInfoNumberLength)
+        return false;
+    for (const QChar c : number) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString SupplyInfoDatabase(const QString& number)
+{
+    if (!IsSupplyInfoNumber(number))
+        return {};
+    return Folder() + number.left(2) + QLatin1Char('\\') + number.left(4) + QStringLiteral(".RVL");
+}
+
+QString SupplyInfoNumber(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("yyMMddHHmm"));
+}
+
+QStringList SupplyInfoQueryDatabases(const QDate& first, const QDate& last)
+{
+    QStringList databases;
+    QString previous;
+    for (QDate day = first; first.isValid() && last.isValid() && day <= last; day = day.addDays(1)) {
+        const QString name = GetSupplyInfoDbName(day);
+        if (name != previous)
+            databases.append(name);
+        previous = name;
+    }
+    return databases;
+}
+
+QString BuildSupplyInfoRecord(const QString& stored, const SupplyInfoFields& fields)
+{
+    QString text = stored.contains(tavo::protocol::kErrorMark) ? QString() : stored;
+    for (const QString& tag : SupplyInfoTags()) {
+        QString value = fields.value(tag);
+        if (tag == kSupplyInfoDateTag) {
+            const QDate date = QDate::fromString(value.trimmed(), QStringLiteral("yyyy-M-d"));
+            if (date.isValid())
+                value = date.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        text = tavo::ClientTag::SetTagValue(text, tag, tavo::SanitizeFieldText(value));
+    }
+    return text;
+}
+
+SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
+                             const std::function<QString(const QString& key)>& valueOf)
+{
+    const QDateTime first = QDateTime::fromString(QStringLiteral("20") + number, QStringLiteral("yyyyMMddHHmm"));
+    if (!IsSupplyInfoNumber(number) || !first.isValid())
+        return {SupplyInfoSave::Outcome::BadNumber, {}};
+    for (int minute = 0; minute <= kAddAttempts; ++minute) {
+        const QString key = SupplyInfoNumber(first.addSecs(60 * minute));
+        switch (ClaimRecordKey(api, login, SupplyInfoDatabase(key), kSupplyInfoItem, key, valueOf(key))) {
+        case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
+        case ClaimResult::Taken: continue;
+        case ClaimResult::Failed: return {};
+        }
+    }
+    return {};
+}
+
+SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
+                                const std::function<QString(const QString& stored)>& build)
+{
+    const QString database = SupplyInfoDatabase(key);
+    if (database.isEmpty())
+        return {SupplyInfoSave::Outcome::BadNumber, {}};
+    if (key != openedKey) {
+        // Another number: stored there only while nothing is.
+        switch (ClaimRecordKey(api, login, database, kSupplyInfoItem, key, build(QString()))) {
+        case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
+        case ClaimResult::Taken: return {SupplyInfoSave::Outcome::NumberInUse, key};
+        case ClaimResult::Failed: return {};
+        }
+        return {};
+    }
+    const CheckedRead stored = ReadChecked(api, database, kSupplyInfoItem, key);
+    if (stored.outcome == ReadOutcome::Failed)
+        return {};
+    const QString value = build(stored.outcome == ReadOutcome::Found ? stored.value : QString());
+    if (api.WriteRecord(database, kSupplyInfoItem, key, value) == 0)
+        return {SupplyInfoSave::Outcome::Saved, key};
+    api.CreateDatabase(database);
+    api.CreateItem(database, kSupplyInfoItem, QString());
+    if (api.WriteRecord(database, kSupplyInfoItem, key, value) == 0)
+        return {SupplyInfoSave::Outcome::Saved, key};
+    return {};
+}
+
+}  // namespace hostra::partners

@@ -1,0 +1,81 @@
+// Supply information (SupplyInfoRecord): short records of what a merchant
+// offers, numbered by the minute they were entered ("yyMMddHHmm") and kept
+// in the database of that number's month. Adding never replaces an entry:
+// a number already in use moves the entry on to the next free minute.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace hostra::partners {
+
+inline const QString kSupplyInfoItem = QStringLiteral("供应信息记录");
+// The record key of the operator's list in 最近访问记录.RVL.
+inline const QString kSupplyInfoRecentKey = QStringLiteral("供应信息管理的最近访问记录");
+inline const QString kSupplyInfoNumberTag = QStringLiteral("供应信息编号");
+inline const QString kSupplyInfoDateTag = QStringLiteral("建立日期");
+inline const QString kSupplyInfoOperatorTag = QStringLiteral("操作员");
+// Entry numbers are ten digits.
+inline constexpr int kSupplyInfoNumberLength = 10;
+
+// The tags of a record, in the order a new record holds them.
+const QStringList& SupplyInfoTags();
+
+// The database of the day's month: GyxxDbLj & "yy" & "\" & "yyMM" & ".rvl".
+QString GetSupplyInfoDbName(const QDate& day);
+// The database of an entry number: GyxxDbLj & its first 2 digits & "\" & its
+// first 4 & ".RVL"; "" for anything but a number of ten digits, so no name
+// is ever built from other text.
+QString SupplyInfoDatabase(const QString& number);
+// Exactly ten ASCII digits.
+bool IsSupplyInfoNumber(const QString& number);
+// The number of that minute.
+QString SupplyInfoNumber(const QDateTime& at);
+
+// The databases a query from first to last searches, one per month, in
+// order; none when first lies after last.
+QStringList SupplyInfoQueryDatabases(const QDate& first, const QDate& last);
+
+// The card's fields by tag.
+using SupplyInfoFields = QHash<QString, QString>;
+
+// The value to store: the stored text (an error text starts empty), each of
+// the tags set in order to its field with "<" and ">" made harmless; an
+// empty field removes its element, a new one is appended. 建立日期 is
+// written "yyyy-MM-dd" when it reads as a date.
+QString BuildSupplyInfoRecord(const QString& stored, const SupplyInfoFields& fields);
+
+struct SupplyInfoSave {
+    enum class Outcome {
+        Saved,      // key holds the number stored under
+        Failed,     // refused twice, or nothing known of the stored entry: "记录保存失败！"
+        BadNumber,  // not ten digits: "编号格式错误"
+        NumberInUse,  // an edited number names another entry: "编号已经存在，不能保存"
+    };
+    Outcome outcome = Outcome::Failed;
+    QString key;
+};
+
+// Creates a new entry under the number, or under the next free minute when
+// an entry holds it (claimed with ClaimRecordKey, so an entry saved
+// meanwhile by another terminal is never replaced). valueOf builds the record
+// for a number.
+SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
+                             const std::function<QString(const QString& key)>& valueOf);
+
+// Saves an opened entry. Under its own number the stored record is read
+// (a failed read saves nothing) and build makes the new value from it; a
+// refused write creates the database and the item and is sent once more.
+// An edited number is stored only when free: the entry under the old number
+// stays, and a number in use is refused.
+SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
+                                const std::function<QString(const QString& stored)>& build);
+
+}  // namespace hostra::partners

@@ -1,0 +1,113 @@
+#include "client/registers/rules/ShopUnit.h"
+
+#include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
+#include "client/core/ParameterSet.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/CellOrder.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+namespace hostra {
+
+namespace {
+
+void PrepareStore(ProtocolApi& api, const QString& database)
+{
+    // Both exist after the first use; the answers are not needed.
+    api.CreateDatabase(database);
+    api.CreateItem(database, kShopUnitItem, QString());
+}
+
+}  // namespace
+
+QString ShopUnitDatabase()
+{
+    return ParaTexts().Text(QStringLiteral("PmxxLj")) + ParaTexts().Text(QStringLiteral("Pmjbxx"));
+}
+
+QString ShopPhotoFolder()
+{
+    return ParaTexts().Text(QStringLiteral("PmxxLj"));
+}
+
+bool IsShopUnitName(const QString& name)
+{
+    return tavo::IsValidTagName(name);
+}
+
+QString FormatShopArea(const QString& typed)
+{
+    double number = 0;
+    return tavo::ReadsAsNumber(typed, &number) ? FormatNumber(number, QStringLiteral("#0.0")) : typed;
+}
+
+QString ShopPhotoName(const QString& unit, const QString& localPath)
+{
+    // The room photos' rule: one stored file per unit and photo.
+    return RoomPhotoName(unit, localPath);
+}
+
+QString GetPmjbxx(ProtocolApi& api, const QString& unit)
+{
+    if (!IsShopUnitName(unit))
+        return {};
+    const QString database = ShopUnitDatabase();
+    PrepareStore(api, database);
+    const CheckedRead stored = ReadChecked(api, database, kShopUnitItem, unit);
+    return stored.outcome == ReadOutcome::Found ? stored.value : QString();
+}
+
+int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record)
+{
+    if (!IsShopUnitName(unit))
+        return 2;
+    const QString database = ShopUnitDatabase();
+    const int code = api.WriteRecord(database, kShopUnitItem, unit, record);
+    return code == 0 ? 0 : api.WriteRecord(database, kShopUnitItem, unit, record);
+}
+
+int SetPmft(ProtocolApi& api, const QString& unit, const QString& status)
+{
+    if (!IsShopUnitName(unit))
+        return 2;
+    const QString database = ShopUnitDatabase();
+    PrepareStore(api, database);
+    const CheckedRead stored = ReadChecked(api, database, kShopUnitItem, unit);
+    // Nothing written is never "saved", whatever the item's creation said.
+    if (stored.outcome != ReadOutcome::Found || stored.value.isEmpty())
+        return 1;
+    const QString record =
+        tavo::ClientTag::SetTagValue(stored.value, kShopStatusTag, tavo::SanitizeFieldText(status));
+    return SetPmjbxx(api, unit, record);
+}
+
+QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api)
+{
+    const QString database = ShopUnitDatabase();
+    PrepareStore(api, database);
+    const QString text = api.ReadRecord(database, QString(), kShopUnitItem);
+    QList<ShopUnitRow> rows;
+    if (text.contains(tavo::protocol::kErrorMark))
+        return rows;
+    for (int n = 1; n <= kMaxShopUnits; ++n) {
+        const QString name = tavo::ClientTag::GetTagNameAt(text, n);
+        if (name.isEmpty())
+            break;
+        if (!tavo::IsValidTagName(name))
+            continue;  // stray text between the records
+        rows.append({name, tavo::GetTagValue(text, name)});
+    }
+    return rows;
+}
+
+QString ShopGridCell(const QString& caption, const QString& record)
+{
+    const QString value = tavo::GetTagValue(record, caption);
+    if (!caption.endsWith(QStringLiteral("数")))
+        return value;
+    return FormatNumber(tavo::Val(value), QStringLiteral("#0"));
+}
+
+}  // namespace hostra

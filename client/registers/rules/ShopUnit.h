@@ -1,0 +1,65 @@
+// Shop-front rental units (ShopUnitRecord): one record per unit in item
+// 铺面房基本信息 of the shop-unit database, keyed by the unit name, and at most
+// one photo per unit in the file store. The set-up window writes 铺面名,
+// 楼层号, 面积, 电话号码, 网络端口, 说明 and 照片; SetPmft writes 房态; every
+// operation here carries the other tags through unchanged. No messages:
+// callers judge the results.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+
+#include <QList>
+#include <QString>
+
+namespace hostra {
+
+inline const QString kShopUnitItem = QStringLiteral("铺面房基本信息");
+inline const QString kShopUnitNameTag = QStringLiteral("铺面名");
+inline const QString kShopPhotoTag = QStringLiteral("照片");
+inline const QString kShopStatusTag = QStringLiteral("房态");
+// A unit list loads at most this many units.
+inline constexpr int kMaxShopUnits = 1000;
+
+// The parameter texts PmxxLj followed by Pmjbxx.
+QString ShopUnitDatabase();
+// The photos' folder in the file store: the parameter text PmxxLj.
+QString ShopPhotoFolder();
+
+// A unit name (the window trims it first) may serve as a record key: a tag
+// name (no "<", ">", "/" or blank).
+bool IsShopUnitName(const QString& name);
+// The area as an add stores it: a number with one decimal ("#0.0"), any
+// other text unchanged.
+QString FormatShopArea(const QString& typed);
+// The name a unit's photo is stored under (and kept in 照片): the unit, "_"
+// and the bare name of the local file, made a safe file name, so that photos
+// of different units never share a stored file. "" for a path without a
+// file name.
+QString ShopPhotoName(const QString& unit, const QString& localPath);
+
+// The unit's record; "" when it is missing or cannot be read. Creates the
+// database and the item when they are missing.
+QString GetPmjbxx(ProtocolApi& api, const QString& unit);
+// Writes the whole record (a refused write is sent once more); 0 when
+// saved, else the last write's code (2, nothing sent, for a name that cannot
+// be a key).
+int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record);
+// Sets the unit's 房态 and writes the record (once more when refused): the
+// last write's code. Non-zero, with nothing written, when the unit is
+// missing, empty or cannot be read.
+int SetPmft(ProtocolApi& api, const QString& unit, const QString& status);
+
+struct ShopUnitRow {
+    QString name;
+    QString record;
+};
+// The units of the item, read in one request, the first kMaxShopUnits in
+// stored order. Creates the database and the item when they are missing;
+// nothing when the read fails.
+QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api);
+
+// What a unit list shows in the column of that caption: the tag's value, or
+// for a caption ending in "数" its number as "#0".
+QString ShopGridCell(const QString& caption, const QString& record);
+
+}  // namespace hostra

@@ -1,0 +1,195 @@
+// Supply information: monthly database names, number checks, the record the
+// card builds, and saving that never replaces another entry.
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/partners/rules/SupplyInfo.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FakeRvlStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using namespace hostra::partners;
+namespace cmd = tavo::protocol::cmd;
+
+namespace {
+
+const QString kSept = QStringLiteral("Gyxx\\27\\2709.RVL");
+const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+
+class SupplyInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetParaTexts(&paras);
+        login.setUserName(QStringLiteral("张三"));
+    }
+    void TearDown() override { SetParaTexts(nullptr); }
+
+    static QString Entry(const QString& key, const QString& name)
+    {
+        return QStringLiteral("<供应信息编号>%1</供应信息编号>\r\n<名称>%2</名称>").arg(key, name);
+    }
+    QString name(const QString& key) const
+    {
+        const std::optional<QString> record = fake.record(kSept, kSupplyInfoItem, key);
+        return record ? tavo::GetTagValue(*record, QStringLiteral("名称")) : QStringLiteral("<none>");
+    }
+    static auto Named(const QString& text)
+    {
+        return [text](const QString& key) { return Entry(key, text); };
+    }
+
+    ParameterTextMap paras;
+    MemoryLoginState login;
+    FakeRvlStore fake;
+};
+
+}  // namespace
+
+TEST_F(SupplyInfoTest, DatabasesFollowTheMonthOfTheDayOrOfTheNumber)
+{
+    EXPECT_EQ(GetSupplyInfoDbName(QDate(2026, 3, 5)), QStringLiteral("Gyxx\\26\\2603.rvl"));
+    EXPECT_EQ(SupplyInfoDatabase(QStringLiteral("2709141006")), kSept);
+    EXPECT_EQ(SupplyInfoNumber(QDateTime(QDate(2027, 9, 14), QTime(10, 5, 40))), QStringLiteral("2709141005"));
+}
+
+TEST_F(SupplyInfoTest, OnlyTenDigitsNameADatabase)
+{
+    const QString bad[] = {QString(),
+                           QStringLiteral("270914100"),
+                           QStringLiteral("27091410061"),
+                           QStringLiteral("27091410a6"),
+                           QStringLiteral(" 270914100"),
+                           QStringLiteral("..\\..\\1234"),
+                           QStringLiteral("２７０９１４１００６")};
+    for (const QString& number : bad) {
+        EXPECT_FALSE(IsSupplyInfoNumber(number)) << number.toStdString();
+        EXPECT_EQ(SupplyInfoDatabase(number), QString()) << number.toStdString();
+    }
+    EXPECT_TRUE(IsSupplyInfoNumber(QStringLiteral("0001010000")));
+}
+
+TEST_F(SupplyInfoTest, AQueryRangeSearchesEachMonthOnce)
+{
+    struct Case {
+        QDate first, last;
+        QStringList databases;
+    };
+    const Case cases[] = {
+        {QDate(2027, 1, 20), QDate(2027, 3, 3),
+         {"Gyxx\\27\\2701.rvl", "Gyxx\\27\\2702.rvl", "Gyxx\\27\\2703.rvl"}},
+        {QDate(2027, 5, 2), QDate(2027, 5, 30), {"Gyxx\\27\\2705.rvl"}},
+        {QDate(2026, 12, 31), QDate(2027, 1, 1), {"Gyxx\\26\\2612.rvl", "Gyxx\\27\\2701.rvl"}},
+        {QDate(2027, 3, 4), QDate(2027, 3, 3), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SupplyInfoQueryDatabases(c.first, c.last), c.databases) << c.first.toString().toStdString();
+}
+
+TEST_F(SupplyInfoTest, ANewRecordHoldsTheFilledFieldsInOrderWithDatesAndMarkupMended)
+{
+    const SupplyInfoFields fields = {{QStringLiteral("供应信息编号"), QStringLiteral("2709141006")},
+                                     {QStringLiteral("名称"), QStringLiteral("<甲>商行")},
+                                     {QStringLiteral("电话"), QStringLiteral("123")},
+                                     {QStringLiteral("建立日期"), QStringLiteral("2027-9-4")},
+                                     {QStringLiteral("操作员"), QStringLiteral("张三")}};
+    EXPECT_EQ(BuildSupplyInfoRecord(QString(), fields),
+              QStringLiteral("<供应信息编号>2709141006</供应信息编号>\r\n<名称>＜甲＞商行</名称>\r\n<电话>123</电话>\r\n"
+                             "<建立日期>2027-09-04</建立日期>\r\n<操作员>张三</操作员>"));
+}
+
+TEST_F(SupplyInfoTest, ASavedRecordKeepsItsOrderLosesEmptiedFieldsAndAppendsNewOnes)
+{
+    const QString stored = QStringLiteral("<名称>甲</名称>\r\n<联系人>李四</联系人>\r\n<备注>别处写的</备注>");
+    const SupplyInfoFields fields = {{QStringLiteral("名称"), QStringLiteral("乙")},
+                                     {QStringLiteral("邮箱"), QStringLiteral("a@b")}};
+    EXPECT_EQ(BuildSupplyInfoRecord(stored, fields),
+              QStringLiteral("<名称>乙</名称>\r\n<备注>别处写的</备注>\r\n<邮箱>a@b</邮箱>"));
+    EXPECT_EQ(BuildSupplyInfoRecord(kTimeout, fields), QStringLiteral("<名称>乙</名称>\r\n<邮箱>a@b</邮箱>"));
+}
+
+TEST_F(SupplyInfoTest, AddingUnderAFreeNumberCreatesTheDatabaseAndTheEntry)
+{
+    const SupplyInfoSave saved = AddSupplyInfo(fake, login, QStringLiteral("2709141006"), Named("甲"));
+    EXPECT_EQ(saved.outcome, SupplyInfoSave::Outcome::Saved);
+    EXPECT_EQ(saved.key, QStringLiteral("2709141006"));
+    EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("甲"));
+}
+
+TEST_F(SupplyInfoTest, AddingUnderATakenNumberMovesToTheNextFreeMinuteAcrossTheHour)
+{
+    fake.putItem(kSept, kSupplyInfoItem,
+                 {{QStringLiteral("2709141059"), Entry(QStringLiteral("2709141059"), QStringLiteral("甲"))},
+                  {QStringLiteral("2709141100"), Entry(QStringLiteral("2709141100"), QStringLiteral("乙"))}});
+    const SupplyInfoSave saved = AddSupplyInfo(fake, login, QStringLiteral("2709141059"), Named("丙"));
+    EXPECT_EQ(saved.outcome, SupplyInfoSave::Outcome::Saved);
+    EXPECT_EQ(saved.key, QStringLiteral("2709141101"));
+    EXPECT_EQ(name(QStringLiteral("2709141059")), QStringLiteral("甲"));
+    EXPECT_EQ(name(QStringLiteral("2709141100")), QStringLiteral("乙"));
+    EXPECT_EQ(name(QStringLiteral("2709141101")), QStringLiteral("丙"));
+}
+
+TEST_F(SupplyInfoTest, AddingAtTheMonthsLastMinuteMayMoveIntoTheNextMonthsDatabase)
+{
+    const QString last = QStringLiteral("2709302359");
+    fake.putItem(QStringLiteral("Gyxx\\27\\2709.RVL"), kSupplyInfoItem, {{last, Entry(last, QStringLiteral("甲"))}});
+    const SupplyInfoSave saved = AddSupplyInfo(fake, login, last, Named("乙"));
+    EXPECT_EQ(saved.key, QStringLiteral("2710010000"));
+    EXPECT_TRUE(fake.record(QStringLiteral("Gyxx\\27\\2710.RVL"), kSupplyInfoItem, saved.key).has_value());
+}
+
+TEST_F(SupplyInfoTest, AWriteRefusedTwiceFails)
+{
+    fake.scriptReply(cmd::kReplaceRecord, kTimeout, 2);
+    const SupplyInfoSave saved = AddSupplyInfo(fake, login, QStringLiteral("2709141006"), Named("甲"));
+    EXPECT_EQ(saved.outcome, SupplyInfoSave::Outcome::Failed);
+    EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("<none>"));
+}
+
+TEST_F(SupplyInfoTest, ModifyingUnderItsOwnNumberEditsTheStoredRecord)
+{
+    const QString key = QStringLiteral("2709141006");
+    fake.putItem(kSept, kSupplyInfoItem, {{key, Entry(key, QStringLiteral("甲")) + QStringLiteral("<备注>x</备注>")}});
+    QString seen;
+    const SupplyInfoSave saved = ModifySupplyInfo(fake, login, key, key, [&seen](const QString& stored) {
+        seen = stored;
+        return tavo::ClientTag::SetTagValue(stored, QStringLiteral("名称"), QStringLiteral("乙"));
+    });
+    EXPECT_EQ(saved.outcome, SupplyInfoSave::Outcome::Saved);
+    EXPECT_TRUE(seen.contains(QStringLiteral("<备注>x</备注>")));
+    EXPECT_EQ(name(key), QStringLiteral("乙"));
+}
+
+TEST_F(SupplyInfoTest, AnEditedNumberIsStoredOnlyWhereNoEntryIs)
+{
+    const QString opened = QStringLiteral("2709141006");
+    const QString other = QStringLiteral("2709141010");
+    fake.putItem(kSept, kSupplyInfoItem,
+                 {{opened, Entry(opened, QStringLiteral("甲"))}, {other, Entry(other, QStringLiteral("乙"))}});
+    const auto build = [](const QString& stored) {
+        return tavo::ClientTag::SetTagValue(stored, QStringLiteral("名称"), QStringLiteral("丙"));
+    };
+
+    EXPECT_EQ(ModifySupplyInfo(fake, login, opened, other, build).outcome, SupplyInfoSave::Outcome::NumberInUse);
+    EXPECT_EQ(name(opened), QStringLiteral("甲"));
+    EXPECT_EQ(name(other), QStringLiteral("乙"));
+
+    const QString free = QStringLiteral("2709141020");
+    const SupplyInfoSave saved = ModifySupplyInfo(fake, login, opened, free, build);
+    EXPECT_EQ(saved.outcome, SupplyInfoSave::Outcome::Saved);
+    EXPECT_EQ(name(free), QStringLiteral("丙"));
+    EXPECT_EQ(name(opened), QStringLiteral("甲"));
+}
+
+TEST_F(SupplyInfoTest, ABadNumberOrAFailedReadWritesNothing)
+{
+    const auto build = [](const QString&) { return QStringLiteral("<名称>甲</名称>"); };
+    EXPECT_EQ(ModifySupplyInfo(fake, login, QString(), QStringLiteral("27091410"), build).outcome,
+              SupplyInfoSave::Outcome::BadNumber);
+    fake.scriptReply(cmd::kReadRecord, kTimeout);
+    const QString key = QStringLiteral("2709141006");
+    EXPECT_EQ(ModifySupplyInfo(fake, login, key, key, build).outcome, SupplyInfoSave::Outcome::Failed);
+    EXPECT_EQ(fake.requestCount(cmd::kSetRecord) + fake.requestCount(cmd::kReplaceRecord), 0);
+}

@@ -1,0 +1,334 @@
+// The shop-unit set-up window over the in-memory store: adding and modifying
+// units with their photos, showing a photo, deleting, the list and the unit
+// status.
+#include "client/core/AppPaths.h"
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/registers/rules/ShopUnit.h"
+#include "client/registers/ui/Register.h"
+#include "client/registers/ui/ShopSet.h"
+#include "client/shell/WindowRegistry.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/GridTestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::test;
+using tavo::ui::MsgAnswer;
+namespace cmd = tavo::protocol::cmd;
+
+namespace {
+
+const QString kDb = QStringLiteral("pmxx\\Pmjbxx.Rvl");
+const QString kItem = QStringLiteral("铺面房基本信息");
+const QString kFailed = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+
+QString Unit(const QString& name, const QString& extra = {})
+{
+    return QStringLiteral("<铺面名>%1</铺面名>\r\n<楼层号>1</楼层号>\r\n<面积>20.0</面积>").arg(name) + extra;
+}
+
+class ShopSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(pictures.isValid());
+        AppPaths::setRootForTests(root.path());
+        SetParaTexts(&paras);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetParaTexts(nullptr);
+        AppPaths::setRootForTests(QString());
+    }
+    ShopSet& open()
+    {
+        window = std::make_unique<ShopSet>(store, login);
+        return *window;
+    }
+    // A small JPEG in its own folder of the operator's disk.
+    QString picture(const QString& folder, const QString& name, Qt::GlobalColor colour)
+    {
+        QDir(pictures.path()).mkpath(folder);
+        const QString path = QDir(pictures.path()).filePath(folder + QLatin1Char('/') + name);
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(path, "JPG"));
+        return path;
+    }
+    void fill(const QString& pm, const QString& lch, const QString& mj, const QString& dhhm = {})
+    {
+        window->Pm()->setText(pm);
+        window->Lch()->setText(lch);
+        window->Mj()->setText(mj);
+        window->Dhhm()->setText(dhhm);
+    }
+    // Chooses the file through the photo button's (scripted) dialog.
+    void choose(const QString& path)
+    {
+        sink.files.append(path);
+        window->FindPic_Click();
+    }
+    QString stored(const QString& key, const QString& tag) const
+    {
+        const std::optional<QString> record = store.record(kDb, kItem, key);
+        return record ? tavo::GetTagValue(*record, tag) : QStringLiteral("<none>");
+    }
+    int writes() const
+    {
+        return store.requestCount(cmd::kSetRecord) + store.requestCount(cmd::kReplaceRecord) +
+               store.requestCount(cmd::kDeleteRecord) + store.requestCount(cmd::kUpload);
+    }
+    QStringList workFiles() const { return QDir(AppPaths::workDir()).entryList(QDir::Files); }
+
+    QTemporaryDir root;
+    QTemporaryDir pictures;
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    tavo::ui::RecordingMessageSink sink;
+    std::unique_ptr<ShopSet> window;
+};
+
+}  // namespace
+
+TEST_F(ShopSetTest, TheWindowIsRegisteredAndListsTheUnitsSortedByName)
+{
+    WindowRegistry registry;
+    RegisterRegisters(registry);
+    EXPECT_TRUE(registry.has(QStringLiteral("ShopSet")));
+    store.putItem(kDb, kItem,
+                  {{"B铺", Unit("B铺")}, {"10", Unit("10")}, {"A铺", Unit("A铺")}, {"9", Unit("9", "<照片>9_x.jpg</照片>")}});
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("铺面房基本信息管理"));
+    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"9", "10", "A铺", "B铺"}));
+    EXPECT_EQ(Column(*window->PmxxQd(), 0), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 7), QStringLiteral("9_x.jpg"));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(0, 3), QStringLiteral("面积"));
+}
+
+TEST_F(ShopSetTest, AnAddStoresTheTrimmedNameAndTheAreaWithOneDecimal)
+{
+    open();
+    fill(QStringLiteral(" 12号铺 "), QStringLiteral("2"), QStringLiteral("35"));
+    window->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("铺面名")), QStringLiteral("12号铺"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("楼层号")), QStringLiteral("2"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35.0"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("照片")), QString());
+    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"12号铺"}));
+    EXPECT_TRUE(window->CmdAdd()->isEnabled());
+}
+
+TEST_F(ShopSetTest, AnAddChecksItsFieldsInOrderAndWritesNothingOnAFault)
+{
+    struct Case {
+        const char* pm;
+        const char* lch;
+        const char* mj;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"   ", "", "", "铺面名错误，必须输入！"},
+        {"A 1", "1", "2", "铺面名含有不能使用的字符"},
+        {"A<1>", "1", "2", "铺面名含有不能使用的字符"},
+        {"A1", "", "", "楼层号错误，必须输入！"},
+        {"A1", "1", "", "铺面房面积必须输入！"},
+    };
+    store.putItem(kDb, kItem, {{"旧铺", Unit("旧铺")}});
+    open();
+    for (const Case& c : cases) {
+        sink.calls.clear();
+        fill(QString::fromUtf8(c.pm), QString::fromUtf8(c.lch), QString::fromUtf8(c.mj));
+        window->CmdAdd_Click();
+        EXPECT_EQ(sink.messageTexts(), QStringList({QString::fromUtf8(c.message)})) << c.pm;
+        EXPECT_EQ(sink.calls.last().title, QStringLiteral("错误"));
+    }
+    sink.calls.clear();
+    fill(QStringLiteral("旧铺"), QStringLiteral("3"), QStringLiteral("9"));
+    window->CmdAdd_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({QStringLiteral("铺面房信息已经存在，请使用修改命令")}));
+    EXPECT_EQ(writes(), 0);
+    EXPECT_EQ(stored(QStringLiteral("旧铺"), QStringLiteral("楼层号")), QStringLiteral("1"));
+}
+
+TEST_F(ShopSetTest, APhotoChosenForAUnitIsStoredUnderItsOwnNameAndNeverReplacesAnothers)
+{
+    const QString first = picture(QStringLiteral("a"), QStringLiteral("shop.jpg"), Qt::red);
+    const QString second = picture(QStringLiteral("b"), QStringLiteral("shop.jpg"), Qt::blue);
+    open();
+    fill(QStringLiteral("12号铺"), QStringLiteral("2"), QStringLiteral("35"));
+    choose(first);
+    EXPECT_EQ(window->Zp()->text(), first);
+    window->CmdAdd_Click();
+    const QString firstName = stored(QStringLiteral("12号铺"), QStringLiteral("照片"));
+    EXPECT_EQ(firstName, QStringLiteral("12号铺_shop.jpg"));
+    QFile firstFile(first);
+    ASSERT_TRUE(firstFile.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = firstFile.readAll();
+    EXPECT_EQ(store.file(QStringLiteral("pmxx\\") + firstName), firstBytes);
+
+    fill(QStringLiteral("13号铺"), QStringLiteral("2"), QStringLiteral("40"));
+    choose(second);
+    window->CmdAdd_Click();
+    const QString secondName = stored(QStringLiteral("13号铺"), QStringLiteral("照片"));
+    EXPECT_EQ(secondName, QStringLiteral("13号铺_shop.jpg"));
+    EXPECT_EQ(store.file(QStringLiteral("pmxx\\") + firstName), firstBytes);
+    EXPECT_TRUE(store.file(QStringLiteral("pmxx\\") + secondName).has_value());
+    EXPECT_TRUE(sink.messageTexts().isEmpty());
+}
+
+TEST_F(ShopSetTest, AModifyChangesOnlyFilledBoxesAndKeepsTheAreaAsTyped)
+{
+    store.putItem(kDb, kItem, {{"12号铺", Unit("12号铺", "<电话号码>8888</电话号码><房态>出租</房态>")}});
+    open();
+    fill(QStringLiteral("12号铺"), QString(), QStringLiteral("35"), QString());
+    window->CmdModify_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("电话号码")), QStringLiteral("8888"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("楼层号")), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("房态")), QStringLiteral("出租"));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("35"));
+
+    fill(QStringLiteral("没有的铺"), QString(), QStringLiteral("1"));
+    window->CmdModify_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({QStringLiteral("铺面房信息不存在，必须首先增加")}));
+    EXPECT_EQ(stored(QStringLiteral("没有的铺"), QStringLiteral("面积")), QStringLiteral("<none>"));
+}
+
+TEST_F(ShopSetTest, AFailedUploadStillSavesTheRecordAndSaysSo)
+{
+    store.putItem(kDb, kItem, {{"12号铺", Unit("12号铺", "<照片>12号铺_old.jpg</照片>")}});
+    open();
+    store.scriptReply(cmd::kUpload, kFailed, -1);
+    fill(QStringLiteral("12号铺"), QString(), QStringLiteral("35"));
+    choose(picture(QStringLiteral("a"), QStringLiteral("new.jpg"), Qt::red));
+    window->CmdModify_Click();
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("照片")), QStringLiteral("12号铺_old.jpg"));
+    EXPECT_EQ(sink.messageTexts(), QStringList({QStringLiteral("照片上传失败")}));
+    EXPECT_EQ(sink.calls.last().title, QStringLiteral("提示"));
+
+    sink.calls.clear();
+    fill(QStringLiteral("14号铺"), QStringLiteral("1"), QStringLiteral("10"));
+    choose(picture(QStringLiteral("b"), QStringLiteral("new.jpg"), Qt::red));
+    window->CmdAdd_Click();
+    EXPECT_EQ(stored(QStringLiteral("14号铺"), QStringLiteral("面积")), QStringLiteral("10.0"));
+    EXPECT_EQ(stored(QStringLiteral("14号铺"), QStringLiteral("照片")), QString());
+    EXPECT_EQ(sink.messageTexts(), QStringList({QStringLiteral("照片上传失败")}));
+}
+
+TEST_F(ShopSetTest, ADoubleClickShowsThePhotoLeavesNoFileAndAModifyKeepsIt)
+{
+    const QString path = picture(QStringLiteral("a"), QStringLiteral("p.jpg"), Qt::green);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    store.putFile(QStringLiteral("pmxx\\12号铺_p.jpg"), file.readAll());
+    store.putItem(kDb, kItem, {{"12号铺", Unit("12号铺", "<照片>12号铺_p.jpg</照片>")}});
+    open();
+    window->PmxxQd()->SetRow(1);
+    window->PmxxQd_DblClick();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_FALSE(window->ImgZp()->pixmap().isNull());
+    EXPECT_TRUE(workFiles().isEmpty());
+    EXPECT_EQ(window->Pm()->text(), QStringLiteral("12号铺"));
+    EXPECT_EQ(window->Zp()->text(), QStringLiteral("12号铺_p.jpg"));
+
+    // The name copied from the list is no chosen file: nothing is uploaded.
+    window->Mj()->setText(QStringLiteral("50"));
+    window->CmdModify_Click();
+    EXPECT_EQ(store.requestCount(cmd::kUpload), 0);
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("照片")), QStringLiteral("12号铺_p.jpg"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("50"));
+}
+
+TEST_F(ShopSetTest, AStoredNameThatIsNotBareIsNeverFetched)
+{
+    store.putItem(kDb, kItem, {{"12号铺", Unit("12号铺", "<照片>..\\..\\x.jpg</照片>")}});
+    open();
+    window->PmxxQd()->SetRow(1);
+    window->PmxxQd_DblClick();
+    EXPECT_EQ(store.requestCount(cmd::kDownload), 0);
+    EXPECT_EQ(sink.messageTexts(), QStringList({QStringLiteral("照片文件读取失败，若需要查看，请再次点击本行！")}));
+    EXPECT_EQ(window->Pm()->text(), QStringLiteral("12号铺"));
+}
+
+TEST_F(ShopSetTest, TheDeleteLabelLogsFirstAndCancelDeletesNothing)
+{
+    store.putItem(kDb, kItem, {{"12号铺", Unit("12号铺")}});
+    open();
+    window->PmxxQd()->SetRow(1);
+    sink.answers = {MsgAnswer::Cancel};
+    window->LbDel_Click();
+    EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>(
+                               {{QStringLiteral("铺面房基本参数设定"), QStringLiteral("删除铺面房")}}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({QStringLiteral("确认要删除铺面房:12号铺 的所有信息吗？")}));
+    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0);
+    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"12号铺"}));
+}
+
+TEST_F(ShopSetTest, ADeleteRemovesTheRowEvenWhenItFailsAndTheNumbersCloseUp)
+{
+    store.putItem(kDb, kItem, {{"1", Unit("1")}, {"2", Unit("2")}, {"3", Unit("3")}});
+    open();
+    window->PmxxQd()->SetRow(1);
+    window->cmdDel_Click();
+    EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("铺面房信息删除成功！"));
+    EXPECT_EQ(stored(QStringLiteral("1"), QStringLiteral("铺面名")), QStringLiteral("<none>"));
+
+    store.scriptReply(cmd::kDeleteRecord, kFailed);
+    window->PmxxQd()->SetRow(1);
+    window->cmdDel_Click();
+    EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("信息删除失败！"));
+    EXPECT_EQ(stored(QStringLiteral("2"), QStringLiteral("铺面名")), QStringLiteral("2"));
+    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"3"}));
+    EXPECT_EQ(Column(*window->PmxxQd(), 0), QStringList({"1"}));
+    EXPECT_TRUE(window->cmdDel()->isEnabled());
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(ShopSetTest, TheModifyLabelSaveAndPrintLogTheirRecords)
+{
+    store.putItem(kDb, kItem, {{"12号铺", Unit("12号铺")}});
+    open();
+    window->LbModify_Click();
+    sink.inputs.append(std::nullopt);
+    window->CmdFile_Click();
+    EXPECT_EQ(login.log(),
+              QList<MemoryLoginState::LogRecord>({{QStringLiteral("铺面房基本参数设定"), QStringLiteral("修改铺面房参数")},
+                                                  {QStringLiteral("铺面房基本参数设定"), QStringLiteral("生成清单")}}));
+}
+
+TEST_F(ShopSetTest, SetPmftWritesOnlyAUnitThatIsThere)
+{
+    // The call that creates the item writes nothing: not "saved".
+    EXPECT_NE(SetPmft(store, QStringLiteral("没有的铺"), QStringLiteral("出租")), 0);
+    EXPECT_NE(SetPmft(store, QStringLiteral("没有的铺"), QStringLiteral("出租")), 0);
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+
+    FakeRvlStore units;
+    units.putItem(kDb, kItem, {{"12号铺", Unit("12号铺", "<说明>临街</说明>")}});
+    EXPECT_EQ(SetPmft(units, QStringLiteral("12号铺"), QStringLiteral("出租")), 0);
+    const QString record = GetPmjbxx(units, QStringLiteral("12号铺"));
+    EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("房态")), QStringLiteral("出租"));
+    EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("说明")), QStringLiteral("临街"));
+    EXPECT_EQ(GetPmjbxx(units, QStringLiteral("没有的铺")), QString());
+}
