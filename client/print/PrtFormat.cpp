@@ -327,7 +327,8 @@ QString PrtFormatDatabase(const QString& folderParameter, const QString& filePar
 namespace {
 
 bool RunSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
-                 const std::function<void(const QString&, int)>& writePage, PrtOutput output, PrtPageSink* sink)
+                 const std::function<void(const QString&, int)>& writePage, PrtOutput output, PrtPageSink* sink,
+                 const QString& footLeft = QStringLiteral(" "), const QString& footRight = QStringLiteral(" "))
 {
     // Every window checks its format first: printing without one would give
     // a blank official form.
@@ -345,7 +346,7 @@ bool RunSequence(ProtocolApi& api, const QString& database, const QString& forma
     for (int page = 1; page <= pages; ++page) {
         StartPrtPage(QStringLiteral(" "), QStringLiteral(" "));
         writePage(formatText, page);
-        EndPrtPage(QStringLiteral(" "), QStringLiteral(" "));
+        EndPrtPage(footLeft, footRight);
     }
     if (output == PrtOutput::Preview)
         EndPrtDoc();
@@ -368,6 +369,14 @@ bool PrtSequence(ProtocolApi& api, const QString& database, const QString& forma
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtPageSink& sink)
 {
     return RunSequence(api, database, formatName, pages, writePage, PrtOutput::Direct, &sink);
+}
+
+bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
+                 const std::function<void(const QString& formatText, int page)>& writePage, const QString& footLeft,
+                 const QString& footRight, PrtPageSink* sink)
+{
+    return RunSequence(api, database, formatName, pages, writePage, sink ? PrtOutput::Direct : PrtOutput::Preview,
+                       sink, footLeft, footRight);
 }
 
 }  // namespace hostra

@@ -62,5 +62,10 @@ bool PrtSequence(ProtocolApi& api, const QString& database, const QString& forma
 // The same with the direct print going into the sink.
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtPageSink& sink);
+// The same with foot texts on every page (a firm name at the right, say):
+// into the sink when there is one, else into the preview.
+bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
+                 const std::function<void(const QString& formatText, int page)>& writePage, const QString& footLeft,
+                 const QString& footRight, PrtPageSink* sink);
 
 }  // namespace hostra

@@ -43,6 +43,11 @@ void RecentAccessList::FillRow(int row, const QString& key, const QString& recor
         m_grid.SetTextMatrix(row, 1, key);
 }
 
+QString RecentAccessList::RecordDatabase(const QString& key) const
+{
+    return m_storage.recordDatabaseOf ? m_storage.recordDatabaseOf(key) : m_storage.recordDatabase;
+}
+
 void RecentAccessList::Load()
 {
     ProtocolApi& api = Protocol();
@@ -57,8 +62,9 @@ void RecentAccessList::Load()
         if (key.isEmpty())
             break;
         CheckedRead record{ReadOutcome::Missing, {}};
-        if (tavo::IsValidTagName(key))
-            record = ReadChecked(api, s.recordDatabase, s.recordItem, key);
+        const QString database = tavo::IsValidTagName(key) ? RecordDatabase(key) : QString();
+        if (!database.isEmpty())
+            record = ReadChecked(api, database, s.recordItem, key);
         if (record.outcome == ReadOutcome::Missing)
             continue;
         const int row = m_grid.Rows();
@@ -81,9 +87,10 @@ bool RecentAccessList::MoveToTopInPlace(const QString& key)
 
 bool RecentAccessList::Refresh(const QString& key, bool addRows)
 {
-    if (!tavo::IsValidTagName(key))
+    const QString database = tavo::IsValidTagName(key) ? RecordDatabase(key) : QString();
+    if (database.isEmpty())
         return false;
-    const CheckedRead record = ReadChecked(Protocol(), m_storage.recordDatabase, m_storage.recordItem, key);
+    const CheckedRead record = ReadChecked(Protocol(), database, m_storage.recordItem, key);
     if (record.outcome != ReadOutcome::Found)
         return false;
     int target = 0;

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace hostra {
 
 class FlexGrid;
@@ -27,6 +29,9 @@ public:
         QString recordDatabase;
         QString recordItem;
         bool operatorList = false;  // written back by SaveRecentList
+        // The database of a key's record where it depends on the key (else
+        // recordDatabase); "" for a key that names no record.
+        std::function<QString(const QString& key)> recordDatabaseOf;
     };
 
     // The customers' list of the operator (client/partners/rules/GroupCustomer.h).
@@ -60,6 +65,7 @@ public:
 
 private:
     void FillRow(int row, const QString& key, const QString& record);
+    QString RecordDatabase(const QString& key) const;
     bool Refresh(const QString& key, bool addRows);
 
     FlexGrid& m_grid;
