@@ -22,6 +22,7 @@
 #include "tests/support/FakeRvlStore.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -262,6 +263,35 @@ TEST_F(GysTest, ANameTooShortIsRefusedOnEnterAndOnSaving)
     card.bc_cmd_Click();
     EXPECT_EQ(seams.sink.messageTexts(), QStringList{kLengthMessage});
     EXPECT_TRUE(store.requests().isEmpty());
+}
+
+TEST_F(GysTest, TheCardsBoxesFilterWhatIsTyped)
+{
+    Gysxx& card = newCard(QString());
+    auto type = [](QWidget* box, const QString& keys) {
+        for (const QChar c : keys) {
+            const int key = c == QChar(27) ? int(Qt::Key_Escape) : int(c.toUpper().unicode());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+        }
+    };
+    card.khmc()->clear();
+    type(card.khmc(), QStringLiteral("abc1"));
+    EXPECT_EQ(card.khmc()->text(), QStringLiteral("ABC1"));
+
+    card.txtRegdit()->clear();
+    type(card.txtRegdit(), QStringLiteral("12a345.6x"));
+    EXPECT_EQ(card.txtRegdit()->text(), QStringLiteral("12345.6"));
+    QFocusEvent leave(QEvent::FocusOut);
+    QApplication::sendEvent(card.txtRegdit(), &leave);
+    EXPECT_EQ(card.txtRegdit()->text(), QStringLiteral("12345.60"));
+
+    QLineEdit* account = card.Line(QStringLiteral("yhzh"));
+    type(account, QStringLiteral("62x2.5"));
+    EXPECT_EQ(account->text(), QStringLiteral("6225"));
+    type(account, QString(QChar(27)));
+    EXPECT_TRUE(account->text().isEmpty());
+    EXPECT_TRUE(card.isVisible());
 }
 
 TEST_F(GysTest, TheCreditDialogHandsBackOnlyItsFilledFieldsAndOnlyThroughItsCloseButton)
