@@ -367,12 +367,12 @@ bool PrtSequence(ProtocolApi& api, const QString& database, const QString& forma
 
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtOutput output,
-                 const QString& footLeft, const QString& footRight)
+                 const QString& footLeft, const QString& footRight, PrtPageSink* sink)
 {
     // Blank texts clear the stored foot; empty ones would keep the last job's.
     const QString left = footLeft.isEmpty() ? QStringLiteral(" ") : footLeft;
     const QString right = footRight.isEmpty() ? QStringLiteral(" ") : footRight;
-    return RunSequence(api, database, formatName, pages, writePage, output, nullptr, left, right);
+    return RunSequence(api, database, formatName, pages, writePage, output, sink, left, right);
 }
 
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,

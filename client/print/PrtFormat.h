@@ -59,11 +59,12 @@ enum class PrtOutput { Preview, Direct };
 // directly. False when the format is missing.
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtOutput output);
-// The same with foot texts on every page (a card's firm name); blank texts
-// give no foot.
+// The same with foot texts on every page (a card's firm name at the right,
+// say); blank or empty texts give no foot. A direct print goes into the sink
+// when there is one.
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtOutput output,
-                 const QString& footLeft, const QString& footRight);
+                 const QString& footLeft, const QString& footRight, PrtPageSink* sink = nullptr);
 // The same with the direct print going into the sink.
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtPageSink& sink);

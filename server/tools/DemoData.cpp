@@ -72,6 +72,10 @@ const Category kCategories[] = {
     {u"维修结果", {{u"修好", u"XH"}, {u"待料", u"DL"}, {u"报废", u"BF"}}},
     {u"失物拾到地点", {{u"大堂", u"DT"}, {u"客房", u"KF"}, {u"餐厅", u"CT"}}},
     {u"失物处理结果", {{u"已认领", u"YRL"}, {u"上交", u"SJ"}, {u"销毁", u"XH"}}},
+    // The supplier card's trade and region lists and the credit grades.
+    {u"行业", {{u"食品", u"SP"}, {u"洗涤用品", u"XDYP"}, {u"布草", u"BC"}}},
+    {u"省市名称", {{u"甘肃", u"GS"}, {u"北京", u"BJ"}, {u"上海", u"SH"}}},
+    {u"信用等级", {{u"甲等", u"JD"}, {u"乙等", u"YD"}, {u"丙等", u"BD"}}},
 };
 
 // A few rooms of those types, as the room set-up window writes them.

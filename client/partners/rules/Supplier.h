@@ -1,0 +1,101 @@
+// Suppliers: where their three records are kept (SupplierRecord,
+// SupplierIndexRecord, SupplierFundsRecord), how the records are built from
+// the card's fields, the numbering of new suppliers, and a save that never
+// replaces another supplier.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+#include "client/partners/rules/FirstFreeNumber.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace hostra::partners {
+
+// The item of the supplier records and of the index.
+inline const QString kSupplierItem = QStringLiteral("供应商记录");
+inline const QString kSupplierFundsItem = QStringLiteral("供应商资金信息");
+// The operator's list of recently opened suppliers (SaveRecentList).
+inline const QString kSupplierRecentKey = QStringLiteral("供应商信息管理的最近访问记录");
+inline const QString kSupplierNumberTag = QStringLiteral("编号");
+inline const QString kSupplierNameTag = QStringLiteral("名称");
+inline const QString kSupplierCodeTag = QStringLiteral("简码");
+inline const QString kSupplierDateTag = QStringLiteral("建立日期");
+inline const QString kSupplierCreditTag = QStringLiteral("供应商资信");
+inline const QString kSupplierProductTag = QStringLiteral("供应信息");
+// The supplier databases the query reads: Gys000 .. Gys019, which hold every
+// number the numbering hands out.
+inline constexpr int kSupplierDatabaseCount = 20;
+// Shortest name a supplier is saved with.
+inline constexpr int kSupplierNameMinimum = 4;
+
+// Six-digit numbers 000001 .. 019999; 020000 is never handed out.
+NumberRange SupplierNumberRange();
+
+// Exactly six ASCII digits: the only numbers a database name is built from.
+bool IsSupplierNumber(const QString& number);
+
+// GysDbLj & "Gys" & the number's first three digits & ".RVL".
+QString SupplierDatabase(const QString& number);
+// GysDbLj & "Gys" & n formatted "000" & ".RVL".
+QString SupplierDatabaseAt(int n);
+// GysDbLj & "Gys.RVL".
+QString SupplierIndexDatabase();
+// GysDbLj & "gyszj.rvl" (written by the card's save) and GysDbLj &
+// "GysZj.RVL" (read by the credit dialog): one database, the server matching
+// names without regard to case.
+QString SupplierFundsDatabase();
+QString SupplierFundsReadDatabase();
+
+// The next free supplier number (LastGysNum): a bisection over the index.
+FreeNumber LastGysNum(ProtocolApi& api);
+
+// The tags of a SupplierRecord, in the order a new record gets them.
+const QStringList& SupplierTags();
+
+// The card's texts by tag; the two blocks (供应商资信, 供应信息) are tagged
+// texts built by the dialogs.
+using SupplierFields = QHash<QString, QString>;
+
+// ModRec: the stored text (kept whole, so tags the card does not know stay;
+// an error text starts empty) with every tag of the card set in order; typed
+// texts are made harmless, an empty field removes its tag; 建立日期 is written
+// "yyyy-MM-dd" when it reads as a date.
+QString BuildSupplierRecord(const QString& stored, const SupplierFields& fields);
+// The index record: 名称 and 简码 set into the stored one.
+QString BuildSupplierIndexRecord(const QString& stored, const SupplierFields& fields);
+// The funds record, rebuilt whole: 名称 and the two blocks.
+QString BuildSupplierFundsRecord(const SupplierFields& fields);
+
+struct SupplierSave {
+    enum class Outcome {
+        Saved,        // all three records are stored under key
+        Failed,       // "记录保存失败！"
+        Exhausted,    // no number left: "供应商编号已用完"
+        NumberInUse,  // an edited number names another supplier
+    };
+    Outcome outcome = Outcome::Failed;
+    // The number saved under; after a failed add, the number whose index
+    // record was claimed ("" when none was), for the next try to use again.
+    QString key;
+};
+
+// Adds a supplier: the first free number (only a missing index record counts
+// as free), its index record claimed create-only with ClaimRecordKey, a
+// number found taken computed again; then the supplier and its funds record
+// are written. A number whose supplier record exists without an index entry
+// is taken too: its index entry is written from that record. `claimed`, a
+// number this card claimed in a save that failed later on, is used again
+// instead of a new one.
+SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields,
+                         const QString& claimed = QString());
+
+// Saves the card under key. When key differs from `opened` (the number the
+// card was filled with) the card is stored as a further supplier only when
+// that number is free (NumberInUse otherwise, nothing written). A failed
+// read of a stored record saves nothing, so no tag is lost.
+SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
+                            const QString& opened);
+
+}  // namespace hostra::partners

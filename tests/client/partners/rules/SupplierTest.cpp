@@ -1,0 +1,259 @@
+// The suppliers' rules over the in-memory store: where the records live, the
+// numbering, how the three records are built and saved so that no supplier
+// is ever replaced, and the credit and product blocks.
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/partners/rules/Supplier.h"
+#include "client/partners/rules/SupplierCredit.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FakeRvlStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using namespace hostra::partners;
+namespace cmd = tavo::protocol::cmd;
+
+namespace {
+
+const QString kIndex = QStringLiteral("Gys\\Gys.RVL");
+const QString kFunds = QStringLiteral("Gys\\gyszj.rvl");
+const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+
+QString Key(int n)
+{
+    return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+}
+
+class SupplierTest : public ::testing::Test {
+protected:
+    SupplierTest() { SetParaTexts(&paras); }
+    ~SupplierTest() override { SetParaTexts(nullptr); }
+
+    // Suppliers first..last in their databases and the index.
+    void suppliers(int first, int last)
+    {
+        QHash<QString, QList<QPair<QString, QString>>> byDatabase;
+        QList<QPair<QString, QString>> index;
+        for (int n = first; n <= last; ++n) {
+            const QString name = QStringLiteral("供应商号%1").arg(n);
+            byDatabase[SupplierDatabase(Key(n))].append(
+                {Key(n), QStringLiteral("<编号>%1</编号>\r\n<名称>%2</名称>").arg(Key(n), name)});
+            index.append({Key(n), QStringLiteral("<名称>%1</名称>").arg(name)});
+        }
+        for (auto it = byDatabase.cbegin(); it != byDatabase.cend(); ++it)
+            store.putItem(it.key(), kSupplierItem, it.value());
+        store.putItem(kIndex, kSupplierItem, index);
+    }
+    QString stored(const QString& database, const QString& item, const QString& key) const
+    {
+        // As the store keeps it, without the line ends around the value.
+        return store.record(database, item, key).value_or(QStringLiteral("(none)")).trimmed();
+    }
+    static SupplierFields card(const QString& name)
+    {
+        return {{QStringLiteral("名称"), name},
+                {QStringLiteral("简码"), QStringLiteral("GSMY")},
+                {QStringLiteral("电话"), QStringLiteral("0931-1")},
+                {kSupplierCreditTag, QStringLiteral("<信用等级>甲级</信用等级>")}};
+    }
+
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+};
+
+}  // namespace
+
+TEST_F(SupplierTest, NumbersAreSixDigitsAndNameTheirThousandsDatabase)
+{
+    for (const char* good : {"000001", "019999", "123456"})
+        EXPECT_TRUE(IsSupplierNumber(QString::fromLatin1(good))) << good;
+    for (const QString& bad : {QStringLiteral("00012A"), QStringLiteral("12345"), QStringLiteral("1234567"),
+                               QStringLiteral("..\\001"), QStringLiteral(" 00001"), QStringLiteral("００００１２"),
+                               QString()})
+        EXPECT_FALSE(IsSupplierNumber(bad)) << bad.toStdString();
+    EXPECT_EQ(SupplierDatabase(QStringLiteral("001234")), QStringLiteral("Gys\\Gys001.RVL"));
+    EXPECT_EQ(SupplierDatabaseAt(0), QStringLiteral("Gys\\Gys000.RVL"));
+    EXPECT_EQ(SupplierDatabaseAt(19), QStringLiteral("Gys\\Gys019.RVL"));
+    EXPECT_EQ(SupplierIndexDatabase(), kIndex);
+    EXPECT_EQ(SupplierFundsDatabase().toLower(), SupplierFundsReadDatabase().toLower());
+}
+
+TEST_F(SupplierTest, TheNextNumberIsTheFirstFreeOneWithinFifteenReads)
+{
+    struct Case {
+        int inUse;
+        const char* next;
+    };
+    for (const Case& c : {Case{0, "000001"}, Case{7, "000008"}, Case{123, "000124"}, Case{1000, "001001"}}) {
+        store.removeDatabase(kIndex);
+        if (c.inUse > 0)
+            suppliers(1, c.inUse);
+        store.clearRequests();
+        const FreeNumber free = LastGysNum(store);
+        EXPECT_EQ(free.outcome, FreeNumber::Outcome::Found) << c.inUse;
+        EXPECT_EQ(free.number, QString::fromLatin1(c.next)) << c.inUse;
+        EXPECT_LE(store.requestCount(cmd::kReadRecord), 15) << c.inUse;
+    }
+}
+
+TEST_F(SupplierTest, AFailedProbeOrAFullRangeGivesNoNumber)
+{
+    suppliers(1, 3);
+    store.scriptReply(cmd::kReadRecord, kTimeout);
+    EXPECT_EQ(LastGysNum(store).outcome, FreeNumber::Outcome::Failed);
+
+    // Every number answers as taken: 020000 itself is never handed out.
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase) == kIndex)
+            return QStringLiteral("<%1><名称>某</名称></%1>").arg(r.arg(tavo::protocol::arg::kKey));
+        return std::nullopt;
+    };
+    EXPECT_EQ(LastGysNum(store).outcome, FreeNumber::Outcome::Exhausted);
+    EXPECT_EQ(AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司"))).outcome,
+              SupplierSave::Outcome::Exhausted);
+    store.interceptor = nullptr;
+    EXPECT_FALSE(store.record(SupplierDatabase(QStringLiteral("020000")), kSupplierItem, QStringLiteral("020000")));
+}
+
+TEST_F(SupplierTest, ARecordGetsTheCardsTagsInOrderAndKeepsWhatItHeld)
+{
+    SupplierFields fields{{QStringLiteral("编号"), QStringLiteral("000005")},
+                          {QStringLiteral("名称"), QStringLiteral("A<B>公司")},
+                          {QStringLiteral("建立日期"), QStringLiteral("2027-3-5")},
+                          {QStringLiteral("电话"), QString()},
+                          {kSupplierCreditTag, QStringLiteral("<信用等级>甲级</信用等级>")}};
+    const QString fresh = BuildSupplierRecord(QString(), fields);
+    EXPECT_EQ(tavo::GetTagValue(fresh, QStringLiteral("名称")), QStringLiteral("A＜B＞公司"));
+    EXPECT_EQ(tavo::GetTagValue(fresh, QStringLiteral("建立日期")), QStringLiteral("2027-03-05"));
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(fresh, kSupplierCreditTag), QStringLiteral("信用等级")),
+              QStringLiteral("甲级"));
+    EXPECT_FALSE(fresh.contains(QStringLiteral("<电话>")));
+    EXPECT_LT(fresh.indexOf(QStringLiteral("<编号>")), fresh.indexOf(QStringLiteral("<名称>")));
+    EXPECT_LT(fresh.indexOf(QStringLiteral("<建立日期>")), fresh.indexOf(QStringLiteral("<供应商资信>")));
+
+    // A stored record keeps its own order and tags the card does not know;
+    // an emptied block leaves its tag out; an error text starts empty.
+    const QString stored = QStringLiteral("<电话>1</电话>\r\n<名称>旧</名称>\r\n<供应商资信><信用等级>乙</信用等级>"
+                                          "</供应商资信>\r\n<结算方式>月结</结算方式>");
+    fields.insert(kSupplierCreditTag, QString());
+    const QString kept = BuildSupplierRecord(stored, fields);
+    EXPECT_LT(kept.indexOf(QStringLiteral("<名称>")), kept.indexOf(QStringLiteral("<结算方式>")));
+    EXPECT_EQ(tavo::GetTagValue(kept, QStringLiteral("结算方式")), QStringLiteral("月结"));
+    EXPECT_FALSE(kept.contains(QStringLiteral("<电话>")));
+    EXPECT_FALSE(kept.contains(kSupplierCreditTag));
+    EXPECT_EQ(BuildSupplierRecord(QStringLiteral("<ERROR>没有找到记录或记录空</ERROR>"), fields),
+              BuildSupplierRecord(QString(), fields));
+
+    EXPECT_EQ(BuildSupplierFundsRecord(fields), QStringLiteral("<名称>A＜B＞公司</名称>"));
+}
+
+TEST_F(SupplierTest, AddingStoresTheThreeRecordsUnderTheNextNumber)
+{
+    suppliers(1, 4);
+    const SupplierSave saved = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")));
+    ASSERT_EQ(saved.outcome, SupplierSave::Outcome::Saved);
+    EXPECT_EQ(saved.key, QStringLiteral("000005"));
+    const QString record = stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, saved.key);
+    EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("编号")), QStringLiteral("000005"));
+    EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("电话")), QStringLiteral("0931-1"));
+    EXPECT_EQ(stored(kIndex, kSupplierItem, saved.key), QStringLiteral("<名称>甘肃贸易公司</名称>\r\n<简码>GSMY</简码>"));
+    EXPECT_EQ(stored(kFunds, kSupplierFundsItem, saved.key),
+              QStringLiteral("<名称>甘肃贸易公司</名称>\r\n<供应商资信><信用等级>甲级</信用等级></供应商资信>"));
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(SupplierTest, ASupplierStoredWithoutItsIndexEntryIsNeverReplaced)
+{
+    suppliers(1, 4);
+    const QString orphan = QStringLiteral("<编号>000005</编号>\r\n<名称>早年的供应商</名称>");
+    store.putItem(QStringLiteral("Gys\\Gys000.RVL"), QStringLiteral("其他"), {});
+    ASSERT_EQ(store.WriteRecord(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005"), orphan), 0);
+
+    const SupplierSave saved = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")));
+    ASSERT_EQ(saved.outcome, SupplierSave::Outcome::Saved);
+    EXPECT_EQ(saved.key, QStringLiteral("000006"));
+    EXPECT_EQ(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")), orphan);
+    EXPECT_EQ(tavo::GetTagValue(stored(kIndex, kSupplierItem, QStringLiteral("000005")), QStringLiteral("名称")),
+              QStringLiteral("早年的供应商"));
+}
+
+TEST_F(SupplierTest, AnAddWhoseWritesFailKeepsItsNumberForTheNextTry)
+{
+    suppliers(1, 4);
+    // Both tries of the supplier record are refused.
+    store.scriptReply(cmd::kSetRecord, QStringLiteral("<ERROR>数据库操作错误</ERROR>"), 2);
+    const SupplierSave failed = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")));
+    EXPECT_EQ(failed.outcome, SupplierSave::Outcome::Failed);
+    EXPECT_EQ(failed.key, QStringLiteral("000005"));
+    EXPECT_FALSE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
+
+    const SupplierSave again = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), failed.key);
+    EXPECT_EQ(again.outcome, SupplierSave::Outcome::Saved);
+    EXPECT_EQ(again.key, QStringLiteral("000005"));
+    EXPECT_FALSE(store.record(kIndex, kSupplierItem, QStringLiteral("000006")));
+    EXPECT_TRUE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
+    EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, QStringLiteral("000005")));
+}
+
+TEST_F(SupplierTest, AnEditedNumberIsStoredOnlyWhenItIsFree)
+{
+    suppliers(1, 4);
+    const QString before2 = stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(2));
+    const QString before3 = stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(3));
+    const QString index3 = stored(kIndex, kSupplierItem, Key(3));
+
+    store.clearRequests();
+    EXPECT_EQ(ModifySupplier(store, login, card(QStringLiteral("改名的公司")), Key(3), Key(2)).outcome,
+              SupplierSave::Outcome::NumberInUse);
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord) + store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(3)), before3);
+    EXPECT_EQ(stored(kIndex, kSupplierItem, Key(3)), index3);
+
+    const SupplierSave further = ModifySupplier(store, login, card(QStringLiteral("分出的公司")), Key(1500), Key(2));
+    EXPECT_EQ(further.outcome, SupplierSave::Outcome::Saved);
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys001.RVL"), kSupplierItem, Key(1500)),
+                                QStringLiteral("名称")),
+              QStringLiteral("分出的公司"));
+    EXPECT_EQ(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(2)), before2);
+
+    // A read that fails saves nothing.
+    store.clearRequests();
+    store.scriptReply(cmd::kReadRecord, kTimeout);
+    EXPECT_EQ(ModifySupplier(store, login, card(QStringLiteral("又改名的公司")), Key(2), Key(2)).outcome,
+              SupplierSave::Outcome::Failed);
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+    EXPECT_EQ(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(2)), before2);
+}
+
+TEST_F(SupplierTest, TheCreditBlockHoldsOnlyTheFilledFieldsInItsOrder)
+{
+    struct Case {
+        QHash<QString, QString> values;
+        QString block;
+    };
+    const Case cases[] = {
+        {{{QStringLiteral("信用等级"), QStringLiteral("甲级")}, {QStringLiteral("发货控制额度"), QStringLiteral("5000")}},
+         QStringLiteral("<信用等级>甲级</信用等级>\r\n<发货控制额度>5000</发货控制额度>")},
+        {{{QStringLiteral("结账余额"), QStringLiteral("1")}, {QStringLiteral("信用等级"), QStringLiteral("<乙>")}},
+         QStringLiteral("<信用等级>＜乙＞</信用等级>\r\n<结账余额>1</结账余额>")},
+        {{}, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildCreditBlock(c.values), c.block);
+    EXPECT_EQ(BuildProductBlock(QStringLiteral("钢材\r\n<木材>")), QStringLiteral("<产品信息>钢材\r\n＜木材＞</产品信息>"));
+    EXPECT_EQ(BuildProductBlock(QString()), QString());
+}
+
+TEST_F(SupplierTest, QuickPhraseLinesSkipIncompleteEntriesAndStopAtTheFirstMissing)
+{
+    const QString category = QStringLiteral(
+        "<记录01><编号>07</编号><内容>乙等</内容><快捷键>Y</快捷键></记录01>\r\n"
+        "<记录02><内容>无号</内容></记录02>\r\n"
+        "<记录03><编号>09</编号><内容>丙等</内容><快捷键> </快捷键></记录03>\r\n"
+        "<记录05><编号>11</编号><内容>丁等</内容></记录05>\r\n");
+    EXPECT_EQ(QuickPhraseLines(category), (QStringList{QStringLiteral("乙等,07,Y"), QStringLiteral("丙等,09,")}));
+    EXPECT_TRUE(QuickPhraseLines(QStringLiteral("<ERROR>数据库不存在</ERROR>")).isEmpty());
+}
