@@ -243,6 +243,32 @@ const QList<ChargeEntry>& FolioAccount::entries(ChargeKind kind) const
     return i < 0 ? none : m_entries.at(i);
 }
 
+void FolioAccount::addEntry(ChargeKind kind, const QString& key, const QString& record)
+{
+    const int i = LayoutIndex(kind);
+    if (i < 0)
+        return;
+    m_entries[i].append({key, record});
+    m_entries[i] = OrderedByKey(std::move(m_entries[i]));
+    sumTotals();
+}
+
+bool FolioAccount::removeEntry(ChargeKind kind, const QString& key)
+{
+    const int i = LayoutIndex(kind);
+    if (i < 0)
+        return false;
+    QList<ChargeEntry>& list = m_entries[i];
+    for (qsizetype n = 0; n < list.size(); ++n) {
+        if (list.at(n).key == key) {
+            list.removeAt(n);
+            sumTotals();
+            return true;
+        }
+    }
+    return false;
+}
+
 QList<QStringList> FolioAccount::rows(ChargeKind kind) const
 {
     const ChargeGridLayout& layout = FeeGridLayout(kind);

@@ -111,6 +111,14 @@ public:
     tavo::Money charges() const { return m_charges; }
     tavo::Money balance() const { return m_balance; }
 
+    // An entry this workstation posted or deleted, as the ledger wrote it
+    // (序号 included): the account takes it in or out and sums its totals
+    // again, so the window shows it without reading the folio anew. A kind
+    // the window does not show is ignored.
+    void addEntry(ChargeKind kind, const QString& key, const QString& record);
+    // False when the account holds no entry under that key.
+    bool removeEntry(ChargeKind kind, const QString& key);
+
 private:
     void sumTotals();
 
