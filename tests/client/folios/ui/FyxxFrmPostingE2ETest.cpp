@@ -418,6 +418,28 @@ TEST_F(FyxxFrmPostingE2E, AJournalThatRefusesItsCopyLeavesThePostedEntryInPlace)
     EXPECT_EQ(fee->Zhxfe()->text(), "88.00");
 }
 
+TEST_F(FyxxFrmPostingE2E, AFailedSaveKeepsThePanelAndOnlyADepositIsLogged)
+{
+    ScriptedApi api(client.api);
+    open(&api);
+    api.refuse = FolioChargeDb(kFolio);
+    set("Xyzl", QStringLiteral("预付款"));
+    set("Zffs", QStringLiteral("现金"));
+    set("Yje", QStringLiteral("300"));
+    fee->YjAdd_Click();
+    set("Cymc", QStringLiteral("中餐"));
+    set("Xfje", QStringLiteral("88"));
+    fee->XfAdd_Click();
+    EXPECT_EQ(sink.messageTexts(), (QStringList{"没有保存成功,稍候再试!", "没有保存成功,稍候再试!"}));
+    EXPECT_EQ(sink.calls.at(0).title, "偶然错误");
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, "信用押金增加操作");
+    EXPECT_EQ(text("Yje"), "300");
+    EXPECT_EQ(text("Xfje"), "88");
+    EXPECT_EQ(fee->XyyjQd()->Rows(), 1);
+    EXPECT_EQ(fee->CyylQd()->Rows(), 1);
+}
+
 TEST_F(FyxxFrmPostingE2E, AClosedFolioOrAMissingRightPostsNothing)
 {
     open();
