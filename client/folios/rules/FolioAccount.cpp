@@ -183,6 +183,14 @@ FolioAccount::FolioAccount(ProtocolApi& api) : m_api(&api)
 
 bool FolioAccount::load(const QString& folio)
 {
+    QList<ChargeKind> kinds;
+    for (const ChargeGridLayout& layout : FeeGridLayouts())
+        kinds.append(layout.kind);
+    return load(folio, kinds);
+}
+
+bool FolioAccount::load(const QString& folio, const QList<ChargeKind>& kinds)
+{
     if (!FolioNumber::valid(folio))
         return m_complete;
     m_folio = folio;
@@ -202,6 +210,9 @@ bool FolioAccount::load(const QString& folio)
     m_viewRows = FolioViewRows(m_view.record).rows;
     const QList<ChargeGridLayout>& layouts = FeeGridLayouts();
     for (int i = 0; i < layouts.size(); ++i) {
+        m_entries[i].clear();
+        if (!kinds.contains(layouts.at(i).kind))
+            continue;
         const ChargeList list = LoadChargeList(*m_api, folio, ChargeItemName(layouts.at(i).kind));
         if (list.failed)
             m_complete = false;

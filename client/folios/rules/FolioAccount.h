@@ -85,6 +85,9 @@ public:
     // snapshot) and the entries of the six kinds. A text that is not a
     // folio number loads nothing. Returns complete().
     bool load(const QString& folio);
+    // The same, reading the entries of those kinds only; the other kinds
+    // stay empty and count nothing in the totals.
+    bool load(const QString& folio, const QList<ChargeKind>& kinds);
 
     const QString& folio() const { return m_folio; }
     // False after any read or list that failed during the load, or a sum
