@@ -53,7 +53,8 @@ using Cells = QHash<QString, QString>;
 // Panel fields and the grid captions they are refilled from, in order.
 using FieldCaptions = std::initializer_list<std::pair<const char16_t*, const char16_t*>>;
 
-QString Joined(const QStringList& texts) { return texts.join(QLatin1Char(',')); }
+// A log remark of typed texts: made safe for the record it goes into.
+QString Joined(const QStringList& texts) { return tavo::SanitizeFieldText(texts.join(QLatin1Char(','))); }
 
 }  // namespace
 
@@ -361,7 +362,7 @@ void FyxxFrm::ListPrint(ChargeKind kind)
         const QString title = QStringLiteral("结账号：") + m_jzh->currentText() + QStringLiteral("的") +
                               folios::ChargeItemName(kind) + QStringLiteral("清单");
         const QPointer<FyxxFrm> self(this);
-        CurrentLogin().SaveLogRec(QStringLiteral("清单打印操作"), title);
+        CurrentLogin().SaveLogRec(QStringLiteral("清单打印操作"), tavo::SanitizeFieldText(title));
         if (!self)
             return;
         CmnGrd::Instance().CmnGrdPrint(*Grid(kind), title);

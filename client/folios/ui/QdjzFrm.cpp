@@ -55,7 +55,8 @@ const QString kNumberCaption = QStringLiteral("序号");
 // Control names with a caption, message or category each.
 using NamePairs = std::initializer_list<std::pair<const char*, const char16_t*>>;
 
-QString Joined(const QStringList& texts) { return texts.join(QLatin1Char(',')); }
+// A log remark of typed texts: made safe for the record it goes into.
+QString Joined(const QStringList& texts) { return tavo::SanitizeFieldText(texts.join(QLatin1Char(','))); }
 
 }  // namespace
 
@@ -459,7 +460,7 @@ void QdjzFrm::XfPrint_Click()
         const QString title = QStringLiteral("结账号：") + m_jzh->currentText() + QStringLiteral("的") + kCaption +
                               QStringLiteral("清单");
         const QPointer<QdjzFrm> self(this);
-        CurrentLogin().SaveLogRec(QStringLiteral("消费签单打印操作"), title);
+        CurrentLogin().SaveLogRec(QStringLiteral("消费签单打印操作"), tavo::SanitizeFieldText(title));
         if (!self)
             return;
         CmnGrd::Instance().CmnGrdPrint(*m_grid, title);

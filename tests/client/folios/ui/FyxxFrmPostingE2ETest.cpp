@@ -240,19 +240,21 @@ TEST_F(FyxxFrmPostingE2E, DepositChecksTheFolioTheCreditLimitAndTheRemark)
     EXPECT_EQ(sink.messageTexts(), QStringList{"请输入必要的说明,如领导的姓名,票据的号码种类."});
     EXPECT_TRUE(stored(ChargeKind::Deposit, "序号").isEmpty());
 
-    // A prepayment needs none and is money received.
+    // A prepayment needs none and is money received; typed brackets are no
+    // tags, in the entry or in its log record.
     sink.calls.clear();
     set("Xyzl", QStringLiteral("预付款"));
-    set("Zffs", QStringLiteral("现金"));
+    set("Zffs", QStringLiteral("现金<x>"));
     set("Yje", QStringLiteral("300"));
     fee->YjAdd_Click();
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
     EXPECT_EQ(stored(ChargeKind::Deposit, "实收金额"), QStringList{"300.00"});
     EXPECT_EQ(stored(ChargeKind::Deposit, "信用金额"), QStringList{""});
     EXPECT_EQ(stored(ChargeKind::Deposit, "经办人"), QStringList{"收银员"});
+    EXPECT_EQ(stored(ChargeKind::Deposit, "支付方式"), QStringList{"现金＜x＞"});
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log().at(0).content, "信用押金增加操作");
-    EXPECT_EQ(login.log().at(0).remark, "预付款,现金");
+    EXPECT_EQ(login.log().at(0).remark, "预付款,现金＜x＞");
     EXPECT_EQ(text("Yje"), "");
     EXPECT_EQ(text("Xyzl"), "预付款");
     ASSERT_EQ(fee->XyyjQd()->Rows(), 2);
