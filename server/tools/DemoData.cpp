@@ -199,29 +199,48 @@ QString DepositFormatDatabaseText()
                           StoredRecord(QStringLiteral("上边界"), QStringLiteral("1")) +
                           StoredRecord(QStringLiteral("下边界"), QStringLiteral("1"));
     const QString title = Section({{u"默认字体", u"黑体"}, {u"默认字号", u"16"}, {u"高度", u"1.5"}},
-                                  {Cell(QStringLiteral("00"), {{u"左边界", u"5"},
+                                  {Cell(QStringLiteral("00"), {{u"字体", u"黑体"},
+                                                               {u"字号", u"16"},
+                                                               {u"左边界", u"5"},
                                                                {u"上边界", u"0.2"},
                                                                {u"单元宽", u"8"},
                                                                {u"单元高", u"1"},
                                                                {u"方式", u"居中"},
                                                                {u"文本", u"宾客押金凭证"}})});
-    const QString body = Section(
-        {{u"默认字体", u"宋体"}, {u"默认字号", u"12"}, {u"高度", u"1"}},
-        {Cell(QStringLiteral("00"), {{u"左边界", u"1"}, {u"上边界", u"0"}, {u"单元宽", u"6"}, {u"单元高", u"0.8"},
-                                     {u"方式", u"左对齐"}, {u"文本", u"姓名"}}),
-         Cell(QStringLiteral("01"), {{u"左边界", u"7"}, {u"上边界", u"0"}, {u"单元宽", u"4"}, {u"单元高", u"0.8"},
-                                     {u"方式", u"居中"}, {u"文本", u"房号"}}),
-         Cell(QStringLiteral("02"), {{u"左边界", u"11"}, {u"上边界", u"0"}, {u"单元宽", u"6"}, {u"单元高", u"0.8"},
-                                     {u"方式", u"右对齐"}, {u"文本", u"押金"}})});
-    const QString foot = Section({{u"高度", u"1"}},
-                                 {Cell(QStringLiteral("00"), {{u"字体", u"宋体"},
-                                                              {u"字号", u"10"},
-                                                              {u"左边界", u"1"},
-                                                              {u"上边界", u"0.5"},
-                                                              {u"文本", u"经手人：        日期：$DT"}})});
+    // The captions, each left of the data cell of the same line.
+    const struct {
+        const char16_t* number;
+        const char16_t* left;
+        const char16_t* top;
+        const char16_t* text;
+    } captions[] = {{u"00", u"1", u"1.5", u"日期时间："}, {u"01", u"1", u"2.5", u"结账号："},
+                    {u"02", u"1", u"3.5", u"客人姓名："}, {u"03", u"10", u"2.5", u"房间号："},
+                    {u"04", u"10", u"3.5", u"房间电话："}, {u"05", u"1", u"4.5", u"实收金额："},
+                    {u"06", u"1", u"5.5", u"说明："},     {u"07", u"1", u"7", u"经手人："},
+                    {u"08", u"10", u"7", u"客人签字："}};
+    QStringList head;
+    for (const auto& c : captions)
+        head << Cell(QString::fromUtf16(c.number),
+                     {{u"字体", u"宋体"}, {u"字号", u"12"}, {u"左边界", c.left}, {u"上边界", c.top}, {u"文本", c.text}});
+    // The data cells: 00 date and time, 01 folio, 02 guest, 03 room, 04 room
+    // telephone, 06 money received, 07 kind, payment and remark, 08 the
+    // operator. Their own texts are empty: the receipt fills them.
+    const struct {
+        const char16_t* number;
+        const char16_t* left;
+        const char16_t* top;
+        const char16_t* width;
+    } data[] = {{u"00", u"3.5", u"1", u"6"},  {u"01", u"3.5", u"2", u"4"},  {u"02", u"3.5", u"3", u"6"},
+                {u"03", u"12.5", u"2", u"4"}, {u"04", u"12.5", u"3", u"4"}, {u"06", u"3.5", u"4", u"6"},
+                {u"07", u"3.5", u"5", u"14"}, {u"08", u"3.5", u"6.5", u"4"}};
+    QStringList body;
+    for (const auto& c : data)
+        body << Cell(QString::fromUtf16(c.number),
+                     {{u"字体", u"宋体"}, {u"字号", u"12"}, {u"左边界", c.left}, {u"上边界", c.top}, {u"单元宽", c.width}});
     return Description() + QStringLiteral("<纸张>") + kLineEnd + paper + QStringLiteral("</纸张>") + kLineEnd +
            QStringLiteral("<宾客押金凭证>") + kLineEnd + StoredRecord(QStringLiteral("标题"), title) +
-           StoredRecord(QStringLiteral("表芯"), body) + StoredRecord(QStringLiteral("表底"), foot) +
+           StoredRecord(QStringLiteral("表头"), Section({{u"默认字体", u"宋体"}, {u"默认字号", u"12"}}, head)) +
+           StoredRecord(QStringLiteral("表芯"), Section({{u"默认字体", u"宋体"}, {u"默认字号", u"12"}, {u"高度", u"7"}}, body)) +
            QStringLiteral("</宾客押金凭证>") + kLineEnd;
 }
 

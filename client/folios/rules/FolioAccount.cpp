@@ -183,6 +183,14 @@ FolioAccount::FolioAccount(ProtocolApi& api) : m_api(&api)
 
 bool FolioAccount::load(const QString& folio)
 {
+    QList<ChargeKind> kinds;
+    for (const ChargeGridLayout& layout : FeeGridLayouts())
+        kinds.append(layout.kind);
+    return load(folio, kinds);
+}
+
+bool FolioAccount::load(const QString& folio, const QList<ChargeKind>& kinds)
+{
     if (!FolioNumber::valid(folio))
         return m_complete;
     m_folio = folio;
@@ -202,6 +210,9 @@ bool FolioAccount::load(const QString& folio)
     m_viewRows = FolioViewRows(m_view.record).rows;
     const QList<ChargeGridLayout>& layouts = FeeGridLayouts();
     for (int i = 0; i < layouts.size(); ++i) {
+        m_entries[i].clear();
+        if (!kinds.contains(layouts.at(i).kind))
+            continue;
         const ChargeList list = LoadChargeList(*m_api, folio, ChargeItemName(layouts.at(i).kind));
         if (list.failed)
             m_complete = false;
@@ -241,6 +252,32 @@ const QList<ChargeEntry>& FolioAccount::entries(ChargeKind kind) const
     static const QList<ChargeEntry> none;
     const int i = LayoutIndex(kind);
     return i < 0 ? none : m_entries.at(i);
+}
+
+void FolioAccount::addEntry(ChargeKind kind, const QString& key, const QString& record)
+{
+    const int i = LayoutIndex(kind);
+    if (i < 0)
+        return;
+    m_entries[i].append({key, record});
+    m_entries[i] = OrderedByKey(std::move(m_entries[i]));
+    sumTotals();
+}
+
+bool FolioAccount::removeEntry(ChargeKind kind, const QString& key)
+{
+    const int i = LayoutIndex(kind);
+    if (i < 0)
+        return false;
+    QList<ChargeEntry>& list = m_entries[i];
+    for (qsizetype n = 0; n < list.size(); ++n) {
+        if (list.at(n).key == key) {
+            list.removeAt(n);
+            sumTotals();
+            return true;
+        }
+    }
+    return false;
 }
 
 QList<QStringList> FolioAccount::rows(ChargeKind kind) const

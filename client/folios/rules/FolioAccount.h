@@ -85,6 +85,9 @@ public:
     // snapshot) and the entries of the six kinds. A text that is not a
     // folio number loads nothing. Returns complete().
     bool load(const QString& folio);
+    // The same, reading the entries of those kinds only; the other kinds
+    // stay empty and count nothing in the totals.
+    bool load(const QString& folio, const QList<ChargeKind>& kinds);
 
     const QString& folio() const { return m_folio; }
     // False after any read or list that failed during the load, or a sum
@@ -110,6 +113,14 @@ public:
     tavo::Money received() const { return m_received; }
     tavo::Money charges() const { return m_charges; }
     tavo::Money balance() const { return m_balance; }
+
+    // An entry this workstation posted or deleted, as the ledger wrote it
+    // (序号 included): the account takes it in or out and sums its totals
+    // again, so the window shows it without reading the folio anew. A kind
+    // the window does not show is ignored.
+    void addEntry(ChargeKind kind, const QString& key, const QString& record);
+    // False when the account holds no entry under that key.
+    bool removeEntry(ChargeKind kind, const QString& key);
 
 private:
     void sumTotals();

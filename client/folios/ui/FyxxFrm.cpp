@@ -237,6 +237,7 @@ FyxxFrm::FyxxFrm(ProtocolApi& api, JzhxxFrm& folioView, tavo::TreeStore& store, 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
     BuildTabs();
+    ConnectPanels();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(m_tabs, 1);
@@ -366,6 +367,8 @@ void FyxxFrm::Form_Load()
     m_roomServiceDetails.load(m_api);
     if (!self)
         return;
+    // The category shown lists its details.
+    Fwlb_Click();
     SetBusy(false);
     m_timer1->start(kTimerMs);
     const QDateTime now = Clock().now();
@@ -611,6 +614,7 @@ bool FyxxFrm::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
             Jzh_KeyPress(key);
     }
+    PanelEvent(watched, event);
     // No key is swallowed.
     return QWidget::eventFilter(watched, event);
 }

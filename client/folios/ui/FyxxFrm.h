@@ -14,11 +14,15 @@
 
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/RoomServiceDetailList.h"
+#include "shared/text/Money.h"
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -128,6 +132,56 @@ public slots:
     void Krxm_Enter();
     void Fjh_Change();
 
+    // ---- the entry panels: posting, deleting and printing ----
+    // Each posts or deletes only on the folio in Jzh while it is open and
+    // the operator holds 签单记账 (both checked again right before the
+    // write), under the operator logged in at that moment. 删除 acts on the
+    // kind's newest entry (the highest 序号) and only while its row is
+    // selected. After either, the grid and the totals come from the account.
+    // A click that reaches a handler while another one runs does nothing.
+    void YjAdd_Click();
+    void YjDel_Click();
+    // The receipt of the newest deposit entry, through the print preview.
+    void YjPrint_Click();
+    void YjQdPrint_Click();
+    void FfAdd_Click();
+    void FfDel_Click();
+    void XfAdd_Click();
+    void XfDel_Click();
+    void WlAdd_Click();
+    void WlDel_Click();
+    void DhfAdd_Click();
+    void DhfDel_Click();
+    void KffwAdd_Click();
+    void KffwDel_Click();
+    // The tab's grid in the result window, titled "结账号：" & the folio &
+    // "的" & the tab's caption & "清单".
+    void FfPrint_Click();
+    void XfPrint_Click();
+    void WlPrint_Click();
+    void DhfPrint_Click();
+    void KffwPrint_Click();
+
+    // ---- amount fields: typed arithmetic, read into money ----
+    // The total fields Hjhf and Wlfhj follow their two parts; a part that
+    // does not evaluate leaves its total empty.
+    void Hfje_Change();
+    void Fwfje_Change();
+    void Wlfy_Change();
+    void Wlfwf_Change();
+    // Leaving the field shows its amount "0.00"; a text that does not
+    // evaluate stays as typed.
+    void Wlfy_LostFocus();
+    void Wlfwf_LostFocus();
+    void Xfje_LostFocus();
+
+    // ---- room-service categories and details ----
+    // Lists the chosen category's details.
+    void Fwlb_Click();
+    // Enter adds the typed detail to the list and to the category's stored
+    // details; Esc takes it off the list only.
+    void Fwmx_KeyPress(int key);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -142,6 +196,27 @@ private:
     void ShowAccount();
     void SetBusy(bool busy);
     void SetOperator();
+
+    // The panels (FyxxFrmEntries.cpp).
+    void ConnectPanels();
+    // Runs a panel handler unless one runs already or a folio loads.
+    void RunEntry(const std::function<void()>& body);
+    void PanelEvent(QObject* watched, QEvent* event);
+    QString FieldText(const QString& name) const;
+    void SetFieldText(const QString& name, const QString& text);
+    void Tell(const QString& text, const QString& title);
+    bool FolioChecked(QString* folio);
+    bool MissingField(const QList<QPair<const char*, const char16_t*>>& checks);
+    bool AmountsRead(const QStringList& fields, QList<tavo::Money>* amounts);
+    bool PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle);
+    struct Posting;
+    void PostEntry(const Posting& posting);
+    struct Removal;
+    void DeleteEntry(const Removal& removal);
+    void ShowKind(folios::ChargeKind kind, const QString& selectKey);
+    void ListPrint(folios::ChargeKind kind);
+    void SumInto(const char* total, const char* first, const char* second);
+    void TidyAmount(const char* field);
 
     ProtocolApi& m_api;
     JzhxxFrm& m_folioView;
@@ -174,6 +249,8 @@ private:
     folios::RoomServiceDetailList m_roomServiceDetails;
     bool m_busy = false;
     QString m_pendingFolio;
+    // A panel handler is running: another click does nothing.
+    bool m_entryBusy = false;
 };
 
 }  // namespace hostra

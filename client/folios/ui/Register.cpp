@@ -1,10 +1,13 @@
 #include "client/folios/ui/Register.h"
 
 #include "client/common/ui/ProtocolTreeStore.h"
+#include "client/core/ProtocolApi.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/ui/FolioBalanceList.h"
 #include "client/folios/ui/FyxxFrm.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/folios/ui/Jzhfrm.h"
+#include "client/folios/ui/QdjzFrm.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/shell/WindowRegistry.h"
@@ -41,6 +44,9 @@ void RegisterFolios(WindowRegistry& windows, ProtocolTreeStore& serverTree)
     windows.registerWindow(QStringLiteral("FyxxFrm"), [](QWidget*) { return &FyxxFrm::Instance(); });
     windows.registerWindow(QStringLiteral("Jzhfrm"),
                            [&serverTree](QWidget* owner) { return new Jzhfrm(serverTree, owner); });
+    windows.registerWindow(QStringLiteral("QdjzFrm"),
+                           [](QWidget* owner) { return new QdjzFrm(Protocol(), JzhxxFrm::Instance(), owner); });
+    windows.registerAction(QStringLiteral("Yecy_cmd_Click"), [](QWidget*) { Yecy_cmd_Click(); });
     static FeeWindowLauncher launcher;
     SetChargesLauncher(&launcher);
 }

@@ -186,12 +186,11 @@ TEST_F(DemoDataE2E, TheFormatIsListedAndPrintsToPdf)
         [](const QString& formatText, int) {
             float y = 0;
             PrintPrtSection(formatText, y, QStringLiteral("标题"));
+            PrintPrtSection(formatText, y, QStringLiteral("表头"));
             float height = 0;
             PrintPrtCell(0, QStringLiteral("张三"), formatText, y, height, QStringLiteral("表芯"));
             PrintPrtCell(1, QStringLiteral("8208"), formatText, y, height, QStringLiteral("表芯"));
             PrintPrtCell(2, QStringLiteral("500.00"), formatText, y, height, QStringLiteral("表芯"));
-            y += height;
-            PrintPrtSection(formatText, y, QStringLiteral("表底"));
         },
         PrtOutput::Direct));
     EXPECT_TRUE(m_messages.calls.isEmpty()) << m_messages.messageTexts().join(",").toStdString();

@@ -250,3 +250,28 @@ TEST_F(FolioAccountTest, AnUnreadableRoomServiceListIsNeverWrittenBack)
     EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kSetRecord), 0);
     EXPECT_FALSE(store.hasDatabase(RoomServiceDetailDb()));
 }
+
+TEST_F(FolioAccountTest, EntriesPostedOrDeletedHereChangeRowsAndTotalsAtOnce)
+{
+    put(QStringLiteral("餐饮娱乐费用"), {{"2", Entry("2", "金额", "20.00")}, {"1", Entry("1", "金额", "30.00")}});
+    FolioAccount account(store);
+    ASSERT_TRUE(account.load(kFolio));
+    account.addEntry(ChargeKind::Catering, "10", Entry("10", "金额", "5.50"));
+    account.addEntry(ChargeKind::Catering, "3", Entry("3", "金额", "4.50"));
+    QList<QStringList> rows = account.rows(ChargeKind::Catering);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.at(2).at(0), "3");
+    EXPECT_EQ(rows.at(3).at(10), "60.00");
+    EXPECT_EQ(account.charges().toString(), "60.00");
+    EXPECT_EQ(account.balance().toString(), "-60.00");
+
+    EXPECT_TRUE(account.removeEntry(ChargeKind::Catering, "10"));
+    EXPECT_FALSE(account.removeEntry(ChargeKind::Catering, "10"));
+    rows = account.rows(ChargeKind::Catering);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(2).at(10), "54.50");
+    EXPECT_EQ(account.charges().toString(), "54.50");
+    // Group settlements have no grid: nothing to take in.
+    account.addEntry(ChargeKind::Group, "1", Entry("1", "金额", "99.00"));
+    EXPECT_EQ(account.charges().toString(), "54.50");
+}

@@ -29,6 +29,8 @@ TEST(RegisterFolios, TheFrontDeskEntersGuestsIntoTheRegister)
     // the fee window instead of its stand-in.
     EXPECT_TRUE(windows.has(QStringLiteral("FyxxFrm")));
     EXPECT_TRUE(windows.has(QStringLiteral("Jzhfrm")));
+    EXPECT_TRUE(windows.has(QStringLiteral("QdjzFrm")));
+    EXPECT_TRUE(windows.has(QStringLiteral("Yecy_cmd_Click")));
     EXPECT_EQ(dynamic_cast<MenuChargesLauncher*>(&ChargesLauncher()), nullptr);
     EXPECT_EQ(JzhxxFrm::FolioTreeStore(), &serverTree);
 

@@ -1,0 +1,50 @@
+#include "client/folios/rules/PostingChecks.h"
+
+#include "client/common/rules/Calculator.h"
+#include "client/common/rules/ReadChecked.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/frontdesk/rules/FolioNumber.h"
+#include "shared/text/TextUtil.h"
+
+namespace hostra::folios {
+
+QString FolioTextError(const QString& text)
+{
+    if (!FolioNumber::hasLength(text))
+        return QStringLiteral("结账号错误");
+    if (!FolioNumber::valid(text))
+        return QStringLiteral("结账号位数错误或含有数字以外的字符");
+    return QString();
+}
+
+std::optional<tavo::Money> ReadAmount(const QString& text)
+{
+    if (tavo::TrimBlanks(text).isEmpty())
+        return tavo::Money();
+    try {
+        return tavo::Money::FromCalculated(CalcSub::CalcExpression(text));
+    } catch (const CalcError&) {
+        return std::nullopt;
+    }
+}
+
+PostingRefusal CheckPosting(ProtocolApi& api, const LoginSession& session, const QString& folio)
+{
+    if (!session.hasRight(kPostingRight))
+        return PostingRefusal::NoRight;
+    if (!FolioNumber::valid(folio))
+        return PostingRefusal::NotOpen;
+    const CheckedRead read = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio);
+    switch (read.outcome) {
+    case ReadOutcome::Failed:
+        return PostingRefusal::Unknown;
+    case ReadOutcome::Missing:
+        return PostingRefusal::NotOpen;
+    case ReadOutcome::Found:
+        break;
+    }
+    // An emptied register record is a folio that holds nothing any more.
+    return tavo::TrimBlanks(read.value).isEmpty() ? PostingRefusal::NotOpen : PostingRefusal::None;
+}
+
+}  // namespace hostra::folios

@@ -1,0 +1,42 @@
+// What a posting or a deletion on a folio checks before it writes: the folio
+// text, the amounts typed into the panel, and, right before the write, the
+// operator's right to post and that the folio is still open.
+#pragma once
+
+#include "client/core/LoginSession.h"
+#include "client/core/ProtocolApi.h"
+#include "shared/text/Money.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace hostra::folios {
+
+inline const QString kMissingInputTitle = QStringLiteral("缺少必须输入的项目");
+inline const QString kBadAmountMessage = QStringLiteral("金额不是有效的算式");
+inline const QString kPostingRight = QStringLiteral("签单记账");
+inline const QString kNoPostingRightMessage = QStringLiteral("您无权签单记账！");
+inline const QString kNoPostingRightTitle = QStringLiteral("请联系管理员");
+inline const QString kFolioNotOpenMessage = QStringLiteral("结账号已结清或不存在");
+
+// "" for twelve digits; else "结账号错误" for any other length and
+// "结账号位数错误或含有数字以外的字符" for a character that is no digit.
+QString FolioTextError(const QString& text);
+
+// An amount field: the arithmetic typed (full-width digits, operators and
+// brackets included) worked out and rounded to cents; 0 for an empty field.
+// std::nullopt when the text does not evaluate or is past the money range.
+std::optional<tavo::Money> ReadAmount(const QString& text);
+
+enum class PostingRefusal {
+    None,
+    NoRight,  // the operator lacks 签单记账
+    NotOpen,  // the folio is not in the register (settled, or never opened)
+    Unknown,  // the register could not be read: nothing may be written
+};
+
+// The session's right, then the folio's register record as it stands now.
+PostingRefusal CheckPosting(ProtocolApi& api, const LoginSession& session, const QString& folio);
+
+}  // namespace hostra::folios

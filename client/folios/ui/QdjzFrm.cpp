@@ -1,0 +1,496 @@
+#include "client/folios/ui/QdjzFrm.h"
+
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/GridFit.h"
+#include "client/common/ui/GridSort.h"
+#include "client/common/ui/ListHelpers.h"
+#include "client/common/ui/LoadParaList.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginSession.h"
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/folios/rules/ChargeEntries.h"
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/PostingChecks.h"
+#include "client/folios/ui/JzhxxFrm.h"
+#include "client/frontdesk/rules/FolioNumber.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/ui/MessageSink.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+namespace hostra {
+
+namespace {
+
+using folios::ChargeKind;
+using tavo::Money;
+
+constexpr int kTimerMs = 500;
+const QString kCaption = QStringLiteral("客人记账号综合消费服务签单记账");
+const QString kChanceTitle = QStringLiteral("偶然错误");
+const QString kSaveFailed = QStringLiteral("没有保存成功,稍候再试!");
+const QString kDeleteFailed = QStringLiteral("删除操作失败");
+const QString kDeleteFailedTitle = QStringLiteral("无法删除");
+const QString kNumberCaption = QStringLiteral("序号");
+
+// Control names with a caption, message or category each.
+using NamePairs = std::initializer_list<std::pair<const char*, const char16_t*>>;
+
+// A log remark of typed texts: made safe for the record it goes into.
+QString Joined(const QStringList& texts) { return tavo::SanitizeFieldText(texts.join(QLatin1Char(','))); }
+
+}  // namespace
+
+QdjzFrm::QdjzFrm(ProtocolApi& api, JzhxxFrm& folioView, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_api(api), m_folioView(folioView), m_account(api)
+{
+    setObjectName(QStringLiteral("QdjzFrm"));
+    setWindowTitle(kCaption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    const auto edit = [this](const char* name) {
+        auto* field = new QLineEdit(this);
+        field->setObjectName(QString::fromLatin1(name));
+        return field;
+    };
+    const auto combo = [this](const char* name) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        return box;
+    };
+    m_jzh = combo("Jzh");
+    m_krxm = edit("Krxm");
+    m_fjh = edit("Fjh");
+    m_zhxfe = edit("Zhxfe");
+    m_zhxfe->setReadOnly(true);
+    m_zhxfe->setAlignment(Qt::AlignRight);
+    m_jbdw = edit("Jbdw");
+    m_jsr = edit("Jsr");
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+
+    auto* fields = new QGridLayout;
+    const auto labelled = [&](int row, int col, const QString& caption, QWidget* field) {
+        fields->addWidget(new QLabel(caption, this), row, col * 2);
+        fields->addWidget(field, row, col * 2 + 1);
+    };
+    labelled(0, 0, QStringLiteral("结账号"), m_jzh);
+    labelled(0, 1, QStringLiteral("客人姓名"), m_krxm);
+    labelled(0, 2, QStringLiteral("房间号"), m_fjh);
+    labelled(1, 0, QStringLiteral("总消费额"), m_zhxfe);
+    labelled(1, 1, QStringLiteral("经办单位"), m_jbdw);
+    labelled(1, 2, QStringLiteral("经手人"), m_jsr);
+
+    auto* panel = new QGroupBox(QStringLiteral("餐饮娱乐服务类签单输入"), this);
+    auto* panelFields = new QGridLayout(panel);
+    const struct {
+        const char* name;
+        const char16_t* caption;
+        bool combo;
+    } panelSpec[] = {{"Cymc", u"费用名称", true}, {"Jsdd", u"结算地点", true}, {"Jldw", u"计量单位", true},
+                     {"Jssl", u"数量", false},    {"Xfje", u"消费金额", false}, {"Xfsm", u"说明备注", false}};
+    int n = 0;
+    for (const auto& f : panelSpec) {
+        QWidget* box = nullptr;
+        if (f.combo) {
+            auto* list = new QComboBox(panel);
+            list->setEditable(true);
+            list->setInsertPolicy(QComboBox::NoInsert);
+            box = list;
+        } else {
+            box = new QLineEdit(panel);
+        }
+        box->setObjectName(QString::fromLatin1(f.name));
+        panelFields->addWidget(new QLabel(QString::fromUtf16(f.caption), panel), n / 3, (n % 3) * 2);
+        panelFields->addWidget(box, n / 3, (n % 3) * 2 + 1);
+        ++n;
+    }
+    auto* buttons = new QHBoxLayout;
+    const auto push = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, panel);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    connect(push("XfAdd", QStringLiteral("增加")), &QAbstractButton::clicked, this, &QdjzFrm::XfAdd_Click);
+    connect(push("XfDel", QStringLiteral("删除")), &QAbstractButton::clicked, this, &QdjzFrm::XfDel_Click);
+    connect(push("XfPrint", QStringLiteral("打印清单")), &QAbstractButton::clicked, this, &QdjzFrm::XfPrint_Click);
+    // No receipt is given for a slip: shown, disabled.
+    push("SjPrint", QStringLiteral("打印收据"))->setEnabled(false);
+    buttons->addStretch(1);
+    panelFields->addLayout(buttons, 2, 0, 1, 6);
+
+    m_grid = new FlexGrid(this);
+    m_grid->setObjectName(QStringLiteral("CyylQd"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(panel);
+    layout->addWidget(m_grid, 1);
+    resize(860, 560);
+
+    connect(m_jzh, &QComboBox::editTextChanged, this, [this] { Jzh_Change(); });
+    connect(m_jzh, &QComboBox::activated, this, [this] { Jzh_Change(); });
+    connect(m_grid, &FlexGrid::Click, this, &QdjzFrm::CyylQd_Click);
+    connect(m_timer1, &QTimer::timeout, this, &QdjzFrm::Timer1_Timer);
+    m_krxm->installEventFilter(this);
+    Form_Load();
+}
+
+QdjzFrm::~QdjzFrm() = default;
+
+void QdjzFrm::Form_Load()
+{
+    const QPointer<QdjzFrm> self(this);
+    m_busy = true;
+    setCursor(Qt::WaitCursor);
+    m_jsr->setText(CurrentSession().userName);
+    m_jbdw->setText(CurrentSession().dept);
+    const folios::ChargeGridLayout& layout = folios::FeeGridLayout(ChargeKind::Catering);
+    m_grid->SetRows(1);
+    m_grid->SetCols(int(layout.captions.size()));
+    m_grid->Matrix().SetRowTexts(0, layout.captions);
+    AutoFitGrid(*m_grid);
+    const QString categories = ParaTexts().Text(QStringLiteral("XtsjLj")) + ParaTexts().Text(QStringLiteral("Flmcxx"));
+    for (const auto& [name, category] : NamePairs{{"Jsdd", u"结算地点"}, {"Cymc", u"餐饮娱乐服务种类"},
+                                         {"Jldw", u"计量单位"}}) {
+        load_ParaList(m_api, Control<QComboBox>(QString::fromLatin1(name)), categories, QString::fromUtf16(category));
+        if (!self)
+            return;
+    }
+    const QStringList list = folios::FolioRegister(m_api).LoadJzhQd();
+    if (!self)
+        return;
+    // Filling the list loads no folio: the field stays empty.
+    const bool blocked = m_jzh->blockSignals(true);
+    m_jzh->clear();
+    m_jzh->addItems(list);
+    m_jzh->setEditText(QString());
+    m_jzh->blockSignals(blocked);
+    SetComboDropHeight(this, m_jzh);
+    m_busy = false;
+    unsetCursor();
+    m_timer1->start(kTimerMs);
+    Timer1_Timer();
+    // A folio asked for during the load.
+    if (!m_pendingFolio.isEmpty())
+        Jzh_Change();
+}
+
+void QdjzFrm::Jzh_Change()
+{
+    const QString folio = tavo::TrimBlanks(m_jzh->currentText());
+    if (!FolioNumber::valid(folio))
+        return;
+    if (m_busy) {
+        // Loaded when the running load ends; the newest request wins.
+        m_pendingFolio = folio;
+        return;
+    }
+    const QPointer<QdjzFrm> self(this);
+    m_busy = true;
+    setCursor(Qt::WaitCursor);
+    QString next = folio;
+    while (!next.isEmpty()) {
+        m_pendingFolio.clear();
+        folios::FolioAccount account(m_api);
+        account.load(next, {ChargeKind::Catering});
+        if (!self)
+            return;
+        if (!m_pendingFolio.isEmpty()) {
+            next = m_pendingFolio;
+            continue;
+        }
+        m_account = account;
+        ShowGrid(QString());
+        Timer1_Timer();
+        // The folio view says when the folio is closed or unknown.
+        m_folioView.ShowFolio(next, m_account.viewSource());
+        if (!self)
+            return;
+        const folios::DefaultGuest guest = m_account.defaultGuest();
+        m_krxm->setText(guest.guest);
+        m_fjh->setText(guest.room);
+        next = m_pendingFolio;
+    }
+    m_busy = false;
+    unsetCursor();
+}
+
+void QdjzFrm::ShowGrid(const QString& selectKey)
+{
+    const QList<QStringList> rows = m_account.rows(ChargeKind::Catering);
+    m_grid->SetRows(int(rows.size()) + 1);
+    int selected = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        m_grid->Matrix().SetRowTexts(r + 1, rows.at(r));
+        if (!selectKey.isEmpty() && rows.at(r).value(0) == selectKey)
+            selected = r + 1;
+    }
+    AutoFitGrid(*m_grid);
+    if (selected < 1)
+        return;
+    if (m_grid->Rows() > 5)
+        m_grid->SetTopRow(std::max(m_grid->FixedRows(), selected - 3));
+    m_grid->SetRow(selected);
+    m_grid->SetCol(m_grid->FixedCols());
+    m_grid->SetRowSel(selected);
+    m_grid->SetColSel(m_grid->Cols() - 1);
+}
+
+void QdjzFrm::Krxm_Enter()
+{
+    const QPointer<QdjzFrm> self(this);
+    m_folioView.Jzh()->setText(m_jzh->currentText());
+    m_folioView.ShowModal();
+    if (!self)
+        return;
+    const int row = m_folioView.ChosenRow();
+    if (row < 1)
+        return;
+    const FlexGrid* grid = m_folioView.JzhmxQd();
+    m_krxm->setText(grid->TextMatrix(row, folios::kViewGuestCol));
+    m_fjh->clear();
+    const QString label = grid->TextMatrix(row, folios::kViewLabelCol);
+    if (!label.isEmpty() && tavo::Val(label.left(2)) > 0)
+        m_fjh->setText(label);
+}
+
+void QdjzFrm::RunEntry(const std::function<void()>& body)
+{
+    // The waits keep input out; a click that still reaches a running
+    // handler (or comes during a load) does nothing.
+    if (m_entryBusy || m_busy)
+        return;
+    const QPointer<QdjzFrm> self(this);
+    m_entryBusy = true;
+    body();
+    if (self)
+        m_entryBusy = false;
+}
+
+QString QdjzFrm::FieldText(const char* name) const
+{
+    QWidget* field = findChild<QWidget*>(QString::fromLatin1(name));
+    if (auto* combo = qobject_cast<QComboBox*>(field))
+        return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        return edit->text();
+    return QString();
+}
+
+void QdjzFrm::Tell(const QString& text, const QString& title)
+{
+    tavo::ui::Messages().showMessage(text, title, tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
+}
+
+bool QdjzFrm::FolioChecked(QString* folio)
+{
+    // The untrimmed text: blanks around the number are refused here.
+    *folio = m_jzh->currentText();
+    const QString error = folios::FolioTextError(*folio);
+    if (!error.isEmpty()) {
+        Tell(error, folios::kMissingInputTitle);
+        return false;
+    }
+    return true;
+}
+
+bool QdjzFrm::PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle)
+{
+    const QPointer<QdjzFrm> self(this);
+    const folios::PostingRefusal refusal = folios::CheckPosting(m_api, CurrentSession(), folio);
+    if (!self)
+        return false;
+    switch (refusal) {
+    case folios::PostingRefusal::None:
+        // The slip names the operator logged in now.
+        m_jsr->setText(CurrentSession().userName);
+        m_jbdw->setText(CurrentSession().dept);
+        return true;
+    case folios::PostingRefusal::NoRight:
+        Tell(folios::kNoPostingRightMessage, folios::kNoPostingRightTitle);
+        return false;
+    case folios::PostingRefusal::NotOpen:
+        // Charges on a settled or unknown folio would never be settled.
+        Tell(folios::kFolioNotOpenMessage, folios::kMissingInputTitle);
+        return false;
+    case folios::PostingRefusal::Unknown:
+        break;
+    }
+    Tell(failure, failureTitle);
+    return false;
+}
+
+void QdjzFrm::XfAdd_Click()
+{
+    RunEntry([&] {
+        QString folio;
+        if (!FolioChecked(&folio))
+            return;
+        for (const auto& [name, message] : NamePairs{{"Cymc", u"选择输入餐饮、娱乐、其他费用种类"},
+                                            {"Xfje", u"选择输入消费服务额"}, {"Krxm", u"选择输入客人姓名"}}) {
+            if (FieldText(name).isEmpty()) {
+                Tell(QString::fromUtf16(message), folios::kMissingInputTitle);
+                return;
+            }
+        }
+        const std::optional<Money> amount = folios::ReadAmount(FieldText("Xfje"));
+        if (!amount) {
+            Tell(folios::kBadAmountMessage, folios::kMissingInputTitle);
+            return;
+        }
+        const QPointer<QdjzFrm> self(this);
+        if (!PostingAllowed(folio, kSaveFailed, kChanceTitle))
+            return;
+        // The amount is recorded as typed, not times the quantity.
+        const QString record = folios::CateringRecord({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Jldw"),
+                                                       FieldText("Jssl"), m_fjh->text(), m_krxm->text(), *amount,
+                                                       FieldText("Xfsm")},
+                                                      folios::CurrentClerk(), Clock().now());
+        const QString remark = Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")});
+        folios::ChargeLedger ledger(m_api);
+        const folios::PostingResult result = ledger.SaveBills(folio, int(ChargeKind::Catering), record);
+        if (!self)
+            return;
+        if (!result.folioWritten) {
+            Tell(kSaveFailed, kChanceTitle);
+            return;
+        }
+        CurrentLogin().SaveLogRec(QStringLiteral("签单记账增加操作"), remark);
+        if (!self)
+            return;
+        Control<QLineEdit>(QStringLiteral("Xfje"))->clear();
+        // Another folio loaded meanwhile keeps its own rows.
+        if (m_account.folio() == folio) {
+            m_account.addEntry(ChargeKind::Catering, result.key,
+                               tavo::ClientTag::SetTagValue(record, kNumberCaption, result.key));
+            ShowGrid(result.key);
+            Timer1_Timer();
+        }
+        if (result.journalMissing())
+            Tell(folios::kJournalMissingMessage, kChanceTitle);
+    });
+}
+
+void QdjzFrm::XfDel_Click()
+{
+    RunEntry([&] {
+        QString folio;
+        if (!FolioChecked(&folio))
+            return;
+        // The rows shown must be the folio's.
+        if (m_account.folio() != folio || m_grid->Rows() < 2)
+            return;
+        QList<QStringList> rows = m_grid->Matrix().Texts();
+        const QStringList captions = rows.takeFirst();
+        // Only the newest slip, whatever the order shown, and only while its
+        // row is selected.
+        const int newest = folios::FindLastEntryRow(rows);
+        if (newest < 1 || m_grid->Row() != newest)
+            return;
+        const auto cell = [&](const QString& caption) { return rows.at(newest - 1).value(captions.indexOf(caption)); };
+        const folios::Clerk clerk = folios::CurrentClerk();
+        if (cell(QStringLiteral("经办人")) != clerk.name || cell(QStringLiteral("经办单位")) != clerk.dept) {
+            Tell(QStringLiteral("只能删除本人输入的记录，并且必须从最后一行开始删除！"), QStringLiteral("禁止"));
+            return;
+        }
+        const QPointer<QdjzFrm> self(this);
+        if (!PostingAllowed(folio, kDeleteFailed, kDeleteFailedTitle))
+            return;
+        const QString key = cell(kNumberCaption);
+        folios::ChargeLedger ledger(m_api);
+        const folios::PostingResult result = ledger.DelBills(folio, int(ChargeKind::Catering), key);
+        if (!self)
+            return;
+        if (!result.missing && !result.folioWritten) {
+            Tell(kDeleteFailed, kDeleteFailedTitle);
+            return;
+        }
+        for (const auto& [name, caption] : NamePairs{{"Cymc", u"费用名称"}, {"Jsdd", u"结算地点"},
+                                            {"Jldw", u"计量单位"}, {"Jssl", u"数量"}, {"Xfje", u"金额"},
+                                            {"Xfsm", u"备注"}}) {
+            const QString value = cell(QString::fromUtf16(caption));
+            QWidget* field = findChild<QWidget*>(QString::fromLatin1(name));
+            if (auto* combo = qobject_cast<QComboBox*>(field))
+                combo->setCurrentText(value);
+            else if (auto* edit = qobject_cast<QLineEdit*>(field))
+                edit->setText(value);
+        }
+        if (m_account.folio() == folio) {
+            m_account.removeEntry(ChargeKind::Catering, key);
+            const QList<QStringList> left = m_account.rows(ChargeKind::Catering);
+            const int next = folios::FindLastEntryRow(left);
+            ShowGrid(next > 0 ? left.at(next - 1).value(0) : QString());
+            Timer1_Timer();
+        }
+        CurrentLogin().SaveLogRec(QStringLiteral("签单记账删除操作"),
+                                  Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
+        if (!self)
+            return;
+        if (result.journalMissing())
+            Tell(folios::kJournalMissingMessage, kChanceTitle);
+    });
+}
+
+void QdjzFrm::XfPrint_Click()
+{
+    RunEntry([&] {
+        const QString title = QStringLiteral("结账号：") + m_jzh->currentText() + QStringLiteral("的") + kCaption +
+                              QStringLiteral("清单");
+        const QPointer<QdjzFrm> self(this);
+        CurrentLogin().SaveLogRec(QStringLiteral("消费签单打印操作"), tavo::SanitizeFieldText(title));
+        if (!self)
+            return;
+        CmnGrd::Instance().CmnGrdPrint(*m_grid, title);
+    });
+}
+
+void QdjzFrm::Timer1_Timer() { m_zhxfe->setText(m_account.charges().toString()); }
+
+void QdjzFrm::CyylQd_Click() { SortGridByHeader(*m_grid); }
+
+bool QdjzFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_krxm && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            Krxm_Enter();
+    }
+    // No key is swallowed.
+    return QWidget::eventFilter(watched, event);
+}
+
+void QdjzFrm::closeEvent(QCloseEvent* event)
+{
+    // A load is running: the close waits for it.
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    m_timer1->stop();
+    QWidget::closeEvent(event);
+}
+
+}  // namespace hostra

@@ -1,0 +1,506 @@
+// The charge-slip window and the balance list against the in-process server:
+// folio loading and the proposed guest, slips with their totals, closed and
+// unknown folios, deleting the newest slip after a sort, the list print, and
+// the balance list with its limit, a failed read and the pick that opens the
+// fee window.
+#include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/ProtocolTreeStore.h"
+#include "client/core/LoginSession.h"
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/folios/ui/FolioBalanceList.h"
+#include "client/folios/ui/FyxxFrm.h"
+#include "client/folios/ui/JzhxxFrm.h"
+#include "client/folios/ui/QdjzFrm.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMap>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::folios;
+using namespace hostra::test;
+
+namespace {
+
+const QString kFolio = QStringLiteral("270309081500");
+const QString kNobodyPays = QStringLiteral("270309091500");
+const QString kThird = QStringLiteral("270310100000");
+const QString kAllRights = QStringLiteral("费用查询\r\n签单记账\r\n");
+
+// Reads of one database time out while armed.
+class FailingReadsApi final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    QString database;
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (!database.isEmpty() && d == database)
+            return kTimeoutReply;
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+};
+
+class SlipsE2E : public FrontdeskServerTest {
+protected:
+    void SetUp() override
+    {
+        FrontdeskServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetCurrentLogin(&login);
+        SetClock(&clock);
+        CurrentSession().userName = QStringLiteral("收银员");
+        CurrentSession().dept = QStringLiteral("餐厅");
+        CurrentSession().rights = kAllRights;
+        const QString db = FolioRegisterDb();
+        client.api.CreateDatabase(db);
+        client.api.CreateItem(db, kRegisterItem, QString());
+        // The second guest pays: the slip proposes that guest and room 306.
+        registerFolio(kFolio, "<基本信息><客人姓名>李静</客人姓名></基本信息>"
+                              "<305><床位01><客人姓名>李静</客人姓名></床位01></305>"
+                              "<306><床位01><客人姓名>王芳</客人姓名><付费客人>1</付费客人></床位01></306>");
+        registerFolio(kNobodyPays, "<基本信息><客人姓名>赵强</客人姓名></基本信息>"
+                                   "<401><床位01><客人姓名>赵强</客人姓名></床位01></401>");
+    }
+    void TearDown() override
+    {
+        slips.reset();
+        fee.reset();
+        view.reset();
+        if (CmnGrd::Loaded())
+            CmnGrd::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CurrentSession() = LoginSession{};
+        SetClock(nullptr);
+        SetCurrentLogin(nullptr);
+        FrontdeskServerTest::TearDown();
+    }
+    void registerFolio(const QString& folio, const QString& record)
+    {
+        ASSERT_EQ(client.api.WriteRecord(FolioRegisterDb(), kRegisterItem, folio, record), 0);
+    }
+    void open(ProtocolApi* api = nullptr)
+    {
+        ProtocolApi& use = api ? *api : static_cast<ProtocolApi&>(client.api);
+        view = std::make_unique<JzhxxFrm>(use, tree);
+        slips = std::make_unique<QdjzFrm>(use, *view);
+        slips->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    void openFee(ProtocolApi* api = nullptr)
+    {
+        ProtocolApi& use = api ? *api : static_cast<ProtocolApi&>(client.api);
+        if (!view)
+            view = std::make_unique<JzhxxFrm>(use, tree);
+        fee = std::make_unique<FyxxFrm>(use, *view, tree);
+    }
+    void slip(const QString& name, const QString& amount)
+    {
+        slips->Control<QComboBox>("Cymc")->setCurrentText(name);
+        slips->Control<QComboBox>("Jsdd")->setCurrentText(QStringLiteral("酒吧"));
+        slips->Control<QLineEdit>("Xfje")->setText(amount);
+        slips->XfAdd_Click();
+    }
+    QStringList stored(const QString& folio, const QString& tag)
+    {
+        const CheckedRead read =
+            ReadChecked(client.api, FolioChargeDb(folio), QString(), ChargeItemName(ChargeKind::Catering));
+        // The server lists the newest first: by 序号 here.
+        QMap<int, QString> byNumber;
+        for (int n = 1;; ++n) {
+            const QString key = tavo::ClientTag::GetTagNameAt(read.value, n);
+            if (key.isEmpty())
+                break;
+            byNumber.insert(key.toInt(), tavo::GetTagValue(tavo::GetTagValue(read.value, key), tag));
+        }
+        return byNumber.values();
+    }
+    int rowOf(FlexGrid* grid, const QString& number) const
+    {
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (grid->TextMatrix(r, 0) == number)
+                return r;
+        return -1;
+    }
+
+    tavo::ui::RecordingMessageSink sink;
+    ProtocolTreeStore tree{client.api};
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(20, 30))};
+    std::unique_ptr<JzhxxFrm> view;
+    std::unique_ptr<FyxxFrm> fee;
+    std::unique_ptr<QdjzFrm> slips;
+};
+
+void Type(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    }
+}
+
+}  // namespace
+
+TEST_F(SlipsE2E, TypingLoadsTheFolioAtTheTwelfthDigitWithThePayingGuest)
+{
+    open();
+    EXPECT_EQ(slips->windowTitle(), "客人记账号综合消费服务签单记账");
+    EXPECT_FALSE(slips->Control<QWidget>("SjPrint")->isEnabled());
+    EXPECT_EQ(slips->Jzh()->count(), 2);
+    QLineEdit* edit = slips->Jzh()->lineEdit();
+    Type(edit, kFolio.left(11));
+    EXPECT_EQ(slips->Account().folio(), "");
+    Type(edit, kFolio.right(1));
+    EXPECT_EQ(slips->Account().folio(), kFolio);
+    EXPECT_EQ(slips->Krxm()->text(), "王芳");
+    EXPECT_EQ(slips->Fjh()->text(), "306");
+
+    slips->Jzh()->setEditText(kNobodyPays);
+    EXPECT_EQ(slips->Krxm()->text(), "赵强");
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+
+    // Blanks around the number: loaded, but the add checks the text as typed.
+    slips->Jzh()->setEditText(QStringLiteral(" ") + kFolio);
+    EXPECT_EQ(slips->Account().folio(), kFolio);
+    slip(QStringLiteral("酒水"), QStringLiteral("10"));
+    EXPECT_EQ(sink.messageTexts(), QStringList{"结账号错误"});
+    EXPECT_TRUE(stored(kFolio, "金额").isEmpty());
+}
+
+TEST_F(SlipsE2E, SlipsAddUpAndShowInTheFeeWindow)
+{
+    open();
+    slips->Jzh()->setEditText(kFolio);
+    slip(QStringLiteral("酒水"), QStringLiteral("66.60"));
+    slip(QStringLiteral("小吃"), QStringLiteral("33.4"));
+    ASSERT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    // Within one tick of the timer.
+    slips->Zhxfe()->clear();
+    QTimer tick;
+    tick.setSingleShot(true);
+    bool ticked = false;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ticked = true; });
+    tick.start(600);
+    while (!ticked)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(slips->Zhxfe()->text(), "100.00");
+    FlexGrid* grid = slips->CyylQd();
+    ASSERT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(grid->TextMatrix(2, 10), "100.00");
+    EXPECT_EQ(grid->TextMatrix(2, 12), "收银员");
+    EXPECT_EQ(stored(kFolio, "房间号"), (QStringList{"306", "306"}));
+    ASSERT_EQ(login.log().size(), 2);
+    EXPECT_EQ(login.log().at(0).content, "签单记账增加操作");
+    EXPECT_EQ(login.log().at(0).remark, "酒水,酒吧,66.60");
+    EXPECT_EQ(slips->Control<QLineEdit>("Xfje")->text(), "");
+
+    openFee();
+    fee->Jzh()->setEditText(kFolio);
+    FlexGrid* catering = fee->CyylQd();
+    ASSERT_EQ(catering->Rows(), 3);
+    EXPECT_EQ(catering->TextMatrix(1, 9), "66.60");
+    EXPECT_EQ(catering->TextMatrix(2, 9), "33.40");
+    EXPECT_EQ(catering->TextMatrix(2, 1), "小吃");
+}
+
+TEST_F(SlipsE2E, AClosedFolioAndAnUnusedNumberAreRefused)
+{
+    ASSERT_TRUE(folios::FolioRegister(client.api).DelJzh(kNobodyPays));
+    open();
+    const QString journal = ChargeJournalDb(ChargeItemName(ChargeKind::Catering), clock.today());
+    for (const QString& folio : {kNobodyPays, QStringLiteral("270101000000")}) {
+        slips->Jzh()->setEditText(folio);
+        sink.calls.clear();
+        slips->Krxm()->setText(QStringLiteral("赵强"));
+        slip(QStringLiteral("酒水"), QStringLiteral("10"));
+        ASSERT_EQ(sink.messageTexts(), QStringList{"结账号已结清或不存在"}) << folio.toStdString();
+        EXPECT_EQ(sink.calls.at(0).title, "缺少必须输入的项目");
+        EXPECT_TRUE(stored(folio, "金额").isEmpty());
+    }
+    EXPECT_NE(ReadChecked(client.api, journal, ChargeItemName(ChargeKind::Catering), "1").outcome,
+              ReadOutcome::Found);
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(SlipsE2E, DeleteTakesTheNewestSlipAfterASort)
+{
+    open();
+    slips->Jzh()->setEditText(kFolio);
+    slip(QStringLiteral("酒水"), QStringLiteral("30"));
+    slip(QStringLiteral("小吃"), QStringLiteral("10"));
+    slip(QStringLiteral("果盘"), QStringLiteral("20"));
+    login.clearLog();
+    FlexGrid* grid = slips->CyylQd();
+    // Sorted by 金额 (10, 20, 30): the newest slip is no longer last.
+    grid->SetCol(9);
+    grid->SetRow(1);
+    grid->SetRowSel(grid->Rows() - 1);
+    grid->Sort(1);
+    ASSERT_EQ(rowOf(grid, "3"), 2);
+
+    grid->SetRow(rowOf(grid, "1"));
+    slips->XfDel_Click();
+    EXPECT_EQ(grid->Rows(), 4);
+    EXPECT_TRUE(sink.calls.isEmpty());
+
+    CurrentSession().userName = QStringLiteral("夜班");
+    grid->SetRow(2);
+    slips->XfDel_Click();
+    ASSERT_EQ(sink.messageTexts(), QStringList{"只能删除本人输入的记录，并且必须从最后一行开始删除！"});
+    EXPECT_EQ(sink.calls.at(0).title, "禁止");
+    sink.calls.clear();
+
+    CurrentSession().userName = QStringLiteral("收银员");
+    slips->Control<QLineEdit>("Xfje")->setText(QStringLiteral("999"));
+    slips->XfDel_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(rowOf(grid, "3"), -1);
+    EXPECT_EQ(slips->Control<QLineEdit>("Xfje")->text(), "20.00");
+    EXPECT_EQ(slips->Control<QComboBox>("Cymc")->currentText(), "果盘");
+    EXPECT_EQ(slips->Zhxfe()->text(), "40.00");
+    EXPECT_EQ(stored(kFolio, "金额"), (QStringList{"30.00", "10.00"}));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, "签单记账删除操作");
+    EXPECT_EQ(login.log().at(0).remark, "果盘,酒吧,20.00");
+}
+
+TEST_F(SlipsE2E, TheListPrintIsTitledByTheFolioAndTheWindow)
+{
+    open();
+    slips->Jzh()->setEditText(kFolio);
+    slip(QStringLiteral("酒水"), QStringLiteral("30"));
+    slip(QStringLiteral("小吃"), QStringLiteral("10"));
+    slips->CyylQd()->SetRow(1);
+    slips->CyylQd()->SetRowSel(1);
+    slips->CyylQd()->SetColSel(slips->CyylQd()->Col());
+    login.clearLog();
+    QString title;
+    int rows = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
+            return;
+        title = CmnGrd::Instance().windowTitle();
+        rows = CmnGrd::Instance().Grd()->Rows();
+        CmnGrd::Instance().close();
+        poll.stop();
+    });
+    poll.start();
+    slips->XfPrint_Click();
+    poll.stop();
+    const QString expected = "结账号：" + kFolio + "的客人记账号综合消费服务签单记账清单";
+    EXPECT_EQ(title, expected);
+    EXPECT_EQ(rows, 3);
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, "消费签单打印操作");
+    EXPECT_EQ(login.log().at(0).remark, expected);
+}
+
+namespace {
+
+class BalanceListE2E : public SlipsE2E {
+protected:
+    void SetUp() override
+    {
+        SlipsE2E::SetUp();
+        if (HasFatalFailure())
+            return;
+        registerFolio(kThird, "<基本信息><客人姓名>孙丽</客人姓名><付费客人>1</付费客人></基本信息>");
+        ChargeLedger ledger(client.api, login, clock);
+        // kFolio: received 50, room fee 100 → -50.00; kNobodyPays: nothing
+        // → 0.00; kThird: credit 200, catering 50 and telephone 30 → 120.00.
+        const auto post = [&](const QString& folio, ChargeKind kind, const QString& text) {
+            ASSERT_EQ(ledger.SaveBills(folio, int(kind), text).code(), 0);
+        };
+        post(kFolio, ChargeKind::Deposit, "<实收金额>50.00</实收金额>");
+        post(kFolio, ChargeKind::RoomFee, "<金额>60.00</金额>");
+        post(kFolio, ChargeKind::RoomFee, "<金额>40.00</金额>");
+        post(kThird, ChargeKind::Deposit, "<信用金额>200.00</信用金额>");
+        post(kThird, ChargeKind::Catering, "<金额>50.00</金额>");
+        post(kThird, ChargeKind::Telephone, "<金额>30.00</金额>");
+    }
+
+    // Runs the list; once it shows modally, its rows are kept and the row
+    // of the folio picked (none: closed).
+    struct Shown {
+        QString title;
+        QList<QStringList> rows;
+    };
+    Shown run(ProtocolApi& api, const QString& limit, const QString& pick = QString(),
+              const std::function<void()>& meanwhile = nullptr)
+    {
+        sink.inputs = {limit};
+        Shown shown;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (meanwhile)
+                meanwhile();
+            if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
+                return;
+            CmnGrd& list = CmnGrd::Instance();
+            if (list.GrdView()->Rows() < list.Grd()->Rows())
+                return;  // the view is still to be built
+            shown.title = list.windowTitle();
+            QList<QStringList> rows = list.Grd()->Matrix().Texts();
+            rows.removeFirst();
+            shown.rows = rows;
+            poll.stop();
+            int row = -1;
+            for (int r = 1; r < list.GrdView()->Rows(); ++r)
+                if (!pick.isEmpty() && list.GrdView()->TextMatrix(r, 0) == pick)
+                    row = r;
+            if (row > 0) {
+                list.GrdView()->SetRow(row);
+                list.GrdView_DblClick();
+            } else {
+                list.close();
+            }
+        });
+        poll.start();
+        Yecy_cmd_Click(api, *fee);
+        poll.stop();
+        return shown;
+    }
+    static QStringList Folios(const Shown& shown)
+    {
+        QStringList folios;
+        for (const QStringList& row : shown.rows)
+            folios.append(row.value(0));
+        return folios;
+    }
+};
+
+}  // namespace
+
+TEST_F(BalanceListE2E, TheLimitKeepsTheFoliosAtOrBelowItAndEachCellIsAKindsSum)
+{
+    openFee();
+    const Shown limited = run(client.api, QStringLiteral("0"));
+    EXPECT_EQ(limited.title, "信用额小于0.00记账号费用金额清单（2027-03-09）");
+    QStringList folios = Folios(limited);
+    folios.sort();
+    EXPECT_EQ(folios, (QStringList{kFolio, kNobodyPays}));
+
+    const Shown all = run(client.api, QString());
+    EXPECT_EQ(all.title, "记账号费用金额清单（2027-03-09）");
+    ASSERT_EQ(all.rows.size(), 3);
+    for (const QStringList& row : all.rows) {
+        ASSERT_EQ(row.size(), 13);
+        if (row.at(0) == kFolio) {
+            EXPECT_EQ(row.at(4), "100.00");  // 房费类
+            EXPECT_EQ(row.at(7), "");        // 电话费: none
+            EXPECT_EQ(row.at(9), "100.00");
+            EXPECT_EQ(row.at(11), "50.00");
+            EXPECT_EQ(row.at(12), "-50.00");
+            EXPECT_EQ(row.at(1), "306");
+            EXPECT_EQ(row.at(2), "王芳");
+        } else if (row.at(0) == kThird) {
+            EXPECT_EQ(row.at(5), "50.00");
+            EXPECT_EQ(row.at(7), "30.00");
+            EXPECT_EQ(row.at(10), "200.00");
+            EXPECT_EQ(row.at(12), "120.00");
+        } else {
+            EXPECT_EQ(row.at(9), "0.00");
+            EXPECT_EQ(row.at(12), "0.00");
+            EXPECT_EQ(row.at(4), "");
+        }
+    }
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(BalanceListE2E, TheFeeWindowKeepsItsFolioAndAPickOpensIt)
+{
+    openFee();
+    fee->Jzh()->setEditText(kFolio);
+    fee->show();
+    QStringList seen;
+    run(client.api, QString(), kThird, [&] { seen.append(fee->Account().folio()); });
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.filter(kFolio).size(), seen.size());
+    EXPECT_EQ(fee->Account().folio(), kThird);
+    EXPECT_EQ(fee->Jzh()->currentText(), kThird);
+    EXPECT_TRUE(fee->isVisible());
+}
+
+TEST_F(BalanceListE2E, AFolioThatCannotBeReadIsListedAsSuch)
+{
+    FailingReadsApi failing(client.api);
+    failing.database = FolioChargeDb(kThird);
+    openFee();
+    for (const QString& limit : {QStringLiteral("-100000"), QString()}) {
+        const Shown shown = run(failing, limit);
+        bool found = false;
+        for (const QStringList& row : shown.rows) {
+            if (row.at(0) != kThird)
+                continue;
+            found = true;
+            EXPECT_EQ(row.at(12), "读取失败");
+        }
+        EXPECT_TRUE(found) << limit.toStdString();
+    }
+}
+
+TEST_F(BalanceListE2E, ASecondRunDuringTheFillIsRefused)
+{
+    openFee();
+    bool called = false;
+    const Shown shown = run(client.api, QString(), QString(), [&] {
+        // Once, while the list fills.
+        if (!called && CmnGrd::Loaded() && CmnGrd::Instance().isVisible()) {
+            called = true;
+            Yecy_cmd_Click(client.api, *fee);
+        }
+    });
+    EXPECT_TRUE(called);
+    EXPECT_EQ(shown.rows.size(), 3);
+    // One input box: the second run asked nothing.
+    EXPECT_EQ(sink.of(tavo::ui::RecordingMessageSink::Kind::Input).size(), 1);
+}
+
+TEST_F(BalanceListE2E, ClosingTheListDuringTheFillKeepsTheRowsReadSoFar)
+{
+    openFee();
+    bool closed = false;
+    const Shown shown = run(client.api, QString(), QString(), [&] {
+        if (closed || !CmnGrd::Loaded() || QApplication::activeModalWidget() == &CmnGrd::Instance())
+            return;
+        CmnGrd& list = CmnGrd::Instance();
+        if (list.isVisible() && list.Grd()->Rows() >= 2) {
+            closed = true;
+            list.close();
+        }
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_GE(shown.rows.size(), 1);
+    EXPECT_LT(shown.rows.size(), 3);
+}
+
+TEST_F(BalanceListE2E, AnEmptyRegisterShowsNothing)
+{
+    openFee();
+    for (const QString& folio : {kFolio, kNobodyPays, kThird})
+        ASSERT_TRUE(folios::FolioRegister(client.api).DelJzh(folio));
+    Yecy_cmd_Click(client.api, *fee);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_TRUE(!CmnGrd::Loaded() || !CmnGrd::Instance().isVisible());
+}
