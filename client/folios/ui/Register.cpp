@@ -5,6 +5,7 @@
 #include "client/folios/ui/FyxxFrm.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/folios/ui/Jzhfrm.h"
+#include "client/folios/ui/JztfFrm.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/shell/WindowRegistry.h"
@@ -43,6 +44,12 @@ void RegisterFolios(WindowRegistry& windows, ProtocolTreeStore& serverTree)
                            [&serverTree](QWidget* owner) { return new Jzhfrm(serverTree, owner); });
     static FeeWindowLauncher launcher;
     SetChargesLauncher(&launcher);
+    windows.registerWindow(QStringLiteral("JztfFrm"), [](QWidget* owner) {
+        auto* window = new JztfFrm(owner);
+        // Each opening lists the open folios afresh.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
 }
 
 }  // namespace hostra
