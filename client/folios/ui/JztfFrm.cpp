@@ -16,6 +16,7 @@
 #include "client/folios/rules/RoomFeeLine.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/folios/ui/Jzhfrm.h"
+#include "client/folios/ui/QrtfFrm.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/PriceTable.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
@@ -175,6 +176,7 @@ JztfFrm::JztfFrm(ProtocolApi& api, LoginState& login, tavo::TreeStore& store, QW
     connect(m_djCmd, &QAbstractButton::clicked, this, &JztfFrm::DjCmd_Click);
     connect(m_fyCmd, &QAbstractButton::clicked, this, &JztfFrm::FyCmd_Click);
     connect(m_jgbCmd, &QAbstractButton::clicked, this, &JztfFrm::JgbCmd_Click);
+    connect(m_qrCmd, &QAbstractButton::clicked, this, &JztfFrm::QrCmd_Click);
     connect(m_timer1, &QTimer::timeout, this, &JztfFrm::Timer1_Timer);
     connect(m_jzdxqd, &FlexGrid::EnterCell, this, &JztfFrm::KeepFeeColumn);
     connect(m_jzdxqd, &FlexGrid::RowColChange, this, &JztfFrm::KeepFeeColumn);
@@ -431,6 +433,138 @@ PostingResult JztfFrm::SaveRoomFeeLine(int row)
     ChargeLedger ledger(m_api, m_login);
     return folios::SaveRoomFeeLine(ledger, m_folio, m_jzdxqd->Matrix().RowTexts(row), m_jbdw->text(),
                                    m_jsr->text());
+}
+
+void JztfFrm::QrCmd_Click()
+{
+    // One settlement per click, whatever reaches the button meanwhile.
+    if (m_busy)
+        return;
+    const QPointer<JztfFrm> self(this);
+    const QString folio = m_folio;
+    const QList<QStringList> rows = GridRows();
+    CheckoutProgress& progress = m_progress[folio];
+    // A settlement stopped by a failed write resumes with its payment.
+    const bool resuming = progress.payment.has_value() || progress.started();
+    const CheckoutCheck check = CheckCheckoutRows(rows, m_listingComplete);
+    switch (check.outcome) {
+    case CheckoutCheck::Outcome::FeeMissing:
+        m_jzdxqd->SetRow(check.row);
+        tavo::ui::Messages().showMessage(kFeeMissingMessage, kCheckTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+        return;
+    case CheckoutCheck::Outcome::NothingTicked:
+        tavo::ui::Messages().showMessage(kNothingTickedMessage, kCheckTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+        return;
+    case CheckoutCheck::Outcome::ListingIncomplete:
+        tavo::ui::Messages().showMessage(kListingIncompleteMessage, kCheckTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+        return;
+    case CheckoutCheck::Outcome::Ready:
+        break;
+    }
+    SetBusy(true);
+    if (!resuming) {
+        if (check.partial) {
+            const tavo::ui::MsgAnswer answer = tavo::ui::Messages().showMessage(
+                kPartialQuestion, kPartialTitle, tavo::ui::MsgButtons::YesNo, tavo::ui::MsgIcon::None, this);
+            if (!self)
+                return;
+            if (answer != tavo::ui::MsgAnswer::Yes) {
+                SetBusy(false);
+                return;
+            }
+        } else {
+            // The due from the account as it stands now: charges posted
+            // meanwhile are paid too.
+            FolioAccount account(m_api);
+            account.load(folio);
+            if (!self)
+                return;
+            m_account = account;
+            m_accountLoaded = true;
+            Timer1_Timer();
+            const CheckoutTotals totals = SumTickedRows(rows);
+            const std::optional<tavo::Money> owed =
+                totals.roomFees ? totals.roomFees->plus(account.charges()) : std::nullopt;
+            const std::optional<tavo::Money> due = owed ? owed->minus(account.received()) : std::nullopt;
+            if (!account.complete() || !due) {
+                tavo::ui::Messages().showMessage(kIncompleteDue, kCheckTitle, tavo::ui::MsgButtons::Ok,
+                                                 tavo::ui::MsgIcon::None, this);
+                if (self)
+                    SetBusy(false);
+                return;
+            }
+            // A new dialog for every settlement: nothing of a cancelled one
+            // reaches the next.
+            std::optional<CheckoutPayment> payment;
+            {
+                QrtfFrm dialog(m_api, this);
+                dialog.Prepare(folio + QStringLiteral(" 结账退房"), due->toString());
+                payment = dialog.TakePayment();
+            }
+            if (!self)
+                return;
+            if (!payment) {
+                SetBusy(false);
+                return;
+            }
+            progress = CheckoutProgress{};
+            progress.payment = payment;
+        }
+    }
+    SetOperator();
+    CheckoutInput input;
+    input.folio = folio;
+    input.rows = rows;
+    input.listingComplete = m_listingComplete;
+    input.guest = m_krxm->text();
+    input.afterUseStatus = m_yhft->currentText();
+    // The log names the amounts as they stood before the settlement.
+    input.charges = m_zhxfe->text();
+    input.received = m_zssje->text();
+    input.roomFees = m_jzff->text();
+    const bool full = progress.payment.has_value();
+    const CheckoutOutcome outcome =
+        CheckoutCommit(m_api, m_login).Run(input, progress, m_jbdw->text(), m_jsr->text());
+    if (!self)
+        return;
+    if (!outcome.finished) {
+        SetBusy(false);
+        return;
+    }
+    m_progress.remove(folio);
+    // The settled rows leave the grid, which keeps one data row.
+    for (int r = m_jzdxqd->Rows() - 1; r >= 1; --r) {
+        if (m_jzdxqd->TextMatrix(r, kTickCol).isEmpty())
+            continue;
+        if (m_jzdxqd->Rows() > 2) {
+            m_jzdxqd->Matrix().DeleteRowKeeping(r, -1);
+        } else {
+            for (int c = 0; c < m_jzdxqd->Cols(); ++c)
+                m_jzdxqd->SetTextMatrix(r, c, QString());
+            m_jzdxqd->SetCellBackColor(r, kTickCol, QColor());
+        }
+    }
+    if (full) {
+        const int index = m_jzh->findText(folio);
+        if (index >= 0) {
+            const bool blocked = m_jzh->blockSignals(true);
+            m_jzh->removeItem(index);
+            m_jzh->setEditText(QString());
+            m_jzh->blockSignals(blocked);
+        }
+    } else {
+        // What the folio still owes, with the room fees just posted.
+        FolioAccount account(m_api);
+        account.load(folio);
+        if (!self)
+            return;
+        m_account = account;
+    }
+    SetBusy(false);
+    Timer1_Timer();
 }
 
 void JztfFrm::Timer1_Timer()

@@ -7,15 +7,17 @@
 // The folio's charges and receipts come from a FolioAccount the window loads
 // with the folio; while that load or the room listing could not read
 // everything the window shows so in place of the amount due and the folio
-// must not be settled. While it loads or computes the window is busy: its
-// buttons do nothing and it refuses to close.
+// must not be settled. While it loads, computes or settles the window is
+// busy: its buttons do nothing and it refuses to close.
 #pragma once
 
+#include "client/folios/rules/CheckoutCommit.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/RoomFeeRules.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -97,6 +99,10 @@ public:
     // Posts the row's fee to the folio listed, handled by the operator
     // logged in now; a row outside the data rows posts nothing.
     folios::PostingResult SaveRoomFeeLine(int row);
+    // Settles the ticked rows: all of them with the payment taken in the
+    // payment dialog, some of them (when the operator agrees) without. A
+    // settlement stopped by a failed write is resumed by the next click.
+    void QrCmd_Click();
     // The totals of the ticked rows and what the folio owes.
     void Timer1_Timer();
 
@@ -150,6 +156,8 @@ private:
     bool m_listingComplete = false;
     folios::FolioAccount m_account;
     bool m_accountLoaded = false;
+    // What the settlements stopped by a failed write had written, by folio.
+    QHash<QString, folios::CheckoutProgress> m_progress;
 };
 
 }  // namespace hostra
