@@ -7,6 +7,7 @@
 #include "client/folios/ui/FyxxFrm.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/folios/ui/Jzhfrm.h"
+#include "client/folios/ui/JztfFrm.h"
 #include "client/folios/ui/QdjzFrm.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
@@ -49,6 +50,12 @@ void RegisterFolios(WindowRegistry& windows, ProtocolTreeStore& serverTree)
     windows.registerAction(QStringLiteral("Yecy_cmd_Click"), [](QWidget*) { Yecy_cmd_Click(); });
     static FeeWindowLauncher launcher;
     SetChargesLauncher(&launcher);
+    windows.registerWindow(QStringLiteral("JztfFrm"), [](QWidget* owner) {
+        auto* window = new JztfFrm(owner);
+        // Each opening lists the open folios afresh.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
 }
 
 }  // namespace hostra

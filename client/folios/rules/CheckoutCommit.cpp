@@ -1,0 +1,365 @@
+#include "client/folios/rules/CheckoutCommit.h"
+
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/GuestHistory.h"
+#include "client/folios/rules/RoomFeeLine.h"
+#include "client/folios/rules/RoomFeeRules.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/ui/MessageSink.h"
+
+#include <algorithm>
+
+namespace hostra::folios {
+
+namespace {
+
+using tavo::GetTagValue;
+using tavo::ClientTag::SetTagValue;
+
+constexpr int kGuestSlots = 10;
+const QString kFolioTag = QStringLiteral("结账号");
+const QString kNameTag = QStringLiteral("客人姓名");
+const QString kDoneTitle = QStringLiteral("处理完成");
+const QString kFailureTitle = QStringLiteral("意外失误");
+const QString kGroupUnitEntry = QStringLiteral("团队结算信息");
+
+QString SlotTag(int slot) { return QStringLiteral("客人%1").arg(slot, 2, 10, QLatin1Char('0')); }
+
+bool IsSlotTag(const QString& tag)
+{
+    for (int slot = 1; slot <= kGuestSlots; ++slot)
+        if (tag == SlotTag(slot))
+            return true;
+    return false;
+}
+
+bool OfFolio(const QString& block, const QString& folio)
+{
+    return !block.isEmpty() && tavo::TrimBlanks(GetTagValue(block, kFolioTag)) == folio;
+}
+
+// The departing guest's block: the check-out's fee, date and time set (an
+// empty cell removes its element).
+QString Departed(QString block, const QStringList& row)
+{
+    const QStringList& captions = CheckoutCaptions();
+    for (const int col : {int(kFeeCol), int(kCheckoutDateCol), int(kCheckoutTimeCol)})
+        block = SetTagValue(block, captions.at(col), row.value(col));
+    return block;
+}
+
+QString Amount(const std::optional<tavo::Money>& money) { return money.value_or(tavo::Money()).toString(); }
+
+QString FeeLineName(const QStringList& row)
+{
+    return row.value(kRoomCol) + QStringLiteral("房间") + row.value(kGuestCol) + QStringLiteral("的结账房费");
+}
+
+}  // namespace
+
+CheckoutCheck CheckCheckoutRows(const QList<QStringList>& rows, bool listingComplete)
+{
+    CheckoutCheck check;
+    int ticked = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (!IsTicked(rows.at(r)))
+            continue;
+        ++ticked;
+        // A fee that does not evaluate is as unknown as an empty one.
+        const QString fee = rows.at(r).value(kFeeCol);
+        if (tavo::TrimBlanks(fee).isEmpty() || !FeeValue(fee)) {
+            check.outcome = CheckoutCheck::Outcome::FeeMissing;
+            check.row = r + 1;
+            return check;
+        }
+    }
+    if (ticked == 0) {
+        check.outcome = CheckoutCheck::Outcome::NothingTicked;
+        return check;
+    }
+    if (!listingComplete) {
+        check.outcome = CheckoutCheck::Outcome::ListingIncomplete;
+        return check;
+    }
+    check.partial = ticked < rows.size();
+    return check;
+}
+
+QString RowId(const QStringList& row)
+{
+    return row.value(kRoomCol) + QLatin1Char('|') + row.value(kSlotCol) + QLatin1Char('|') + row.value(kGuestCol);
+}
+
+CheckoutCommit::CheckoutCommit(ProtocolApi& api, LoginState& login, ClockService& clock, JournalBacklog& backlog)
+    : m_api(api), m_login(login), m_clock(clock), m_backlog(backlog)
+{
+}
+
+QString CheckoutCommit::SettlementRecord(const CheckoutPayment& payment, const QString& guest, const QString& date,
+                                         const QString& time, const QString& dept, const QString& handler)
+{
+    const QList<QPair<QString, QString>> elements{
+        {QStringLiteral("客人"), guest},
+        {QStringLiteral("日期"), date},
+        {QStringLiteral("时间"), time},
+        {QStringLiteral("支付方式"), payment.method},
+        {QStringLiteral("应收金额"), payment.dueText},
+        {QStringLiteral("折扣金额"), payment.discountText},
+        {QStringLiteral("实收金额"), payment.received.toString()},
+        {QStringLiteral("找赎金额"), payment.change.toString()},
+        {QStringLiteral("备注"), payment.remark},
+        {QStringLiteral("经办单位"), dept},
+        {QStringLiteral("经办人"), handler}};
+    QString record;
+    for (const auto& [tag, value] : elements)
+        record = SetTagValue(record, tag, value);
+    return record;
+}
+
+QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPayment& payment, const QString& guest,
+                                                            const QString& date, const QString& time,
+                                                            const QString& dept, const QString& handler)
+{
+    // What the folio is paid is the due less the discount; the discount is
+    // credited, so the folio's balance ends where its credit stood.
+    const QString paid = Amount(payment.due.minus(payment.discount));
+    const QString discount = payment.discount.toString();
+    const auto deposit = [&](const QString& name, const QString& amountTag, const QString& amount) {
+        return Entry{name, int(ChargeKind::Deposit),
+                     BuildChargeRecord(ChargeKind::Deposit, {{QStringLiteral("信用保证种类"), name},
+                                                             {QStringLiteral("支付方式"), payment.method},
+                                                             {QStringLiteral("客人"), guest},
+                                                             {QStringLiteral("日期"), date},
+                                                             {QStringLiteral("时间"), time},
+                                                             {amountTag, amount},
+                                                             {QStringLiteral("备注"), payment.remark},
+                                                             {QStringLiteral("经办单位"), dept},
+                                                             {QStringLiteral("经办人"), handler}})};
+    };
+    const QString credit = QStringLiteral("信用金额");
+    if (!payment.isGroup())
+        return {deposit(QStringLiteral("结账实收"), QStringLiteral("实收金额"), paid),
+                deposit(QStringLiteral("结账折扣"), credit, discount)};
+    return {deposit(QStringLiteral("团队结算"), credit, paid), deposit(QStringLiteral("团队折扣"), credit, discount),
+            Entry{kGroupUnitEntry, int(ChargeKind::Group),
+                  BuildChargeRecord(ChargeKind::Group, {{QStringLiteral("团队编号"), payment.groupNumber},
+                                                        {QStringLiteral("单位名称"), payment.remark},
+                                                        {QStringLiteral("客人"), guest},
+                                                        {QStringLiteral("日期"), date},
+                                                        {QStringLiteral("时间"), time},
+                                                        {QStringLiteral("金额"), paid},
+                                                        {QStringLiteral("备注"), payment.remark},
+                                                        {QStringLiteral("经办单位"), dept},
+                                                        {QStringLiteral("经办人"), handler}})}};
+}
+
+CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                                    const QString& handler)
+{
+    CheckoutOutcome outcome;
+    progress.folio = input.folio;
+    const bool full = progress.payment.has_value();
+    if (progress.date.isEmpty()) {
+        const QDateTime now = m_clock.now();
+        progress.date = now.toString(QStringLiteral("yyyy-MM-dd"));
+        progress.time = now.toString(QStringLiteral("HH:mm:ss"));
+    }
+    if (!postFolioWrites(input, progress, dept, handler))
+        return outcome;
+
+    GuestHistory history(m_api, m_login);
+    for (const QStringList& row : input.rows) {
+        if (!IsTicked(row))
+            continue;
+        const QString name = row.value(kGuestCol);
+        const QString kind = row.value(kIdKindCol);
+        const QString id = row.value(kIdNumberCol);
+        if (!name.isEmpty() && !kind.isEmpty() && !id.isEmpty())
+            history.UpdateKrLsRec(name, kind, id, row.value(kCheckoutDateCol), input.folio);
+    }
+    releaseGuests(input, full, outcome);
+    if (full)
+        FolioRegister(m_api, m_login, m_clock).DelJzh(input.folio);
+
+    const QString content = input.folio + (full ? QStringLiteral(" 结账退房") : QStringLiteral(" 退房"));
+    const QString remark = full ? QStringLiteral("费用:") + input.charges + QStringLiteral(",") + input.received +
+                                      QStringLiteral(",") + input.roomFees + QStringLiteral(", 实收:")
+                                : QStringLiteral("房费:") + input.roomFees;
+    m_login.SaveLogRec(content, remark);
+
+    if (!outcome.skippedRooms.isEmpty())
+        tavo::ui::Messages().showMessage(QStringLiteral("以下房间的入住数据读取失败，其客人没有退房，请检查：") +
+                                             outcome.skippedRooms.join(QStringLiteral(",")),
+                                         QStringLiteral("注意"));
+    outcome.finished = true;
+    progress = CheckoutProgress{};
+    return outcome;
+}
+
+bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                                     const QString& handler)
+{
+    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog);
+    bool journalGap = false;
+    if (progress.payment) {
+        const CheckoutPayment& payment = *progress.payment;
+        if (!progress.settlementRecord) {
+            const QString record = SettlementRecord(payment, input.guest, progress.date, progress.time, dept, handler);
+            if (FolioRegister(m_api, m_login, m_clock).SaveJzhJzRec(input.folio, record).isEmpty()) {
+                stopped(kSettlementItem, progress, input);
+                return false;
+            }
+            progress.settlementRecord = true;
+        }
+        const QList<Entry> entries = PaymentEntries(payment, input.guest, progress.date, progress.time, dept, handler);
+        bool postedNow = false;
+        for (int i = 0; i < entries.size(); ++i) {
+            const Entry& entry = entries.at(i);
+            if (!progress.entries.contains(entry.name)) {
+                const PostingResult result = ledger.SaveBills(input.folio, entry.kind, entry.text);
+                if (!result.folioWritten) {
+                    stopped(entry.name, progress, input);
+                    return false;
+                }
+                progress.entries.insert(entry.name);
+                journalGap = journalGap || result.journalMissing();
+                postedNow = true;
+            }
+            if (postedNow && i == 1)
+                tavo::ui::Messages().showMessage(QStringLiteral("账务已经结清"), kDoneTitle);
+            if (postedNow && i == 2)
+                tavo::ui::Messages().showMessage(QStringLiteral("团队账务已经保存"), kDoneTitle);
+        }
+    }
+    for (const QStringList& row : input.rows) {
+        const std::optional<tavo::Money> fee = FeeValue(row.value(kFeeCol));
+        if (!IsTicked(row) || !fee || fee->isZero() || progress.feeLines.contains(RowId(row)))
+            continue;
+        const PostingResult result = SaveRoomFeeLine(ledger, input.folio, row, dept, handler);
+        if (!result.folioWritten) {
+            stopped(FeeLineName(row), progress, input);
+            return false;
+        }
+        progress.feeLines.insert(RowId(row));
+    }
+    if (journalGap)
+        tavo::ui::Messages().showMessage(kJournalMissingMessage, kFailureTitle);
+    return true;
+}
+
+void CheckoutCommit::stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input)
+{
+    QStringList done;
+    if (progress.settlementRecord)
+        done.append(kSettlementItem);
+    if (progress.payment) {
+        for (const Entry& entry : PaymentEntries(*progress.payment, {}, {}, {}, {}, {}))
+            if (progress.entries.contains(entry.name))
+                done.append(entry.name);
+    }
+    for (const QStringList& row : input.rows)
+        if (progress.feeLines.contains(RowId(row)))
+            done.append(FeeLineName(row));
+    tavo::ui::Messages().showMessage(
+        QStringLiteral("结账没有完成：") + failed + QStringLiteral("保存失败，客人没有退房。已经保存：") +
+            (done.isEmpty() ? QStringLiteral("无") : done.join(QStringLiteral("、"))) +
+            QStringLiteral("。再按确认时只补存其余项目。"),
+        kFailureTitle);
+}
+
+void CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, CheckoutOutcome& outcome)
+{
+    RoomStayService stays(m_api, m_login);
+    FolioRegister folioRegister(m_api, m_login, m_clock);
+    GuestHistory history(m_api, m_login);
+    const QString& folio = input.folio;
+    for (const QStringList& row : input.rows) {
+        const QString room = row.value(kRoomCol);
+        if (!IsTicked(row) || room.isEmpty())
+            continue;
+        const CheckedRead stayRead = stays.ReadStay(room);
+        const CheckedRead roomRead = stays.ReadRoom(room);
+        if (stayRead.outcome == ReadOutcome::Failed || roomRead.outcome == ReadOutcome::Failed) {
+            // Nothing is known of the room: its guests stay where they are.
+            if (!outcome.skippedRooms.contains(room))
+                outcome.skippedRooms.append(room);
+            continue;
+        }
+        const QString stay = stayRead.outcome == ReadOutcome::Found ? stayRead.value : QString();
+        const bool roomKnown = roomRead.outcome == ReadOutcome::Found && !roomRead.value.isEmpty();
+        QString roomRecord = roomKnown ? roomRead.value : QString();
+
+        // The guest the row was listed for: its slot, else the folio's guest
+        // of that name (the stay may have changed since the listing).
+        QString slot = row.value(kSlotCol);
+        if (!IsSlotTag(slot) || !OfFolio(GetTagValue(stay, slot), folio)) {
+            slot.clear();
+            for (int s = 1; s <= kGuestSlots && slot.isEmpty(); ++s) {
+                const QString block = GetTagValue(stay, SlotTag(s));
+                if (OfFolio(block, folio) && GetTagValue(block, kNameTag) == row.value(kGuestCol))
+                    slot = SlotTag(s);
+            }
+        }
+        const QString listed = slot.isEmpty() ? QString() : GetTagValue(stay, slot);
+        const bool bedRow = (!listed.isEmpty() && IsPerGuestRoom(listed)) || tavo::Val(row.value(kSharedCol)) != 0;
+
+        if (bedRow) {
+            if (!listed.isEmpty()) {
+                const QString block = Departed(listed, row);
+                folioRegister.SaveRmLsToJzh(folio, room, SetTagValue(QString(), slot, block));
+                history.SaveDtldKrQd(block);
+                stays.SaveRmRec(room, SetTagValue(stay, slot, QString()));
+                if (roomKnown) {
+                    const int left = std::max(0, int(tavo::Val(GetTagValue(roomRecord, kRoomGuestsTag))) - 1);
+                    if (left == 0)
+                        roomRecord = SetTagValue(roomRecord, kRoomStatusTag, input.afterUseStatus);
+                    roomRecord = SetTagValue(roomRecord, kRoomGuestsTag, QString::number(left));
+                    stays.SaveRmJbRec(room, roomRecord);
+                }
+            }
+            if (!full)
+                folioRegister.DelKrFromJzh(folio, room, row.value(kBedCol));
+            continue;
+        }
+
+        // A room row: every guest of the folio leaves, the others stay.
+        QString stayHistory = stay;
+        QString remaining = stay;
+        int released = 0;
+        for (int s = 1; s <= kGuestSlots; ++s) {
+            const QString tag = SlotTag(s);
+            const QString guest = GetTagValue(stay, tag);
+            if (!OfFolio(guest, folio))
+                continue;
+            const QString block = Departed(guest, row);
+            stayHistory = SetTagValue(stayHistory, tag, block);
+            history.SaveDtldKrQd(block);
+            remaining = SetTagValue(remaining, tag, QString());
+            ++released;
+        }
+        folioRegister.SaveRmLsToJzh(folio, room, stayHistory);
+        if (!StayHasGuest(remaining)) {
+            stays.SaveRmRec(room, QString());
+            if (roomKnown) {
+                stays.SaveRmJbRec(room, SetTagValue(roomRecord, kRoomGuestsTag, QString()));
+                SetKfft(m_api, room, input.afterUseStatus);
+            }
+        } else if (released > 0) {
+            stays.SaveRmRec(room, remaining);
+            if (roomKnown) {
+                const int left = std::max(0, int(tavo::Val(GetTagValue(roomRecord, kRoomGuestsTag))) - released);
+                stays.SaveRmJbRec(room, SetTagValue(roomRecord, kRoomGuestsTag, QString::number(left)));
+            }
+        }
+        if (!full)
+            folioRegister.DelRmFromJzh(folio, room);
+    }
+}
+
+}  // namespace hostra::folios

@@ -1,0 +1,126 @@
+// The settlement of a check-out: the ticked rows of the check-out list are
+// settled, with the payment taken for a full settlement. In order: the
+// settlement record and the payment entries (full only), the room-fee lines,
+// then the guest history, the guests out of their rooms with the departures
+// and the stay history, the rooms' occupants and status, and the register
+// (the settled beds and rooms out of the folio, or the folio closed).
+//
+// The folio writes come first, and one that fails stops the settlement
+// before any guest leaves: the progress records what went through, and the
+// next run for the folio makes only the missing writes, with the same
+// payment. A journal copy that could not be written is kept by the ledger
+// and reported; it does not stop the settlement.
+#pragma once
+
+#include "client/core/ClockService.h"
+#include "client/core/ProtocolApi.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "shared/text/Money.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace hostra::folios {
+
+inline const QString kFeeMissingMessage = QStringLiteral("某个或某些房间的结账房价还没有确定,费用无法结清!");
+inline const QString kNothingTickedMessage = QStringLiteral("没有任何房间或床位要结账!?");
+inline const QString kCheckTitle = QStringLiteral("请正确操作");
+inline const QString kPartialQuestion = QStringLiteral("只结清部分房间床位,保留其余账务,以后处理?");
+inline const QString kPartialTitle = QStringLiteral("请确认");
+inline const QString kListingIncompleteMessage =
+    QStringLiteral("房间数据读取不完整，请重新读取该结账号后再结账");
+
+// The payment of a full settlement, as confirmed in the payment dialog.
+struct CheckoutPayment {
+    QString method;        // 支付方式
+    QString dueText;       // 应收金额 as shown
+    QString discountText;  // 折扣金额 as typed
+    QString remark;        // 收款备注, the unit's name for a group
+    QString groupNumber;   // 团队编号
+    tavo::Money due, discount, received, change;
+    // A group or corporate customer signs for the bill.
+    bool isGroup() const { return groupNumber.size() == 8 && !remark.isEmpty(); }
+};
+
+// What the settlement takes from the check-out window.
+struct CheckoutInput {
+    QString folio;
+    QList<QStringList> rows;  // the grid's data rows (CheckoutListing.h)
+    bool listingComplete = true;
+    QString guest;           // Krxm
+    QString afterUseStatus;  // Yhft: a room's status once empty
+    // Zhxfe, Zssje and Jzff as shown before the settlement, for the log.
+    QString charges, received, roomFees;
+};
+
+// The checks before anything is written.
+struct CheckoutCheck {
+    enum class Outcome { Ready, FeeMissing, NothingTicked, ListingIncomplete };
+    Outcome outcome = Outcome::Ready;
+    int row = 0;           // FeeMissing: the first such row, from 1
+    bool partial = false;  // fewer rows ticked than listed
+};
+// A ticked row whose fee is empty or does not evaluate stops the settlement.
+CheckoutCheck CheckCheckoutRows(const QList<QStringList>& rows, bool listingComplete);
+
+// What a settlement of a folio has written so far; kept by the window.
+struct CheckoutProgress {
+    QString folio;
+    std::optional<CheckoutPayment> payment;  // taken once per settlement
+    QString date, time;                      // of the settlement's entries
+    bool settlementRecord = false;
+    QSet<QString> entries;   // the payment entries posted, by name
+    QSet<QString> feeLines;  // the rows whose fee is posted (RowId)
+
+    bool started() const { return settlementRecord || !entries.isEmpty() || !feeLines.isEmpty(); }
+};
+
+// A row's identity across reloads and sorts: room and guest slot.
+QString RowId(const QStringList& row);
+
+struct CheckoutOutcome {
+    // Every folio write went through and the guests left.
+    bool finished = false;
+    // The rows whose stay or room could not be read: their guests stayed.
+    QStringList skippedRooms;
+};
+
+class CheckoutCommit {
+public:
+    // The operation log is written through the login state.
+    explicit CheckoutCommit(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock(),
+                            JournalBacklog& backlog = ProgramJournalBacklog());
+
+    // Settles the ticked rows of the input, full when progress holds a
+    // payment, handled by the operator given. progress is for this folio
+    // (a progress of another folio is started afresh).
+    CheckoutOutcome Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                        const QString& handler);
+
+    // The entries of a full settlement, in posting order: name, kind, text.
+    struct Entry {
+        QString name;
+        int kind = 0;
+        QString text;
+    };
+    static QList<Entry> PaymentEntries(const CheckoutPayment& payment, const QString& guest, const QString& date,
+                                       const QString& time, const QString& dept, const QString& handler);
+    static QString SettlementRecord(const CheckoutPayment& payment, const QString& guest, const QString& date,
+                                    const QString& time, const QString& dept, const QString& handler);
+
+private:
+    bool postFolioWrites(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                         const QString& handler);
+    void releaseGuests(const CheckoutInput& input, bool full, CheckoutOutcome& outcome);
+    void stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input);
+
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    ClockService& m_clock;
+    JournalBacklog& m_backlog;
+};
+
+}  // namespace hostra::folios

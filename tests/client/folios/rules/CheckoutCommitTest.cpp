@@ -1,0 +1,215 @@
+// The settlement's rules over the in-memory store: the checks before
+// anything is written, the payment's figures and entries, the customers that
+// may sign, and the guests a room row releases.
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/PaymentRules.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/text/TaggedText.h"
+#include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using namespace hostra::folios;
+using namespace hostra::test;
+
+namespace {
+
+const QString kFolio = QStringLiteral("270309081500");
+const QString kOther = QStringLiteral("270308120000");
+
+QStringList Row(const QString& fee, bool ticked = true, const QString& room = "305")
+{
+    QStringList row;
+    for (int c = 0; c < kCheckoutColCount; ++c)
+        row.append(QString());
+    row[kTickCol] = ticked ? kTicked : QString();
+    row[kRoomCol] = room;
+    row[kFeeCol] = fee;
+    return row;
+}
+
+CheckoutPayment Payment(const char* due, const char* discount, const char* received, const QString& group = {},
+                        const QString& remark = {})
+{
+    const PaymentFigures figures = EvaluatePayment(due, discount, received);
+    CheckoutPayment payment;
+    payment.method = QStringLiteral("现金");
+    payment.dueText = due;
+    payment.discountText = discount;
+    payment.remark = remark;
+    payment.groupNumber = group;
+    payment.due = *figures.due;
+    payment.discount = *figures.discount;
+    payment.received = *figures.received;
+    payment.change = figures.change.value_or(tavo::Money());
+    return payment;
+}
+
+QString Element(const QString& text, const char* tag) { return tavo::GetTagValue(text, QString::fromUtf8(tag)); }
+
+}  // namespace
+
+TEST(CheckoutChecks, NothingIsWrittenUnlessEveryTickedFeeIsKnownAndTheListingWhole)
+{
+    struct Case {
+        QList<QStringList> rows;
+        bool complete;
+        CheckoutCheck::Outcome outcome;
+        int row;
+        bool partial;
+    };
+    using O = CheckoutCheck::Outcome;
+    const Case cases[] = {
+        {{Row("45.50"), Row("0.00")}, true, O::Ready, 0, false},
+        {{Row("45.50"), Row("", false)}, true, O::Ready, 0, true},
+        {{Row("45.50"), Row("")}, true, O::FeeMissing, 2, false},
+        // A fee that does not evaluate is not paid as 0.
+        {{Row("1.2.3"), Row("10")}, true, O::FeeMissing, 1, false},
+        {{Row("10", false)}, true, O::NothingTicked, 0, false},
+        {{Row("10")}, false, O::ListingIncomplete, 0, false},
+    };
+    for (const Case& c : cases) {
+        const CheckoutCheck check = CheckCheckoutRows(c.rows, c.complete);
+        EXPECT_EQ(check.outcome, c.outcome);
+        EXPECT_EQ(check.row, c.row);
+        if (c.outcome == O::Ready)
+            EXPECT_EQ(check.partial, c.partial);
+    }
+}
+
+TEST(PaymentRules, TheDiscountProposalAndTheChangeFollowTheTypedAmounts)
+{
+    EXPECT_EQ(ProposedDiscount("512.30"), "0.30");
+    EXPECT_EQ(ProposedDiscount("356"), "0.00");
+    // Nothing owed: no discount, so a refund never grows.
+    EXPECT_EQ(ProposedDiscount("-20.00"), "0.00");
+    EXPECT_EQ(ProposedDiscount("-12.50"), "0.00");
+    EXPECT_EQ(ProposedDiscount("0.00"), "0.00");
+
+    struct Case {
+        const char* due;
+        const char* discount;
+        const char* received;
+        const char* change;  // nullptr: none
+        bool confirmable;
+    };
+    const Case cases[] = {
+        {"512.30", "0.30", "600", "88.00", true},
+        {"512.30", "0", "600", "87.70", true},
+        {"512.30", "0", "500", "-12.30", false},
+        {"356.80", "0.80", "356", "0.00", true},
+        {"356.80", "356.8*0.1", "321.12", "0.00", true},
+        {"356.80", "（1", "400", nullptr, false},
+        {"100", "0", "1.2.3", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const PaymentFigures figures = EvaluatePayment(c.due, QString::fromUtf8(c.discount), c.received);
+        if (c.change)
+            EXPECT_EQ(figures.change ? figures.change->toString() : QString(), c.change) << c.received;
+        else
+            EXPECT_FALSE(figures.change) << c.discount;
+        EXPECT_EQ(figures.confirmable(), c.confirmable) << c.due << " " << c.discount << " " << c.received;
+    }
+}
+
+TEST(PaymentRules, OnlyAnEmptyValidOrUsableStatusMaySign)
+{
+    EXPECT_TRUE(CustomerMaySign(""));
+    EXPECT_TRUE(CustomerMaySign("有效"));
+    EXPECT_TRUE(CustomerMaySign("可用"));
+    EXPECT_FALSE(CustomerMaySign("暂停签单"));
+    EXPECT_EQ(CannotSignMessage("暂停签单"), "该单位的状态不是空白或：可用，处于：暂停签单请检查！");
+    EXPECT_EQ(RemarkWithUnit("", "华联公司"), "华联公司");
+    EXPECT_EQ(RemarkWithUnit("支票12345", "华联公司"), "支票12345,华联公司");
+    EXPECT_EQ(RemarkWithUnit("支票12345,华联公司", "华联公司"), "华联公司");
+    EXPECT_TRUE(IsCustomerNumberToCheck("00012345"));
+    EXPECT_TRUE(IsCustomerNumberToCheck("TD000012"));
+    EXPECT_FALSE(IsCustomerNumberToCheck("0012345"));
+    EXPECT_FALSE(IsCustomerNumberToCheck("000123456"));
+    EXPECT_FALSE(IsCustomerNumberToCheck("+1234567"));
+}
+
+TEST(CheckoutEntries, GroupEntriesCreditTheDueLessTheDiscountAndOrdinaryOnesPayIt)
+{
+    const auto entries = [](const CheckoutPayment& p) {
+        return CheckoutCommit::PaymentEntries(p, "李四", "2027-03-09", "12:30:00", "前台", "收银员");
+    };
+    const QList<CheckoutCommit::Entry> group = entries(Payment("800.00", "20.00", "0", "TD000012", "华联公司"));
+    ASSERT_EQ(group.size(), 3);
+    EXPECT_EQ(group[0].name, "团队结算");
+    EXPECT_EQ(Element(group[0].text, "信用金额"), "780.00");
+    EXPECT_EQ(group[1].name, "团队折扣");
+    EXPECT_EQ(Element(group[1].text, "信用金额"), "20.00");
+    EXPECT_EQ(group[2].kind, int(ChargeKind::Group));
+    EXPECT_EQ(Element(group[2].text, "金额"), "780.00");
+    EXPECT_EQ(Element(group[2].text, "团队编号"), "TD000012");
+    EXPECT_EQ(Element(group[2].text, "单位名称"), "华联公司");
+
+    const QList<CheckoutCommit::Entry> ordinary = entries(Payment("145.50", "0.50", "150"));
+    ASSERT_EQ(ordinary.size(), 2);
+    EXPECT_EQ(ordinary[0].name, "结账实收");
+    EXPECT_EQ(Element(ordinary[0].text, "实收金额"), "145.00");
+    EXPECT_EQ(Element(ordinary[0].text, "信用金额"), "");
+    EXPECT_EQ(ordinary[1].name, "结账折扣");
+    EXPECT_EQ(Element(ordinary[1].text, "信用金额"), "0.50");
+    EXPECT_EQ(Element(ordinary[1].text, "支付方式"), "现金");
+    EXPECT_EQ(Element(ordinary[1].text, "经办人"), "收银员");
+    // 8 characters with an empty remark, or 7 with one, is no group.
+    EXPECT_FALSE(Payment("1", "0", "1", "TD000012").isGroup());
+    EXPECT_FALSE(Payment("1", "0", "1", "TD00001", "华联公司").isGroup());
+
+    const QString record = CheckoutCommit::SettlementRecord(Payment("145.50", "0.50", "150"), "李四", "2027-03-09",
+                                                            "12:30:00", "前台", "收银员");
+    EXPECT_EQ(Element(record, "应收金额"), "145.50");
+    EXPECT_EQ(Element(record, "实收金额"), "150.00");
+    EXPECT_EQ(Element(record, "找赎金额"), "5.00");
+}
+
+TEST(CheckoutRelease, ARoomRowReleasesOnlyTheFoliosGuests)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+    JournalBacklog backlog;
+    store.putItem(RoomDatabase(), kRoomItem,
+                  {{"501", "<房间号>501</房间号><房态>包房</房态><住客数>2</住客数><楼层号>5</楼层号>"}});
+    const QString stayDb = RoomStayDatabase("501");
+    store.putItem(stayDb, hostra::kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem,
+                                "<客人01>" + Guest("甲", kFolio, "1") + "</客人01><客人02>" + Guest("乙", kOther, "2") +
+                                    "</客人02>"),
+              0);
+
+    QStringList row = Row("0.00", true, "501");
+    row[kGuestCol] = QStringLiteral("甲");
+    row[kSlotCol] = QStringLiteral("客人01");
+    row[kCheckoutDateCol] = QStringLiteral("2027-03-09");
+    CheckoutInput input;
+    input.folio = kFolio;
+    input.rows = {row, Row("10", false, "502")};
+    input.afterUseStatus = QStringLiteral("待扫");
+    CheckoutProgress progress;
+    const CheckoutOutcome outcome =
+        CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员");
+    EXPECT_TRUE(outcome.finished);
+    const QString stay = store.ReadRecord(stayDb, QString(), hostra::kRoomStayItem);
+    EXPECT_EQ(tavo::GetTagValue(stay, "客人01"), "");
+    EXPECT_EQ(Element(tavo::GetTagValue(stay, "客人02"), "客人姓名"), "乙");
+    const QString room = Stored(store, RoomDatabase(), kRoomItem, "501");
+    EXPECT_EQ(Element(room, "住客数"), "1");
+    EXPECT_EQ(Element(room, "房态"), "包房");
+    EXPECT_EQ(Element(room, "楼层号"), "5");
+    // A partial settlement: the room leaves the folio, which stays open.
+    EXPECT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, kFolio + " 退房");
+    // The departure is listed with its check-out date.
+    const QString departure = Stored(store, DeparturesDayDb(QDate(2027, 3, 9)), kDeparturesItem, "1");
+    EXPECT_EQ(Element(departure, "客人姓名"), "甲");
+    EXPECT_EQ(Element(departure, "结账日期"), "2027-03-09");
+}
