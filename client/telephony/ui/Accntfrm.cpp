@@ -4,6 +4,7 @@
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/core/ClockService.h"
+#include "client/core/EventPump.h"
 #include "client/core/ProtocolApi.h"
 #include "client/telephony/rules/AccntConfig.h"
 #include "client/telephony/rules/ConfigLines.h"
@@ -13,8 +14,6 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/ui/MessageSink.h"
-
-#include "client/core/EventPump.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

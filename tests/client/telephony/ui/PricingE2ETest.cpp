@@ -17,9 +17,11 @@
 #include "shared/text/TaggedText.h"
 #include "tests/client/telephony/rules/CallTestData.h"
 #include "tests/client/telephony/ui/TelephonyTestSupport.h"
+#include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingBeeper.h"
 #include "tests/support/RecordingMessageSink.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QProcess>
 #include <QTabWidget>
@@ -232,6 +234,18 @@ TEST_F(PricingE2ETest, CallfeedWritesTheBuiltInCallsAsTheOperatorNamed)
     EXPECT_EQ(Tag(stored(day, "1"), "通话时长"), "135");
     EXPECT_EQ(Tag(stored(day, "5"), "分机号"), "8009");
     EXPECT_EQ(Tag(stored(day, "5"), "记录号"), "5");
+
+    // Priced with the beeper off: the unregistered extension is priced but
+    // not listed without 黑账显示, and the bad date is reported.
+    clock.set(QDateTime(day, QTime(12, 0)));
+    open();
+    window->BeepOff()->setChecked(true);
+    window->Timer1_Timer();
+    EXPECT_EQ(Column(*window->LjjfQd(), 0), QStringList({"8003", "8002", "8001"}));
+    EXPECT_EQ(Tag(stored(day, "5"), "标志"), "计费处理");
+    EXPECT_EQ(Tag(stored(day, "4"), "标志"), "");
+    EXPECT_EQ(beeper.beeps, 0);
+    EXPECT_EQ(WaitFrm::Instance().History(), QStringList({"电话计费:话单4无法计费：话始日期不可识别"}));
 
     // A wrong password is refused, and nothing is written.
     environment.insert(QStringLiteral("FEED_SECRET"), QStringLiteral("wrong-secret"));
