@@ -110,9 +110,8 @@ TEST_F(CallPagesTest, TicksReachTheServerOnlyOnThePricingPageAndOutsideAnyWait)
     window->Timer1()->start(5);
     int ticks = 0;
     QObject::connect(window->Timer1(), &QTimer::timeout, [&] { ++ticks; });
-    WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3; }, 5000));
     window->Timer1()->stop();
-    EXPECT_GT(ticks, 3);
     EXPECT_EQ(store.requestCount(cmd::kCheckDatabase), 0);
 
     window->Timer1_Timer();
