@@ -2,9 +2,9 @@
 # Prepares the demo working folder HOME for a first run: HOME/server gets a
 # user database (mode 0600) holding the operator USER without a password and
 # with every right, the category database (Tavo/Flmcxx.Rvl), the print-format
-# databases (dygs/), the room database (kfxx/) and the call-accounting rate
-# database (Bill/FEE.RVL, its parameter table), HOME/client a Hotel.Cfg
-# pointing at this machine.
+# databases (dygs/), the room database (kfxx/), the call-accounting rate
+# database (Bill/FEE.RVL, its parameter table) and three telephone extensions
+# (Bill/STATION.RVL), HOME/client a Hotel.Cfg pointing at this machine.
 # Whatever exists already is kept. BUILD is the build folder (default: build).
 set -euo pipefail
 home=${1:?usage: make-demo.sh HOME [BUILD]}

@@ -361,6 +361,24 @@ QString RateDatabaseText()
            QStringLiteral("</系统参数>") + kLineEnd;
 }
 
+QString ExtensionDatabaseText()
+{
+    const struct {
+        const char16_t* number;
+        const char16_t* owner;
+        const char16_t* user;
+    } extensions[] = {{u"8001", u"前台", u"张三"}, {u"8002", u"客房部", u"李四"}, {u"8003", u"客房部", u"王五"}};
+    QString records;
+    for (const auto& extension : extensions) {
+        const QString record = Element(QStringLiteral("所有者"), QString::fromUtf16(extension.owner)) + kLineEnd +
+                               Element(QStringLiteral("使用者"), QString::fromUtf16(extension.user)) + kLineEnd +
+                               Element(QStringLiteral("收费参数"), QStringLiteral("11111111")) + kLineEnd +
+                               Element(QStringLiteral("减免参数"), QStringLiteral("00000000"));
+        records += StoredRecord(QString::fromUtf16(extension.number), record);
+    }
+    return Description() + QStringLiteral("<分机信息>") + kLineEnd + records + QStringLiteral("</分机信息>") + kLineEnd;
+}
+
 bool WriteDatabaseIfMissing(const QString& serverDir, const QString& folder, const QString& file,
                             const QString& text, QTextStream& out)
 {
@@ -408,6 +426,7 @@ bool MakeDemoData(const QString& serverDir, QTextStream& out)
     } else {
         ok = WriteDatabaseIfMissing(serverDir, kRateFolder, kRateFile, rates, out) && ok;
     }
+    ok = WriteDatabaseIfMissing(serverDir, kRateFolder, kStationFile, ExtensionDatabaseText(), out) && ok;
     return ok;
 }
 

@@ -1,8 +1,9 @@
 // The demo folder's shared databases: the category database (room types with
 // their prices included), the print formats of the deposit receipt and the
-// room-change notice, and the room database, written whole when missing so
-// that the category editor, the windows' lists, the print-format editor and
-// the room windows have something to show.
+// room-change notice, the room database, the call-accounting rates and
+// extensions, written whole when missing so that the category editor, the
+// windows' lists, the print-format editor, the room windows and the call
+// accounting have something to show.
 #pragma once
 
 #include <QString>
@@ -23,6 +24,7 @@ inline const QString kSupplyInfoFormatFolder = QStringLiteral("format");
 inline const QString kSupplyInfoFormatFile = QStringLiteral("Gyxxdy.rvl");
 inline const QString kRateFolder = QStringLiteral("Bill");
 inline const QString kRateFile = QStringLiteral("FEE.RVL");
+inline const QString kStationFile = QStringLiteral("STATION.RVL");
 inline const QString kRoomFolder = QStringLiteral("kfxx");
 inline const QString kRoomFile = QStringLiteral("Kfjbxx.Rvl");
 
@@ -32,6 +34,8 @@ QString DepositFormatDatabaseText();
 QString RoomChangeFormatDatabaseText();
 QString RoomDatabaseText();
 QString SupplyInfoFormatDatabaseText();
+// Three telephone extensions, so that priced calls show their owners.
+QString ExtensionDatabaseText();
 
 // Writes the database folder/file under serverDir unless a file of that name
 // (in any letter case) is there already. False when it cannot be written.

@@ -2,13 +2,13 @@
 
 #include "client/core/ClockService.h"
 #include "client/telephony/rules/AccntConfig.h"
+#include "client/telephony/rules/CallTimes.h"
 #include "client/telephony/rules/HalfFee.h"
 #include "client/telephony/rules/RateTables.h"
 #include "shared/text/Money.h"
 #include "shared/text/TaggedText.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <array>
 #include <limits>
 #include <optional>
@@ -205,47 +205,6 @@ Opt Read(const QString& text)
     return FromMoney(amount);
 }
 
-// "yyyy-MM-dd" (also with "/" and one-digit parts): year, month and day.
-std::optional<QDate> ReadDate(const QString& text)
-{
-    const QStringList parts = text.trimmed().split(QRegularExpression(QStringLiteral("[-/]")));
-    if (parts.size() != 3)
-        return std::nullopt;
-    int values[3];
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        values[i] = parts.at(i).toInt(&ok);
-        if (!ok || parts.at(i).isEmpty() || parts.at(i).size() > 4)
-            return std::nullopt;
-    }
-    const QDate date(values[0], values[1], values[2]);
-    if (!date.isValid() || values[0] < 100)
-        return std::nullopt;
-    return date;
-}
-
-// "H:mm:ss" or "H:mm": hours, minutes, seconds. hourLimit bounds the hours (a
-// time of day, or a duration).
-std::optional<std::array<int, 3>> ReadClock(const QString& text, int hourLimit)
-{
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
-    if (parts.size() < 2 || parts.size() > 3)
-        return std::nullopt;
-    std::array<int, 3> values{0, 0, 0};
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& part = parts.at(i);
-        bool ok = part.size() >= 1 && part.size() <= 4;
-        for (const QChar ch : part)
-            ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
-        if (!ok)
-            return std::nullopt;
-        values[size_t(i)] = part.toInt();
-    }
-    if (values[0] > hourLimit || values[1] > 59 || values[2] > 59)
-        return std::nullopt;
-    return values;
-}
-
 bool Fits16(Int v)
 {
     return v >= -32768 && v <= 32767;
@@ -267,10 +226,10 @@ bool ComputeCallFees(QString& record, const QList<QStringList>& feeList, const Q
     using tavo::ClientTag::SetTagValue;
 
     // 1. The call.
-    const std::optional<QDate> date = ReadDate(tavo::GetTagValue(record, QStringLiteral("话始日期")));
-    const std::optional<std::array<int, 3>> start = ReadClock(tavo::GetTagValue(record, QStringLiteral("话始时间")), 23);
-    const std::optional<std::array<int, 3>> duration =
-        ReadClock(tavo::GetTagValue(record, QStringLiteral("通话时长")), 9999);
+    const std::optional<QDate> date = ReadCallDate(tavo::GetTagValue(record, QStringLiteral("话始日期")));
+    const std::optional<ClockParts> start = ReadCallClock(tavo::GetTagValue(record, QStringLiteral("话始时间")), 23);
+    const std::optional<ClockParts> duration =
+        ReadCallClock(tavo::GetTagValue(record, QStringLiteral("通话时长")), 9999);
     if (!date || !start || !duration)
         return false;
     if (rateRow < 0 || rateRow >= feeList.size())

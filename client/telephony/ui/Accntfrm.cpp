@@ -4,6 +4,7 @@
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/core/ClockService.h"
+#include "client/core/EventPump.h"
 #include "client/core/ProtocolApi.h"
 #include "client/telephony/rules/AccntConfig.h"
 #include "client/telephony/rules/ConfigLines.h"
@@ -14,6 +15,7 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/ui/MessageSink.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -83,6 +85,13 @@ QComboBox* Combo(const char* name, QWidget* parent, const QString& toolTip = {})
     return box;
 }
 
+QCheckBox* CheckBox(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
 QListWidget* MultiList(const char* name, const QStringList& entries, QWidget* parent)
 {
     auto* list = new QListWidget(parent);
@@ -102,6 +111,12 @@ ImageButton* Button(const char* name, QStyle::StandardPixmap icon, const QString
 QGroupBox* Frame(const QString& caption, QWidget* parent)
 {
     return new QGroupBox(caption, parent);
+}
+
+// The combo box or its edit field.
+bool IsComboPart(QObject* watched, QComboBox* combo)
+{
+    return combo && (watched == combo || watched == combo->lineEdit());
 }
 
 void AddRow(QGridLayout* layout, int row, const QString& label, QWidget* field)
@@ -133,9 +148,7 @@ Accntfrm::Accntfrm(ProtocolApi& api, const ClockService& clock, AccntConfig& con
     BuildPageUsers(page[1]);
     BuildPageFees(page[2]);
     BuildPageQuery(page[3]);
-    auto* reportLayout = new QVBoxLayout(page[4]);
-    m_bbQd = Grid("BbQd", page[4]);
-    reportLayout->addWidget(m_bbQd);
+    BuildPageReport(page[4]);
     BuildPageParameters(page[5]);
 
     m_statusBar1 = new QStatusBar(this);
@@ -149,6 +162,7 @@ Accntfrm::Accntfrm(ProtocolApi& api, const ClockService& clock, AccntConfig& con
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(m_timer1, &QTimer::timeout, this, &Accntfrm::Timer1_Timer);
     m_timerTsk = new QTimer(this);
     m_timerTsk->setObjectName(QStringLiteral("TimerTsk"));
     connect(m_timerTsk, &QTimer::timeout, this, &Accntfrm::TimerTsk_Timer);
@@ -167,18 +181,44 @@ void Accntfrm::BuildPageLjjf(QWidget* page)
     m_billDate->setObjectName(QStringLiteral("BillDate"));
     m_billDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_billDate->setCalendarPopup(true);
+    m_beepOff = CheckBox("BeepOff", QStringLiteral("关蜂鸣器"), page);
     m_jfxsCmd = Button("JfxsCmd", QStyle::SP_FileDialogDetailedView, QStringLiteral("设定高级查询条件"), page);
+
+    // The display filter of the priced calls.
     m_ljjfPar = new QGroupBox(page);
     m_ljjfPar->setObjectName(QStringLiteral("LjjfPar"));
+    m_xsFjh = Combo("XsFjh", m_ljjfPar);
+    m_xsSyz = Combo("XsSyz", m_ljjfPar);
+    m_xsSyr = Combo("XsSyr", m_ljjfPar);
+    m_xsHm = Field("XsHm", m_ljjfPar);
+    m_xsZx = Field("XsZx", m_ljjfPar);
+    m_xsZd = Field("XsZd", m_ljjfPar);
+    m_blackDisp = CheckBox("BlackDisp", QStringLiteral("黑账显示"), m_ljjfPar);
+    // No operation reads it; the category list is left empty, so every
+    // category is shown.
+    m_xslbXz = CheckBox("XslbXz", QStringLiteral("显示类别限制"), m_ljjfPar);
     m_xslbQd = MultiList("XslbQd", {}, m_ljjfPar);
-    auto* parLayout = new QVBoxLayout(m_ljjfPar);
-    parLayout->addWidget(m_xslbQd);
+    m_xslbQd->setMaximumHeight(90);
+    auto* parLayout = new QGridLayout(m_ljjfPar);
+    AddRow(parLayout, 0, QStringLiteral("分机号码"), m_xsFjh);
+    AddRow(parLayout, 1, QStringLiteral("所有者"), m_xsSyz);
+    AddRow(parLayout, 2, QStringLiteral("使用者"), m_xsSyr);
+    parLayout->addWidget(new QLabel(QStringLiteral("被叫号码"), m_ljjfPar), 0, 2);
+    parLayout->addWidget(m_xsHm, 0, 3);
+    parLayout->addWidget(new QLabel(QStringLiteral("最小时长"), m_ljjfPar), 1, 2);
+    parLayout->addWidget(m_xsZx, 1, 3);
+    parLayout->addWidget(new QLabel(QStringLiteral("最大时长"), m_ljjfPar), 2, 2);
+    parLayout->addWidget(m_xsZd, 2, 3);
+    parLayout->addWidget(m_blackDisp, 0, 4);
+    parLayout->addWidget(m_xslbXz, 1, 4);
+    parLayout->addWidget(m_xslbQd, 0, 5, 3, 1);
     m_ljjfPar->hide();
     m_ljjfQd = Grid("LjjfQd", page);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("计费日期："), page));
     top->addWidget(m_billDate);
+    top->addWidget(m_beepOff);
     top->addStretch(1);
     top->addWidget(m_jfxsCmd);
     auto* layout = new QVBoxLayout(page);
@@ -186,6 +226,8 @@ void Accntfrm::BuildPageLjjf(QWidget* page)
     layout->addWidget(m_ljjfPar);
     layout->addWidget(m_ljjfQd, 1);
     connect(m_jfxsCmd, &QAbstractButton::clicked, this, &Accntfrm::JfxsCmd_Click);
+    connect(m_billDate, &QDateEdit::dateChanged, this, &Accntfrm::BillDate_Change);
+    WatchOwnerCombo(m_xsSyz);
 }
 
 void Accntfrm::BuildPageUsers(QWidget* page)
@@ -305,26 +347,91 @@ void Accntfrm::BuildPageFees(QWidget* page)
 
 void Accntfrm::BuildPageQuery(QWidget* page)
 {
+    m_cmdSearch = Button("CmdSearch", QStyle::SP_FileDialogContentsView, QStringLiteral("电话详细话单组合条件查询"), page);
+    m_cxCmd1 = Button("CxCmd1", QStyle::SP_FileDialogDetailedView, QStringLiteral("显示或隐藏快速查询条件"), page);
+    m_cmdStop = Button("CmdStop", QStyle::SP_BrowserStop, QStringLiteral("停止查询"), page);
+    m_cmdStop->setEnabled(false);
+    m_lstLb = new QLabel(page);
+    m_lstLb->setObjectName(QStringLiteral("LstLb"));
+
+    // The quick query's conditions.
+    m_cxPar = new QGroupBox(page);
+    m_cxPar->setObjectName(QStringLiteral("CxPar"));
+    m_cxfjh = Combo("Cxfjh", m_cxPar);
+    m_cxSyz = Combo("CxSyz", m_cxPar);
+    m_cxSyr = Combo("CxSyr", m_cxPar);
+    m_cxhm = Combo("Cxhm", m_cxPar);
+    m_cxzxhf = Field("Cxzxhf", m_cxPar);
+    m_cxzdhf = Field("Cxzdhf", m_cxPar);
+    m_cxzxsc = Field("Cxzxsc", m_cxPar, QStringLiteral("时:分:秒"));
+    m_cxzdsc = Field("Cxzdsc", m_cxPar, QStringLiteral("时:分:秒"));
     m_cxlb = MultiList("Cxlb",
-                       Words("市话显示 特服显示 省内长话显示 国内长话显示 国际长话显示 农话显示 专网显示"), page);
+                       Words("市话显示 特服显示 省内长话显示 国内长话显示 国际长话显示 农话显示 专网显示"), m_cxPar);
     m_cxlb->setMaximumHeight(90);
-    m_cxStDate = new QDateTimeEdit(page);
+    m_cxStDate = new QDateTimeEdit(m_cxPar);
     m_cxStDate->setObjectName(QStringLiteral("CxStDate"));
     m_cxStDate->setDisplayFormat(kDateTimeFormat);
-    m_cxEndDate = new QDateTimeEdit(page);
+    m_cxEndDate = new QDateTimeEdit(m_cxPar);
     m_cxEndDate->setObjectName(QStringLiteral("CxEndDate"));
     m_cxEndDate->setDisplayFormat(kDateTimeFormat);
+    m_cxTjCmd = Button("CxTjCmd", QStyle::SP_DialogApplyButton, QStringLiteral("按照当前查询条件立即开始查询。"), m_cxPar);
+    auto* parLayout = new QGridLayout(m_cxPar);
+    AddRow(parLayout, 0, QStringLiteral("分机号码"), m_cxfjh);
+    AddRow(parLayout, 1, QStringLiteral("所 有 者"), m_cxSyz);
+    AddRow(parLayout, 2, QStringLiteral("使 用 者"), m_cxSyr);
+    AddRow(parLayout, 3, QStringLiteral("被叫号码"), m_cxhm);
+    const std::pair<const char*, QLineEdit*> bounds[] = {
+        {"最小话费", m_cxzxhf}, {"最大话费", m_cxzdhf}, {"最小时长", m_cxzxsc}, {"最大时长", m_cxzdsc}};
+    for (int i = 0; i < 4; ++i) {
+        parLayout->addWidget(new QLabel(QString::fromUtf8(bounds[i].first), m_cxPar), i, 2);
+        parLayout->addWidget(bounds[i].second, i, 3);
+    }
+    parLayout->addWidget(m_cxlb, 0, 4, 4, 1);
+    parLayout->addWidget(new QLabel(QStringLiteral("从"), m_cxPar), 0, 5);
+    parLayout->addWidget(m_cxStDate, 0, 6);
+    parLayout->addWidget(new QLabel(QStringLiteral("到"), m_cxPar), 1, 5);
+    parLayout->addWidget(m_cxEndDate, 1, 6);
+    parLayout->addWidget(m_cxTjCmd, 3, 6);
+    m_cxPar->hide();
+
     m_cxQd = Grid("CxQd", page);
     auto* top = new QHBoxLayout;
-    top->addWidget(m_cxlb);
-    top->addWidget(new QLabel(QStringLiteral("从"), page));
-    top->addWidget(m_cxStDate);
-    top->addWidget(new QLabel(QStringLiteral("到"), page));
-    top->addWidget(m_cxEndDate);
+    top->addWidget(m_cmdSearch);
+    top->addWidget(m_cxCmd1);
+    top->addWidget(m_cmdStop);
+    top->addWidget(m_lstLb, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addWidget(m_cxPar);
+    layout->addWidget(m_cxQd, 1);
+
+    connect(m_cmdSearch, &QAbstractButton::clicked, this, &Accntfrm::CmdSearch_Click);
+    connect(m_cxTjCmd, &QAbstractButton::clicked, this, &Accntfrm::CxTjCmd_Click);
+    connect(m_cmdStop, &QAbstractButton::clicked, this, &Accntfrm::CmdStop_Click);
+    connect(m_cxCmd1, &QAbstractButton::clicked, this, &Accntfrm::CxCmd1_Click);
+    connect(m_cxQd, &FlexGrid::Click, this, &Accntfrm::CxQd_Click);
+    // A click on the stop button gets through while a query waits for the server.
+    RegisterStopControl(m_cmdStop);
+    WatchOwnerCombo(m_cxSyz);
+}
+
+void Accntfrm::BuildPageReport(QWidget* page)
+{
+    m_bbQd = Grid("BbQd", page);
+    // The report kinds and the make button have no action of their own.
+    m_bbZl = Combo("BbZl", page);
+    m_makeBb = Button("MakeBb", QStyle::SP_FileDialogListView, QStringLiteral("生成统计报表"), page);
+    m_bbStop = Button("BbStop", QStyle::SP_BrowserStop, QStringLiteral("停止统计"), page);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_bbZl);
+    top->addWidget(m_makeBb);
+    top->addWidget(m_bbStop);
     top->addStretch(1);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(top);
-    layout->addWidget(m_cxQd, 1);
+    layout->addWidget(m_bbQd, 1);
+    connect(m_bbQd, &FlexGrid::Click, this, &Accntfrm::BbQd_Click);
+    connect(m_bbStop, &QAbstractButton::clicked, this, &Accntfrm::BbStop_Click);
 }
 
 void Accntfrm::BuildPageParameters(QWidget* page)
@@ -427,6 +534,10 @@ bool Accntfrm::eventFilter(QObject* watched, QEvent* event)
         configList_GotFocus();
     else if (watched == m_feePara && event->type() == QEvent::FocusIn)
         FeePara_EnterCell();
+    else if (event->type() == QEvent::FocusIn && IsComboPart(watched, m_cxSyz))
+        CxSyz_GotFocus();
+    else if (event->type() == QEvent::FocusIn && IsComboPart(watched, m_xsSyz))
+        XsSyz_GotFocus();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -469,6 +580,7 @@ void Accntfrm::Form_Load()
     if (parentWidget())
         setWindowIcon(parentWidget()->windowIcon());  // the menu's, which is the login window's
 
+    m_unpriceable.clear();
     m_config.accntCfgPath = AccntCfgFile();
     const std::optional<QStringList> lines = LoadAccntDefaults(m_config);
     if (lines) {

@@ -14,13 +14,22 @@
 // it is saved, and closing the window with such a grid asks first. The parameter page changes settings for the rest of the window's
 // life; nothing is written back to Accnt.Cfg.
 //
-// While an operation shows the wait pointer (MousePointer 11) the window
-// refuses to close.
+// The pricing page (立即计费) prices the collector's call records of the day in
+// BillDate on Timer1's tick (CallPricing.h) and lists them in LjjfQd. The
+// query page (话单查询) lists call records of a range of days in CxQd with a
+// total row; CmdStop ends a running query between two records.
+//
+// While an operation runs (loading, a pricing pass, saving the rate tables, a
+// query) the window is busy: MousePointer is 11, the wait cursor shows, and
+// the window refuses to close.
 #pragma once
+
+#include "client/telephony/rules/CallPricing.h"
 
 #include <QString>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
@@ -34,6 +43,7 @@ class QTimer;
 
 namespace hostra {
 
+class Beeper;
 class ClockService;
 class FlexGrid;
 class ImageButton;
@@ -101,6 +111,44 @@ public:
     ImageButton* FeeDel() const { return m_feeDel; }
     ImageButton* FeeModify() const { return m_feeModify; }
     ImageButton* FeePrint() const { return m_feePrint; }
+    // The pricing page's check boxes and display filter.
+    QCheckBox* BeepOff() const { return m_beepOff; }
+    QComboBox* XsFjh() const { return m_xsFjh; }
+    QComboBox* XsSyz() const { return m_xsSyz; }
+    QComboBox* XsSyr() const { return m_xsSyr; }
+    QLineEdit* XsHm() const { return m_xsHm; }
+    QLineEdit* XsZx() const { return m_xsZx; }
+    QLineEdit* XsZd() const { return m_xsZd; }
+    QCheckBox* BlackDisp() const { return m_blackDisp; }
+    QCheckBox* XslbXz() const { return m_xslbXz; }
+    // The query page.
+    ImageButton* CmdSearch() const { return m_cmdSearch; }
+    ImageButton* CmdStop() const { return m_cmdStop; }
+    ImageButton* CxCmd1() const { return m_cxCmd1; }
+    ImageButton* CxTjCmd() const { return m_cxTjCmd; }
+    QGroupBox* CxPar() const { return m_cxPar; }
+    QComboBox* Cxfjh() const { return m_cxfjh; }
+    QComboBox* CxSyz() const { return m_cxSyz; }
+    QComboBox* CxSyr() const { return m_cxSyr; }
+    QComboBox* Cxhm() const { return m_cxhm; }
+    QLineEdit* Cxzxhf() const { return m_cxzxhf; }
+    QLineEdit* Cxzdhf() const { return m_cxzdhf; }
+    QLineEdit* Cxzxsc() const { return m_cxzxsc; }
+    QLineEdit* Cxzdsc() const { return m_cxzdsc; }
+    QLabel* LstLb() const { return m_lstLb; }
+    // The report page: its grid can be sorted; nothing fills it.
+    ImageButton* MakeBb() const { return m_makeBb; }
+    ImageButton* BbStop() const { return m_bbStop; }
+    QComboBox* BbZl() const { return m_bbZl; }
+
+    // BillDate's Tag: the file time of the day database at the start of the
+    // last pass; empty when the next tick must run a pass.
+    QString BillDateTag() const { return m_billDateTag; }
+    // The records of the day databases that could not be priced with the
+    // tables as they stand; emptied by a load and by saving the rate tables.
+    int UnpriceableCount() const { return m_unpriceable.size(); }
+    // The beep of a priced call; nullptr restores the system's beep. Not owned.
+    void SetBeeper(Beeper* beeper);
 
     // The lists' tags: the selection text of the operator's last click in
     // the list, emptied when an extension is shown.
@@ -110,6 +158,7 @@ public:
     // 0 the default pointer, kWaitPointer while an operation runs.
     int MousePointer() const { return m_mousePointer; }
     void SetMousePointer(int pointer);
+    bool Busy() const { return m_mousePointer != 0; }
 
     // The databases the window works on: the folder TeldbLj followed by
     // STATIONFILE or FEEFILE.
@@ -149,6 +198,22 @@ public slots:
     void FeeDel_Click();
     void FeeModify_Click();
     void FeePrint_Click();
+    // The pricing cycle.
+    void Timer1_Timer();
+    void BillDate_Change();
+    // The call queries and the small handlers of the query and report pages.
+    void CmdSearch_Click();
+    void CxTjCmd_Click();
+    void CmdStop_Click();
+    void CxCmd1_Click();
+    void CxQd_Click();
+    void BbQd_Click();
+    void BbStop_Click();
+    void CxSyz_GotFocus();
+    void XsSyz_GotFocus();
+    // key: the character code; Enter (13) and line feed (10) act.
+    void CxSyz_KeyPress(int key);
+    void XsSyz_KeyPress(int key);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,6 +224,7 @@ private:
     void BuildPageUsers(QWidget* page);
     void BuildPageFees(QWidget* page);
     void BuildPageQuery(QWidget* page);
+    void BuildPageReport(QWidget* page);
     void BuildPageParameters(QWidget* page);
     void SetUpGrids();
     void FillOwnerLists();
@@ -168,6 +234,22 @@ private:
     void Message(const QString& text, const QString& title);
     // Saves one marked rate grid into its item; false when the save failed.
     bool SaveRateGrid(FlexGrid& grid, const QString& item, const QString& logContent, const QString& failure);
+    // One pricing pass over the day database, begun at the file time stamp;
+    // false when the window went meanwhile. end: how the pass ended.
+    bool PricingPass(const QString& database, const QString& stamp, PricingPassResult::End& end);
+    // The owners of the extension editor into an empty owner combo; the users
+    // and extensions of the typed owner into the companions.
+    void WatchOwnerCombo(QComboBox* owners);
+    void FillOwnerCombo(QComboBox* owners);
+    void FillOwnerCompanions(QComboBox* owners, QComboBox* extensions, QComboBox* users);
+    // Appends a call record as a row of CxQd.
+    void AppendCallRow(const QString& record);
+    // The number of call rows in CxQd (without the caption and total rows).
+    int CallRowCount() const;
+    // The total row, the count and the widths after a search.
+    void FinishCallQuery(int count);
+    // Closing of both searches: not busy, CmdStop off, the log record.
+    void CloseCallQuery(const QString& content, int count);
 
     ProtocolApi& m_api;
     const ClockService& m_clock;
@@ -218,6 +300,36 @@ private:
     ImageButton* m_feeModify;
     ImageButton* m_feePrint;
 
+    QCheckBox* m_beepOff;
+    QComboBox* m_xsFjh;
+    QComboBox* m_xsSyz = nullptr;
+    QComboBox* m_xsSyr;
+    QLineEdit* m_xsHm;
+    QLineEdit* m_xsZx;
+    QLineEdit* m_xsZd;
+    QCheckBox* m_blackDisp;
+    QCheckBox* m_xslbXz;
+    ImageButton* m_cmdSearch;
+    ImageButton* m_cmdStop;
+    ImageButton* m_cxCmd1;
+    ImageButton* m_cxTjCmd;
+    QGroupBox* m_cxPar;
+    QComboBox* m_cxfjh;
+    QComboBox* m_cxSyz = nullptr;
+    QComboBox* m_cxSyr;
+    QComboBox* m_cxhm;
+    QLineEdit* m_cxzxhf;
+    QLineEdit* m_cxzdhf;
+    QLineEdit* m_cxzxsc;
+    QLineEdit* m_cxzdsc;
+    QLabel* m_lstLb;
+    ImageButton* m_makeBb;
+    ImageButton* m_bbStop;
+    QComboBox* m_bbZl;
+
+    QString m_billDateTag;
+    UnpriceableCalls m_unpriceable;
+    Beeper* m_beeper = nullptr;
     QString m_sfQdTag;
     QString m_mfQdTag;
     bool m_settingLists = false;

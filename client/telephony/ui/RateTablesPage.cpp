@@ -215,6 +215,9 @@ void Accntfrm::FeeModify_Click()
         if (!self)
             return;
     }
+    // Calls that could not be priced are tried again with the saved tables.
+    if (listMarked || paraMarked)
+        m_unpriceable.clear();
     SetMousePointer(0);
 }
 

@@ -13,6 +13,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/print/PrtForm.h"
 #include "client/print/PrtFormat.h"
+#include "shared/text/TaggedText.h"
 #include "shared/tree/DatabaseTree.h"
 
 #include <QApplication>
@@ -122,6 +123,16 @@ TEST_F(DemoDataE2E, AFolderOfAnotherLetterCaseIsKept)
     EXPECT_EQ(QDir(home.filePath("server")).entryList({"tavo"}, QDir::Dirs), QStringList{"TAVO"});
     EXPECT_EQ(QDir(home.filePath("server/TAVO")).entryList(QDir::Files), QStringList{"FLMCXX.RVL"});
     EXPECT_EQ(ReadBytes(home.filePath("server/TAVO/FLMCXX.RVL")), tavo::EncodeWireText(u"<库说明>\r\n</库说明>\r\n"));
+}
+
+TEST_F(DemoDataE2E, TheExtensionRegisterNamesTheOwners)
+{
+    StartAndLogIn();
+    ProtocolApi& api = m_client->api;
+    const QString station = QStringLiteral("Bill\\STATION.RVL");
+    EXPECT_EQ(api.GetRecordName(station, "分机信息", 1), "8001");
+    EXPECT_EQ(tavo::GetTagValue(api.ReadRecord(station, "分机信息", "8002"), "所有者"), "客房部");
+    EXPECT_EQ(tavo::GetTagValue(api.ReadRecord(station, "分机信息", "8003"), "使用者"), "王五");
 }
 
 TEST_F(DemoDataE2E, CategoriesAreListedAndReadByTheClientsProcedures)
