@@ -266,6 +266,8 @@ TEST_F(FrmYgxxTest, WithoutTheRightTheEmployeeButtonsAreDisabled)
 TEST_F(FrmYgxxTest, AWaitingHandlerTellsThatItIsNotProvided)
 {
     StaffInputMode().clear();
+    for (const QString& mode : {kCardInput, kTableInput})
+        RegisterEmployeeEditor(mode, {});
     FrmYgxx& w = open();
     store.clearRequests();
     const qsizetype before = WaitFrm::Instance().History().size();

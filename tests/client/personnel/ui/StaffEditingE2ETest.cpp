@@ -1,8 +1,8 @@
 // Adding employees from the staff list against the in-process server, with
 // a scripted editor: the input mode asked once per run, a number held in
 // another department renumbered (or not written), a new photo stored under
-// the employee's name, and an add that turned into a change of a stored
-// employee.
+// the employee's name, an add that turned into a change of a stored
+// employee; and the record card's department boxes and card check.
 #include "tests/client/core/ClientTestSupport.h"
 
 #include "client/core/AppPaths.h"
@@ -11,6 +11,7 @@
 #include "client/core/ParameterSet.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/FrmYgxx.h"
+#include "client/personnel/ui/frmManRecord.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TextUtil.h"
@@ -215,4 +216,28 @@ TEST_F(StaffEditingE2E, AnAddThatLoadedAStoredEmployeeEndsAsItsChange)
     EXPECT_EQ(read(kDetail, "前台", "0031"), Record("0031", "赵六", "前台", "\r\n<职务>领班</职务>"));
     EXPECT_EQ(Column(*w.YgxxQd, 1), QStringList({"0004", "0031"}));
     EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{"修改员工信息", "员工部门:前台,编号:0031"}}));
+}
+
+TEST_F(StaffEditingE2E, TheCardListsTheDepartmentsAtEachShowingAndRefusesACodeInUse)
+{
+    frmManRecord c(client.api);
+    const auto items = [](const QComboBox* box) {
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
+        return names;
+    };
+    for (QComboBox* box : {c.YgBm, c.JzBm1, c.JzBm2})
+        EXPECT_EQ(items(box), QStringList({"前台", "客房部"})) << box->objectName().toStdString();
+    ASSERT_EQ(client.api.CreateItem(kSummary, "工程部", QString()), 0);
+    c.ShowOwnedBy(nullptr);
+    for (QComboBox* box : {c.YgBm, c.JzBm1, c.JzBm2})
+        EXPECT_EQ(items(box), QStringList({"前台", "客房部", "工程部"})) << box->objectName().toStdString();
+    c.hide();
+
+    employee("客房部", Record("0040", "赵六", "客房部", "\r\n<识别卡号>7788</识别卡号>"));
+    sink.inputs = {QString("7788")};
+    c.CmdKaH_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"部门:客房部 的员工:赵六 已经包含或使用了这一张卡或标志!"}));
+    EXPECT_EQ(c.CardCode(), "");
 }
