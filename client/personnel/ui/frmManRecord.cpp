@@ -467,7 +467,9 @@ void frmManRecord::buildPages()
                  {QStringLiteral("AddJc|添加纪录"), QStringLiteral("DelJc|删除纪录")});
     QWidget* family = subTablePage(QStringLiteral("家庭情况"), EmployeeTable::Family, QStringLiteral("Jtqk"),
                                    QStringLiteral("Frame3"), QStringLiteral("家庭成员"),
-                                   {{QStringLiteral("关系"), comboBox(QStringLiteral("Qsgx"))},
+                                   // The relation's label is the family table's first column.
+                                   {{EmployeeTableSpecOf(EmployeeTable::Family).columns.first(),
+                                     comboBox(QStringLiteral("Qsgx"))},
                                     {QStringLiteral("姓名"), lineEdit(QStringLiteral("Qsxm"))},
                                     {QStringLiteral("出生年月"), lineEdit(QStringLiteral("Qssr"))},
                                     {QStringLiteral("文化程度"), comboBox(QStringLiteral("Qswh"))},
