@@ -1,12 +1,14 @@
 #include "client/personnel/ui/FrmYgxx.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/QuickEntry.h"
+#include "client/common/ui/RecordGridIo.h"
 #include "client/core/AppPaths.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
@@ -15,11 +17,18 @@
 #include "client/devices/ui/AutoCam.h"
 #include "client/devices/ui/PicForm.h"
 #include "client/devices/ui/ShowStoredPhoto.h"
+#include "client/personnel/rules/StaffDatabases.h"
 #include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/StaffListLayout.h"
+#include "client/personnel/rules/StaffNumbering.h"
+#include "client/personnel/rules/StaffRegister.h"
+#include "client/personnel/rules/TopLevelElements.h"
+#include "client/personnel/ui/EmployeeEditor.h"
+#include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TextUtil.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -47,6 +56,19 @@ const QString kNameTitle = QStringLiteral("姓名");
 const QString kPhotoTitle = QStringLiteral("照片");
 const QString kDepartmentTitle = QStringLiteral("所在部门");
 const QString kPostTitle = QStringLiteral("职务");
+const QString kSuccess = QStringLiteral("成功");
+const QString kErrorTitle = QStringLiteral("错误提示");
+const QString kDetailWritten = QStringLiteral("员工详细信息已经更新!");
+const QString kSummaryWritten = QStringLiteral("员工简明信息已经更新!");
+const QString kDetailFailed = QStringLiteral("员工详细信息保存失败！");
+const QString kDeleteFailed = QStringLiteral("信息删除失败！");
+const QString kRemark = QStringLiteral("员工部门:%1,编号:%2");
+constexpr int kHistoryNoticeSeconds = 64;
+
+using tavo::ui::Messages;
+using tavo::ui::MsgAnswer;
+using tavo::ui::MsgButtons;
+using tavo::ui::MsgIcon;
 
 ImageButton* Button(QStyle::StandardPixmap icon, const char* name, const QString& tip, QWidget* parent)
 {
@@ -377,24 +399,407 @@ void FrmYgxx::notYetProvided()
     PromptWindowApi::DispMsg(kNotYetProvided, 3, QStringLiteral("提示"));
 }
 
+EmployeeEditor* FrmYgxx::OpenEditor() const
+{
+    return m_editor;
+}
+
+void FrmYgxx::setEditorOpen(bool open)
+{
+    const bool granted = m_session.hasRight(kRight);
+    for (QWidget* w : {static_cast<QWidget*>(CmdAdd), static_cast<QWidget*>(CmdModify),
+                       static_cast<QWidget*>(EditCmd), static_cast<QWidget*>(cmdDel)})
+        w->setEnabled(!open && granted);
+    ComBm->setEnabled(!open);
+}
+
+void FrmYgxx::openEditor(EmployeeEditor* editor, EditorUse use, const QString& mode)
+{
+    m_editor = editor;
+    m_use = use;
+    m_editorMode = mode;
+    setEditorOpen(true);
+    connect(editor, &EmployeeEditor::closed, this, &FrmYgxx::editorClosed, Qt::UniqueConnection);
+    // An editor that goes away without closing must not keep the list locked.
+    connect(editor, &QObject::destroyed, this, [this] {
+        if (!m_editor)
+            setEditorOpen(false);
+    });
+    editor->ShowOwnedBy(this);
+}
+
+void FrmYgxx::reopenEditor()
+{
+    if (m_editor)
+        m_editor->ShowOwnedBy(this);
+    else
+        setEditorOpen(false);
+}
+
+void FrmYgxx::endEditorUse()
+{
+    const QPointer<EmployeeEditor> editor = m_editor;
+    m_editor = nullptr;
+    if (editor) {
+        disconnect(editor, nullptr, this, nullptr);
+        editor->Unload();
+    }
+    setEditorOpen(false);
+}
+
+void FrmYgxx::editorClosed()
+{
+    if (!m_editor || m_editor->isVisible())
+        return;
+    const QString tag = m_editor->Tag();
+    if (tag.isEmpty())
+        endEditorUse();
+    else if (m_use == EditorUse::Add && tag == EmployeeEditor::kNewEntry)
+        finishAdd();
+    else
+        finishChange(tag);
+}
+
 void FrmYgxx::CmdAdd_Click()
 {
-    notYetProvided();
+    if (!m_session.hasRight(kRight) || m_editor || m_busy)
+        return;
+    QString& mode = StaffInputMode();
+    if (mode.isEmpty()) {
+        const bool table = Messages().showMessage(QStringLiteral("选择表格方式输入新员工信息？"),
+                                                  QStringLiteral("请选择输入方式"), MsgButtons::YesNo,
+                                                  MsgIcon::Question, this) == MsgAnswer::Yes;
+        mode = table ? kTableInput : kCardInput;
+    }
+    const QString editorMode = mode == kCardInput ? kCardInput : kTableInput;
+    EmployeeEditor* editor = MakeEmployeeEditor(editorMode);
+    if (!editor) {
+        notYetProvided();
+        return;
+    }
+    editor->SetLuru(m_login.UserName());
+    editor->SetTag(EmployeeEditor::kNewEntry);
+    openEditor(editor, EditorUse::Add, editorMode);
+}
+
+void FrmYgxx::finishAdd()
+{
+    const QPointer<FrmYgxx> self(this);
+    const QPointer<EmployeeEditor> editor = m_editor;
+    const QString record = editor->GetYgxx();
+    const QString department = tavo::TrimBlanks(editor->YgBmText());
+    const QString number = tavo::TrimBlanks(editor->YgBhText());
+    const StaffWrite w = StaffRegister(m_api, m_login).add(record, department, number, editor->newLocalPhoto());
+    if (!self)
+        return;
+    if (!editor) {
+        setEditorOpen(false);
+        return;
+    }
+    if (w.renumbered)
+        editor->SetYgBhText(w.number);
+    if (w.photo == PhotoUpload::Failed)
+        reportPhotoFailure();
+    switch (w.status) {
+    case StaffWriteStatus::Declined:
+    case StaffWriteStatus::Incomplete:
+    case StaffWriteStatus::NumberTaken:
+        endEditorUse();
+        return;
+    case StaffWriteStatus::DetailFailed:
+        Messages().showMessage(kDetailFailed, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::Critical, this);
+        reopenEditor();
+        return;
+    case StaffWriteStatus::Written:
+    case StaffWriteStatus::SummaryFailed:
+        break;
+    }
+    PromptWindowApi::DispMsg(kDetailWritten, 0, kSuccess);
+    if (w.status == StaffWriteStatus::Written) {
+        if (m_editorMode == kCardInput)
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kSummaryWritten, QStringLiteral("3"), kSuccess);
+        else
+            PromptWindowApi::DispMsg(kSummaryWritten, 0, kSuccess);
+    }
+    if (w.department == ComboTag(ComBm))
+        appendRecordRow(w.record);
+    else
+        showDepartment(w.department);
+    if (!self)
+        return;
+    if (editor)
+        m_login.SaveLogRec(QStringLiteral("新增员工信息"),
+                           kRemark.arg(editor->YgBmText(), editor->YgBhText()));
+    endEditorUse();
 }
 
 void FrmYgxx::CmdModify_Click()
 {
-    notYetProvided();
+    startChange(kCardInput);
 }
 
 void FrmYgxx::EditCmd_Click()
 {
-    notYetProvided();
+    startChange(kTableInput);
+}
+
+void FrmYgxx::startChange(const QString& mode)
+{
+    if (!m_session.hasRight(kRight) || m_editor || m_busy)
+        return;
+    const int row = YgxxQd->Row();
+    if (row <= 0 || row >= YgxxQd->Rows())
+        return;
+    const int departmentCol = FindGridCol(*YgxxQd, kDepartmentTitle);
+    const QString rowDepartment = departmentCol >= 0 ? YgxxQd->TextMatrix(row, departmentCol) : QString();
+    if (ComBm->currentText() == kAllDepartments)
+        ComBm->setCurrentIndex(ComBm->findText(rowDepartment));
+    const QString department = ComBm->currentText();
+    const QString number = TxtBh->text();
+    if (number.isEmpty()) {
+        PromptWindowApi::PromptMsg(this, QStringLiteral("请选择要修改的记录,再执行本功能！"), 48,
+                                   QStringLiteral("提示"));
+        return;
+    }
+    EmployeeEditor* editor = MakeEmployeeEditor(mode);
+    if (!editor) {
+        notYetProvided();
+        return;
+    }
+    const QPointer<FrmYgxx> self(this);
+    const QPointer<EmployeeEditor> guard(editor);
+    editor->SetLuru(m_login.UserName());
+    // A part-timer's row belongs to another department's item.
+    CheckedRead stored;
+    if (!department.isEmpty() && rowDepartment == department)
+        stored = ReadChecked(m_api, StaffDatabases::Detail(), department, number);
+    if (!self)
+        return;
+    if (!guard)
+        return;
+    if (stored.outcome != ReadOutcome::Found || stored.value.isEmpty()) {
+        if (mode == kCardInput)
+            PromptWindowApi::PromptMsg(this, QStringLiteral("这是该员工的兼职岗位，或员工信息读取错误,不能修改?"), 0,
+                                       kErrorTitle);
+        else
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("员工信息读取错误,不能修改?"),
+                                      QStringLiteral("3"), kErrorTitle);
+        editor->Unload();
+        return;
+    }
+    editor->SetTag(stored.value);
+    editor->SetYgxx(stored.value);
+    m_changeDepartment = department;
+    m_changeNumber = number;
+    openEditor(editor, EditorUse::Change, mode);
+}
+
+void FrmYgxx::finishChange(const QString& loaded)
+{
+    const QPointer<FrmYgxx> self(this);
+    const QPointer<EmployeeEditor> editor = m_editor;
+    const QString edited = editor->GetYgxx();
+    // Nothing changed: nothing to write. The line breaks around a stored
+    // value are the store's, not the record's.
+    if (tavo::PrepareRecordValue(edited) == tavo::PrepareRecordValue(loaded)) {
+        endEditorUse();
+        return;
+    }
+    // The old place is the loaded record's: the editor may have loaded
+    // another stored employee by the number typed into it.
+    QString oldNumber = TopLevelValue(loaded, kNumberTitle);
+    QString oldDepartment = TopLevelValue(loaded, kDepartmentTitle);
+    if (oldNumber.isEmpty())
+        oldNumber = m_use == EditorUse::Change ? m_changeNumber : QString();
+    if (oldDepartment.isEmpty())
+        oldDepartment = m_use == EditorUse::Change ? m_changeDepartment : StaffNumbering(m_api).BhGetBm(oldNumber);
+    if (!self)
+        return;
+    const StaffChange c = StaffRegister(m_api, m_login).change(oldDepartment, oldNumber, loaded, edited,
+                                                               editor ? editor->newLocalPhoto() : QString());
+    if (!self)
+        return;
+    if (!editor) {
+        setEditorOpen(false);
+        return;
+    }
+    const StaffWrite& w = c.write;
+    if (w.photo == PhotoUpload::Failed)
+        reportPhotoFailure();
+    switch (w.status) {
+    case StaffWriteStatus::NumberTaken:
+        Messages().showMessage(QStringLiteral("编号%1已被员工%2使用，不能修改！").arg(w.number, w.holder), kErrorTitle,
+                               MsgButtons::Ok, MsgIcon::Critical, this);
+        reopenEditor();
+        return;
+    case StaffWriteStatus::Declined:
+    case StaffWriteStatus::Incomplete:
+    case StaffWriteStatus::DetailFailed:
+        Messages().showMessage(kDetailFailed, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::Critical, this);
+        reopenEditor();
+        return;
+    case StaffWriteStatus::Written:
+    case StaffWriteStatus::SummaryFailed:
+        break;
+    }
+    PromptWindowApi::DispMsg(kDetailWritten, 0, kSuccess);
+    if (w.status == StaffWriteStatus::Written)
+        PromptWindowApi::DispMsg(kSummaryWritten, 0, kSuccess);
+    if (c.moved && reportHistoryMove(c.move, oldDepartment, oldNumber))
+        removeNumberRow(oldNumber);
+    if (c.oldDeleted) {
+        const QString prompt = QStringLiteral("提示");
+        if (c.oldSummaryDeleted)
+            PromptWindowApi::DispMsg(QStringLiteral("员工原有简明信息删除成功!"), 0, prompt);
+        else
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("员工原有简明信息无法删除!"),
+                                      QStringLiteral("3"), prompt);
+        if (c.oldDetailDeleted)
+            PromptWindowApi::DispMsg(QStringLiteral("员工原有详细信息删除成功!"), 0, prompt);
+        else
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("员工原有详细信息无法删除!"),
+                                      m_editorMode == kCardInput ? QStringLiteral("0") : QStringLiteral("3"), prompt);
+    }
+    if (w.department == ComboTag(ComBm)) {
+        removeNumberRow(w.number);
+        appendRecordRow(w.record);
+    } else {
+        showDepartment(w.department);
+        if (!self)
+            return;
+    }
+    AutoFitGrid(*YgxxQd);
+    if (editor)
+        m_login.SaveLogRec(QStringLiteral("修改员工信息"), kRemark.arg(editor->YgBmText(), editor->YgBhText()));
+    endEditorUse();
+}
+
+void FrmYgxx::reportPhotoFailure()
+{
+    PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("员工照片上传失败，照片未保存！"),
+                              QStringLiteral("3"), kErrorTitle);
+}
+
+void FrmYgxx::appendRecordRow(const QString& record)
+{
+    UpdateGridRow(record, *YgxxQd, QString(), -1);
+    const int last = YgxxQd->Rows() - 1;
+    if (last >= 1)
+        YgxxQd->SetTextMatrix(last, 0, QStringLiteral("%1").arg(last, 3, 10, QLatin1Char('0')));
+}
+
+void FrmYgxx::removeNumberRow(const QString& number)
+{
+    const int numberCol = FindGridCol(*YgxxQd, kNumberTitle);
+    if (numberCol < 0)
+        return;
+    for (int r = 1; r < YgxxQd->Rows(); ++r) {
+        if (YgxxQd->TextMatrix(r, numberCol) == number) {
+            DeleteGridRow(*YgxxQd, r, 0);
+            return;
+        }
+    }
+}
+
+void FrmYgxx::showDepartment(const QString& department)
+{
+    int index = ComBm->findText(department);
+    if (index < 0) {
+        // A department created since the list was opened: before 所有部门.
+        index = std::max(0, ComBm->count() - 1);
+        ComBm->insertItem(index, department);
+    }
+    ComBm->setCurrentIndex(index);
+    ComBm_Click();
 }
 
 void FrmYgxx::cmdDel_Click()
 {
-    notYetProvided();
+    if (!m_session.hasRight(kRight) || m_editor || m_busy)
+        return;
+    const QString listed = ComBm->currentText();
+    if (listed.isEmpty())
+        return;
+    const QString prompt = QStringLiteral("提示");
+    if (listed == kAllDepartments) {
+        PromptWindowApi::PromptMsg(this, QStringLiteral("请先选择具体部门，再删除相应的员工信息，减少误操作！"), 0, prompt);
+        return;
+    }
+    const int row = YgxxQd->Row();
+    if (row < 1 || row >= YgxxQd->Rows()) {
+        PromptWindowApi::PromptMsg(this, QStringLiteral("请选择要删除的记录！"), 48, prompt);
+        return;
+    }
+    const int departmentCol = FindGridCol(*YgxxQd, kDepartmentTitle);
+    const QString rowDepartment = departmentCol >= 0 ? YgxxQd->TextMatrix(row, departmentCol) : QString();
+    const QString number = TxtBh->text();
+    if (number.isEmpty())
+        return;
+    // A part-timer's row: the records lie in the home department's item.
+    if (rowDepartment != listed) {
+        PromptWindowApi::PromptMsg(this, QStringLiteral("这是该员工的兼职岗位，请在其所在部门删除！"), 3, prompt);
+        return;
+    }
+    const QPointer<FrmYgxx> self(this);
+    cmdDel->setEnabled(false);
+    const CheckedRead summary = ReadChecked(m_api, StaffDatabases::Summary(), rowDepartment, number);
+    if (!self)
+        return;
+    if (summary.outcome != ReadOutcome::Found || summary.value.isEmpty()) {
+        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kDeleteFailed, QStringLiteral("3"), prompt);
+    } else if (Messages().showMessage(QStringLiteral("确认要删除员工:%1 的所有信息吗？")
+                                          .arg(TopLevelValue(summary.value, kNameTitle)),
+                                      QStringLiteral("注意"), MsgButtons::OkCancel, MsgIcon::Warning,
+                                      this) == MsgAnswer::Ok) {
+        const bool moved = MoveStaffToHistory(listed, number);
+        if (!self)
+            return;
+        if (moved) {
+            removeNumberRow(number);
+            TxtBh->clear();
+            TxtXm->clear();
+        }
+    }
+    cmdDel->setEnabled(m_session.hasRight(kRight) && !m_editor);
+}
+
+bool FrmYgxx::MoveStaffToHistory(const QString& department, const QString& number)
+{
+    const QPointer<FrmYgxx> self(this);
+    const HistoryMove move = StaffRegister(m_api, m_login).moveToHistory(department, number);
+    if (!self)
+        return false;
+    return reportHistoryMove(move, department, number);
+}
+
+bool FrmYgxx::reportHistoryMove(const HistoryMove& move, const QString& department, const QString& number)
+{
+    using Status = HistoryMove::Status;
+    const QString prompt = QStringLiteral("提示");
+    QString failure;
+    switch (move.status) {
+    case Status::Moved: break;
+    case Status::SummaryMissing: failure = QStringLiteral("没有找到该员工的简明信息，不能删除！"); break;
+    case Status::ReadFailed: failure = QStringLiteral("员工信息读取失败，不能删除！"); break;
+    case Status::SummaryHistoryFailed:
+        failure = QStringLiteral("简明信息无法存入简明历史纪录库，员工信息未删除！");
+        break;
+    case Status::DetailHistoryFailed: failure = QStringLiteral("信息无法存入历史纪录库，员工信息未删除！"); break;
+    case Status::SummaryDeleteFailed: failure = kDeleteFailed; break;
+    case Status::DetailDeleteFailed: failure = QStringLiteral("简明信息已删除，详细信息删除失败！"); break;
+    }
+    if (!failure.isEmpty()) {
+        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), failure, QStringLiteral("3"), prompt);
+        return false;
+    }
+    PromptWindowApi::DispMsg(QStringLiteral("简明信息删除成功！"), kHistoryNoticeSeconds, prompt);
+    PromptWindowApi::DispMsg(QStringLiteral("简明信息删除后成功存入简明历史纪录库中！"), kHistoryNoticeSeconds, prompt);
+    if (move.detailMoved) {
+        PromptWindowApi::DispMsg(QStringLiteral("信息删除成功！"), kHistoryNoticeSeconds, prompt);
+        PromptWindowApi::DispMsg(QStringLiteral("信息删除后成功存入历史纪录库中！"), kHistoryNoticeSeconds, prompt);
+    }
+    m_login.SaveLogRec(QStringLiteral("删除员工信息"), kRemark.arg(department, number));
+    return true;
 }
 
 void FrmYgxx::Scancmd_Click()
@@ -424,7 +829,8 @@ void FrmYgxx::cmdSinglePrint_Click()
 
 void FrmYgxx::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
+    // Busy, or waiting for an editor whose entry is still to be written.
+    if (m_busy || m_editor) {
         event->ignore();
         return;
     }

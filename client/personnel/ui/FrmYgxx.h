@@ -4,8 +4,14 @@
 // Its buttons lead to adding, changing and deleting employees, the queries
 // and the prints. While it lists or fetches a photo it is busy: the wait
 // cursor shows, the department chooser is disabled and a close is refused.
+//
+// Adding and changing open an employee editor (EmployeeEditor.h) and go on
+// when it reports closed(); meanwhile the employee buttons and the
+// department chooser are disabled and a close is refused, so no second flow
+// can write the same employee.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,8 +24,10 @@ class QTimer;
 
 namespace hostra {
 
+class EmployeeEditor;
 class FlexGrid;
 class ImageButton;
+struct HistoryMove;
 class LoginState;
 class ProtocolApi;
 struct LoginSession;
@@ -64,6 +72,13 @@ public:
     const QStringList& Bmtmp() const { return m_bmTmp; }
 
     bool Busy() const { return m_busy; }
+    // The editor the list waits for; nullptr when none is open.
+    EmployeeEditor* OpenEditor() const;
+
+    // Moves the employee's records of the department into the history
+    // databases, with a notice for each step or the failure; true (and
+    // "删除员工信息" logged) only when everything went.
+    bool MoveStaffToHistory(const QString& department, const QString& number);
 
 public slots:
     // Lists the chosen department (or all of them).
@@ -73,11 +88,14 @@ public slots:
     void YgxxQd_Click();
     void Timer1_Timer();
 
-    // Handlers the employee operations, queries and prints fill in.
+    // Adding (in the input mode asked at the first add of the run), changing
+    // the selected employee in the card (CmdModify) or the table editor
+    // (EditCmd), and deleting into history. Each needs the right 员工信息.
     void CmdAdd_Click();
     void CmdModify_Click();
     void EditCmd_Click();
     void cmdDel_Click();
+    // Handlers the queries and prints fill in.
     void Scancmd_Click();
     void HistCmd_Click();
     void CmdPrint_Click();
@@ -87,7 +105,31 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    // The open editor was closed by the operator: the add or change goes on.
+    void editorClosed();
+
 private:
+    enum class EditorUse { Add, Change };
+
+    void startChange(const QString& mode);
+    void openEditor(EmployeeEditor* editor, EditorUse use, const QString& mode);
+    // Shows the editor again with its entry, after a save that failed.
+    void reopenEditor();
+    // The list is done with the editor.
+    void endEditorUse();
+    void setEditorOpen(bool open);
+    void finishAdd();
+    void finishChange(const QString& loaded);
+    void reportPhotoFailure();
+    bool reportHistoryMove(const HistoryMove& move, const QString& department, const QString& number);
+    // The record as a new last row, numbered like the others.
+    void appendRecordRow(const QString& record);
+    // Removes the first row whose 编号 is the number, keeping column 0.
+    void removeNumberRow(const QString& number);
+    // Chooses the department in ComBm and lists it.
+    void showDepartment(const QString& department);
+
     void Form_Load();
     void LayOutGrid();
     void setBusy(bool busy);
@@ -106,6 +148,12 @@ private:
     QStringList m_zwTmp;
     QStringList m_bmTmp;
     bool m_busy = false;
+    QPointer<EmployeeEditor> m_editor;
+    EditorUse m_use = EditorUse::Add;
+    QString m_editorMode;
+    // The department and number a change was opened for.
+    QString m_changeDepartment;
+    QString m_changeNumber;
 };
 
 }  // namespace hostra

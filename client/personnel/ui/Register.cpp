@@ -2,12 +2,15 @@
 
 #include "client/personnel/ui/FrmYgxx.h"
 #include "client/personnel/ui/frmBm.h"
+#include "client/personnel/ui/frmManRecord.h"
 #include "client/shell/WindowRegistry.h"
 
 namespace hostra {
 
 void RegisterPersonnel(WindowRegistry& windows)
 {
+    // The staff list opens the record card as its "卡片" editor.
+    RegisterCardEditor();
     // Each opening reads the departments and the categories afresh.
     windows.registerWindow(QStringLiteral("FrmYgxx"), [](QWidget* owner) {
         auto* window = new FrmYgxx(owner);

@@ -7,6 +7,7 @@
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/QuickEntry.h"
 #include "client/common/ui/WaitFrm.h"
+#include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/FrmYgxx.h"
 #include "client/personnel/ui/Register.h"
 #include "client/personnel/ui/frmBm.h"
@@ -264,21 +265,41 @@ TEST_F(FrmYgxxTest, WithoutTheRightTheEmployeeButtonsAreDisabled)
 
 TEST_F(FrmYgxxTest, AWaitingHandlerTellsThatItIsNotProvided)
 {
+    StaffInputMode().clear();
+    for (const QString& mode : {kCardInput, kTableInput})
+        RegisterEmployeeEditor(mode, {});
     FrmYgxx& w = open();
     store.clearRequests();
     const qsizetype before = WaitFrm::Instance().History().size();
-    const QList<ImageButton*> buttons{w.CmdAdd,   w.CmdModify, w.EditCmd, w.cmdDel,        w.Scancmd,
-                                      w.HistCmd, w.CmdPrint,  w.Tj_cmd,  w.cmdSinglePrint};
+    const QList<ImageButton*> buttons{w.Scancmd, w.HistCmd, w.CmdPrint, w.Tj_cmd, w.cmdSinglePrint};
     for (ImageButton* b : buttons)
         b->click();
+    // Adding asks the input mode once, then finds no editor of that mode.
+    w.CmdAdd->click();
+    w.CmdAdd->click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"选择表格方式输入新员工信息？"}));
+    EXPECT_EQ(sink.calls[0].title, "请选择输入方式");
+    EXPECT_EQ(StaffInputMode(), "表格");
     const QStringList history = WaitFrm::Instance().History().mid(before);
-    EXPECT_EQ(history.size(), buttons.size());
+    EXPECT_EQ(history.size(), buttons.size() + 2);
     for (const QString& line : history)
         EXPECT_EQ(line, "提示:该功能尚未提供");
     EXPECT_TRUE(store.requests().isEmpty());
     EXPECT_FALSE(w.CmdAdd->toolTip().isEmpty());
     EXPECT_EQ(w.CmdPrint->toolTip(), "打印员工花名册！");
     EXPECT_EQ(w.DygsQd->toolTip(), "请选择一个打印格式，然后点击“打印”图标,ESC中止打印");
+    EXPECT_TRUE(w.CmdAdd->isEnabled());
+
+    // Changing a selected employee without an editor of that mode.
+    choose("前厅部");
+    clickCell(1, col("编号"));
+    store.clearRequests();
+    w.CmdModify->click();
+    w.EditCmd->click();
+    EXPECT_EQ(WaitFrm::Instance().History().mid(before + history.size()),
+              QStringList({"提示:该功能尚未提供", "提示:该功能尚未提供"}));
+    EXPECT_TRUE(store.requests().isEmpty());
+    StaffInputMode().clear();
 }
 
 TEST_F(FrmYgxxTest, ACloseDuringAListingIsRefusedAndOtherwiseDisconnectsTheCamera)

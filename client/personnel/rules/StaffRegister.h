@@ -1,0 +1,134 @@
+// Writing employees into the staff databases: a new employee, a changed
+// one, and a departed one moved into the history databases. The editors
+// only hand a record over; every write to the staff databases is made here.
+//
+// The orders keep an employee findable whatever fails on the way:
+//  - new records are written detail first, then summary, each retried once;
+//    old records are moved or deleted only after both new ones stand;
+//  - a move into history reads both records, writes both history records
+//    (summary first) and only then deletes the staff records, summary before
+//    detail, so a half-done move never frees a number whose detail record is
+//    in neither place.
+// The questions (a proposed number, dropping the old number, retrying the
+// summary) are asked through the message seam; the notices are the
+// window's, from the results.
+#pragma once
+
+#include "client/core/LoginState.h"
+#include "client/core/ProtocolApi.h"
+
+#include <QString>
+
+namespace hostra {
+
+// The item of both history databases.
+inline const QString kStaffHistoryItem = QStringLiteral("删除资料");
+
+enum class PhotoUpload {
+    None,      // no new photo: 照片 stays as the editor delivered it
+    Uploaded,  // 照片 names the uploaded file
+    Failed,    // 照片 is back to the previous stored name (none for a new employee)
+};
+
+enum class StaffWriteStatus {
+    Written,        // both records stand under (department, number)
+    Declined,       // the proposed number was declined: nothing written
+    Incomplete,     // no department or no number: nothing written
+    NumberTaken,    // the new place holds another employee (holder): nothing written
+    DetailFailed,   // the detail record was refused twice, or the place could not be checked: nothing written
+    SummaryFailed,  // the detail record stands; the summary was refused and not retried
+};
+
+struct StaffWrite {
+    StaffWriteStatus status = StaffWriteStatus::DetailFailed;
+    QString department;
+    QString number;
+    QString record;           // the detail record as written (or as it was to be)
+    bool renumbered = false;  // the proposal replaced the number
+    PhotoUpload photo = PhotoUpload::None;
+    QString holder;           // NumberTaken: 姓名 of the employee there
+};
+
+struct HistoryMove {
+    enum class Status {
+        Moved,                 // both history records written, both staff records deleted
+        SummaryMissing,        // no summary record there: nothing moved
+        ReadFailed,            // a record could not be read: nothing moved
+        SummaryHistoryFailed,  // nothing deleted
+        DetailHistoryFailed,   // nothing deleted (the summary history record stays written)
+        SummaryDeleteFailed,   // both staff records stay, copies stand in history
+        DetailDeleteFailed,    // the summary is gone; the detail record stands in both places
+    };
+    Status status = Status::ReadFailed;
+    bool detailMoved = false;  // a detail record existed and went into history
+    QString detailKey;         // its key in the detail history
+};
+
+struct StaffChange {
+    StaffWrite write;
+    bool numberChanged = false;
+    bool departmentChanged = false;
+    bool dropOldNumber = false;  // the operator agreed to move the old number into history
+    // After a written change: the old number moved into history ...
+    bool moved = false;
+    HistoryMove move;
+    // ... or, for a new department under the same number, the old records
+    // deleted (each tried twice).
+    bool oldDeleted = false;
+    bool oldSummaryDeleted = false;
+    bool oldDetailDeleted = false;
+};
+
+class StaffRegister {
+public:
+    // Texts of the questions.
+    static inline const QString kProposalQuestion = QStringLiteral("这个员工编号已经使用,不能增加,采用自动生成的号码:");
+    static inline const QString kOldNumberQuestion = QStringLiteral("这个员工编号已经改变，是否删除原有的员工信息:");
+    static inline const QString kSummaryRetryQuestion = QStringLiteral("员工简明信息保存失败，是否重试？");
+
+    // The login's name is the 操作人 of history records.
+    StaffRegister(ProtocolApi& api, LoginState& login);
+
+    // A new employee into the department under the number. A number that is
+    // empty, not all digits, or held in any department gets the proposal
+    // question; Yes takes the proposal (record 编号 too), No writes nothing.
+    // newPhoto: the local file the editor took or chose in this use ("" or
+    // "Nul": none).
+    StaffWrite add(const QString& record, const QString& department, const QString& number, const QString& newPhoto);
+
+    // The stored employee (oldDepartment, oldNumber, loaded as its text) as
+    // edited. The new place comes from the edited record's 所在部门 and 编号;
+    // a place that holds another employee is refused. A changed number asks
+    // whether to move the old records into history; a new department under
+    // the same number deletes the old ones; both only after the new records
+    // stand.
+    StaffChange change(const QString& oldDepartment, const QString& oldNumber, const QString& loaded,
+                       const QString& edited, const QString& newPhoto);
+
+    // Moves the employee's records of the department into the history
+    // databases, stamped 处理日期 (the client clock's day) and 操作人.
+    HistoryMove moveToHistory(const QString& department, const QString& number);
+
+    // The steps, for the window and the tests.
+    // Uploads newPhoto under the staff photo name and sets 照片 to it; a
+    // failure puts previousPhoto back ("" removes 照片). "Nul" in 照片 counts
+    // as no photo and is removed.
+    PhotoUpload uploadPhoto(QString& record, const QString& number, const QString& newPhoto,
+                            const QString& previousPhoto);
+    // WriteRecord, tried twice; 0 on success.
+    int writeTwice(const QString& database, const QString& item, const QString& key, const QString& value);
+    int deleteTwice(const QString& database, const QString& item, const QString& key);
+
+private:
+    // The detail record, then the summary (with the retry question).
+    StaffWriteStatus writeBoth(const QString& department, const QString& number, const QString& record);
+    // 姓名 of whoever holds the number in the department (or, when
+    // anyDepartment, anywhere); "" when nobody does. ok false when it could
+    // not be read.
+    QString holderOf(const QString& department, const QString& number, bool anyDepartment, bool& ok);
+
+    ProtocolApi& m_api;
+    LoginState& m_login;
+};
+
+}  // namespace hostra

@@ -1,0 +1,297 @@
+// Writing employees over the in-memory store: when a new number gets the
+// proposal, what a refused step of a move into history leaves where, the
+// history keys of deletions within one second, the old records after a
+// change, and the photo's name or its previous one.
+#include "client/core/ClockService.h"
+#include "client/personnel/rules/StaffRegister.h"
+#include "client/personnel/rules/TopLevelElements.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/TextUtil.h"
+#include "tests/support/FakeRvlStore.h"
+#include "tests/support/RecordingMessageSink.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace hostra;
+using tavo::ui::MsgAnswer;
+using tavo::ui::RecordingMessageSink;
+namespace cmd = tavo::protocol::cmd;
+
+namespace {
+
+const QString kSummary = QStringLiteral("Ygxx\\YgJmxx.RVL");
+const QString kDetail = QStringLiteral("Ygxx\\Ygxx.RVL");
+const QString kSummaryHistory = QStringLiteral("Ygxx\\YgJmxxLs.RVL");
+const QString kDetailHistory = QStringLiteral("Ygxx\\YgxxLs.RVL");
+const QString kRefused = tavo::ErrorBlock(QStringLiteral("记录保存错误！"));
+
+QString Record(const QString& number, const QString& name, const QString& department, const QString& more = {})
+{
+    return QStringLiteral("<编号>%1</编号>\r\n<姓名>%2</姓名>\r\n<所在部门>%3</所在部门>").arg(number, name, department) +
+           more;
+}
+
+class StaffRegisterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetParaTexts(&paras);
+        SetClock(&clock);
+        login.setUserName(QStringLiteral("张管理"));
+        store.setDatabase(kSummary);
+        store.setDatabase(kDetail);
+        employee("前台", "0004", "李某");
+        employee("前台", "0007", "周八");
+        employee("客房部", "0002", "王五");
+    }
+    void TearDown() override
+    {
+        SetClock(nullptr);
+        SetParaTexts(nullptr);
+    }
+
+    void employee(const QString& department, const QString& number, const QString& name)
+    {
+        const QString record = Record(number, name, department);
+        for (const QString& db : {kSummary, kDetail})
+            ASSERT_EQ(store.WriteRecord(db, department, number, record), 0);
+    }
+    // The record as stored, without the line breaks around it.
+    QString stored(const QString& db, const QString& item, const QString& key) const
+    {
+        const std::optional<QString> value = store.record(db, item, key);
+        return value ? tavo::PrepareRecordValue(*value) : QStringLiteral("(none)");
+    }
+    bool stands(const QString& db, const QString& department, const QString& number) const
+    {
+        return store.record(db, department, number).has_value();
+    }
+
+    ParameterTextMap paras;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    RecordingMessageSink sink;
+    FixedClock clock{QDateTime(QDate(2031, 7, 1), QTime(9, 0, 0))};
+    StaffRegister reg{store, login};
+};
+
+}  // namespace
+
+TEST_F(StaffRegisterTest, ANumberHeldAnywhereEmptyOrNotDigitsGetsTheProposal)
+{
+    struct Case {
+        QString number;
+        bool asked;
+    };
+    const QList<Case> cases{{"0004", true}, {"0002", true}, {"", true}, {"12a", true}, {"0009", false}};
+    for (const Case& c : cases) {
+        sink.calls.clear();
+        sink.answers = {MsgAnswer::No};
+        const StaffWrite w = reg.add(Record(c.number, "新人", "客房部"), "客房部", c.number, {});
+        if (c.asked) {
+            ASSERT_EQ(sink.calls.size(), 1) << c.number.toStdString();
+            EXPECT_EQ(sink.calls[0].text, "这个员工编号已经使用,不能增加,采用自动生成的号码:008");
+            EXPECT_EQ(sink.calls[0].title, "请选择");
+            EXPECT_EQ(w.status, StaffWriteStatus::Declined);
+        } else {
+            EXPECT_TRUE(sink.calls.isEmpty());
+            EXPECT_EQ(w.status, StaffWriteStatus::Written);
+            EXPECT_TRUE(stands(kSummary, "客房部", "0009"));
+        }
+    }
+    // A detail record alone holds its number too.
+    ASSERT_EQ(store.WriteRecord(kDetail, "客房部", "0030", Record("0030", "旧档", "客房部")), 0);
+    sink.answers = {MsgAnswer::Yes};
+    const StaffWrite w = reg.add(Record("0030", "新人", "客房部"), "客房部", "0030", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_TRUE(w.renumbered);
+    // The proposal has the maximum's width ("#000"), not the typed one's.
+    EXPECT_EQ(w.number, "010");
+    EXPECT_EQ(stored(kDetail, "客房部", "010"), Record("010", "新人", "客房部"));
+    EXPECT_EQ(stored(kDetail, "客房部", "0030"), Record("0030", "旧档", "客房部"));
+}
+
+TEST_F(StaffRegisterTest, ARefusedSummaryIsRetriedWhileTheOperatorSaysYes)
+{
+    int writes = 0;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kSetRecord && r.arg(tavo::protocol::arg::kDatabase) == kSummary && ++writes <= 4)
+            return kRefused;
+        return std::nullopt;
+    };
+    sink.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    StaffWrite w = reg.add(Record("0020", "新人", "客房部"), "客房部", "0020", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_EQ(sink.messageTexts(),
+              QStringList({"员工简明信息保存失败，是否重试？", "员工简明信息保存失败，是否重试？"}));
+    EXPECT_TRUE(stands(kSummary, "客房部", "0020"));
+
+    writes = 0;
+    sink.calls.clear();
+    sink.answers = {MsgAnswer::No};
+    w = reg.add(Record("0021", "新人", "客房部"), "客房部", "0021", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::SummaryFailed);
+    EXPECT_TRUE(stands(kDetail, "客房部", "0021"));
+    EXPECT_FALSE(stands(kSummary, "客房部", "0021"));
+}
+
+TEST_F(StaffRegisterTest, EachRefusedStepOfAMoveLeavesTheStaffRecordsFindable)
+{
+    using Status = HistoryMove::Status;
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+        Status status;
+        bool summaryStays, detailStays;
+    };
+    const auto refuseNth = [this](const QString& command, const QString& database, int from, int count) {
+        auto seen = std::make_shared<int>(0);
+        store.interceptor = [=](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command != command || r.arg(tavo::protocol::arg::kDatabase) != database)
+                return std::nullopt;
+            ++*seen;
+            return *seen >= from && *seen < from + count ? std::optional<QString>(kRefused) : std::nullopt;
+        };
+    };
+    const QList<Case> cases{
+        {"summary unreadable", [&] { refuseNth(cmd::kReadRecord, kSummary, 1, 1); }, Status::ReadFailed, true, true},
+        {"detail unreadable", [&] { refuseNth(cmd::kReadRecord, kDetail, 1, 1); }, Status::ReadFailed, true, true},
+        {"summary history refused", [&] { refuseNth(cmd::kSetRecord, kSummaryHistory, 1, 2); },
+         Status::SummaryHistoryFailed, true, true},
+        {"detail history refused", [&] { refuseNth(cmd::kReplaceRecord, kDetailHistory, 1, 2); },
+         Status::DetailHistoryFailed, true, true},
+        {"summary delete refused", [&] { refuseNth(cmd::kDeleteRecord, kSummary, 1, 2); },
+         Status::SummaryDeleteFailed, true, true},
+        {"detail delete refused", [&] { refuseNth(cmd::kDeleteRecord, kDetail, 1, 2); }, Status::DetailDeleteFailed,
+         false, true},
+        {"first delete refused once", [&] { refuseNth(cmd::kDeleteRecord, kSummary, 1, 1); }, Status::Moved, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        employee("前台", "0004", "李某");
+        c.refuse();
+        const HistoryMove m = reg.moveToHistory("前台", "0004");
+        store.interceptor = nullptr;
+        EXPECT_EQ(m.status, c.status);
+        EXPECT_EQ(stands(kSummary, "前台", "0004"), c.summaryStays);
+        EXPECT_EQ(stands(kDetail, "前台", "0004"), c.detailStays);
+        // No staff record leaves before both history records stand.
+        if (!c.summaryStays) {
+            EXPECT_TRUE(stands(kSummaryHistory, "删除资料", "0004"));
+            EXPECT_TRUE(stands(kDetailHistory, "删除资料", m.detailKey));
+        }
+    }
+    EXPECT_EQ(reg.moveToHistory("前台", "0099").status, Status::SummaryMissing);
+}
+
+TEST_F(StaffRegisterTest, DeletionsWithinOneSecondKeepBothDetailHistoryRecords)
+{
+    const HistoryMove first = reg.moveToHistory("前台", "0004");
+    const HistoryMove second = reg.moveToHistory("前台", "0007");
+    EXPECT_EQ(first.status, HistoryMove::Status::Moved);
+    EXPECT_EQ(second.status, HistoryMove::Status::Moved);
+    EXPECT_EQ(first.detailKey, "310701090000");
+    EXPECT_EQ(second.detailKey, "310701090001");
+    const QString stamp = QStringLiteral("\r\n<处理日期>2031-07-01</处理日期>\r\n<操作人>张管理</操作人>");
+    EXPECT_EQ(stored(kDetailHistory, "删除资料", "310701090000"), Record("0004", "李某", "前台") + stamp);
+    EXPECT_EQ(stored(kDetailHistory, "删除资料", "310701090001"), Record("0007", "周八", "前台") + stamp);
+    EXPECT_EQ(stored(kSummaryHistory, "删除资料", "0004"), Record("0004", "李某", "前台") + stamp);
+    EXPECT_EQ(stored(kSummaryHistory, "删除资料", "0007"), Record("0007", "周八", "前台") + stamp);
+
+    // A summary without a detail record moves alone.
+    ASSERT_EQ(store.WriteRecord(kSummary, "前台", "0008", Record("0008", "吴九", "前台")), 0);
+    const HistoryMove alone = reg.moveToHistory("前台", "0008");
+    EXPECT_EQ(alone.status, HistoryMove::Status::Moved);
+    EXPECT_FALSE(alone.detailMoved);
+    EXPECT_FALSE(stands(kSummary, "前台", "0008"));
+    EXPECT_FALSE(stands(kDetailHistory, "删除资料", "310701090002"));
+}
+
+TEST_F(StaffRegisterTest, OldRecordsGoOnlyAfterTheNewOnesStand)
+{
+    // A new department under the same number: the old ones are deleted.
+    StaffChange c = reg.change("前台", "0007", Record("0007", "周八", "前台"), Record("0007", "周八", "客房部"), {});
+    EXPECT_EQ(c.write.status, StaffWriteStatus::Written);
+    EXPECT_TRUE(c.oldDeleted && c.oldSummaryDeleted && c.oldDetailDeleted);
+    EXPECT_FALSE(stands(kSummary, "前台", "0007"));
+    EXPECT_TRUE(stands(kDetail, "客房部", "0007"));
+    EXPECT_TRUE(sink.calls.isEmpty());
+
+    // A new number, the old one kept (No): both stand.
+    sink.answers = {MsgAnswer::No};
+    c = reg.change("客房部", "0002", Record("0002", "王五", "客房部"), Record("0012", "王五", "客房部"), {});
+    EXPECT_EQ(sink.messageTexts(), QStringList({"这个员工编号已经改变，是否删除原有的员工信息:0002:客房部"}));
+    EXPECT_FALSE(c.moved);
+    EXPECT_TRUE(stands(kSummary, "客房部", "0002"));
+    EXPECT_TRUE(stands(kSummary, "客房部", "0012"));
+
+    // Yes, but the new summary is refused and not retried: the old stays.
+    sink.answers = {MsgAnswer::Yes, MsgAnswer::No};
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kSetRecord && r.arg(tavo::protocol::arg::kDatabase) == kSummary)
+            return kRefused;
+        return std::nullopt;
+    };
+    c = reg.change("客房部", "0012", Record("0012", "王五", "客房部"), Record("0013", "王五", "客房部"), {});
+    store.interceptor = nullptr;
+    EXPECT_EQ(c.write.status, StaffWriteStatus::SummaryFailed);
+    EXPECT_TRUE(c.dropOldNumber);
+    EXPECT_FALSE(c.moved);
+    EXPECT_TRUE(stands(kSummary, "客房部", "0012"));
+
+    // A number that another employee holds: nothing is asked or written.
+    sink.calls.clear();
+    c = reg.change("客房部", "0012", Record("0012", "王五", "客房部"), Record("0007", "王五", "客房部"), {});
+    EXPECT_EQ(c.write.status, StaffWriteStatus::NumberTaken);
+    EXPECT_EQ(c.write.holder, "周八");
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(stored(kDetail, "客房部", "0007"), Record("0007", "周八", "客房部"));
+}
+
+TEST_F(StaffRegisterTest, APhotoThatCannotBeUploadedLeavesThePreviousName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString jpg = dir.filePath("new.jpg");
+    const QString png = dir.filePath("new.png");
+    for (const QString& path : {jpg, png}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("picture");
+    }
+    struct Case {
+        const char* name;
+        QString photo;
+        bool refuse;
+        PhotoUpload outcome;
+        QString stored;
+    };
+    const QList<Case> cases{
+        {"uploaded", jpg, false, PhotoUpload::Uploaded, "王五0002.jpg"},
+        {"refused twice", jpg, true, PhotoUpload::Failed, "旧.JPG"},
+        {"not a picture name", png, false, PhotoUpload::Failed, "旧.JPG"},
+        {"gone", dir.filePath("gone.jpg"), false, PhotoUpload::Failed, "旧.JPG"},
+        {"none", "", false, PhotoUpload::None, "旧.JPG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refuse)
+            store.scriptReply(cmd::kUpload, kRefused, 2);
+        QString record = Record("0002", "王五", "客房部", "\r\n<照片>旧.JPG</照片>");
+        EXPECT_EQ(reg.uploadPhoto(record, "0002", c.photo, "旧.JPG"), c.outcome);
+        EXPECT_EQ(TopLevelValue(record, "照片"), c.stored);
+    }
+    QString record = Record("0002", "王五", "客房部", "\r\n<照片>Nul</照片>");
+    EXPECT_EQ(reg.uploadPhoto(record, "0002", "Nul", {}), PhotoUpload::None);
+    EXPECT_EQ(tavo::PrepareRecordValue(record), Record("0002", "王五", "客房部"));
+    EXPECT_EQ(store.file("Ygzp\\王五0002.jpg"), QByteArray("picture"));
+}
