@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -214,13 +215,14 @@ void FrmKq::buildControls()
     m_imgZpShb->setFrameShape(QFrame::Box);
     m_imgZpShb->installEventFilter(this);
 
-    m_cmdShb = new ImageButton(QIcon(), QStringLiteral("请注意将自己的面部对准摄像头！若信息保存失败，请再次单击上班登记按钮!"),
-                               this);
+    m_cmdShb = new ImageButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                               QStringLiteral("请注意将自己的面部对准摄像头！若信息保存失败，请再次单击上班登记按钮!"), this);
     m_cmdShb->setObjectName(QStringLiteral("CmdShb"));
     m_cmdShb->setText(QStringLiteral("上班登记"));
-    m_freshCmd = new ImageButton(QIcon(), QStringLiteral("根据最新的考勤信息，刷新考勤清单，在网络系统中常用."), this);
+    m_cmdShb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_freshCmd = new ImageButton(style()->standardIcon(QStyle::SP_BrowserReload),
+                                 QStringLiteral("根据最新的考勤信息，刷新考勤清单，在网络系统中常用."), this);
     m_freshCmd->setObjectName(QStringLiteral("FreshCmd"));
-    m_freshCmd->setText(QStringLiteral("刷新"));
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
 

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace hostra {
@@ -42,18 +43,17 @@ frmCx::frmCx(ProtocolApi& api, QWidget* owner) : QWidget(owner, Qt::Window), m_a
     setObjectName(QStringLiteral("frmCx"));
     setWindowTitle(kCaption);
 
-    m_scancmd = new ImageButton(QIcon(), QStringLiteral("执行新的查询操作"), this);
+    m_scancmd = new ImageButton(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                QStringLiteral("执行新的查询操作"), this);
     m_scancmd->setObjectName(QStringLiteral("Scancmd"));
-    m_scancmd->setText(QStringLiteral("查询"));
-    m_cmdStop = new ImageButton(QIcon(), QStringLiteral("中止统计工作"), this);
+    m_cmdStop = new ImageButton(style()->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("中止统计工作"), this);
     m_cmdStop->setObjectName(QStringLiteral("CmdStop"));
-    m_cmdStop->setText(QStringLiteral("中止"));
     m_cmdStop->setEnabled(false);
     // A click on it gets through while the query waits for the server.
     RegisterStopControl(m_cmdStop);
-    m_cmdPrint = new ImageButton(QIcon(), QStringLiteral("将清单打印输出"), this);
+    m_cmdPrint = new ImageButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                 QStringLiteral("将清单打印输出"), this);
     m_cmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    m_cmdPrint->setText(QStringLiteral("打印"));
     m_lstLb = new QLabel(QStringLiteral("考勤纪录清单"), this);
     m_lstLb->setObjectName(QStringLiteral("LstLb"));
     m_kqqd = new FlexGrid(this);

@@ -405,7 +405,7 @@ TEST_F(FrmKqTest, AFullTableIsToldOnce)
 {
     for (int d = 0; d < 3; ++d) {
         QList<QPair<QString, QString>> records;
-        for (int i = 0; i < 335; ++i) {
+        for (int i = 0; i < 334; ++i) {  // with the three employees: 1005
             const QString number = QString::number(d * 1000 + i);
             records.append({number, EmployeeSummary(number, QStringLiteral("员工"), QString(),
                                                     QStringLiteral("部门%1").arg(d))});
