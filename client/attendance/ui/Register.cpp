@@ -1,6 +1,7 @@
 #include "client/attendance/ui/Register.h"
 
 #include "client/attendance/ui/FrmKq.h"
+#include "client/attendance/ui/frmCheck.h"
 #include "client/attendance/ui/frmCx.h"
 #include "client/shell/WindowRegistry.h"
 
@@ -17,6 +18,12 @@ void RegisterAttendance(WindowRegistry& windows)
     });
     windows.registerWindow(QStringLiteral("frmCx"), [](QWidget* owner) {
         auto* window = new frmCx(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    // The shift grid and the employee rows are read at each opening.
+    windows.registerWindow(QStringLiteral("frmCheck"), [](QWidget* owner) {
+        auto* window = new frmCheck(owner);
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;
     });

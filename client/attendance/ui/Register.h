@@ -5,7 +5,7 @@ namespace hostra {
 
 class WindowRegistry;
 
-// FrmKq (员工考勤) and frmCx (考勤查询).
+// FrmKq (员工考勤), frmCx (考勤查询) and frmCheck (考勤修订).
 void RegisterAttendance(WindowRegistry& windows);
 
 }  // namespace hostra
