@@ -1,10 +1,13 @@
 // The terminal and the record query against the in-process server: a swipe
 // stored and listed, another terminal's event brought in by the list's
-// reload, swipes queued while the server is slow, and the query over days
-// with a stop, a close and a photo.
+// reload, swipes queued while the server is slow, the query over days with
+// a stop, a close and a photo, and the daily revision of a day.
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRecord.h"
+#include "client/attendance/rules/ClockRevision.h"
+#include "client/attendance/ui/frmCheck.h"
 #include "client/attendance/ui/frmCx.h"
+#include "client/core/LoginSession.h"
 #include "client/common/rules/QueryCondition.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/devices/ui/PicForm.h"
@@ -410,4 +413,71 @@ TEST_F(RecordQueryE2E, AClickOnAPhotoShowsItInThePopUpAndLeavesNoFile)
     EXPECT_TRUE(workFiles().isEmpty());
     EXPECT_TRUE(notifier.balloons.isEmpty());
     SetPicPopup(nullptr);
+}
+
+TEST_F(AttendanceE2E, TheRevisionWindowListsYesterdayInKeyOrderAndWritesRevisionsBack)
+{
+    const QString previousName = CurrentSession().userName;
+    CurrentSession().userName = QStringLiteral("王经理");
+    ProtocolApi& other = second.api;
+    const QString detail = StaffDatabases::Detail();
+    ASSERT_EQ(other.CreateDatabase(detail), 0);
+    ASSERT_EQ(other.CreateItem(detail, kFrontDesk, QString()), 0);
+    ASSERT_EQ(other.WriteRecord(detail, kFrontDesk, QStringLiteral("0001"),
+                                QStringLiteral("<编号>0001</编号>\r\n<姓名>张三</姓名>\r\n<所在部门>前厅部</所在部门>\r\n"
+                                               "<考勤时段><01><班次名称>全天班</班次名称></01><02><班次名称>晚班</班次名称>"
+                                               "</02></考勤时段>")),
+              0);
+    // Five events of 2031-05-05, written in an order other than their times.
+    const QString db = QStringLiteral("Kqxx\\3105\\310505.rvl");
+    ASSERT_EQ(other.CreateDatabase(db), 0);
+    other.CreateItem(db, kClockItem, QString());
+    other.CreateItem(db, kAbsenceItem, QString());
+    const QStringList times = {"120000", "080000", "170000", "083000", "090000"};
+    QHash<QString, QString> values;
+    for (const QString& t : times) {
+        const QString key = QStringLiteral("310505") + t;
+        values[key] = QStringLiteral("<编号>0001</编号>\r\n<姓名>张三</姓名>\r\n<实到时间>%1</实到时间>\r\n<状态>%2</状态>\r\n"
+                                     "<班次名称>全天班</班次名称>\r\n<考勤功能>上班</考勤功能>\r\n<地点>控制台</地点>")
+                          .arg(t, t == "080000" ? QStringLiteral("迟到") : QStringLiteral("正常"));
+        ASSERT_EQ(other.WriteRecord(db, kClockItem, key, values[key]), 0);
+    }
+
+    SlowApi api(first.api);
+    frmCheck w(api, [](const QString&, QString& weekday) {
+        weekday.clear();
+        return 0;
+    });
+    EXPECT_EQ(w.LstLb()->text(), QStringLiteral("2031-05-05 考勤纪录清单"));
+    EXPECT_EQ(Column(*w.Kqqd(), 0), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(Column(*w.Kqqd(), 17), (QStringList{"310505080000", "310505083000", "310505090000", "310505120000",
+                                                  "310505170000"}));
+    EXPECT_EQ(Column(*w.Kqqd(), 15), (QStringList{"", "", "", "", ""}));
+
+    w.Kqbc()->setCurrentText(QStringLiteral("晚班"));
+    ASSERT_EQ(w.Kqbc()->currentText(), QStringLiteral("晚班"));
+    w.ModKqCell(1, revision_col::kShiftName);
+    const QString revised = other.ReadRecord(db, kClockItem, QStringLiteral("310505080000"));
+    EXPECT_EQ(GetTagValue(revised, QStringLiteral("班次名称")), QStringLiteral("晚班"));
+    EXPECT_EQ(GetTagValue(revised, QStringLiteral("修订人")), QStringLiteral("王经理"));
+    EXPECT_EQ(GetTagValue(revised, QStringLiteral("修订日期")), QStringLiteral("2031-05-06"));
+    for (const QString& tag : ClockRecord::Tags()) {
+        if (tag != QStringLiteral("班次名称"))
+            EXPECT_EQ(GetTagValue(revised, tag), GetTagValue(values["310505080000"], tag)) << tag.toStdString();
+    }
+
+    // 考勤说明 of a row whose 状态 is 正常: nothing is sent.
+    w.Kqsm()->setText(QStringLiteral("补卡"));
+    const int before = api.calls;
+    w.ModKqCell(2, revision_col::kNote);
+    EXPECT_EQ(api.calls, before);
+
+    // Deleted by another client: the mark is refused with the alert and the record stays gone.
+    ASSERT_EQ(other.DeleteRecord(db, kClockItem, QStringLiteral("310505083000")), 0);
+    notifier.alerts.clear();
+    w.ModKqCell(2, revision_col::kMark);
+    ASSERT_EQ(notifier.alerts.size(), 1);
+    EXPECT_TRUE(notifier.alerts[0].text.contains(QStringLiteral("记录修改失败!")));
+    EXPECT_TRUE(other.ReadRecord(db, kClockItem, QStringLiteral("310505083000")).contains(tavo::protocol::kErrorMark));
+    CurrentSession().userName = previousName;
 }
