@@ -217,6 +217,7 @@ void frmCheck::buildControls()
                    QStringLiteral("显示可以修改的考勤状态，如迟到、早退、加班、事假、病假、特许、公务等等，点击状态列，设定或确认即生效"));
     m_kqzt->addItems({QStringLiteral("迟到"), QStringLiteral("早退"), QStringLiteral("病假"), QStringLiteral("事假"),
                       QStringLiteral("特许"), QStringLiteral("公务")});
+    m_kqzt->setCurrentIndex(-1);  // nothing chosen until the supervisor picks
     m_kqsm = Named(new QLineEdit(tabs[0]), QStringLiteral("Kqsm"),
                    QStringLiteral("如果对考勤的数据进行修订，需要有些信息记录下来，防止将来忘记或无法解释，应该认真填写。"));
     m_autoChk = Button(tabs[0], QStyle::SP_DialogApplyButton, QStringLiteral("AutoChk"),
@@ -374,6 +375,7 @@ void frmCheck::Form_Load()
                 names.append(name);
         }
         m_kqbc->addItems(names);
+        m_kqbc->setCurrentIndex(-1);
         m_ygXm->clear();
         m_ygBh->clear();
         QString previous;
@@ -392,6 +394,8 @@ void frmCheck::Form_Load()
             m_ygXm->addItem(m_kqsdQd->TextMatrix(r, 1));
             m_ygBh->addItem(number);
         }
+        m_ygXm->setCurrentIndex(-1);
+        m_ygBh->setCurrentIndex(-1);
         for (FlexGrid* grid : {m_kqbcQd, m_kqtjQd, m_kqsdQd})
             AutoFitGrid(*grid);
     }

@@ -185,6 +185,8 @@ TEST_F(frmCheckTest, TheWindowOpensOnYesterdayWithTheShiftGridAndOneRowPerEmploy
     for (int i = 0; i < w.Kqbc()->count(); ++i)
         names.append(w.Kqbc()->itemText(i));
     EXPECT_EQ(names, (QStringList{"全天班", "晚班", "早班"}));
+    EXPECT_EQ(w.Kqbc()->currentText(), QString());  // nothing chosen yet
+    EXPECT_EQ(w.Kqzt()->currentText(), QString());
     QStringList numbers, people;
     for (int i = 0; i < w.YgBh()->count(); ++i) {
         numbers.append(w.YgBh()->itemText(i));
