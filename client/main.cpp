@@ -6,6 +6,7 @@
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
+#include "client/attendance/ui/Register.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/devices/ui/Register.h"
 #include "client/folios/ui/Register.h"
@@ -72,6 +73,7 @@ int main(int argc, char* argv[])
     hostra::RegisterPartners(windows);
     hostra::RegisterReports(windows);
     hostra::RegisterPersonnel(windows);
+    hostra::RegisterAttendance(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);

@@ -118,6 +118,15 @@ void FlexGrid::SetRowSel(int row)
     }
 }
 
+void FlexGrid::SetCellBackColor(const QColor& colour)
+{
+    const int top = std::min(m_row, m_rowSel), bottom = std::max(m_row, m_rowSel);
+    const int left = std::min(m_col, m_colSel), right = std::max(m_col, m_colSel);
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            m_model->SetCellBackColor(r, c, colour);
+}
+
 void FlexGrid::SetColSel(int col)
 {
     if (col >= 0 && col < Cols()) {

@@ -63,6 +63,11 @@ public:
     void Clear() { m_model->Clear(); }
     QColor CellBackColor(int row, int col) const { return m_model->CellBackColor(row, col); }
     void SetCellBackColor(int row, int col, const QColor& colour) { m_model->SetCellBackColor(row, col, colour); }
+    // The classic CellBackColor: read from the current cell, written to every
+    // cell of the selection (Row/Col to RowSel/ColSel); an invalid colour
+    // restores the grid's default.
+    QColor CellBackColor() const { return CellBackColor(m_row, m_col); }
+    void SetCellBackColor(const QColor& colour);
 
     int ColWidth(int col) const { return m_model->ColWidth(col); }
     void SetColWidth(int col, int twips) { m_model->SetColWidth(col, twips); }

@@ -110,6 +110,9 @@ public:
     // receives the key, or "未保存".
     RegistrationResult SaveRec(const TerminalFields& fields, QStringList row);
 
+    // The day database namer of the terminal: its clock list names the day
+    // through it too, so a window creates each day once.
+    DayDbNamer& namer() { return m_namer; }
     const DayDbNamer& namer() const { return m_namer; }
 
 private:

@@ -158,24 +158,28 @@ bool WriteGridText(const QString& path, const FlexGrid& grid)
     return GridTextFile::Write(path, grid.Matrix().Texts(), grid.Matrix().ColWidths());
 }
 
-void ExportGridText(const FlexGrid& grid, const QString& title)
+QString ExportGridText(const FlexGrid& grid, const QString& title)
 {
-    ExportGridText(grid, title, title + QStringLiteral("的存放文件名："));
+    return ExportGridText(grid, title, title + QStringLiteral("的存放文件名："));
 }
 
-void ExportGridText(const FlexGrid& grid, const QString& title, const QString& prompt)
+QString ExportGridText(const FlexGrid& grid, const QString& title, const QString& prompt)
 {
     if (grid.Rows() <= 1)
-        return;
+        return {};
     using namespace tavo::ui;
     QWidget* owner = grid.window();
     const std::optional<QString> answer =
         Messages().inputBox(prompt, QStringLiteral("保存文件提示"), ProposedExportPath(title), owner);
     if (!answer || answer->isEmpty())
-        return;
-    if (!WriteGridText(ExportTargetPath(*answer), grid))
+        return {};
+    const QString path = ExportTargetPath(*answer);
+    if (!WriteGridText(path, grid)) {
         Messages().showMessage(QStringLiteral("文件无法生成!"), QStringLiteral("错误"), MsgButtons::Ok,
                                MsgIcon::None, owner);
+        return {};
+    }
+    return path;
 }
 
 }  // namespace hostra

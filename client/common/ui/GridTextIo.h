@@ -28,10 +28,11 @@ void LoadTextGrid(const QString& path, FlexGrid& grid);
 // (client/common/rules/ExportFileName.h); the answer is written where
 // ExportTargetPath puts it. A cancelled or empty answer writes nothing; a
 // file that cannot be written is reported ("文件无法生成!", "错误"). Grids with
-// the caption row only are not exported.
-void ExportGridText(const FlexGrid& grid, const QString& title);
+// the caption row only are not exported. Returns the path written, "" when
+// nothing was.
+QString ExportGridText(const FlexGrid& grid, const QString& title);
 // The same with a prompt of the caller's.
-void ExportGridText(const FlexGrid& grid, const QString& title, const QString& prompt);
+QString ExportGridText(const FlexGrid& grid, const QString& title, const QString& prompt);
 
 // Writes the grid's rows as a GridTextFile; false when the file cannot be
 // written.

@@ -426,3 +426,28 @@ TEST(FlexGrid, CellBackColourIsShownAndMovesWithItsRow)
     grid.SetRows(3);
     EXPECT_FALSE(grid.CellBackColor(1, 2).isValid());
 }
+
+TEST(FlexGrid, CellBackColourOfTheSelectionColoursEveryCellOfItAndReadsTheCurrentCell)
+{
+    FlexGrid grid;
+    grid.SetRows(5);
+    grid.SetCols(4);
+    grid.SetRow(3);
+    grid.SetCol(2);
+    grid.SetRowSel(1);  // the selection runs upwards and leftwards too
+    grid.SetColSel(1);
+    grid.SetCellBackColor(QColor(Qt::yellow));
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const bool inside = r >= 1 && r <= 3 && c >= 1 && c <= 2;
+            EXPECT_EQ(grid.CellBackColor(r, c).isValid(), inside) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(grid.CellBackColor(), QColor(Qt::yellow));
+
+    grid.SetRow(2);  // a single cell
+    grid.SetCol(1);
+    grid.SetCellBackColor(QColor());
+    EXPECT_FALSE(grid.CellBackColor().isValid());
+    EXPECT_EQ(grid.CellBackColor(3, 1), QColor(Qt::yellow));
+}

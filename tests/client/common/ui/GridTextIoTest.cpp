@@ -150,13 +150,14 @@ protected:
 TEST_F(Export, WritesAFileThatLoadsBackIntoTheSameGrid)
 {
     sink.inputs = {QString("客房.txt")};
-    ExportGridText(grid, "客房清单");
+    const QString written = ExportGridText(grid, "客房清单");
     ASSERT_EQ(sink.calls.size(), 1);
     EXPECT_EQ(sink.calls[0].kind, RecordingMessageSink::Kind::Input);
     EXPECT_EQ(sink.calls[0].text, "客房清单的存放文件名：");
     EXPECT_EQ(sink.calls[0].title, "保存文件提示");
 
     const QString path = QDir(AppPaths::exportDir()).filePath("客房.txt");  // a relative answer
+    EXPECT_EQ(written, path);
     const QByteArray bytes = ReadBytes(path);
     EXPECT_TRUE(bytes.startsWith(tavo::EncodeWireText(u"房号")));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
@@ -194,18 +195,18 @@ TEST_F(Export, TheProposalStaysInTheExportFolder)
 TEST_F(Export, AnEmptyAnswerWritesNothingAndAFailureIsReported)
 {
     sink.inputs = {QString()};
-    ExportGridText(grid, "客房");
+    EXPECT_EQ(ExportGridText(grid, "客房"), QString());
     EXPECT_TRUE(QDir(AppPaths::exportDir()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(sink.messageTexts().isEmpty());
 
     sink.inputs = {QString("no/such/folder/x.txt")};
-    ExportGridText(grid, "客房");
+    EXPECT_EQ(ExportGridText(grid, "客房"), QString());
     ASSERT_EQ(sink.messageTexts(), QStringList({"文件无法生成!"}));
     EXPECT_EQ(sink.of(RecordingMessageSink::Kind::Message)[0].title, "错误");
 
     const QString absolute = root.filePath("abs.txt");  // an absolute answer is used as typed
     sink.inputs = {absolute};
-    ExportGridText(grid, "客房");
+    EXPECT_EQ(ExportGridText(grid, "客房"), absolute);
     EXPECT_TRUE(QFile::exists(absolute));
 }
 

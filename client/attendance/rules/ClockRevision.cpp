@@ -1,0 +1,141 @@
+#include "client/attendance/rules/ClockRevision.h"
+
+#include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/core/ParameterSet.h"
+#include "client/core/ProtocolApi.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+namespace hostra {
+
+namespace {
+
+const QString kNormal = QStringLiteral("正常");
+const QString kClockIn = QStringLiteral("上班");
+const QString kClockOut = QStringLiteral("下班");
+
+bool Readable(const QString& reply)
+{
+    return !reply.isEmpty() && !reply.contains(tavo::protocol::kErrorMark);
+}
+
+}  // namespace
+
+const QStringList& RevisionGridHeaders()
+{
+    static const QStringList headers = {
+        QStringLiteral("序号"),     QStringLiteral("标记"),     QStringLiteral("编号"),     QStringLiteral("姓名"),
+        QStringLiteral("所在部门"), QStringLiteral("实到时间"), QStringLiteral("状态"),     QStringLiteral("班次名称"),
+        QStringLiteral("考勤方式"), QStringLiteral("考勤功能"), QStringLiteral("模式"),     QStringLiteral("照片"),
+        QStringLiteral("日期"),     QStringLiteral("考勤说明"), QStringLiteral("操作员"),   QStringLiteral("修订人"),
+        QStringLiteral("修订日期"), QStringLiteral("记录号")};
+    return headers;
+}
+
+const QStringList& ClockRevisionTags()
+{
+    using namespace revision_col;
+    static const QStringList tags = [] {
+        QStringList t;
+        for (const int col : {kMark, kStatus, kShiftName, kDirection, kNote, kReviser, kRevisionDate})
+            t.append(RevisionGridHeaders().at(col));
+        return t;
+    }();
+    return tags;
+}
+
+QString ClockRecordDatabase(const QString& key)
+{
+    if (key.size() != 12)
+        return {};
+    return ParaTexts().Text(QStringLiteral("KqxxPath")) + key.left(4) + QLatin1Char('\\') + key.left(6) +
+           QStringLiteral(".rvl");
+}
+
+CellRevision ReviseClockCell(QStringList& row, int col, const RevisionInputs& inputs)
+{
+    using namespace revision_col;
+    CellRevision result;
+    if (row.size() < RevisionGridHeaders().size() || col < 0 || col >= row.size())
+        return result;
+    const auto stamp = [&](bool refit) {
+        row[kReviser] = tavo::SanitizeFieldText(inputs.reviser);
+        row[kRevisionDate] = inputs.date;
+        result.kind = CellRevision::Kind::Revised;
+        result.refit = refit;
+    };
+    const auto takeInput = [&](const QString& typed, const QString& missing, bool refit) {
+        const QString text = tavo::SanitizeFieldText(typed);
+        if (text == row[col])
+            return;
+        if (text.isEmpty()) {
+            result.kind = CellRevision::Kind::Prompt;
+            result.prompt = missing;
+            return;
+        }
+        row[col] = text;
+        stamp(refit);
+    };
+    switch (col) {
+    case kMark:
+        row[col] = row[col].isEmpty() ? kMarkDeleted : QString();
+        stamp(true);
+        break;
+    case kStatus:
+        if (row[kStatus] != kNormal)
+            takeInput(inputs.status, QStringLiteral("请先选择一种状态，再执行点击修改状态功能"), true);
+        break;
+    case kShiftName:
+        takeInput(inputs.shift, QStringLiteral("请先选择一种班次，再执行点击修改考勤班次"), true);
+        break;
+    case kDirection:
+        row[col] = row[col] == kClockIn ? kClockOut : kClockIn;
+        stamp(false);
+        break;
+    case kNote:
+        if (row[kStatus] != kNormal)
+            takeInput(inputs.note,
+                      QStringLiteral("请先输入考勤说明信息，再执行点击修改说明功能，将输入的说明信息填入记录单元中"),
+                      false);
+        break;
+    case kReviser:
+    case kRevisionDate:
+        break;
+    default:
+        result.kind = CellRevision::Kind::Photo;
+        break;
+    }
+    return result;
+}
+
+RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row)
+{
+    using namespace revision_col;
+    const QString key = row.value(kKey);
+    const QString database = ClockRecordDatabase(key);
+    if (database.isEmpty())
+        return RevisionWrite::NotAddressed;
+    QString record = api.ReadRecord(database, kClockItem, key);
+    if (!Readable(record))
+        return RevisionWrite::Missing;
+    const QStringList& tags = ClockRevisionTags();
+    const int cols[] = {kMark, kStatus, kShiftName, kDirection, kNote, kReviser, kRevisionDate};
+    for (int i = 0; i < tags.size(); ++i)
+        record = tavo::ClientTag::SetTagValue(record, tags.at(i), row.value(cols[i]));
+
+    ReplaceOutcome written = api.ReplaceRecord(database, kClockItem, key, record);
+    if (written.code != 0)
+        written = api.ReplaceRecord(database, kClockItem, key, record);
+    if (written.code != 0)
+        return RevisionWrite::Failed;
+    if (written.previous.isEmpty()) {
+        // Deleted by someone else between the read and the write: the
+        // revision must not bring it back.
+        api.DeleteRecord(database, kClockItem, key);
+        return RevisionWrite::Missing;
+    }
+    return RevisionWrite::Written;
+}
+
+}  // namespace hostra

@@ -1,0 +1,84 @@
+// Revising one day's clock records in place: the revision window's clock
+// grid (18 columns: 序号, 标记, 编号 … 修订日期, 记录号), what a click on a
+// cell does to its row, and the write-back of the seven revision tags into
+// the record. A revision never deletes a record: a record marked "删除"
+// stays, carrying 标记.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace hostra {
+
+class ProtocolApi;
+
+inline const QString kMarkDeleted = QStringLiteral("删除");
+inline const QString kRevisionFailedText = QStringLiteral("记录修改失败!");
+
+// The clock grid's captions, and the columns a click revises.
+const QStringList& RevisionGridHeaders();
+namespace revision_col {
+inline constexpr int kMark = 1;
+inline constexpr int kNumber = 2;
+inline constexpr int kTime = 5;
+inline constexpr int kStatus = 6;
+inline constexpr int kShiftName = 7;
+inline constexpr int kDirection = 9;
+inline constexpr int kPhoto = 11;
+inline constexpr int kNote = 13;
+inline constexpr int kReviser = 15;
+inline constexpr int kRevisionDate = 16;
+inline constexpr int kKey = 17;
+}  // namespace revision_col
+
+// The seven tags a revision writes, in order: 标记, 状态, 班次名称, 考勤功能,
+// 考勤说明, 修订人, 修订日期.
+const QStringList& ClockRevisionTags();
+
+// The day database of a record key (yyMMddHHmmss): KqxxPath, yyMM, "\",
+// yyMMdd, ".rvl"; "" unless the key has twelve characters.
+QString ClockRecordDatabase(const QString& key);
+
+// What the window gives a click revision: its input controls (typed texts
+// are sanitised here), the reviser's name and today's date.
+struct RevisionInputs {
+    QString status;  // Kqzt
+    QString shift;   // Kqbc
+    QString note;    // Kqsm
+    QString reviser;
+    QString date;    // "yyyy-MM-dd"
+};
+
+struct CellRevision {
+    enum class Kind {
+        None,     // nothing changes
+        Revised,  // the row changed and is stamped: write it back
+        Prompt,   // an input is missing: say so, nothing changes
+        Photo,    // the click shows the row's photo
+    };
+    Kind kind = Kind::None;
+    QString prompt;      // the text of a Prompt (title "操作无效")
+    bool refit = false;  // the columns are fitted again
+};
+
+// The click on a cell of a data row (row holds the 18 cells): 标记 toggles
+// "删除"; 状态 and 考勤说明 take their input only while 状态 is not "正常"; 班次名称
+// takes its input; 考勤功能 toggles 上班 / 下班; a revision stamps 修订人 and
+// 修订日期; every other column shows the photo.
+CellRevision ReviseClockCell(QStringList& row, int col, const RevisionInputs& inputs);
+
+enum class RevisionWrite {
+    Written,
+    NotAddressed,  // the key is not twelve characters long
+    Missing,       // the record cannot be read (deleted meanwhile): nothing written
+    Failed,        // both writes were refused
+};
+
+// SaveKqXd: reads the record of the row's key, sets the seven revision tags
+// from the row's cells (an empty cell removes its tag), leaves every other
+// element as it is and writes it back, once more when refused. A record
+// that disappears before the write lands is not created again.
+RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row);
+
+}  // namespace hostra

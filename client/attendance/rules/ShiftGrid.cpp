@@ -1,0 +1,73 @@
+#include "client/attendance/rules/ShiftGrid.h"
+
+#include "client/core/ProtocolApi.h"
+#include "client/personnel/rules/EmployeeRecord.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/TopLevelElements.h"
+#include "shared/protocol/ProtocolWords.h"
+
+namespace hostra {
+
+const QStringList& ShiftGridHeaders()
+{
+    static const QStringList headers = {
+        QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("班次名称"), QStringLiteral("考勤方式"),
+        QStringLiteral("开始时间"), QStringLiteral("结束时间"), QStringLiteral("可提前"),   QStringLiteral("可延迟"),
+        QStringLiteral("星期设定"), QStringLiteral("缺勤折算"), kShiftValid,                QStringLiteral("所在部门")};
+    return headers;
+}
+
+QList<QStringList> LoadShiftGridRows(ProtocolApi& api, const QString& detailDb, int maxItems, int maxRecords,
+                                     const std::function<void(const QList<QStringList>&)>& afterDepartment)
+{
+    const QStringList& headers = ShiftGridHeaders();
+    QList<QStringList> rows;
+    for (int i = 1; i <= maxItems; ++i) {
+        const QString item = api.GetItemName(detailDb, i);
+        if (item.isEmpty() || item.contains(tavo::protocol::kErrorMark))
+            break;
+        if (item == kStaffNoteItem)
+            continue;
+        QString text = api.ReadRecord(detailDb, QString(), item);
+        if (text.contains(tavo::protocol::kErrorMark))
+            text.clear();
+        int records = 0;
+        for (const TaggedElement& element : TopLevelElements(text)) {
+            if (records++ >= maxRecords)
+                break;
+            const EmployeeRecord employee = EmployeeRecord::FromText(element.value);
+            const QList<EmployeeRow>& periods = employee.table(EmployeeTable::Shifts).rows();
+            for (int k = 0; k < periods.size() && k < kShiftRowLimit; ++k) {
+                QStringList row;
+                row.reserve(headers.size());
+                row << employee.scalar(QStringLiteral("编号")) << employee.scalar(QStringLiteral("姓名"));
+                for (qsizetype c = 2; c < headers.size() - 1; ++c)
+                    row << periods.at(k).cell(headers.at(c));  // 有效 is no cell of a period: ""
+                row << employee.scalar(QStringLiteral("所在部门"));
+                rows.append(row);
+            }
+        }
+        if (afterDepartment)
+            afterDepartment(rows);
+    }
+    return rows;
+}
+
+ShiftDay ShiftDayOf(const QString& date, const WorkdayLookup& workdays, const ClockService& clock)
+{
+    ShiftDay day;
+    qint16 own = 7;
+    day.weekday = SetWeek(date, own, clock);
+    QString converted;
+    day.special = CheckGzr(workdays, date, converted) > 0;
+    day.appliedWeekday = converted.isEmpty() ? day.weekday : converted;
+    day.position = WeekToPos(day.appliedWeekday);
+    return day;
+}
+
+bool ShiftValidOn(const QString& mask, int position)
+{
+    return position >= 1 && position <= mask.size() && mask.at(position - 1) == QLatin1Char('1');
+}
+
+}  // namespace hostra

@@ -1,0 +1,805 @@
+#include "client/attendance/ui/frmCheck.h"
+
+#include "client/attendance/rules/AutoCheck.h"
+#include "client/attendance/rules/ClockRevision.h"
+#include "client/attendance/rules/ShiftGrid.h"
+#include "client/attendance/ui/DownZhaop.h"
+#include "client/common/rules/CmnGrdRules.h"
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/GridFit.h"
+#include "client/common/ui/GridRows.h"
+#include "client/common/ui/GridSort.h"
+#include "client/common/ui/GridTextIo.h"
+#include "client/common/ui/PromptWindowApi.h"
+#include "client/core/ClockService.h"
+#include "client/core/EventPump.h"
+#include "client/core/LoginSession.h"
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/core/ProtocolApi.h"
+#include "client/devices/ui/PicForm.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/TopLevelElements.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TextUtil.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace hostra {
+
+namespace {
+
+constexpr int kCentred = 4;  // centre horizontally and vertically
+constexpr int kMaxDayRecords = 10000;
+const QString kGridHint = QStringLiteral("请选择要操作的记录进行相应的操作！点击标题行可以进行相应的升降序排队。");
+const QString kFileHint = QStringLiteral("将清单保存为文本文件，供其它软件引用或导入．");
+const QString kPrintHint = QStringLiteral("将清单打印输出");
+const QString kNormal = QStringLiteral("正常");
+
+// The row colours (red, green, blue).
+const QColor kMarkColour(223, 217, 219);
+const QColor kStatusColour(226, 252, 252);
+const QColor kDirectionColour(226, 252, 207);
+const QColor kNoteColour(224, 227, 213);
+
+const QStringList& AbsenceHeaders()
+{
+    static const QStringList headers = {QStringLiteral("序号"),     QStringLiteral("编号"),     QStringLiteral("姓名"),
+                                        QStringLiteral("班次名称"), QStringLiteral("缺勤类别"), QStringLiteral("缺勤折算"),
+                                        QStringLiteral("缺勤说明"), QStringLiteral("修订人"),   QStringLiteral("修订日期")};
+    return headers;
+}
+
+const QStringList& StatsHeaders()
+{
+    static const QStringList headers = {
+        QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("出勤次数"), QStringLiteral("在岗时间"),
+        QStringLiteral("工作时间"), QStringLiteral("加班次数"), QStringLiteral("加班小时"), QStringLiteral("迟到次数"),
+        QStringLiteral("迟到分钟"), QStringLiteral("早退次数"), QStringLiteral("早退分钟"), QStringLiteral("事假次数"),
+        QStringLiteral("事假天数"), QStringLiteral("病假次数"), QStringLiteral("病假天数"), QStringLiteral("缺勤次数"),
+        QStringLiteral("缺勤天数"), QStringLiteral("脱岗统计")};
+    return headers;
+}
+
+QStringList ShiftStatsHeaders()
+{
+    QStringList headers = {QStringLiteral("编号"), QStringLiteral("姓名")};
+    for (int n = 1; n <= 5; ++n) {
+        for (const QString& part :
+             {QStringLiteral("名称"), QStringLiteral("次数"), QStringLiteral("时间"), QStringLiteral("在岗")})
+            headers.append(part + QString::number(n));
+    }
+    return headers;
+}
+
+void BuildGrid(FlexGrid& grid, const QStringList& headers, int rows, int fixedCols, int centred2)
+{
+    grid.Clear();
+    grid.SetCols(int(headers.size()));
+    grid.SetRows(rows);
+    grid.SetFixedCols(fixedCols);
+    grid.SetColAlignment(0, kCentred);
+    grid.SetColAlignment(centred2, kCentred);
+    for (int c = 0; c < headers.size(); ++c)
+        grid.SetTextMatrix(0, c, headers.at(c));
+    AutoFitGrid(grid);
+}
+
+// Empties the grid down to its caption row and one empty data row.
+void ResetToOneRow(FlexGrid& grid)
+{
+    grid.SetRows(2);
+    grid.Matrix().SetRowTexts(1, QStringList());
+    for (int c = 0; c < grid.Cols(); ++c)
+        grid.SetCellBackColor(1, c, QColor());
+}
+
+// The elements of an item's text in ascending order of their names: numbers
+// by value (as the absence rows are keyed), the rest after them by text.
+QList<TaggedElement> ElementsInKeyOrder(const QString& text, bool numeric)
+{
+    QList<TaggedElement> elements = TopLevelElements(text);
+    if (elements.size() > kMaxDayRecords)
+        elements.resize(kMaxDayRecords);
+    std::stable_sort(elements.begin(), elements.end(), [numeric](const TaggedElement& a, const TaggedElement& b) {
+        if (numeric) {
+            bool okA = false, okB = false;
+            const qlonglong na = a.name.toLongLong(&okA), nb = b.name.toLongLong(&okB);
+            if (okA != okB)
+                return okA;
+            if (okA)
+                return na < nb;
+        }
+        if (a.name.size() != b.name.size())
+            return a.name.size() < b.name.size();
+        return a.name < b.name;
+    });
+    return elements;
+}
+
+ImageButton* Button(QWidget* parent, QStyle::StandardPixmap icon, const QString& name, const QString& hint)
+{
+    auto* button = new ImageButton(parent->style()->standardIcon(icon), hint, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+template <typename W>
+W* Named(W* widget, const QString& name, const QString& hint = QString())
+{
+    widget->setObjectName(name);
+    if (!hint.isEmpty())
+        widget->setToolTip(hint);
+    return widget;
+}
+
+}  // namespace
+
+class frmCheck::BusyScope {
+public:
+    explicit BusyScope(frmCheck& window) : m_window(&window) { window.setBusy(true); }
+    ~BusyScope()
+    {
+        if (m_window)
+            m_window->setBusy(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    QPointer<frmCheck> m_window;
+};
+
+frmCheck::frmCheck(QWidget* owner) : frmCheck(Protocol(), WorkdayLookup(), owner) {}
+
+frmCheck::frmCheck(ProtocolApi& api, WorkdayLookup workdays, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_api(api), m_workdays(std::move(workdays)), m_namer(api)
+{
+    setObjectName(QStringLiteral("frmCheck"));
+    setWindowTitle(kCaption);
+    buildControls();
+    Form_Load();
+}
+
+void frmCheck::buildControls()
+{
+    m_kqTab = Named(new QTabWidget(this), QStringLiteral("KqTab"));
+    m_statusBar1 = Named(new QStatusBar(this), QStringLiteral("StatusBar1"));
+    m_status = new QLabel(m_statusBar1);
+    m_statusBar1->addWidget(m_status, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_kqTab, 1);
+    layout->addWidget(m_statusBar1);
+
+    const QStringList fileNames = {QStringLiteral("FileKq"), QStringLiteral("FileQq"), QStringLiteral("FileTj"),
+                                   QStringLiteral("FileBc"), QStringLiteral("FileSd")};
+    const QStringList printNames = {QStringLiteral("PrtKq"), QStringLiteral("PrtQq"), QStringLiteral("PrtTj"),
+                                    QStringLiteral("PrtBc"), QStringLiteral("PrtSd")};
+    QWidget* tabs[5];
+    const QStringList captions = {QStringLiteral("考勤原始信息"), QStringLiteral("缺勤信息设定"),
+                                  QStringLiteral("考勤检查结果"), QStringLiteral("考勤班次统计"),
+                                  QStringLiteral("考勤设定信息")};
+    for (int t = 0; t < 5; ++t) {
+        tabs[t] = new QWidget(m_kqTab);
+        m_kqTab->addTab(tabs[t], captions.at(t));
+        m_files[t] = Button(tabs[t], QStyle::SP_DialogSaveButton, fileNames.at(t), kFileHint);
+        m_prints[t] = Button(tabs[t], QStyle::SP_FileDialogDetailedView, printNames.at(t), kPrintHint);
+    }
+
+    // Tab 0: the day's clock records.
+    m_chkDate = Named(new QDateEdit(tabs[0]), QStringLiteral("ChkDate"), QStringLiteral("选择要检查的日期"));
+    m_chkDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_chkDate->setCalendarPopup(true);
+    m_chkDate->setDateRange(kFirstDay, kLastDay);
+    m_lstLb = Named(new QLabel(QStringLiteral("日期"), tabs[0]), QStringLiteral("LstLb"));
+    m_kqqd = Named(new FlexGrid(tabs[0]), QStringLiteral("Kqqd"),
+                   QStringLiteral("双击列头可进行排序！双击某行可以显示具体的考勤照片"));
+    m_kqbc = Named(new QComboBox(tabs[0]), QStringLiteral("Kqbc"),
+                   QStringLiteral("显示可以修改的考勤班次，包含所有系统内使用的班次，点击班次列，设定或确认即生效"));
+    m_kqzt = Named(new QComboBox(tabs[0]), QStringLiteral("Kqzt"),
+                   QStringLiteral("显示可以修改的考勤状态，如迟到、早退、加班、事假、病假、特许、公务等等，点击状态列，设定或确认即生效"));
+    m_kqzt->addItems({QStringLiteral("迟到"), QStringLiteral("早退"), QStringLiteral("病假"), QStringLiteral("事假"),
+                      QStringLiteral("特许"), QStringLiteral("公务")});
+    m_kqzt->setCurrentIndex(-1);  // nothing chosen until the supervisor picks
+    m_kqsm = Named(new QLineEdit(tabs[0]), QStringLiteral("Kqsm"),
+                   QStringLiteral("如果对考勤的数据进行修订，需要有些信息记录下来，防止将来忘记或无法解释，应该认真填写。"));
+    m_autoChk = Button(tabs[0], QStyle::SP_DialogApplyButton, QStringLiteral("AutoChk"),
+                       QStringLiteral("先从清单中删除已经标记的纪录（数据库中仍在），再对考勤数据进行自动处理，先标记那些明显错误的数据。"));
+    {
+        auto* top = new QHBoxLayout;
+        top->addWidget(Named(new QLabel(QStringLiteral("选择日期"), tabs[0]), QStringLiteral("LblBm")));
+        top->addWidget(m_chkDate);
+        top->addWidget(m_lstLb, 1);
+        auto* bottom = new QHBoxLayout;
+        bottom->addWidget(new QLabel(QStringLiteral("选择班次"), tabs[0]));
+        bottom->addWidget(m_kqbc);
+        bottom->addWidget(new QLabel(QStringLiteral("选择状态"), tabs[0]));
+        bottom->addWidget(m_kqzt);
+        bottom->addWidget(new QLabel(QStringLiteral("考勤说明"), tabs[0]));
+        bottom->addWidget(m_kqsm, 1);
+        for (ImageButton* b : {m_autoChk, m_files[0], m_prints[0]})
+            bottom->addWidget(b);
+        auto* v = new QVBoxLayout(tabs[0]);
+        v->addLayout(top);
+        v->addWidget(m_kqqd, 1);
+        v->addLayout(bottom);
+    }
+
+    // Tab 1: the absence list.
+    m_lstLb1 = Named(new QLabel(QStringLiteral("日期"), tabs[1]), QStringLiteral("LstLb1"));
+    m_kqqqQd = Named(new FlexGrid(tabs[1]), QStringLiteral("KqqqQd"), kGridHint);
+    m_ygXm = Named(new QComboBox(tabs[1]), QStringLiteral("YgXm"));
+    m_ygBh = Named(new QComboBox(tabs[1]), QStringLiteral("YgBh"));
+    m_qqbc = Named(new QComboBox(tabs[1]), QStringLiteral("Qqbc"));
+    m_qqlb = Named(new QComboBox(tabs[1]), QStringLiteral("Qqlb"));
+    m_qqzs = Named(new QLineEdit(tabs[1]), QStringLiteral("Qqzs"));
+    m_qqsm = Named(new QLineEdit(tabs[1]), QStringLiteral("Qqsm"));
+    m_qqrq = Named(new QLineEdit(tabs[1]), QStringLiteral("Qqrq"));
+    m_qsLb = Named(new QComboBox(tabs[1]), QStringLiteral("QsLb"),
+                   QStringLiteral("显示在缺少考勤记录的时候选用的考勤类别，如事假、旷工、迟到、早退、加班、事假、病假、特许、公务等等"));
+    m_qsLb->addItems({QStringLiteral("事假"), QStringLiteral("迟到"), QStringLiteral("早退"), QStringLiteral("病假"),
+                      QStringLiteral("旷工"), QStringLiteral("换休"), QStringLiteral("公务"), QStringLiteral("特许"),
+                      QStringLiteral("出差"), QStringLiteral("施工"), QStringLiteral("特班"), QStringLiteral("培训"),
+                      QStringLiteral("其他")});
+    m_cdXe = Named(new QLineEdit(QStringLiteral("30"), tabs[1]), QStringLiteral("CdXe"),
+                   QStringLiteral("迟到后如果迟到时间太长，则按照这个分钟数字计算。数字为零，表示按照实际分钟数计算。"));
+    m_ztXe = Named(new QLineEdit(QStringLiteral("30"), tabs[1]), QStringLiteral("ZtXe"),
+                   QStringLiteral("早退时如果早退时间太长，则按照这个分钟数字计算。数字为零，表示按照实际分钟数计算。"));
+    m_makeQq = Button(tabs[1], QStyle::SP_FileDialogNewFolder, QStringLiteral("MakeQq"), QString());
+    m_addQq = Button(tabs[1], QStyle::SP_FileDialogStart, QStringLiteral("AddQq"), QString());
+    m_delQq = Button(tabs[1], QStyle::SP_TrashIcon, QStringLiteral("DelQq"), QString());
+    {
+        auto* fields = new QGridLayout;
+        const QList<QPair<QString, QWidget*>> pairs = {
+            {QStringLiteral("员工姓名"), m_ygXm}, {QStringLiteral("员工编号"), m_ygBh}, {QStringLiteral("缺勤班次"), m_qqbc},
+            {QStringLiteral("缺勤类别"), m_qqlb}, {QStringLiteral("缺勤折算"), m_qqzs}, {QStringLiteral("缺勤说明"), m_qqsm},
+            {QStringLiteral("缺省类别"), m_qsLb}, {QStringLiteral("迟到限额"), m_cdXe}, {QStringLiteral("早退限额"), m_ztXe}};
+        for (int i = 0; i < pairs.size(); ++i) {
+            fields->addWidget(new QLabel(pairs[i].first, tabs[1]), i / 3, (i % 3) * 2);
+            fields->addWidget(pairs[i].second, i / 3, (i % 3) * 2 + 1);
+        }
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(m_qqrq);
+        for (ImageButton* b : {m_makeQq, m_addQq, m_delQq, m_files[1], m_prints[1]})
+            buttons->addWidget(b);
+        auto* v = new QVBoxLayout(tabs[1]);
+        v->addWidget(m_lstLb1);
+        v->addWidget(m_kqqqQd, 1);
+        v->addLayout(fields);
+        v->addLayout(buttons);
+    }
+
+    // Tab 2: the day statistics; tab 3: the shift statistics.
+    m_lstJg = Named(new QLabel(QStringLiteral("日期"), tabs[2]), QStringLiteral("LstJg"));
+    m_kqtjQd = Named(new FlexGrid(tabs[2]), QStringLiteral("KqtjQd"), kGridHint);
+    m_jgrq = Named(new QLineEdit(tabs[2]), QStringLiteral("Jgrq"));
+    m_freshTj = Button(tabs[2], QStyle::SP_BrowserReload, QStringLiteral("FreshTj"), QString());
+    m_saveTj = Button(tabs[2], QStyle::SP_DriveHDIcon, QStringLiteral("SaveTj"), QString());
+    m_lstBc = Named(new QLabel(QStringLiteral("日期"), tabs[3]), QStringLiteral("LstBc"));
+    m_kqbcQd = Named(new FlexGrid(tabs[3]), QStringLiteral("KqbcQd"), kGridHint);
+    m_bcRq = Named(new QLineEdit(tabs[3]), QStringLiteral("BcRq"));
+    for (int t = 2; t <= 3; ++t) {
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(new QLabel(QStringLiteral("处理日期"), tabs[t]));
+        buttons->addWidget(t == 2 ? m_jgrq : m_bcRq);
+        buttons->addStretch();
+        if (t == 2) {
+            buttons->addWidget(m_freshTj);
+            buttons->addWidget(m_saveTj);
+        }
+        buttons->addWidget(m_files[t]);
+        buttons->addWidget(m_prints[t]);
+        auto* v = new QVBoxLayout(tabs[t]);
+        v->addWidget(t == 2 ? m_lstJg : m_lstBc);
+        v->addWidget(t == 2 ? m_kqtjQd : m_kqbcQd, 1);
+        v->addLayout(buttons);
+    }
+
+    // Tab 4: the shift periods.
+    m_kqsdQd = Named(new FlexGrid(tabs[4]), QStringLiteral("KqsdQd"), kGridHint);
+    m_dqrq = Named(new QLineEdit(tabs[4]), QStringLiteral("Dqrq"));
+    m_xqt = Named(new QLineEdit(tabs[4]), QStringLiteral("Xqt"));
+    m_tsGzr = Named(new QCheckBox(tabs[4]), QStringLiteral("TsGzr"));
+    m_hsxq = Named(new QLineEdit(tabs[4]), QStringLiteral("Hsxq"));
+    for (QLineEdit* shown : {m_dqrq, m_xqt, m_hsxq, m_qqrq})
+        shown->setReadOnly(true);
+    m_tsGzr->setEnabled(false);
+    {
+        auto* day = new QHBoxLayout;
+        day->addWidget(new QLabel(QStringLiteral("日期："), tabs[4]));
+        day->addWidget(m_dqrq);
+        day->addWidget(new QLabel(QStringLiteral("当天："), tabs[4]));
+        day->addWidget(m_xqt);
+        day->addWidget(new QLabel(QStringLiteral("特殊工作日,折算星期："), tabs[4]));
+        day->addWidget(m_tsGzr);
+        day->addWidget(m_hsxq);
+        day->addStretch();
+        day->addWidget(m_files[4]);
+        day->addWidget(m_prints[4]);
+        auto* v = new QVBoxLayout(tabs[4]);
+        v->addWidget(new QLabel(QStringLiteral("全体员工考勤时段设定清单"), tabs[4]));
+        v->addWidget(m_kqsdQd, 1);
+        v->addLayout(day);
+    }
+
+    connect(m_chkDate, &QDateEdit::dateChanged, this, &frmCheck::ChkDate_Change);
+    connect(m_dqrq, &QLineEdit::textChanged, this, &frmCheck::Dqrq_Change);
+    connect(m_cdXe, &QLineEdit::editingFinished, this, &frmCheck::CdXe_LostFocus);
+    connect(m_ztXe, &QLineEdit::editingFinished, this, &frmCheck::ZtXe_LostFocus);
+    connect(m_kqqd, &FlexGrid::Click, this, &frmCheck::Kqqd_Click);
+    connect(m_kqqd, &FlexGrid::DblClick, this, &frmCheck::Kqqd_DblClick);
+    for (FlexGrid* grid : {m_kqsdQd, m_kqtjQd, m_kqbcQd})
+        connect(grid, &FlexGrid::Click, this, [grid] { SortGridByHeader(*grid); });
+    connect(m_autoChk, &QAbstractButton::clicked, this, &frmCheck::AutoChk_Click);
+    for (int list = 0; list < 5; ++list) {
+        connect(m_files[list], &QAbstractButton::clicked, this, [this, list] { saveList(list); });
+        connect(m_prints[list], &QAbstractButton::clicked, this, [this, list] { printList(list); });
+    }
+}
+
+void frmCheck::Form_Load()
+{
+    QPointer<frmCheck> self(this);
+    BuildGrid(*m_kqqd, RevisionGridHeaders(), 2, 4, 2);
+    BuildGrid(*m_kqqqQd, AbsenceHeaders(), 2, 3, 1);
+    BuildGrid(*m_kqbcQd, ShiftStatsHeaders(), 2, 2, 1);
+    BuildGrid(*m_kqtjQd, StatsHeaders(), 1, 2, 1);
+    BuildGrid(*m_kqsdQd, ShiftGridHeaders(), 1, 3, 1);
+    {
+        BusyScope busy(*this);
+        m_kqTab->setEnabled(false);
+        LoadKqsdQd(*m_kqsdQd);
+        if (!self)
+            return;
+        QStringList names;
+        for (int r = 1; r < m_kqsdQd->Rows(); ++r) {
+            const QString name = m_kqsdQd->TextMatrix(r, 2);
+            if (!names.contains(name))
+                names.append(name);
+        }
+        m_kqbc->addItems(names);
+        m_kqbc->setCurrentIndex(-1);
+        m_ygXm->clear();
+        m_ygBh->clear();
+        QString previous;
+        int n = 0;
+        for (int r = 1; r < m_kqsdQd->Rows(); ++r) {
+            const QString number = m_kqsdQd->TextMatrix(r, 0);
+            if (number == previous)
+                continue;
+            ++n;
+            for (FlexGrid* stats : {m_kqtjQd, m_kqbcQd}) {
+                stats->SetRows(n + 1);
+                stats->SetTextMatrix(n, 0, number);
+                stats->SetTextMatrix(n, 1, m_kqsdQd->TextMatrix(r, 1));
+            }
+            previous = number;
+            m_ygXm->addItem(m_kqsdQd->TextMatrix(r, 1));
+            m_ygBh->addItem(number);
+        }
+        m_ygXm->setCurrentIndex(-1);
+        m_ygBh->setCurrentIndex(-1);
+        for (FlexGrid* grid : {m_kqbcQd, m_kqtjQd, m_kqsdQd})
+            AutoFitGrid(*grid);
+    }
+    {
+        const QSignalBlocker block(m_chkDate);
+        m_chkDate->setDate(Clock().today().addDays(-1));
+    }
+    ChkDate_Change();
+    if (!self)
+        return;
+    m_kqTab->setEnabled(true);
+    m_qsLb->setCurrentIndex(0);
+}
+
+void frmCheck::setBusy(bool busy)
+{
+    m_busy += busy ? 1 : -1;
+    if (m_busy > 0)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+    const bool idle = m_busy == 0;
+    m_chkDate->setEnabled(idle);
+    for (ImageButton* b : {m_autoChk, m_makeQq, m_addQq, m_delQq, m_freshTj, m_saveTj})
+        b->setEnabled(idle);
+    for (int list = 0; list < 5; ++list) {
+        m_files[list]->setEnabled(idle);
+        m_prints[list]->setEnabled(idle);
+    }
+}
+
+void frmCheck::setStatus(const QString& text)
+{
+    m_status->setText(text);
+}
+
+QString frmCheck::StatusText() const
+{
+    return m_status->text();
+}
+
+void frmCheck::closeEvent(QCloseEvent* event)
+{
+    if (Busy())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void frmCheck::LoadKqsdQd(FlexGrid& grid)
+{
+    QPointer<frmCheck> self(this);
+    QPointer<FlexGrid> target(&grid);
+    setStatus(QStringLiteral("加载考勤时段..."));
+    YieldEvents();
+    if (!self || !target)
+        return;
+    grid.SetRows(1);
+    ParameterSet& bounds = Parameters();
+    bounds.RestoreBounds();
+    LoadShiftGridRows(m_api, StaffDatabases::Detail(), bounds.MaxItemCount, bounds.MaxRecordCount,
+                      [&](const QList<QStringList>& rows) {
+                          if (!target)
+                              return;
+                          for (int r = grid.Rows() - 1; r < rows.size(); ++r) {
+                              grid.SetRows(r + 2);
+                              grid.Matrix().SetRowTexts(r + 1, rows.at(r));
+                          }
+                          if (grid.Rows() > 1)
+                              grid.SetTopRow(grid.Rows() - 1);
+                          YieldEvents();
+                      });
+    if (self)
+        setStatus(QString());
+}
+
+void frmCheck::ChkDate_Change()
+{
+    ChkDate_Click();
+}
+
+void frmCheck::ChkDate_Click()
+{
+    if (Busy())
+        return;
+    m_dqrq->setText(m_chkDate->date().toString(QStringLiteral("yyyy-MM-dd")));
+    m_qqrq->setText(m_dqrq->text());
+    LoadDay();
+}
+
+void frmCheck::Dqrq_Change()
+{
+    const QString day = m_dqrq->text();
+    if (day.size() != 10)
+        return;
+    const ShiftDay shift = ShiftDayOf(day, m_workdays, Clock());
+    m_xqt->setText(shift.weekday);
+    m_tsGzr->setChecked(shift.special);
+    m_hsxq->setText(shift.appliedWeekday);
+    for (int r = 1; r < m_kqsdQd->Rows(); ++r) {
+        const bool valid = ShiftValidOn(m_kqsdQd->TextMatrix(r, kShiftGridMaskCol), shift.position);
+        m_kqsdQd->SetTextMatrix(r, kShiftGridValidCol, valid ? kShiftValid : QString());
+    }
+}
+
+void frmCheck::LoadDay()
+{
+    const QString day = m_chkDate->date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (day == m_kqqdTag)
+        return;
+    QPointer<frmCheck> self(this);
+    BusyScope busy(*this);
+    setStatus(QStringLiteral("加载考勤记录..."));
+    m_lstLb->setText(day + QStringLiteral(" 考勤纪录清单"));
+    m_kqqdTag = day;
+    const QString database = m_namer.CreateRVL(day);
+    YieldEvents();
+    if (!self)
+        return;
+
+    ResetToOneRow(*m_kqqd);
+    QString text = m_api.ReadRecord(database, QString(), kClockItem);
+    if (!self)
+        return;
+    if (!text.isEmpty() && !text.contains(tavo::protocol::kErrorMark)) {
+        const QList<TaggedElement> records = ElementsInKeyOrder(text, false);
+        const int keyCol = m_kqqd->Cols() - 1;
+        for (int i = 0; i < records.size(); ++i) {
+            const int n = i + 1;
+            m_kqqd->SetRows(n + 1);
+            QStringList cells(m_kqqd->Cols());
+            cells[0] = QString::number(n);
+            cells[keyCol] = records.at(i).name;
+            for (int c = 1; c < keyCol; ++c)
+                cells[c] = TopLevelValue(records.at(i).value, m_kqqd->TextMatrix(0, c));
+            m_kqqd->Matrix().SetRowTexts(n, cells);
+            if (n % 20 == 0) {
+                YieldEvents();
+                if (!self)
+                    return;
+                m_kqqd->SetTopRow(m_kqqd->Rows() - 1);
+                AutoFitGrid(*m_kqqd);
+            }
+        }
+    }
+    AutoFitGrid(*m_kqqd);
+
+    setStatus(QStringLiteral("加载缺勤记录..."));
+    m_lstLb1->setText(day + QStringLiteral(" 考勤缺勤记录清单"));
+    m_kqqqQdTag = day;
+    YieldEvents();
+    if (!self)
+        return;
+    ResetToOneRow(*m_kqqqQd);
+    text = m_api.ReadRecord(database, QString(), kAbsenceItem);
+    if (!self)
+        return;
+    if (!text.isEmpty() && !text.contains(tavo::protocol::kErrorMark)) {
+        const QList<TaggedElement> rows = ElementsInKeyOrder(text, true);
+        for (int i = 0; i < rows.size(); ++i) {
+            const int n = i + 1;
+            m_kqqqQd->SetRows(n + 1);
+            QStringList cells(m_kqqqQd->Cols());
+            cells[0] = QString::number(n);
+            for (int c = 1; c < m_kqqqQd->Cols(); ++c)
+                cells[c] = TopLevelValue(rows.at(i).value, m_kqqqQd->TextMatrix(0, c));
+            m_kqqqQd->Matrix().SetRowTexts(n, cells);
+        }
+    }
+    AutoFitGrid(*m_kqqqQd);
+    ColourAbsenceGrid();
+    if (!self)
+        return;
+    ColourClockGrid();
+    if (self)
+        setStatus(QString());
+}
+
+void frmCheck::ColourClockGrid()
+{
+    QPointer<frmCheck> self(this);
+    FlexGrid& grid = *m_kqqd;
+    const auto colour = [&](int col, const QColor& c, bool unusualOnly) {
+        for (int r = 1; r < grid.Rows(); ++r) {
+            if (unusualOnly && grid.TextMatrix(r, revision_col::kStatus) == kNormal)
+                continue;
+            grid.SetRow(r);
+            grid.SetCol(col);
+            grid.SetCellBackColor(c);
+        }
+        YieldEvents();
+        return !self.isNull();
+    };
+    if (!colour(revision_col::kMark, kMarkColour, false) || !colour(revision_col::kStatus, kStatusColour, true) ||
+        !colour(revision_col::kDirection, kDirectionColour, true) || !colour(revision_col::kNote, kNoteColour, true))
+        return;
+    grid.SetCol(1);
+}
+
+void frmCheck::ColourAbsenceGrid()
+{
+    QPointer<frmCheck> self(this);
+    FlexGrid& grid = *m_kqqqQd;
+    const QList<QPair<int, QColor>> passes = {{4, kStatusColour}, {5, kDirectionColour}, {6, kNoteColour}};
+    for (const auto& [col, c] : passes) {
+        for (int r = 1; r < grid.Rows(); ++r) {
+            grid.SetRow(r);
+            grid.SetCol(col);
+            grid.SetCellBackColor(c);
+        }
+        YieldEvents();
+        if (!self)
+            return;
+    }
+    grid.SetCol(1);
+}
+
+void frmCheck::CdXe_LostFocus()
+{
+    m_cdXe->setText(NormaliseLimitText(m_cdXe->text()));
+}
+
+void frmCheck::ZtXe_LostFocus()
+{
+    m_ztXe->setText(NormaliseLimitText(m_ztXe->text()));
+}
+
+void frmCheck::Kqqd_Click()
+{
+    const int row = m_kqqd->MouseRow();
+    const int col = m_kqqd->MouseCol();
+    QPointer<frmCheck> self(this);
+    if (m_editing && !Busy())
+        ModKqCell(row, col);
+    if (self && m_kqqd->TopRow() < m_kqqd->Rows() - 1)
+        m_kqqd->SetTopRow(m_kqqd->TopRow() + 1);
+}
+
+void frmCheck::ModKqCell(int row, int col)
+{
+    QPointer<frmCheck> self(this);
+    BusyScope busy(*this);
+    setStatus(QStringLiteral("分析处理考勤记录..."));
+    if (row > 0 && row < m_kqqd->Rows()) {
+        QStringList cells = m_kqqd->Matrix().RowTexts(row);
+        const RevisionInputs inputs{m_kqzt->currentText(), m_kqbc->currentText(), m_kqsm->text(),
+                                    CurrentSession().userName, Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
+        const CellRevision revision = ReviseClockCell(cells, col, inputs);
+        switch (revision.kind) {
+        case CellRevision::Kind::Revised:
+            m_kqqd->Matrix().SetRowTexts(row, cells);
+            SaveKqXd(row);
+            if (self && revision.refit)
+                AutoFitGrid(*m_kqqd);
+            break;
+        case CellRevision::Kind::Prompt:
+            PromptWindowApi::PromptMsg(this, revision.prompt, 3, QStringLiteral("操作无效"));
+            break;
+        case CellRevision::Kind::Photo:
+            showPhoto(row);
+            break;
+        case CellRevision::Kind::None:
+            break;
+        }
+    }
+    if (self)
+        setStatus(QString());
+}
+
+void frmCheck::SaveKqXd(int row)
+{
+    if (row <= 0 || row >= m_kqqd->Rows())
+        return;
+    QPointer<frmCheck> self(this);
+    const RevisionWrite written = SaveClockRevision(m_api, m_kqqd->Matrix().RowTexts(row));
+    if (self && written != RevisionWrite::Written)
+        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
+                                  QStringLiteral("错误"));
+}
+
+void frmCheck::showPhoto(int row)
+{
+    const QString photo = m_kqqd->TextMatrix(row, revision_col::kPhoto);
+    if (photo.isEmpty())
+        return;
+    const QString file = DownZhaop(m_api, this, photo);
+    if (!file.isEmpty() && QFile::exists(file)) {
+        PicPopup().PicName->setText(file);
+        QFile::remove(file);
+    }
+}
+
+void frmCheck::Kqqd_DblClick()
+{
+    const int row = m_kqqd->MouseRow();
+    if (row == 0) {
+        SortGridByHeader(*m_kqqd);
+        return;
+    }
+    if (row > 0 && m_kqqd->MouseCol() == revision_col::kPhoto && !Busy())
+        showPhoto(row);
+}
+
+void frmCheck::AutoChk_Click()
+{
+    if (Busy())
+        return;
+    QPointer<frmCheck> self(this);
+    BusyScope busy(*this);
+    m_kqqdTag.clear();
+    FlexGrid& grid = *m_kqqd;
+    for (int r = grid.Rows() - 1; r >= 1 && grid.Rows() > 2; --r) {
+        if (!grid.TextMatrix(r, revision_col::kMark).isEmpty())
+            DeleteGridRow(grid, r, -1);
+    }
+    grid.Matrix().SortRows(1, grid.Rows() - 1, revision_col::kTime, 1);
+    YieldEvents();
+    if (!self)
+        return;
+    TextTable table;
+    table.header = grid.Matrix().RowTexts(0);
+    for (int r = 1; r < grid.Rows(); ++r)
+        table.rows.append(grid.Matrix().RowTexts(r));
+    for (const int row : hostra::AutoChk(table)) {
+        ModKqCell(row + 1, revision_col::kMark);
+        if (!self)
+            return;
+    }
+    CurrentLogin().SaveLogRec(QStringLiteral("自动检查考勤记录操作"), m_lstLb->text());
+}
+
+QString frmCheck::ListTitle(int list) const
+{
+    switch (list) {
+    case 0:
+        return m_kqqdTag + QStringLiteral(" 员工考勤原始信息清单");
+    case 1:
+        return m_kqqqQdTag + QStringLiteral(" 员工考勤缺勤处理清单");
+    case 2:
+        return m_lstJg->text();
+    case 3:
+        return m_lstBc->text();
+    default:
+        return m_dqrq->text() + QStringLiteral("员工考勤设定信息清单");
+    }
+}
+
+FlexGrid* frmCheck::listGrid(int list) const
+{
+    FlexGrid* grids[] = {m_kqqd, m_kqqqQd, m_kqtjQd, m_kqbcQd, m_kqsdQd};
+    return grids[std::clamp(list, 0, 4)];
+}
+
+void frmCheck::saveList(int list)
+{
+    if (Busy())
+        return;
+    const QString title = ListTitle(list);
+    CurrentLogin().SaveLogRec(QStringLiteral("清单存盘操作"), title);
+    SaveGridAsText(*listGrid(list), title);
+}
+
+void frmCheck::printList(int list)
+{
+    if (Busy())
+        return;
+    const QString title = ListTitle(list);
+    CurrentLogin().SaveLogRec(QStringLiteral("清单打印操作"), title);
+    PrintGridList(*listGrid(list), title);
+}
+
+QString frmCheck::SaveGridAsText(const FlexGrid& grid, const QString& title)
+{
+    if (grid.Rows() < 2)
+        return {};
+    QPointer<frmCheck> self(this);
+    BusyScope busy(*this);
+    setStatus(QStringLiteral("保存查询结果文本文件..."));
+    const QString path = ExportGridText(grid, title, QStringLiteral("本查询结果的存放文件名："));
+    if (self)
+        setStatus(QString());
+    return path;
+}
+
+void frmCheck::PrintGridList(const FlexGrid& grid, const QString& title)
+{
+    if (grid.Rows() <= 1)
+        return;
+    CmnGrd& result = CmnGrd::Instance();
+    result.setWindowTitle(title);
+    result.setWindowIcon(windowIcon());
+    FlexGrid* target = result.Grd();
+    target->Clear();
+    target->SetCols(grid.Cols());
+    target->SetRows(grid.Rows());
+    result.SetViewOnly(1);
+    result.show();
+    for (int c = 0; c < grid.Cols(); ++c)
+        for (int r = 0; r < grid.Rows(); ++r)
+            target->SetTextMatrix(r, c, grid.TextMatrix(r, c));
+    result.hide();
+    result.SetTimer1Tag(kCmdCheck);
+    result.ShowModal();
+    CmnGrd::Unload();
+}
+
+}  // namespace hostra

@@ -1,0 +1,173 @@
+// The daily revision "员工考勤纪录检查处理": one day's clock records, its
+// absence list, the day statistics per employee and per shift, and every
+// employee's shift periods, on five tabs. A click on a revisable cell of a
+// clock record revises it on the server; the automatic check marks
+// duplicates; every list can be saved as a text file and printed.
+//
+// Busy (a load, an automatic check): shown as the wait cursor; the date
+// picker, the tabs' action buttons and closing are refused meanwhile.
+#pragma once
+
+#include "client/attendance/rules/AttendanceCalendar.h"
+#include "client/attendance/rules/AttendanceDayDb.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTabWidget;
+
+namespace hostra {
+
+class FlexGrid;
+class ImageButton;
+class ProtocolApi;
+
+class frmCheck : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kCaption = QStringLiteral("员工考勤纪录检查处理");
+    // The range of the date pickers: what the yy-based day database names
+    // can tell apart.
+    static inline const QDate kFirstDay{2000, 1, 1};
+    static inline const QDate kLastDay{2099, 12, 31};
+
+    explicit frmCheck(QWidget* owner = nullptr);
+    // workdays: the special-working-day lookup (empty: the program's).
+    frmCheck(ProtocolApi& api, WorkdayLookup workdays, QWidget* owner = nullptr);
+
+    QTabWidget* KqTab() const { return m_kqTab; }
+    QStatusBar* StatusBar1() const { return m_statusBar1; }
+    QString StatusText() const;
+    QDateEdit* ChkDate() const { return m_chkDate; }
+    QLabel* LstLb() const { return m_lstLb; }
+    QLabel* LstLb1() const { return m_lstLb1; }
+    QLabel* LstJg() const { return m_lstJg; }
+    QLabel* LstBc() const { return m_lstBc; }
+    FlexGrid* Kqqd() const { return m_kqqd; }
+    FlexGrid* KqqqQd() const { return m_kqqqQd; }
+    FlexGrid* KqtjQd() const { return m_kqtjQd; }
+    FlexGrid* KqbcQd() const { return m_kqbcQd; }
+    FlexGrid* KqsdQd() const { return m_kqsdQd; }
+    QComboBox* Kqbc() const { return m_kqbc; }
+    QComboBox* Kqzt() const { return m_kqzt; }
+    QLineEdit* Kqsm() const { return m_kqsm; }
+    QComboBox* YgXm() const { return m_ygXm; }
+    QComboBox* YgBh() const { return m_ygBh; }
+    QComboBox* QsLb() const { return m_qsLb; }
+    QLineEdit* CdXe() const { return m_cdXe; }
+    QLineEdit* ZtXe() const { return m_ztXe; }
+    QLineEdit* Qqrq() const { return m_qqrq; }
+    QLineEdit* Dqrq() const { return m_dqrq; }
+    QLineEdit* Xqt() const { return m_xqt; }
+    QCheckBox* TsGzr() const { return m_tsGzr; }
+    QLineEdit* Hsxq() const { return m_hsxq; }
+    ImageButton* AutoChk() const { return m_autoChk; }
+    ImageButton* AddQq() const { return m_addQq; }
+    // The save and print buttons: FileKq, FileQq, FileTj, FileBc, FileSd
+    // and PrtKq … PrtSd.
+    ImageButton* FileButton(int list) const { return m_files[list]; }
+    ImageButton* PrintButton(int list) const { return m_prints[list]; }
+
+    // The day the grids show (the clock grid's tag), "" after the check.
+    QString KqqdTag() const { return m_kqqdTag; }
+    QString KqqqQdTag() const { return m_kqqqQdTag; }
+    bool Busy() const { return m_busy > 0; }
+
+    // Fills a grid with the shift grid's columns with every employee's shift
+    // periods.
+    void LoadKqsdQd(FlexGrid& grid);
+    // The revision of one clock-grid cell, and the write-back of a row.
+    void ModKqCell(int row, int col);
+    void SaveKqXd(int row);
+    void ColourClockGrid();
+    void ColourAbsenceGrid();
+    // Saves a grid as a padded list file; the path written, "" when none.
+    QString SaveGridAsText(const FlexGrid& grid, const QString& title);
+    void PrintGridList(const FlexGrid& grid, const QString& title);
+    // The list titles: 0 clock records, 1 absences, 2 day statistics, 3 shift
+    // statistics, 4 shift periods.
+    QString ListTitle(int list) const;
+
+public slots:
+    void ChkDate_Change();
+    void ChkDate_Click();
+    void Dqrq_Change();
+    void Kqqd_Click();
+    void Kqqd_DblClick();
+    void AutoChk_Click();
+    void CdXe_LostFocus();
+    void ZtXe_LostFocus();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class BusyScope;
+
+    void buildControls();
+    void Form_Load();
+    void LoadDay();
+    void setBusy(bool busy);
+    void setStatus(const QString& text);
+    void showPhoto(int row);
+    FlexGrid* listGrid(int list) const;
+    void saveList(int list);
+    void printList(int list);
+
+    ProtocolApi& m_api;
+    WorkdayLookup m_workdays;
+    DayDbNamer m_namer;
+
+    QTabWidget* m_kqTab = nullptr;
+    QStatusBar* m_statusBar1 = nullptr;
+    QLabel* m_status = nullptr;
+    QDateEdit* m_chkDate = nullptr;
+    QLabel* m_lstLb = nullptr;
+    QLabel* m_lstLb1 = nullptr;
+    QLabel* m_lstJg = nullptr;
+    QLabel* m_lstBc = nullptr;
+    FlexGrid* m_kqqd = nullptr;
+    FlexGrid* m_kqqqQd = nullptr;
+    FlexGrid* m_kqtjQd = nullptr;
+    FlexGrid* m_kqbcQd = nullptr;
+    FlexGrid* m_kqsdQd = nullptr;
+    QComboBox* m_kqbc = nullptr;
+    QComboBox* m_kqzt = nullptr;
+    QLineEdit* m_kqsm = nullptr;
+    QComboBox* m_ygXm = nullptr;
+    QComboBox* m_ygBh = nullptr;
+    QComboBox* m_qqbc = nullptr;
+    QComboBox* m_qqlb = nullptr;
+    QLineEdit* m_qqzs = nullptr;
+    QLineEdit* m_qqsm = nullptr;
+    QLineEdit* m_qqrq = nullptr;
+    QComboBox* m_qsLb = nullptr;
+    QLineEdit* m_cdXe = nullptr;
+    QLineEdit* m_ztXe = nullptr;
+    QLineEdit* m_jgrq = nullptr;
+    QLineEdit* m_bcRq = nullptr;
+    QLineEdit* m_dqrq = nullptr;
+    QLineEdit* m_xqt = nullptr;
+    QCheckBox* m_tsGzr = nullptr;
+    QLineEdit* m_hsxq = nullptr;
+    ImageButton* m_autoChk = nullptr;
+    ImageButton* m_makeQq = nullptr;
+    ImageButton* m_addQq = nullptr;
+    ImageButton* m_delQq = nullptr;
+    ImageButton* m_freshTj = nullptr;
+    ImageButton* m_saveTj = nullptr;
+    ImageButton* m_files[5] = {};
+    ImageButton* m_prints[5] = {};
+
+    QString m_kqqdTag;
+    QString m_kqqqQdTag;
+    int m_busy = 0;
+    bool m_editing = true;  // the revision of the grids is allowed (AddQq's state)
+};
+
+}  // namespace hostra

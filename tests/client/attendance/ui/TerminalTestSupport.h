@@ -1,0 +1,143 @@
+// The terminal window's tests: the summary records of three employees, the
+// client's clock and parameters bound, a camera window over the fake capture
+// device, and keys typed into the input box as a card reader or a person
+// would, with the clock stepped between them.
+#pragma once
+
+#include "client/attendance/ui/FrmKq.h"
+#include "client/core/AppPaths.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/devices/ui/AutoCam.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "tests/support/FakeCaptureBackend.h"
+#include "tests/support/RecordingClockFeedback.h"
+#include "tests/support/RecordingMessageSink.h"
+#include "tests/support/RecordingPopupNotifier.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace hostra::test {
+
+inline const QString kFrontDesk = QStringLiteral("前厅部");
+
+inline QString EmployeeSummary(const QString& number, const QString& name, const QString& card,
+                               const QString& department = kFrontDesk)
+{
+    return QStringLiteral("<编号>%1</编号>\r\n<姓名>%2</姓名>\r\n<所在部门>%3</所在部门>\r\n<职务>服务员</职务>\r\n"
+                          "<识别卡号>%4</识别卡号>")
+        .arg(number, name, department, card);
+}
+
+// The three employees: 0001 张三 (card 8800000001), 0002 李四, 42 王五.
+inline QList<QPair<QString, QString>> ThreeEmployees()
+{
+    return {{QStringLiteral("0001"), EmployeeSummary(QStringLiteral("0001"), QStringLiteral("张三"),
+                                                     QStringLiteral("8800000001"))},
+            {QStringLiteral("0002"), EmployeeSummary(QStringLiteral("0002"), QStringLiteral("李四"),
+                                                     QStringLiteral("8800000002"))},
+            {QStringLiteral("42"), EmployeeSummary(QStringLiteral("42"), QStringLiteral("王五"), QString())}};
+}
+
+inline void SendKey(QWidget* target, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Types the characters into the input box, the clock moving msPerKey between
+// two of them.
+inline void TypeKeys(FrmKq& window, FixedClock& clock, const QString& keys, int msPerKey)
+{
+    QLineEdit* input = window.KqBuf()->lineEdit();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            clock.advanceMs(msPerKey);
+        const QChar c = keys.at(i);
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c.isLetter() ? Qt::Key_A : Qt::Key_Space;
+        SendKey(input, key, QString(c));
+    }
+}
+
+inline void PressEnter(FrmKq& window)
+{
+    SendKey(window.KqBuf()->lineEdit(), Qt::Key_Return, QStringLiteral("\r"));
+}
+
+// A card swipe: ten characters within 0.45 s, then Enter.
+inline void Swipe(FrmKq& window, FixedClock& clock, const QString& code)
+{
+    TypeKeys(window, clock, code, 40);
+    PressEnter(window);
+}
+
+class TerminalWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        AppPaths::setRootForTests(root.path());
+        SetParaTexts(&texts);
+        SetClock(&clock);
+        SetCurrentLogin(&login);
+        login.setUserName(QStringLiteral("值班经理"));
+        wasRefreshing = Parameters().option(QStringLiteral("KqQdSx")) != 0;
+        Parameters().setOption(QStringLiteral("KqQdSx"), false);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Parameters().setOption(QStringLiteral("KqQdSx"), wasRefreshing);
+        SetCurrentLogin(nullptr);
+        SetClock(nullptr);
+        SetParaTexts(nullptr);
+        AppPaths::clearRunTempDir();
+        AppPaths::setRootForTests(QString());
+    }
+
+    // Opens the terminal over the api with a camera of that many drivers; its
+    // timer is stopped, so the test runs every tick itself.
+    FrmKq& open(ProtocolApi& api, int cameraDrivers = 0)
+    {
+        auto device = std::make_unique<FakeCaptureBackend>(cameraDrivers);
+        capture = device.get();
+        camera = std::make_unique<AutoCam>(std::move(device));
+        FrmKq::Seams seams;
+        seams.api = &api;
+        seams.camera = camera.get();
+        seams.feedback = &feedback;
+        seams.workdays = [](const QString&, QString&) { return 0; };
+        seams.random = [this] { return random; };
+        seams.machineNumber = QStringLiteral("12345678");
+        window = std::make_unique<FrmKq>(seams);
+        window->Timer1()->stop();
+        return *window;
+    }
+    QStringList workFiles() const { return QDir(AppPaths::workDir()).entryList(QDir::Files); }
+
+    QTemporaryDir root;
+    ParameterTextMap texts;
+    FixedClock clock{QDateTime(QDate(2031, 5, 6), QTime(7, 58, 0))};
+    MemoryLoginState login;
+    RecordingClockFeedback feedback;
+    tavo::ui::RecordingMessageSink messages;
+    RecordingPopupNotifier notifier;
+    FakeCaptureBackend* capture = nullptr;
+    std::unique_ptr<AutoCam> camera;
+    double random = 0.5;
+    bool wasRefreshing = true;
+    std::unique_ptr<FrmKq> window;
+};
+
+}  // namespace hostra::test
