@@ -72,6 +72,11 @@ const Category kCategories[] = {
     {u"维修结果", {{u"修好", u"XH"}, {u"待料", u"DL"}, {u"报废", u"BF"}}},
     {u"失物拾到地点", {{u"大堂", u"DT"}, {u"客房", u"KF"}, {u"餐厅", u"CT"}}},
     {u"失物处理结果", {{u"已认领", u"YRL"}, {u"上交", u"SJ"}, {u"销毁", u"XH"}}},
+    // The timed reminders' lists: the kinds that have rules, usual tasks and
+    // results.
+    {u"定时任务种类", {{u"单次", u"DC"}, {u"每天", u"MT"}, {u"每周", u"MZ"}, {u"每月", u"MY"}}},
+    {u"定时任务内容", {{u"叫醒服务", u"JXFW"}, {u"交接班", u"JJB"}, {u"查房", u"CF"}}},
+    {u"定时任务结果", {{u"已完成", u"YWC"}, {u"已通知", u"YTZ"}, {u"顺延", u"SY"}}},
 };
 
 // A few rooms of those types, as the room set-up window writes them.
