@@ -136,7 +136,7 @@ void frmTimer::BuildWindow()
         {QStringLiteral("目标日期"), m_mbrq}, {QStringLiteral("目标时间"), m_mbsj}, {QStringLiteral("任务内容"), m_rwnr},
         {QStringLiteral("设定日期"), m_sdrq}, {QStringLiteral("相关单位"), m_xgdw}, {QStringLiteral("经办单位"), m_jbdw},
         {QStringLiteral("经手人"), m_jsr},     {QStringLiteral("处理结果"), m_cljg}, {QStringLiteral("实施日期"), m_ssrq},
-        {QStringLiteral("实施时间"), m_sssj}, {QStringLiteral("经办人"), m_jbr},     {QStringLiteral("当前时间"), m_dqsj}};
+        {QStringLiteral("实施时间"), m_sssj}, {QStringLiteral("经办人"), m_jbr},     {QStringLiteral("现在时刻"), m_dqsj}};
     auto* form = new QGridLayout;
     for (int i = 0; i < fields.size(); ++i) {
         form->addWidget(new QLabel(fields[i].first, this), i / 3, (i % 3) * 2);
