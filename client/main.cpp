@@ -11,6 +11,7 @@
 #include "client/devices/ui/Register.h"
 #include "client/folios/ui/Register.h"
 #include "client/frontdesk/ui/Register.h"
+#include "client/office/ui/Register.h"
 #include "client/personnel/ui/Register.h"
 #include "client/registers/ui/Register.h"
 #include "client/reports/ui/Register.h"
@@ -74,6 +75,7 @@ int main(int argc, char* argv[])
     hostra::RegisterReports(windows);
     hostra::RegisterPersonnel(windows);
     hostra::RegisterAttendance(windows);
+    hostra::RegisterOffice(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
     hostra::BindMenuHooks(login, hostra::Link(), windows);

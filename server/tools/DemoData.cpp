@@ -76,6 +76,11 @@ const Category kCategories[] = {
     {u"行业", {{u"食品", u"SP"}, {u"洗涤用品", u"XDYP"}, {u"布草", u"BC"}}},
     {u"省市名称", {{u"甘肃", u"GS"}, {u"北京", u"BJ"}, {u"上海", u"SH"}}},
     {u"信用等级", {{u"甲等", u"JD"}, {u"乙等", u"YD"}, {u"丙等", u"BD"}}},
+    // The timed reminders' lists: the kinds that have rules, usual tasks and
+    // results.
+    {u"定时任务种类", {{u"单次", u"DC"}, {u"每天", u"MT"}, {u"每周", u"MZ"}, {u"每月", u"MY"}}},
+    {u"定时任务内容", {{u"叫醒服务", u"JXFW"}, {u"交接班", u"JJB"}, {u"查房", u"CF"}}},
+    {u"定时任务结果", {{u"已完成", u"YWC"}, {u"已通知", u"YTZ"}, {u"顺延", u"SY"}}},
 };
 
 // A few rooms of those types, as the room set-up window writes them.

@@ -42,6 +42,14 @@ ReportKind Kind(const char16_t* name, bool period, DefaultDay day, ReportAction 
     return kind;
 }
 
+// The stored day's item an occupancy kind writes or adds up, and the tag that
+// names its group.
+void Occupancy(ReportKind& kind, const char16_t* item, const char16_t* groupTag)
+{
+    kind.item = QString::fromUtf16(item);
+    kind.groupTag = QString::fromUtf16(groupTag);
+}
+
 ReportKind Detail(const char16_t* name, ChargeKind charge, const char16_t* captions,
                   const QString& totals = QStringLiteral("金额"))
 {
@@ -89,12 +97,15 @@ QList<ReportKind> BuildKinds()
 
     ReportKind floorDay = Kind(u"楼层销售日报表", false, yesterday, ReportAction::DailyByFloor);
     floorDay.captions = OccupancyCaptions(u"楼层号");
+    Occupancy(floorDay, u"楼层销售日报信息", u"楼层号");
     kinds << floorDay;
     ReportKind floorPeriod = Kind(u"楼层销售统计表", true, monthStart, ReportAction::PeriodByFloor);
     floorPeriod.captions = OccupancyCaptions(u"楼层号");
+    Occupancy(floorPeriod, u"楼层销售日报信息", u"楼层号");
     kinds << floorPeriod;
     ReportKind typeDay = Kind(u"客房住宿率日报表", false, yesterday, ReportAction::DailyByRoomType);
     typeDay.captions = OccupancyCaptions(u"房间类型");
+    Occupancy(typeDay, u"客房销售日报信息", u"房间类型");
     kinds << typeDay;
 
     kinds << Detail(u"信用押金收款明细单", ChargeKind::Deposit,
@@ -103,9 +114,11 @@ QList<ReportKind> BuildKinds()
 
     ReportKind status = Kind(u"客房状态明细单", false, today, ReportAction::RoomStatusList);
     status.captions = Split(u"序号 房间号 房态 楼层号 客房类型 床位数 住客数 住客姓名");
+    status.item = QStringLiteral("客房状态明细信息");
     kinds << status;
     ReportKind typePeriod = Kind(u"客房住宿率统计表", true, monthStart, ReportAction::PeriodByRoomType);
     typePeriod.captions = OccupancyCaptions(u"房间类型");
+    Occupancy(typePeriod, u"客房销售日报信息", u"房间类型");
     kinds << typePeriod;
 
     kinds << Detail(u"房费收入明细单", ChargeKind::RoomFee,

@@ -35,13 +35,15 @@ struct ReportKind {
     bool period = false;  // a span of days (EndDay enabled), else one day
     DefaultDay defaultDay = DefaultDay::Today;
     ReportAction action = ReportAction::InHouseGuests;
-    // The item read: a guest list's item or the charge kind's item.
+    // The item read: a guest list's item, the charge kind's item, or the
+    // item of the stored day an occupancy report writes or adds up.
     QString item;
     QStringList captions;
     // A detail list's total columns, as SetTotal takes them.
     QString totalColumns;
     // The income statistics: the tag that names a record's column and the
-    // tags whose amounts it adds.
+    // tags whose amounts it adds. The occupancy kinds: the tag that names a
+    // stored row's group (房间类型 or 楼层号).
     QString groupTag;
     QStringList amountTags;
 };

@@ -10,6 +10,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/reports/rules/DayLists.h"
 #include "client/reports/rules/IncomeStatistics.h"
+#include "client/reports/rules/OccupancyReports.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 
@@ -36,6 +37,25 @@ ImageButton* Button(const char* name, QStyle::StandardPixmap icon, const QString
     auto* button = new ImageButton(parent->style()->standardIcon(icon), toolTip, parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
+}
+
+// The kind each occupancy method makes, whatever kind is chosen.
+QString OccupancyKindName(ReportAction action)
+{
+    switch (action) {
+    case ReportAction::DailyByRoomType:
+        return QStringLiteral("客房住宿率日报表");
+    case ReportAction::DailyByFloor:
+        return QStringLiteral("楼层销售日报表");
+    case ReportAction::RoomStatusList:
+        return QStringLiteral("客房状态明细单");
+    case ReportAction::PeriodByRoomType:
+        return QStringLiteral("客房住宿率统计表");
+    case ReportAction::PeriodByFloor:
+        return QStringLiteral("楼层销售统计表");
+    default:
+        return QString();
+    }
 }
 
 QDateEdit* DatePicker(const char* name, QWidget* parent)
@@ -256,14 +276,32 @@ void YybbFrm::ListInHouseGuests()
     AutoFitGrid(*m_bbQd);
 }
 
-// The occupancy reports count the room board and store the day's figures;
-// they are not made by this window yet, which leaves their grid at its
-// captions.
-void YybbFrm::MakeKfxsRb() {}
-void YybbFrm::MakeLcxsRb() {}
-void YybbFrm::MakeKfztRb() {}
-void YybbFrm::MakeKfxsTj() {}
-void YybbFrm::MakeLcxsTj() {}
+void YybbFrm::MakeOccupancy(ReportAction action)
+{
+    const ReportKind* kind = reports::FindReportKind(OccupancyKindName(action));
+    if (!kind)
+        return;
+    // The report counts rooms of its own; a board that is open stays as it is.
+    reports::RoomBoardRooms rooms(Protocol());
+    reports::OccupancyReports reports(Protocol(), Clock(), rooms,
+                                      [this](const QString& title) { m_bbBt->setText(title); });
+    ReportRows rows{kind->captions};
+    const bool period = action == ReportAction::PeriodByRoomType || action == ReportAction::PeriodByFloor;
+    if (period) {
+        if (!reports.MakePeriod(*kind, m_stDay->date(), m_endDay->date(), rows))
+            return;
+    } else {
+        reports.MakeDaily(*kind, m_stDay->date(), rows);
+    }
+    ShowRows(rows);
+    AutoFitGrid(*m_bbQd);
+}
+
+void YybbFrm::MakeKfxsRb() { MakeOccupancy(ReportAction::DailyByRoomType); }
+void YybbFrm::MakeLcxsRb() { MakeOccupancy(ReportAction::DailyByFloor); }
+void YybbFrm::MakeKfztRb() { MakeOccupancy(ReportAction::RoomStatusList); }
+void YybbFrm::MakeKfxsTj() { MakeOccupancy(ReportAction::PeriodByRoomType); }
+void YybbFrm::MakeLcxsTj() { MakeOccupancy(ReportAction::PeriodByFloor); }
 
 void YybbFrm::MakeFyTj(const QString& item)
 {

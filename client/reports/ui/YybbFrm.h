@@ -69,6 +69,8 @@ protected:
 private:
     void ListInHouseGuests();
     void DayList(const reports::ReportKind& kind);
+    // The occupancy report of the action's kind into the grid.
+    void MakeOccupancy(reports::ReportAction action);
     // The grid's rows as texts, and the rows shown in the grid.
     reports::ReportRows GridRows() const;
     void ShowRows(const reports::ReportRows& rows);

@@ -215,7 +215,7 @@ TEST_F(YybbFrmTest, AReversedSpanShowsItsMessageAndLeavesTheCaptions)
 {
     putRoomFees();
     YybbFrm window;
-    for (const char* kind : {"房费收入统计表", "团队结算统计清单"}) {
+    for (const char* kind : {"房费收入统计表", "团队结算统计清单", "客房住宿率统计表", "楼层销售统计表"}) {
         sink.calls.clear();
         choose(window, QString::fromUtf8(kind));
         window.StDay()->setDate(kToday.addDays(1));

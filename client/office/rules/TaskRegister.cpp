@@ -1,0 +1,96 @@
+#include "client/office/rules/TaskRegister.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordNumbering.h"
+#include "client/common/rules/RecordRows.h"
+#include "client/office/rules/TimedTask.h"
+#include "shared/text/TaggedText.h"
+
+namespace hostra::office {
+
+namespace {
+
+// Records of the register looked at, at most.
+constexpr int kMaxTasks = kMaxFillRecords;
+
+}  // namespace
+
+QString TaskRecord(const QStringList& cells)
+{
+    QStringList row = cells;
+    if (!row.isEmpty())
+        row[kTaskKey].clear();
+    return RowToRecord(TaskCaptions(), row);
+}
+
+TaskRegister::TaskRegister(ProtocolApi& api, LoginState& login, const ClockService& clock)
+    : m_api(api), m_login(login), m_clock(clock), m_database(TaskDatabase())
+{
+}
+
+std::optional<QList<QStringList>> TaskRegister::Load()
+{
+    const CheckedRead read = ReadChecked(m_api, m_database, QString(), kTaskItem);
+    if (read.outcome == ReadOutcome::Failed)
+        return std::nullopt;
+    QList<QStringList> rows;
+    if (read.outcome == ReadOutcome::Missing)
+        return rows;
+    for (int n = 1; n <= kMaxTasks; ++n) {
+        const QString key = tavo::ClientTag::GetTagNameAt(read.value, n);
+        if (key.isEmpty())
+            break;
+        const QString value = tavo::GetTagValue(read.value, key);
+        if (!value.trimmed().isEmpty())
+            rows.append(RecordCells(TaskCaptions(), key, value, kTaskKey));
+    }
+    return SortedByKey(rows);
+}
+
+QString TaskRegister::Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys,
+                          const Wait& wait)
+{
+    const QString value = TaskRecord(cells);
+    QString key = proposed;
+    for (int tried = 0; tried < kMaxTaskKeys; ++tried) {
+        if (tried > 0) {
+            if (wait)
+                wait(kTaskKeyWaitMs);
+            key = TaskStamp(m_clock);
+        }
+        if (key.trimmed().isEmpty() || listedKeys.contains(key))
+            continue;
+        // Only a record the server says is not there makes the key free.
+        if (ReadChecked(m_api, m_database, kTaskItem, key).outcome != ReadOutcome::Missing)
+            continue;
+        switch (ClaimRecordKey(m_api, m_login, m_database, kTaskItem, key, value)) {
+        case ClaimResult::Claimed:
+            return key;
+        case ClaimResult::Taken:
+            continue;
+        case ClaimResult::Failed:
+            return QString();
+        }
+    }
+    return QString();
+}
+
+int TaskRegister::Save(const QStringList& cells)
+{
+    return SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells);
+}
+
+int TaskRegister::Delete(const QString& key)
+{
+    return m_api.DeleteRecord(m_database, kTaskItem, key);
+}
+
+int TaskRegister::Archive(const QString& key)
+{
+    const QString history = TaskHistoryDatabase(key);
+    if (history.isEmpty())
+        return -1;
+    return MoveRecord(m_api, m_database, kTaskItem, key, history, kTaskItem, key);
+}
+
+}  // namespace hostra::office

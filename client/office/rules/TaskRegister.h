@@ -1,0 +1,65 @@
+// The timed-task register on the server: the list as read, a new task stored
+// under a free key from the clock, a completion, a delete and the archive of
+// one task.
+//
+// A new task is stored with a create-only write (ClaimRecordKey): two
+// stations that both find a key free cannot overwrite each other's task;
+// the one that comes second gives the other's task back and goes on with the
+// next key from its clock.
+#pragma once
+
+#include "client/core/ClockService.h"
+#include "client/core/LoginState.h"
+#include "client/core/ProtocolApi.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace hostra::office {
+
+// The wait between two keys, and the keys an add tries at most.
+inline constexpr int kTaskKeyWaitMs = 500;
+inline constexpr int kMaxTaskKeys = 20;
+
+class TaskRegister {
+public:
+    using Wait = std::function<void(int ms)>;
+
+    TaskRegister(ProtocolApi& api, LoginState& login, const ClockService& clock);
+
+    const QString& database() const { return m_database; }
+
+    // The register's tasks as list rows (the fourteen columns), ordered by
+    // key; no rows when the register does not exist yet, std::nullopt when
+    // the read failed.
+    std::optional<QList<QStringList>> Load();
+
+    // Stores the task (cells in column order; its key cell is ignored) under
+    // the first free key: first the proposed one, then, after each wait, the
+    // clock's. A key that is empty, listed, held by the server or that cannot
+    // be read is not free. Returns the key stored, or "" when no key could be
+    // claimed among kMaxTaskKeys or the write failed.
+    QString Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys, const Wait& wait);
+
+    // Merges the row into the stored task (elements the list does not show
+    // stay; an empty cell removes its element). 0 when stored.
+    int Save(const QStringList& cells);
+    int Delete(const QString& key);
+    // Moves the task into the history database of its key. 0 when moved.
+    int Archive(const QString& key);
+
+private:
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    const ClockService& m_clock;
+    QString m_database;
+};
+
+// The record value of a task: its cells under their captions, the key left
+// out, empty cells leaving no element, typed text made safe.
+QString TaskRecord(const QStringList& cells);
+
+}  // namespace hostra::office

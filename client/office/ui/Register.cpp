@@ -1,0 +1,18 @@
+#include "client/office/ui/Register.h"
+
+#include "client/core/MenuCatalogue.h"
+#include "client/office/ui/frmTimer.h"
+#include "client/shell/WindowRegistry.h"
+
+namespace hostra {
+
+void RegisterOffice(WindowRegistry& windows)
+{
+    windows.registerWindow(MenuCatalogue::kReminderWindow, [](QWidget* owner) {
+        auto* window = new frmTimer(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+}
+
+}  // namespace hostra
