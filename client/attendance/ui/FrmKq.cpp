@@ -114,22 +114,6 @@ void SetComboText(QComboBox* box, const QString& text)
 
 }  // namespace
 
-// Busy for the life of the scope; the window may go meanwhile.
-class FrmKq::BusyScope {
-public:
-    explicit BusyScope(FrmKq& window) : m_window(&window) { window.setBusy(true); }
-    ~BusyScope()
-    {
-        if (m_window)
-            m_window->setBusy(false);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    QPointer<FrmKq> m_window;
-};
-
 FrmKq::FrmKq(QWidget* owner) : FrmKq(Seams{}, owner) {}
 
 FrmKq::FrmKq(const Seams& seams, QWidget* owner)

@@ -16,6 +16,8 @@
 #include "client/attendance/rules/ClockRegistration.h"
 #include "client/attendance/rules/EmployeeCodeTable.h"
 
+#include "client/attendance/ui/WindowBusyScope.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -128,7 +130,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class BusyScope;
+    friend class WindowBusyScope<FrmKq>;
+    using BusyScope = WindowBusyScope<FrmKq>;
 
     void buildControls();
     void Form_Load();

@@ -152,21 +152,6 @@ W* Named(W* widget, const QString& name, const QString& hint = QString())
 
 }  // namespace
 
-class frmCheck::BusyScope {
-public:
-    explicit BusyScope(frmCheck& window) : m_window(&window) { window.setBusy(true); }
-    ~BusyScope()
-    {
-        if (m_window)
-            m_window->setBusy(false);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    QPointer<frmCheck> m_window;
-};
-
 frmCheck::frmCheck(QWidget* owner) : frmCheck(Protocol(), WorkdayLookup(), owner) {}
 
 frmCheck::frmCheck(ProtocolApi& api, WorkdayLookup workdays, QWidget* owner)

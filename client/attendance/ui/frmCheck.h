@@ -11,6 +11,8 @@
 #include "client/attendance/rules/AttendanceCalendar.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
 
+#include "client/attendance/ui/WindowBusyScope.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -107,7 +109,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class BusyScope;
+    friend class WindowBusyScope<frmCheck>;
+    using BusyScope = WindowBusyScope<frmCheck>;
 
     void buildControls();
     void Form_Load();
