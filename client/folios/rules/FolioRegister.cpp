@@ -12,6 +12,23 @@
 
 namespace hostra::folios {
 
+QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop)
+{
+    const QString terms = tavo::SanitizeFieldText(text);
+    const QString db = FolioRegisterDb();
+    QStringList hits;
+    for (int n = 1; n <= kFolioCheckLimit; ++n) {
+        const QString name = api.FindRecords(db, kRegisterItem, terms, QString(), QString(), n);
+        if (stop && stop())
+            break;
+        if (name.isEmpty())
+            break;
+        if (FolioNumber::valid(name))
+            hits.append(name);
+    }
+    return hits;
+}
+
 namespace {
 
 using tavo::GetTagValue;

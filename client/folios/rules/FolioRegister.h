@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace hostra::folios {
 
 // The register holds at most this many folios for the lists, and the closing
@@ -31,6 +33,13 @@ QString BedTag(const QString& bed);
 // A folio's record counts as occupied while any top-level element other than
 // 基本信息 holds something.
 bool FolioOccupied(const QString& record);
+
+// The open folios whose register record holds every comma-separated part
+// of the text (a name, a room, an ID number, a folio number): the server's
+// hits in order, at most kFolioCheckLimit, keeping only 12-digit folio
+// numbers. `stop` is asked after each request (the asking window may have
+// gone meanwhile); the hits found so far are returned then.
+QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop = {});
 
 class FolioRegister {
 public:

@@ -47,8 +47,6 @@ using folios::ChargeKind;
 QPointer<FyxxFrm> g_instance;
 
 constexpr int kTimerMs = 500;
-// A search lists at most this many folios.
-constexpr int kSearchLimit = 1000;
 
 const QString kViewRight = QStringLiteral("费用查询");
 const QString kPostRight = QStringLiteral("签单记账");
@@ -586,16 +584,7 @@ void FyxxFrm::Jzh_KeyPress(int key)
 
 void FyxxFrm::SearchFolios(const QString& text)
 {
-    const QString terms = tavo::SanitizeFieldText(text);
-    const QString db = folios::FolioRegisterDb();
-    QStringList hits;
-    for (int n = 1; n <= kSearchLimit; ++n) {
-        const QString name = m_api.FindRecords(db, folios::kRegisterItem, terms, QString(), QString(), n);
-        if (name.isEmpty())
-            break;
-        if (FolioNumber::valid(name))
-            hits.append(name);
-    }
+    const QStringList hits = folios::SearchFolioRegister(m_api, text);
     const bool blocked = m_jzh->blockSignals(true);
     m_jzh->clear();
     m_jzh->addItems(hits);

@@ -47,7 +47,6 @@ namespace {
 using namespace folios;
 
 constexpr int kTimerMs = 500;
-constexpr int kSearchLimit = 1000;
 const QColor kTickColour(196, 236, 196);
 
 const QString kAfterUseCategory = QStringLiteral("使用后房态");
@@ -686,18 +685,9 @@ void JztfFrm::Jzh_KeyPress(int key)
 void JztfFrm::SearchFolios(const QString& text)
 {
     const QPointer<JztfFrm> self(this);
-    const QString terms = tavo::SanitizeFieldText(text);
-    const QString db = FolioRegisterDb();
-    QStringList hits;
-    for (int n = 1; n <= kSearchLimit; ++n) {
-        const QString name = m_api.FindRecords(db, kRegisterItem, terms, QString(), QString(), n);
-        if (!self)
-            return;
-        if (name.isEmpty())
-            break;
-        if (FolioNumber::valid(name))
-            hits.append(name);
-    }
+    const QStringList hits = SearchFolioRegister(m_api, text, [&self] { return self.isNull(); });
+    if (!self)
+        return;
     const bool blocked = m_jzh->blockSignals(true);
     m_jzh->clear();
     m_jzh->addItems(hits);
