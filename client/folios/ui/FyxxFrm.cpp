@@ -585,15 +585,7 @@ void FyxxFrm::Jzh_KeyPress(int key)
 void FyxxFrm::SearchFolios(const QString& text)
 {
     const QStringList hits = folios::SearchFolioRegister(m_api, text);
-    const bool blocked = m_jzh->blockSignals(true);
-    m_jzh->clear();
-    m_jzh->addItems(hits);
-    m_jzh->setEditText(QString());
-    m_jzh->blockSignals(blocked);
-    if (hits.size() == 1)
-        m_jzh->setEditText(hits.first());
-    else
-        m_jzh->setEditText(QStringLiteral(" %1个相关结账号").arg(hits.size()));
+    ShowFolioHits(*m_jzh, hits, QStringLiteral(" "));
 }
 
 bool FyxxFrm::eventFilter(QObject* watched, QEvent* event)

@@ -5,12 +5,26 @@
 #include "shared/tree/DatabaseTree.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace hostra {
+
+void ShowFolioHits(QComboBox& box, const QStringList& hits, const QString& countLead)
+{
+    const bool blocked = box.blockSignals(true);
+    box.clear();
+    box.addItems(hits);
+    box.setEditText(QString());
+    box.blockSignals(blocked);
+    if (hits.size() == 1)
+        box.setEditText(hits.first());
+    else
+        box.setEditText(countLead + QString::number(hits.size()) + QStringLiteral("个相关结账号"));
+}
 
 Jzhfrm::Jzhfrm(tavo::TreeStore& store, QWidget* parent) : QDialog(parent)
 {

@@ -10,6 +10,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+
+class QComboBox;
 
 namespace tavo {
 class DatabaseTree;
@@ -17,6 +20,12 @@ class TreeStore;
 }  // namespace tavo
 
 namespace hostra {
+
+// A folio box after a search of the register: the hits become its list; one
+// hit becomes its text (which loads that folio), else the count followed by
+// "个相关结账号" after `countLead` (a text that loads nothing). The list is
+// filled with the box's signals blocked.
+void ShowFolioHits(QComboBox& box, const QStringList& hits, const QString& countLead);
 
 class Jzhfrm : public QDialog {
     Q_OBJECT

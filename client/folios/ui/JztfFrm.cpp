@@ -688,15 +688,7 @@ void JztfFrm::SearchFolios(const QString& text)
     const QStringList hits = SearchFolioRegister(m_api, text, [&self] { return self.isNull(); });
     if (!self)
         return;
-    const bool blocked = m_jzh->blockSignals(true);
-    m_jzh->clear();
-    m_jzh->addItems(hits);
-    m_jzh->setEditText(QString());
-    m_jzh->blockSignals(blocked);
-    if (hits.size() == 1)
-        m_jzh->setEditText(hits.first());
-    else
-        m_jzh->setEditText(QStringLiteral("%1个相关结账号").arg(hits.size()));
+    ShowFolioHits(*m_jzh, hits, QString());
 }
 
 bool JztfFrm::eventFilter(QObject* watched, QEvent* event)
