@@ -6,8 +6,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/core/ClientTestSupport.h"
-#include "tests/client/partners/ui/PartnersTestSupport.h"
-#include "tests/support/ForwardingProtocolApi.h"
+#include "tests/client/partners/ui/PartnersServerTest.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -24,55 +23,15 @@ using namespace hostra::test;
 namespace {
 
 const QString kCustomerDb = QStringLiteral("tdxx\\TdxxDB.Rvl");
-const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
 
-// The procedures of one connection, with the customer reads counted and,
-// when asked, disturbed.
-class WatchedApi : public ForwardingProtocolApi {
-public:
-    using ForwardingProtocolApi::ForwardingProtocolApi;
-    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
-    {
-        if (i == partners::kCustomerItem) {
-            ++customerReads;
-            if (failRead == customerReads)
-                return kTimeout;
-            if (allInUse)
-                return QStringLiteral("<%1><编号>%1</编号></%1>").arg(k);
-        }
-        return ForwardingProtocolApi::ReadRecord(d, i, k);
-    }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        if (beforeReplace)
-            std::exchange(beforeReplace, nullptr)();
-        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
-    }
-    int customerReads = 0;
-    int failRead = 0;  // the n-th customer read times out
-    bool allInUse = false;
-    std::function<void()> beforeReplace;
-};
-
-class PartnersE2ETest : public ::testing::Test {
+class PartnersE2ETest : public PartnersServerTest {
 protected:
-    void SetUp() override
+    PartnersE2ETest()
+        : PartnersServerTest(
+              QDateTime(QDate(2027, 3, 5), QTime(9, 30)),
+              [](const QString&, const QString& item) { return item == partners::kCustomerItem; },
+              [](const QString& key) { return QStringLiteral("<%1><编号>%1</编号></%1>").arg(key); })
     {
-        ASSERT_TRUE(root.isValid());
-        AppPaths::setRootForTests(QDir(root.path()).filePath(QStringLiteral("client")));
-        ASSERT_TRUE(server.start());
-        for (TestClient* c : {&client, &other}) {
-            ASSERT_EQ(c->exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-            ASSERT_EQ(Login(c->exchange, kUser, kPassword), 0);
-        }
-        // The client's clock is bound once logged in: the login digest
-        // needs the server's day.
-        seamsHeld = std::make_unique<PartnersSeams>(api, QDateTime(QDate(2027, 3, 5), QTime(9, 30)));
-    }
-    void TearDown() override
-    {
-        seamsHeld.reset();
-        AppPaths::setRootForTests(QString());
     }
 
     void customers(int count)
@@ -94,13 +53,6 @@ protected:
         card.show();
         card.khmc()->setText(name);
     }
-
-    QTemporaryDir root;
-    TestServer server;
-    TestClient client, other;
-    WatchedApi api{client.api};
-    std::unique_ptr<PartnersSeams> seamsHeld;
-    PartnersSeams& seams() { return *seamsHeld; }
 };
 
 }  // namespace
@@ -109,10 +61,10 @@ TEST_F(PartnersE2ETest, ANewCardOffersTheNextNumberWithinFifteenReads)
 {
     customers(7);
     khxxxx card;
-    api.customerReads = 0;
+    api.reads = 0;
     card.SetKhByRec(QString());
     EXPECT_EQ(card.khbh()->text(), QStringLiteral("93100008"));
-    EXPECT_LE(api.customerReads, 15);
+    EXPECT_LE(api.reads, 15);
     EXPECT_EQ(card.cjrq()->text(), QStringLiteral("2027-03-05"));
     EXPECT_EQ(card.czy()->text(), QStringLiteral("张三"));
 }
@@ -123,7 +75,7 @@ TEST_F(PartnersE2ETest, ATimedOutProbeStopsTheSaveAndKeepsTheCardOpen)
     khxxxx card;
     newCard(card, QStringLiteral("甘肃饭店大楼"));
     card.Field(QStringLiteral("电话"))->setText(QStringLiteral("0931-8888888"));
-    api.customerReads = 0;
+    api.reads = 0;
     api.failRead = 3;
     card.bc_cmd_Click();
     EXPECT_EQ(seams().sink.messageTexts(), QStringList({QStringLiteral("记录保存失败！")}));

@@ -9,8 +9,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/core/ClientTestSupport.h"
-#include "tests/client/partners/ui/PartnersTestSupport.h"
-#include "tests/support/ForwardingProtocolApi.h"
+#include "tests/client/partners/ui/PartnersServerTest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,58 +25,20 @@ namespace {
 const QString kIndex = QStringLiteral("Gys\\Gys.RVL");
 const QString kFunds = QStringLiteral("Gys\\gyszj.rvl");
 const QString kSupplierDb = QStringLiteral("Gys\\Gys000.RVL");
-const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
 
 QString Key(int n)
 {
     return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
 }
 
-// The procedures of one connection, with the index reads counted and, when
-// asked, disturbed.
-class WatchedApi : public ForwardingProtocolApi {
-public:
-    using ForwardingProtocolApi::ForwardingProtocolApi;
-    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
-    {
-        if (d == kIndex) {
-            ++indexReads;
-            if (failRead == indexReads)
-                return kTimeout;
-            if (allInUse)
-                return QStringLiteral("<%1><名称>某</名称></%1>").arg(k);
-        }
-        return ForwardingProtocolApi::ReadRecord(d, i, k);
-    }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        if (beforeReplace)
-            std::exchange(beforeReplace, nullptr)();
-        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
-    }
-    int indexReads = 0;
-    int failRead = 0;  // the n-th index read times out
-    bool allInUse = false;
-    std::function<void()> beforeReplace;
-};
-
-class SupplierE2ETest : public ::testing::Test {
+class SupplierE2ETest : public PartnersServerTest {
 protected:
-    void SetUp() override
+    SupplierE2ETest()
+        : PartnersServerTest(
+              QDateTime(QDate(2027, 3, 5), QTime(9, 30)),
+              [](const QString& database, const QString&) { return database == kIndex; },
+              [](const QString& key) { return QStringLiteral("<%1><名称>某</名称></%1>").arg(key); })
     {
-        ASSERT_TRUE(root.isValid());
-        AppPaths::setRootForTests(QDir(root.path()).filePath(QStringLiteral("client")));
-        ASSERT_TRUE(server.start());
-        for (TestClient* c : {&client, &other}) {
-            ASSERT_EQ(c->exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-            ASSERT_EQ(Login(c->exchange, kUser, kPassword), 0);
-        }
-        seamsHeld = std::make_unique<PartnersSeams>(api, QDateTime(QDate(2027, 3, 5), QTime(9, 30)));
-    }
-    void TearDown() override
-    {
-        seamsHeld.reset();
-        AppPaths::setRootForTests(QString());
     }
 
     void suppliers(int count)
@@ -110,13 +71,6 @@ protected:
         card.khmc()->setText(name);
         card.khjm()->setText(QStringLiteral("JM"));
     }
-
-    QTemporaryDir root;
-    TestServer server;
-    TestClient client, other;
-    WatchedApi api{client.api};
-    std::unique_ptr<PartnersSeams> seamsHeld;
-    PartnersSeams& seams() { return *seamsHeld; }
 };
 
 }  // namespace
@@ -125,11 +79,11 @@ TEST_F(SupplierE2ETest, ANewSupplierGetsTheNextNumberAndItsThreeRecords)
 {
     suppliers(4);
     Gysmain window;
-    api.indexReads = 0;
+    api.reads = 0;
     window.FillSupplierCard(QString());
     Gysxx& card = window.Card();
     EXPECT_EQ(card.khbh()->text(), Key(5));
-    EXPECT_LE(api.indexReads, 15);
+    EXPECT_LE(api.reads, 15);
     card.SetBcTag(Gysxx::kModeAdd);
     card.show();
     card.khmc()->setText(QStringLiteral("甘肃贸易公司"));
@@ -197,7 +151,7 @@ TEST_F(SupplierE2ETest, ATimedOutProbeStopsTheSaveAndAFullRangeRefusesAdding)
     suppliers(4);
     Gysxx card;
     newCard(card, QStringLiteral("甘肃贸易公司"));
-    api.indexReads = 0;
+    api.reads = 0;
     api.failRead = 2;
     card.bc_cmd_Click();
     EXPECT_EQ(seams().sink.messageTexts(), QStringList{QStringLiteral("记录保存失败！")});

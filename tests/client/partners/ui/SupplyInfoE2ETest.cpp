@@ -6,8 +6,7 @@
 #include "client/partners/ui/Gyxxxx.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/core/ClientTestSupport.h"
-#include "tests/client/partners/ui/PartnersTestSupport.h"
-#include "tests/support/ForwardingProtocolApi.h"
+#include "tests/client/partners/ui/PartnersServerTest.h"
 
 #include <QLineEdit>
 
@@ -19,38 +18,9 @@ using namespace hostra::test;
 
 namespace {
 
-// The procedures of one connection; a hook runs once just before the next
-// replace.
-class HookedApi : public ForwardingProtocolApi {
-public:
-    using ForwardingProtocolApi::ForwardingProtocolApi;
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        if (beforeReplace)
-            std::exchange(beforeReplace, nullptr)();
-        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
-    }
-    std::function<void()> beforeReplace;
-};
-
-class SupplyInfoE2ETest : public ::testing::Test {
+class SupplyInfoE2ETest : public PartnersServerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        AppPaths::setRootForTests(QDir(root.path()).filePath(QStringLiteral("client")));
-        ASSERT_TRUE(server.start());
-        for (TestClient* c : {&client, &other}) {
-            ASSERT_EQ(c->exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-            ASSERT_EQ(Login(c->exchange, kUser, kPassword), 0);
-        }
-        seams = std::make_unique<PartnersSeams>(api, QDateTime(QDate(2027, 9, 14), QTime(10, 6, 2)));
-    }
-    void TearDown() override
-    {
-        seams.reset();
-        AppPaths::setRootForTests(QString());
-    }
+    SupplyInfoE2ETest() : PartnersServerTest(QDateTime(QDate(2027, 9, 14), QTime(10, 6, 2))) {}
     void prepare(Gyxxxx& card, const QString& name)
     {
         for (const QString& tag : partners::SupplyInfoTags())
@@ -68,19 +38,13 @@ protected:
                                                      partners::kSupplyInfoItem, key);
         return tavo::GetTagValue(record, QStringLiteral("名称"));
     }
-
-    QTemporaryDir root;
-    TestServer server;
-    TestClient client, other;
-    HookedApi api{client.api};
-    std::unique_ptr<PartnersSeams> seams;
 };
 
 }  // namespace
 
 TEST_F(SupplyInfoE2ETest, TwoCardsAddingInOneMinuteGiveTwoEntries)
 {
-    HookedApi second(other.api);
+    WatchedApi second(other.api);
     Gyxxxx first, late;
     prepare(late, QStringLiteral("兰州粮油"));
     prepare(first, QStringLiteral("甘肃果品"));
@@ -95,7 +59,7 @@ TEST_F(SupplyInfoE2ETest, TwoCardsAddingInOneMinuteGiveTwoEntries)
 
     EXPECT_EQ(first.xxbh()->text(), QStringLiteral("2709141006"));
     EXPECT_EQ(late.xxbh()->text(), QStringLiteral("2709141007"));
-    EXPECT_EQ(seams->sink.messageTexts(),
+    EXPECT_EQ(seams().sink.messageTexts(),
               QStringList({QStringLiteral("记录保存成功！"), QStringLiteral("供应信息编号已经调整为：2709141007"),
                            QStringLiteral("记录保存成功！")}));
     EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("甘肃果品"));
@@ -107,21 +71,21 @@ TEST_F(SupplyInfoE2ETest, AModifyToAnotherEntrysNumberChangesNeither)
     Gyxxxx card;
     prepare(card, QStringLiteral("甲"));
     card.bc_cmd_Click();
-    seams->clock.set(QDateTime(QDate(2027, 9, 14), QTime(10, 7, 0)));
+    seams().clock.set(QDateTime(QDate(2027, 9, 14), QTime(10, 7, 0)));
     prepare(card, QStringLiteral("乙"));
     card.xxbh()->setText(QStringLiteral("2709141007"));
     card.bc_cmd_Click();
     const QString db = partners::SupplyInfoDatabase(QStringLiteral("2709141006"));
     const QString before6 = client.api.ReadRecord(db, partners::kSupplyInfoItem, QStringLiteral("2709141006"));
     const QString before7 = client.api.ReadRecord(db, partners::kSupplyInfoItem, QStringLiteral("2709141007"));
-    seams->sink.calls.clear();
+    seams().sink.calls.clear();
 
     card.SetField(QStringLiteral("名称"), QStringLiteral("丙"));
     card.SetOpenedKey(QStringLiteral("2709141006"));
     card.SetBcTag(Gyxxxx::kModeModify);
     card.xxbh()->setText(QStringLiteral("2709141007"));
     card.bc_cmd_Click();
-    EXPECT_EQ(seams->sink.messageTexts(), QStringList({QStringLiteral("编号已经存在，不能保存")}));
+    EXPECT_EQ(seams().sink.messageTexts(), QStringList({QStringLiteral("编号已经存在，不能保存")}));
     EXPECT_EQ(client.api.ReadRecord(db, partners::kSupplyInfoItem, QStringLiteral("2709141006")), before6);
     EXPECT_EQ(client.api.ReadRecord(db, partners::kSupplyInfoItem, QStringLiteral("2709141007")), before7);
     EXPECT_EQ(name(QStringLiteral("2709141007")), QStringLiteral("乙"));
