@@ -24,6 +24,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+#include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
 
@@ -169,19 +170,7 @@ protected:
         fee->XfAdd_Click();
     }
     // The folio's entries of the kind as stored, by 序号.
-    QStringList stored(ChargeKind kind, const QString& tag)
-    {
-        const CheckedRead read = ReadChecked(client.api, FolioChargeDb(kFolio), QString(), ChargeItemName(kind));
-        // The server lists the newest first: by 序号 here.
-        QMap<int, QString> byNumber;
-        for (int n = 1;; ++n) {
-            const QString key = tavo::ClientTag::GetTagNameAt(read.value, n);
-            if (key.isEmpty())
-                break;
-            byNumber.insert(key.toInt(), tavo::GetTagValue(tavo::GetTagValue(read.value, key), tag));
-        }
-        return byNumber.values();
-    }
+    QStringList stored(ChargeKind kind, const QString& tag) { return StoredEntries(client.api, kFolio, kind, tag); }
     int gridRowOf(FlexGrid* grid, const QString& number) const
     {
         for (int r = 1; r < grid->Rows(); ++r)

@@ -19,6 +19,7 @@
 #include "client/folios/ui/QdjzFrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
+#include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
 
@@ -119,17 +120,7 @@ protected:
     }
     QStringList stored(const QString& folio, const QString& tag)
     {
-        const CheckedRead read =
-            ReadChecked(client.api, FolioChargeDb(folio), QString(), ChargeItemName(ChargeKind::Catering));
-        // The server lists the newest first: by 序号 here.
-        QMap<int, QString> byNumber;
-        for (int n = 1;; ++n) {
-            const QString key = tavo::ClientTag::GetTagNameAt(read.value, n);
-            if (key.isEmpty())
-                break;
-            byNumber.insert(key.toInt(), tavo::GetTagValue(tavo::GetTagValue(read.value, key), tag));
-        }
-        return byNumber.values();
+        return StoredEntries(client.api, folio, ChargeKind::Catering, tag);
     }
     int rowOf(FlexGrid* grid, const QString& number) const
     {
