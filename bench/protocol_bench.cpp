@@ -416,6 +416,21 @@ void BM_BigReadAfterWrite(benchmark::State& state)
 }
 BENCHMARK(BM_BigReadAfterWrite)->Arg(0)->Arg(1)->UseRealTime();
 
+// The same read after the server and this client sat idle as long as a write
+// of the big file takes, with no write: what a read costs after any pause.
+void BM_BigReadAfterIdle(benchmark::State& state)
+{
+    const QByteArray read = BigRequest(QStringLiteral("读取记录"), QStringLiteral("R50000"));
+    RoundTrip(read);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QThread::msleep(static_cast<unsigned long>(state.range(0)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RoundTrip(read));
+    }
+}
+BENCHMARK(BM_BigReadAfterIdle)->Arg(50)->Iterations(200)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
