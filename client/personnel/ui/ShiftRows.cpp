@@ -176,11 +176,15 @@ void ShiftRows::paste()
             ShowRowNotice(m_settings.owner, m_settings.overLimit);
             break;
         }
-        AppendGridRow(row, g);
+        if (m_settings.paste == ShiftRowsSettings::Paste::Append)
+            AppendGridRow(row, g);
+        else
+            UpdateGridRow(row, g, QString(), -1);
         g.SetTextMatrix(g.Rows() - 1, 0, EmployeeRowTag(g.Rows() - 1));
     }
     if (skipped)
-        ShowRowNotice(m_settings.owner, m_settings.duplicateName);
+        ShowRowNotice(m_settings.owner,
+                      m_settings.pasteSkipped.isSet() ? m_settings.pasteSkipped : m_settings.duplicateName);
 }
 
 }  // namespace hostra

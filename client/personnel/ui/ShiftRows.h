@@ -42,9 +42,15 @@ struct ShiftRowsSettings {
     bool tristateWeekdays = true;
     RowNotice emptyName;
     RowNotice duplicateName;
+    // Shown once by a paste that skipped rows (the duplicate notice when
+    // unset).
+    RowNotice pasteSkipped;
     RowNotice notCurrent;
     int rowLimit = kEmployeeRowLimit;
     RowNotice overLimit;
+    // Appended rows become the current row; updated rows do not.
+    enum class Paste { Append, Update };
+    Paste paste = Paste::Append;
 };
 
 class ShiftRows {
