@@ -386,3 +386,25 @@ TEST_F(frmYgEditTest, ANewEntryClosedWithNoIsDiscardedAndTheListUnloadsTheWindow
     RegisterEmployeeEditor(kTableInput, {});
     StaffInputMode().clear();
 }
+
+TEST_F(frmYgEditTest, TheLoadRaisesTheDateRulesAndACloseWhileTheCameraWorksIsRefused)
+{
+    frmYgEdit& e = open();
+    e.SetYgxx(QStringLiteral("<编号>0050</编号>\r\n<参加工作>2023-08-10</参加工作>"));
+    EXPECT_EQ(e.Yggl->text(), "0.8");
+
+    e.SetTag(" ");
+    e.show();
+    // The camera waits for its picture while events run: a close request
+    // meanwhile is refused without a question.
+    QTimer::singleShot(0, &e, [&e] { e.close(); });
+    e.CmdShX_Click();
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_FALSE(e.cameraBusy());
+    sink.answers = {MsgAnswer::Yes};
+    e.close();
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(e.Tag(), " ");
+    EXPECT_EQ(sink.messageTexts(), QStringList{"保存当前新员工记录吗？"});
+}
