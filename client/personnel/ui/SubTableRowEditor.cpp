@@ -91,6 +91,8 @@ bool SubTableRowEditor::add()
         ShowRowNotice(m_settings.owner, m_settings.overLimit);
         return false;
     }
+    if (m_settings.beforeAppend)
+        m_settings.beforeAppend();
     // The current row stays where it is; the new row is not selected.
     const int current = g.Row();
     const int currentSel = g.RowSel();

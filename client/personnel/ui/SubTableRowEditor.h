@@ -47,6 +47,8 @@ struct SubTableSettings {
     // shows its own notice).
     std::function<bool()> precheck;
     RowNotice missing;
+    // Run once the add's tests have passed, before the row is written.
+    std::function<void()> beforeAppend;
     // Shown by a delete while the grid holds no data row (none when empty).
     RowNotice cannotDelete;
     int rowLimit = kEmployeeRowLimit;

@@ -1273,6 +1273,8 @@ void frmManRecord::buildRowEditors()
                           {"Lysm"}, {"Lyjb"}, {"Lysl"}, {"Lydj"}, {"Lyjsrq"}, {"Lyjsje"}, {"Lyjsr"}}),
                  Balloon(QStringLiteral("错误提示"), kMaterialsRequired));
     materials.rowLimit = kMaterialRowLimit;
+    // The amount is 数量 × 单价 whatever was typed over it.
+    materials.beforeAppend = [this] { materialAmount(); };
     materials.overLimit = Balloon(QStringLiteral("提示"), QStringLiteral("物资领用最多100条记录！"));
     m_materials = std::make_unique<SubTableRowEditor>(std::move(materials));
 
@@ -1393,15 +1395,19 @@ void frmManRecord::buildRowEditors()
     onText("FldwJe", total);
     onText("FlgrJe", total);
     const auto amount = [this] {
-        if (m_programSets > 0)
-            return;
-        const auto* quantity = qobject_cast<QLineEdit*>(control(QStringLiteral("Lysl")));
-        const auto* price = qobject_cast<QLineEdit*>(control(QStringLiteral("Lydj")));
-        if (const std::optional<QString> value = MaterialAmount(quantity->text(), price->text()))
-            qobject_cast<QLineEdit*>(control(QStringLiteral("Lyje")))->setText(*value);
+        if (m_programSets == 0)
+            materialAmount();
     };
     onText("Lysl", amount);
     onText("Lydj", amount);
+}
+
+void frmManRecord::materialAmount()
+{
+    const auto* quantity = qobject_cast<QLineEdit*>(control(QStringLiteral("Lysl")));
+    const auto* price = qobject_cast<QLineEdit*>(control(QStringLiteral("Lydj")));
+    if (const std::optional<QString> value = MaterialAmount(quantity->text(), price->text()))
+        qobject_cast<QLineEdit*>(control(QStringLiteral("Lyje")))->setText(*value);
 }
 
 void frmManRecord::welfareShare(const char* percentBox, const char* shareBox)

@@ -240,6 +240,7 @@ private:
     void saveMaterialsLog(const QString& content);
     void deleteRow(SubTableRowEditor& editor, EmployeeTable table);
     void welfareShare(const char* percentBox, const char* shareBox);
+    void materialAmount();
     void runTransferRule(QComboBox* box);
 
     ProtocolApi& m_api;

@@ -546,6 +546,19 @@ TEST_F(CardMaterialsTest, TheAmountIsQuantityTimesPrice)
     EXPECT_EQ(text("Lyje"), "0.38");
     set("Lysl", "abc");
     EXPECT_EQ(text("Lyje"), "0.00");
+
+    // An add writes 数量 × 单价 whatever was typed over the amount; a
+    // refused add leaves the typed amount.
+    set("Lysl", "3");
+    set("Lyje", "999");
+    click("AddWz");
+    EXPECT_EQ(text("Lyje"), "999");
+    set("Lywz", "手机");
+    set("Lyxh", "X1");
+    set("Lyzt", "领用");
+    click("AddWz");
+    ASSERT_EQ(card->WzQd->Rows(), 2);
+    EXPECT_EQ(card->WzQd->TextMatrix(1, 5), "0.38");
 }
 
 TEST_F(CardMaterialsTest, DepositTotalsComeFromTheRowsWhicheverRowWasClickedLast)
