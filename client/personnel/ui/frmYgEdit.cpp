@@ -361,8 +361,15 @@ void frmYgEdit::buildWindow()
     for (QWidget* w : {static_cast<QWidget*>(YgBh), static_cast<QWidget*>(YgXm), static_cast<QWidget*>(ImgZp),
                        static_cast<QWidget*>(lb1), static_cast<QWidget*>(lb2), static_cast<QWidget*>(lb3),
                        static_cast<QWidget*>(DdqkCmd), static_cast<QWidget*>(LdbzCmd),
-                       static_cast<QWidget*>(WzlyCmd), static_cast<QWidget*>(YgxxTab)})
+                       static_cast<QWidget*>(WzlyCmd)})
         w->installEventFilter(this);
+    // The focus leaving the frame for another control of the window hides
+    // the frame; its panels stay as they are.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && now && QtxxFrm->isVisible() && QtxxFrm->isAncestorOf(old) && !QtxxFrm->isAncestorOf(now) &&
+            isAncestorOf(now))
+            QtxxFrm->hide();
+    });
     for (const char* name : {"TjSd", "ScSd", "Qksd", "KbSd", "ZtSd"}) {
         auto* b = qobject_cast<QAbstractButton*>(control(QString::fromLatin1(name)));
         const QByteArray slot = QByteArray(name) + "_Click";
@@ -1147,14 +1154,6 @@ bool frmYgEdit::eventFilter(QObject* watched, QEvent* event)
             LdbzCmd_Click();
         else if (watched == WzlyCmd)
             WzlyCmd_Click();
-    }
-    if (watched == YgxxTab && type == QEvent::FocusOut) {
-        // Leaving the frame for the sheet hides it; its panels stay as they are.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        QWidget* next = QApplication::focusWidget();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            !(next && QtxxFrm->isAncestorOf(next)))
-            QtxxFrm->hide();
     }
     if (watched == YgBh && type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -14,6 +14,7 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TextUtil.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -407,4 +408,21 @@ TEST_F(frmYgEditTest, TheLoadRaisesTheDateRulesAndACloseWhileTheCameraWorksIsRef
     EXPECT_FALSE(e.isVisible());
     EXPECT_EQ(e.Tag(), " ");
     EXPECT_EQ(sink.messageTexts(), QStringList{"保存当前新员工记录吗？"});
+}
+
+TEST_F(frmYgEditTest, TheFocusLeavingTheFrameForTheSheetHidesIt)
+{
+    frmYgEdit& e = open();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    e.WzlyCmd_Click();
+    ASSERT_TRUE(e.QtxxFrm->isVisible());
+    e.WzQd->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    if (!e.WzQd->hasFocus())
+        GTEST_SKIP() << "no input focus on this platform";
+    EXPECT_TRUE(e.QtxxFrm->isVisible());
+    e.YgXm->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(e.QtxxFrm->isVisible());
 }
