@@ -3,6 +3,7 @@
 #include "client/personnel/ui/FrmYgxx.h"
 #include "client/personnel/ui/frmBm.h"
 #include "client/personnel/ui/frmManRecord.h"
+#include "client/personnel/ui/frmYgEdit.h"
 #include "client/shell/WindowRegistry.h"
 
 namespace hostra {
@@ -11,6 +12,8 @@ void RegisterPersonnel(WindowRegistry& windows)
 {
     // The staff list opens the record card as its "卡片" editor.
     RegisterCardEditor();
+    // ... and the table editor as its "表格" editor, a new window each use.
+    RegisterTableEditor();
     // Each opening reads the departments and the categories afresh.
     windows.registerWindow(QStringLiteral("FrmYgxx"), [](QWidget* owner) {
         auto* window = new FrmYgxx(owner);

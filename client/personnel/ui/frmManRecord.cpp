@@ -9,6 +9,7 @@
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/QuickEntry.h"
 #include "client/core/ClockService.h"
+#include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 #include "client/devices/rules/PhotoName.h"
@@ -18,11 +19,18 @@
 #include "client/devices/ui/LoadPicture.h"
 #include "client/devices/ui/ShowStoredPhoto.h"
 #include "client/personnel/rules/CardCheck.h"
+#include "client/personnel/rules/ContractDates.h"
+#include "client/personnel/rules/EmployeeAmounts.h"
 #include "client/personnel/rules/EmployeeRecordBuilder.h"
 #include "client/personnel/rules/StaffDirectory.h"
+#include "client/personnel/rules/ServiceYears.h"
 #include "client/personnel/rules/StaffNumbering.h"
 #include "client/personnel/ui/EmployeeChoiceLists.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
+#include "client/personnel/ui/ShiftRows.h"
+#include "client/personnel/ui/StatusTransferRules.h"
+#include "client/personnel/ui/SubTableRowEditor.h"
+#include "client/personnel/ui/TypingLimit.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -74,18 +82,18 @@ const QStringList& RememberedBoxes()
     return boxes;
 }
 
-// Years since the first employment, by months ("#0.0"); "" for a date
-// after today.
-QString YearsOfService(const QDate& start, const QDate& today)
-{
-    if (!start.isValid() || start > today)
-        return QString();
-    const int years = today.year() - start.year();
-    const int m1 = start.month();
-    const int m2 = today.month();
-    const double value = m2 > m1 ? years + (m2 - m1) / 12.0 : (years - 1) + (12 + m2 - m1) / 12.0;
-    return QString::number(value, 'f', 1);
-}
+// Counts the program's own fills and corrections: the change rules of the
+// dates and the amounts leave what the program sets.
+class ProgramSets {
+public:
+    explicit ProgramSets(int& depth) : m_depth(depth) { ++m_depth; }
+    ~ProgramSets() { --m_depth; }
+    ProgramSets(const ProgramSets&) = delete;
+    ProgramSets& operator=(const ProgramSets&) = delete;
+
+private:
+    int& m_depth;
+};
 
 bool IsJpeg(const QString& path)
 {
@@ -358,9 +366,7 @@ void frmManRecord::buildPages()
         auto* row = new QHBoxLayout;
         for (const QString& b : buttons) {
             const QString name = b.section(QLatin1Char('|'), 0, 0);
-            ImageButton* ib = button(name, b.section(QLatin1Char('|'), 1));
-            connect(ib, &QAbstractButton::clicked, this, &frmManRecord::notYetProvided);
-            row->addWidget(ib);
+            row->addWidget(button(name, b.section(QLatin1Char('|'), 1)));
         }
         row->addStretch();
         v->addLayout(row);
@@ -424,7 +430,8 @@ void frmManRecord::buildPages()
         for (const QString& caption : {QStringLiteral("常规"), QStringLiteral("时间"), QStringLiteral("倒班"),
                                        QStringLiteral("登记")}) {
             auto* r = new QRadioButton(caption, modes);
-            r->setObjectName(QStringLiteral("Kqfs_%1").arg(i++));
+            r->setObjectName(QStringLiteral("Kqfs_%1").arg(i));
+            r->setChecked(i++ == 0);
             m->addWidget(r);
         }
         auto* days = new QGroupBox(QStringLiteral("星期设定"), p);
@@ -435,7 +442,10 @@ void frmManRecord::buildPages()
                                        QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"),
                                        QStringLiteral("日")}) {
             auto* x = new QCheckBox(caption, days);
-            x->setObjectName(QStringLiteral("Xq_%1").arg(i++));
+            x->setObjectName(QStringLiteral("Xq_%1").arg(i));
+            // A greyed weekday is written "2".
+            x->setTristate(true);
+            x->setCheckState(i++ < 5 ? Qt::Checked : Qt::Unchecked);
             d->addWidget(x);
         }
         auto* row = new QHBoxLayout;
@@ -533,6 +543,14 @@ void frmManRecord::buildPages()
         YsbzjYe = lineEdit(QStringLiteral("YsbzjYe"));
         YsbzjYe->setReadOnly(true);
         bottom->addWidget(YsbzjYe);
+        YsHj = new QLabel(p);
+        YsHj->setObjectName(QStringLiteral("YsHj"));
+        SsHj = new QLabel(p);
+        SsHj->setObjectName(QStringLiteral("SsHj"));
+        bottom->addWidget(new QLabel(QStringLiteral("应收合计"), p));
+        bottom->addWidget(YsHj);
+        bottom->addWidget(new QLabel(QStringLiteral("已收合计"), p));
+        bottom->addWidget(SsHj);
         bottom->addStretch();
         static_cast<QVBoxLayout*>(p->layout())->insertLayout(2, bottom);
     }
@@ -593,6 +611,7 @@ void frmManRecord::buildPages()
     YgBh->installEventFilter(this);
     YgXm->installEventFilter(this);
     YgBh->setAttribute(Qt::WA_InputMethodEnabled, false);
+    buildRowEditors();
     resize(760, 560);
 }
 
@@ -600,6 +619,7 @@ void frmManRecord::buildPages()
 
 void frmManRecord::Form_Load()
 {
+    const ProgramSets programSets(m_programSets);
     const QPointer<frmManRecord> self(this);
     // Posts: the category replaces YgZw's design list and fills Grzw.
     const QString categories = CategoryDatabase();
@@ -707,6 +727,7 @@ QString frmManRecord::BhGetBm(const QString& number)
 
 void frmManRecord::clearRecordControls()
 {
+    const ProgramSets programSets(m_programSets);
     for (const Field& f : Fields()) {
         QWidget* w = control(f.control);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -725,6 +746,8 @@ void frmManRecord::clearRecordControls()
     SetComboTag(Zt, QString());
     Yggl->clear();
     YsbzjYe->clear();
+    YsHj->clear();
+    SsHj->clear();
     ImgZp->clear();
     m_photoTag.clear();
     m_newPhoto.clear();
@@ -737,6 +760,7 @@ void frmManRecord::clearRecordControls()
 
 void frmManRecord::restoreFreshCard()
 {
+    const ProgramSets programSets(m_programSets);
     clearRecordControls();
     for (auto it = m_freshTexts.cbegin(); it != m_freshTexts.cend(); ++it) {
         auto* combo = qobject_cast<QComboBox*>(control(it.key()));
@@ -755,12 +779,18 @@ void frmManRecord::restoreFreshCard()
     }
     Kssj->setTime(QTime(8, 0, 0));
     Jssj->setTime(QTime(18, 0, 0));
+    qobject_cast<QLineEdit*>(control(QStringLiteral("Qqzs")))->setText(QStringLiteral("0"));
+    qobject_cast<QLineEdit*>(control(QStringLiteral("Tqsj")))->setText(QStringLiteral("30"));
+    qobject_cast<QLineEdit*>(control(QStringLiteral("Ycsj")))->setText(QStringLiteral("30"));
+    findChild<QRadioButton*>(QStringLiteral("Kqfs_0"))->setChecked(true);
+    m_shifts->setWeekdayMask(QStringLiteral("1111100"));
 }
 
 void frmManRecord::SetYgxx(const QString& record)
 {
     if (record.isEmpty())
         return;
+    const ProgramSets programSets(m_programSets);
     clearRecordControls();
     m_loaded = EmployeeRecord::FromText(record);
     m_cardCode = m_loaded.scalar(QStringLiteral("识别卡号"));
@@ -787,12 +817,10 @@ void frmManRecord::SetYgxx(const QString& record)
         auto* combo = qobject_cast<QComboBox*>(control(name));
         SetComboTag(combo, combo->currentText());
     }
-    // The balance as the record's own rows give it, never a stale figure.
-    const MaterialDeposits deposits = m_loaded.deposits();
-    if (deposits.ok)
-        YsbzjYe->setText(deposits.balance.toString());
-    Yggl->setText(YearsOfService(Cjgz->date(), Clock().today()));
+    Yggl->setText(ServiceYears(Cjgz->date(), Clock().today()).value_or(QString()));
     fillGrids();
+    // The balance as the record's own rows give it, never a stale figure.
+    showDeposits();
     m_photoTag = m_loaded.scalar(QStringLiteral("照片"));
     ShowStoredPhoto(m_api, ImgZp, ParaTexts().Text(QStringLiteral("YgZp")), m_photoTag, m_photoBox);
 }
@@ -832,23 +860,27 @@ QString frmManRecord::GetYgxx()
     // Only a picture taken or chosen in this use replaces the stored name.
     if (!m_newPhoto.isEmpty())
         values.texts.insert(QStringLiteral("照片"), m_newPhoto);
-    for (const EmployeeTableSpec& spec : EmployeeTableSpecs()) {
-        const FlexGrid* g = grid(spec.table);
-        const QList<EmployeeRow>& loaded = m_shownRows[spec.table];
-        QList<EmployeeRow> rows;
-        for (int r = 1; r < g->Rows(); ++r) {
-            EmployeeRow row = r - 1 < loaded.size() ? loaded.at(r - 1) : EmployeeRow(spec.table);
-            for (int c = 1; c < g->Cols(); ++c) {
-                const QString column = g->TextMatrix(0, c);
-                const QString cell = g->TextMatrix(r, c);
-                if (row.cell(column) != cell)
-                    row.setCell(column, cell);
-            }
-            rows.append(row);
-        }
-        values.shownRows[spec.table] = rows;
-    }
+    for (const EmployeeTableSpec& spec : EmployeeTableSpecs())
+        values.shownRows[spec.table] = gridRows(spec);
     return BuildEmployeeRecord(m_loaded, values).toText();
+}
+
+QList<EmployeeRow> frmManRecord::gridRows(const EmployeeTableSpec& spec)
+{
+    const FlexGrid* g = grid(spec.table);
+    const QList<EmployeeRow>& loaded = m_shownRows[spec.table];
+    QList<EmployeeRow> rows;
+    for (int r = 1; r < g->Rows(); ++r) {
+        EmployeeRow row = r - 1 < loaded.size() ? loaded.at(r - 1) : EmployeeRow(spec.table);
+        for (int c = 1; c < g->Cols(); ++c) {
+            const QString column = g->TextMatrix(0, c);
+            const QString cell = g->TextMatrix(r, c);
+            if (row.cell(column) != cell)
+                row.setCell(column, cell);
+        }
+        rows.append(row);
+    }
+    return rows;
 }
 
 // ---- closing ----
@@ -922,6 +954,26 @@ bool frmManRecord::eventFilter(QObject* watched, QEvent* event)
     if (watched == YgBh && type == QEvent::InputMethod) {
         if (KeyDigitsOnly(static_cast<QInputMethodEvent*>(event)->commitString(), YgBh))
             return true;
+    }
+    if (type == QEvent::FocusOut && (watched == YgBm || watched == JzBm1 || watched == JzBm2)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            // Queued like the number rules: the question runs after the focus
+            // has moved, and only once for this loss of focus.
+            QPointer<QComboBox> box(static_cast<QComboBox*>(watched));
+            QTimer::singleShot(0, this, [this, box] {
+                if (box)
+                    runTransferRule(box);
+            });
+        }
+    }
+    if (type == QEvent::FocusIn) {
+        if (watched == Zt)
+            m_status->statusFocused();
+        else if (watched == control(QStringLiteral("Drbm")))
+            m_status->toDepartmentFocused();
+        else if (watched == control(QStringLiteral("Drzw")))
+            m_status->toPostFocused();
     }
     if ((watched == YgBh || watched == YgXm) && (type == QEvent::FocusIn || type == QEvent::FocusOut)) {
         // Window activation and pop-ups move no focus between the boxes.
@@ -1110,6 +1162,422 @@ void frmManRecord::Sfzh_LostFocus()
         Sr->setDate(born);
     SelectListEntry(YgXb, sex);
     Zzmm->setFocus();
+}
+
+// ---- sub-table rows, shifts, status changes, welfare and materials ----
+
+namespace {
+
+RowNotice Balloon(const QString& title, const QString& text, int seconds = 3)
+{
+    return RowNotice{NoticeChannel::Balloon, title, text, seconds};
+}
+
+RowNotice Alert(const QString& title, const QString& text)
+{
+    return RowNotice{NoticeChannel::Alert, title, text, 3};
+}
+
+const RowNotice& AllBlanksNotice()
+{
+    static const RowNotice notice = Balloon(QStringLiteral("提示"), QStringLiteral("各项信息不能有空白！"));
+    return notice;
+}
+
+const RowNotice& RowLimitNotice()
+{
+    static const RowNotice notice = Balloon(QStringLiteral("提示"), QStringLiteral("最多1000条记录！"));
+    return notice;
+}
+
+const QString kMaterialsRequired = QStringLiteral("主要信息（物资品名，领用状态,号码型号）不能有空白！");
+
+}  // namespace
+
+void frmManRecord::buildRowEditors()
+{
+    // Field (R: required, C: cleared by an add); the clerk column last.
+    struct F {
+        const char* name;
+        bool required = false;
+        bool cleared = false;
+        bool takenBack = true;
+    };
+    const auto columns = [this](std::initializer_list<F> fields) {
+        QList<SubTableColumn> list;
+        for (const F& f : fields)
+            list.append({control(QString::fromLatin1(f.name)), f.required, f.cleared, f.takenBack, false});
+        list.append({nullptr, false, false, false, true});
+        return list;
+    };
+    const auto settings = [this](FlexGrid* g, QList<SubTableColumn> cols, RowNotice missing) {
+        SubTableSettings s;
+        s.grid = g;
+        s.owner = this;
+        s.columns = std::move(cols);
+        s.clerk = [this] { return Luru(); };
+        s.missing = std::move(missing);
+        s.overLimit = RowLimitNotice();
+        return s;
+    };
+
+    m_workHistory = std::make_unique<SubTableRowEditor>(
+        settings(Gzjl,
+                 columns({{"Gzsj"}, {"Ydw"}, {"Grszbm", true, true}, {"Grzw", true, true}, {"Cobzc", true, true},
+                          {"Grjlsm", true, true}, {"Grjlzm", false, true}, {"Drbm"}, {"Drzw"}}),
+                 AllBlanksNotice()));
+
+    SubTableSettings resume =
+        settings(Grjl,
+                 columns({{"Lsks"}, {"Lsjs"}, {"Grdw", true, true}, {"Grdwdd", true, true}, {"Grjlxxsm", true, true},
+                          {"Grxxzm", false, true}}),
+                 AllBlanksNotice());
+    resume.precheck = [this] {
+        const QDate from = qobject_cast<QDateEdit*>(control(QStringLiteral("Lsks")))->date();
+        const QDate to = qobject_cast<QDateEdit*>(control(QStringLiteral("Lsjs")))->date();
+        if (from <= to)
+            return true;
+        ShowRowNotice(this, Balloon(QStringLiteral("请更正"), QStringLiteral("时间设定错误！"), 0));
+        return false;
+    };
+    m_resume = std::make_unique<SubTableRowEditor>(std::move(resume));
+
+    SubTableSettings training =
+        settings(Pxjl,
+                 columns({{"Pxsj"}, {"Grpxdw", true, true}, {"Grzszm", false, true}, {"GrZsbh"}, {"Grpxzt"},
+                          {"Grpxf", true, true}, {"Grpxs", true, true}, {"Grpxsm", true, true}}),
+                 Alert(QStringLiteral("提示"), QStringLiteral("各项信息不能为空")));
+    training.cannotDelete = Alert(QStringLiteral("错误提示"), QStringLiteral("不能删除"));
+    m_training = std::make_unique<SubTableRowEditor>(std::move(training));
+
+    m_rewards = std::make_unique<SubTableRowEditor>(
+        settings(Jcjl,
+                 columns({{"Hjsj"}, {"Jcmc", false, true}, {"Jcjb", true, true}, {"Jcdw", true, true},
+                          {"Jcsm", true, true}, {"Jczm"}}),
+                 AllBlanksNotice()));
+    m_family = std::make_unique<SubTableRowEditor>(
+        settings(Jtqk,
+                 columns({{"Qsgx", true, true}, {"Qsxm", true, true}, {"Qssr", false, true}, {"Qswh"}, {"Qsqk"}}),
+                 Balloon(QStringLiteral("错误提示"), QStringLiteral("主要信息（关系、姓名）不能有空白！"))));
+    m_welfare = std::make_unique<SubTableRowEditor>(
+        settings(Flqd,
+                 columns({{"Flzl", true, true}, {"Flzt", true, true}, {"Flrq"}, {"Fljs"}, {"Fldw"}, {"Flgr"},
+                          {"FldwJe", false, false, false}, {"FlgrJe", false, false, false},
+                          {"Flhj", false, false, false}, {"Fljb"}}),
+                 Balloon(QStringLiteral("错误提示"), QStringLiteral("主要信息（福利种类，办理状态）不能有空白！"))));
+    // Add and settlement clear 物资品名 and 号码型号 only after the log
+    // record has named them.
+    SubTableSettings materials =
+        settings(WzQd,
+                 columns({{"Lywz", true}, {"Lyxh", true}, {"Lyrq"}, {"Lyzt", true}, {"Lyje"}, {"Ysbzj"}, {"Ysje"},
+                          {"Lysm"}, {"Lyjb"}, {"Lysl"}, {"Lydj"}, {"Lyjsrq"}, {"Lyjsje"}, {"Lyjsr"}}),
+                 Balloon(QStringLiteral("错误提示"), kMaterialsRequired));
+    materials.rowLimit = kMaterialRowLimit;
+    // The amount is 数量 × 单价 whatever was typed over it.
+    materials.beforeAppend = [this] { materialAmount(); };
+    materials.overLimit = Balloon(QStringLiteral("提示"), QStringLiteral("物资领用最多100条记录！"));
+    m_materials = std::make_unique<SubTableRowEditor>(std::move(materials));
+
+    ShiftRowsSettings shifts;
+    shifts.grid = Kqsd;
+    shifts.owner = this;
+    shifts.name = qobject_cast<QComboBox*>(control(QStringLiteral("Bcmc")));
+    shifts.absence = qobject_cast<QLineEdit*>(control(QStringLiteral("Qqzs")));
+    shifts.start = Kssj;
+    shifts.early = qobject_cast<QLineEdit*>(control(QStringLiteral("Tqsj")));
+    shifts.end = Jssj;
+    shifts.late = qobject_cast<QLineEdit*>(control(QStringLiteral("Ycsj")));
+    for (int i = 0; i < 4; ++i)
+        shifts.modes.append(findChild<QRadioButton*>(QStringLiteral("Kqfs_%1").arg(i)));
+    for (int i = 0; i < 7; ++i)
+        shifts.weekdays.append(findChild<QCheckBox*>(QStringLiteral("Xq_%1").arg(i)));
+    shifts.emptyName = Balloon(QStringLiteral("错误提示"), QStringLiteral("信息项不能空白"), 0);
+    shifts.duplicateName = Alert(QStringLiteral("错误名称"), QStringLiteral("班次名称不能相同！"));
+    shifts.notCurrent = Alert(QStringLiteral("提示"), QStringLiteral("请从最后一条开始删除"));
+    shifts.overLimit = RowLimitNotice();
+    shifts.absence->setText(QStringLiteral("0"));
+    shifts.early->setText(QStringLiteral("30"));
+    shifts.late->setText(QStringLiteral("30"));
+    m_shifts = std::make_unique<ShiftRows>(std::move(shifts), SdClip);
+
+    StatusTransferControls st;
+    st.owner = this;
+    st.status = Zt;
+    st.name = YgXm;
+    st.number = YgBh;
+    st.department = YgBm;
+    st.post = YgZw;
+    st.partDepartment1 = JzBm1;
+    st.partPost1 = JzZw1;
+    st.partDepartment2 = JzBm2;
+    st.partPost2 = JzZw2;
+    st.training = qobject_cast<QComboBox*>(control(QStringLiteral("Gqpx")));
+    st.startDate = qobject_cast<QDateEdit*>(control(QStringLiteral("Gzsj")));
+    st.unit = qobject_cast<QLineEdit*>(control(QStringLiteral("Ydw")));
+    st.fromDepartment = qobject_cast<QLineEdit*>(control(QStringLiteral("Grszbm")));
+    st.fromPost = Grzw;
+    st.remark = qobject_cast<QLineEdit*>(control(QStringLiteral("Grjlsm")));
+    st.witness = qobject_cast<QLineEdit*>(control(QStringLiteral("Grjlzm")));
+    st.toDepartment = qobject_cast<QLineEdit*>(control(QStringLiteral("Drbm")));
+    st.toPost = qobject_cast<QLineEdit*>(control(QStringLiteral("Drzw")));
+    st.tabs = YgxxTab;
+    st.historyPage = Gzjl->parentWidget();
+    st.addHistory = [this] { AddGzjl_Click(); };
+    m_status = std::make_unique<StatusTransferRules>(std::move(st));
+
+    // The typing limits (text the program sets is not cut).
+    for (const auto& [name, limit] : {std::pair{"Qqzs", 5}, std::pair{"Tqsj", 4}, std::pair{"Ycsj", 4},
+                                      std::pair{"Fldw", 3}, std::pair{"Flgr", 3}, std::pair{"FldwJe", 11},
+                                      std::pair{"FlgrJe", 11}, std::pair{"Lydj", 11}})
+        TypingLimit::Apply(qobject_cast<QLineEdit*>(control(QString::fromLatin1(name))), limit);
+
+    const auto onClick = [this](const char* name, void (frmManRecord::*slot)()) {
+        connect(qobject_cast<QAbstractButton*>(control(QString::fromLatin1(name))), &QAbstractButton::clicked, this,
+                slot);
+    };
+    onClick("AddGzjl", &frmManRecord::AddGzjl_Click);
+    onClick("DelGzjl", &frmManRecord::DelGzjl_Click);
+    onClick("AddJl", &frmManRecord::AddJl_Click);
+    onClick("DelJl", &frmManRecord::DelJl_Click);
+    onClick("AddPxjl", &frmManRecord::AddPxjl_Click);
+    onClick("DelPxjl", &frmManRecord::DelPxjl_Click);
+    onClick("AddJc", &frmManRecord::AddJc_Click);
+    onClick("DelJc", &frmManRecord::DelJc_Click);
+    onClick("AddQs", &frmManRecord::AddQs_Click);
+    onClick("DelQs", &frmManRecord::DelQs_Click);
+    onClick("TjSd", &frmManRecord::TjSd_Click);
+    onClick("ScSd", &frmManRecord::ScSd_Click);
+    onClick("Qksd", &frmManRecord::Qksd_Click);
+    onClick("KbSd", &frmManRecord::KbSd_Click);
+    onClick("ZtSd", &frmManRecord::ZtSd_Click);
+    onClick("AddFl", &frmManRecord::AddFl_Click);
+    onClick("DelFl", &frmManRecord::DelFl_Click);
+    onClick("AddWz", &frmManRecord::AddWz_Click);
+    onClick("ModWz", &frmManRecord::ModWz_Click);
+    onClick("DelWz", &frmManRecord::DelWz_Click);
+    connect(Gzjl, &FlexGrid::Click, this, &frmManRecord::Gzjl_Click);
+    connect(Grjl, &FlexGrid::Click, this, &frmManRecord::Grjl_Click);
+    connect(Pxjl, &FlexGrid::Click, this, &frmManRecord::Pxjl_Click);
+    connect(Jcjl, &FlexGrid::Click, this, &frmManRecord::Jcjl_Click);
+    connect(Jtqk, &FlexGrid::Click, this, &frmManRecord::Jtqk_Click);
+    connect(Flqd, &FlexGrid::Click, this, &frmManRecord::Flqd_Click);
+    connect(WzQd, &FlexGrid::Click, this, &frmManRecord::WzQd_Click);
+
+    // Only the operator's choices in the list change the status.
+    connect(Zt, &QComboBox::activated, this, &frmManRecord::Zt_Click);
+    connect(Cjgz, &QDateEdit::dateChanged, this, &frmManRecord::Cjgz_Change);
+    connect(Htsx, &QDateEdit::dateChanged, this, &frmManRecord::Htsx_Change);
+    connect(Htjz, &QDateEdit::dateChanged, this, &frmManRecord::Htjz_Change);
+    for (QWidget* w : {static_cast<QWidget*>(YgBm), static_cast<QWidget*>(JzBm1), static_cast<QWidget*>(JzBm2),
+                       static_cast<QWidget*>(Zt), control(QStringLiteral("Drbm")), control(QStringLiteral("Drzw"))})
+        w->installEventFilter(this);
+
+    // The amounts follow their operands, typed or set.
+    const auto onText = [this](const char* name, auto&& slot) {
+        connect(qobject_cast<QLineEdit*>(control(QString::fromLatin1(name))), &QLineEdit::textChanged, this, slot);
+    };
+    onText("Fldw", [this] { welfareShare("Fldw", "FldwJe"); });
+    onText("Flgr", [this] { welfareShare("Flgr", "FlgrJe"); });
+    // A new base recomputes both shares, so no row keeps shares of an old
+    // base.
+    onText("Fljs", [this] {
+        welfareShare("Fldw", "FldwJe");
+        welfareShare("Flgr", "FlgrJe");
+    });
+    const auto total = [this] {
+        if (m_programSets > 0)
+            return;
+        const auto* unit = qobject_cast<QLineEdit*>(control(QStringLiteral("FldwJe")));
+        const auto* personal = qobject_cast<QLineEdit*>(control(QStringLiteral("FlgrJe")));
+        if (const std::optional<QString> sum = WelfareTotal(unit->text(), personal->text()))
+            qobject_cast<QLineEdit*>(control(QStringLiteral("Flhj")))->setText(*sum);
+    };
+    onText("FldwJe", total);
+    onText("FlgrJe", total);
+    const auto amount = [this] {
+        if (m_programSets == 0)
+            materialAmount();
+    };
+    onText("Lysl", amount);
+    onText("Lydj", amount);
+}
+
+void frmManRecord::materialAmount()
+{
+    const auto* quantity = qobject_cast<QLineEdit*>(control(QStringLiteral("Lysl")));
+    const auto* price = qobject_cast<QLineEdit*>(control(QStringLiteral("Lydj")));
+    if (const std::optional<QString> value = MaterialAmount(quantity->text(), price->text()))
+        qobject_cast<QLineEdit*>(control(QStringLiteral("Lyje")))->setText(*value);
+}
+
+void frmManRecord::welfareShare(const char* percentBox, const char* shareBox)
+{
+    if (m_programSets > 0)
+        return;
+    const auto* base = qobject_cast<QLineEdit*>(control(QStringLiteral("Fljs")));
+    const auto* percent = qobject_cast<QLineEdit*>(control(QString::fromLatin1(percentBox)));
+    if (const std::optional<QString> share = WelfareShare(base->text(), percent->text()))
+        qobject_cast<QLineEdit*>(control(QString::fromLatin1(shareBox)))->setText(*share);
+}
+
+// Removing a grid row also drops the loaded row it showed, so the cells the
+// card keeps but does not show stay with their own row.
+void frmManRecord::deleteRow(SubTableRowEditor& editor, EmployeeTable table)
+{
+    const int row = editor.currentRow();
+    if (!editor.remove())
+        return;
+    QList<EmployeeRow>& shown = m_shownRows[table];
+    if (row - 1 < shown.size())
+        shown.removeAt(row - 1);
+    if (table == EmployeeTable::Materials)
+        showDeposits();
+}
+
+void frmManRecord::AddGzjl_Click() { m_workHistory->add(); }
+void frmManRecord::DelGzjl_Click() { deleteRow(*m_workHistory, EmployeeTable::WorkHistory); }
+void frmManRecord::Gzjl_Click() { m_workHistory->rowClick(); }
+void frmManRecord::AddJl_Click() { m_resume->add(); }
+void frmManRecord::DelJl_Click() { deleteRow(*m_resume, EmployeeTable::Resume); }
+void frmManRecord::Grjl_Click() { m_resume->rowClick(); }
+void frmManRecord::AddPxjl_Click() { m_training->add(); }
+void frmManRecord::DelPxjl_Click() { deleteRow(*m_training, EmployeeTable::Training); }
+void frmManRecord::Pxjl_Click() { m_training->rowClick(); }
+void frmManRecord::AddJc_Click() { m_rewards->add(); }
+void frmManRecord::DelJc_Click() { deleteRow(*m_rewards, EmployeeTable::Rewards); }
+void frmManRecord::Jcjl_Click() { m_rewards->rowClick(); }
+void frmManRecord::AddQs_Click() { m_family->add(); }
+void frmManRecord::DelQs_Click() { deleteRow(*m_family, EmployeeTable::Family); }
+void frmManRecord::Jtqk_Click() { m_family->rowClick(); }
+void frmManRecord::AddFl_Click() { m_welfare->add(); }
+void frmManRecord::DelFl_Click() { deleteRow(*m_welfare, EmployeeTable::Welfare); }
+void frmManRecord::Flqd_Click() { m_welfare->rowClick(); }
+
+void frmManRecord::TjSd_Click() { m_shifts->add(); }
+
+void frmManRecord::ScSd_Click()
+{
+    const int row = Kqsd->Row();
+    if (m_shifts->remove()) {
+        QList<EmployeeRow>& shown = m_shownRows[EmployeeTable::Shifts];
+        if (row - 1 < shown.size())
+            shown.removeAt(row - 1);
+    }
+}
+
+void frmManRecord::Qksd_Click()
+{
+    m_shifts->clear();
+    m_shownRows[EmployeeTable::Shifts].clear();
+}
+
+void frmManRecord::KbSd_Click() { m_shifts->copy(); }
+void frmManRecord::ZtSd_Click() { m_shifts->paste(); }
+
+void frmManRecord::Zt_Click() { m_status->statusChosen(); }
+
+void frmManRecord::Cjgz_Change()
+{
+    if (m_programSets > 0)
+        return;
+    if (const std::optional<QString> years = ServiceYears(Cjgz->date(), Clock().today()))
+        Yggl->setText(*years);
+}
+
+void frmManRecord::Htjz_Change()
+{
+    if (m_programSets > 0)
+        return;
+    if (const std::optional<QDate> effective = EffectiveDateForEnd(Htsx->date(), Htjz->date())) {
+        const ProgramSets programSets(m_programSets);
+        Htsx->setDate(*effective);
+    }
+}
+
+void frmManRecord::Htsx_Change()
+{
+    if (m_programSets > 0)
+        return;
+    if (const std::optional<QDate> end = EndDateForEffective(Htsx->date(), Htjz->date())) {
+        const ProgramSets programSets(m_programSets);
+        Htjz->setDate(*end);
+    }
+}
+
+void frmManRecord::showDeposits()
+{
+    EmployeeRecord current = m_loaded;
+    current.table(EmployeeTable::Materials).setShownRows(gridRows(EmployeeTableSpecOf(EmployeeTable::Materials)));
+    const MaterialDeposits deposits = current.deposits();
+    if (!deposits.ok)
+        return;
+    YsHj->setText(deposits.receivable.toString());
+    SsHj->setText(deposits.collected.toString());
+    YsbzjYe->setText(deposits.balance.toString());
+}
+
+void frmManRecord::saveMaterialsLog(const QString& content)
+{
+    const auto text = [this](const char* name) { return SubTableRowEditor::FieldText(control(QString::fromLatin1(name))); };
+    CurrentLogin().SaveLogRec(content, QStringLiteral("物资：%1，型号：%2，数量：%3").arg(text("Lywz"), text("Lyxh"), text("Lysl")));
+}
+
+void frmManRecord::AddWz_Click()
+{
+    if (!m_materials->add())
+        return;
+    showDeposits();
+    saveMaterialsLog(QStringLiteral("增加员工领用物资"));
+    SubTableRowEditor::ClearField(control(QStringLiteral("Lywz")));
+    SubTableRowEditor::ClearField(control(QStringLiteral("Lyxh")));
+}
+
+void frmManRecord::ModWz_Click()
+{
+    for (const char* name : {"Lywz", "Lyxh", "Lyzt"}) {
+        if (SubTableRowEditor::FieldText(control(QString::fromLatin1(name))).isEmpty()) {
+            ShowRowNotice(this, Balloon(QStringLiteral("提示"), kMaterialsRequired));
+            return;
+        }
+    }
+    bool rewritten = false;
+    if (m_materials->currentRow() != 0) {
+        const QPointer<frmManRecord> self(this);
+        const MsgAnswer answer = Messages().showMessage(QStringLiteral("要修改该行信息吗?"), QStringLiteral("请确认"),
+                                                        MsgButtons::YesNo, MsgIcon::None, this);
+        if (!self || answer != MsgAnswer::Yes)
+            return;
+        rewritten = m_materials->rewriteCurrent();
+    }
+    showDeposits();
+    AutoFitGrid(*WzQd);
+    // Only a settlement that rewrote a row is logged.
+    if (rewritten)
+        saveMaterialsLog(QStringLiteral("修改员工领用物资结算信息"));
+    SubTableRowEditor::ClearField(control(QStringLiteral("Lywz")));
+    SubTableRowEditor::ClearField(control(QStringLiteral("Lyxh")));
+}
+
+void frmManRecord::DelWz_Click()
+{
+    const int rows = WzQd->Rows();
+    deleteRow(*m_materials, EmployeeTable::Materials);
+    if (WzQd->Rows() == rows)
+        return;
+    saveMaterialsLog(QStringLiteral("删除员工领用物资"));
+}
+
+void frmManRecord::WzQd_Click() { m_materials->rowClick(); }
+
+void frmManRecord::runTransferRule(QComboBox* box)
+{
+    if (m_transferRunning)
+        return;
+    m_transferRunning = true;
+    const QPointer<frmManRecord> self(this);
+    m_status->departmentLeft(box);
+    if (self)
+        m_transferRunning = false;
 }
 
 void RegisterCardEditor()

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +39,9 @@ namespace hostra {
 class FlexGrid;
 class ImageButton;
 class ProtocolApi;
+class ShiftRows;
+class StatusTransferRules;
+class SubTableRowEditor;
 
 class frmManRecord : public EmployeeEditor {
     Q_OBJECT
@@ -66,6 +70,10 @@ public:
     QLineEdit* Yggl = nullptr;
     QLineEdit* Sfzh = nullptr;
     QLineEdit* YsbzjYe = nullptr;
+    // The deposit totals of the issued materials beside the balance:
+    // receivable (Σ合计金额) and collected (Σ已收保证金).
+    QLabel* YsHj = nullptr;
+    QLabel* SsHj = nullptr;
     // The entry clerk's box, named "Luru" (Luru() is the clerk's name).
     QLineEdit* LuruBox = nullptr;
     QComboBox* YgZw = nullptr;
@@ -132,6 +140,10 @@ public:
     // The last file the camera made for this card.
     QString LastCameraFile() const { return m_lastCamera; }
 
+    // The shift clipboard: the rows KbSd copied, kept while the card stays
+    // loaded, so one employee's shifts paste onto the next.
+    QString SdClip;
+
     // While a print runs the card refuses to close, silently.
     void setPrinting(bool printing) { m_printing = printing; }
     bool printing() const { return m_printing; }
@@ -147,6 +159,42 @@ public slots:
     void YgBh_GotFocus();
     void YgBh_LostFocus();
     void YgXm_GotFocus();
+    // The sub-table rows.
+    void AddGzjl_Click();
+    void DelGzjl_Click();
+    void Gzjl_Click();
+    void AddJl_Click();
+    void DelJl_Click();
+    void Grjl_Click();
+    void AddPxjl_Click();
+    void DelPxjl_Click();
+    void Pxjl_Click();
+    void AddJc_Click();
+    void DelJc_Click();
+    void Jcjl_Click();
+    void AddQs_Click();
+    void DelQs_Click();
+    void Jtqk_Click();
+    // The shifts.
+    void TjSd_Click();
+    void ScSd_Click();
+    void Qksd_Click();
+    void KbSd_Click();
+    void ZtSd_Click();
+    // Status changes, transfers and their companions.
+    void Zt_Click();
+    void Cjgz_Change();
+    void Htsx_Change();
+    void Htjz_Change();
+    // Welfare.
+    void AddFl_Click();
+    void DelFl_Click();
+    void Flqd_Click();
+    // Issued materials.
+    void AddWz_Click();
+    void ModWz_Click();
+    void DelWz_Click();
+    void WzQd_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -184,6 +232,16 @@ private:
     // Something typed into a new entry besides its number.
     bool entryTyped() const;
     void runNumberRule(int rule);
+    void buildRowEditors();
+    // The rows a grid shows, each with the cells it keeps but does not show.
+    QList<EmployeeRow> gridRows(const EmployeeTableSpec& spec);
+    // The deposit figures of the issued materials as the grid stands.
+    void showDeposits();
+    void saveMaterialsLog(const QString& content);
+    void deleteRow(SubTableRowEditor& editor, EmployeeTable table);
+    void welfareShare(const char* percentBox, const char* shareBox);
+    void materialAmount();
+    void runTransferRule(QComboBox* box);
 
     ProtocolApi& m_api;
     QHash<QString, QWidget*> m_controls;
@@ -200,6 +258,14 @@ private:
     QHash<QString, QDate> m_freshDates;
     bool m_printing = false;
     bool m_numberRuleRunning = false;
+    bool m_transferRunning = false;
+    // Dates and amounts the program sets (the load, the fill, a correction)
+    // run no change rules.
+    int m_programSets = 0;
+    std::unique_ptr<SubTableRowEditor> m_workHistory, m_resume, m_training, m_rewards, m_family, m_welfare,
+        m_materials;
+    std::unique_ptr<ShiftRows> m_shifts;
+    std::unique_ptr<StatusTransferRules> m_status;
 };
 
 // Registers the card as the "卡片" editor: one card for the whole run,

@@ -1,0 +1,228 @@
+// The personnel table editor "员工个人信息表": the table-style ("表格")
+// editor of one employee's record. The main fields lie on a sheet that
+// scrolls in a viewport; the sub-tables and the less-used fields sit on a
+// seven-tab frame that pops up over the sheet. It edits the record in
+// memory only; the staff list writes it (EmployeeEditor.h) and unloads the
+// window after every use.
+//
+// What outlives one use (the photo frame, the last camera capture, the
+// chosen picture and the shift buffer) is kept in TableEditorValues().
+// Both editors share one record: GetYgxx merges the window into the record
+// it loaded, so what this editor does not show is kept, and the deposit
+// boxes show the figures of the issued materials' rows.
+#pragma once
+
+#include "client/devices/rules/PictureFit.h"
+#include "client/personnel/rules/EmployeeRecord.h"
+#include "client/personnel/ui/EmployeeEditor.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+class QTabWidget;
+class QTimeEdit;
+class QTimer;
+class QToolButton;
+
+namespace hostra {
+
+class FlexGrid;
+class ImageButton;
+class ProtocolApi;
+class ShiftRows;
+
+// The values of the table editor that live as long as the program runs.
+struct TableEditorKeep {
+    TwipsBox photoFrame;
+    QString lastCapture;     // the last camera capture's file
+    QString chosenPicture;   // full name of the last picture chosen from disk
+    QString chosenName;      // its bare file name
+    QString shiftBuffer;     // the last copied shift rows
+};
+TableEditorKeep& TableEditorValues();
+
+class frmYgEdit : public EmployeeEditor {
+    Q_OBJECT
+public:
+    static inline const QString kCaption = QStringLiteral("员工个人信息表");
+    // The largest picture file the window takes.
+    static constexpr qint64 kMaxPictureBytes = 125000;
+    // One scroll step moves the sheet by this many pixels.
+    static constexpr int kScrollUnit = 8;
+
+    explicit frmYgEdit(ProtocolApi& api, QWidget* parent = nullptr);
+    explicit frmYgEdit(QWidget* parent = nullptr);
+    ~frmYgEdit() override;
+
+    ImageButton* cmdSinglePrint = nullptr;
+    QWidget* DygsXz = nullptr;
+    QComboBox* DygsQd = nullptr;
+    ImageButton* Qtxx_cmd = nullptr;
+    QLineEdit* YgBh = nullptr;
+    QLineEdit* LuruBox = nullptr;  // named "Luru"
+    QLabel* Title = nullptr;
+    QWidget* ParWlzw_Wlzw = nullptr;
+    QWidget* picWlzw = nullptr;
+    QScrollBar* Wlzw_Vsl = nullptr;
+    QFrame* QtxxFrm = nullptr;
+    QToolButton* Hide_cmd = nullptr;
+    QTabWidget* YgxxTab = nullptr;
+    QLabel* DdqkCmd = nullptr;
+    QLabel* LdbzCmd = nullptr;
+    QLabel* WzlyCmd = nullptr;
+    QLabel* ImgZp = nullptr;
+    ImageButton* CmdShX = nullptr;
+    ImageButton* CmdBarCode = nullptr;
+    ImageButton* CmdKaH = nullptr;
+    QLabel* lb1 = nullptr;
+    QLabel* lb2 = nullptr;
+    QLabel* lb3 = nullptr;
+    QLineEdit* YgXm = nullptr;
+    QLineEdit* YgGh = nullptr;
+    QLineEdit* Yggl = nullptr;
+    QLineEdit* Sfzh = nullptr;
+    QLineEdit* Ysbzj = nullptr;
+    QLineEdit* Ysje = nullptr;
+    QLineEdit* YsbzjYe = nullptr;
+    QComboBox* YgBm = nullptr;
+    QComboBox* YgZw = nullptr;
+    QComboBox* JzBm1 = nullptr;
+    QComboBox* JzBm2 = nullptr;
+    QComboBox* Grzw = nullptr;
+    QComboBox* Zt = nullptr;
+    QDateEdit* Cjgz = nullptr;
+    QDateEdit* Htsx = nullptr;
+    QDateEdit* Htjz = nullptr;
+    QTimeEdit* Kssj = nullptr;
+    QTimeEdit* Jssj = nullptr;
+    FlexGrid* Gzjl = nullptr;
+    FlexGrid* Grjl = nullptr;
+    FlexGrid* Pxjl = nullptr;
+    FlexGrid* Kqsd = nullptr;
+    FlexGrid* Jcjl = nullptr;
+    FlexGrid* Jtqk = nullptr;
+    FlexGrid* Flqd = nullptr;
+    FlexGrid* WzQd = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // A control by its name; nullptr when there is none.
+    QWidget* control(const QString& name) const { return m_controls.value(name); }
+    FlexGrid* grid(EmployeeTable table) const;
+
+    // EmployeeEditor.
+    void SetLuru(const QString& clerk) override;
+    QString Luru() const override;
+    void SetYgxx(const QString& record) override;
+    QString GetYgxx() override;
+    QString YgBhText() const override;
+    QString YgBmText() const override;
+    void SetYgBhText(const QString& number) override;
+    QString newLocalPhoto() const override { return m_newPhoto; }
+    void ShowOwnedBy(QWidget* owner) override;
+    // Hides the window, deletes this use's camera capture and deletes the
+    // window (later, from the event loop).
+    void Unload() override;
+    bool unloaded() const { return m_unloaded; }
+
+    // The photo box's tag and the attendance card code.
+    QString PhotoTag() const { return m_photoTag; }
+    QString CardCode() const { return m_cardCode; }
+
+    // While the camera connects the window refuses to close, silently.
+    bool cameraBusy() const { return m_cameraBusy; }
+
+public slots:
+    void Qtxx_cmd_Click();
+    void DdqkCmd_Click();
+    void LdbzCmd_Click();
+    void WzlyCmd_Click();
+    void Hide_cmd_Click();
+    void Wlzw_Vsl_Change(int value);
+    void Timer1_Timer();
+    void Cjgz_Change();
+    void Htsx_Change();
+    void Htjz_Change();
+    void YgBh_GotFocus();
+    void YgBh_LostFocus();
+    void YgXm_GotFocus();
+    void Sfzh_LostFocus();
+    void CmdKaH_Click();
+    void CmdShX_Click();
+    void ImgZp_Click();
+    void CmdBarCode_Click();
+    void TjSd_Click();
+    void ScSd_Click();
+    void Qksd_Click();
+    void KbSd_Click();
+    void ZtSd_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class FieldKind { Text, Choice, Date };
+    struct Field {
+        QString tag;
+        QString control;
+        FieldKind kind;
+        bool trimmed;
+    };
+    static const QList<Field>& Fields();
+
+    QLineEdit* lineEdit(const QString& name, QWidget* parent);
+    QComboBox* comboBox(const QString& name, QWidget* parent);
+    QDateEdit* dateEdit(const QString& name, QWidget* parent);
+    ImageButton* button(const QString& name, const QString& caption, QWidget* parent);
+    FlexGrid* subTableGrid(EmployeeTable table, const QString& name, QWidget* parent);
+    void buildWindow();
+    void buildSheet();
+    void buildFrame();
+    void Form_Load();
+    void fillDepartments();
+    void clearRecordControls();
+    void fillGrids();
+    QList<EmployeeRow> gridRows(const EmployeeTableSpec& spec);
+    void showDeposits();
+    void removeOwnCameraFile();
+    void showFrameAt(int tab);
+    void runNumberRule(int rule);
+    void notYetProvided();
+    // The panels of the sheet that mirror grid rows, refreshed from their
+    // grids after a load and when the frame is hidden.
+    void LoadGzjlToGzdd();
+    void LoadFlqdToFldy();
+    void LoadWzQdToWzpb();
+
+    ProtocolApi& m_api;
+    QHash<QString, QWidget*> m_controls;
+    std::map<EmployeeTable, FlexGrid*> m_grids;
+    EmployeeRecord m_loaded;
+    std::map<EmployeeTable, QList<EmployeeRow>> m_shownRows;
+    QHash<QString, QDate> m_loadDates;
+    QString m_photoTag;
+    QString m_newPhoto;
+    QString m_cardCode;
+    std::unique_ptr<ShiftRows> m_shifts;
+    bool m_cameraBusy = false;
+    bool m_numberRuleRunning = false;
+    bool m_unloaded = false;
+    int m_programSets = 0;
+};
+
+// Registers the window as the "表格" editor: a new window for each use after
+// the previous one was unloaded.
+void RegisterTableEditor();
+
+}  // namespace hostra
