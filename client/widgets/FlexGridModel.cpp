@@ -36,6 +36,7 @@ void FlexGridModel::SetRows(int rows)
         beginInsertRows(QModelIndex(), ToModelRow(old), ToModelRow(rows - 1));
         m_cells.resize(size_t(rows), std::vector<QString>(size_t(m_cols)));
         m_back.resize(size_t(rows));
+        m_rowData.resize(size_t(rows));
         endInsertRows();
         return;
     }
@@ -43,6 +44,7 @@ void FlexGridModel::SetRows(int rows)
         beginResetModel();
         m_cells.resize(size_t(rows));
         m_back.resize(size_t(rows));
+        m_rowData.resize(size_t(rows));
         m_fixedRows = rows;
         endResetModel();
         emit FixedChanged();
@@ -51,6 +53,7 @@ void FlexGridModel::SetRows(int rows)
     beginRemoveRows(QModelIndex(), ToModelRow(rows), ToModelRow(old - 1));
     m_cells.resize(size_t(rows));
     m_back.resize(size_t(rows));
+    m_rowData.resize(size_t(rows));
     endRemoveRows();
 }
 
@@ -160,7 +163,19 @@ void FlexGridModel::Clear()
         std::fill(row.begin(), row.end(), QString());
     for (auto& row : m_back)
         row.clear();
+    std::fill(m_rowData.begin(), m_rowData.end(), QString());
     EmitRowsChanged(0, Rows() - 1);
+}
+
+QString FlexGridModel::RowData(int row) const
+{
+    return row >= 0 && row < Rows() ? m_rowData[size_t(row)] : QString();
+}
+
+void FlexGridModel::SetRowData(int row, const QString& data)
+{
+    if (row >= 0 && row < Rows())
+        m_rowData[size_t(row)] = data;
 }
 
 QColor FlexGridModel::CellBackColor(int row, int col) const
@@ -238,14 +253,18 @@ void FlexGridModel::SortRows(int first, int last, int col, int mode)
     });
     std::vector<std::vector<QString>> sorted;
     std::vector<QHash<int, QColor>> colours;
+    std::vector<QString> data;
     sorted.reserve(n);
     colours.reserve(n);
+    data.reserve(n);
     for (const size_t i : order) {
         sorted.push_back(std::move(m_cells[size_t(first) + i]));
         colours.push_back(std::move(m_back[size_t(first) + i]));
+        data.push_back(std::move(m_rowData[size_t(first) + i]));
     }
     std::move(sorted.begin(), sorted.end(), m_cells.begin() + first);
     std::move(colours.begin(), colours.end(), m_back.begin() + first);
+    std::move(data.begin(), data.end(), m_rowData.begin() + first);
     EmitRowsChanged(first, last);
 }
 
@@ -255,6 +274,7 @@ void FlexGridModel::DeleteRowKeeping(int row, int keptCol)
     if (row < 0 || row >= rows)
         return;
     for (int r = row; r < rows - 1; ++r) {
+        m_rowData[size_t(r)] = std::move(m_rowData[size_t(r) + 1]);
         for (int c = 0; c < m_cols; ++c) {
             if (c == keptCol)
                 continue;

@@ -52,8 +52,13 @@ public:
     // every row: the rows the shared rules take (row 0 the captions).
     QStringList RowTexts(int row) const;
     QList<QStringList> Texts() const;
-    // Empties every cell and drops every cell colour; sizes stay.
+    // Empties every cell and drops every cell colour and row data; sizes stay.
     void Clear();
+
+    // The classic RowData: a hidden text kept with a row ("" for a new row).
+    // It moves with its row when rows are sorted or deleted.
+    QString RowData(int row) const;
+    void SetRowData(int row, const QString& data);
 
     // A cell's own back colour (the classic CellBackColor); an invalid colour
     // is the grid's default. Colours move with their rows when rows are
@@ -102,6 +107,7 @@ private:
     std::vector<std::vector<QString>> m_cells;
     // Per row, the columns that have a colour of their own (most have none).
     std::vector<QHash<int, QColor>> m_back;
+    std::vector<QString> m_rowData;
     int m_cols = 0;
     int m_fixedRows = 0;
     int m_fixedCols = 0;

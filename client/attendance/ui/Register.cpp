@@ -1,6 +1,7 @@
 #include "client/attendance/ui/Register.h"
 
 #include "client/attendance/ui/FrmKq.h"
+#include "client/attendance/ui/FrmTj.h"
 #include "client/attendance/ui/frmCheck.h"
 #include "client/attendance/ui/frmCx.h"
 #include "client/shell/WindowRegistry.h"
@@ -24,6 +25,12 @@ void RegisterAttendance(WindowRegistry& windows)
     // The shift grid and the employee rows are read at each opening.
     windows.registerWindow(QStringLiteral("frmCheck"), [](QWidget* owner) {
         auto* window = new frmCheck(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    // The departments are read at each opening.
+    windows.registerWindow(QStringLiteral("FrmTj"), [](QWidget* owner) {
+        auto* window = new FrmTj(owner);
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;
     });

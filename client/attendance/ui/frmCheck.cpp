@@ -1,7 +1,10 @@
 #include "client/attendance/ui/frmCheck.h"
 
+#include "client/attendance/rules/AbsenceGeneration.h"
+#include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AutoCheck.h"
 #include "client/attendance/rules/ClockRevision.h"
+#include "client/attendance/rules/DayStatistics.h"
 #include "client/attendance/rules/ShiftGrid.h"
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/common/rules/CmnGrdRules.h"
@@ -24,6 +27,7 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -59,34 +63,26 @@ const QColor kStatusColour(226, 252, 252);
 const QColor kDirectionColour(226, 252, 207);
 const QColor kNoteColour(224, 227, 213);
 
-const QStringList& AbsenceHeaders()
+// Relabelled clock cells (red FD, green C4, blue B5).
+const QColor kRelabelColour(0xFD, 0xC4, 0xB5);
+const QString kAbsenceFailedText = QStringLiteral("缺勤记录保存失败!");
+
+// A grid's texts as a table: the caption row and the data rows.
+TextTable GridTable(const FlexGrid& grid)
 {
-    static const QStringList headers = {QStringLiteral("序号"),     QStringLiteral("编号"),     QStringLiteral("姓名"),
-                                        QStringLiteral("班次名称"), QStringLiteral("缺勤类别"), QStringLiteral("缺勤折算"),
-                                        QStringLiteral("缺勤说明"), QStringLiteral("修订人"),   QStringLiteral("修订日期")};
-    return headers;
+    TextTable table;
+    table.header = grid.Matrix().RowTexts(0);
+    for (int r = 1; r < grid.Rows(); ++r)
+        table.rows.append(grid.Matrix().RowTexts(r));
+    return table;
 }
 
-const QStringList& StatsHeaders()
+QList<QStringList> DataRows(const FlexGrid& grid)
 {
-    static const QStringList headers = {
-        QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("出勤次数"), QStringLiteral("在岗时间"),
-        QStringLiteral("工作时间"), QStringLiteral("加班次数"), QStringLiteral("加班小时"), QStringLiteral("迟到次数"),
-        QStringLiteral("迟到分钟"), QStringLiteral("早退次数"), QStringLiteral("早退分钟"), QStringLiteral("事假次数"),
-        QStringLiteral("事假天数"), QStringLiteral("病假次数"), QStringLiteral("病假天数"), QStringLiteral("缺勤次数"),
-        QStringLiteral("缺勤天数"), QStringLiteral("脱岗统计")};
-    return headers;
-}
-
-QStringList ShiftStatsHeaders()
-{
-    QStringList headers = {QStringLiteral("编号"), QStringLiteral("姓名")};
-    for (int n = 1; n <= 5; ++n) {
-        for (const QString& part :
-             {QStringLiteral("名称"), QStringLiteral("次数"), QStringLiteral("时间"), QStringLiteral("在岗")})
-            headers.append(part + QString::number(n));
-    }
-    return headers;
+    QList<QStringList> rows;
+    for (int r = 1; r < grid.Rows(); ++r)
+        rows.append(grid.Matrix().RowTexts(r));
+    return rows;
 }
 
 void BuildGrid(FlexGrid& grid, const QStringList& headers, int rows, int fixedCols, int centred2)
@@ -107,6 +103,7 @@ void ResetToOneRow(FlexGrid& grid)
 {
     grid.SetRows(2);
     grid.Matrix().SetRowTexts(1, QStringList());
+    grid.Matrix().SetRowData(1, QString());
     for (int c = 0; c < grid.Cols(); ++c)
         grid.SetCellBackColor(1, c, QColor());
 }
@@ -230,12 +227,19 @@ void frmCheck::buildControls()
     // Tab 1: the absence list.
     m_lstLb1 = Named(new QLabel(QStringLiteral("日期"), tabs[1]), QStringLiteral("LstLb1"));
     m_kqqqQd = Named(new FlexGrid(tabs[1]), QStringLiteral("KqqqQd"), kGridHint);
-    m_ygXm = Named(new QComboBox(tabs[1]), QStringLiteral("YgXm"));
-    m_ygBh = Named(new QComboBox(tabs[1]), QStringLiteral("YgBh"));
-    m_qqbc = Named(new QComboBox(tabs[1]), QStringLiteral("Qqbc"));
-    m_qqlb = Named(new QComboBox(tabs[1]), QStringLiteral("Qqlb"));
-    m_qqzs = Named(new QLineEdit(tabs[1]), QStringLiteral("Qqzs"));
-    m_qqsm = Named(new QLineEdit(tabs[1]), QStringLiteral("Qqsm"));
+    m_ygXm = Named(new QComboBox(tabs[1]), QStringLiteral("YgXm"), QStringLiteral("显示可以选择的姓名"));
+    m_ygBh = Named(new QComboBox(tabs[1]), QStringLiteral("YgBh"), QStringLiteral("显示可以选择的编号"));
+    m_qqbc = Named(new QComboBox(tabs[1]), QStringLiteral("Qqbc"),
+                   QStringLiteral("显示该员工当天可以选择的班次，用以决定缺勤的时段。"));
+    m_qqlb = Named(new QComboBox(tabs[1]), QStringLiteral("Qqlb"),
+                   QStringLiteral("显示可以选用或修改的缺勤勤类别，如事假、病假、旷工、迟到、早退、加班、事假、病假、特许、公务等等，"
+                                  "点击状态列，设定或确认即生效．公务特许通常用于解决迟到；出差换休还有增加出勤次数的功能．"));
+    m_qqlb->addItems(LeaveClasses());
+    m_qqlb->setCurrentIndex(-1);
+    m_qqzs = Named(new QLineEdit(QStringLiteral("0"), tabs[1]), QStringLiteral("Qqzs"),
+                   QStringLiteral("根据不同的缺勤情况进行折算，对于迟到早退类安分钟记，请假、旷工类按天为单位。"));
+    m_qqsm = Named(new QLineEdit(tabs[1]), QStringLiteral("Qqsm"),
+                   QStringLiteral("如果对考勤的数据进行修订，需要有些信息记录下来，防止将来忘记或无法解释，应该认真填写。"));
     m_qqrq = Named(new QLineEdit(tabs[1]), QStringLiteral("Qqrq"));
     m_qsLb = Named(new QComboBox(tabs[1]), QStringLiteral("QsLb"),
                    QStringLiteral("显示在缺少考勤记录的时候选用的考勤类别，如事假、旷工、迟到、早退、加班、事假、病假、特许、公务等等"));
@@ -248,8 +252,10 @@ void frmCheck::buildControls()
     m_ztXe = Named(new QLineEdit(QStringLiteral("30"), tabs[1]), QStringLiteral("ZtXe"),
                    QStringLiteral("早退时如果早退时间太长，则按照这个分钟数字计算。数字为零，表示按照实际分钟数计算。"));
     m_makeQq = Button(tabs[1], QStyle::SP_FileDialogNewFolder, QStringLiteral("MakeQq"), QString());
-    m_addQq = Button(tabs[1], QStyle::SP_FileDialogStart, QStringLiteral("AddQq"), QString());
-    m_delQq = Button(tabs[1], QStyle::SP_TrashIcon, QStringLiteral("DelQq"), QString());
+    m_addQq = Button(tabs[1], QStyle::SP_FileDialogStart, QStringLiteral("AddQq"),
+                     QStringLiteral("根据请假条或其他单据，增加人工考勤信息，如临时外出请假等。"));
+    m_delQq = Button(tabs[1], QStyle::SP_TrashIcon, QStringLiteral("DelQq"),
+                     QStringLiteral("删除根据请假条或其他单据，人工增加的考勤信息，如临时外出请假等。"));
     {
         auto* fields = new QGridLayout;
         const QList<QPair<QString, QWidget*>> pairs = {
@@ -275,8 +281,11 @@ void frmCheck::buildControls()
     m_lstJg = Named(new QLabel(QStringLiteral("日期"), tabs[2]), QStringLiteral("LstJg"));
     m_kqtjQd = Named(new FlexGrid(tabs[2]), QStringLiteral("KqtjQd"), kGridHint);
     m_jgrq = Named(new QLineEdit(tabs[2]), QStringLiteral("Jgrq"));
-    m_freshTj = Button(tabs[2], QStyle::SP_BrowserReload, QStringLiteral("FreshTj"), QString());
-    m_saveTj = Button(tabs[2], QStyle::SP_DriveHDIcon, QStringLiteral("SaveTj"), QString());
+    m_freshTj = Button(tabs[2], QStyle::SP_BrowserReload, QStringLiteral("FreshTj"),
+                       QStringLiteral("根据新的考勤信息和缺勤信息重新生成当日考勤统计和班次数据"));
+    m_saveTj = Button(tabs[2], QStyle::SP_DriveHDIcon, QStringLiteral("SaveTj"),
+                      QStringLiteral("将当前根据新的考勤信息和缺勤信息生成的考勤统计和班次数据保存到数据库中"));
+    m_saveTj->setEnabled(false);  // until a computation
     m_lstBc = Named(new QLabel(QStringLiteral("日期"), tabs[3]), QStringLiteral("LstBc"));
     m_kqbcQd = Named(new FlexGrid(tabs[3]), QStringLiteral("KqbcQd"), kGridHint);
     m_bcRq = Named(new QLineEdit(tabs[3]), QStringLiteral("BcRq"));
@@ -333,6 +342,14 @@ void frmCheck::buildControls()
     for (FlexGrid* grid : {m_kqsdQd, m_kqtjQd, m_kqbcQd})
         connect(grid, &FlexGrid::Click, this, [grid] { SortGridByHeader(*grid); });
     connect(m_autoChk, &QAbstractButton::clicked, this, &frmCheck::AutoChk_Click);
+    connect(m_kqqqQd, &FlexGrid::Click, this, &frmCheck::KqqqQd_Click);
+    connect(m_addQq, &QAbstractButton::clicked, this, &frmCheck::AddQq_Click);
+    connect(m_delQq, &QAbstractButton::clicked, this, &frmCheck::DelQq_Click);
+    connect(m_makeQq, &QAbstractButton::clicked, this, &frmCheck::MakeQq_Click);
+    connect(m_freshTj, &QAbstractButton::clicked, this, &frmCheck::FreshTj_Click);
+    connect(m_saveTj, &QAbstractButton::clicked, this, &frmCheck::SaveTj_Click);
+    connect(m_ygBh, &QComboBox::currentIndexChanged, this, &frmCheck::YgBh_Click);
+    connect(m_ygXm, &QComboBox::currentIndexChanged, this, &frmCheck::YgXm_Click);
     for (int list = 0; list < 5; ++list) {
         connect(m_files[list], &QAbstractButton::clicked, this, [this, list] { saveList(list); });
         connect(m_prints[list], &QAbstractButton::clicked, this, [this, list] { printList(list); });
@@ -343,9 +360,9 @@ void frmCheck::Form_Load()
 {
     QPointer<frmCheck> self(this);
     BuildGrid(*m_kqqd, RevisionGridHeaders(), 2, 4, 2);
-    BuildGrid(*m_kqqqQd, AbsenceHeaders(), 2, 3, 1);
-    BuildGrid(*m_kqbcQd, ShiftStatsHeaders(), 2, 2, 1);
-    BuildGrid(*m_kqtjQd, StatsHeaders(), 1, 2, 1);
+    BuildGrid(*m_kqqqQd, AbsenceGridHeaders(), 2, 3, 1);
+    BuildGrid(*m_kqbcQd, DayShiftStatsHeaders(), 2, 2, 1);
+    BuildGrid(*m_kqtjQd, DayStatsHeaders(), 1, 2, 1);
     BuildGrid(*m_kqsdQd, ShiftGridHeaders(), 1, 3, 1);
     {
         BusyScope busy(*this);
@@ -404,8 +421,10 @@ void frmCheck::setBusy(bool busy)
         unsetCursor();
     const bool idle = m_busy == 0;
     m_chkDate->setEnabled(idle);
-    for (ImageButton* b : {m_autoChk, m_makeQq, m_addQq, m_delQq, m_freshTj, m_saveTj})
+    for (ImageButton* b : {m_autoChk, m_makeQq, m_addQq, m_delQq, m_freshTj})
         b->setEnabled(idle);
+    // Each save stores a computation made since the last save.
+    m_saveTj->setEnabled(idle && m_statsReady);
     for (int list = 0; list < 5; ++list) {
         m_files[list]->setEnabled(idle);
         m_prints[list]->setEnabled(idle);
@@ -548,6 +567,7 @@ void frmCheck::LoadDay()
             for (int c = 1; c < m_kqqqQd->Cols(); ++c)
                 cells[c] = TopLevelValue(rows.at(i).value, m_kqqqQd->TextMatrix(0, c));
             m_kqqqQd->Matrix().SetRowTexts(n, cells);
+            m_kqqqQd->Matrix().SetRowData(n, rows.at(i).name);
         }
     }
     AutoFitGrid(*m_kqqqQd);
@@ -785,6 +805,341 @@ void frmCheck::PrintGridList(const FlexGrid& grid, const QString& title)
     result.SetTimer1Tag(kCmdCheck);
     result.ShowModal();
     CmnGrd::Unload();
+}
+
+
+// ---------------------------------------------------------------------------
+// The absence list.
+
+void frmCheck::SaveQqList(const QString& day)
+{
+    if (day.size() != 10)
+        return;
+    QPointer<frmCheck> self(this);
+    BusyScope busy(*this);
+    setStatus(QStringLiteral("更新缺勤记录..."));
+    const AbsenceStore stored = StoreAbsenceList(m_api, day, DataRows(*m_kqqqQd));
+    if (!self)
+        return;
+    if (stored == AbsenceStore::Stored) {
+        // The elements are named by grid position: so are the rows now.
+        FlexGrid& grid = *m_kqqqQd;
+        for (int r = 1; r < grid.Rows(); ++r) {
+            const bool empty = IsEmptyRow(grid.Matrix().RowTexts(r));
+            grid.SetTextMatrix(r, absence_col::kSeq, empty ? QString() : QString::number(r));
+            grid.Matrix().SetRowData(r, empty ? QString() : QString::number(r));
+        }
+    } else if (stored == AbsenceStore::Failed) {
+        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kAbsenceFailedText, QStringLiteral("3"),
+                                  QStringLiteral("意外错误"));
+    }
+    setStatus(QString());
+}
+
+void frmCheck::SaveQqXd(const QString& day)
+{
+    FlexGrid& grid = *m_kqqqQd;
+    const int row = grid.Row();
+    if (row <= 0 || row >= grid.Rows())
+        return;
+    QPointer<frmCheck> self(this);
+    const AbsenceRevisionWrite written =
+        SaveAbsenceRevision(m_api, day, grid.Matrix().RowData(row), grid.Matrix().RowTexts(row));
+    if (self && written != AbsenceRevisionWrite::Written)
+        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
+                                  QStringLiteral("意外错误"));
+}
+
+void frmCheck::ModQqCell(int row, int col)
+{
+    FlexGrid& grid = *m_kqqqQd;
+    if (row <= 0 || row >= grid.Rows() || col < absence_col::kClass || col > absence_col::kNote)
+        return;
+    QPointer<frmCheck> self(this);
+    BusyScope busy(*this);
+    QStringList cells = grid.Matrix().RowTexts(row);
+    const AbsenceInputs inputs{m_qqlb->currentText(), m_qqzs->text(), m_qqsm->text(), CurrentSession().userName,
+                               Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
+    const AbsenceCellRevision revision = ReviseAbsenceCell(cells, col, inputs);
+    if (col == absence_col::kAmount)
+        m_qqzs->setText(revision.normalised);
+    if (revision.kind == AbsenceCellRevision::Kind::Prompt) {
+        PromptWindowApi::PromptMsg(this, revision.prompt, 3, QStringLiteral("操作无效"));
+    } else if (revision.kind == AbsenceCellRevision::Kind::Revised) {
+        grid.Matrix().SetRowTexts(row, cells);
+        grid.SetRow(row);
+        SaveQqXd(m_qqrq->text());
+        if (self)
+            AutoFitGrid(grid);
+    }
+}
+
+void frmCheck::KqqqQd_Click()
+{
+    FlexGrid& grid = *m_kqqqQd;
+    SortGridByHeader(grid);
+    const int row = grid.MouseRow();
+    const int col = grid.MouseCol();
+    QPointer<frmCheck> self(this);
+    if (m_editing && !Busy())
+        ModQqCell(row, col);
+    if (self && grid.TopRow() < grid.Rows() - 1)
+        grid.SetTopRow(grid.TopRow() + 1);
+}
+
+void frmCheck::AddQq_Click()
+{
+    if (Busy())
+        return;
+    const ManualAbsence who{m_ygBh->currentText(), m_ygXm->currentText(), m_qqbc->currentText(),
+                            m_ygBh->currentIndex(), m_ygXm->currentIndex()};
+    const AbsenceInputs inputs{m_qqlb->currentText(), m_qqzs->text(), m_qqsm->text(), CurrentSession().userName,
+                               Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
+    QStringList cells;
+    if (!BuildManualAbsence(who, inputs, cells)) {
+        PromptWindowApi::PromptMsg(this, QStringLiteral("各项信息均不能为空"), 3, QStringLiteral("提示"));
+        return;
+    }
+    m_qqzs->setText(cells.at(absence_col::kAmount));
+    QPointer<frmCheck> self(this);
+    FlexGrid& grid = *m_kqqqQd;
+    int row = grid.Rows();
+    // The day's one empty placeholder row takes the first absence.
+    if (grid.Rows() == 2 && IsEmptyRow(grid.Matrix().RowTexts(1)))
+        row = 1;
+    else
+        grid.SetRows(row + 1);
+    cells[absence_col::kSeq] = QString::number(row);
+    grid.Matrix().SetRowTexts(row, cells);
+    grid.Matrix().SetRowData(row, QString());
+    AutoFitGrid(grid);
+    ColourAbsenceGrid();
+    if (!self)
+        return;
+    SaveQqList(m_qqrq->text());
+    if (!self)
+        return;
+    CurrentLogin().SaveLogRec(QStringLiteral("手工增加处理缺勤记录操作"),
+                              tavo::SanitizeFieldText(m_ygBh->currentText()) + QLatin1Char(':') +
+                                  tavo::SanitizeFieldText(m_qqlb->currentText()) + QStringLiteral(", 折算:") +
+                                  m_qqzs->text());
+}
+
+void frmCheck::DelQq_Click()
+{
+    if (Busy())
+        return;
+    FlexGrid& grid = *m_kqqqQd;
+    const int row = grid.Row();
+    if (row <= 0 || row >= grid.Rows())
+        return;
+    const QStringList cells = grid.Matrix().RowTexts(row);
+    if (IsEmptyRow(cells))
+        return;  // the placeholder of a day without absences
+    using namespace absence_col;
+    const AbsenceRecord deleted = AbsenceRecord::fromCells(cells);
+    {
+        const QSignalBlocker blockNumber(m_ygBh);
+        const QSignalBlocker blockName(m_ygXm);
+        m_ygBh->setCurrentIndex(m_ygBh->findText(deleted.number));
+        m_ygXm->setCurrentIndex(m_ygBh->currentIndex());
+    }
+    LoadYgBc();
+    m_qqbc->setCurrentIndex(m_qqbc->findText(deleted.shift));
+    m_qqlb->setCurrentIndex(m_qqlb->findText(deleted.leaveClass));
+    m_qqzs->setText(deleted.amount);
+    m_qqsm->setText(deleted.note);
+
+    QPointer<frmCheck> self(this);
+    if (grid.Rows() == 2) {
+        grid.Matrix().SetRowTexts(1, QStringList());
+        grid.Matrix().SetRowData(1, QString());
+    } else {
+        // The contents move up; every position keeps its 序号.
+        for (int r = row + 1; r < grid.Rows(); ++r) {
+            QStringList below = grid.Matrix().RowTexts(r);
+            below[kSeq] = grid.TextMatrix(r - 1, kSeq);
+            grid.Matrix().SetRowTexts(r - 1, below);
+            grid.Matrix().SetRowData(r - 1, grid.Matrix().RowData(r));
+        }
+        grid.SetRows(grid.Rows() - 1);
+    }
+    AutoFitGrid(grid);
+    ColourAbsenceGrid();
+    if (!self)
+        return;
+    SaveQqList(m_qqrq->text());
+    if (!self)
+        return;
+    CurrentLogin().SaveLogRec(QStringLiteral("手工删除缺勤记录操作"),
+                              QStringLiteral("删除的内容：") + deleted.number + QLatin1Char(':') + deleted.leaveClass +
+                                  QStringLiteral(", 折算:") + deleted.amount);
+}
+
+void frmCheck::YgBh_Click()
+{
+    {
+        const QSignalBlocker block(m_ygXm);
+        m_ygXm->setCurrentIndex(m_ygBh->currentIndex());
+    }
+    LoadYgBc();
+}
+
+void frmCheck::YgXm_Click()
+{
+    {
+        const QSignalBlocker block(m_ygBh);
+        m_ygBh->setCurrentIndex(m_ygXm->currentIndex());
+    }
+    LoadYgBc();
+}
+
+void frmCheck::LoadYgBc()
+{
+    m_qqbc->clear();
+    const QString number = m_ygBh->currentText();
+    const QString name = m_ygXm->currentText();
+    for (int r = 1; r < m_kqsdQd->Rows(); ++r) {
+        if (m_kqsdQd->TextMatrix(r, 0) == number && m_kqsdQd->TextMatrix(r, 1) == name &&
+            !m_kqsdQd->TextMatrix(r, kShiftGridValidCol).isEmpty())
+            m_qqbc->addItem(m_kqsdQd->TextMatrix(r, 2));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Absence generation.
+
+void frmCheck::MakeQq_Click()
+{
+    if (Busy())
+        return;
+    if (tavo::ui::Messages().showMessage(
+            QStringLiteral("本操作将清除原来的已经产生的缺勤信息，包括数据库中的纪录！真的要继续吗?"),
+            QStringLiteral("慎重确认"), tavo::ui::MsgButtons::YesNo, tavo::ui::MsgIcon::Question,
+            this) != tavo::ui::MsgAnswer::Yes)
+        return;
+    QPointer<frmCheck> self(this);
+    bool adjusted = false;
+    {
+        BusyScope busy(*this);
+        FlexGrid& list = *m_kqqqQd;
+        ResetToOneRow(list);
+        setStatus(QStringLiteral("分析考勤数据，生成缺勤记录..."));
+        const GenerationInputs inputs{m_qsLb->currentText(), m_cdXe->text(), m_ztXe->text(), CurrentSession().userName,
+                                      Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
+        const AbsenceGeneration made = GenerateAbsences(GridTable(*m_kqsdQd), GridTable(*m_kqqd), inputs);
+        adjusted = made.adjusted;
+        if (!made.absences.isEmpty())
+            list.SetRows(int(made.absences.size()) + 1);
+        for (int i = 0; i < made.absences.size(); ++i) {
+            list.Matrix().SetRowTexts(i + 1, made.absences.at(i));
+            list.Matrix().SetRowData(i + 1, QString());
+        }
+        for (const ClockCellChange& change : made.changes)
+            m_kqqd->SetTextMatrix(change.row + 1, change.col, change.text);
+        // Relabelled records are marked and written back as they now stand.
+        for (const int row : made.relabelled) {
+            m_kqqd->SetRow(row + 1);
+            m_kqqd->SetCol(revision_col::kShiftName);
+            m_kqqd->SetCellBackColor(kRelabelColour);
+            SaveKqXd(row + 1);
+            if (!self)
+                return;
+        }
+        AutoFitGrid(list);
+        ColourAbsenceGrid();
+        if (!self)
+            return;
+        SaveQqList(m_qqrq->text());
+        if (!self)
+            return;
+        setStatus(QString());
+    }
+    CurrentLogin().SaveLogRec(QStringLiteral("处理某天缺勤记录操作"), m_qqrq->text() + QStringLiteral("当天缺勤数据"));
+    if (adjusted)
+        tavo::ui::Messages().showMessage(
+            QStringLiteral("部分考勤班次进行了自适应调整，请重新进行本操作，并随即执行统计分析处理！"), QStringLiteral("提示"),
+            tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+}
+
+// ---------------------------------------------------------------------------
+// Day statistics.
+
+void frmCheck::FreshTj_Click()
+{
+    if (Busy())
+        return;
+    QPointer<frmCheck> self(this);
+    {
+        BusyScope busy(*this);
+        setStatus(QStringLiteral("计算统计考勤数据..."));
+        m_jgrq->setText(m_qqrq->text());
+        m_bcRq->setText(m_qqrq->text());
+        m_lstJg->setText(QStringLiteral("（") + m_jgrq->text() + QStringLiteral("）") + QStringLiteral(" 考勤统计结果清单"));
+        m_lstBc->setText(QStringLiteral("（") + m_bcRq->text() + QStringLiteral("）") + QStringLiteral(" 考勤班次数据清单"));
+        // The clock records are shown in the order they are counted.
+        m_kqqd->Matrix().SortRows(1, m_kqqd->Rows() - 1, revision_col::kTime, 1);
+        YieldEvents();
+        if (!self)
+            return;
+        FlexGrid& stats = *m_kqtjQd;
+        FlexGrid& kinds = *m_kqbcQd;
+        QList<QPair<QString, QString>> employees;
+        for (int r = 1; r < stats.Rows(); ++r)
+            employees.append({stats.TextMatrix(r, 0), stats.TextMatrix(r, 1)});
+        const DayStatistics day = ComputeDayStatistics(GridTable(*m_kqsdQd), GridTable(*m_kqqd), GridTable(*m_kqqqQd),
+                                                       employees, StatsInputs{m_cdXe->text(), m_ztXe->text()});
+        for (int i = 0; i < day.stats.size(); ++i) {
+            stats.Matrix().SetRowTexts(i + 1, day.stats.at(i));
+            if (i + 1 < kinds.Rows())
+                kinds.Matrix().SetRowTexts(i + 1, day.shifts.at(i));
+        }
+        for (const ClockCellChange& change : day.clockChanges)
+            m_kqqd->SetTextMatrix(change.row + 1, change.col, change.text);
+        for (int n = 0; n < day.tooManyKinds; ++n)
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("班次种类太多？大于5种！"),
+                                      QStringLiteral("3"), QStringLiteral("改进班次设定"));
+        setStatus(QString());
+        AutoFitGrid(stats);
+        AutoFitGrid(kinds);
+        if (m_editing)
+            m_statsReady = true;
+    }
+    if (!self)
+        return;
+    CurrentLogin().SaveLogRec(QStringLiteral("生成某天统计处理记录操作"), m_jgrq->text() + QStringLiteral("当天统计数据"));
+}
+
+void frmCheck::SaveTj_Click()
+{
+    if (Busy() || !m_statsReady)
+        return;
+    const QString day = m_jgrq->text();
+    if (day.size() != 10)
+        return;
+    if (tavo::ui::Messages().showMessage(
+            QStringLiteral("本操作将清除原来的已经产生的该日考勤统计信息！真的要继续吗?"), QStringLiteral("慎重确认"),
+            tavo::ui::MsgButtons::YesNo, tavo::ui::MsgIcon::Question, this) != tavo::ui::MsgAnswer::Yes)
+        return;
+    m_statsReady = false;
+    m_saveTj->setEnabled(false);
+    QPointer<frmCheck> self(this);
+    {
+        BusyScope busy(*this);
+        setStatus(QStringLiteral("保存考勤统计信息..."));
+        const StatsStore stored = StoreDayStatistics(m_api, day, DataRows(*m_kqtjQd), DataRows(*m_kqbcQd));
+        if (!self)
+            return;
+        if (stored.addressed && !stored.statsStored)
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("考勤统计记录保存失败!"),
+                                      QStringLiteral("3"), QStringLiteral("意外错误"));
+        if (stored.addressed && !stored.shiftsStored)
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("考勤班次记录保存失败!"),
+                                      QStringLiteral("3"), QStringLiteral("意外错误"));
+        CurrentLogin().SaveLogRec(QStringLiteral("保存某天统计处理记录操作"), day + QStringLiteral("当天统计数据"));
+        if (self)
+            setStatus(QString());
+    }
 }
 
 }  // namespace hostra

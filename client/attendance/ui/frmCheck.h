@@ -2,10 +2,17 @@
 // absence list, the day statistics per employee and per shift, and every
 // employee's shift periods, on five tabs. A click on a revisable cell of a
 // clock record revises it on the server; the automatic check marks
-// duplicates; every list can be saved as a text file and printed.
+// duplicates; the absence list is generated from the clock records, revised
+// cell by cell, added to and deleted from; the day statistics are computed
+// and stored; every list can be saved as a text file and printed.
 //
-// Busy (a load, an automatic check): shown as the wait cursor; the date
-// picker, the tabs' action buttons and closing are refused meanwhile.
+// Busy (a load, an automatic check, a generation, a computation, a store):
+// shown as the wait cursor; the date picker, the tabs' action buttons and
+// closing are refused meanwhile.
+//
+// Each absence row keeps the name of the element it was loaded or stored
+// under as its row data, apart from the visible 序号, so a revision after a
+// header sort still writes its own element.
 #pragma once
 
 #include "client/attendance/rules/AttendanceCalendar.h"
@@ -69,7 +76,17 @@ public:
     QCheckBox* TsGzr() const { return m_tsGzr; }
     QLineEdit* Hsxq() const { return m_hsxq; }
     ImageButton* AutoChk() const { return m_autoChk; }
+    ImageButton* MakeQq() const { return m_makeQq; }
     ImageButton* AddQq() const { return m_addQq; }
+    ImageButton* DelQq() const { return m_delQq; }
+    ImageButton* FreshTj() const { return m_freshTj; }
+    ImageButton* SaveTj() const { return m_saveTj; }
+    QComboBox* Qqbc() const { return m_qqbc; }
+    QComboBox* Qqlb() const { return m_qqlb; }
+    QLineEdit* Qqzs() const { return m_qqzs; }
+    QLineEdit* Qqsm() const { return m_qqsm; }
+    QLineEdit* Jgrq() const { return m_jgrq; }
+    QLineEdit* BcRq() const { return m_bcRq; }
     // The save and print buttons: FileKq, FileQq, FileTj, FileBc, FileSd
     // and PrtKq … PrtSd.
     ImageButton* FileButton(int list) const { return m_files[list]; }
@@ -88,6 +105,13 @@ public:
     void SaveKqXd(int row);
     void ColourClockGrid();
     void ColourAbsenceGrid();
+    // The absence list: the whole grid stored for the day, the current row's
+    // revised tags written into its element, one cell revised, and the
+    // shifts of the picked employee valid on the day.
+    void SaveQqList(const QString& day);
+    void SaveQqXd(const QString& day);
+    void ModQqCell(int row, int col);
+    void LoadYgBc();
     // Saves a grid as a padded list file; the path written, "" when none.
     QString SaveGridAsText(const FlexGrid& grid, const QString& title);
     void PrintGridList(const FlexGrid& grid, const QString& title);
@@ -102,6 +126,14 @@ public slots:
     void Kqqd_Click();
     void Kqqd_DblClick();
     void AutoChk_Click();
+    void KqqqQd_Click();
+    void AddQq_Click();
+    void DelQq_Click();
+    void MakeQq_Click();
+    void FreshTj_Click();
+    void SaveTj_Click();
+    void YgBh_Click();
+    void YgXm_Click();
     void CdXe_LostFocus();
     void ZtXe_LostFocus();
 
@@ -171,6 +203,7 @@ private:
     QString m_kqqqQdTag;
     int m_busy = 0;
     bool m_editing = true;  // the revision of the grids is allowed (AddQq's state)
+    bool m_statsReady = false;  // a computation not stored yet: SaveTj may run
 };
 
 }  // namespace hostra

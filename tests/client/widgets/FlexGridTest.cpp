@@ -427,6 +427,30 @@ TEST(FlexGrid, CellBackColourIsShownAndMovesWithItsRow)
     EXPECT_FALSE(grid.CellBackColor(1, 2).isValid());
 }
 
+TEST(FlexGrid, RowDataMovesWithItsRowAndGoesWithIt)
+{
+    FlexGrid grid;
+    grid.SetRows(4);
+    grid.SetCols(2);
+    for (int r = 1; r < 4; ++r) {
+        grid.SetTextMatrix(r, 1, QString::number(4 - r));
+        grid.Matrix().SetRowData(r, QStringLiteral("k%1").arg(4 - r));
+    }
+    grid.Matrix().SortRows(1, 3, 1, 1);
+    EXPECT_EQ(grid.Matrix().RowData(1), QStringLiteral("k1"));
+    EXPECT_EQ(grid.Matrix().RowData(3), QStringLiteral("k3"));
+    grid.Matrix().DeleteRowKeeping(1, 0);
+    EXPECT_EQ(grid.Matrix().RowData(1), QStringLiteral("k2"));
+    EXPECT_EQ(grid.Matrix().RowData(2), QStringLiteral("k3"));
+    EXPECT_EQ(grid.Matrix().RowData(3), QString());  // past the last row
+    // A row dropped and added again starts without data; Clear drops it all.
+    grid.SetRows(2);
+    grid.SetRows(3);
+    EXPECT_EQ(grid.Matrix().RowData(2), QString());
+    grid.Clear();
+    EXPECT_EQ(grid.Matrix().RowData(1), QString());
+}
+
 TEST(FlexGrid, CellBackColourOfTheSelectionColoursEveryCellOfItAndReadsTheCurrentCell)
 {
     FlexGrid grid;

@@ -427,3 +427,120 @@ TEST_F(frmCheckTest, TheLimitBoxesKeepWholeNumbers)
         EXPECT_EQ(w.CdXe()->text(), QString::fromUtf8(c.kept));
     }
 }
+
+namespace {
+
+QString Absence(const QString& number, const QString& leaveClass, const QString& amount)
+{
+    return QStringLiteral("<编号>%1</编号>\r\n<姓名>员工%1</姓名>\r\n<班次名称>全天班</班次名称>\r\n<缺勤类别>%2</缺勤类别>\r\n"
+                          "<缺勤折算>%3</缺勤折算>")
+        .arg(number, leaveClass, amount);
+}
+
+// Stores the day's absence list as one whole item.
+void PutAbsences(FakeRvlStore& store, const QList<QPair<QString, QString>>& elements)
+{
+    QString text;
+    for (const auto& [name, value] : elements)
+        text += QStringLiteral("<%1>%2</%1>\r\n").arg(name, value);
+    ASSERT_EQ(store.WriteRecord(kDayDb, QString(), kAbsenceItem, text), 0);
+}
+
+}  // namespace
+
+TEST_F(frmCheckTest, ADeleteMovesTheRowsBelowUpAndStoresTheListRenumbered)
+{
+    putDay({});
+    // Names left by an older store: they do not follow the positions.
+    PutAbsences(store, {{QStringLiteral("2"), Absence("0001", "事假", "1.0")},
+                        {QStringLiteral("3"), Absence("0002", "迟到", "5")},
+                        {QStringLiteral("5"), Absence("0003", "病假", "0.5")},
+                        {QStringLiteral("9"), Absence("0001", "旷工", "1.0")}});
+    frmCheck& w = open();
+    FlexGrid& grid = *w.KqqqQd();
+    ASSERT_EQ(grid.Rows(), 5);
+    EXPECT_EQ(Column(grid, 0), (QStringList{"1", "2", "3", "4"}));
+    // A revision before any store writes the element the row was loaded from.
+    w.Qqsm()->setText(QStringLiteral("先核实"));
+    w.ModQqCell(1, 6);
+    EXPECT_EQ(GetTagValue(store.record(kDayDb, kAbsenceItem, QStringLiteral("2")).value_or(QString()),
+                          QStringLiteral("缺勤说明")),
+              QStringLiteral("先核实"));
+    EXPECT_FALSE(store.record(kDayDb, kAbsenceItem, QStringLiteral("1")).has_value());
+    login.clearLog();
+    grid.SetRow(2);
+    w.DelQq()->click();
+    EXPECT_EQ(Column(grid, 0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(Column(grid, 1), (QStringList{"0001", "0003", "0001"}));
+    EXPECT_EQ(GetTagValue(store.record(kDayDb, kAbsenceItem, QStringLiteral("2")).value_or(QString()),
+                          QStringLiteral("编号")),
+              QStringLiteral("0003"));
+    EXPECT_FALSE(store.record(kDayDb, kAbsenceItem, QStringLiteral("5")).has_value());
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{
+                               {QStringLiteral("手工删除缺勤记录操作"), QStringLiteral("删除的内容：0002:迟到, 折算:5")}}));
+    EXPECT_EQ(w.YgBh()->currentText(), QStringLiteral("0002"));
+    EXPECT_EQ(w.YgXm()->currentText(), QStringLiteral("李四"));
+    EXPECT_EQ(w.Qqzs()->text(), QStringLiteral("5"));
+
+    // After the store a revision writes the element of its own position.
+    w.Qqsm()->setText(QStringLiteral("已核实"));
+    w.ModQqCell(3, 6);
+    EXPECT_EQ(GetTagValue(store.record(kDayDb, kAbsenceItem, QStringLiteral("3")).value_or(QString()),
+                          QStringLiteral("缺勤说明")),
+              QStringLiteral("已核实"));
+    EXPECT_EQ(GetTagValue(store.record(kDayDb, kAbsenceItem, QStringLiteral("3")).value_or(QString()),
+                          QStringLiteral("修订人")),
+              QStringLiteral("王经理"));
+
+    // The last rows go one by one; the only row left is emptied, 序号 too.
+    for (int n = 0; n < 3; ++n) {
+        grid.SetRow(1);
+        w.DelQq()->click();
+    }
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.Matrix().RowTexts(1).join(QString()), QString());
+    EXPECT_EQ(store.GetRecordName(kDayDb, kAbsenceItem, 1), QString());
+    EXPECT_EQ(login.log().size(), 4);
+    EXPECT_EQ(login.log().last().remark, QStringLiteral("删除的内容：0001:旷工, 折算:1.0"));
+    // The empty row is not deleted again.
+    w.DelQq()->click();
+    EXPECT_EQ(login.log().size(), 4);
+}
+
+TEST_F(frmCheckTest, ARevisionOfAnElementThatCannotBeReadIsToldAndWritesNothing)
+{
+    putDay({});
+    PutAbsences(store, {{QStringLiteral("1"), Absence("0001", "事假", "1.0")}});
+    frmCheck& w = open();
+    ASSERT_EQ(store.DeleteRecord(kDayDb, kAbsenceItem, QStringLiteral("1")), 0);  // another client's store
+    w.Qqzs()->setText(QStringLiteral("0.25"));
+    w.ModQqCell(1, 5);
+    EXPECT_EQ(w.KqqqQd()->TextMatrix(1, 5), QStringLiteral("0.3"));
+    EXPECT_EQ(w.Qqzs()->text(), QStringLiteral("0.3"));
+    ASSERT_EQ(notifier.alerts.size(), 1);
+    EXPECT_TRUE(notifier.alerts[0].text.contains(QStringLiteral("记录修改失败!")));
+    EXPECT_FALSE(store.record(kDayDb, kAbsenceItem, QStringLiteral("1")).has_value());
+
+    // An empty class is asked for; nothing changes.
+    w.Qqlb()->setCurrentIndex(-1);
+    w.ModQqCell(1, 4);
+    ASSERT_EQ(notifier.balloons.size(), 1);
+    EXPECT_EQ(notifier.balloons[0].title, QStringLiteral("操作无效"));
+    EXPECT_EQ(w.KqqqQd()->TextMatrix(1, 4), QStringLiteral("事假"));
+}
+
+TEST_F(frmCheckTest, AnAddWithAMissingInputIsAskedForAndChangesNothing)
+{
+    frmCheck& w = open();
+    w.YgBh()->setCurrentIndex(1);
+    EXPECT_EQ(w.YgXm()->currentText(), QStringLiteral("李四"));
+    EXPECT_EQ(w.Qqbc()->count(), 1);  // his one shift valid on a Monday
+    w.Qqlb()->setCurrentText(QStringLiteral("事假"));
+    w.Qqzs()->setText(QStringLiteral("1"));
+    store.clearRequests();
+    w.AddQq()->click();  // no note
+    ASSERT_EQ(notifier.balloons.size(), 1);
+    EXPECT_EQ(notifier.balloons[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(w.KqqqQd()->Rows(), 2);
+    EXPECT_TRUE(store.requests().isEmpty());
+}

@@ -1,0 +1,135 @@
+// The day's absence list: item 缺勤记录 of the attendance day database, one
+// AbsenceRecord per absence of one employee in one shift, keyed "1", "2", …
+// by the row's position when the whole list was last stored. The revision
+// window shows it as a grid of nine columns (序号, then the eight tags).
+//
+// The whole list is stored in one write of the whole item, which the server
+// swaps atomically: a failed store leaves the stored list as it was.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace hostra {
+
+class ProtocolApi;
+
+// The 13 absence classes (缺勤类别), in the order the pickers offer them.
+const QStringList& LeaveClasses();
+inline const QString kLateClass = QStringLiteral("迟到");
+inline const QString kEarlyClass = QStringLiteral("早退");
+
+// Whether the class counts its amount in whole minutes (迟到, 早退) rather
+// than in days with one decimal.
+bool CountsMinutes(const QString& leaveClass);
+
+// 序号, 编号, 姓名, 班次名称, 缺勤类别, 缺勤折算, 缺勤说明, 修订人, 修订日期.
+const QStringList& AbsenceGridHeaders();
+namespace absence_col {
+inline constexpr int kSeq = 0;
+inline constexpr int kNumber = 1;
+inline constexpr int kName = 2;
+inline constexpr int kShift = 3;
+inline constexpr int kClass = 4;
+inline constexpr int kAmount = 5;
+inline constexpr int kNote = 6;
+inline constexpr int kReviser = 7;
+inline constexpr int kDate = 8;
+inline constexpr int kCount = 9;
+}  // namespace absence_col
+
+// One absence: the element's tags, in their stored order.
+struct AbsenceRecord {
+    QString number;      // 编号
+    QString name;        // 姓名
+    QString shift;       // 班次名称
+    QString leaveClass;  // 缺勤类别
+    QString amount;      // 缺勤折算: minutes for 迟到 and 早退, days otherwise
+    QString note;        // 缺勤说明
+    QString reviser;     // 修订人
+    QString date;        // 修订日期 "yyyy-MM-dd"
+
+    // The grid row: 序号 first, then the tags.
+    QStringList cells(const QString& seq) const;
+    static AbsenceRecord fromCells(const QStringList& cells);
+    bool operator==(const AbsenceRecord&) const = default;
+};
+
+// The amount as the class counts it: the number the text begins with (0 when
+// none), "#0" for 迟到 and 早退, "#0.0" for every other class, halves away
+// from zero.
+QString NormaliseAbsenceAmount(const QString& typed, const QString& leaveClass);
+
+// The item's text for the grid's data rows (nine cells each): the element of
+// row i is named i and holds the row's non-empty cells of columns 1 to 8,
+// tagged by their captions and made safe for a record; an all-empty row
+// gives no element.
+QString AbsenceListText(const QList<QStringList>& rows);
+
+// The day database of the list: "" unless day is a ten-character date.
+QString AbsenceListDatabase(const QString& day);
+
+enum class AbsenceStore {
+    Stored,
+    NotAddressed,  // the day is not a ten-character date: nothing sent
+    Failed,        // refused twice: the stored list is as it was
+};
+
+// SaveQqList's store: makes sure the item exists, then writes the whole item
+// in one write (once more when refused). An empty list replaces the item by
+// an empty one.
+AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows);
+
+enum class AbsenceRevisionWrite {
+    Written,
+    NotAddressed,  // no day or no element name: nothing sent
+    Unreadable,    // the element cannot be read: nothing written
+    Failed,        // both writes were refused
+};
+
+// SaveQqXd's write: reads the element, sets 缺勤类别, 缺勤折算, 缺勤说明, 修订人
+// and 修订日期 from the row (an empty cell removes its tag), keeps 编号, 姓名
+// and 班次名称 as stored, and writes it back under its name. An element gone
+// before the write lands is not made again.
+AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
+                                         const QStringList& row);
+
+// What the window gives a click revision and an add: its inputs as typed
+// (made safe here), the reviser and today's date.
+struct AbsenceInputs {
+    QString leaveClass;  // Qqlb
+    QString amount;      // Qqzs
+    QString note;        // Qqsm
+    QString reviser;
+    QString date;
+};
+
+struct AbsenceCellRevision {
+    enum class Kind { None, Revised, Prompt };
+    Kind kind = Kind::None;
+    QString prompt;      // title "操作无效"
+    QString normalised;  // the amount put back into Qqzs (column 5 only)
+};
+
+// ModQqCell on one data row (nine cells): 缺勤类别 takes the class, 缺勤折算 the
+// amount normalised by the row's class, 缺勤说明 the note; a change stamps
+// 修订人 and 修订日期. Other columns change nothing.
+AbsenceCellRevision ReviseAbsenceCell(QStringList& row, int col, const AbsenceInputs& inputs);
+
+// AddQq's row (序号 left empty), or nothing when a text is missing or the
+// number and the name were picked at different positions. The amount is
+// normalised by the class.
+struct ManualAbsence {
+    QString number;  // YgBh
+    QString name;    // YgXm
+    QString shift;   // Qqbc
+    int numberPos = -1;
+    int namePos = -1;
+};
+bool BuildManualAbsence(const ManualAbsence& who, const AbsenceInputs& inputs, QStringList& row);
+
+// Whether every cell of the row is empty (the day's placeholder row).
+bool IsEmptyRow(const QStringList& row);
+
+}  // namespace hostra

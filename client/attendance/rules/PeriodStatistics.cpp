@@ -1,0 +1,232 @@
+#include "client/attendance/rules/PeriodStatistics.h"
+
+#include "client/attendance/rules/DayStatistics.h"
+#include "client/common/rules/CmnGrdRules.h"
+#include "client/core/ProtocolApi.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/TopLevelElements.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+namespace hostra {
+
+namespace {
+
+constexpr int kMaxDayRecords = 10000;
+const QString kTenths = QStringLiteral("#0.0");
+const QString kWhole = QStringLiteral("#0");
+
+// The last figure column: the table ends with 所在部门 and 职务.
+int LastFigureCol(const TextTable& table)
+{
+    return int(table.header.size()) - 3;
+}
+
+int RowOf(const TextTable& table, const QString& number)
+{
+    for (int r = 0; r < table.rows.size(); ++r) {
+        if (table.rows.at(r).value(1) == number)
+            return r;
+    }
+    return -1;
+}
+
+void SetCell(QStringList& row, int col, const QString& text)
+{
+    while (row.size() <= col)
+        row.append(QString());
+    row[col] = text;
+}
+
+}  // namespace
+
+const QStringList& PeriodStatsHeaders()
+{
+    static const QStringList headers = {
+        QStringLiteral("序号"),     QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("出勤次数"),
+        QStringLiteral("加班次数"), QStringLiteral("加班小时"), QStringLiteral("迟到次数"), QStringLiteral("迟到分钟"),
+        QStringLiteral("早退次数"), QStringLiteral("早退分钟"), QStringLiteral("事假次数"), QStringLiteral("事假天数"),
+        QStringLiteral("病假次数"), QStringLiteral("病假天数"), QStringLiteral("缺勤次数"), QStringLiteral("缺勤天数"),
+        QStringLiteral("脱岗统计"), QStringLiteral("在岗时间"), QStringLiteral("工作时间"), QStringLiteral("所在部门"),
+        QStringLiteral("职务")};
+    return headers;
+}
+
+QStringList PeriodShiftHeaders(int groups)
+{
+    QStringList headers = {QStringLiteral("序号"), QStringLiteral("编号"), QStringLiteral("姓名")};
+    for (int g = 1; g <= groups; ++g) {
+        for (const QString& part : {QStringLiteral("名称"), QStringLiteral("次数"), QStringLiteral("时间"), QStringLiteral("在岗")})
+            headers.append(part + QString::number(g));
+    }
+    return headers;
+}
+
+QStringList StaffDepartments(ProtocolApi& api, int maxItems)
+{
+    QStringList departments;
+    const QString database = StaffDatabases::Summary();
+    for (int n = 1; n <= maxItems; ++n) {
+        const QString name = api.GetItemName(database, n);
+        if (name.isEmpty())
+            break;
+        if (name != kStaffNoteItem)
+            departments.append(name);
+    }
+    return departments;
+}
+
+QStringList DepartmentRecords(ProtocolApi& api, const QString& department, int maxRecords)
+{
+    QStringList records;
+    const QString database = StaffDatabases::Summary();
+    QStringList keys;
+    for (int n = 1; n <= maxRecords; ++n) {
+        const QString key = api.GetRecordName(database, department, n);
+        if (key.isEmpty())
+            break;
+        keys.append(key);
+    }
+    for (const QString& key : keys)
+        records.append(api.ReadRecordBuffered(database, department, key));
+    return records;
+}
+
+QStringList RowFromRecord(const QString& record, const QStringList& header)
+{
+    QStringList row(header.size());
+    for (int c = 1; c < header.size(); ++c)
+        row[c] = TopLevelValue(record, header.at(c));
+    return row;
+}
+
+QStringList ReadDayStatsRecords(ProtocolApi& api, const QString& day, const QString& item)
+{
+    QStringList records;
+    const QString database = AttendanceStatsDayDb(day);
+    if (database.isEmpty())
+        return records;
+    for (int k = 1; k <= kMaxDayRecords; ++k) {
+        const QString value = api.ReadRecordBuffered(database, item, QString::number(k));
+        if (value.isEmpty() || value.contains(tavo::protocol::kErrorMark))
+            break;
+        records.append(value);
+    }
+    return records;
+}
+
+void SumDayTj(TextTable& table, const QStringList& records)
+{
+    const int last = LastFigureCol(table);
+    for (const QString& record : records) {
+        const int r = RowOf(table, tavo::GetTagValue(record, QStringLiteral("编号")));
+        if (r < 0)
+            continue;
+        QStringList& row = table.rows[r];
+        for (int c = kFirstFigureCol; c <= last; ++c) {
+            const QString& caption = table.header.at(c);
+            const QString value = tavo::GetTagValue(record, caption);
+            double add = tavo::Val(value);
+            if (caption.contains(QStringLiteral("脱岗"))) {
+                // Stored as hours with a decimal point; older days as minutes.
+                if (value.isEmpty())
+                    continue;
+                if (!value.contains(QLatin1Char('.')))
+                    add /= 60;
+            }
+            SetCell(row, c, FormatNumber(tavo::Val(row.value(c)) + add, kTenths));
+        }
+    }
+}
+
+void SumDayBc(TextTable& table, const QStringList& records)
+{
+    for (const QString& record : records) {
+        const int r = RowOf(table, tavo::GetTagValue(record, QStringLiteral("编号")));
+        if (r < 0)
+            continue;
+        for (int n = 1; n <= kShiftKinds; ++n) {
+            const QString suffix = QString::number(n);
+            const QString name = tavo::GetTagValue(record, QStringLiteral("名称") + suffix);
+            if (name.isEmpty())
+                break;
+            const int cols = int(table.header.size());
+            int c = kFirstFigureCol;
+            while (c < cols) {
+                const QString held = table.rows.at(r).value(c);
+                if (held.isEmpty() || held == name)
+                    break;
+                c += 4;
+            }
+            if (c >= cols) {
+                if (cols >= kShiftGrowthLimit)
+                    continue;
+                table.header = PeriodShiftHeaders((cols - kFirstFigureCol) / 4 + 1);
+                for (QStringList& row : table.rows) {
+                    while (row.size() < table.header.size())
+                        row.append(QString());
+                }
+                c = int(table.header.size()) - 4;
+            }
+            QStringList& row = table.rows[r];
+            SetCell(row, c, tavo::SanitizeFieldText(name));
+            const auto add = [&](int col, const QString& word, const QString& format) {
+                SetCell(row, col,
+                        FormatNumber(tavo::Val(row.value(col)) + tavo::Val(tavo::GetTagValue(record, word + suffix)),
+                                     format));
+            };
+            add(c + 1, QStringLiteral("次数"), kWhole);
+            add(c + 2, QStringLiteral("时间"), kTenths);
+            add(c + 3, QStringLiteral("在岗"), kTenths);
+        }
+    }
+}
+
+void ClearPeriodStats(TextTable& stats, TextTable& shifts)
+{
+    stats.rows.removeIf([](const QStringList& row) { return row.value(0) == kTotalCaption; });
+    const int last = LastFigureCol(stats);
+    for (QStringList& row : stats.rows) {
+        for (int c = kFirstFigureCol; c <= last && c < row.size(); ++c)
+            row[c].clear();
+    }
+    shifts.header = PeriodShiftHeaders(1);
+    for (QStringList& row : shifts.rows) {
+        row = row.mid(0, kFirstFigureCol);
+        while (row.size() < shifts.header.size())
+            row.append(QString());
+    }
+}
+
+void FinishPeriodStats(TextTable& stats, bool stopped)
+{
+    const int last = LastFigureCol(stats);
+    for (QStringList& row : stats.rows) {
+        for (int c = kFirstFigureCol; c <= last; ++c) {
+            const QString caption = stats.header.at(c);
+            const double x = tavo::Val(row.value(c));
+            if (x <= 0)
+                SetCell(row, c, QString());
+            else if (caption != QStringLiteral("在岗时间") && caption != QStringLiteral("工作时间"))
+                SetCell(row, c, FormatNumber(x, caption == QStringLiteral("加班小时") || caption.endsWith(QStringLiteral("天数")) ||
+                                                        caption == QStringLiteral("脱岗统计")
+                                                    ? kTenths
+                                                    : kWhole));
+            if (stopped)
+                return;
+        }
+    }
+}
+
+QList<int> ColumnsNamedIn(const QStringList& header, const QString& columns)
+{
+    QList<int> found;
+    for (int c = 1; c < header.size(); ++c) {
+        if (!header.at(c).isEmpty() && columns.contains(header.at(c)))
+            found.append(c);
+    }
+    return found;
+}
+
+}  // namespace hostra
