@@ -156,13 +156,15 @@ void NightAudit::claimMarker()
     m_markerStart = m_clock.now().toString(kStampFormat);
     const QString mine = markerValue(kAuditRunning);
     ReplaceOutcome claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
-    if (claim.code != 0)
+    const bool retried = claim.code != 0;
+    if (retried)
         claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
     if (claim.code != 0)
         return;  // not held: the folio check still keeps every night from being billed twice
     const QString previous = TrimBlanks(claim.previous);
-    // Our own first claim, whose answer was lost, is no other audit.
-    if (previous == TrimBlanks(mine)) {
+    // Our own first claim, whose answer was lost, is no other audit; another
+    // window may hold the very same value.
+    if (retried && previous == TrimBlanks(mine)) {
         m_markerHeld = true;
         return;
     }

@@ -259,6 +259,8 @@ TEST_F(NightAuditTest, NothingIsPostedAndTheDateStaysWhenTheNightCannotBeBilled)
         SCOPED_TRACE(c.name);
         SetUp();
         store.interceptor = nullptr;
+        // The audit below stops after step 1: its marker stays running.
+        store.removeDatabase(AuditMarkerDb());
         stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", c.price, "2027-05-19")}});
         c.arrange();
         NightAudit night(store, setup(), login, clock, backlog);
@@ -272,6 +274,7 @@ TEST_F(NightAuditTest, NothingIsPostedAndTheDateStaysWhenTheNightCannotBeBilled)
 
     // A guest without a folio number.
     SetUp();
+    store.removeDatabase(AuditMarkerDb());
     QString block = StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19");
     block.replace(kFolio, QStringLiteral("2705181400"));
     stay(kRoom, {{QStringLiteral("客人01"), block}});
@@ -440,4 +443,16 @@ TEST_F(NightAuditTest, AFolioThatHoldsNoRoomIsClosedByStepTwo)
     audit();
     EXPECT_TRUE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
     EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, empty).has_value());
+}
+
+TEST_F(NightAuditTest, AClaimWhoseAnswerWasLostIsTheAuditsOwn)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    const QStringList log = audit();
+    EXPECT_FALSE(log.contains("  " + kAuditElsewhere));
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, "2027-05-21").value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditDone);
 }
