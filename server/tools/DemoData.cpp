@@ -61,6 +61,8 @@ const Category kCategories[] = {
     // what a vacated room becomes, and the usual reasons for a room change.
     {u"可售房态", {{u"空房", u"KF"}, {u"住人", u"ZR"}, {u"包房", u"BF"}, {u"钟点", u"ZD"}}},
     {u"使用后房态", {{u"脏房", u"ZF"}, {u"空房", u"KF"}, {u"维修", u"WX"}}},
+    // The statuses of the rooms whose guests the night audit bills.
+    {u"结算房态", {{u"住人", u"ZR"}, {u"包房", u"BF"}, {u"长包房", u"CBF"}}},
     {u"换房原因", {{u"噪音", u"ZY"}, {u"设施故障", u"SSGZ"}, {u"客人要求", u"KRYQ"}}},
     // The lists of the front-office registers: receivables, room repairs,
     // lost and found.

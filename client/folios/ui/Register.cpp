@@ -9,6 +9,7 @@
 #include "client/folios/ui/Jzhfrm.h"
 #include "client/folios/ui/JztfFrm.h"
 #include "client/folios/ui/QdjzFrm.h"
+#include "client/folios/ui/YstjFrm.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/shell/WindowRegistry.h"
@@ -53,6 +54,12 @@ void RegisterFolios(WindowRegistry& windows, ProtocolTreeStore& serverTree)
     windows.registerWindow(QStringLiteral("JztfFrm"), [](QWidget* owner) {
         auto* window = new JztfFrm(owner);
         // Each opening lists the open folios afresh.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    windows.registerWindow(QStringLiteral("YstjFrm"), [](QWidget* owner) {
+        auto* window = new YstjFrm(owner);
+        // Each opening runs the audit afresh.
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;
     });

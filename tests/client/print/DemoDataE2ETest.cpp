@@ -153,7 +153,7 @@ TEST_F(DemoDataE2E, CategoriesAreListedAndReadByTheClientsProcedures)
     ASSERT_FALSE(names.isEmpty());
     EXPECT_EQ(names.first(), QStringLiteral("库说明"));
     for (const char16_t* needed : {u"经办单位", u"部门名称", u"岗位定义", u"支付方式", u"定时任务种类", u"定时任务内容",
-                                   u"定时任务结果"})
+                                   u"定时任务结果", u"结算房态"})
         EXPECT_TRUE(names.contains(QString::fromUtf16(needed))) << QString::fromUtf16(needed).toStdString();
 
     // The account editor's department list.

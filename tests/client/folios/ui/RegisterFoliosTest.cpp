@@ -31,6 +31,7 @@ TEST(RegisterFolios, TheFrontDeskEntersGuestsIntoTheRegister)
     EXPECT_TRUE(windows.has(QStringLiteral("Jzhfrm")));
     EXPECT_TRUE(windows.has(QStringLiteral("QdjzFrm")));
     EXPECT_TRUE(windows.has(QStringLiteral("Yecy_cmd_Click")));
+    EXPECT_TRUE(windows.has(QStringLiteral("YstjFrm")));
     EXPECT_EQ(dynamic_cast<MenuChargesLauncher*>(&ChargesLauncher()), nullptr);
     EXPECT_EQ(JzhxxFrm::FolioTreeStore(), &serverTree);
 

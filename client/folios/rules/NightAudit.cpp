@@ -1,0 +1,368 @@
+#include "client/folios/rules/NightAudit.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/core/ParameterSet.h"
+#include "client/folios/rules/ChargeEntries.h"
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/PostingChecks.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/text/ElementWalker.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+#include <QPair>
+#include <QTime>
+
+#include <optional>
+
+namespace hostra::folios {
+
+namespace {
+
+using tavo::GetTagValue;
+using tavo::TrimBlanks;
+using tavo::ClientTag::SetTagValue;
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kSettledTag = QStringLiteral("结算日期");
+const QString kFolioTag = QStringLiteral("结账号");
+const QString kGuestTag = QStringLiteral("客人姓名");
+const QString kFeeSuffix = QStringLiteral("房费");
+const QString kEmptyRoom = QStringLiteral("空房");
+
+const char16_t* const kStepTexts[] = {
+    u"",
+    u"1:结算房费：",
+    u"2:检查结账号",
+    u"3:次日离店客人检查",
+    u"4:计算常客积分",
+    u"5:预订检查处理",
+    u"6:数据检查校对",
+    u"7:统计每日指标",
+    u"8:自动延住",
+    u"9:数据备份",
+};
+
+QString GuestSlot(int n) { return QStringLiteral("客人%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QDate ParseDate(const QString& text)
+{
+    const QString trimmed = TrimBlanks(text);
+    for (const QString& format : {kDateFormat, QStringLiteral("yyyy-M-d")}) {
+        const QDate date = QDate::fromString(trimmed, format);
+        if (date.isValid())
+            return date;
+    }
+    return QDate();
+}
+
+// The top-level elements of a text: name and value, in order.
+QList<QPair<QString, QString>> Elements(const QString& text)
+{
+    QList<QPair<QString, QString>> elements;
+    tavo::ElementWalk walk;
+    walk.trimNames = true;
+    walk.passUnclosed = true;
+    tavo::ForEachElement(
+        QStringView(text), {},
+        [&](const tavo::Element& e) {
+            if (e.closed() && !e.name.isEmpty())
+                elements.append({e.name.toString(), text.mid(e.valueStart, e.valueEnd - e.valueStart)});
+            return true;
+        },
+        walk);
+    return elements;
+}
+
+bool WriteTwice(ProtocolApi& api, const QString& db, const QString& item, const QString& key, const QString& value)
+{
+    return api.WriteRecord(db, item, key, value) == 0 || api.WriteRecord(db, item, key, value) == 0;
+}
+
+}  // namespace
+
+QString AuditMarkerDb() { return ParaTexts().Text(QStringLiteral("KzxxLj")) + QStringLiteral("ysbj.rvl"); }
+
+QString NightAudit::AuditDate(const QDateTime& now)
+{
+    const bool evening = now.time().toString(QStringLiteral("HH:mm:ss")) > QStringLiteral("18:00:00");
+    return (evening ? now.date().addDays(1) : now.date()).toString(kDateFormat);
+}
+
+QString NightAudit::StampedLine(const QDateTime& now, const QString& text)
+{
+    return now.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")) + text;
+}
+
+NightAudit::NightAudit(ProtocolApi& api, NightAuditSetup setup, LoginState& login, ClockService& clock,
+                       JournalBacklog& backlog)
+    : m_api(api), m_setup(std::move(setup)), m_login(login), m_clock(clock), m_ledger(api, login, clock, backlog)
+{
+}
+
+void NightAudit::AddAuditLine(int indent, const QString& text)
+{
+    const QString line = QString(qMax(indent, 0), QLatin1Char(' ')) + text;
+    m_log.append(line);
+    if (lineAdded)
+        lineAdded(line);
+}
+
+int NightAudit::RunStep()
+{
+    if (m_step.isEmpty())
+        return -1;
+    const int step = m_step.toInt();
+    if (step == 0) {
+        AddAuditLine(0, StampedLine(m_clock.now(), QStringLiteral("夜审开始：")));
+        AddAuditLine(0, QString());
+        claimMarker();
+    } else if (step < kLastStep) {
+        AddAuditLine(2, QString::fromUtf16(kStepTexts[step]));
+        AddAuditLine(0, QString());
+        if (step == 1 && !m_yielded)
+            SelectBillableRooms();
+        if (step == 2 && !m_yielded)
+            FolioRegister(m_api, m_login, m_clock).Jzhjc();
+    } else {
+        AddAuditLine(0, QString());
+        AddAuditLine(0, StampedLine(m_clock.now(), QStringLiteral("夜审结束！")) + QStringLiteral("\r\n"));
+        AddAuditLine(0, QString());
+        finishMarker();
+    }
+    m_step = step < kLastStep ? QString::number(step + 1) : QString();
+    return step;
+}
+
+QString NightAudit::markerValue(const QString& state) const
+{
+    QString value;
+    value = SetTagValue(value, QStringLiteral("经手人"), tavo::SanitizeFieldText(m_setup.handler));
+    value = SetTagValue(value, QStringLiteral("工作站"), tavo::SanitizeFieldText(m_setup.workstation));
+    value = SetTagValue(value, QStringLiteral("开始时间"), m_markerStart);
+    value = SetTagValue(value, QStringLiteral("状态"), state);
+    return value;
+}
+
+void NightAudit::claimMarker()
+{
+    const QString db = AuditMarkerDb();
+    // A record write into a missing database is refused.
+    m_api.CreateDatabase(db);
+    m_api.CreateItem(db, kAuditMarkerItem, QString());
+    m_markerStart = m_clock.now().toString(kStampFormat);
+    const QString mine = markerValue(kAuditRunning);
+    ReplaceOutcome claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
+    const bool retried = claim.code != 0;
+    if (retried)
+        claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
+    if (claim.code != 0)
+        return;  // not held: the folio check still keeps every night from being billed twice
+    const QString previous = TrimBlanks(claim.previous);
+    // Our own first claim, whose answer was lost, is no other audit; another
+    // window may hold the very same value.
+    if (retried && previous == TrimBlanks(mine)) {
+        m_markerHeld = true;
+        return;
+    }
+    const QDateTime started = QDateTime::fromString(TrimBlanks(GetTagValue(previous, QStringLiteral("开始时间"))),
+                                                    kStampFormat);
+    const bool running = TrimBlanks(GetTagValue(previous, QStringLiteral("状态"))) == kAuditRunning;
+    if (running && started.isValid() && started.secsTo(m_clock.now()) < kAuditMarkerHoldSecs) {
+        WriteTwice(m_api, db, kAuditMarkerItem, m_setup.date, claim.previous);
+        m_yielded = true;
+        AddAuditLine(2, kAuditElsewhere);
+        return;
+    }
+    m_markerHeld = true;
+}
+
+void NightAudit::finishMarker()
+{
+    if (m_markerHeld)
+        WriteTwice(m_api, AuditMarkerDb(), kAuditMarkerItem, m_setup.date, markerValue(kAuditDone));
+}
+
+void NightAudit::SelectBillableRooms()
+{
+    QString billable;
+    for (const QString& status : m_setup.billableStatuses)
+        billable += QLatin1Char(',') + status;
+    const CheckedRead rooms = ReadChecked(m_api, RoomDatabase(), QString(), kRoomItem);
+    if (rooms.outcome != ReadOutcome::Found)
+        return;
+    // Every room of the item, in the order it holds them.
+    for (const auto& [room, record] : Elements(rooms.value)) {
+        QString status = TrimBlanks(GetTagValue(record, kRoomStatusTag));
+        if (status.isEmpty())
+            status = kEmptyRoom;
+        if (billable.contains(status))
+            SettleRoomFee(room);
+        m_api.YieldEvents();
+    }
+}
+
+void NightAudit::SettleRoomFee(const QString& room)
+{
+    const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
+    if (stay.outcome != ReadOutcome::Found)
+        return;
+    const QDate auditDate = ParseDate(m_setup.date);
+    if (!auditDate.isValid())
+        return;
+    const QString nightStart = NormalisedClock(m_setup.times.nightHalfStart);
+    const QString dayStart = NormalisedClock(m_setup.times.dayStart);
+    QList<Settled> settled;
+    for (int n = 1; n <= 10; ++n) {
+        const QString tag = GuestSlot(n);
+        const QString block = GetTagValue(stay.value, tag);
+        if (TrimBlanks(block).isEmpty())
+            continue;
+        const QString previous = TrimBlanks(GetTagValue(block, kSettledTag));
+        std::optional<QDate> next;
+        if (!previous.isEmpty()) {
+            // A date that is no date is left alone rather than guessed at.
+            const QDate settledTo = ParseDate(previous);
+            if (settledTo.isValid() && settledTo < auditDate &&
+                Billed(PostAuditRoomFee(block, room, tag, 1.0)))
+                next = settledTo.addDays(1);
+        } else {
+            const QDate arrival = ParseDate(GetTagValue(block, QStringLiteral("入住日期")));
+            const QString arrivedAt = NormalisedClock(GetTagValue(block, QStringLiteral("入住时间")));
+            if (!arrival.isValid()) {
+                // No date to settle from.
+            } else if (arrivedAt < nightStart) {
+                if (Billed(PostAuditRoomFee(block, room, tag, 1.0)))
+                    next = arrival;
+            } else if (arrivedAt <= dayStart) {
+                if (Billed(PostAuditRoomFee(block, room, tag, 0.5)))
+                    next = arrival;
+            } else if (arrival < auditDate) {
+                if (Billed(PostAuditRoomFee(block, room, tag, 1.0)))
+                    next = arrival.addDays(1);
+            } else {
+                // Arrived on the settlement date after the day's start: that
+                // night is not billed yet.
+                next = arrival;
+            }
+        }
+        if (next)
+            settled.append({tag, TrimBlanks(GetTagValue(block, kFolioTag)), TrimBlanks(GetTagValue(block, kGuestTag)),
+                            next->toString(kDateFormat)});
+        // A room not billed guest by guest is billed once, through its first guest.
+        if (!IsPerGuestRoom(block))
+            break;
+    }
+    if (!settled.isEmpty())
+        writeBack(room, settled);
+}
+
+void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
+{
+    const QString db = RoomStayDatabase(room);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Read afresh: a check-in or check-out made meanwhile stays.
+        const CheckedRead fresh = ReadChecked(m_api, db, QString(), hostra::kRoomStayItem);
+        if (fresh.outcome == ReadOutcome::Missing)
+            return;
+        if (fresh.outcome == ReadOutcome::Failed)
+            continue;
+        QString stay = fresh.value;
+        bool changed = false;
+        for (const Settled& guest : settled) {
+            const QString block = GetTagValue(stay, guest.tag);
+            if (TrimBlanks(GetTagValue(block, kFolioTag)) != guest.folio ||
+                TrimBlanks(GetTagValue(block, kGuestTag)) != guest.guest)
+                continue;  // checked out, or another guest in the slot
+            stay = SetTagValue(stay, guest.tag, SetTagValue(block, kSettledTag, guest.date));
+            changed = true;
+        }
+        if (!changed)
+            return;
+        if (m_api.WriteRecord(db, QString(), hostra::kRoomStayItem, stay) == 0)
+            return;
+    }
+    AddAuditLine(0, QStringLiteral("更新") + room + QStringLiteral("房间的结算日期失败"));
+}
+
+bool NightAudit::alreadyPosted(const QString& folio, const QString& name, const QString& room, const QString& guest,
+                               bool* failed)
+{
+    *failed = false;
+    const CheckedRead entries =
+        ReadChecked(m_api, FolioChargeDb(folio), QString(), ChargeItemName(ChargeKind::RoomFee));
+    if (entries.outcome == ReadOutcome::Failed) {
+        *failed = true;
+        return false;
+    }
+    if (entries.outcome == ReadOutcome::Missing)
+        return false;
+    for (const auto& [key, entry] : Elements(entries.value)) {
+        Q_UNUSED(key);
+        if (TrimBlanks(GetTagValue(entry, QStringLiteral("备注"))) == kAuditRemark &&
+            TrimBlanks(GetTagValue(entry, QStringLiteral("房间号"))) == room &&
+            TrimBlanks(GetTagValue(entry, QStringLiteral("客人"))) == guest &&
+            TrimBlanks(GetTagValue(entry, QStringLiteral("费用名称"))) == name)
+            return true;
+    }
+    return false;
+}
+
+NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const QString& room, const QString& tag,
+                                                     double factor)
+{
+    const QString folio = TrimBlanks(GetTagValue(block, kFolioTag));
+    const QString previous = TrimBlanks(GetTagValue(block, kSettledTag));
+    const QString line = QStringLiteral("结算") + room + QStringLiteral("房间的") + tag + QStringLiteral("的");
+    const QString night = line + previous;
+    if (folio.size() != 12) {
+        AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的") + tag +
+                            QStringLiteral("没有结账号，或结账号错误？"));
+        return PostOutcome::NoFolio;
+    }
+    const CheckedRead registered = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
+    if (registered.outcome == ReadOutcome::Failed) {
+        AddAuditLine(4, night + QStringLiteral("房费保存失败"));
+        return PostOutcome::Failed;
+    }
+    if (registered.outcome == ReadOutcome::Missing) {
+        AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的") + tag + kFolioNotOpenMessage);
+        return PostOutcome::FolioClosed;
+    }
+    const QString name = previous + kFeeSuffix;
+    const QString guest = GetTagValue(block, kGuestTag);
+    bool readFailed = false;
+    if (alreadyPosted(folio, name, room, TrimBlanks(tavo::SanitizeFieldText(guest)), &readFailed)) {
+        AddAuditLine(4, night + QStringLiteral("房费已记账"));
+        return PostOutcome::AlreadyPosted;
+    }
+    if (readFailed) {
+        AddAuditLine(4, night + QStringLiteral("房费保存失败"));
+        return PostOutcome::Failed;
+    }
+    // Evaluated and rounded as at check-out.
+    const std::optional<tavo::Money> fee =
+        OrdinaryFee(GetTagValue(block, QStringLiteral("确认房价")), factor < 1.0 ? FeeBand::Half : FeeBand::Full);
+    if (!fee) {
+        AddAuditLine(4, line + QStringLiteral("确认房价无效"));
+        return PostOutcome::BadPrice;
+    }
+    const QString record =
+        RoomFeeRecord({name, room, guest, *fee, kAuditRemark}, Clerk{m_setup.dept, m_setup.handler}, m_clock.now());
+    const PostingResult result = m_ledger.SaveBills(folio, int(ChargeKind::RoomFee), record);
+    if (!result.folioWritten) {
+        AddAuditLine(4, night + QStringLiteral("房费保存失败"));
+        return PostOutcome::Failed;
+    }
+    if (!result.journalWritten) {
+        AddAuditLine(4, night + QStringLiteral("房费成功，日记账写入失败"));
+        return PostOutcome::JournalMissing;
+    }
+    AddAuditLine(4, night + QStringLiteral("房费成功"));
+    return PostOutcome::Posted;
+}
+
+}  // namespace hostra::folios

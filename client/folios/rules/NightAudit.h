@@ -1,0 +1,133 @@
+// The night audit: eleven steps, "0" to "10", run one per call, each writing
+// its lines into the audit log. Step 1 posts one night's room fee for every
+// guest of a billable room and moves the guest's 结算日期 on; step 2 closes the
+// folios that hold no room; the others only write their line.
+//
+// A night is never billed twice: a 结算日期 moves only once its fee stands in
+// the folio (or the rules post nothing for that night), an entry an earlier
+// run posted is found in the folio before posting again, and a marker per
+// settlement date keeps a second workstation from settling while one runs.
+// The stay records are read again right before they are written back, and
+// only the 结算日期 of the guests settled here change.
+//
+// Failures are written to the log; nothing is shown.
+#pragma once
+
+#include "client/core/ClockService.h"
+#include "client/core/ProtocolApi.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/RoomFeeRules.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace hostra::folios {
+
+// The marker of each settlement date's audit: item 夜审标记 of KzxxLj &
+// "ysbj.rvl", keyed by the date "yyyy-MM-dd".
+inline const QString kAuditMarkerItem = QStringLiteral("夜审标记");
+inline const QString kAuditRunning = QStringLiteral("进行中");
+inline const QString kAuditDone = QStringLiteral("完成");
+// A running marker younger than this belongs to an audit still at work.
+inline constexpr qint64 kAuditMarkerHoldSecs = 2 * 60 * 60;
+QString AuditMarkerDb();
+
+inline const QString kAuditElsewhere = QStringLiteral("另一工作站正在夜审，本次不结算房费");
+// The remark of every entry the audit posts.
+inline const QString kAuditRemark = QStringLiteral("自动结算");
+
+struct NightAuditSetup {
+    QString date;                   // Jsrq, "yyyy-MM-dd"
+    QStringList billableStatuses;   // the entries of Jsft, in order
+    QString handler;                // Jsr
+    QString dept;                   // Jbdw
+    QString workstation;            // the local address
+    TimeBandParams times;
+};
+
+class NightAudit {
+public:
+    static constexpr int kLastStep = 10;
+
+    // The settlement date of an audit opened at now: today, or tomorrow once
+    // the time of day is past 18:00:00.
+    static QString AuditDate(const QDateTime& now);
+    // The date as month, day and four-digit year joined by hyphens, a blank,
+    // the time "HH:mm:ss", then the text.
+    static QString StampedLine(const QDateTime& now, const QString& text);
+
+    NightAudit(ProtocolApi& api, NightAuditSetup setup, LoginState& login = CurrentLogin(),
+               ClockService& clock = Clock(), JournalBacklog& backlog = ProgramJournalBacklog());
+
+    // The step the next call runs: "0" to "10", "" once the audit has ended.
+    const QString& Step() const { return m_step; }
+    bool Finished() const { return m_step.isEmpty(); }
+    // Runs the step the audit stands at and moves on; the number of the step
+    // run, -1 when the audit had ended.
+    int RunStep();
+
+    const QStringList& Log() const { return m_log; }
+    // Told of every line as it is written.
+    std::function<void(const QString& line)> lineAdded;
+    // Another workstation's audit of the same date was running: no fee was
+    // settled and no folio closed by this one.
+    bool Yielded() const { return m_yielded; }
+
+    // Appends the indent's number of blanks and the text to the log.
+    void AddAuditLine(int indent, const QString& text);
+    // Settles every room whose status is billable.
+    void SelectBillableRooms();
+    // Bills the room's guests and moves their 结算日期 on.
+    void SettleRoomFee(const QString& room);
+
+    enum class PostOutcome {
+        Posted,          // the entry and its journal copy were written
+        JournalMissing,  // the entry stands in the folio; its journal copy is kept for later
+        AlreadyPosted,   // an earlier run posted this night's fee
+        NoFolio,         // the 结账号 is not twelve characters
+        FolioClosed,     // the folio is not in the register
+        BadPrice,        // 确认房价 does not evaluate
+        Failed,          // a read or the posting failed
+    };
+    // Whether the guest's night counts as billed.
+    static bool Billed(PostOutcome outcome)
+    {
+        return outcome == PostOutcome::Posted || outcome == PostOutcome::JournalMissing ||
+               outcome == PostOutcome::AlreadyPosted;
+    }
+    // Posts one guest's fee for the night (factor 1.0 or 0.5 of 确认房价) and
+    // writes its log line.
+    PostOutcome PostAuditRoomFee(const QString& block, const QString& room, const QString& tag, double factor);
+
+private:
+    struct Settled {
+        QString tag;
+        QString folio;
+        QString guest;
+        QString date;  // the new 结算日期
+    };
+
+    void claimMarker();
+    void finishMarker();
+    QString markerValue(const QString& state) const;
+    bool alreadyPosted(const QString& folio, const QString& name, const QString& room, const QString& guest,
+                       bool* failed);
+    void writeBack(const QString& room, const QList<Settled>& settled);
+
+    ProtocolApi& m_api;
+    NightAuditSetup m_setup;
+    LoginState& m_login;
+    ClockService& m_clock;
+    ChargeLedger m_ledger;
+    QString m_step = QStringLiteral("0");
+    QStringList m_log;
+    bool m_yielded = false;
+    bool m_markerHeld = false;
+    QString m_markerStart;
+};
+
+}  // namespace hostra::folios

@@ -1,0 +1,458 @@
+// The night audit over the in-memory store: which night each guest is billed
+// for and at what share of the price, where 结算日期 moves and where it stays,
+// the log lines, the marker that keeps two workstations apart, and the
+// folio check that keeps a night from being billed twice.
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/NightAudit.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/text/TaggedText.h"
+#include "tests/client/folios/rules/FoliosTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+using namespace hostra::folios;
+using namespace hostra::test;
+namespace cmd = tavo::protocol::cmd;
+using tavo::GetTagValue;
+
+namespace {
+
+const QString kFolio = QStringLiteral("270518140000");
+const QString kRoom = QStringLiteral("208");
+
+// A guest of kFolio who arrived on the day at the time, at the price.
+QString StayGuest(const QString& name, const QString& arrival, const QString& at, const QString& price = "188",
+              const QString& settled = {}, const QString& status = QStringLiteral("住房"))
+{
+    QString block = QStringLiteral("<客人姓名>%1</客人姓名><结账号>%2</结账号><房态>%3</房态><确认房价>%4</确认房价>"
+                                   "<入住日期>%5</入住日期><入住时间>%6</入住时间>")
+                        .arg(name, kFolio, status, price, arrival, at);
+    if (!settled.isEmpty())
+        block += QStringLiteral("<结算日期>%1</结算日期>").arg(settled);
+    return block;
+}
+
+// Refuses the writes (修改记录, 替换记录) to the databases whose name holds the text.
+std::function<std::optional<QString>(const FakeRvlStore::Request&)> RefuseWritesTo(const QString& part)
+{
+    return [part](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if ((r.command == cmd::kReplaceRecord || r.command == cmd::kSetRecord) &&
+            r.arg(tavo::protocol::arg::kDatabase).contains(part))
+            return kRefused;
+        return std::nullopt;
+    };
+}
+
+class NightAuditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rooms({{kRoom, QStringLiteral("<房间号>208</房间号><房态>住房</房态>")}});
+        folios({{kFolio, QStringLiteral("<基本信息><客人姓名>张三</客人姓名></基本信息>"
+                                        "<208><床位01><客人姓名>张三</客人姓名></床位01></208>")}});
+    }
+
+    // Each replaces what its database held.
+    void put(const QString& db, const QString& item, const QList<QPair<QString, QString>>& records)
+    {
+        store.removeDatabase(db);
+        store.putItem(db, item, records);
+    }
+    void rooms(const QList<QPair<QString, QString>>& records) { put(RoomDatabase(), kRoomItem, records); }
+    void folios(const QList<QPair<QString, QString>>& records) { put(FolioRegisterDb(), kRegisterItem, records); }
+    void stay(const QString& room, const QList<QPair<QString, QString>>& guests)
+    {
+        put(RoomStayDatabase(room), hostra::kRoomStayItem, guests);
+    }
+
+    NightAuditSetup setup(const QStringList& statuses = {QStringLiteral("住房")}) const
+    {
+        NightAuditSetup s;
+        s.date = NightAudit::AuditDate(clock.now());
+        s.billableStatuses = statuses;
+        s.handler = QStringLiteral("夜审员");
+        s.dept = QStringLiteral("前台");
+        s.workstation = QStringLiteral("10.0.0.8");
+        s.times.nightHalfStart = QStringLiteral("06:00");
+        s.times.dayStart = QStringLiteral("7:00");  // normalised before it is compared
+        return s;
+    }
+
+    // Runs a whole audit; its log.
+    QStringList audit(const QStringList& statuses = {QStringLiteral("住房")})
+    {
+        NightAudit night(store, setup(statuses), login, clock, backlog);
+        while (night.RunStep() >= 0) {
+        }
+        return night.Log();
+    }
+
+    QString guestField(const QString& room, const QString& tag, const QString& field) const
+    {
+        const QString stayText = store.record(RoomStayDatabase(room), QString(), hostra::kRoomStayItem).value_or(QString());
+        return GetTagValue(GetTagValue(stayText, tag), field);
+    }
+    QString settled(const QString& tag, const QString& room = kRoom) const
+    {
+        return guestField(room, tag, QStringLiteral("结算日期"));
+    }
+    QStringList fees(const char* tag) { return StoredEntries(store, kFolio, ChargeKind::RoomFee, QString::fromUtf8(tag)); }
+    int stayWrites(const QString& room = kRoom) const
+    {
+        int writes = 0;
+        for (const FakeRvlStore::Request& r : store.requests())
+            if (r.command == cmd::kSetRecord && r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase(room))
+                ++writes;
+        return writes;
+    }
+
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2027, 5, 20), QTime(22, 30))};
+    JournalBacklog backlog;
+};
+
+}  // namespace
+
+TEST(NightAuditDates, TheSettlementDateTurnsAfterSixInTheEveningAndLinesCarryTheStamp)
+{
+    const QDate day(2027, 5, 20);
+    EXPECT_EQ(NightAudit::AuditDate(QDateTime(day, QTime(18, 0, 0))), "2027-05-20");
+    EXPECT_EQ(NightAudit::AuditDate(QDateTime(day, QTime(18, 0, 1))), "2027-05-21");
+    EXPECT_EQ(NightAudit::AuditDate(QDateTime(day, QTime(1, 30))), "2027-05-20");
+    EXPECT_EQ(NightAudit::AuditDate(QDateTime(QDate(2027, 12, 31), QTime(23, 5))), "2028-01-01");
+    EXPECT_EQ(NightAudit::StampedLine(QDateTime(QDate(2026, 12, 31), QTime(23, 5, 10)), "夜审开始："),
+              "12-31-2026 23:05:10夜审开始：");
+}
+
+TEST_F(NightAuditTest, FirstSettlementsFollowTheArrivalTime)
+{
+    struct Case {
+        const char* at;
+        const char* price;
+        const char* amount;  // nullptr: nothing posted
+        const char* settledTo;
+    };
+    const Case cases[] = {
+        {"04:10", "188", "188.00", "2027-05-20"},
+        {"06:00", "180", "90.00", "2027-05-20"},
+        {"06:30", "95.55", "47.78", "2027-05-20"},
+        {"07:00", "100", "50.00", "2027-05-20"},
+        {"16:00", "150+30", "180.00", "2027-05-21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        store.removeDatabase(FolioChargeDb(kFolio));
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-20", c.at, c.price)}});
+        const QStringList log = audit();
+        EXPECT_EQ(fees("金额"), QStringList{c.amount});
+        EXPECT_EQ(fees("费用名称"), QStringList{"房费"});
+        EXPECT_EQ(fees("备注"), QStringList{"自动结算"});
+        EXPECT_EQ(fees("经办人"), QStringList{"夜审员"});
+        EXPECT_EQ(settled("客人01"), c.settledTo);
+        EXPECT_TRUE(log.contains("    结算208房间的客人01的房费成功")) << log.join('\n').toStdString();
+    }
+
+    // Opened in the morning for a guest who arrived that morning after the
+    // day's start: that night is not billed yet.
+    store.removeDatabase(FolioChargeDb(kFolio));
+    clock.set(QDateTime(QDate(2027, 5, 21), QTime(7, 40)));
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-21", "07:20")}});
+    audit();
+    EXPECT_TRUE(fees("金额").isEmpty());
+    EXPECT_EQ(settled("客人01"), "2027-05-21");
+}
+
+TEST_F(NightAuditTest, ASettledGuestIsBilledTheNextNightInFullOnce)
+{
+    stay(kRoom, {{QStringLiteral("客人02"), StayGuest("李四", "2027-05-17", "14:00", "200", "2027-05-19")}});
+    const QStringList log = audit();
+    EXPECT_EQ(fees("费用名称"), QStringList{"2027-05-19房费"});
+    EXPECT_EQ(fees("金额"), QStringList{"200.00"});
+    EXPECT_EQ(fees("客人"), QStringList{"李四"});
+    EXPECT_EQ(fees("房间号"), QStringList{"208"});
+    EXPECT_EQ(fees("备注"), QStringList{"自动结算"});
+    EXPECT_EQ(fees("日期"), QStringList{"2027-05-20"});
+    EXPECT_EQ(fees("时间"), QStringList{"22:30:00"});
+    EXPECT_EQ(settled("客人02"), "2027-05-20");
+    EXPECT_TRUE(log.contains("    结算208房间的客人02的2027-05-19房费成功")) << log.join('\n').toStdString();
+    // The journal of the day holds the copy.
+    EXPECT_TRUE(store.hasDatabase(ChargeJournalDb(ChargeItemName(ChargeKind::RoomFee), QDate(2027, 5, 20))));
+
+    // One night per audit: the next run bills the next night.
+    audit();
+    EXPECT_EQ(fees("费用名称"), (QStringList{"2027-05-19房费", "2027-05-20房费"}));
+    EXPECT_EQ(settled("客人02"), "2027-05-21");
+    // Settled up to the settlement date: passed over, the stay not rewritten.
+    store.clearRequests();
+    audit();
+    EXPECT_EQ(fees("金额").size(), 2);
+    EXPECT_EQ(stayWrites(), 0);
+}
+
+TEST_F(NightAuditTest, ARefusedPostingLeavesTheDateAndTheNextAuditBillsTheNightOnce)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+    store.interceptor = RefuseWritesTo(QStringLiteral("270518140000"));
+    QStringList log = audit();
+    EXPECT_TRUE(log.contains("    结算208房间的客人01的2027-05-19房费保存失败")) << log.join('\n').toStdString();
+    EXPECT_EQ(settled("客人01"), "2027-05-19");
+    store.interceptor = nullptr;
+    audit();
+    EXPECT_EQ(fees("费用名称"), QStringList{"2027-05-19房费"});
+    EXPECT_EQ(settled("客人01"), "2027-05-20");
+}
+
+TEST_F(NightAuditTest, AStayThatCannotBeWrittenBackIsNotBilledAgainByTheNextRun)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19", "散客")},
+                 {QStringLiteral("客人02"), StayGuest("李四", "2027-05-17", "14:00", "120", "2027-05-19", "散客")}});
+    store.interceptor = RefuseWritesTo(RoomStayDatabase(kRoom));
+    QStringList log = audit();
+    EXPECT_TRUE(log.contains("更新208房间的结算日期失败")) << log.join('\n').toStdString();
+    EXPECT_EQ(stayWrites(), 2);
+    EXPECT_EQ(fees("金额"), (QStringList{"188.00", "120.00"}));
+    EXPECT_EQ(settled("客人01"), "2027-05-19");
+
+    store.interceptor = nullptr;
+    log = audit();
+    EXPECT_EQ(fees("金额"), (QStringList{"188.00", "120.00"}));
+    EXPECT_TRUE(log.contains("    结算208房间的客人02的2027-05-19房费已记账")) << log.join('\n').toStdString();
+    EXPECT_EQ(settled("客人01"), "2027-05-20");
+    EXPECT_EQ(settled("客人02"), "2027-05-20");
+}
+
+TEST_F(NightAuditTest, NothingIsPostedAndTheDateStaysWhenTheNightCannotBeBilled)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString price;
+        QString line;
+    };
+    const Case cases[] = {
+        {"closed folio", [&] { store.removeDatabase(FolioRegisterDb()); }, "188",
+         "  客房：208的客人01结账号已结清或不存在"},
+        {"price abc", [] {}, "abc", "    结算208房间的客人01的确认房价无效"},
+        {"unreadable register",
+         [&] {
+             store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                 if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kItem) == kRegisterItem)
+                     return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+                 return std::nullopt;
+             };
+         },
+         "188", "    结算208房间的客人01的2027-05-19房费保存失败"},
+        {"unreadable folio",
+         [&] {
+             store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                 if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "房费明细信息")
+                     return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+                 return std::nullopt;
+             };
+         },
+         "188", "    结算208房间的客人01的2027-05-19房费保存失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        store.interceptor = nullptr;
+        // The audit below stops after step 1: its marker stays running.
+        store.removeDatabase(AuditMarkerDb());
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", c.price, "2027-05-19")}});
+        c.arrange();
+        NightAudit night(store, setup(), login, clock, backlog);
+        night.RunStep();
+        night.RunStep();
+        store.interceptor = nullptr;
+        EXPECT_TRUE(night.Log().contains(c.line)) << night.Log().join('\n').toStdString();
+        EXPECT_TRUE(fees("金额").isEmpty());
+        EXPECT_EQ(settled("客人01"), "2027-05-19");
+    }
+
+    // A guest without a folio number.
+    SetUp();
+    store.removeDatabase(AuditMarkerDb());
+    QString block = StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19");
+    block.replace(kFolio, QStringLiteral("2705181400"));
+    stay(kRoom, {{QStringLiteral("客人01"), block}});
+    EXPECT_TRUE(audit().contains("  客房：208的客人01没有结账号，或结账号错误？"));
+    EXPECT_EQ(settled("客人01"), "2027-05-19");
+
+    // An empty price still bills the night, at 0.00.
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "", "2027-05-19")}});
+    audit();
+    EXPECT_EQ(fees("金额"), QStringList{"0.00"});
+    EXPECT_EQ(settled("客人01"), "2027-05-20");
+}
+
+TEST_F(NightAuditTest, AJournalThatRefusesStillMovesTheDateAndSaysSo)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+    store.interceptor = RefuseWritesTo(QStringLiteral("房费明细信息\\"));
+    const QStringList log = audit();
+    EXPECT_TRUE(log.contains("    结算208房间的客人01的2027-05-19房费成功，日记账写入失败"))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    EXPECT_EQ(settled("客人01"), "2027-05-20");
+    EXPECT_FALSE(backlog.isEmpty());
+}
+
+TEST_F(NightAuditTest, ARoomIsBilledOnceThroughItsFirstGuestUnlessItsGuestsAreBilledOneByOne)
+{
+    const QList<QPair<QString, QString>> guests{
+        {QStringLiteral("客人02"), StayGuest("甲", "2027-05-17", "14:00", "100", "2027-05-19")},
+        {QStringLiteral("客人03"), StayGuest("乙", "2027-05-17", "14:00", "110", "2027-05-19")},
+        {QStringLiteral("客人04"), StayGuest("丙", "2027-05-17", "14:00", "120", "2027-05-19")},
+    };
+    stay(kRoom, guests);
+    audit();
+    EXPECT_EQ(fees("客人"), QStringList{"甲"});
+    EXPECT_EQ(settled("客人02"), "2027-05-20");
+    EXPECT_EQ(settled("客人03"), "2027-05-19");
+
+    // 散住客人 marks a guest billed on his own, as at check-out.
+    store.removeDatabase(FolioChargeDb(kFolio));
+    QList<QPair<QString, QString>> shared = guests;
+    for (auto& guest : shared)
+        guest.second += QStringLiteral("<散住客人>1</散住客人>");
+    stay(kRoom, shared);
+    audit();
+    EXPECT_EQ(fees("金额"), (QStringList{"100.00", "110.00", "120.00"}));
+    EXPECT_EQ(settled("客人04"), "2027-05-20");
+}
+
+TEST_F(NightAuditTest, BillableRoomsAreMatchedWithinTheStatusList)
+{
+    struct Case {
+        const char* status;  // the room's 房态
+        QStringList listed;  // Jsft
+        bool billed;
+    };
+    const Case cases[] = {
+        {"包房", {"长包房", "散客"}, true},
+        {"", {"空房"}, true},
+        {"", {"住房"}, false},
+        {"住房", {}, false},
+        {"维修", {"住房"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        store.removeDatabase(FolioChargeDb(kFolio));
+        rooms({{kRoom, QStringLiteral("<房态>%1</房态>").arg(QString::fromUtf8(c.status))}});
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+        audit(c.listed);
+        EXPECT_EQ(fees("金额").size(), c.billed ? 1 : 0);
+    }
+}
+
+TEST_F(NightAuditTest, EveryRoomOfALargeItemIsWalked)
+{
+    QList<QPair<QString, QString>> records;
+    for (int n = 1; n <= 1200; ++n)
+        records.append({QString::number(n), n == 1150 ? QStringLiteral("<房态>住房</房态>")
+                                                       : QStringLiteral("<房态>空闲</房态>")});
+    rooms(records);
+    stay(QStringLiteral("1150"),
+         {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+    audit();
+    EXPECT_EQ(fees("房间号"), QStringList{"1150"});
+    EXPECT_EQ(settled("客人01", QStringLiteral("1150")), "2027-05-20");
+}
+
+TEST_F(NightAuditTest, StepsWriteTheirLinesInOrderAndTheAuditEnds)
+{
+    NightAudit night(store, setup(), login, clock, backlog);
+    QStringList told;
+    night.lineAdded = [&](const QString& line) { told.append(line); };
+    QStringList steps;
+    while (!night.Finished()) {
+        steps.append(night.Step());
+        night.RunStep();
+    }
+    EXPECT_EQ(steps.size(), 11);
+    EXPECT_EQ(steps.last(), "10");
+    EXPECT_EQ(night.RunStep(), -1);
+    const QStringList expected{
+        "05-20-2027 22:30:00夜审开始：", "", "  1:结算房费：", "", "  2:检查结账号", "", "  3:次日离店客人检查", "",
+        "  4:计算常客积分", "", "  5:预订检查处理", "", "  6:数据检查校对", "", "  7:统计每日指标", "", "  8:自动延住", "",
+        "  9:数据备份", "", "", "05-20-2027 22:30:00夜审结束！\r\n", ""};
+    EXPECT_EQ(night.Log(), expected);
+    EXPECT_EQ(told, expected);
+}
+
+TEST_F(NightAuditTest, ARunningAuditOfTheSameDateKeepsASecondOneFromSettling)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-20")}});
+    const QString key = QStringLiteral("2027-05-21");
+    NightAudit first(store, setup(), login, clock, backlog);
+    first.RunStep();
+    const QString claimed = store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString());
+    EXPECT_EQ(GetTagValue(claimed, QStringLiteral("状态")), kAuditRunning);
+    EXPECT_EQ(GetTagValue(claimed, QStringLiteral("工作站")), "10.0.0.8");
+    EXPECT_EQ(GetTagValue(claimed, QStringLiteral("经手人")), "夜审员");
+    EXPECT_EQ(GetTagValue(claimed, QStringLiteral("开始时间")), "2027-05-20 22:30:00");
+
+    clock.advanceMs(60 * 1000);
+    NightAudit second(store, setup(), login, clock, backlog);
+    while (second.RunStep() >= 0) {
+    }
+    EXPECT_TRUE(second.Yielded());
+    EXPECT_TRUE(second.Log().contains("  " + kAuditElsewhere));
+    EXPECT_TRUE(second.Log().contains("  2:检查结账号"));
+    EXPECT_TRUE(fees("金额").isEmpty());
+    // The first audit's marker is put back as it was.
+    EXPECT_EQ(tavo::TrimBlanks(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString())),
+              tavo::TrimBlanks(claimed));
+
+    while (first.RunStep() >= 0) {
+    }
+    EXPECT_FALSE(first.Yielded());
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditDone);
+
+    // After a finished audit another run is allowed and bills only what is due.
+    NightAudit third(store, setup(), login, clock, backlog);
+    while (third.RunStep() >= 0) {
+    }
+    EXPECT_FALSE(third.Yielded());
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+}
+
+TEST_F(NightAuditTest, AMarkerLeftRunningForTwoHoursIsTakenOver)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+    store.putItem(AuditMarkerDb(), kAuditMarkerItem,
+                  {{QStringLiteral("2027-05-21"), QStringLiteral("<经手人>甲</经手人><工作站>10.0.0.9</工作站>"
+                                                                 "<开始时间>2027-05-20 20:30:00</开始时间>"
+                                                                 "<状态>进行中</状态>")}});
+    const QStringList log = audit();
+    EXPECT_FALSE(log.contains("  " + kAuditElsewhere));
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+}
+
+TEST_F(NightAuditTest, AFolioThatHoldsNoRoomIsClosedByStepTwo)
+{
+    const QString empty = QStringLiteral("270517100000");
+    folios({{kFolio, QStringLiteral("<基本信息>x</基本信息><208><床位01>y</床位01></208>")},
+            {empty, QStringLiteral("<基本信息><客人姓名>王五</客人姓名></基本信息>")}});
+    audit();
+    EXPECT_TRUE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+    EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, empty).has_value());
+}
+
+TEST_F(NightAuditTest, AClaimWhoseAnswerWasLostIsTheAuditsOwn)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    const QStringList log = audit();
+    EXPECT_FALSE(log.contains("  " + kAuditElsewhere));
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, "2027-05-21").value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditDone);
+}
