@@ -1,27 +1,35 @@
 #include "client/office/ui/GzjhFrm.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/CmnGrdRules.h"
 #include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/PhraseComboController.h"
+#include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
+#include "client/office/rules/PlanRegister.h"
+#include "client/office/rules/WorkPlanRules.h"
 #include "client/office/rules/WorkPlanScope.h"
 #include "client/office/rules/WorkPlanTask.h"
+#include "client/office/ui/gzjhxx.h"
 #include "client/personnel/ui/StaffLists.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "shared/ui/MessageSink.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -59,6 +67,11 @@ using namespace office;
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kDepartmentCategory = QStringLiteral("部门名称");
+const QString kErrorTitle = QStringLiteral("意外错误");
+const QString kForbiddenTitle = QStringLiteral("操作禁止");
+const QString kMissingTitle = QStringLiteral("缺少参数");
+const QString kChangedElsewhere = QStringLiteral("该计划已被他人修改，请核对后再提交");
+const QString kQueryRemark = QStringLiteral("查询计划任务信息处理纪录");
 constexpr int kAlignLeftCenter = 1;
 
 QComboBox* Combo(const char* name, QWidget* parent, bool editable = true)
@@ -114,7 +127,8 @@ GzjhFrm::GzjhFrm(QWidget* owner)
 
 GzjhFrm::GzjhFrm(ProtocolApi& api, LoginState& login, const LoginSession& session, const ClockService& clock,
                  PlanScopeState& scope, QWidget* owner)
-    : QWidget(owner, Qt::Window), m_api(api), m_login(login), m_session(session), m_clock(clock), m_scope(scope)
+    : QWidget(owner, Qt::Window), m_api(api), m_login(login), m_session(session), m_clock(clock), m_scope(scope),
+      m_delay([](int ms) { DelayMs(ms); })
 {
     setObjectName(kTarget);
     setWindowTitle(kCaption);
@@ -276,6 +290,13 @@ void GzjhFrm::BuildWindow()
             JhrwQd_KeyPress(code);
     });
     connect(m_freshCmd, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::FreshCmd_Click));
+    connect(m_cmdAdd, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::CmdAdd_Click));
+    connect(m_cmdModify, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::CmdModify_Click));
+    connect(m_cmdDel, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::cmdDel_Click));
+    connect(m_cmdRange, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::CmdRange_Click));
+    connect(m_histCmd, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::HistCmd_Click));
+    connect(m_currCmd, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::CurrCmd_Click));
+    connect(m_rwxj, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::Rwxj_Click));
     connect(m_cmdPrint, &QAbstractButton::clicked, this, unlessBusy(&GzjhFrm::CmdPrint_Click));
     connect(m_zbdw, &QComboBox::activated, this, unlessBusy(&GzjhFrm::Zbdw_Click));
     connect(m_xbdw, &QComboBox::activated, this, unlessBusy(&GzjhFrm::Xbdw_Click));
@@ -580,6 +601,393 @@ bool GzjhFrm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void GzjhFrm::Message(const QString& text, const QString& title)
+{
+    tavo::ui::Messages().showMessage(text, title, tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
+}
+
+QStringList GzjhFrm::ListedNumbers() const
+{
+    QStringList numbers;
+    for (int r = 1; r < m_jhrwQd->Rows(); ++r)
+        numbers << m_jhrwQd->TextMatrix(r, kPlanKey);
+    return numbers;
+}
+
+int GzjhFrm::RowOf(const QString& number) const
+{
+    if (number.isEmpty())
+        return -1;
+    for (int r = 1; r < m_jhrwQd->Rows(); ++r) {
+        if (m_jhrwQd->TextMatrix(r, kPlanKey) == number)
+            return r;
+    }
+    return -1;
+}
+
+void GzjhFrm::ShowRowNearTop(int row)
+{
+    AutoFitGrid(*m_jhrwQd);
+    if (row > 0)
+        m_jhrwQd->SetTopRow(qMax(m_jhrwQd->FixedRows(), row - 5));
+}
+
+void GzjhFrm::CmdAdd_Click()
+{
+    const QPointer<GzjhFrm> self(this);
+    PlanRegister plans(m_api, m_login, m_clock, m_delay);
+    if (m_xdrqTag.isEmpty())
+        m_xdrqTag = plans.Stamp();
+    const QStringList listed = ListedNumbers();
+    if (listed.contains(m_xdrqTag)) {
+        const tavo::ui::MsgAnswer answer = tavo::ui::Messages().showMessage(
+            QStringLiteral("该任务号已经存在，增加一个新的纪录吗？"), QStringLiteral("请选择"), tavo::ui::MsgButtons::YesNo,
+            tavo::ui::MsgIcon::Question, this);
+        if (!self || answer != tavo::ui::MsgAnswer::Yes)
+            return;
+        m_xdrqTag = plans.Stamp();
+    }
+
+    SetBusy(true);
+    int tried = 0;
+    // A free number: listed nowhere and unknown to the server.
+    const auto takeFreeNumber = [&]() {
+        const QString number = plans.FreeNumber(m_xdrqTag, listed, tried);
+        if (!self || number.isEmpty())
+            return false;
+        if (number != m_xdrqTag)
+            PromptWindowApi::DispMsg(QStringLiteral("任务号自动调整为:") + number, 0, QStringLiteral("提示"));
+        m_xdrqTag = number;
+        return true;
+    };
+    const auto fail = [&] {
+        if (!self)
+            return;
+        SetBusy(false);
+        Message(QStringLiteral("计划任务信息新增保存失败?"), kErrorTitle);
+    };
+    if (!takeFreeNumber())
+        return fail();
+    m_xdrq->setText(m_clock.today().toString(kDateFormat));
+    m_xd->setText(m_cz->text());
+    if (m_zrr->currentText().isEmpty()) {
+        SetBusy(false);
+        Message(QStringLiteral("任务必须有人负责?"), kMissingTitle);
+        return;
+    }
+    if (m_rwnr->currentText().isEmpty()) {
+        SetBusy(false);
+        Message(QStringLiteral("任务内容不能为空!"), kMissingTitle);
+        return;
+    }
+    // Time has passed: another station may have taken the number.
+    if (!takeFreeNumber())
+        return fail();
+
+    int row = m_jhrwQd->Rows() - 1;
+    if (row < 1 || !m_jhrwQd->TextMatrix(row, kPlanKey).isEmpty()) {
+        m_jhrwQd->SetRows(m_jhrwQd->Rows() + 1);
+        row = m_jhrwQd->Rows() - 1;
+    }
+    m_xddw->setText(m_session.dept);
+    QStringList cells(kPlanColumns);
+    cells[kPlanKey] = m_xdrqTag;
+    cells[kPlanState] = m_jszt->currentText();
+    cells[kPlanTargetDate] = m_mbrq->date().toString(kDateFormat);
+    cells[kPlanContent] = m_rwnr->currentText();
+    cells[kPlanResponsible] = m_zrr->currentText();
+    cells[kPlanProgress] = m_jdsm->currentText();
+    cells[kPlanLeadUnit] = m_zbdw->currentText();
+    cells[kPlanAssistUnit] = m_xbdw->currentText();
+    cells[kPlanAssistant] = m_xbr->currentText();
+    cells[kPlanAssistAsk] = m_xbyq->currentText();
+    cells[kPlanAcceptUnit] = m_ysdw->currentText();
+    cells[kPlanIssuerDept] = m_xddw->text();
+    cells[kPlanIssuer] = m_xd->text();
+    cells[kPlanIssueDate] = m_xdrq->text();
+    m_jhrwQd->Matrix().SetRowTexts(row, cells);
+
+    const QString detail = m_rwxjTag;
+    const QString stored = plans.Issue(m_xdrqTag, listed, tried, [&cells, &detail](const QString& number) {
+        cells[kPlanKey] = number;
+        return BuildPlanRecord(cells, detail);
+    });
+    if (!self)
+        return;
+    SetBusy(false);
+    if (stored.isEmpty()) {
+        Message(QStringLiteral("计划任务信息新增保存失败?"), kErrorTitle);
+        ShowRowNearTop(row);
+        return;
+    }
+    if (stored != m_xdrqTag)
+        PromptWindowApi::DispMsg(QStringLiteral("任务号自动调整为:") + stored, 0, QStringLiteral("提示"));
+    if (row < m_jhrwQd->Rows())
+        m_jhrwQd->SetTextMatrix(row, kPlanKey, stored);
+    m_login.SaveLogRec(QStringLiteral("录入计划任务信息"), QStringLiteral("计划：") + stored);
+    ClearEntry();
+    ShowRowNearTop(row);
+}
+
+void GzjhFrm::CmdModify_Click()
+{
+    const QString number = m_xdrqTag;
+    const int row = RowOf(number);
+    if (row < 1 || !m_wcrq->text().isEmpty()) {
+        Message(QStringLiteral("请先选择一个执行中的计划,修改内容后,再点击本按钮!"), QStringLiteral("操作错误"));
+        return;
+    }
+    const QPointer<GzjhFrm> self(this);
+    PlanRegister plans(m_api, m_login, m_clock, m_delay);
+    SetBusy(true);
+    // The roles and the untouched elements are judged on the task as stored now.
+    const CheckedRead stored = plans.Read(number);
+    if (!self)
+        return;
+    SetBusy(false);
+    if (stored.outcome == ReadOutcome::Failed) {
+        Message(QStringLiteral("计划任务信息修改保存失败?"), kErrorTitle);
+        return;
+    }
+    if (stored.outcome == ReadOutcome::Missing) {
+        Message(kChangedElsewhere, QStringLiteral("操作错误"));
+        return;
+    }
+    const PlanRoles roles = PlanRolesOf(stored.value);
+    const int stateBefore = m_jszt->currentIndex();
+    const QString doneBefore = m_wcrq->text();
+    switch (JudgePlanChange(m_cz->text(), roles, m_ysdw->currentText(), m_ysr->text())) {
+    case PlanChangeVerdict::MissingAcceptance:
+        Message(QStringLiteral("验收单位和验收人为重要项目不能为空!"), kMissingTitle);
+        return;
+    case PlanChangeVerdict::SelfAcceptance:
+        Message(QStringLiteral("验收人和责任人不能为同一个人!除非自己是下达人。"), QStringLiteral("参数不允许"));
+        return;
+    case PlanChangeVerdict::Accept:
+        m_jszt->setCurrentIndex(m_jszt->findText(QStringLiteral("完成")));
+        m_wcrq->setText(m_clock.today().toString(kDateFormat));
+        break;
+    case PlanChangeVerdict::Progress:
+        break;
+    }
+
+    PlanChangeFields fields;
+    fields.state = m_jszt->currentText();
+    fields.progress = m_jdsm->currentText();
+    fields.doneDate = m_wcrq->text();
+    fields.acceptUnit = m_ysdw->currentText();
+    fields.acceptor = m_ysr->text();
+    fields.acceptNote = m_yssm->currentText();
+    fields.detail = m_rwxjTag;
+    QStringList cells = m_jhrwQd->Matrix().RowTexts(row);
+    const QString changes = PlanChangeList(cells, fields, tavo::GetTagValue(stored.value, kPlanDetail));
+    if (changes.isEmpty())
+        return;
+    if (!PlanChangedElsewhere(cells, stored.value, changes).isEmpty()) {
+        // Nothing is written over another station's change: the row shows
+        // the task as stored and the acceptance is not taken.
+        m_jhrwQd->Matrix().SetRowTexts(row, PlanRowOf(number, stored.value));
+        m_jszt->setCurrentIndex(stateBefore);
+        m_wcrq->setText(doneBefore);
+        Message(kChangedElsewhere, QStringLiteral("操作错误"));
+        return;
+    }
+    const QStringList values = {fields.state,      fields.progress, fields.doneDate,
+                                fields.acceptUnit, fields.acceptor, fields.acceptNote};
+    for (int i = 0; i < PlanChangeColumns().size(); ++i)
+        cells[PlanChangeColumns().at(i)] = values.at(i);
+    m_jhrwQd->Matrix().SetRowTexts(row, cells);
+
+    SetBusy(true);
+    const int code = plans.Write(number, ApplyPlanChange(stored.value, fields, changes));
+    if (!self)
+        return;
+    SetBusy(false);
+    if (code != 0)
+        Message(QStringLiteral("计划任务信息修改保存失败?"), kErrorTitle);
+    else
+        m_login.SaveLogRec(QStringLiteral("修改计划任务信息"),
+                           QStringLiteral("计划：") + number + QStringLiteral(",修改了:") + changes);
+    ShowRowNearTop(row);
+}
+
+void GzjhFrm::cmdDel_Click()
+{
+    const int row = m_jhrwQd->Row();
+    if (row < 1 || row >= m_jhrwQd->Rows())
+        return;
+    const QString number = m_jhrwQd->TextMatrix(row, kPlanKey);
+    if (number.isEmpty())
+        return;
+    const QPointer<GzjhFrm> self(this);
+    PlanRegister plans(m_api, m_login, m_clock, m_delay);
+    SetBusy(true);
+    const CheckedRead stored = plans.Read(number);
+    if (!self)
+        return;
+    SetBusy(false);
+    if (stored.outcome == ReadOutcome::Failed) {
+        Message(QStringLiteral("数据删除失败,请再试一次！"), kErrorTitle);
+        return;
+    }
+    // The rule is judged on the task as stored; a task the server no longer
+    // holds by its row.
+    const bool found = stored.outcome == ReadOutcome::Found;
+    const auto value = [&](int col) {
+        return found ? tavo::GetTagValue(stored.value, PlanCaptions().at(col)) : m_jhrwQd->TextMatrix(row, col);
+    };
+    switch (JudgePlanDelete(m_session.hasRight(kRightAllPlans), m_cz->text(), value(kPlanIssuer),
+                            value(kPlanDoneDate), value(kPlanAcceptor))) {
+    case PlanDeleteVerdict::NotIssuer:
+        Message(QStringLiteral("为了防止误操作，系统只允许每个人删除本人下达的计划任务信息！"), kForbiddenTitle);
+        return;
+    case PlanDeleteVerdict::Completed:
+        Message(QStringLiteral("为了防止误操作，系统只允许删除还没有完成的计划任务信息！"), kForbiddenTitle);
+        return;
+    case PlanDeleteVerdict::Accepted:
+        Message(QStringLiteral("为了防止误操作，系统只允许删除还没有验收的计划任务信息！"), kForbiddenTitle);
+        return;
+    case PlanDeleteVerdict::Allow:
+        break;
+    }
+    SetBusy(true);
+    const PlanRegister::DeleteResult result = plans.Delete(number, stored);
+    if (!self)
+        return;
+    SetBusy(false);
+    if (result != PlanRegister::DeleteResult::Deleted) {
+        Message(QStringLiteral("数据删除失败,请再试一次！"), kErrorTitle);
+        return;
+    }
+    PromptWindowApi::DispMsg(QStringLiteral("计划任务已经删除，如果需要修改后可以重新添加！"), 0,
+                             QStringLiteral("操作完成"));
+    ShowTaskRow(row);
+    if (!self)
+        return;
+    // The deleted task keeps its details for issuing it again.
+    if (found)
+        m_rwxjTag = tavo::GetTagValue(stored.value, kPlanDetail);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_xdfrm, m_zbdw, m_zrr, m_rwnr, m_xbdw, m_xbr, m_xbyq})
+        control->setEnabled(true);
+    if (row < m_jhrwQd->Rows())
+        DeleteGridRow(*m_jhrwQd, row, -1);
+    m_login.SaveLogRec(QStringLiteral("删除计划任务信息"), QStringLiteral("删除：") + number);
+}
+
+void GzjhFrm::CmdRange_Click()
+{
+    const QPointer<GzjhFrm> self(this);
+    PlanRegister plans(m_api, m_login, m_clock, m_delay);
+    SetBusy(true);
+    const int doneCol = FindGridCol(*m_jhrwQd, PlanCaptions().at(kPlanDoneDate));
+    const int acceptorCol = FindGridCol(*m_jhrwQd, PlanCaptions().at(kPlanAcceptor));
+    for (int r = m_jhrwQd->Rows() - 1; r >= 1; --r) {
+        if (r >= m_jhrwQd->Rows())
+            continue;
+        const QString number = m_jhrwQd->TextMatrix(r, kPlanKey);
+        const QString doneDate = doneCol >= 0 ? m_jhrwQd->TextMatrix(r, doneCol) : QString();
+        const QString acceptor = acceptorCol >= 0 ? m_jhrwQd->TextMatrix(r, acceptorCol) : QString();
+        if (number.isEmpty() || !IsPlanToArchive(m_jhrwQd->TextMatrix(r, kPlanState), doneDate, acceptor))
+            continue;
+        // A move that fails leaves the task where it is.
+        plans.Archive(number);
+        if (!self)
+            return;
+    }
+    FreshCmd_Click();
+    if (!self)
+        return;
+    m_login.SaveLogRec(QStringLiteral("整理计划任务信息"), QStringLiteral("整理分类计划"));
+    SetBusy(false);
+}
+
+void GzjhFrm::HistCmd_Click()
+{
+    RunQuery(true);
+}
+
+void GzjhFrm::CurrCmd_Click()
+{
+    RunQuery(false);
+}
+
+void GzjhFrm::RunQuery(bool history)
+{
+    const QPointer<GzjhFrm> self(this);
+    const QStringList& captions = PlanCaptions();
+    QPointer<CmnQuery> query(&CmnQuery::Instance());
+    query->DateFrm()->setEnabled(history);
+    if (history)
+        query->SetDefaultDates();
+    query->setWindowTitle(history ? QStringLiteral("请输入计划任务信息历史资料查询组合条件")
+                                  : QStringLiteral("请输入计划任务信息当前记录查询组合条件"));
+    query->SetFields(QStringList{CmnQuery::kKeyField} + captions + QStringList{kPlanDetail}, captions.first());
+    query->SetTag(QString());
+    query->ShowModal();
+    const QString conditions = query ? query->Tag() : QString();
+    if (self && query && !conditions.isEmpty()) {
+        CmnGrd& shown = CmnGrd::Instance();
+        shown.setWindowTitle(history ? kListTitle : QStringLiteral("客户计划任务信息查询目标清单"));
+        shown.show();
+        shown.SetViewOnly(1);
+        FlexGrid* grd = shown.Grd();
+        grd->Clear();
+        grd->SetCols(int(captions.size()));
+        grd->SetRows(1);
+        grd->Matrix().SetRowTexts(0, captions);
+
+        int aborted = 0;
+        if (history) {
+            // Each month of the range is searched once, in order.
+            QString previous;
+            const QDate last = query->EndDay()->date();
+            for (QDate day = query->StDay()->date(); day.isValid() && day <= last; day = day.addDays(1)) {
+                const QString month = JhrwLsDB(day);
+                if (month == previous)
+                    continue;
+                previous = month;
+                if (!query || !CmnGrd::Loaded() || !self)
+                    break;
+                query->CmnSearch(month, m_planItem, conditions, kPlanKey, aborted);
+            }
+        } else {
+            query->CmnSearch(m_planDb, m_planItem, conditions, kPlanKey, aborted);
+        }
+        if (CmnGrd::Loaded()) {
+            CmnGrd& result = CmnGrd::Instance();
+            result.hide();
+            if (result.Grd()->Rows() <= 1 || aborted != 0) {
+                tavo::ui::Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"),
+                                                 tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, self);
+            } else {
+                result.SetTimer1Tag(kCmdCheck);
+                result.ShowModal();
+            }
+            CmnGrd::Unload();
+        }
+    }
+    if (query)
+        CmnQuery::Unload();
+    if (!self)
+        return;
+    m_login.SaveLogRec(history ? QStringLiteral("查询历史计划任务信息") : QStringLiteral("查询当前计划任务信息记录"),
+                       kQueryRemark);
+}
+
+void GzjhFrm::Rwxj_Click()
+{
+    const QPointer<GzjhFrm> self(this);
+    auto* card = new gzjhxx(m_api, m_clock, m_cz->text(), this);
+    card->SetGyByRec(m_rwxjTag);
+    card->exec();
+    if (!self)
+        return;
+    if (card->Saved())
+        m_rwxjTag = card->SavedText();
+    QApplication::processEvents();
+    delete card;
 }
 
 }  // namespace hostra

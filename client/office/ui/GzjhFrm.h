@@ -3,7 +3,10 @@
 // with the issue frame (Xdfrm) and the acceptance frame (Yzfrm), the unit
 // fields that fill their person fields from the staff list, the acceptor's
 // signature (Ysr) and four phrase fields whose lists the operator keeps on
-// the server.
+// the server. The three store buttons issue a task, record progress or its
+// acceptance and delete it; the detail button opens the task-detail card;
+// the archive moves finished tasks into their month's history database, and
+// two queries search the current and the archived tasks.
 //
 // The window is busy from its load until the first list is shown and during
 // every refresh (the wait pointer is shown): the list, the buttons and
@@ -15,6 +18,7 @@
 #include <QDate>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QDateEdit;
@@ -105,6 +109,9 @@ public:
     // The custom pointer of Rwxj: the shown task has detail text.
     static QCursor DetailCursor();
 
+    // The wait between task numbers (DelayMs unless set).
+    void SetDelay(std::function<void(int ms)> delay) { m_delay = std::move(delay); }
+
     // The history database of the month of a date, and of the month a task
     // was issued in.
     QString JhrwLsDB(const QDate& day) const;
@@ -124,6 +131,13 @@ public slots:
     void Ysr_Click();
     // Every key is dropped; keyAscii as typed (Enter 13, Esc 27, Backspace 8).
     void Ysr_KeyPress(int keyAscii);
+    void CmdAdd_Click();
+    void CmdModify_Click();
+    void cmdDel_Click();
+    void CmdRange_Click();
+    void HistCmd_Click();
+    void CurrCmd_Click();
+    void Rwxj_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,12 +149,18 @@ private:
     void ClearEntry();
     void SetBusy(bool busy);
     bool YsrSignable() const;
+    QStringList ListedNumbers() const;
+    int RowOf(const QString& number) const;
+    void ShowRowNearTop(int row);
+    void RunQuery(bool history);
+    void Message(const QString& text, const QString& title);
 
     ProtocolApi& m_api;
     LoginState& m_login;
     const LoginSession& m_session;
     const ClockService& m_clock;
     office::PlanScopeState& m_scope;
+    std::function<void(int ms)> m_delay;
     QString m_planDb;
     QString m_planItem;
     QString m_xdrqTag;

@@ -4,6 +4,8 @@
 // pointer, the list's mouse and keys, the acceptor's signature, the unit
 // pickers, printing and the registration.
 #include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/WaitFrm.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/PhraseComboController.h"
 #include "client/core/LoginSession.h"
@@ -13,12 +15,15 @@
 #include "client/office/rules/WorkPlanTask.h"
 #include "client/office/ui/GzjhFrm.h"
 #include "client/office/ui/Register.h"
+#include "client/office/ui/gzjhxx.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestWait.h"
 
 #include <QApplication>
@@ -30,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -104,12 +110,15 @@ protected:
         window.reset();
         if (CmnGrd::Loaded())
             CmnGrd::Unload();
+        if (CmnQuery::Loaded())
+            CmnQuery::Unload();
         SetProtocol(nullptr);
         SetParaTexts(nullptr);
     }
     GzjhFrm& open()
     {
         window = std::make_unique<GzjhFrm>(store, login, session, clock, scope);
+        window->SetDelay([this](int ms) { clock.advanceMs(ms); });
         return *window;
     }
     QStringList keys() const { return Column(*window->JhrwQd(), kPlanKey); }
@@ -120,8 +129,22 @@ protected:
     MemoryLoginState login;
     LoginSession session;
     PlanScopeState scope;
+    tavo::ui::RecordingMessageSink sink;
     std::unique_ptr<GzjhFrm> window;
 };
+
+// The top-level element names of a record, in order.
+QStringList ElementNames(const QString& record)
+{
+    QStringList names;
+    for (int n = 1;; ++n) {
+        const QString name = tavo::ClientTag::GetTagNameAt(record, n);
+        if (name.isEmpty())
+            break;
+        names << name;
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -434,4 +457,239 @@ TEST_F(GzjhFrmTest, TheMenuOpensTheWindowUnderItsTarget)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(opened.isNull());
     SetClock(nullptr);
+}
+
+TEST_F(GzjhFrmTest, AnIssueStoresTheRowInTableOrderWithItsDetailsLogsAndClearsTheFields)
+{
+    GzjhFrm& w = open();
+    w.Zbdw()->setEditText("前厅部");
+    w.Zrr()->setEditText("乙");
+    w.Rwnr()->setEditText("检修空调");
+    w.Jdsm()->setEditText("待联系");
+    w.Mbrq()->setDate(QDate(2031, 6, 1));
+    w.SetRwxjTag("<单位>甲公司</单位><电话>123</电话><建立日期>2031-05-20</建立日期><操作员>甲</操作员>");
+    w.CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    const std::optional<QString> record = store.record(kPlanDb, kPlanItem, "310520100000");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(ElementNames(*record), QStringList({"目标日期", "任务内容", "责任人", "进度说明", "主办单位", "部门", "下达",
+                                                  "日期", "任务细节"}));
+    EXPECT_EQ(tavo::GetTagValue(*record, "下达"), "甲");
+    EXPECT_EQ(tavo::GetTagValue(*record, "日期"), "2031-05-20");
+    EXPECT_EQ(ElementNames(tavo::GetTagValue(*record, "任务细节")), QStringList({"单位", "电话", "建立日期", "操作员"}));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().first(), (MemoryLoginState::LogRecord{"录入计划任务信息", "计划：310520100000"}));
+    EXPECT_EQ(keys(), QStringList({"310520100000"}));
+    EXPECT_EQ(w.XdrqTag(), "");
+    EXPECT_EQ(w.RwxjTag(), "");
+    EXPECT_EQ(w.Rwnr()->currentText(), "");
+    EXPECT_EQ(w.Zrr()->currentText(), "");
+    EXPECT_EQ(w.Mbrq()->date(), kToday);
+}
+
+TEST_F(GzjhFrmTest, AnIssueNeedsAResponsiblePersonThenAContent)
+{
+    GzjhFrm& w = open();
+    w.CmdAdd_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "任务必须有人负责?");
+    EXPECT_EQ(sink.calls[0].title, "缺少参数");
+    w.Zrr()->setEditText("乙");
+    w.CmdAdd_Click();
+    ASSERT_EQ(sink.calls.size(), 2);
+    EXPECT_EQ(sink.calls[1].text, "任务内容不能为空!");
+    EXPECT_FALSE(store.hasDatabase(kPlanDb) && store.databaseText(kPlanDb).contains("<计划任务信息>"));
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(GzjhFrmTest, IssuingAShownTaskAgainAsksAndTakesTheNextFreeNumber)
+{
+    store.putItem(kPlanDb, kPlanItem, {{"310520100000", Task("", "甲", "<验收人>乙</验收人>")}});
+    GzjhFrm& w = open();
+    w.JhrwQd()->SetRow(1);
+    w.JhrwQd_DblClick();
+    sink.answers = {tavo::ui::MsgAnswer::No};
+    w.CmdAdd_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "该任务号已经存在，增加一个新的纪录吗？");
+    EXPECT_EQ(sink.calls[0].title, "请选择");
+    EXPECT_EQ(keys().size(), 1);
+
+    // Yes: the clock still gives the shown number; the issue waits for the next.
+    sink.answers = {tavo::ui::MsgAnswer::Yes};
+    w.CmdAdd_Click();
+    EXPECT_EQ(sink.calls.size(), 2);
+    EXPECT_EQ(keys(), QStringList({"310520100000", "310520100001"}));
+    EXPECT_TRUE(WaitFrm::Instance().History().contains("提示:任务号自动调整为:310520100001"));
+    const QString copy = store.record(kPlanDb, kPlanItem, "310520100001").value_or("");
+    EXPECT_EQ(tavo::GetTagValue(copy, "任务内容"), "检修");
+    EXPECT_EQ(tavo::GetTagValue(copy, "验收人"), "");
+}
+
+TEST_F(GzjhFrmTest, OnlyTheIssuerDeletesUnlessAllPlansAndTheCopyGoesToTheMonth)
+{
+    // Both tasks were issued by 乙.
+    store.putItem(kPlanDb, kPlanItem,
+                  {{"310420100000", Task("", "甲", "<任务细节><单位>甲公司</单位></任务细节>")},
+                   {"310520110000", Task("", "甲")}});
+    login.setUserName("丙");
+    session.userName = "丙";
+    session.rights = "部门计划";
+    GzjhFrm& w = open();
+    ASSERT_EQ(keys().size(), 2);
+    const int row = int(keys().indexOf("310420100000")) + 1;
+    w.JhrwQd()->SetRow(row);
+    // The row claims 丙 issued it; the stored issuer counts.
+    w.JhrwQd()->SetTextMatrix(row, kPlanIssuer, "丙");
+    w.cmdDel_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "为了防止误操作，系统只允许每个人删除本人下达的计划任务信息！");
+    EXPECT_EQ(sink.calls[0].title, "操作禁止");
+    EXPECT_TRUE(store.record(kPlanDb, kPlanItem, "310420100000").has_value());
+
+    session.rights = "所有计划";
+    w.cmdDel_Click();
+    EXPECT_EQ(sink.calls.size(), 1);
+    EXPECT_FALSE(store.record(kPlanDb, kPlanItem, "310420100000").has_value());
+    EXPECT_TRUE(store.record("Jhrw\\Jhrw\\31\\3104.rvl", kPlanItem, "310420100000").has_value());
+    EXPECT_EQ(keys(), QStringList({"310520110000"}));
+    EXPECT_EQ(w.Rwnr()->currentText(), "检修");
+    EXPECT_EQ(w.RwxjTag(), "<单位>甲公司</单位>");
+    EXPECT_TRUE(WaitFrm::Instance().History().contains("操作完成:计划任务已经删除，如果需要修改后可以重新添加！"));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().first(), (MemoryLoginState::LogRecord{"删除计划任务信息", "删除：310420100000"}));
+}
+
+TEST_F(GzjhFrmTest, TheArchiveMovesCancelledAndAcceptedRowsAndLogs)
+{
+    store.putItem(kPlanDb, kPlanItem,
+                  {{"310520100000", Task("取消", "甲")}, {"310520110000", Task("延期", "甲")},
+                   {"310520120000", Task("", "甲", "<验收人>乙</验收人>")}});
+    session.rights = "整理计划";
+    GzjhFrm& w = open();
+    ASSERT_EQ(keys().size(), 3);
+    ASSERT_TRUE(w.CmdRange()->isEnabled());
+    // Accepted here since the refresh.
+    const int accepted = int(keys().indexOf("310520120000")) + 1;
+    w.JhrwQd()->SetTextMatrix(accepted, kPlanDoneDate, "2031-05-20");
+    w.CmdRange_Click();
+    const QString history = "Jhrw\\Jhrw\\31\\3105.rvl";
+    EXPECT_TRUE(store.record(history, kPlanItem, "310520100000").has_value());
+    EXPECT_TRUE(store.record(history, kPlanItem, "310520120000").has_value());
+    EXPECT_FALSE(store.record(kPlanDb, kPlanItem, "310520100000").has_value());
+    EXPECT_TRUE(store.record(kPlanDb, kPlanItem, "310520110000").has_value());
+    EXPECT_EQ(w.Ti()->text(), "责任任务清单");
+    EXPECT_EQ(keys(), QStringList({"310520110000"}));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().first(), (MemoryLoginState::LogRecord{"整理计划任务信息", "整理分类计划"}));
+}
+
+TEST_F(GzjhFrmTest, TheHistoryQuerySearchesEachMonthOnceAndACancelledQueryStillLogs)
+{
+    store.putItem("Jhrw\\Jhrw\\31\\3112.rvl", kPlanItem, {{"311215093000", Task("完成", "甲")}});
+    store.putItem("Jhrw\\Jhrw\\32\\3201.rvl", kPlanItem, {{"320105093000", Task("取消", "甲")}});
+    GzjhFrm& w = open();
+    QString caption;
+    QStringList hits;
+    QTimer::singleShot(0, [&] {
+        CmnQuery& query = CmnQuery::Instance();
+        caption = query.windowTitle();
+        query.StDay()->setDate(QDate(2031, 12, 20));
+        query.EndDay()->setDate(QDate(2032, 1, 10));
+        query.BxTj()->setEditText("检修");
+        query.Search_cmd_Click();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<CmnGrd*>(QApplication::activeModalWidget())) {
+            hits = Column(*shown->Grd(), 0);
+            shown->close();
+        }
+    });
+    poll.start(5);
+    store.clearRequests();
+    w.HistCmd_Click();
+    poll.stop();
+    QStringList searched;
+    for (const FakeRvlStore::Request& r : store.requests()) {
+        if (r.command == cmd::kFindRecords)
+            searched << r.arg(tavo::protocol::arg::kDatabase);
+    }
+    EXPECT_EQ(caption, "请输入计划任务信息历史资料查询组合条件");
+    EXPECT_EQ(searched, QStringList({"Jhrw\\Jhrw\\31\\3112.rvl", "Jhrw\\Jhrw\\32\\3201.rvl"}));
+    EXPECT_EQ(hits, QStringList({"311215093000", "320105093000"}));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().last(), (MemoryLoginState::LogRecord{"查询历史计划任务信息", "查询计划任务信息处理纪录"}));
+
+    // The current query, cancelled: nothing searched, the log still written.
+    QTimer::singleShot(0, [&] {
+        caption = CmnQuery::Instance().windowTitle();
+        CmnQuery::Instance().close();
+    });
+    store.clearRequests();
+    w.CurrCmd_Click();
+    EXPECT_EQ(caption, "请输入计划任务信息当前记录查询组合条件");
+    EXPECT_EQ(store.requestCount(cmd::kFindRecords), 0);
+    ASSERT_EQ(login.log().size(), 2);
+    EXPECT_EQ(login.log().last(), (MemoryLoginState::LogRecord{"查询当前计划任务信息记录", "查询计划任务信息处理纪录"}));
+}
+
+TEST_F(GzjhFrmTest, TheDetailCardOpensWithDefaultsSavesInOrderAndItsCloseBoxCancels)
+{
+    GzjhFrm& w = open();
+    QStringList opened;
+    QTimer::singleShot(0, [&] {
+        auto* card = qobject_cast<gzjhxx*>(QApplication::activeModalWidget());
+        ASSERT_NE(card, nullptr);
+        opened << card->windowTitle() << card->cjrq()->text() << card->czy()->text() << card->Dw()->text();
+        card->Dw()->setText("甲公司");
+        card->dh()->setText("0931-1234567");
+        card->bc_cmd()->click();
+    });
+    w.Rwxj_Click();
+    EXPECT_EQ(opened, QStringList({"计划任务详细内容", "2031-05-20", "甲", ""}));
+    EXPECT_EQ(w.RwxjTag(), "<单位>甲公司</单位>\r\n<电话>0931-1234567</电话>\r\n<建立日期>2031-05-20</建立日期>\r\n"
+                           "<操作员>甲</操作员>");
+
+    // Edited, then closed with the close box: the details stay as they were.
+    QTimer::singleShot(0, [&] {
+        auto* card = qobject_cast<gzjhxx*>(QApplication::activeModalWidget());
+        ASSERT_NE(card, nullptr);
+        opened << card->Dw()->text();
+        card->Dw()->setText("乙公司");
+        card->close();
+    });
+    const QString before = w.RwxjTag();
+    w.Rwxj_Click();
+    EXPECT_EQ(opened.last(), "甲公司");
+    EXPECT_EQ(w.RwxjTag(), before);
+    EXPECT_EQ(w.findChildren<gzjhxx*>().size(), 0);
+}
+
+TEST_F(GzjhFrmTest, ThePostCodeTakesDigitsOnlyAndEnterMovesOn)
+{
+    gzjhxx card(store, clock, "甲");
+    card.show();
+    QApplication::setActiveWindow(&card);
+    QLineEdit* code = card.Yzbm();
+    code->setFocus();
+    for (const auto& [key, text] : {std::pair{Qt::Key_7, "7"}, std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_3, "3"},
+                                    std::pair{Qt::Key_Minus, "-"}})
+        Key(code, key, text);
+    EXPECT_EQ(code->text(), "73");
+    Key(code, Qt::Key_Escape);
+    EXPECT_EQ(code->text(), "");
+    EXPECT_TRUE(card.isVisible());
+    Key(code, Qt::Key_Return, "\r");
+    EXPECT_NE(card.focusWidget(), code);
+    // A detail text fills every field; one without the entry date keeps it empty.
+    card.SetGyByRec("<单位>甲公司</单位><邮编>730000</邮编><说明信息>先电话联系</说明信息>");
+    EXPECT_EQ(card.Yzbm()->text(), "730000");
+    EXPECT_EQ(card.Smxx()->toPlainText(), "先电话联系");
+    EXPECT_EQ(card.cjrq()->text(), "");
+    EXPECT_EQ(card.czy()->text(), "");
+    // Typed markup never forms elements.
+    card.lxr()->setText("</单位><操作员>乙");
+    EXPECT_EQ(tavo::GetTagValue(card.ModRec(QString()), "操作员"), "");
+    EXPECT_EQ(tavo::GetTagValue(card.ModRec("<ERROR>x</ERROR>"), "ERROR"), "");
 }

@@ -8,6 +8,7 @@
 #include "client/common/rules/CategoryRules.h"
 #include "client/core/AppPaths.h"
 #include "client/common/ui/PhraseComboController.h"
+#include "client/common/ui/WaitFrm.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
@@ -20,6 +21,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -110,7 +112,9 @@ protected:
     }
     std::unique_ptr<GzjhFrm> open(ProtocolApi& api)
     {
-        return std::make_unique<GzjhFrm>(api, login, session, clock, scope);
+        auto window = std::make_unique<GzjhFrm>(api, login, session, clock, scope);
+        window->SetDelay([this](int ms) { clock.advanceMs(ms); });
+        return window;
     }
     std::unique_ptr<GzjhFrm> open() { return open(client.api); }
     void plantTasks()
@@ -147,6 +151,7 @@ protected:
     MemoryLoginState login;
     LoginSession session;
     PlanScopeState scope;
+    tavo::ui::RecordingMessageSink sink;
 };
 
 }  // namespace
@@ -288,4 +293,216 @@ TEST_F(WorkPlanE2E, ClosingWhileTheListFillsIsRefused)
     slow.whileWaiting = nullptr;
     EXPECT_FALSE(w->Busy());
     EXPECT_TRUE(w->close());
+}
+
+namespace {
+
+// Runs something just before the first create-only write goes out.
+class BeforeFirstReplace final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        if (before) {
+            const std::function<void()> run = std::move(before);
+            before = nullptr;
+            run();
+        }
+        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+    }
+    std::function<void()> before;
+};
+
+// Refuses the first writes into the history databases.
+class RefusedHistoryWrites final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        if (d.startsWith(QStringLiteral("Jhrw\\Jhrw\\")) && refusals > 0) {
+            --refusals;
+            return 1;
+        }
+        return ForwardingProtocolApi::WriteRecord(d, i, k, v);
+    }
+    int refusals = 0;
+};
+
+// Shows the list row of a task in the entry fields.
+void ShowTask(GzjhFrm& w, const QString& number)
+{
+    const int row = int(Column(*w.JhrwQd(), kPlanKey).indexOf(number)) + 1;
+    ASSERT_GT(row, 0) << number.toStdString();
+    w.JhrwQd()->SetRow(row);
+    w.JhrwQd_DblClick();
+    ASSERT_EQ(w.XdrqTag(), number);
+}
+
+}  // namespace
+
+TEST_F(WorkPlanE2E, TwoStationsIssuingInTheSameSecondKeepBothTasks)
+{
+    TestClient other;
+    ASSERT_EQ(other.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+    ASSERT_EQ(Login(other.exchange, "C", "p"), 0);
+    FixedClock clockB{clock.now()};
+    MemoryLoginState loginB;
+    loginB.setUserName("丙");
+    LoginSession sessionB = session;
+    sessionB.userName = "丙";
+    BeforeFirstReplace apiA(client.api);
+    std::unique_ptr<GzjhFrm> a = open(apiA);
+    GzjhFrm b(other.api, loginB, sessionB, clockB, scope);
+    b.SetDelay([&clockB](int ms) { clockB.advanceMs(ms); });
+    a->Zrr()->setEditText("甲");
+    a->Rwnr()->setEditText("甲站任务");
+    b.Zrr()->setEditText("丙");
+    b.Rwnr()->setEditText("乙站任务");
+    // A has found its number free; B takes the same number and stores first.
+    apiA.before = [&] { b.CmdAdd_Click(); };
+    const int noticesBefore = int(WaitFrm::Instance().History().size());
+    a->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+
+    const QString first = "310522090000";
+    const QString second = "310522090001";
+    EXPECT_EQ(tavo::GetTagValue(client.api.ReadRecord(PlanDatabase(), kPlanItem, first), "任务内容"), "乙站任务");
+    EXPECT_EQ(tavo::GetTagValue(client.api.ReadRecord(PlanDatabase(), kPlanItem, second), "任务内容"), "甲站任务");
+    const QStringList notices = WaitFrm::Instance().History().mid(noticesBefore);
+    EXPECT_EQ(notices, QStringList({"提示:任务号自动调整为:" + second}));
+    EXPECT_EQ(login.log().size(), 1);
+    EXPECT_EQ(loginB.log().size(), 1);
+}
+
+TEST_F(WorkPlanE2E, TheResponsiblePersonCannotAcceptInTheirOwnNameButAnotherPersonCan)
+{
+    const QString number = "310520100000";
+    write(PlanDatabase(), kPlanItem, number,
+          "<目标日期>2031-06-01</目标日期><任务内容>检修</任务内容><责任人>乙</责任人><主办单位>前厅部</主办单位>"
+          "<部门>前厅部</部门><下达>甲</下达><日期>2031-05-20</日期>");
+    login.setUserName("乙");
+    session.userName = "乙";
+    std::unique_ptr<GzjhFrm> b = open();
+    ShowTask(*b, number);
+    ASSERT_TRUE(b->Zrr()->isEnabled());
+    b->Zrr()->setEditText("丙");
+    b->Ysr_Click();
+    ASSERT_EQ(b->Ysr()->text(), "乙");
+    b->Ysdw()->setEditText("前厅部");
+    b->CmdModify_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "验收人和责任人不能为同一个人!除非自己是下达人。");
+    EXPECT_EQ(sink.calls[0].title, "参数不允许");
+    QString stored = client.api.ReadRecord(PlanDatabase(), kPlanItem, number);
+    EXPECT_EQ(tavo::GetTagValue(stored, "验收人"), "");
+    EXPECT_EQ(tavo::GetTagValue(stored, "责任人"), "乙");
+    b.reset();
+
+    // 丁 holds no role: the change is an acceptance.
+    login.setUserName("丁");
+    session.userName = "丁";
+    session.rights = "所有计划";
+    std::unique_ptr<GzjhFrm> d = open();
+    d->Dw()->setEditText("所有部门");
+    for (int i = 0; i < 4; ++i)
+        d->FreshCmd_Click();
+    ShowTask(*d, number);
+    d->Ysr_Click();
+    d->Ysdw()->setEditText("前厅部");
+    d->CmdModify_Click();
+    EXPECT_EQ(sink.calls.size(), 1);
+    stored = client.api.ReadRecord(PlanDatabase(), kPlanItem, number);
+    EXPECT_EQ(tavo::GetTagValue(stored, "接受状态"), "完成");
+    EXPECT_EQ(tavo::GetTagValue(stored, "完成日期"), "2031-05-22");
+    EXPECT_EQ(tavo::GetTagValue(stored, "验收人"), "丁");
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().first().content, "修改计划任务信息");
+    EXPECT_EQ(login.log().first().remark, "计划：" + number + ",修改了:接受状态 完成日期 验收单位 验收人 ");
+}
+
+TEST_F(WorkPlanE2E, AnAcceptanceOverANoteWrittenElsewhereIsRefused)
+{
+    const QString number = "310520100000";
+    write(PlanDatabase(), kPlanItem, number,
+          "<任务内容>检修</任务内容><责任人>乙</责任人><进度说明>待联系</进度说明><主办单位>前厅部</主办单位>"
+          "<下达>甲</下达>");
+    // Station 1: 丁 with 所有计划 lists the task.
+    login.setUserName("丁");
+    session.userName = "丁";
+    session.rights = "所有计划";
+    std::unique_ptr<GzjhFrm> one = open();
+    ShowTask(*one, number);
+    // Station 2: the responsible person writes a note meanwhile.
+    MemoryLoginState login2;
+    login2.setUserName("乙");
+    LoginSession session2;
+    session2.userName = "乙";
+    session2.dept = "前厅部";
+    GzjhFrm two(client.api, login2, session2, clock, scope);
+    ShowTask(two, number);
+    two.Jdsm()->setEditText("已上门");
+    two.CmdModify_Click();
+    ASSERT_TRUE(sink.calls.isEmpty());
+    ASSERT_EQ(tavo::GetTagValue(client.api.ReadRecord(PlanDatabase(), kPlanItem, number), "进度说明"), "已上门");
+
+    one->Ysr_Click();
+    one->Ysdw()->setEditText("前厅部");
+    one->CmdModify_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "该计划已被他人修改，请核对后再提交");
+    EXPECT_EQ(sink.calls[0].title, "操作错误");
+    const int row = int(Column(*one->JhrwQd(), kPlanKey).indexOf(number)) + 1;
+    EXPECT_EQ(one->JhrwQd()->TextMatrix(row, kPlanProgress), "已上门");
+    const QString stored = client.api.ReadRecord(PlanDatabase(), kPlanItem, number);
+    EXPECT_EQ(tavo::GetTagValue(stored, "进度说明"), "已上门");
+    EXPECT_EQ(tavo::GetTagValue(stored, "完成日期"), "");
+    // The acceptance can be made again once checked.
+    EXPECT_EQ(one->Wcrq()->text(), "");
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(WorkPlanE2E, ADeleteKeepsTheTaskWhenItsCopyCannotBeWritten)
+{
+    plantTasks();
+    const QString number = "310520100000";  // 甲负责, issued by 乙
+    login.setUserName("乙");
+    session.userName = "乙";
+    session.rights = "部门计划";
+    RefusedHistoryWrites api(client.api);
+    std::unique_ptr<GzjhFrm> w = open(api);
+    const int row = int(Column(*w->JhrwQd(), kPlanKey).indexOf(number)) + 1;
+    ASSERT_GT(row, 0);
+    w->JhrwQd()->SetRow(row);
+    api.refusals = 2;
+    w->cmdDel_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "数据删除失败,请再试一次！");
+    EXPECT_EQ(tavo::GetTagValue(client.api.ReadRecord(PlanDatabase(), kPlanItem, number), "任务内容"), "甲负责");
+    EXPECT_TRUE(login.log().isEmpty());
+
+    w->JhrwQd()->SetRow(row);
+    w->cmdDel_Click();
+    EXPECT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(tavo::GetTagValue(client.api.ReadRecord("Jhrw\\Jhrw\\31\\3105.rvl", kPlanItem, number), "任务内容"),
+              "甲负责");
+    EXPECT_TRUE(client.api.ReadRecord(PlanDatabase(), kPlanItem, number).contains("<ERROR>"));
+    EXPECT_EQ(login.log().size(), 1);
+
+    // Someone who did not issue the task may not delete it.
+    login.setUserName("丙");
+    session.userName = "丙";
+    session.rights.clear();
+    std::unique_ptr<GzjhFrm> other = open();
+    // The department's tasks are listed in scope 1 under 部门计划.
+    session.rights = "部门计划";
+    for (int i = 0; i < 4 && other->Ti()->text() != "主办、协办任务清单"; ++i)
+        other->FreshCmd_Click();
+    session.rights.clear();
+    const int otherRow = int(Column(*other->JhrwQd(), kPlanKey).indexOf("310520100300")) + 1;
+    ASSERT_GT(otherRow, 0);
+    other->JhrwQd()->SetRow(otherRow);
+    other->cmdDel_Click();
+    ASSERT_EQ(sink.calls.size(), 2);
+    EXPECT_EQ(sink.calls[1].text, "为了防止误操作，系统只允许每个人删除本人下达的计划任务信息！");
+    EXPECT_FALSE(client.api.ReadRecord(PlanDatabase(), kPlanItem, "310520100300").contains("<ERROR>"));
 }
