@@ -7,7 +7,8 @@ class WindowRegistry;
 
 // frmTimer (定时提醒): one window per run, loaded hidden by the main menu
 // for an operator holding 定时提醒; closing it hides it, closing it while
-// hidden unloads it.
+// hidden unloads it. GzjhFrm (工作计划): the work-plan window, loaded afresh at
+// each opening.
 void RegisterOffice(WindowRegistry& windows);
 
 }  // namespace hostra

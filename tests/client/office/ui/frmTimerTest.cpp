@@ -419,9 +419,9 @@ TEST_F(frmTimerTest, TheTargetChecks)
     EXPECT_EQ(w.Mbsj()->text(), "09:05:00");
 }
 
-TEST(RegisterOffice, RegistersTheReminderWindow)
+TEST(RegisterOffice, RegistersTheReminderAndTheWorkPlanWindows)
 {
     WindowRegistry windows;
     RegisterOffice(windows);
-    EXPECT_EQ(windows.windowNames(), QStringList{"frmTimer"});
+    EXPECT_EQ(windows.windowNames(), QStringList({"GzjhFrm", "frmTimer"}));
 }

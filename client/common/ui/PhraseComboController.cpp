@@ -1,0 +1,104 @@
+#include "client/common/ui/PhraseComboController.h"
+
+#include "client/common/ui/LoadParaList.h"
+#include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/WindowHelpers.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+
+namespace hostra {
+
+PhraseComboController::PhraseComboController(QComboBox* combo, ProtocolApi& api, const QString& listName,
+                                             const QString& database)
+    : QObject(combo), m_combo(combo), m_api(api), m_listName(listName), m_database(database)
+{
+    if (!combo)
+        return;
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->installEventFilter(this);
+}
+
+QComboBox* PhraseComboController::combo() const
+{
+    return m_combo.data();
+}
+
+void PhraseComboController::Load()
+{
+    if (!m_combo || m_combo->count() > 0)
+        return;
+    load_ParaList(m_api, m_combo.data(), m_database, m_listName);
+    // The reads let events run: the combo may be gone.
+    if (!m_combo)
+        return;
+    m_combo->setCurrentIndex(-1);
+    m_combo->setEditText(QString());
+}
+
+int PhraseComboController::IndexOf(const QString& phrase) const
+{
+    for (int i = 0; i < m_combo->count(); ++i) {
+        if (m_combo->itemText(i) == phrase)
+            return i;
+    }
+    return -1;
+}
+
+void PhraseComboController::Save()
+{
+    if (m_combo && m_combo->count() > 0)
+        SaveListRecord(m_api, *m_combo, m_database, m_listName);
+}
+
+bool PhraseComboController::EnterPhrase()
+{
+    if (!m_combo)
+        return false;
+    const QString typed = m_combo->currentText();
+    const QString phrase = typed.trimmed();
+    if (phrase.isEmpty() || IndexOf(phrase) >= 0)
+        return false;
+    // Adding the first entry would make it current; the typed text stays.
+    m_combo->addItem(phrase);
+    m_combo->setEditText(typed);
+    const QPointer<QComboBox> combo(m_combo);
+    Save();
+    if (combo)
+        FocusNext(combo);
+    return true;
+}
+
+void PhraseComboController::EscapePhrase()
+{
+    if (!m_combo)
+        return;
+    const QString phrase = m_combo->currentText().trimmed();
+    const int index = phrase.isEmpty() ? -1 : IndexOf(phrase);
+    if (index >= 0) {
+        m_combo->removeItem(index);
+        Save();
+        if (!m_combo)
+            return;
+    }
+    m_combo->setCurrentIndex(-1);
+    m_combo->setEditText(QString());
+}
+
+bool PhraseComboController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_combo && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            EnterPhrase();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            EscapePhrase();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace hostra

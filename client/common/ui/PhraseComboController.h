@@ -1,0 +1,55 @@
+// A phrase list in an editable combo box: the operator's stock phrases for
+// one field, kept per operator on the server as one item of a phrase
+// database (记录01, 记录02, … in list order, the form SaveListRecord writes).
+//
+// The controller filters the combo's keys: Enter adds the typed text,
+// trimmed of blanks, unless it is empty or listed already, saves the list
+// and moves the focus on; Esc removes the typed phrase when it is listed,
+// saves the list, and empties the text in every case. A list that Esc has
+// emptied is not saved, so its last phrase comes back at the next Load.
+// Other keys are ordinary typing. Saves report nothing.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QComboBox;
+
+namespace hostra {
+
+class PhraseComboController : public QObject {
+    Q_OBJECT
+public:
+    // Installs itself on the combo, which owns it; the combo stops inserting
+    // typed text itself. The procedures must outlive the combo.
+    PhraseComboController(QComboBox* combo, ProtocolApi& api, const QString& listName, const QString& database);
+
+    QComboBox* combo() const;
+    const QString& listName() const { return m_listName; }
+    const QString& database() const { return m_database; }
+
+    // Fills a combo whose list is still empty from the stored list; the text
+    // is left empty.
+    void Load();
+
+    // The two phrase keys. Enter returns whether a phrase was added.
+    bool EnterPhrase();
+    void EscapePhrase();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int IndexOf(const QString& phrase) const;
+    void Save();
+
+    QPointer<QComboBox> m_combo;
+    ProtocolApi& m_api;
+    QString m_listName;
+    QString m_database;
+};
+
+}  // namespace hostra

@@ -1,0 +1,65 @@
+// The work-plan database as the work-plan window changes it: a free task
+// number, the store of a newly issued task that two stations cannot both
+// win, a change written over the task as it is stored now, a delete that
+// never loses the task, and the archive of one task.
+#pragma once
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginState.h"
+#include "client/core/ProtocolApi.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace hostra::office {
+
+// Task numbers tried for one issue before it fails.
+inline constexpr int kPlanNumberAttempts = 20;
+// The wait before the clock gives the next number.
+inline constexpr int kPlanNumberWaitMs = 500;
+
+class PlanRegister {
+public:
+    // The register's wait lets events run (the window passes DelayMs).
+    PlanRegister(ProtocolApi& api, LoginState& login, const ClockService& clock, std::function<void(int ms)> delay);
+
+    // A task number from the clock, "yyMMddHHmmss".
+    QString Stamp() const;
+
+    // The first number from `number` on that no listed row carries and the
+    // server holds no record under, waiting 500 ms before each new number
+    // from the clock; a read that fails is never taken for a free number.
+    // "" after 20 numbers. tried counts the numbers tried (shared with Issue).
+    QString FreeNumber(const QString& number, const QStringList& listed, int& tried);
+
+    // Stores the task under the number with one create-only write; a number
+    // that another station took meanwhile is given back and the next free
+    // number is tried. The number stored, or "" on failure.
+    QString Issue(const QString& number, const QStringList& listed, int& tried,
+                  const std::function<QString(const QString& number)>& valueOf);
+
+    // The task as stored now.
+    CheckedRead Read(const QString& number);
+    // Writes the record over the task, once more when refused; 0 = stored.
+    int Write(const QString& number, const QString& record);
+
+    enum class DeleteResult { Deleted, Failed };
+    // Copies the stored task (when there is one) into its month's history
+    // database, the write retried once, and deletes it from the work-plan
+    // database only once the copy is written.
+    DeleteResult Delete(const QString& number, const CheckedRead& stored);
+
+    // MoveRecord into the month's history database; 0 = moved.
+    int Archive(const QString& number);
+
+private:
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    const ClockService& m_clock;
+    std::function<void(int ms)> m_delay;
+    QString m_db;
+};
+
+}  // namespace hostra::office
