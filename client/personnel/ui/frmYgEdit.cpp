@@ -25,7 +25,9 @@
 #include "client/personnel/rules/StaffNumbering.h"
 #include "client/personnel/ui/EmployeeChoiceLists.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
+#include "client/personnel/ui/GridCellTyping.h"
 #include "client/personnel/ui/ShiftRows.h"
+#include "client/personnel/ui/StatusTransferRules.h"
 #include "client/personnel/ui/SubTableRowEditor.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -375,6 +377,7 @@ void frmYgEdit::buildWindow()
         const QByteArray slot = QByteArray(name) + "_Click";
         connect(b, &QAbstractButton::clicked, this, [this, slot] { QMetaObject::invokeMethod(this, slot.constData()); });
     }
+    connectEntries();
     resize(kSheetWidth + 60, kViewportHeight + 80);
 }
 
@@ -460,6 +463,7 @@ void frmYgEdit::buildSheet()
     };
     for (const auto& [label, field] : fields)
         place(label, field);
+    buildSheetPanels(place, newLine);
     newLine();
     // The résumé and the family grids, then the captions that open the
     // frame at its work-history, welfare and materials tabs.
@@ -686,15 +690,7 @@ void frmYgEdit::buildFrame()
         m_shifts = std::make_unique<ShiftRows>(std::move(s), TableEditorValues().shiftBuffer);
     }
     // 5 工作经历 with the post list of its entry; 6 奖惩纪录.
-    {
-        QWidget* p = gridPage(QStringLiteral("工作经历"), EmployeeTable::WorkHistory, QStringLiteral("Gzjl"));
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("职务："), p));
-        Grzw = comboBox(QStringLiteral("Grzw"), p);
-        row->addWidget(Grzw);
-        row->addStretch();
-        static_cast<QVBoxLayout*>(p->layout())->addLayout(row);
-    }
+    gridPage(QStringLiteral("工作经历"), EmployeeTable::WorkHistory, QStringLiteral("Gzjl"));
     gridPage(QStringLiteral("奖惩纪录"), EmployeeTable::Rewards, QStringLiteral("Jcjl"));
     Gzjl = grid(EmployeeTable::WorkHistory);
     Grjl = grid(EmployeeTable::Resume);
@@ -704,6 +700,7 @@ void frmYgEdit::buildFrame()
     Jtqk = grid(EmployeeTable::Family);
     Flqd = grid(EmployeeTable::Welfare);
     WzQd = grid(EmployeeTable::Materials);
+    buildEntryFrames();
     // The part-time departments and the work-history post take typed text.
     for (QComboBox* box : {JzBm1, JzBm2, Grzw})
         box->setEditable(true);
@@ -941,12 +938,6 @@ void frmYgEdit::fillGrids()
         AutoFitGrid(*grid(t));
 }
 
-// The sheet's mirror panels come with their entry rows; until then the
-// grids on the frame are the only view of these rows.
-void frmYgEdit::LoadGzjlToGzdd() {}
-void frmYgEdit::LoadFlqdToFldy() {}
-void frmYgEdit::LoadWzQdToWzpb() {}
-
 QList<EmployeeRow> frmYgEdit::gridRows(const EmployeeTableSpec& spec)
 {
     const FlexGrid* g = grid(spec.table);
@@ -1106,6 +1097,16 @@ void frmYgEdit::closeEvent(QCloseEvent* event)
                                            MsgButtons::YesNo, MsgIcon::None, this)
                   : Messages().showMessage(QStringLiteral("保存当前记录可能发生的变化吗？"), QStringLiteral("警告"),
                                            MsgButtons::YesNo, MsgIcon::Warning, this);
+        if (answer == MsgAnswer::Yes) {
+            // No record is built from an amount that is no number.
+            if (const int bad = invalidWelfareBox(); bad >= 0) {
+                QString description;
+                welfareAmountValid(bad, &description);
+                event->ignore();
+                showExpressionError(bad, description);
+                return;
+            }
+        }
         if (answer != MsgAnswer::Yes) {
             EmployeeEditor::SetTag(QString());
             YgBh->clear();
@@ -1160,6 +1161,7 @@ bool frmYgEdit::eventFilter(QObject* watched, QEvent* event)
         if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && KeyDigitsOnly(key->text(), YgBh))
             return true;
     }
+    entryEvent(watched, event);
     if ((watched == YgBh || watched == YgXm) && (type == QEvent::FocusIn || type == QEvent::FocusOut)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
