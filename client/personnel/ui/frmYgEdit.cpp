@@ -26,6 +26,7 @@
 #include "client/personnel/ui/EmployeeChoiceLists.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/GridCellTyping.h"
+#include "client/personnel/ui/PrintFormatChooser.h"
 #include "client/personnel/ui/ShiftRows.h"
 #include "client/personnel/ui/StatusTransferRules.h"
 #include "client/personnel/ui/SubTableRowEditor.h"
@@ -300,6 +301,11 @@ void frmYgEdit::buildWindow()
     DygsQd = new QComboBox(DygsXz);
     DygsQd->setObjectName(QStringLiteral("DygsQd"));
     chooser->addWidget(DygsQd);
+    DygsQd->setToolTip(QStringLiteral("请选择一个打印格式，然后点击“打印”图标,ESC中止打印"));
+    DygsQd->installEventFilter(this);
+    // Shown only while a format is being chosen.
+    DygsXz->hide();
+    m_formats = std::make_unique<PrintFormatChooser>(m_api, DygsXz, DygsQd);
     Qtxx_cmd = button(QStringLiteral("Qtxx_cmd"), QStringLiteral("其它信息(&O)"), this);
     YgBh = lineEdit(QStringLiteral("YgBh"), this);
     LuruBox = lineEdit(QStringLiteral("Luru"), this);
@@ -341,7 +347,7 @@ void frmYgEdit::buildWindow()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
-    connect(cmdSinglePrint, &QAbstractButton::clicked, this, &frmYgEdit::notYetProvided);
+    connect(cmdSinglePrint, &QAbstractButton::clicked, this, &frmYgEdit::cmdSinglePrint_Click);
     connect(Qtxx_cmd, &QAbstractButton::clicked, this, &frmYgEdit::Qtxx_cmd_Click);
     connect(Hide_cmd, &QAbstractButton::clicked, this, &frmYgEdit::Hide_cmd_Click);
     connect(Wlzw_Vsl, &QScrollBar::valueChanged, this, &frmYgEdit::Wlzw_Vsl_Change);
@@ -1128,11 +1134,6 @@ void frmYgEdit::removeOwnCameraFile()
     if (!keep.lastCapture.isEmpty())
         QFile::remove(keep.lastCapture);
     keep.lastCapture.clear();
-}
-
-void frmYgEdit::notYetProvided()
-{
-    PromptWindowApi::DispMsg(QStringLiteral("该功能尚未提供"), 3, QStringLiteral("提示"));
 }
 
 // ---- events ----

@@ -40,6 +40,8 @@ namespace hostra {
 
 class FlexGrid;
 class GridCellTyping;
+class PrintFormatChooser;
+class PrtPageSink;
 class ImageButton;
 class ProtocolApi;
 class ShiftRows;
@@ -125,6 +127,12 @@ public:
     QList<QLineEdit*> Wzpb;
     QList<QLineEdit*> Fldy;
 
+    // The sheet's values as they print: cell of 表芯 and text, in order.
+    QList<QPair<int, QString>> SheetCells() const;
+    // Prints the sheet on the chosen format: into the sink when given, else
+    // through the preview. False when nothing was printed.
+    bool PrintSheet(PrtPageSink* sink = nullptr);
+
     // A control by its name; nullptr when there is none.
     QWidget* control(const QString& name) const { return m_controls.value(name); }
     FlexGrid* grid(EmployeeTable table) const;
@@ -152,6 +160,9 @@ public:
     bool cameraBusy() const { return m_cameraBusy; }
 
 public slots:
+    // First press: the format chooser; second press: the print.
+    void cmdSinglePrint_Click();
+    void DygsQd_DblClick();
     void Qtxx_cmd_Click();
     void DdqkCmd_Click();
     void LdbzCmd_Click();
@@ -236,7 +247,6 @@ private:
     void removeOwnCameraFile();
     void showFrameAt(int tab);
     void runNumberRule(int rule);
-    void notYetProvided();
     // The entry frames of the tabs and the row editors, status rules and
     // in-grid typing bound to them.
     void buildEntryFrames();
@@ -281,6 +291,7 @@ private:
     std::unique_ptr<StatusTransferRules> m_status;
     std::unique_ptr<GridCellTyping> m_resumeTyping;
     std::unique_ptr<GridCellTyping> m_familyTyping;
+    std::unique_ptr<PrintFormatChooser> m_formats;
     bool m_transferRunning = false;
     bool m_fillingWelfare = false;
     bool m_cameraBusy = false;

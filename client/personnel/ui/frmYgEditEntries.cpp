@@ -453,6 +453,11 @@ void frmYgEdit::connectEntries()
 void frmYgEdit::entryEvent(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == DygsQd && type == QEvent::MouseButtonDblClick) {
+        // After the events the double-click left pending.
+        QTimer::singleShot(0, this, &frmYgEdit::DygsQd_DblClick);
+        return;
+    }
     if (type != QEvent::FocusIn && type != QEvent::FocusOut)
         return;
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
