@@ -43,15 +43,27 @@ void PrintFormatChooser::fill()
         m_list->setCurrentIndex(0);
 }
 
+bool PrintFormatChooser::shown() const
+{
+    return !m_box->isHidden();
+}
+
+void PrintFormatChooser::hide()
+{
+    m_list->hide();
+    m_box->hide();
+}
+
 bool PrintFormatChooser::press()
 {
     if (m_box->isHidden()) {
         if (m_list->count() == 0)
             fill();
+        m_list->show();
         m_box->show();
         return false;
     }
-    m_box->hide();
+    hide();
     return true;
 }
 

@@ -31,6 +31,8 @@ public:
     // is empty).
     bool press();
     QString chosen() const;
+    bool shown() const;
+    void hide();
 
 private:
     void fill();

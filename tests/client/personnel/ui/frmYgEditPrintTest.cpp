@@ -1,9 +1,13 @@
-// The table editor's sheet print: the format chooser's two presses, the
-// sheet's values in their print order, and one sheet printed to PDF.
+// The staff prints on the staff-record formats: the table editor's sheet
+// (the format chooser's two presses, the sheet's values in their print
+// order, one sheet printed to PDF) and the staff list's card print.
 #include "tests/client/personnel/ui/PersonnelTestSupport.h"
 
 #include "client/core/ClockService.h"
+#include "client/personnel/ui/FrmYgxx.h"
 #include "client/personnel/ui/frmYgEdit.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
 #include "client/print/PrtEngine.h"
 #include "client/print/PrtPageSink.h"
 #include "client/print/PrtPrev.h"
@@ -13,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPrinter>
 
@@ -176,4 +181,37 @@ TEST_F(SheetPrintTest, TheSheetPrintsTheWindowsBoxesUnsavedChangesIncluded)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     // Blank cells show their frames only; every cell here has a value.
     EXPECT_FALSE(text.contains("空")) << text.toStdString();
+}
+
+TEST_F(SheetPrintTest, TheListsDoubleClickShowsTheChooserThenPrintsTheFirstFormatDirectly)
+{
+    putFormat(QStringLiteral("员工卡"), {0});
+    FrmYgxx w(store, login, session);
+    w.show();
+    // An empty staff list: nothing.
+    w.cmdSinglePrint->click();
+    EXPECT_TRUE(w.DygsXz->isHidden());
+    w.ComBm->setCurrentIndex(w.ComBm->findText("餐饮部"));
+    w.ComBm_Click();
+    ASSERT_GT(w.YgxxQd->Rows(), 1);
+
+    const QString pdf = root.filePath("card.pdf");
+    PrtPrinter().setOutputFileName(pdf);
+    SetPrtPrinterInstalledForTests(true);
+    // The toolkit's click, then the double-click.
+    w.cmdSinglePrint->click();
+    EXPECT_FALSE(w.DygsXz->isHidden());
+    EXPECT_FALSE(w.DygsQd->isHidden());
+    EXPECT_EQ(w.DygsQd->currentText(), "员工卡");
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w.cmdSinglePrint, &twice);
+    QCoreApplication::processEvents();
+    PrtPrinter().setOutputFileName(QString());
+    EXPECT_TRUE(w.DygsXz->isHidden());
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("员工登记表")) << text.toStdString();
+    // Title and head only: the body's cells are not printed.
+    EXPECT_FALSE(text.contains("空")) << text.toStdString();
+    EXPECT_TRUE(sink.calls.isEmpty());
 }
