@@ -1,10 +1,12 @@
 // The staff prints on the staff-record formats: the table editor's sheet
 // (the format chooser's two presses, the sheet's values in their print
-// order, one sheet printed to PDF) and the staff list's card print.
+// order, one sheet printed to PDF), the record card's print and the staff
+// list's print.
 #include "tests/client/personnel/ui/PersonnelTestSupport.h"
 
 #include "client/core/ClockService.h"
 #include "client/personnel/ui/FrmYgxx.h"
+#include "client/personnel/ui/frmManRecord.h"
 #include "client/personnel/ui/frmYgEdit.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -214,4 +216,38 @@ TEST_F(SheetPrintTest, TheListsDoubleClickShowsTheChooserThenPrintsTheFirstForma
     // Title and head only: the body's cells are not printed.
     EXPECT_FALSE(text.contains("空")) << text.toStdString();
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(SheetPrintTest, TheCardPrintsItsCellsWithTheDepositTotalsAndRefusesToCloseMeanwhile)
+{
+    putFormat(QStringLiteral("员工卡"), {0, 24, 42, 43, 44, 70});
+    frmManRecord card(store);
+    card.SetLuru(QStringLiteral("CLERK"));
+    card.SetYgxx(QStringLiteral("<编号>0044</编号>\r\n<姓名>钱七</姓名>\r\n<所在部门>餐饮部</所在部门>\r\n"
+                                "<物资领用><01><物资品种>手机</物资品种>\r\n<合计金额>2000.00</合计金额>\r\n"
+                                "<应收保证金>500</应收保证金>\r\n<已收保证金>300</已收保证金></01></物资领用>"));
+    card.show();
+    card.cmdSinglePrint_Click();
+    ASSERT_FALSE(card.DygsXz->isHidden());
+    ASSERT_EQ(card.DygsQd->currentText(), "员工卡");
+
+    const QString pdf = root.filePath("card.pdf");
+    PrtPrinter().setOutputFileName(pdf);
+    PrinterPageSink printer(PrtPrinter());
+    int refused = 0;
+    store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
+        card.close();
+        refused += card.isVisible() ? 1 : 0;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(card.PrintCard(&printer));
+    store.interceptor = nullptr;
+    PrtPrinter().setOutputFileName(QString());
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_FALSE(card.printing());
+    EXPECT_TRUE(sink.calls.isEmpty());
+    const QString text = PdfText(pdf);
+    for (const char* expected : {"钱七", "0044", "2000.00", "300.00", "1700.00", "CLERK"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
