@@ -176,6 +176,11 @@ FrmYgxx::FrmYgxx(ProtocolApi& api, LoginState& login, const LoginSession& sessio
     connect(CmdPrint, &QAbstractButton::clicked, this, &FrmYgxx::CmdPrint_Click);
     connect(Tj_cmd, &QAbstractButton::clicked, this, &FrmYgxx::Tj_cmd_Click);
     connect(cmdSinglePrint, &QAbstractButton::clicked, this, &FrmYgxx::cmdSinglePrint_Click);
+    m_formats = std::make_unique<PrintFormatChooser>(m_api, DygsXz, DygsQd);
+    // The toolkit delivers a click before the double-click; the double-click
+    // itself is no second press.
+    cmdSinglePrint->installEventFilter(this);
+    DygsQd->installEventFilter(this);
 
     resize(900, 560);
     Form_Load();
@@ -824,7 +829,60 @@ void FrmYgxx::Tj_cmd_Click()
 
 void FrmYgxx::cmdSinglePrint_Click()
 {
-    notYetProvided();
+    if (YgxxQd->Rows() <= 1)
+        return;
+    if (m_formats->press())
+        PrintCard(PrtOutput::Preview);
+}
+
+void FrmYgxx::DygsQd_DblClick()
+{
+    cmdSinglePrint_Click();
+}
+
+void FrmYgxx::cmdSinglePrint_DblClick()
+{
+    if (YgxxQd->Rows() <= 1)
+        return;
+    if (m_formats->chosen().isEmpty()) {
+        if (!m_formats->shown())
+            m_formats->press();
+        return;
+    }
+    m_formats->hide();
+    PrintCard(PrtOutput::Direct);
+}
+
+bool FrmYgxx::PrintCard(PrtOutput output, PrtPageSink* sink)
+{
+    m_formats->hide();
+    const QString format = m_formats->chosen();
+    if (format.isEmpty())
+        return false;
+    // The format's title and head only: the list's print names no employee.
+    const auto writePage = [](const QString& formatText, int) {
+        float y = 0;
+        PrintPrtSection(formatText, y, QStringLiteral("标题"));
+        PrintPrtSection(formatText, y, QStringLiteral("表头"));
+    };
+    return PrtSequence(m_api, PrintFormatChooser::Database(), format, 1, writePage, output, QStringLiteral(" "),
+                       QStringLiteral(" "), sink);
+}
+
+bool FrmYgxx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == cmdSinglePrint) {
+            QTimer::singleShot(0, this, &FrmYgxx::cmdSinglePrint_DblClick);
+            return true;
+        }
+        if (watched == DygsQd) {
+            // After the events the double-click left pending.
+            QTimer::singleShot(0, this, &FrmYgxx::DygsQd_DblClick);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmYgxx::closeEvent(QCloseEvent* event)

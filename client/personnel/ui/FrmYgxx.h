@@ -11,10 +11,15 @@
 // can write the same employee.
 #pragma once
 
+#include "client/personnel/ui/PrintFormatChooser.h"
+#include "client/print/PrtFormat.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -27,6 +32,7 @@ namespace hostra {
 class EmployeeEditor;
 class FlexGrid;
 class ImageButton;
+class PrtPageSink;
 struct HistoryMove;
 class LoginState;
 class ProtocolApi;
@@ -101,9 +107,15 @@ public slots:
     void CmdPrint_Click();
     void Tj_cmd_Click();
     void cmdSinglePrint_Click();
+    void cmdSinglePrint_DblClick();
+    void DygsQd_DblClick();
+    // Prints the chosen format's 标题 and 表头: through the preview, or
+    // directly (into the sink when given); false when nothing was printed.
+    bool PrintCard(PrtOutput output, PrtPageSink* sink = nullptr);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     // The open editor was closed by the operator: the add or change goes on.
@@ -141,6 +153,7 @@ private:
     QStringList listedDepartments() const;
     void notYetProvided();
 
+    std::unique_ptr<PrintFormatChooser> m_formats;
     ProtocolApi& m_api;
     LoginState& m_login;
     const LoginSession& m_session;

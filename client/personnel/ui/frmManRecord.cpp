@@ -28,6 +28,7 @@
 #include "client/personnel/ui/EmployeeChoiceLists.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/ShiftRows.h"
+#include "client/personnel/ui/PrintFormatChooser.h"
 #include "client/personnel/ui/StatusTransferRules.h"
 #include "client/personnel/ui/SubTableRowEditor.h"
 #include "client/personnel/ui/TypingLimit.h"
@@ -600,7 +601,9 @@ void frmManRecord::buildPages()
     connect(CmdBarCode, &QAbstractButton::clicked, this, &frmManRecord::CmdBarCode_Click);
     connect(CmdKaH, &QAbstractButton::clicked, this, &frmManRecord::CmdKaH_Click);
     connect(bc_cmd, &QAbstractButton::clicked, this, &frmManRecord::bc_cmd_Click);
-    connect(cmdSinglePrint, &QAbstractButton::clicked, this, &frmManRecord::notYetProvided);
+    connect(cmdSinglePrint, &QAbstractButton::clicked, this, &frmManRecord::cmdSinglePrint_Click);
+    m_formats = std::make_unique<PrintFormatChooser>(m_api, DygsXz, DygsQd);
+    DygsQd->installEventFilter(this);
     connect(Sfzh, &QLineEdit::editingFinished, this, &frmManRecord::Sfzh_LostFocus);
     // Pasted text is cut down to its digits like typed keys.
     connect(YgBh, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -926,16 +929,16 @@ void frmManRecord::removeOwnCameraFile()
     m_lastCamera.clear();
 }
 
-void frmManRecord::notYetProvided()
-{
-    PromptWindowApi::DispMsg(QStringLiteral("该功能尚未提供"), 3, QStringLiteral("提示"));
-}
-
 // ---- events ----
 
 bool frmManRecord::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == DygsQd && type == QEvent::MouseButtonDblClick) {
+        // After the events the double-click left pending.
+        QTimer::singleShot(0, this, &frmManRecord::DygsQd_DblClick);
+        return true;
+    }
     if (type == QEvent::MouseButtonRelease) {
         if (watched == ImgZp)
             QTimer::singleShot(0, this, &frmManRecord::ImgZp_Click);

@@ -38,6 +38,8 @@ namespace hostra {
 
 class FlexGrid;
 class ImageButton;
+class PrintFormatChooser;
+class PrtPageSink;
 class ProtocolApi;
 class ShiftRows;
 class StatusTransferRules;
@@ -148,7 +150,17 @@ public:
     void setPrinting(bool printing) { m_printing = printing; }
     bool printing() const { return m_printing; }
 
+    // The card's values as they print: cell of 表芯 and text, in order.
+    QList<QPair<int, QString>> CardCells() const;
+    // Prints the card on the chosen format, the card busy meanwhile: into
+    // the sink when given, else through the preview. False when nothing was
+    // printed.
+    bool PrintCard(PrtPageSink* sink = nullptr);
+
 public slots:
+    // First press: the format chooser; second press: the print.
+    void cmdSinglePrint_Click();
+    void DygsQd_DblClick();
     void CmdShX_Click();
     void ImgZp_Click();
     void CmdKaH_Click();
@@ -228,7 +240,6 @@ private:
     void fillGrids();
     void showPhotoFile(const QString& path);
     void removeOwnCameraFile();
-    void notYetProvided();
     // Something typed into a new entry besides its number.
     bool entryTyped() const;
     void runNumberRule(int rule);
@@ -257,6 +268,7 @@ private:
     QHash<QString, QString> m_freshTexts;
     QHash<QString, QDate> m_freshDates;
     bool m_printing = false;
+    std::unique_ptr<PrintFormatChooser> m_formats;
     bool m_numberRuleRunning = false;
     bool m_transferRunning = false;
     // Dates and amounts the program sets (the load, the fill, a correction)

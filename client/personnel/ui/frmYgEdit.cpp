@@ -25,7 +25,10 @@
 #include "client/personnel/rules/StaffNumbering.h"
 #include "client/personnel/ui/EmployeeChoiceLists.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
+#include "client/personnel/ui/GridCellTyping.h"
+#include "client/personnel/ui/PrintFormatChooser.h"
 #include "client/personnel/ui/ShiftRows.h"
+#include "client/personnel/ui/StatusTransferRules.h"
 #include "client/personnel/ui/SubTableRowEditor.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -298,6 +301,11 @@ void frmYgEdit::buildWindow()
     DygsQd = new QComboBox(DygsXz);
     DygsQd->setObjectName(QStringLiteral("DygsQd"));
     chooser->addWidget(DygsQd);
+    DygsQd->setToolTip(QStringLiteral("请选择一个打印格式，然后点击“打印”图标,ESC中止打印"));
+    DygsQd->installEventFilter(this);
+    // Shown only while a format is being chosen.
+    DygsXz->hide();
+    m_formats = std::make_unique<PrintFormatChooser>(m_api, DygsXz, DygsQd);
     Qtxx_cmd = button(QStringLiteral("Qtxx_cmd"), QStringLiteral("其它信息(&O)"), this);
     YgBh = lineEdit(QStringLiteral("YgBh"), this);
     LuruBox = lineEdit(QStringLiteral("Luru"), this);
@@ -339,7 +347,7 @@ void frmYgEdit::buildWindow()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
-    connect(cmdSinglePrint, &QAbstractButton::clicked, this, &frmYgEdit::notYetProvided);
+    connect(cmdSinglePrint, &QAbstractButton::clicked, this, &frmYgEdit::cmdSinglePrint_Click);
     connect(Qtxx_cmd, &QAbstractButton::clicked, this, &frmYgEdit::Qtxx_cmd_Click);
     connect(Hide_cmd, &QAbstractButton::clicked, this, &frmYgEdit::Hide_cmd_Click);
     connect(Wlzw_Vsl, &QScrollBar::valueChanged, this, &frmYgEdit::Wlzw_Vsl_Change);
@@ -375,6 +383,7 @@ void frmYgEdit::buildWindow()
         const QByteArray slot = QByteArray(name) + "_Click";
         connect(b, &QAbstractButton::clicked, this, [this, slot] { QMetaObject::invokeMethod(this, slot.constData()); });
     }
+    connectEntries();
     resize(kSheetWidth + 60, kViewportHeight + 80);
 }
 
@@ -460,6 +469,7 @@ void frmYgEdit::buildSheet()
     };
     for (const auto& [label, field] : fields)
         place(label, field);
+    buildSheetPanels(place, newLine);
     newLine();
     // The résumé and the family grids, then the captions that open the
     // frame at its work-history, welfare and materials tabs.
@@ -686,15 +696,7 @@ void frmYgEdit::buildFrame()
         m_shifts = std::make_unique<ShiftRows>(std::move(s), TableEditorValues().shiftBuffer);
     }
     // 5 工作经历 with the post list of its entry; 6 奖惩纪录.
-    {
-        QWidget* p = gridPage(QStringLiteral("工作经历"), EmployeeTable::WorkHistory, QStringLiteral("Gzjl"));
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("职务："), p));
-        Grzw = comboBox(QStringLiteral("Grzw"), p);
-        row->addWidget(Grzw);
-        row->addStretch();
-        static_cast<QVBoxLayout*>(p->layout())->addLayout(row);
-    }
+    gridPage(QStringLiteral("工作经历"), EmployeeTable::WorkHistory, QStringLiteral("Gzjl"));
     gridPage(QStringLiteral("奖惩纪录"), EmployeeTable::Rewards, QStringLiteral("Jcjl"));
     Gzjl = grid(EmployeeTable::WorkHistory);
     Grjl = grid(EmployeeTable::Resume);
@@ -704,6 +706,7 @@ void frmYgEdit::buildFrame()
     Jtqk = grid(EmployeeTable::Family);
     Flqd = grid(EmployeeTable::Welfare);
     WzQd = grid(EmployeeTable::Materials);
+    buildEntryFrames();
     // The part-time departments and the work-history post take typed text.
     for (QComboBox* box : {JzBm1, JzBm2, Grzw})
         box->setEditable(true);
@@ -941,12 +944,6 @@ void frmYgEdit::fillGrids()
         AutoFitGrid(*grid(t));
 }
 
-// The sheet's mirror panels come with their entry rows; until then the
-// grids on the frame are the only view of these rows.
-void frmYgEdit::LoadGzjlToGzdd() {}
-void frmYgEdit::LoadFlqdToFldy() {}
-void frmYgEdit::LoadWzQdToWzpb() {}
-
 QList<EmployeeRow> frmYgEdit::gridRows(const EmployeeTableSpec& spec)
 {
     const FlexGrid* g = grid(spec.table);
@@ -1106,6 +1103,16 @@ void frmYgEdit::closeEvent(QCloseEvent* event)
                                            MsgButtons::YesNo, MsgIcon::None, this)
                   : Messages().showMessage(QStringLiteral("保存当前记录可能发生的变化吗？"), QStringLiteral("警告"),
                                            MsgButtons::YesNo, MsgIcon::Warning, this);
+        if (answer == MsgAnswer::Yes) {
+            // No record is built from an amount that is no number.
+            if (const int bad = invalidWelfareBox(); bad >= 0) {
+                QString description;
+                welfareAmountValid(bad, &description);
+                event->ignore();
+                showExpressionError(bad, description);
+                return;
+            }
+        }
         if (answer != MsgAnswer::Yes) {
             EmployeeEditor::SetTag(QString());
             YgBh->clear();
@@ -1127,11 +1134,6 @@ void frmYgEdit::removeOwnCameraFile()
     if (!keep.lastCapture.isEmpty())
         QFile::remove(keep.lastCapture);
     keep.lastCapture.clear();
-}
-
-void frmYgEdit::notYetProvided()
-{
-    PromptWindowApi::DispMsg(QStringLiteral("该功能尚未提供"), 3, QStringLiteral("提示"));
 }
 
 // ---- events ----
@@ -1160,6 +1162,7 @@ bool frmYgEdit::eventFilter(QObject* watched, QEvent* event)
         if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && KeyDigitsOnly(key->text(), YgBh))
             return true;
     }
+    entryEvent(watched, event);
     if ((watched == YgBh || watched == YgXm) && (type == QEvent::FocusIn || type == QEvent::FocusOut)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {

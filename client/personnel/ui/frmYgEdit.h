@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -38,9 +39,14 @@ class QToolButton;
 namespace hostra {
 
 class FlexGrid;
+class GridCellTyping;
+class PrintFormatChooser;
+class PrtPageSink;
 class ImageButton;
 class ProtocolApi;
 class ShiftRows;
+class StatusTransferRules;
+class SubTableRowEditor;
 
 // The values of the table editor that live as long as the program runs.
 struct TableEditorKeep {
@@ -115,6 +121,17 @@ public:
     FlexGrid* Flqd = nullptr;
     FlexGrid* WzQd = nullptr;
     QTimer* Timer1 = nullptr;
+    // The sheet's panels that mirror grid rows: the last work-history entry
+    // (6 boxes), the issued materials (14) and the three insurances (18).
+    QList<QLineEdit*> Gzdd;
+    QList<QLineEdit*> Wzpb;
+    QList<QLineEdit*> Fldy;
+
+    // The sheet's values as they print: cell of 表芯 and text, in order.
+    QList<QPair<int, QString>> SheetCells() const;
+    // Prints the sheet on the chosen format: into the sink when given, else
+    // through the preview. False when nothing was printed.
+    bool PrintSheet(PrtPageSink* sink = nullptr);
 
     // A control by its name; nullptr when there is none.
     QWidget* control(const QString& name) const { return m_controls.value(name); }
@@ -143,6 +160,9 @@ public:
     bool cameraBusy() const { return m_cameraBusy; }
 
 public slots:
+    // First press: the format chooser; second press: the print.
+    void cmdSinglePrint_Click();
+    void DygsQd_DblClick();
     void Qtxx_cmd_Click();
     void DdqkCmd_Click();
     void LdbzCmd_Click();
@@ -166,6 +186,35 @@ public slots:
     void Qksd_Click();
     void KbSd_Click();
     void ZtSd_Click();
+    // Work history, training and rewards.
+    void AddGzjl_Click();
+    void DelGzjl_Click();
+    void Gzjl_Click();
+    void AddPxjl_Click();
+    void DelPxjl_Click();
+    void Pxjl_Click();
+    void AddJc_Click();
+    void DelJc_Click();
+    void Jcjl_Click();
+    void Zt_Click();
+    void Gzdd_Change(int index);
+    void Gzdd_GotFocus(int index);
+    // Issued materials.
+    void AddWz_Click();
+    void ModWz_Click();
+    void DelWz_Click();
+    void WzQd_Click();
+    void Wzpb_Change(int index);
+    void Wzpb_GotFocus(int index);
+    // Welfare.
+    void AddFl_Click();
+    void DelFl_Click();
+    void Flqd_Click();
+    void Fldy_Change(int index);
+    void Fldy_GotFocus(int index);
+    // False (after the correction prompt, the focus given back to the box)
+    // while the amount box holds a text that is no valid expression.
+    bool Fldy_LostFocus(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -198,7 +247,26 @@ private:
     void removeOwnCameraFile();
     void showFrameAt(int tab);
     void runNumberRule(int rule);
-    void notYetProvided();
+    // The entry frames of the tabs and the row editors, status rules and
+    // in-grid typing bound to them.
+    void buildEntryFrames();
+    void buildSheetPanels(const std::function<void(const QString&, QWidget*)>& place,
+                          const std::function<void()>& newLine);
+    // Focus handling of the entry fields and the panels.
+    void entryEvent(QObject* watched, QEvent* event);
+    void connectEntries();
+    void deleteRow(SubTableRowEditor& editor, EmployeeTable table);
+    void insertGridRow(EmployeeTable table, int at);
+    void materialAmount();
+    void welfareShare(const char* percentBox, const char* shareBox);
+    void saveMaterialsLog(const QString& content);
+    int materialRow(const QString& kind) const;
+    int welfareRow(int group) const;
+    bool welfareAmountValid(int index, QString* description = nullptr) const;
+    // The first welfare panel amount box holding no valid expression, -1
+    // when none does.
+    int invalidWelfareBox() const;
+    void showExpressionError(int index, const QString& description);
     // The panels of the sheet that mirror grid rows, refreshed from their
     // grids after a load and when the frame is hidden.
     void LoadGzjlToGzdd();
@@ -215,6 +283,17 @@ private:
     QString m_newPhoto;
     QString m_cardCode;
     std::unique_ptr<ShiftRows> m_shifts;
+    std::unique_ptr<SubTableRowEditor> m_workHistory;
+    std::unique_ptr<SubTableRowEditor> m_training;
+    std::unique_ptr<SubTableRowEditor> m_rewards;
+    std::unique_ptr<SubTableRowEditor> m_welfare;
+    std::unique_ptr<SubTableRowEditor> m_materials;
+    std::unique_ptr<StatusTransferRules> m_status;
+    std::unique_ptr<GridCellTyping> m_resumeTyping;
+    std::unique_ptr<GridCellTyping> m_familyTyping;
+    std::unique_ptr<PrintFormatChooser> m_formats;
+    bool m_transferRunning = false;
+    bool m_fillingWelfare = false;
     bool m_cameraBusy = false;
     bool m_numberRuleRunning = false;
     bool m_unloaded = false;
