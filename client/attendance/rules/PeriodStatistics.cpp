@@ -65,8 +65,12 @@ QStringList PeriodShiftHeaders(int groups)
 
 QStringList StaffDepartments(ProtocolApi& api, int maxItems)
 {
+    return StaffDepartments(api, StaffDatabases::Summary(), maxItems);
+}
+
+QStringList StaffDepartments(ProtocolApi& api, const QString& database, int maxItems)
+{
     QStringList departments;
-    const QString database = StaffDatabases::Summary();
     for (int n = 1; n <= maxItems; ++n) {
         const QString name = api.GetItemName(database, n);
         if (name.isEmpty())

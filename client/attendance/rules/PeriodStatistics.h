@@ -29,6 +29,9 @@ inline constexpr int kShiftGrowthLimit = 100;  // the shift table grows only bel
 // The departments of the staff summary database: its item names up to
 // position maxItems, 库说明 left out, the first empty name ending the list.
 QStringList StaffDepartments(ProtocolApi& api, int maxItems);
+// The same for another staff database (the detail database has the same
+// items).
+QStringList StaffDepartments(ProtocolApi& api, const QString& database, int maxItems);
 
 // The summary records of a department's employees, in the item's order, at
 // most maxRecords (the first empty key ends the list).

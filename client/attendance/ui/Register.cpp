@@ -1,6 +1,7 @@
 #include "client/attendance/ui/Register.h"
 
 #include "client/attendance/ui/FrmKq.h"
+#include "client/attendance/ui/FrmKqCount.h"
 #include "client/attendance/ui/FrmTj.h"
 #include "client/attendance/ui/frmCheck.h"
 #include "client/attendance/ui/frmCx.h"
@@ -31,6 +32,12 @@ void RegisterAttendance(WindowRegistry& windows)
     // The departments are read at each opening.
     windows.registerWindow(QStringLiteral("FrmTj"), [](QWidget* owner) {
         auto* window = new FrmTj(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    // The monthly report has no menu button; it is opened by its name only.
+    windows.registerWindow(QStringLiteral("FrmKqCount"), [](QWidget* owner) {
+        auto* window = new FrmKqCount(owner);
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;
     });

@@ -1,0 +1,449 @@
+// The monthly report window against the in-process server: runs without any
+// month database, a list restricted by a department condition, the report's
+// figures, the condition entry, a stop during a slow run, the text file,
+// printing, the photo click and the window's registration.
+#include "client/attendance/ui/FrmKqCount.h"
+#include "client/attendance/ui/Register.h"
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/WaitFrm.h"
+#include "client/core/AppPaths.h"
+#include "client/core/MenuCatalogue.h"
+#include "client/devices/ui/PicForm.h"
+#include "client/shell/WindowRegistry.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/text/TimeStamp.h"
+#include "shared/text/WireCodec.h"
+#include "tests/client/attendance/rules/MonthDbTestSupport.h"
+#include "tests/client/attendance/ui/TerminalTestSupport.h"
+#include "tests/client/core/ClientTestSupport.h"
+#include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/GridTestSupport.h"
+
+#include <QBuffer>
+#include <QDateEdit>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <utility>
+
+using namespace hostra;
+using namespace hostra::test;
+
+namespace {
+
+const QString kRooms = QStringLiteral("客房部");
+const QString kNoRecord = QStringLiteral("没有检索到满足条件的记录！请确认统计时间段正确后指定新的条件查询！");
+
+// Holds the first month-database count of a run, with the event loop running,
+// while the test's step runs.
+class SlowApi final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    std::function<void()> whileHeld;
+
+    QString CheckDatabase(const QString& d, int code) override
+    {
+        if (whileHeld && d.startsWith(QStringLiteral("Kqxx"))) {
+            const std::function<void()> step = std::exchange(whileHeld, {});
+            bool done = false;
+            QTimer::singleShot(0, [&] {
+                step();
+                done = true;
+            });
+            WaitUntil([&] { return done; }, 10000);
+        }
+        return ForwardingProtocolApi::CheckDatabase(d, code);
+    }
+};
+
+class MonthlyReportWindowE2E : public TerminalWindowTest {
+protected:
+    void SetUp() override
+    {
+        TerminalWindowTest::SetUp();
+        tavo::SetTimeStampSource([] { return QDateTime(QDate(2031, 5, 6), QTime(8, 0)); });
+        ASSERT_TRUE(server.start());
+        for (TestClient* c : {&first, &second}) {
+            ASSERT_EQ(c->exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+            ASSERT_EQ(Login(c->exchange, kUser, kPassword), 0);
+        }
+        WriteStaffDetail(other(), {{kFrontDesk, {{"0002", "李四"}, {"0001", "张三"}}}, {kRooms, {{"0003", "王五"}}}});
+    }
+    void TearDown() override
+    {
+        report.reset();
+        CmnGrd::Unload();
+        TerminalWindowTest::TearDown();
+        tavo::SetTimeStampSource({});
+    }
+
+    ProtocolApi& other() { return second.api; }
+    FrmKqCount& open(ProtocolApi& api)
+    {
+        report = std::make_unique<FrmKqCount>(api);
+        return *report;
+    }
+    static void setRange(FrmKqCount& w, const QDate& first, const QDate& last)
+    {
+        w.SsDate()->setDate(first);
+        w.eDate()->setDate(last);
+    }
+    // Three clock-ins in May: two of the front desk, one of the rooms; one
+    // more of the front desk after the range used by the tests.
+    void writeClockIns()
+    {
+        WriteMonthRecords(other(), MonthDb("3105"), kMonthClockInItem,
+                          {{"310505080500", ClockInValue("0001", kFrontDesk, "是")},
+                           {"310506080500", ClockInValue("0002", kFrontDesk, "否")},
+                           {"310506080600", ClockInValue("0003", kRooms, "是")},
+                           {"310520080500", ClockInValue("0001", kFrontDesk, "是")}});
+    }
+    QByteArray monthFile() const
+    {
+        QFile file(server.path(QStringLiteral("Kqxx/3105.rvl")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void addDepartmentCondition(FrmKqCount& w, const QString& department)
+    {
+        w.ComDx()->setCurrentText(QStringLiteral("所在部门"));
+        w.ComDx_Click();
+        w.ComTj()->setCurrentText(QStringLiteral("等于"));
+        w.ComBm()->setCurrentText(department);
+        w.CmdAddTj()->click();
+    }
+
+    TestServer server;
+    TestClient first;
+    TestClient second;
+    std::unique_ptr<FrmKqCount> report;
+};
+
+}  // namespace
+
+TEST_F(MonthlyReportWindowE2E, WithoutMonthDatabasesTheReportListsTheStaffAndTheListsStayEmpty)
+{
+    FrmKqCount& w = open(first.api);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("考勤统计"));
+    EXPECT_EQ(w.SsDate()->date(), QDate(2031, 5, 6));
+    EXPECT_EQ(w.eDate()->date(), QDate(2031, 5, 6));
+    QStringList departments;
+    for (int i = 0; i < w.ComBm()->count(); ++i)
+        departments << w.ComBm()->itemText(i);
+    EXPECT_EQ(departments, (QStringList{kFrontDesk, kRooms}));
+    EXPECT_FALSE(w.ComMbz()->isHidden());
+    EXPECT_TRUE(w.ComBm()->isHidden());
+    EXPECT_EQ(w.MSFQtj()->Matrix().RowTexts(0), (QStringList{"关系", "对象", "条件", "目标"}));
+
+    setRange(w, QDate(2031, 4, 1), QDate(2031, 5, 31));
+    w.CmdBbCount()->click();
+    const FlexGrid& grid = *w.MSFDQcount();
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(Column(grid, 2), (QStringList{kFrontDesk, kFrontDesk, kRooms}));
+    QStringList numbers = Column(grid, 0);
+    EXPECT_EQ(numbers.last(), QStringLiteral("0003"));
+    numbers.removeLast();
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"0001", "0002"}));
+    EXPECT_EQ(grid.Matrix().RowTexts(1).mid(3),
+              (QStringList{"0次", "0次", "0天0小时", "0天0小时", "0天0小时", "0天0小时", "0小时"}));
+    EXPECT_EQ(w.LabYg()->text(), QStringLiteral("3"));
+    EXPECT_EQ(WaitFrm::Instance().History().last(), QStringLiteral("提示:本期报表统计结束！"));
+    EXPECT_TRUE(w.CmdPrinBb()->isEnabled());
+    EXPECT_TRUE(w.LabStatus()->text().isEmpty());
+
+    const struct {
+        QPushButton* run;
+        FlexGrid* grid;
+        QLabel* count;
+        QPushButton* print;
+    } lists[] = {{w.CmdShcount(), w.MSFShb(), w.LabN(), w.CmdPrintSh()},
+                 {w.CmdXbcount(), w.MSFXb(), w.LabNx(), w.CmdPrintXb()},
+                 {w.CmdQqcount(), w.MSFQq(), w.LabNq(), w.CmdPrintQ()}};
+    for (const auto& list : lists) {
+        messages.calls.clear();
+        list.run->click();
+        ASSERT_EQ(messages.calls.size(), 1) << list.run->objectName().toStdString();
+        EXPECT_EQ(messages.calls[0].text, kNoRecord);
+        EXPECT_EQ(messages.calls[0].title, QStringLiteral("提示"));
+        EXPECT_EQ(messages.calls[0].icon, tavo::ui::MsgIcon::Warning);
+        EXPECT_EQ(list.grid->Rows(), 1);
+        EXPECT_EQ(list.count->text(), QStringLiteral("0"));
+        EXPECT_FALSE(list.print->isEnabled());
+    }
+    for (const QString& month : {QStringLiteral("3104"), QStringLiteral("3105")})
+        EXPECT_EQ(other().CheckDatabase(MonthDb(month), 0), QStringLiteral("-1"));
+    EXPECT_FALSE(QDir(server.path(QStringLiteral("Kqxx"))).exists());
+}
+
+TEST_F(MonthlyReportWindowE2E, ADepartmentConditionListsThatDepartmentsClockInsOfTheRange)
+{
+    writeClockIns();
+    FrmKqCount& w = open(first.api);
+    w.resize(1200, 800);
+    w.show();
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+    addDepartmentCondition(w, kFrontDesk);
+    ASSERT_EQ(w.MSFQtj()->Rows(), 3);
+    EXPECT_EQ(w.MSFQtj()->Matrix().RowTexts(1), (QStringList{"", "所在部门", "等于", kFrontDesk}));
+    EXPECT_TRUE(w.CmdClear()->isEnabled());
+    messages.calls.clear();
+    w.CmdShcount()->click();
+    const FlexGrid& grid = *w.MSFShb();
+    ASSERT_EQ(grid.Rows(), 3);
+    QStringList numbers = Column(grid, 0);
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"0001", "0002"}));
+    EXPECT_EQ(Column(grid, 2), (QStringList{kFrontDesk, kFrontDesk}));
+    EXPECT_EQ(grid.Matrix().RowTexts(0).at(7), QStringLiteral("迟到"));
+    EXPECT_EQ(messages.messageTexts(), QStringList{QStringLiteral("共检索到2条记录！")});
+    EXPECT_EQ(w.LabN()->text(), QStringLiteral("2"));
+    EXPECT_TRUE(w.CmdPrintSh()->isEnabled());
+    // The run emptied the condition list.
+    EXPECT_EQ(w.MSFQtj()->Rows(), 2);
+    EXPECT_EQ(w.MSFQtj()->Matrix().RowTexts(1), QStringList(4));
+    EXPECT_FALSE(w.CmdClear()->isEnabled());
+
+    // A double click on a listed row deletes nothing.
+    const QByteArray before = monthFile();
+    ASSERT_FALSE(before.isEmpty());
+    const QModelIndex index = w.MSFShb()->Matrix().index(w.MSFShb()->Matrix().ToModelRow(1), 0);
+    const QPoint at = w.MSFShb()->visualRect(index).center();
+    SendMouse(w.MSFShb()->viewport(), QEvent::MouseButtonPress, at);
+    SendMouse(w.MSFShb()->viewport(), QEvent::MouseButtonRelease, at);
+    SendMouse(w.MSFShb()->viewport(), QEvent::MouseButtonDblClick, at);
+    SendMouse(w.MSFShb()->viewport(), QEvent::MouseButtonRelease, at);
+    EXPECT_EQ(monthFile(), before);
+    EXPECT_EQ(w.MSFShb()->Rows(), 3);
+
+    // A second run without conditions lists every clock-in of the range.
+    messages.calls.clear();
+    w.CmdShcount()->click();
+    EXPECT_EQ(w.MSFShb()->Rows(), 4);
+    EXPECT_EQ(messages.messageTexts(), QStringList{QStringLiteral("共检索到3条记录！")});
+}
+
+TEST_F(MonthlyReportWindowE2E, TheReportCountsEarlyDeparturesAndRoundsEachOvertimeRemark)
+{
+    WriteMonthRecords(other(), MonthDb("3105"), kMonthClockOutItem,
+                      {{"310505180000", ClockOutValue("0001", "否", "0.5")},
+                       {"310506180000", ClockOutValue("0001", "否", "2.5")},
+                       {"310507160000", ClockOutValue("0001", "是", "有事")}});
+    FrmKqCount& w = open(first.api);
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 31));
+    w.CmdBbCount()->click();
+    const FlexGrid& grid = *w.MSFDQcount();
+    const int row = int(Column(grid, 0).indexOf(QStringLiteral("0001"))) + 1;
+    ASSERT_GT(row, 0);
+    const QStringList headers = grid.Matrix().RowTexts(0);
+    EXPECT_EQ(grid.TextMatrix(row, int(headers.indexOf(QStringLiteral("早退次数")))), QStringLiteral("1次"));
+    EXPECT_EQ(grid.TextMatrix(row, int(headers.indexOf(QStringLiteral("加班时间")))), QStringLiteral("2小时"));
+
+    // The clock-out list shows the overtime remark and the plain one.
+    w.CmdXbcount()->click();
+    QStringList remarks = Column(*w.MSFXb(), 8);
+    remarks.sort();
+    EXPECT_EQ(remarks, (QStringList{"加班0.5小时", "加班2.5小时", "有事"}));
+}
+
+TEST_F(MonthlyReportWindowE2E, TheChoiceBoxesOfferTargetsAndAConditionNeedsOne)
+{
+    FrmKqCount& w = open(first.api);
+    const struct {
+        const char* object;
+        QStringList targets;
+        bool department;
+    } cases[] = {{"迟到", {"是", "否"}, false},
+                 {"早退", {"是", "否"}, false},
+                 {"缺勤事由", {"请假", "旷工", "休假", "因公出差"}, false},
+                 {"所在部门", {}, true},
+                 {"职务", {}, false}};
+    for (const auto& c : cases) {
+        w.ComDx()->setCurrentText(QString::fromUtf8(c.object));
+        w.ComDx_Click();
+        QStringList offered;
+        for (int i = 0; i < w.ComMbz()->count(); ++i)
+            offered << w.ComMbz()->itemText(i);
+        EXPECT_EQ(offered, c.targets) << c.object;
+        EXPECT_EQ(w.ComBm()->isHidden(), !c.department) << c.object;
+        EXPECT_EQ(w.ComMbz()->isHidden(), c.department) << c.object;
+    }
+
+    w.ComDx()->setCurrentText(QStringLiteral("姓名"));
+    w.ComDx_Click();
+    w.ComTj()->setCurrentText(QStringLiteral("等于"));
+    w.CmdAddTj()->click();
+    ASSERT_EQ(messages.calls.size(), 1);
+    EXPECT_EQ(messages.calls[0].text, QStringLiteral("请选择查询条件！"));
+    EXPECT_EQ(messages.calls[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(messages.calls[0].icon, tavo::ui::MsgIcon::Warning);
+    EXPECT_EQ(w.MSFQtj()->Rows(), 2);
+    EXPECT_EQ(w.MSFQtj()->Matrix().RowTexts(1), QStringList(4));
+
+    // With a typed target the row is added and the boxes are emptied.
+    w.ComMbz()->setEditText(QStringLiteral("张三"));
+    w.CmdAddTj()->click();
+    EXPECT_EQ(w.MSFQtj()->Matrix().RowTexts(1), (QStringList{"", "姓名", "等于", "张三"}));
+    EXPECT_TRUE(w.ComDx()->currentText().isEmpty());
+    EXPECT_TRUE(w.ComMbz()->currentText().isEmpty());
+    w.CmdClear()->click();
+    EXPECT_EQ(w.MSFQtj()->Rows(), 2);
+    EXPECT_EQ(w.MSFQtj()->Matrix().RowTexts(1), QStringList(4));
+}
+
+TEST_F(MonthlyReportWindowE2E, AStopDuringASlowReportEndsItAndFreesTheWindow)
+{
+    SlowApi api(first.api);
+    FrmKqCount& w = open(api);
+    w.resize(1200, 800);
+    w.show();
+    w.SSTab1()->setCurrentIndex(3);
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 31));
+    bool held = false;
+    api.whileHeld = [&] {
+        held = true;
+        EXPECT_TRUE(w.Busy());
+        EXPECT_EQ(w.LabStatus()->text(), QStringLiteral("系统正在检索数据库，请稍候......"));
+        EXPECT_FALSE(w.CmdHome()->isEnabled());
+        EXPECT_FALSE(w.CmdBbCount()->isEnabled());
+        EXPECT_FALSE(w.CmdShcount()->isEnabled());
+        EXPECT_FALSE(w.CmdPrinBb()->isEnabled());
+        EXPECT_TRUE(w.AbortCmd()->isEnabled());
+        EXPECT_FALSE(w.close());
+        // The tab bar leads to the stop button while the run waits.
+        QTabBar* bar = w.SSTab1()->tabBar();
+        ClickAt(bar, bar->tabRect(0).center());
+        EXPECT_EQ(w.SSTab1()->currentIndex(), 0);
+        ClickAt(w.AbortCmd(), w.AbortCmd()->rect().center());
+        EXPECT_FALSE(w.AbortCmd()->isEnabled());
+    };
+    w.CmdBbCount()->click();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(w.MSFDQcount()->Rows(), 2);  // the first employee only
+    EXPECT_EQ(w.LabYg()->text(), QStringLiteral("1"));
+    EXPECT_FALSE(w.Busy());
+    EXPECT_TRUE(w.CmdHome()->isEnabled());
+    EXPECT_TRUE(w.CmdBbCount()->isEnabled());
+    EXPECT_TRUE(w.CmdShcount()->isEnabled());
+    EXPECT_TRUE(w.SSTab1()->isEnabled());
+    EXPECT_FALSE(w.AbortCmd()->isEnabled());
+    EXPECT_TRUE(w.LabStatus()->text().isEmpty());
+    w.CmdHome()->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MonthlyReportWindowE2E, TheClockInListIsSavedAsAGbkListFileInTheExportFolder)
+{
+    writeClockIns();
+    FrmKqCount& w = open(first.api);
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+    w.CmdShcount()->click();
+    messages.calls.clear();
+    messages.inputs = {QStringLiteral("上班.txt")};
+    w.FileSave()->click();
+    ASSERT_EQ(messages.calls.size(), 1);
+    EXPECT_EQ(messages.calls[0].text, QStringLiteral("本查询结果的存放文件名："));
+    EXPECT_EQ(messages.calls[0].title, QStringLiteral("保存文件提示"));
+    EXPECT_EQ(messages.calls[0].extra, QDir(AppPaths::exportDir()).filePath(QStringLiteral("上班统计310506.txt")));
+    QFile file(QDir(AppPaths::exportDir()).filePath(QStringLiteral("上班.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 4);
+    EXPECT_EQ(bytes.count('\n'), 4);
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    const QList<QByteArray> lines = bytes.split('\n');
+    EXPECT_TRUE(tavo::DecodeGbk(lines.first()).startsWith(QStringLiteral("编号")));
+    EXPECT_TRUE(tavo::DecodeGbk(lines.at(1)).startsWith(QStringLiteral("0001")) ||
+                tavo::DecodeGbk(lines.at(1)).startsWith(QStringLiteral("0002")) ||
+                tavo::DecodeGbk(lines.at(1)).startsWith(QStringLiteral("0003")));
+
+    messages.calls.clear();
+    messages.inputs = {QStringLiteral("no/such/folder/x.txt")};
+    w.FileSave()->click();
+    EXPECT_EQ(messages.messageTexts(), QStringList{QStringLiteral("文件无法生成!")});
+}
+
+TEST_F(MonthlyReportWindowE2E, PrintingHandsTheWholeListToTheResultWindow)
+{
+    writeClockIns();
+    FrmKqCount& w = open(first.api);
+    setRange(w, QDate(2031, 6, 1), QDate(2031, 6, 10));
+    w.CmdShcount()->click();
+    ASSERT_EQ(w.MSFShb()->Rows(), 1);
+    w.CmdPrintSh_Click();  // an empty list: nothing shown
+    EXPECT_FALSE(CmnGrd::Loaded());
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+    w.CmdShcount()->click();
+    QString title;
+    QList<QStringList> texts;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
+            return;
+        title = CmnGrd::Instance().windowTitle();
+        texts = CmnGrd::Instance().Grd()->Matrix().Texts();
+        CmnGrd::Instance().close();
+    });
+    poll.start();
+    w.CmdPrintSh()->click();
+    poll.stop();
+    EXPECT_EQ(title, QStringLiteral("上班登记"));
+    EXPECT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts, w.MSFShb()->Matrix().Texts());
+    EXPECT_FALSE(CmnGrd::Loaded());
+}
+
+TEST_F(MonthlyReportWindowE2E, AClickOnAClockInShowsItsPhotoAndANameWithAFolderFetchesNothing)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    const QString local = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpeg);
+    }
+    ASSERT_EQ(other().UploadFile(local, QStringLiteral("Kqzp\\3105\\310505080500-1.JPG")), 0);
+    QFile::remove(local);
+    WriteMonthRecords(other(), MonthDb("3105"), kMonthClockInItem,
+                      {{"310505080500", ClockInValue("0001", kFrontDesk, "是", QStringLiteral("310505080500-1.JPG"))},
+                       {"310506080500", ClockInValue("0002", kFrontDesk, "否", QStringLiteral("..\\3105.rvl"))}});
+
+    PicForm popup;
+    SetPicPopup(&popup);
+    FrmKqCount& w = open(first.api);
+    w.resize(1200, 800);
+    w.show();
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+    w.CmdShcount()->click();
+    ASSERT_EQ(w.MSFShb()->Rows(), 3);
+    const int photoRow = w.MSFShb()->TextMatrix(1, 0) == QStringLiteral("0001") ? 1 : 2;
+    ClickCell(*w.MSFShb(), 3 - photoRow, 1);
+    EXPECT_TRUE(popup.isHidden());
+    ASSERT_EQ(notifier.balloons.size(), 1);
+    EXPECT_TRUE(notifier.balloons[0].message.contains(QStringLiteral("读取失败")));
+    ClickCell(*w.MSFShb(), photoRow, 1);
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.windowTitle(), QStringLiteral("员工0001"));
+    EXPECT_FALSE(popup.ImgZp->pixmap().isNull());
+    EXPECT_TRUE(workFiles().isEmpty());
+    SetPicPopup(nullptr);
+}
+
+TEST(FrmKqCountRegistration, TheWindowIsRegisteredByItsNameAndHasNoMenuButton)
+{
+    WindowRegistry windows;
+    RegisterAttendance(windows);
+    EXPECT_TRUE(windows.has(QStringLiteral("FrmKqCount")));
+    for (const MenuGroup& group : MenuCatalogue::Groups()) {
+        for (const MenuFunction& function : group.functions)
+            EXPECT_NE(function.target, QStringLiteral("FrmKqCount")) << function.button.toStdString();
+    }
+}
