@@ -268,12 +268,16 @@ TEST_F(PlDyxfE2E, AStopClickWhileTheFirstLabelReadsItsPaperEndsTheBatchAfterIt)
     login.clearLog();
 
     bool clicked = false;
+    bool closed = true;
     slow.whilePaperIsRead = [&] {
         clicked = window->CmdStop()->isEnabled();
         ClickAt(window->CmdStop(), window->CmdStop()->rect().center());
+        closed = window->close();  // the batch runs inside the window
     };
     batch("3", "4");
     EXPECT_TRUE(clicked);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(pdfs.size(), 3);
     const QString text = PdfText(pdfs[2]);
     EXPECT_TRUE(text.contains("乙公司")) << text.toStdString();
@@ -316,7 +320,7 @@ TEST_F(PlDyxfE2E, TitlesChosenAndClearedInBtDecideWhatASingleLabelPrints)
     window->YbsjQd()->SetCol(2);
     Key(window->Bt(), Qt::Key_Escape);
     window->cmdSinglePrint_Click();
-    window->cmdSinglePrint_Click();
+    SendMouse(window->DygsQd(), QEvent::MouseButtonDblClick, QPoint(3, 3));
     EXPECT_EQ(sink.messageTexts(), QStringList({"标题还没有设定邮编栏？"}));
     batch("2", "3");
     EXPECT_EQ(sink.messageTexts(), QStringList({"标题还没有设定邮编栏？", "标题还没有设定邮编栏？"}));
