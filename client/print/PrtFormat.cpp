@@ -319,6 +319,17 @@ QStringList GetPrtFormatNames(ProtocolApi& api, const QString& database)
     return names;
 }
 
+QString ReadPrtFormat(ProtocolApi& api, const QString& database, const QString& formatName)
+{
+    const QString formatText = api.ReadRecord(database, QString(), formatName);
+    if (tavo::TrimBlanks(formatText).isEmpty() || formatText.contains(tavo::protocol::kErrorMark)) {
+        tavo::ui::Messages().showMessage(QStringLiteral("打印格式") + formatName + QStringLiteral("不存在!"),
+                                         QStringLiteral("注意"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None);
+        return QString();
+    }
+    return formatText;
+}
+
 QString PrtFormatDatabase(const QString& folderParameter, const QString& fileParameter)
 {
     return ParaTexts().Text(folderParameter) + ParaTexts().Text(fileParameter);
@@ -332,12 +343,9 @@ bool RunSequence(ProtocolApi& api, const QString& database, const QString& forma
 {
     // Every window checks its format first: printing without one would give
     // a blank official form.
-    const QString formatText = api.ReadRecord(database, QString(), formatName);
-    if (tavo::TrimBlanks(formatText).isEmpty() || formatText.contains(tavo::protocol::kErrorMark)) {
-        tavo::ui::Messages().showMessage(QStringLiteral("打印格式") + formatName + QStringLiteral("不存在!"),
-                                         QStringLiteral("注意"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None);
+    const QString formatText = ReadPrtFormat(api, database, formatName);
+    if (formatText.isEmpty())
         return false;
-    }
     const QString paperText = api.ReadRecord(database, QString(), QStringLiteral("纸张"));
     float width, height, left, right, top, bottom;
     GetPrtPaper(paperText, width, height, left, right, top, bottom);

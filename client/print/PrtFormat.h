@@ -49,6 +49,10 @@ QStringList GetPrtFormatNames(ProtocolApi& api, const QString& database);
 // followed by the file text (for example "DygsLj" and "Bkyjpz").
 QString PrtFormatDatabase(const QString& folderParameter, const QString& fileParameter);
 
+// The text of a format, read whole; a missing or unreadable one is reported
+// as "打印格式…不存在!" and gives an empty text.
+QString ReadPrtFormat(ProtocolApi& api, const QString& database, const QString& formatName);
+
 enum class PrtOutput { Preview, Direct };
 
 // The calling order of a printing window: reads the format (a missing one is

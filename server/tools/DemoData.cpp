@@ -357,6 +357,40 @@ QString SupplyInfoFormatDatabaseText()
            QStringLiteral("</供应信息打印>") + kLineEnd;
 }
 
+// An envelope: the postal code at the top left, the address, the addressee
+// with the person in charge and the form of address, the list number at the
+// bottom right and the three closing lines (the sender) above it.
+QString LabelFormatDatabaseText()
+{
+    const QString paper = StoredRecord(QStringLiteral("纸宽"), QStringLiteral("22")) +
+                          StoredRecord(QStringLiteral("纸高"), QStringLiteral("11")) +
+                          StoredRecord(QStringLiteral("左边界"), QStringLiteral("0.5")) +
+                          StoredRecord(QStringLiteral("上边界"), QStringLiteral("0.5"));
+    const QString head = Section({{u"默认字体", u"宋体"}, {u"默认字号", u"9"}},
+                                 {Cell(QStringLiteral("00"), {{u"左边界", u"18"},
+                                                              {u"上边界", u"0.3"},
+                                                              {u"单元宽", u"2.4"},
+                                                              {u"单元高", u"2.8"},
+                                                              {u"方式", u"居中"},
+                                                              {u"文本", u"贴邮票处"}})});
+    const struct {
+        const char16_t* cell;
+        const char16_t* left;
+        const char16_t* top;
+        const char16_t* size;
+    } cells[] = {{u"00", u"1", u"0.8", u"16"},  {u"01", u"1.5", u"2.6", u"14"}, {u"02", u"3", u"4.6", u"18"},
+                 {u"03", u"3", u"6", u"14"},    {u"04", u"6", u"6", u"14"},     {u"05", u"18", u"9.4", u"9"},
+                 {u"06", u"11", u"7.2", u"11"}, {u"07", u"11", u"7.9", u"11"},  {u"08", u"11", u"8.6", u"11"}};
+    QStringList body;
+    for (const auto& cell : cells)
+        body << Cell(QString::fromUtf16(cell.cell),
+                     {{u"左边界", cell.left}, {u"上边界", cell.top}, {u"字号", cell.size}, {u"方式", u"左对齐"}});
+    const QString bodySection = Section({{u"默认字体", u"宋体"}, {u"默认字号", u"12"}}, body);
+    return Description() + QStringLiteral("<纸张>") + kLineEnd + paper + QStringLiteral("</纸张>") + kLineEnd +
+           QStringLiteral("<标准信封>") + kLineEnd + StoredRecord(QStringLiteral("表头"), head) +
+           StoredRecord(QStringLiteral("表芯"), bodySection) + QStringLiteral("</标准信封>") + kLineEnd;
+}
+
 // The call-accounting rate database with the parameter table an installation
 // brings along (item 系统参数); the rate list itself starts empty.
 QString RateDatabaseText()
@@ -425,6 +459,8 @@ bool MakeDemoData(const QString& serverDir, QTextStream& out)
     ok = WriteDatabaseIfMissing(serverDir, kRoomFolder, kRoomFile, RoomDatabaseText(), out) && ok;
     ok = WriteDatabaseIfMissing(serverDir, kSupplyInfoFormatFolder, kSupplyInfoFormatFile,
                                 SupplyInfoFormatDatabaseText(), out) &&
+         ok;
+    ok = WriteDatabaseIfMissing(serverDir, kLabelFormatFolder, kLabelFormatFile, LabelFormatDatabaseText(), out) &&
          ok;
     const QString rates = RateDatabaseText();
     if (rates.isEmpty()) {

@@ -1,9 +1,9 @@
 // The demo folder's shared databases: the category database (room types with
-// their prices included), the print formats of the deposit receipt and the
-// room-change notice, the room database, the call-accounting rates and
-// extensions, written whole when missing so that the category editor, the
-// windows' lists, the print-format editor, the room windows and the call
-// accounting have something to show.
+// their prices included), the print formats of the deposit receipt, the
+// room-change notice and the envelope, the room database, the call-accounting
+// rates and extensions, written whole when missing so that the category
+// editor, the windows' lists, the print-format editor, the room windows, the
+// call accounting and the label window have something to show.
 #pragma once
 
 #include <QString>
@@ -22,6 +22,9 @@ inline const QString kRoomChangeFormatFile = QStringLiteral("Krhftzd.Rvl");
 // The supply-information card's format has a fixed name of its own.
 inline const QString kSupplyInfoFormatFolder = QStringLiteral("format");
 inline const QString kSupplyInfoFormatFile = QStringLiteral("Gyxxdy.rvl");
+// The envelope and label formats lie in the common print-format folder.
+inline const QString kLabelFormatFolder = QStringLiteral("format");
+inline const QString kLabelFormatFile = QStringLiteral("信封标签打印格式.rvl");
 inline const QString kRateFolder = QStringLiteral("Bill");
 inline const QString kRateFile = QStringLiteral("FEE.RVL");
 inline const QString kStationFile = QStringLiteral("STATION.RVL");
@@ -34,6 +37,9 @@ QString DepositFormatDatabaseText();
 QString RoomChangeFormatDatabaseText();
 QString RoomDatabaseText();
 QString SupplyInfoFormatDatabaseText();
+// One envelope (标准信封, 22 x 11 cm): the addressee's cells 00 to 05 and the
+// closing lines 06 to 08.
+QString LabelFormatDatabaseText();
 // Three telephone extensions, so that priced calls show their owners.
 QString ExtensionDatabaseText();
 

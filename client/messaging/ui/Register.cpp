@@ -1,5 +1,6 @@
 #include "client/messaging/ui/Register.h"
 
+#include "client/messaging/ui/PlDyxf.h"
 #include "client/messaging/ui/QfdxFrm.h"
 #include "client/messaging/ui/QfyjFrm.h"
 #include "client/shell/WindowRegistry.h"
@@ -16,6 +17,11 @@ void RegisterMessaging(WindowRegistry& windows)
     });
     windows.registerWindow(QStringLiteral("QfyjFrm"), [](QWidget* owner) {
         auto* window = new QfyjFrm(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+    windows.registerWindow(PlDyxf::kTarget, [](QWidget* owner) {
+        auto* window = new PlDyxf(owner);
         window->setAttribute(Qt::WA_DeleteOnClose);
         return window;
     });

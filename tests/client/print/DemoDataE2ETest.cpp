@@ -269,6 +269,39 @@ TEST_F(DemoDataE2E, TheSupplyInfoFormatPrintsTheMerchantWithTheFirmNameAsItsFoot
         EXPECT_TRUE(text.contains(QString::fromUtf16(shown))) << text.toStdString();
 }
 
+TEST_F(DemoDataE2E, TheEnvelopeFormatPrintsTheAddresseeAndTheClosingLines)
+{
+    StartAndLogIn();
+    ProtocolApi& api = m_client->api;
+    const QString db = QStringLiteral("format\\信封标签打印格式.rvl");  // the label window's default
+    ASSERT_EQ(GetPrtFormatNames(api, db), QStringList{QStringLiteral("标准信封")});
+
+    const QString pdf = m_root.filePath("envelope.pdf");
+    PrtPrinter().setOutputFileName(pdf);
+    const QStringList texts = {"100000", "北京西路1号", "甲公司", "张经理", "先生", "0002", "此致", "敬礼", "示例宾馆"};
+    ASSERT_TRUE(PrtSequence(
+        api, db, QStringLiteral("标准信封"), 1,
+        [&](const QString& formatText, int) {
+            float y = 0;
+            PrintPrtSection(formatText, y, QStringLiteral("标题"));
+            PrintPrtSection(formatText, y, QStringLiteral("表头"));
+            float height = 0;
+            for (int n = 0; n < texts.size(); ++n)
+                PrintPrtCell(n, texts.at(n), formatText, y, height, QStringLiteral("表芯"));
+        },
+        PrtOutput::Direct));
+    EXPECT_TRUE(m_messages.calls.isEmpty()) << m_messages.messageTexts().join(",").toStdString();
+    const QString info = RunProgram(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 22 / 2.54 * 72, 1.0);  // an envelope of 22 x 11 cm
+    EXPECT_NEAR(size.captured(2).toDouble(), 11 / 2.54 * 72, 1.0);
+    const QString text = RunProgram(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    for (const QString& shown : texts)
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
+}
+
 void Key(QWidget* target, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

@@ -476,7 +476,14 @@ TEST_F(PrtSequenceTest, MissingFormatIsReportedAndNothingPrints)
         EXPECT_EQ(m_messages.calls[0].title, QStringLiteral("注意"));
         EXPECT_EQ(m_messages.calls[0].buttons, MsgButtons::Ok);
         EXPECT_EQ(m_store.requestCount(QStringLiteral("读取记录")), 1);  // the paper is not read
+        // Read alone, the format gives an empty text after the same message.
+        m_messages.calls.clear();
+        EXPECT_EQ(ReadPrtFormat(m_store, c.db, c.name), QString());
+        EXPECT_EQ(m_messages.messageTexts(), QStringList{QStringLiteral("打印格式") + c.name + QStringLiteral("不存在!")});
     }
+    m_messages.calls.clear();
+    EXPECT_TRUE(ReadPrtFormat(m_store, kDb, QStringLiteral("宾客押金凭证")).contains(QStringLiteral("<文本>x</文本>")));
+    EXPECT_TRUE(m_messages.calls.isEmpty());
 }
 
 }  // namespace
