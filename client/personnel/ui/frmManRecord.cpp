@@ -27,6 +27,7 @@
 #include "client/personnel/rules/StaffNumbering.h"
 #include "client/personnel/ui/EmployeeChoiceLists.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
+#include "client/personnel/ui/EmployeeEntryRules.h"
 #include "client/personnel/ui/ShiftRows.h"
 #include "client/personnel/ui/PrintFormatChooser.h"
 #include "client/personnel/ui/StatusTransferRules.h"
@@ -82,19 +83,6 @@ const QStringList& RememberedBoxes()
     static const QStringList boxes{"YgZw", "YgBm", "JzBm1", "JzZw1", "JzBm2", "JzZw2"};
     return boxes;
 }
-
-// Counts the program's own fills and corrections: the change rules of the
-// dates and the amounts leave what the program sets.
-class ProgramSets {
-public:
-    explicit ProgramSets(int& depth) : m_depth(depth) { ++m_depth; }
-    ~ProgramSets() { --m_depth; }
-    ProgramSets(const ProgramSets&) = delete;
-    ProgramSets& operator=(const ProgramSets&) = delete;
-
-private:
-    int& m_depth;
-};
 
 bool IsJpeg(const QString& path)
 {
@@ -1111,31 +1099,11 @@ void frmManRecord::ImgZp_Click()
 
 void frmManRecord::CmdKaH_Click()
 {
-    const QString old = m_cardCode;
-    const std::optional<QString> first = Messages().inputBox(QStringLiteral("请用今后用于考勤的磁卡刷卡一次..."),
-                                                             QStringLiteral("确定新的考勤用卡"), old, this);
-    const QString s1 = DigitsOnly(first.value_or(QString()));
-    if (s1.isEmpty() || s1 == old)
-        return;
     const QPointer<frmManRecord> self(this);
-    const CardUse use = CheckCardInUse(m_api, s1);
-    if (!self)
+    const std::optional<QString> card = AskNewAttendanceCard(m_api, m_cardCode, this);
+    if (!self || !card)
         return;
-    if (use.inUse) {
-        Messages().showMessage(CardInUseMessage(use), kCardInUseTitle, MsgButtons::Ok, MsgIcon::None, this);
-        return;
-    }
-    const std::optional<QString> second = Messages().inputBox(QStringLiteral("请用今后用于考勤的磁卡再刷卡一次..."),
-                                                              QStringLiteral("确认新的考勤用卡"), s1, this);
-    const QString s2 = DigitsOnly(second.value_or(QString()));
-    if (s2.isEmpty())
-        return;
-    if (s2 != s1) {
-        Messages().showMessage(QStringLiteral("两次刷卡不一致,必要时重新再试一次！"), QStringLiteral("刷卡错误"),
-                               MsgButtons::Ok, MsgIcon::None, this);
-        return;
-    }
-    m_cardCode = s1;
+    m_cardCode = *card;
     PromptWindowApi::DispMsg(QStringLiteral("该员工可以使用这张磁卡考勤了！"), 0, QStringLiteral("成功"));
 }
 
@@ -1375,53 +1343,11 @@ void frmManRecord::buildRowEditors()
                        static_cast<QWidget*>(Zt), control(QStringLiteral("Drbm")), control(QStringLiteral("Drzw"))})
         w->installEventFilter(this);
 
-    // The amounts follow their operands, typed or set.
-    const auto onText = [this](const char* name, auto&& slot) {
-        connect(qobject_cast<QLineEdit*>(control(QString::fromLatin1(name))), &QLineEdit::textChanged, this, slot);
-    };
-    onText("Fldw", [this] { welfareShare("Fldw", "FldwJe"); });
-    onText("Flgr", [this] { welfareShare("Flgr", "FlgrJe"); });
-    // A new base recomputes both shares, so no row keeps shares of an old
-    // base.
-    onText("Fljs", [this] {
-        welfareShare("Fldw", "FldwJe");
-        welfareShare("Flgr", "FlgrJe");
-    });
-    const auto total = [this] {
-        if (m_programSets > 0)
-            return;
-        const auto* unit = qobject_cast<QLineEdit*>(control(QStringLiteral("FldwJe")));
-        const auto* personal = qobject_cast<QLineEdit*>(control(QStringLiteral("FlgrJe")));
-        if (const std::optional<QString> sum = WelfareTotal(unit->text(), personal->text()))
-            qobject_cast<QLineEdit*>(control(QStringLiteral("Flhj")))->setText(*sum);
-    };
-    onText("FldwJe", total);
-    onText("FlgrJe", total);
-    const auto amount = [this] {
-        if (m_programSets == 0)
-            materialAmount();
-    };
-    onText("Lysl", amount);
-    onText("Lydj", amount);
+    ConnectEntryAmounts(this, m_controls, m_programSets);
 }
 
-void frmManRecord::materialAmount()
-{
-    const auto* quantity = qobject_cast<QLineEdit*>(control(QStringLiteral("Lysl")));
-    const auto* price = qobject_cast<QLineEdit*>(control(QStringLiteral("Lydj")));
-    if (const std::optional<QString> value = MaterialAmount(quantity->text(), price->text()))
-        qobject_cast<QLineEdit*>(control(QStringLiteral("Lyje")))->setText(*value);
-}
+void frmManRecord::materialAmount() { ComputeMaterialAmount(m_controls); }
 
-void frmManRecord::welfareShare(const char* percentBox, const char* shareBox)
-{
-    if (m_programSets > 0)
-        return;
-    const auto* base = qobject_cast<QLineEdit*>(control(QStringLiteral("Fljs")));
-    const auto* percent = qobject_cast<QLineEdit*>(control(QString::fromLatin1(percentBox)));
-    if (const std::optional<QString> share = WelfareShare(base->text(), percent->text()))
-        qobject_cast<QLineEdit*>(control(QString::fromLatin1(shareBox)))->setText(*share);
-}
 
 // Removing a grid row also drops the loaded row it showed, so the cells the
 // card keeps but does not show stay with their own row.
@@ -1479,33 +1405,11 @@ void frmManRecord::ZtSd_Click() { m_shifts->paste(); }
 
 void frmManRecord::Zt_Click() { m_status->statusChosen(); }
 
-void frmManRecord::Cjgz_Change()
-{
-    if (m_programSets > 0)
-        return;
-    if (const std::optional<QString> years = ServiceYears(Cjgz->date(), Clock().today()))
-        Yggl->setText(*years);
-}
+void frmManRecord::Cjgz_Change() { FollowWorkStart(m_programSets, *Cjgz, *Yggl); }
 
-void frmManRecord::Htjz_Change()
-{
-    if (m_programSets > 0)
-        return;
-    if (const std::optional<QDate> effective = EffectiveDateForEnd(Htsx->date(), Htjz->date())) {
-        const ProgramSets programSets(m_programSets);
-        Htsx->setDate(*effective);
-    }
-}
+void frmManRecord::Htjz_Change() { FollowContractEnd(m_programSets, *Htsx, *Htjz); }
 
-void frmManRecord::Htsx_Change()
-{
-    if (m_programSets > 0)
-        return;
-    if (const std::optional<QDate> end = EndDateForEffective(Htsx->date(), Htjz->date())) {
-        const ProgramSets programSets(m_programSets);
-        Htjz->setDate(*end);
-    }
-}
+void frmManRecord::Htsx_Change() { FollowContractStart(m_programSets, *Htsx, *Htjz); }
 
 void frmManRecord::showDeposits()
 {

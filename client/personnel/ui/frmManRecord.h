@@ -250,7 +250,6 @@ private:
     void showDeposits();
     void saveMaterialsLog(const QString& content);
     void deleteRow(SubTableRowEditor& editor, EmployeeTable table);
-    void welfareShare(const char* percentBox, const char* shareBox);
     void materialAmount();
     void runTransferRule(QComboBox* box);
 

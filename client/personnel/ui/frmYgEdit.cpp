@@ -30,6 +30,7 @@
 #include "client/personnel/ui/ShiftRows.h"
 #include "client/personnel/ui/StatusTransferRules.h"
 #include "client/personnel/ui/SubTableRowEditor.h"
+#include "client/personnel/ui/EmployeeEntryRules.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -133,17 +134,6 @@ bool IsJpeg(const QString& path)
     return suffix.compare(QStringLiteral("jpg"), Qt::CaseInsensitive) == 0 ||
            suffix.compare(QStringLiteral("jpeg"), Qt::CaseInsensitive) == 0;
 }
-
-class ProgramSets {
-public:
-    explicit ProgramSets(int& depth) : m_depth(depth) { ++m_depth; }
-    ~ProgramSets() { --m_depth; }
-    ProgramSets(const ProgramSets&) = delete;
-    ProgramSets& operator=(const ProgramSets&) = delete;
-
-private:
-    int& m_depth;
-};
 
 // The printed sheet: the program draws its title, frames and labels; the
 // fields lie on it at the places of the printed boxes.
@@ -1060,33 +1050,11 @@ void frmYgEdit::Timer1_Timer()
     control(QStringLiteral("Fzsj"))->setEnabled(!service.isEmpty() && service != QStringLiteral("无"));
 }
 
-void frmYgEdit::Cjgz_Change()
-{
-    if (m_programSets > 0)
-        return;
-    if (const std::optional<QString> years = ServiceYears(Cjgz->date(), Clock().today()))
-        Yggl->setText(*years);
-}
+void frmYgEdit::Cjgz_Change() { FollowWorkStart(m_programSets, *Cjgz, *Yggl); }
 
-void frmYgEdit::Htjz_Change()
-{
-    if (m_programSets > 0)
-        return;
-    if (const std::optional<QDate> effective = EffectiveDateForEnd(Htsx->date(), Htjz->date())) {
-        const ProgramSets programSets(m_programSets);
-        Htsx->setDate(*effective);
-    }
-}
+void frmYgEdit::Htjz_Change() { FollowContractEnd(m_programSets, *Htsx, *Htjz); }
 
-void frmYgEdit::Htsx_Change()
-{
-    if (m_programSets > 0)
-        return;
-    if (const std::optional<QDate> end = EndDateForEffective(Htsx->date(), Htjz->date())) {
-        const ProgramSets programSets(m_programSets);
-        Htjz->setDate(*end);
-    }
-}
+void frmYgEdit::Htsx_Change() { FollowContractStart(m_programSets, *Htsx, *Htjz); }
 
 // ---- closing ----
 
@@ -1245,31 +1213,11 @@ void frmYgEdit::Sfzh_LostFocus()
 
 void frmYgEdit::CmdKaH_Click()
 {
-    const QString old = m_cardCode;
-    const std::optional<QString> first = Messages().inputBox(QStringLiteral("请用今后用于考勤的磁卡刷卡一次..."),
-                                                             QStringLiteral("确定新的考勤用卡"), old, this);
-    const QString s1 = DigitsOnly(first.value_or(QString()));
-    if (s1.isEmpty() || s1 == old)
-        return;
     const QPointer<frmYgEdit> self(this);
-    const CardUse use = CheckCardInUse(m_api, s1);
-    if (!self)
+    const std::optional<QString> card = AskNewAttendanceCard(m_api, m_cardCode, this);
+    if (!self || !card)
         return;
-    if (use.inUse) {
-        Messages().showMessage(CardInUseMessage(use), kCardInUseTitle, MsgButtons::Ok, MsgIcon::None, this);
-        return;
-    }
-    const std::optional<QString> second = Messages().inputBox(QStringLiteral("请用今后用于考勤的磁卡再刷卡一次..."),
-                                                              QStringLiteral("确认新的考勤用卡"), s1, this);
-    const QString s2 = DigitsOnly(second.value_or(QString()));
-    if (s2.isEmpty())
-        return;
-    if (s2 != s1) {
-        Messages().showMessage(QStringLiteral("两次刷卡不一致,必要时重新再试一次！"), QStringLiteral("刷卡错误"),
-                               MsgButtons::Ok, MsgIcon::None, this);
-        return;
-    }
-    m_cardCode = s1;
+    m_cardCode = *card;
     Messages().showMessage(QStringLiteral("该员工可以使用这张磁卡考勤了！"), QStringLiteral("成功"), MsgButtons::Ok,
                            MsgIcon::None, this);
 }

@@ -258,7 +258,6 @@ private:
     void deleteRow(SubTableRowEditor& editor, EmployeeTable table);
     void insertGridRow(EmployeeTable table, int at);
     void materialAmount();
-    void welfareShare(const char* percentBox, const char* shareBox);
     void saveMaterialsLog(const QString& content);
     int materialRow(const QString& kind) const;
     int welfareRow(int group) const;

@@ -13,6 +13,7 @@
 #include "client/personnel/ui/GridCellTyping.h"
 #include "client/personnel/ui/StatusTransferRules.h"
 #include "client/personnel/ui/SubTableRowEditor.h"
+#include "client/personnel/ui/EmployeeEntryRules.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/Money.h"
@@ -404,33 +405,7 @@ void frmYgEdit::connectEntries()
                        static_cast<QWidget*>(Zt), control(QStringLiteral("Drbm")), control(QStringLiteral("Drzw"))})
         w->installEventFilter(this);
 
-    const auto onText = [this](const char* name, auto&& slot) {
-        connect(qobject_cast<QLineEdit*>(control(QString::fromLatin1(name))), &QLineEdit::textChanged, this, slot);
-    };
-    onText("Fldw", [this] { welfareShare("Fldw", "FldwJe"); });
-    onText("Flgr", [this] { welfareShare("Flgr", "FlgrJe"); });
-    // A new base recomputes both shares, so no row keeps shares of an old
-    // base.
-    onText("Fljs", [this] {
-        welfareShare("Fldw", "FldwJe");
-        welfareShare("Flgr", "FlgrJe");
-    });
-    const auto total = [this] {
-        if (m_programSets > 0)
-            return;
-        const auto* unit = qobject_cast<QLineEdit*>(control(QStringLiteral("FldwJe")));
-        const auto* personal = qobject_cast<QLineEdit*>(control(QStringLiteral("FlgrJe")));
-        if (const std::optional<QString> sum = WelfareTotal(unit->text(), personal->text()))
-            qobject_cast<QLineEdit*>(control(QStringLiteral("Flhj")))->setText(*sum);
-    };
-    onText("FldwJe", total);
-    onText("FlgrJe", total);
-    const auto amount = [this] {
-        if (m_programSets == 0)
-            materialAmount();
-    };
-    onText("Lysl", amount);
-    onText("Lydj", amount);
+    ConnectEntryAmounts(this, m_controls, m_programSets);
 
     for (int i = 0; i < Gzdd.size(); ++i) {
         connect(Gzdd.at(i), &QLineEdit::textChanged, this, [this, i] { Gzdd_Change(i); });
@@ -594,13 +569,7 @@ void frmYgEdit::Gzdd_GotFocus(int index)
 
 // ---- issued materials ----
 
-void frmYgEdit::materialAmount()
-{
-    const auto* quantity = qobject_cast<QLineEdit*>(control(QStringLiteral("Lysl")));
-    const auto* price = qobject_cast<QLineEdit*>(control(QStringLiteral("Lydj")));
-    if (const std::optional<QString> value = MaterialAmount(quantity->text(), price->text()))
-        qobject_cast<QLineEdit*>(control(QStringLiteral("Lyje")))->setText(*value);
-}
+void frmYgEdit::materialAmount() { ComputeMaterialAmount(m_controls); }
 
 void frmYgEdit::saveMaterialsLog(const QString& content)
 {
@@ -758,15 +727,6 @@ void frmYgEdit::Wzpb_GotFocus(int index)
 
 // ---- welfare ----
 
-void frmYgEdit::welfareShare(const char* percentBox, const char* shareBox)
-{
-    if (m_programSets > 0)
-        return;
-    const auto* base = qobject_cast<QLineEdit*>(control(QStringLiteral("Fljs")));
-    const auto* percent = qobject_cast<QLineEdit*>(control(QString::fromLatin1(percentBox)));
-    if (const std::optional<QString> share = WelfareShare(base->text(), percent->text()))
-        qobject_cast<QLineEdit*>(control(QString::fromLatin1(shareBox)))->setText(*share);
-}
 
 void frmYgEdit::AddFl_Click() { m_welfare->add(); }
 void frmYgEdit::DelFl_Click() { deleteRow(*m_welfare, EmployeeTable::Welfare); }
