@@ -101,9 +101,10 @@ public slots:
     void CmdModify_Click();
     void EditCmd_Click();
     void cmdDel_Click();
-    // Handlers the queries and prints fill in.
+    // The staff queries, the list disabled and busy meanwhile.
     void Scancmd_Click();
     void HistCmd_Click();
+    // Handlers the prints fill in.
     void CmdPrint_Click();
     void Tj_cmd_Click();
     void cmdSinglePrint_Click();
@@ -152,6 +153,8 @@ private:
     // The departments of the chooser, without its last entry 所有部门.
     QStringList listedDepartments() const;
     void notYetProvided();
+    // Runs a staff query with the list disabled and busy.
+    void runQuery(void (*query)(QWidget*));
 
     std::unique_ptr<PrintFormatChooser> m_formats;
     ProtocolApi& m_api;
