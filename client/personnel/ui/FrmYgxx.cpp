@@ -832,11 +832,6 @@ void FrmYgxx::HistCmd_Click()
     runQuery(&frmManRecord::YglsxxQuery);
 }
 
-void FrmYgxx::CmdPrint_Click()
-{
-    notYetProvided();
-}
-
 void FrmYgxx::Tj_cmd_Click()
 {
     notYetProvided();

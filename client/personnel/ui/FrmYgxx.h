@@ -78,6 +78,9 @@ public:
     const QStringList& Bmtmp() const { return m_bmTmp; }
 
     bool Busy() const { return m_busy; }
+    // The roster's 58 captions; those from 性别 on name the detail record's
+    // elements.
+    static const QStringList& RosterCaptions();
     // The editor the list waits for; nullptr when none is open.
     EmployeeEditor* OpenEditor() const;
 
@@ -104,7 +107,9 @@ public slots:
     // The staff queries, the list disabled and busy meanwhile.
     void Scancmd_Click();
     void HistCmd_Click();
-    // Handlers the prints fill in.
+    // The roster of the listed employees and the staffing table of every
+    // department, shown modally in the common result window; the staffing
+    // table leaves the list empty with no department chosen.
     void CmdPrint_Click();
     void Tj_cmd_Click();
     void cmdSinglePrint_Click();

@@ -271,7 +271,7 @@ TEST_F(FrmYgxxTest, AWaitingHandlerTellsThatItIsNotProvided)
     FrmYgxx& w = open();
     store.clearRequests();
     const qsizetype before = WaitFrm::Instance().History().size();
-    const QList<ImageButton*> buttons{w.CmdPrint, w.Tj_cmd};
+    const QList<ImageButton*> buttons{w.Tj_cmd};
     for (ImageButton* b : buttons)
         b->click();
     // Adding asks the input mode once, then finds no editor of that mode.
