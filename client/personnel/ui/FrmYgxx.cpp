@@ -832,11 +832,6 @@ void FrmYgxx::HistCmd_Click()
     runQuery(&frmManRecord::YglsxxQuery);
 }
 
-void FrmYgxx::Tj_cmd_Click()
-{
-    notYetProvided();
-}
-
 void FrmYgxx::cmdSinglePrint_Click()
 {
     if (YgxxQd->Rows() <= 1)

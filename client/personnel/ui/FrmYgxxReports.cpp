@@ -1,18 +1,22 @@
-// The staff list's reports in the common result window: the roster of the
-// employees listed.
+// The staff list's two reports in the common result window: the roster of
+// the employees listed and the staffing table of every department.
 #include "client/personnel/ui/FrmYgxx.h"
 
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridRows.h"
+#include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPointer>
 
 namespace hostra {
@@ -21,6 +25,8 @@ namespace {
 
 // Columns copied from the staff list before the record's columns.
 constexpr int kCopiedCols = 5;
+// The staffing table's first post column.
+constexpr int kFirstPostCol = 3;
 
 QStringList Names(std::initializer_list<const char16_t*> names)
 {
@@ -95,6 +101,88 @@ void FrmYgxx::CmdPrint_Click()
     m_login.SaveLogRec(QStringLiteral("执行员工名册打印功能"),
                        QStringLiteral("共有:%1条信息打印或显示").arg(rows - 1));
     setBusy(false);
+}
+
+void FrmYgxx::Tj_cmd_Click()
+{
+    if (m_busy)
+        return;
+    const QPointer<FrmYgxx> self(this);
+    ComBm->setCurrentIndex(-1);
+    m_api.YieldEvents();
+    if (!self)
+        return;
+    setBusy(true);
+    YgqdFrm->setTitle(QStringLiteral("员工信息清单"));
+    YgxxQd->SetRows(1);
+    TxtBh->clear();
+    TxtXm->clear();
+
+    CmnGrd& shown = CmnGrd::Instance();
+    shown.setWindowTitle(Clock().now().toString(QStringLiteral("yyyy年MM月份")) + QStringLiteral("员工编制表"));
+    // A plain list, as the roster.
+    shown.SetViewOnly(1);
+    shown.show();
+    QPointer<FlexGrid> grid(shown.Grd());
+    grid->Clear();
+    grid->SetCols(kFirstPostCol);
+    grid->SetRows(1);
+    grid->SetColAlignment(0, 4);
+    grid->Matrix().SetRowTexts(0, {QStringLiteral("序号"), QStringLiteral("部门"), QStringLiteral("人数")});
+    for (const QString& post : m_zwTmp) {
+        const int col = grid->Cols();
+        grid->SetCols(col + 1);
+        grid->SetTextMatrix(0, col, post);
+    }
+
+    const QString database = StaffDatabases::Summary();
+    const int recordBound = Parameters().MaxRecordCount;
+    for (const QString& department : listedDepartments()) {
+        if (!grid)
+            break;
+        const int row = grid->Rows();
+        grid->SetRows(row + 1);
+        grid->SetTextMatrix(row, 0, QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0')));
+        grid->SetTextMatrix(row, 1, department);
+        grid->SetTextMatrix(row, 2, QStringLiteral("0"));
+        for (int j = 1; j <= recordBound; ++j) {
+            const QString name = m_api.GetRecordName(database, department, j);
+            if (name.isEmpty() || !grid)
+                break;
+            const QString record = m_api.ReadRecordBuffered(database, department, name);
+            if (!grid)
+                break;
+            grid->SetTextMatrix(row, 2, QString::number(qint64(tavo::Val(grid->TextMatrix(row, 2))) + 1));
+            const QString post = tavo::TrimSpaces(tavo::GetTagValue(record, QStringLiteral("职务")));
+            int col = kFirstPostCol;
+            while (col < grid->Cols() && grid->TextMatrix(0, col) != post)
+                ++col;
+            if (col == grid->Cols()) {
+                grid->SetCols(col + 1);
+                grid->SetTextMatrix(0, col, post);
+            }
+            grid->SetTextMatrix(row, col, QString::number(qint64(tavo::Val(grid->TextMatrix(row, col))) + 1));
+        }
+        m_api.YieldEvents();
+    }
+    if (grid) {
+        CmnGrd::CntTotal(*grid, 2, grid->Cols() - 1, QStringLiteral("#0"));
+        // A post nobody holds stays blank, the total row included.
+        for (int r = 1; r < grid->Rows(); ++r) {
+            for (int c = kFirstPostCol; c < grid->Cols(); ++c) {
+                if (tavo::Val(grid->TextMatrix(r, c)) == 0)
+                    grid->SetTextMatrix(r, c, QString());
+            }
+        }
+        CmnGrd& result = CmnGrd::Instance();
+        result.hide();
+        result.SetTimer1Tag(kCmdCheck);
+        result.ShowModal();
+    }
+    if (CmnGrd::Loaded())
+        CmnGrd::Unload();
+    if (self)
+        setBusy(false);
 }
 
 }  // namespace hostra

@@ -130,4 +130,31 @@ TEST_F(FrmYgxxReportsTest, AnEmptyListMakesNoRoster)
     EXPECT_TRUE(login.log().isEmpty());
 }
 
+TEST_F(FrmYgxxReportsTest, TheStaffingTableCountsPostsAndBlanksTheEmptyOnes)
+{
+    FrmYgxx& w = open();
+    choose("餐饮部");
+    w.TxtXm->setText("赵");
+    report(w.Tj_cmd);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(caption, "2024年05月份员工编制表");
+    EXPECT_EQ(viewOnly, 1);
+    // The listed posts, then 保安, met in the records.
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.at(0), QStringList({"序号", "部门", "人数", "经理", "收银员", "厨师", "保安"}));
+    EXPECT_EQ(row("餐饮部"), QStringList({"01", "餐饮部", "2", "", "2", "", ""}));
+    EXPECT_EQ(row("保安部"), QStringList({"02", "保安部", "1", "", "", "", "1"}));
+    EXPECT_EQ(row("工程部"), QStringList({"03", "工程部", "0", "", "", "", ""}));
+    EXPECT_EQ(rows.last(), QStringList({"合计", "", "3", "", "2", "", "1"}));
+    // The list is left empty, with no department chosen.
+    EXPECT_EQ(w.ComBm->currentIndex(), -1);
+    EXPECT_EQ(w.ComBm->currentText(), "");
+    EXPECT_EQ(w.YgxxQd->Rows(), 1);
+    EXPECT_EQ(w.TxtXm->text(), "");
+    EXPECT_EQ(w.YgqdFrm->title(), "员工信息清单");
+    EXPECT_FALSE(w.Busy());
+    EXPECT_FALSE(CmnGrd::Loaded());
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
 }  // namespace
