@@ -69,6 +69,8 @@ void FrmYgxx::CmdPrint_Click()
     grid->SetRows(1);
     grid->Matrix().SetRowTexts(0, captions);
     grid->SetRows(rows);
+    // A close while the roster is built stops it; the rows built are shown.
+    shown.SetTimer1Tag(kCmdWait);
     shown.show();
     shown.SetViewOnly(1);
 
@@ -76,7 +78,7 @@ void FrmYgxx::CmdPrint_Click()
     const int departmentCol = FindGridCol(*YgxxQd, QStringLiteral("所在部门"));
     const int numberCol = FindGridCol(*YgxxQd, QStringLiteral("编号"));
     const QString database = StaffDatabases::Detail();
-    for (int r = 1; r < rows && grid; ++r) {
+    for (int r = 1; r < rows && grid && shown.Timer1Tag() != kCmdAbort; ++r) {
         for (int c = 0; c < kCopiedCols && c < YgxxQd->Cols(); ++c)
             grid->SetTextMatrix(r, c, YgxxQd->TextMatrix(r, c));
         if (departmentCol < 0 || numberCol < 0)
@@ -122,6 +124,7 @@ void FrmYgxx::Tj_cmd_Click()
     shown.setWindowTitle(Clock().now().toString(QStringLiteral("yyyy年MM月份")) + QStringLiteral("员工编制表"));
     // A plain list, as the roster.
     shown.SetViewOnly(1);
+    shown.SetTimer1Tag(kCmdWait);
     shown.show();
     QPointer<FlexGrid> grid(shown.Grd());
     grid->Clear();
@@ -138,7 +141,7 @@ void FrmYgxx::Tj_cmd_Click()
     const QString database = StaffDatabases::Summary();
     const int recordBound = Parameters().MaxRecordCount;
     for (const QString& department : listedDepartments()) {
-        if (!grid)
+        if (!grid || shown.Timer1Tag() == kCmdAbort)
             break;
         const int row = grid->Rows();
         grid->SetRows(row + 1);

@@ -100,6 +100,13 @@ void ShowResults(QWidget* owner)
         CmnGrd::Unload();
 }
 
+// The result window gone, or its stop (or close) pressed, also between two
+// items, where the next search would reset the command word.
+bool StopAsked()
+{
+    return !CmnGrd::Loaded() || CmnGrd::Instance().Timer1Tag() == kCmdAbort;
+}
+
 void UnloadConditions()
 {
     if (CmnQuery::Loaded())
@@ -214,11 +221,11 @@ void YgxxQuery(QWidget* owner)
     int aborted = 0;
     for (int n = 1; n <= Parameters().MaxItemCount; ++n) {
         const QString item = api.GetItemName(database, n);
-        if (item.isEmpty())
+        if (item.isEmpty() || StopAsked())
             break;
-        if (item != kStaffNoteItem && sub && CmnGrd::Loaded())
+        if (item != kStaffNoteItem && sub)
             sub->CmnSearchSub(database, item, conditions, 0, aborted, subConditions, firstSubCol);
-        if (aborted != 0 || !CmnGrd::Loaded() || CmnGrd::Instance().Grd()->Rows() > kStaffQueryRowLimit)
+        if (aborted != 0 || StopAsked() || CmnGrd::Instance().Grd()->Rows() > kStaffQueryRowLimit)
             break;
         api.YieldEvents();
     }

@@ -199,20 +199,25 @@ TEST_F(StaffQueriesTest, ASubConditionGivesOneRowPerMatchingSubTableRow)
 
 TEST_F(StaffQueriesTest, AStopKeepsTheRowsFoundSoFar)
 {
-    const qsizetype before = WaitFrm::Instance().History().size();
-    // The operator stops once the first hit is in.
-    store.onYield = [] {
-        if (CmnGrd::Loaded() && CmnGrd::Instance().Grd()->Rows() > 1)
-            CmnGrd::Instance().SetTimer1Tag(kCmdAbort);
-    };
-    run([] { YgxxQuery(); },
-        [](CmnQuery& q) {
-            Condition(q, "性别", "等于", "女");
-            q.Search_cmd_Click();
-        });
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(column(0), QStringList({"0001"}));
-    EXPECT_TRUE(popups(before).isEmpty());
+    // The operator stops once the first department's only woman is in: while
+    // its search lets events run after the hit, or between two departments.
+    for (const int stopAt : {1, 2}) {
+        const qsizetype before = WaitFrm::Instance().History().size();
+        int yields = 0;  // since the first row is in
+        store.onYield = [&] {
+            if (CmnGrd::Loaded() && CmnGrd::Instance().Grd()->Rows() > 1 && ++yields == stopAt)
+                CmnGrd::Instance().SetTimer1Tag(kCmdAbort);
+        };
+        shown = false;
+        run([] { YgxxQuery(); },
+            [](CmnQuery& q) {
+                Condition(q, "性别", "等于", "女");
+                q.Search_cmd_Click();
+            });
+        ASSERT_TRUE(shown) << stopAt;
+        EXPECT_EQ(column(0), QStringList({"0001"})) << stopAt;
+        EXPECT_TRUE(popups(before).isEmpty()) << stopAt;
+    }
 }
 
 TEST_F(StaffQueriesTest, NoHitOrACancelShowNoList)
