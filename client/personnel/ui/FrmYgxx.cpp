@@ -25,6 +25,7 @@
 #include "client/personnel/rules/TopLevelElements.h"
 #include "client/personnel/ui/EmployeeEditor.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
+#include "client/personnel/ui/frmManRecord.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TextUtil.h"
@@ -807,24 +808,28 @@ bool FrmYgxx::reportHistoryMove(const HistoryMove& move, const QString& departme
     return true;
 }
 
+void FrmYgxx::runQuery(void (*query)(QWidget*))
+{
+    if (m_busy)
+        return;
+    const QPointer<FrmYgxx> self(this);
+    setEnabled(false);
+    setBusy(true);
+    query(this);
+    if (!self)
+        return;
+    setBusy(false);
+    setEnabled(true);
+}
+
 void FrmYgxx::Scancmd_Click()
 {
-    notYetProvided();
+    runQuery(&frmManRecord::YgxxQuery);
 }
 
 void FrmYgxx::HistCmd_Click()
 {
-    notYetProvided();
-}
-
-void FrmYgxx::CmdPrint_Click()
-{
-    notYetProvided();
-}
-
-void FrmYgxx::Tj_cmd_Click()
-{
-    notYetProvided();
+    runQuery(&frmManRecord::YglsxxQuery);
 }
 
 void FrmYgxx::cmdSinglePrint_Click()

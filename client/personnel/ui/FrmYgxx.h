@@ -78,6 +78,9 @@ public:
     const QStringList& Bmtmp() const { return m_bmTmp; }
 
     bool Busy() const { return m_busy; }
+    // The roster's 58 captions; those from 性别 on name the detail record's
+    // elements.
+    static const QStringList& RosterCaptions();
     // The editor the list waits for; nullptr when none is open.
     EmployeeEditor* OpenEditor() const;
 
@@ -101,9 +104,12 @@ public slots:
     void CmdModify_Click();
     void EditCmd_Click();
     void cmdDel_Click();
-    // Handlers the queries and prints fill in.
+    // The staff queries, the list disabled and busy meanwhile.
     void Scancmd_Click();
     void HistCmd_Click();
+    // The roster of the listed employees and the staffing table of every
+    // department, shown modally in the common result window; the staffing
+    // table leaves the list empty with no department chosen.
     void CmdPrint_Click();
     void Tj_cmd_Click();
     void cmdSinglePrint_Click();
@@ -152,6 +158,8 @@ private:
     // The departments of the chooser, without its last entry 所有部门.
     QStringList listedDepartments() const;
     void notYetProvided();
+    // Runs a staff query with the list disabled and busy.
+    void runQuery(void (*query)(QWidget*));
 
     std::unique_ptr<PrintFormatChooser> m_formats;
     ProtocolApi& m_api;

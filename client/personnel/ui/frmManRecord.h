@@ -157,6 +157,10 @@ public:
     // printed.
     bool PrintCard(PrtPageSink* sink = nullptr);
 
+    // The staff queries (StaffQueries.h) the card offers other windows.
+    static void YgxxQuery(QWidget* owner = nullptr);
+    static void YglsxxQuery(QWidget* owner = nullptr);
+
 public slots:
     // First press: the format chooser; second press: the print.
     void cmdSinglePrint_Click();

@@ -263,7 +263,7 @@ TEST_F(FrmYgxxTest, WithoutTheRightTheEmployeeButtonsAreDisabled)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
 
-TEST_F(FrmYgxxTest, AWaitingHandlerTellsThatItIsNotProvided)
+TEST_F(FrmYgxxTest, AnEditorModeWithoutEditorTellsThatItIsNotProvided)
 {
     StaffInputMode().clear();
     for (const QString& mode : {kCardInput, kTableInput})
@@ -271,9 +271,6 @@ TEST_F(FrmYgxxTest, AWaitingHandlerTellsThatItIsNotProvided)
     FrmYgxx& w = open();
     store.clearRequests();
     const qsizetype before = WaitFrm::Instance().History().size();
-    const QList<ImageButton*> buttons{w.Scancmd, w.HistCmd, w.CmdPrint, w.Tj_cmd};
-    for (ImageButton* b : buttons)
-        b->click();
     // Adding asks the input mode once, then finds no editor of that mode.
     w.CmdAdd->click();
     w.CmdAdd->click();
@@ -281,7 +278,7 @@ TEST_F(FrmYgxxTest, AWaitingHandlerTellsThatItIsNotProvided)
     EXPECT_EQ(sink.calls[0].title, "请选择输入方式");
     EXPECT_EQ(StaffInputMode(), "表格");
     const QStringList history = WaitFrm::Instance().History().mid(before);
-    EXPECT_EQ(history.size(), buttons.size() + 2);
+    EXPECT_EQ(history.size(), 2);
     for (const QString& line : history)
         EXPECT_EQ(line, "提示:该功能尚未提供");
     EXPECT_TRUE(store.requests().isEmpty());

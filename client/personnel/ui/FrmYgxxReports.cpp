@@ -1,0 +1,191 @@
+// The staff list's two reports in the common result window: the roster of
+// the employees listed and the staffing table of every department.
+#include "client/personnel/ui/FrmYgxx.h"
+
+#include "client/common/rules/CmnGrdRules.h"
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/GridRows.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/core/ProtocolApi.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace hostra {
+
+namespace {
+
+// Columns copied from the staff list before the record's columns.
+constexpr int kCopiedCols = 5;
+// The staffing table's first post column.
+constexpr int kFirstPostCol = 3;
+
+QStringList Names(std::initializer_list<const char16_t*> names)
+{
+    QStringList list;
+    for (const char16_t* name : names)
+        list.append(QString::fromUtf16(name));
+    return list;
+}
+
+}  // namespace
+
+const QStringList& FrmYgxx::RosterCaptions()
+{
+    static const QStringList captions = Names(
+        {u"序号",     u"编号",       u"工号",       u"姓名",     u"所在部门",  u"性别",      u"职务",      u"状态",
+         u"毕业院校", u"学历学位",   u"证书编号",   u"专业",     u"职称",      u"外语语种",  u"外语级别",  u"身份证号",
+         u"户口地址", u"参加工作",   u"下岗失业证", u"岗前培训", u"业务专长",  u"驾驶技能",  u"取证时间",  u"生日",
+         u"籍贯",     u"政治面貌",   u"入党团时间", u"身高",     u"体重",      u"婚姻状态",  u"视力",      u"民族",
+         u"血型",     u"邮政编码",   u"通讯地址",   u"家庭住址", u"联系电话",  u"住宅电话",  u"个人电邮",  u"个人QQ",
+         u"身体情况", u"先天疾患",   u"其他情况",   u"照片",     u"识别卡号",  u"兼职部门1", u"兼职职务1", u"兼职部门2",
+         u"兼职职务2", u"服役情况",  u"复转时间",   u"劳动合同", u"劳动合同号", u"合同生效", u"合同截止",  u"合同摘要",
+         u"其它保险", u"应收保证金余额"});
+    return captions;
+}
+
+void FrmYgxx::CmdPrint_Click()
+{
+    if (m_busy || YgxxQd->Rows() <= 1)
+        return;
+    const QPointer<FrmYgxx> self(this);
+    setBusy(true);
+    const int rows = YgxxQd->Rows();
+    const QStringList& captions = RosterCaptions();
+
+    CmnGrd& shown = CmnGrd::Instance();
+    shown.setWindowTitle(ComBm->currentText() + QStringLiteral("员工花名册"));
+    QPointer<FlexGrid> grid(shown.Grd());
+    grid->Clear();
+    grid->SetCols(int(captions.size()));
+    grid->SetRows(1);
+    grid->Matrix().SetRowTexts(0, captions);
+    grid->SetRows(rows);
+    // A close while the roster is built stops it; the rows built are shown.
+    shown.SetTimer1Tag(kCmdWait);
+    shown.show();
+    shown.SetViewOnly(1);
+
+    // Part-timers read their record from their own department.
+    const int departmentCol = FindGridCol(*YgxxQd, QStringLiteral("所在部门"));
+    const int numberCol = FindGridCol(*YgxxQd, QStringLiteral("编号"));
+    const QString database = StaffDatabases::Detail();
+    for (int r = 1; r < rows && grid && shown.Timer1Tag() != kCmdAbort; ++r) {
+        for (int c = 0; c < kCopiedCols && c < YgxxQd->Cols(); ++c)
+            grid->SetTextMatrix(r, c, YgxxQd->TextMatrix(r, c));
+        if (departmentCol < 0 || numberCol < 0)
+            continue;
+        const QString record =
+            m_api.ReadRecordBuffered(database, YgxxQd->TextMatrix(r, departmentCol), YgxxQd->TextMatrix(r, numberCol));
+        if (!self)
+            return;
+        for (int c = kCopiedCols; c < captions.size() && grid; ++c)
+            grid->SetTextMatrix(r, c, record.isEmpty() ? QString() : tavo::GetTagValue(record, captions.at(c)));
+    }
+    if (grid) {
+        CmnGrd& result = CmnGrd::Instance();
+        result.hide();
+        result.SetTimer1Tag(kCmdCheck);
+        result.ShowModal();
+    }
+    if (CmnGrd::Loaded())
+        CmnGrd::Unload();
+    if (!self)
+        return;
+    m_login.SaveLogRec(QStringLiteral("执行员工名册打印功能"),
+                       QStringLiteral("共有:%1条信息打印或显示").arg(rows - 1));
+    setBusy(false);
+}
+
+void FrmYgxx::Tj_cmd_Click()
+{
+    if (m_busy)
+        return;
+    const QPointer<FrmYgxx> self(this);
+    ComBm->setCurrentIndex(-1);
+    m_api.YieldEvents();
+    if (!self)
+        return;
+    setBusy(true);
+    YgqdFrm->setTitle(QStringLiteral("员工信息清单"));
+    YgxxQd->SetRows(1);
+    TxtBh->clear();
+    TxtXm->clear();
+
+    CmnGrd& shown = CmnGrd::Instance();
+    shown.setWindowTitle(Clock().now().toString(QStringLiteral("yyyy年MM月份")) + QStringLiteral("员工编制表"));
+    // A plain list, as the roster.
+    shown.SetViewOnly(1);
+    shown.SetTimer1Tag(kCmdWait);
+    shown.show();
+    QPointer<FlexGrid> grid(shown.Grd());
+    grid->Clear();
+    grid->SetCols(kFirstPostCol);
+    grid->SetRows(1);
+    grid->SetColAlignment(0, 4);
+    grid->Matrix().SetRowTexts(0, {QStringLiteral("序号"), QStringLiteral("部门"), QStringLiteral("人数")});
+    for (const QString& post : m_zwTmp) {
+        const int col = grid->Cols();
+        grid->SetCols(col + 1);
+        grid->SetTextMatrix(0, col, post);
+    }
+
+    const QString database = StaffDatabases::Summary();
+    const int recordBound = Parameters().MaxRecordCount;
+    for (const QString& department : listedDepartments()) {
+        if (!grid || shown.Timer1Tag() == kCmdAbort)
+            break;
+        const int row = grid->Rows();
+        grid->SetRows(row + 1);
+        grid->SetTextMatrix(row, 0, QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0')));
+        grid->SetTextMatrix(row, 1, department);
+        grid->SetTextMatrix(row, 2, QStringLiteral("0"));
+        for (int j = 1; j <= recordBound; ++j) {
+            const QString name = m_api.GetRecordName(database, department, j);
+            if (name.isEmpty() || !grid)
+                break;
+            const QString record = m_api.ReadRecordBuffered(database, department, name);
+            if (!grid)
+                break;
+            grid->SetTextMatrix(row, 2, QString::number(qint64(tavo::Val(grid->TextMatrix(row, 2))) + 1));
+            const QString post = tavo::TrimSpaces(tavo::GetTagValue(record, QStringLiteral("职务")));
+            int col = kFirstPostCol;
+            while (col < grid->Cols() && grid->TextMatrix(0, col) != post)
+                ++col;
+            if (col == grid->Cols()) {
+                grid->SetCols(col + 1);
+                grid->SetTextMatrix(0, col, post);
+            }
+            grid->SetTextMatrix(row, col, QString::number(qint64(tavo::Val(grid->TextMatrix(row, col))) + 1));
+        }
+        m_api.YieldEvents();
+    }
+    if (grid) {
+        CmnGrd::CntTotal(*grid, 2, grid->Cols() - 1, QStringLiteral("#0"));
+        // A post nobody holds stays blank, the total row included.
+        for (int r = 1; r < grid->Rows(); ++r) {
+            for (int c = kFirstPostCol; c < grid->Cols(); ++c) {
+                if (tavo::Val(grid->TextMatrix(r, c)) == 0)
+                    grid->SetTextMatrix(r, c, QString());
+            }
+        }
+        CmnGrd& result = CmnGrd::Instance();
+        result.hide();
+        result.SetTimer1Tag(kCmdCheck);
+        result.ShowModal();
+    }
+    if (CmnGrd::Loaded())
+        CmnGrd::Unload();
+    if (self)
+        setBusy(false);
+}
+
+}  // namespace hostra
