@@ -10,6 +10,16 @@
 
 namespace hostra {
 
+QList<SubTableColumn> SubTableColumnsOf(const QHash<QString, QWidget*>& controls,
+                                        std::initializer_list<SubTableField> fields)
+{
+    QList<SubTableColumn> list;
+    for (const SubTableField& f : fields)
+        list.append({controls.value(QString::fromLatin1(f.name)), f.required, f.cleared, f.takenBack, false});
+    list.append({nullptr, false, false, false, true});
+    return list;
+}
+
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");

@@ -12,10 +12,12 @@
 #include "client/personnel/rules/EmployeeSubTable.h"
 #include "client/personnel/ui/RowNotice.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
 
@@ -35,6 +37,19 @@ struct SubTableColumn {
     // The entry clerk's column: the clerk's name at the time of the add.
     bool clerk = false;
 };
+
+// One entry field by its control name, for SubTableColumnsOf.
+struct SubTableField {
+    const char* name;
+    bool required = false;
+    bool cleared = false;
+    bool takenBack = true;
+};
+
+// The columns fed by the named entry fields (grid columns 1, 2, …), the
+// entry clerk's column last.
+QList<SubTableColumn> SubTableColumnsOf(const QHash<QString, QWidget*>& controls,
+                                        std::initializer_list<SubTableField> fields);
 
 struct SubTableSettings {
     FlexGrid* grid = nullptr;

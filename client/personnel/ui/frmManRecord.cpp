@@ -1167,20 +1167,8 @@ const QString kMaterialsRequired = QStringLiteral("主要信息（物资品名�
 
 void frmManRecord::buildRowEditors()
 {
-    // Field (R: required, C: cleared by an add); the clerk column last.
-    struct F {
-        const char* name;
-        bool required = false;
-        bool cleared = false;
-        bool takenBack = true;
-    };
-    const auto columns = [this](std::initializer_list<F> fields) {
-        QList<SubTableColumn> list;
-        for (const F& f : fields)
-            list.append({control(QString::fromLatin1(f.name)), f.required, f.cleared, f.takenBack, false});
-        list.append({nullptr, false, false, false, true});
-        return list;
-    };
+    using F = SubTableField;
+    const auto columns = [this](std::initializer_list<F> fields) { return SubTableColumnsOf(m_controls, fields); };
     const auto settings = [this](FlexGrid* g, QList<SubTableColumn> cols, RowNotice missing) {
         SubTableSettings s;
         s.grid = g;

@@ -288,20 +288,8 @@ void frmYgEdit::buildEntryFrames()
 
 void frmYgEdit::connectEntries()
 {
-    struct F {
-        const char* name;
-        bool required = false;
-        bool cleared = false;
-        bool takenBack = true;
-    };
-    // The entry fields of grid columns 1, 2, …; the clerk's column last.
-    const auto columns = [this](std::initializer_list<F> fields) {
-        QList<SubTableColumn> list;
-        for (const F& f : fields)
-            list.append({control(QString::fromLatin1(f.name)), f.required, f.cleared, f.takenBack, false});
-        list.append({nullptr, false, false, false, true});
-        return list;
-    };
+    using F = SubTableField;
+    const auto columns = [this](std::initializer_list<F> fields) { return SubTableColumnsOf(m_controls, fields); };
     const auto settings = [this](EmployeeTable table, QList<SubTableColumn> cols, RowNotice missing) {
         SubTableSettings s;
         s.grid = grid(table);
