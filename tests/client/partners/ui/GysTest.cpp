@@ -588,6 +588,9 @@ TEST_F(GysPrintTest, TheCreditAndProductSheetsPrintTheirFields)
                                  QStringLiteral("兰州测试宾馆")})
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << text.toStdString();
 
+    // A file of its own, so the text read back cannot be the first sheet's.
+    pdf = m_root.filePath(QStringLiteral("product.pdf"));
+    PrtPrinter().setOutputFileName(pdf);
     putFormat(QStringLiteral("format\\Gycpb.rvl"), Gycpxx::kPrintFormat, 2);
     Gycpxx product;
     product.Prepare(Key(3), QStringLiteral("甘肃贸易公司"), QStringLiteral("<产品信息>钢材木材</产品信息>"));
