@@ -10,6 +10,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
+#include <QHash>
 #include <QTime>
 #include <algorithm>
 #include <numeric>
@@ -203,6 +204,22 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
         result.clockChanges.append({row, cDirection, text});
     };
 
+    // Gathered once: each employee's statistics row (the first of its 编号),
+    // clock rows in time order and absence rows in list order, so a period
+    // looks only at its own employee's records.
+    QHash<QString, int> statsRow;
+    for (int r = 0; r < employees.size(); ++r) {
+        if (!statsRow.contains(employees.at(r).first))
+            statsRow.insert(employees.at(r).first, r);
+    }
+    QHash<QString, QList<int>> clockOf;
+    for (const int i : order)
+        clockOf[Cell(clock.at(i), cNumber)].append(i);
+    QHash<QString, QList<int>> absencesOf;
+    for (int a = 0; a < absences.rows.size(); ++a)
+        absencesOf[Cell(absences.rows.at(a), aNumber)].append(a);
+    const QList<int> none;
+
     QString overtimeHolder;
     for (const QStringList& period : shifts.rows) {
         if (Cell(period, sValid).isEmpty())
@@ -214,11 +231,7 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
         const bool overnight = start >= end;
         if (number != overtimeHolder)
             overtimeHolder.clear();
-        int t = -1;
-        for (int r = 0; r < employees.size() && t < 0; ++r) {
-            if (employees.at(r).first == number)
-                t = r;
-        }
+        const int t = statsRow.value(number, -1);
         if (t < 0)
             continue;
         QStringList& stats = result.stats[t];
@@ -229,9 +242,10 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
         bool overtimeSeen = false;
         QString overtimeBegin;
         QString overtimeEnd;
-        for (const int i : order) {
+        const auto own = clockOf.constFind(number);
+        for (const int i : own != clockOf.cend() ? *own : none) {
             const QStringList& row = clock.at(i);
-            if (!Cell(row, cMark).isEmpty() || Cell(row, cNumber) != number)
+            if (!Cell(row, cMark).isEmpty())
                 continue;
             const QString time = Cell(row, cTime);
             if (Cell(row, cShift) == shiftName) {
@@ -348,8 +362,10 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
             }
         }
 
-        for (const QStringList& absence : absences.rows) {
-            if (Cell(absence, aNumber) != number || Cell(absence, aShift) != shiftName)
+        const auto ownAbsences = absencesOf.constFind(number);
+        for (const int a : ownAbsences != absencesOf.cend() ? *ownAbsences : none) {
+            const QStringList& absence = absences.rows.at(a);
+            if (Cell(absence, aShift) != shiftName)
                 continue;
             const QString leaveClass = Cell(absence, aClass);
             const QString amount = Cell(absence, aAmount);
@@ -399,18 +415,43 @@ QString AttendanceStatsDayDb(const QString& day)
 
 QString GridItemText(const QStringList& header, const QList<QStringList>& rows)
 {
-    QString item;
-    for (int i = 0; i < rows.size(); ++i) {
-        QString value;
-        for (int c = 0; c < header.size(); ++c) {
-            const QString cell = tavo::SanitizeFieldText(rows.at(i).value(c));
-            if (!cell.isEmpty())
-                value = tavo::ClientTag::SetTagValue(value, header.at(c), cell);
+    // Built in one pass and joined once, as element after element added with
+    // SetTagValue would read: names trimmed, nameless columns skipped, and a
+    // name given twice keeps its first place with the later cell's text.
+    QStringList names;
+    QList<int> slot;  // the element of each column; -1 for no name
+    for (const QString& caption : header) {
+        const QString name = caption.trimmed();
+        slot.append(name.isEmpty() ? -1 : int(names.indexOf(name)));
+        if (!name.isEmpty() && slot.last() < 0) {
+            slot.last() = int(names.size());
+            names.append(name);
         }
-        if (!value.isEmpty())
-            item = tavo::ClientTag::SetTagValue(item, QString::number(i + 1), value);
     }
-    return item;
+    QStringList elements;
+    for (int i = 0; i < rows.size(); ++i) {
+        QStringList own(header.size());
+        QStringList last(names.size());
+        for (int c = 0; c < header.size(); ++c) {
+            own[c] = tavo::SanitizeFieldText(rows.at(i).value(c));
+            if (!own.at(c).isEmpty() && slot.at(c) >= 0)
+                last[slot.at(c)] = own.at(c);
+        }
+        QStringList parts;
+        QList<bool> placed(names.size(), false);
+        for (int c = 0; c < header.size(); ++c) {
+            const int n = slot.at(c);
+            if (n < 0 || own.at(c).isEmpty() || placed.at(n))
+                continue;
+            parts.append(tavo::OpenTag(names.at(n)) + last.at(n) + tavo::CloseTag(names.at(n)));
+            placed[n] = true;
+        }
+        if (!parts.isEmpty()) {
+            const QString key = QString::number(i + 1);
+            elements.append(tavo::OpenTag(key) + parts.join(QStringLiteral("\r\n")) + tavo::CloseTag(key));
+        }
+    }
+    return elements.join(QStringLiteral("\r\n"));
 }
 
 namespace {
