@@ -389,3 +389,24 @@ TEST(DayStatisticsStore, AnItemsTextReadsAsElementAfterElementSetOneByOne)
                            {{QStringLiteral("A"), QStringLiteral("甲")}, {}, {QStringLiteral("B")}}),
               QStringLiteral("<1><编号>A</编号>\r\n<姓名>甲</姓名></1>\r\n<3><编号>B</编号></3>"));
 }
+
+TEST(DayStatistics, ClockTimesAreReadAsTheTimeParserReadsThem)
+{
+    // The hours on duty from a clock-in at each text to 12:00:00: what
+    // QTime makes of the text as "HH:mm:ss", else as "H:m:s", else none.
+    for (const char* in : {"07:30:00", "00:00:01", "23:59:59", "7:30:0", "07:30", "07:60:00", "24:00:00", "7a:30:00",
+                           "０7:30:00", " 7:30:00", "07:30:00 "}) {
+        SCOPED_TRACE(in);
+        const QString text = QString::fromUtf8(in);
+        Day day;
+        day.employees = {QStringLiteral("A")};
+        day.shifts = {ShiftRow("A", "早班", "00:00:00", "23:59:59")};
+        day.clock = {ClockRow("A", text, "上班"), ClockRow("A", "12:00:00", "下班")};
+        QTime at = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+        if (!at.isValid())
+            at = QTime::fromString(text, QStringLiteral("H:m:s"));
+        const QString expected =
+            at.isValid() ? QString::number((12 * 3600 - at.msecsSinceStartOfDay() / 1000) / 3600.0, 'f', 1) : QString();
+        EXPECT_EQ(Figures(day.compute().stats[0]).value(QStringLiteral("在岗时间")), expected == "0.0" ? "" : expected);
+    }
+}
