@@ -46,6 +46,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -286,32 +288,47 @@ std::map<int, QList<double>>& RulesSeconds()
     return seconds;
 }
 
-void BM_AttendanceRules(benchmark::State& state)
+// One run of the rules over the day; its seconds.
+double RunAttendanceRules(const AttendanceDay& day)
 {
-    const int employees = int(state.range(0));
-    const AttendanceDay day = MakeAttendanceDay(employees);
     const GenerationInputs generation{QStringLiteral("事假"), QStringLiteral("30"), QStringLiteral("30"),
                                       QStringLiteral("基准"), QStringLiteral("2027-03-31")};
     const StatsInputs stats{QStringLiteral("30"), QStringLiteral("30")};
-    qint64 absences = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const AbsenceGeneration made = GenerateAbsences(day.shifts, day.clock, generation);
-        const TextTable absenceTable{AbsenceGridHeaders(), made.absences};
-        const DayStatistics computed = ComputeDayStatistics(day.shifts, day.clock, absenceTable, day.employees, stats);
-        const QString statsItem = GridItemText(DayStatsHeaders(), computed.stats);
-        const QString shiftsItem = GridItemText(DayShiftStatsHeaders(), computed.shifts);
-        benchmark::DoNotOptimize(statsItem.size() + shiftsItem.size());
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        state.SetIterationTime(seconds);
-        RulesSeconds()[employees].append(seconds);
-        absences = made.absences.size();
-    }
-    state.counters["absences"] = double(absences);
-    state.counters["employees"] = employees;
+    QElapsedTimer timer;
+    timer.start();
+    const AbsenceGeneration made = GenerateAbsences(day.shifts, day.clock, generation);
+    const TextTable absenceTable{AbsenceGridHeaders(), made.absences};
+    const DayStatistics computed = ComputeDayStatistics(day.shifts, day.clock, absenceTable, day.employees, stats);
+    const QString statsItem = GridItemText(DayStatsHeaders(), computed.stats);
+    const QString shiftsItem = GridItemText(DayShiftStatsHeaders(), computed.shifts);
+    benchmark::DoNotOptimize(statsItem.size() + shiftsItem.size());
+    return timer.nsecsElapsed() / 1e9;
 }
-BENCHMARK(BM_AttendanceRules)->Arg(500)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kFewEmployees = 500;
+constexpr int kManyEmployees = 4000;
+
+// Each run takes the day of 500 employees and then that of 4,000, so both
+// see the machine alike; the iteration's time is the larger day's.
+void BM_AttendanceRules(benchmark::State& state)
+{
+    const AttendanceDay few = MakeAttendanceDay(kFewEmployees);
+    const AttendanceDay many = MakeAttendanceDay(kManyEmployees);
+    RunAttendanceRules(few);
+    RunAttendanceRules(many);
+    for (auto _ : state) {
+        RulesSeconds()[kFewEmployees].append(RunAttendanceRules(few));
+        const double seconds = RunAttendanceRules(many);
+        RulesSeconds()[kManyEmployees].append(seconds);
+        state.SetIterationTime(seconds);
+    }
+    const double perFew = Median(RulesSeconds()[kFewEmployees]) / kFewEmployees;
+    const double perMany = Median(RulesSeconds()[kManyEmployees]) / kManyEmployees;
+    state.counters["us_per_employee_500"] = perFew * 1e6;
+    state.counters["us_per_employee_4000"] = perMany * 1e6;
+    state.counters["ratio"] = perMany / perFew;
+}
+BENCHMARK(BM_AttendanceRules)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // --- The summary ------------------------------------------------------------
 
@@ -361,9 +378,9 @@ void PrintSummary(const Bench& b)
         std::printf("%-18s round trips by command, large: %s\n", "", qPrintable(byWord(l)));
     }
     const auto& rules = RulesSeconds();
-    if (rules.count(500) && rules.count(4000)) {
-        const double small = Median(rules.at(500)) / 500;
-        const double large = Median(rules.at(4000)) / 4000;
+    if (rules.count(kFewEmployees) && rules.count(kManyEmployees)) {
+        const double small = Median(rules.at(kFewEmployees)) / kFewEmployees;
+        const double large = Median(rules.at(kManyEmployees)) / kManyEmployees;
         std::printf("attendance rules alone: %.2f us per employee at 500, %.2f us at 4,000 (%.2fx)\n", small * 1e6,
                     large * 1e6, large / small);
     }
@@ -393,6 +410,13 @@ void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const
 
 int main(int argc, char** argv)
 {
+    // Memory once taken stays with the process, as in a client that has run
+    // a while. Otherwise the allocator hands a large day's texts back to the
+    // system after each run and the next run pays the page faults of taking
+    // them again (costly on a virtual machine), while a small day reuses its
+    // memory: a difference of the benchmark's loop, not of the client.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_messages = qInstallMessageHandler(QuietPlatformNotes);
