@@ -4,6 +4,9 @@
 #include "client/common/rules/CmnGrdRules.h"
 #include "shared/text/TextUtil.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -79,7 +82,17 @@ AbsenceGeneration GenerateAbsences(const TextTable& shifts, const TextTable& clo
         result.changes.append({row, col, text});
     };
     const auto unmarked = [&](int row) { return Cell(clock.at(row), cc.mark).isEmpty(); };
-    const int clockRows = int(clock.size());
+
+    // Each employee's clock rows and shift rows, in table order, gathered
+    // once: a shift looks only at its own employee's rows.
+    QHash<QString, QList<int>> clockOf;
+    for (int r = 0; r < clock.size(); ++r)
+        clockOf[Cell(clock.at(r), cc.number)].append(r);
+    QHash<QString, QList<int>> shiftsOf;
+    for (int k = 0; k < shifts.rows.size(); ++k)
+        shiftsOf[Cell(shifts.rows.at(k), sc.number)].append(k);
+    const QList<int> none;
+    QSet<int> relabelledRows;
 
     for (int i = 0; i < shifts.rows.size(); ++i) {
         const QStringList& shift = shifts.rows.at(i);
@@ -90,16 +103,19 @@ AbsenceGeneration GenerateAbsences(const TextTable& shifts, const TextTable& clo
         const QString start = Cell(shift, sc.start);
         const QString end = Cell(shift, sc.end);
         const QString mode = Cell(shift, sc.mode);
+        const auto own = clockOf.constFind(number);
+        const QList<int>& ownClock = own != clockOf.cend() ? *own : none;
         int in = -1;
         int out = -1;
         bool hasRecord = false;
 
         // Pairing: the last arrival and departure met until both are known.
-        for (int r = 0; r < clockRows && (in < 0 || out < 0); ++r) {
+        for (int j = 0; j < ownClock.size() && (in < 0 || out < 0); ++j) {
+            const int r = ownClock.at(j);
             if (!unmarked(r))
                 continue;
             const QStringList& row = clock.at(r);
-            if (Cell(row, cc.number) != number || Cell(row, cc.shift) != shiftName)
+            if (Cell(row, cc.shift) != shiftName)
                 continue;
             hasRecord = true;
             const QString direction = Cell(row, cc.direction);
@@ -112,14 +128,14 @@ AbsenceGeneration GenerateAbsences(const TextTable& shifts, const TextTable& clo
         // Overtime before the start stands in for the arrival, after the end
         // for the departure.
         const auto overtime = [&](bool before, const QString& direction) {
-            for (int r = 0; r < clockRows; ++r) {
+            for (const int r : ownClock) {
                 if (!unmarked(r))
                     continue;
                 const QStringList& row = clock.at(r);
                 const QString time = Cell(row, cc.time);
                 const QString current = Cell(row, cc.direction);
-                if (Cell(row, cc.number) == number && Cell(row, cc.mode) == kOvertime &&
-                    (before ? time < start : time > end) && (current.isEmpty() || current == direction)) {
+                if (Cell(row, cc.mode) == kOvertime && (before ? time < start : time > end) &&
+                    (current.isEmpty() || current == direction)) {
                     setClock(r, cc.direction, direction);
                     return r;
                 }
@@ -135,16 +151,15 @@ AbsenceGeneration GenerateAbsences(const TextTable& shifts, const TextTable& clo
         // another shift of the employee that begins or ends with this one.
         if (hasRecord && in >= 0 && out < 0 && mode == kRotating) {
             bool relabelled = false;
-            for (int r = 0; r < clockRows && !relabelled; ++r) {
+            for (int j = 0; j < ownClock.size() && !relabelled; ++j) {
+                const int r = ownClock.at(j);
                 const QStringList& row = clock.at(r);
-                if (!unmarked(r) || !(Cell(row, cc.time) > start) || Cell(row, cc.number) != number ||
-                    Cell(row, cc.direction) != kClockOut)
+                if (!unmarked(r) || !(Cell(row, cc.time) > start) || Cell(row, cc.direction) != kClockOut)
                     continue;
                 const QString other = Cell(row, cc.shift);
-                for (int k = 0; k < shifts.rows.size(); ++k) {
+                for (const int k : shiftsOf.value(number)) {
                     const QStringList& candidate = shifts.rows.at(k);
-                    if (Cell(candidate, sc.valid).isEmpty() || Cell(candidate, sc.number) != number ||
-                        Cell(candidate, sc.shift) != other)
+                    if (Cell(candidate, sc.valid).isEmpty() || Cell(candidate, sc.shift) != other)
                         continue;
                     int target = -1;
                     QString label;
@@ -158,8 +173,10 @@ AbsenceGeneration GenerateAbsences(const TextTable& shifts, const TextTable& clo
                         continue;
                     }
                     setClock(target, cc.shift, label);
-                    if (!result.relabelled.contains(target))
+                    if (!relabelledRows.contains(target)) {
+                        relabelledRows.insert(target);
                         result.relabelled.append(target);
+                    }
                     relabelled = true;
                     break;
                 }

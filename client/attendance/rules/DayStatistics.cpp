@@ -10,9 +10,9 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
+#include <QHash>
 #include <QTime>
 #include <algorithm>
-#include <numeric>
 #include <optional>
 
 namespace hostra {
@@ -51,8 +51,27 @@ QString Cell(const QStringList& row, int col)
 }
 
 // Seconds since midnight of an "HH:mm:ss" text; nothing for another text.
+// The digits' value of a two-digit field below the bound; -1 otherwise.
+int TwoDigits(QChar tens, QChar ones, int bound)
+{
+    if (tens < u'0' || tens > u'9' || ones < u'0' || ones > u'9')
+        return -1;
+    const int value = (tens.unicode() - u'0') * 10 + (ones.unicode() - u'0');
+    return value < bound ? value : -1;
+}
+
 std::optional<int> Seconds(const QString& time)
 {
+    // The times a grid holds are "HH:mm:ss": read at once, without the
+    // date-time parser a day's statistics would otherwise spend most of
+    // their time in. Any other text takes the parser's way.
+    if (time.size() == 8 && time.at(2) == u':' && time.at(5) == u':') {
+        const int h = TwoDigits(time.at(0), time.at(1), 24);
+        const int m = TwoDigits(time.at(3), time.at(4), 60);
+        const int s = TwoDigits(time.at(6), time.at(7), 60);
+        if (h >= 0 && m >= 0 && s >= 0)
+            return h * 3600 + m * 60 + s;
+    }
     QTime t = QTime::fromString(time, QStringLiteral("HH:mm:ss"));
     if (!t.isValid())
         t = QTime::fromString(time, QStringLiteral("H:m:s"));
@@ -186,12 +205,6 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
     const int aAmount = absences.col(QStringLiteral("缺勤折算"));
 
     QList<QStringList> clock = clockIn.rows;
-    // The clock records are met in time order, so the first arrival and
-    // departure found are the earliest.
-    QList<int> order(clock.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return Cell(clock.at(a), cTime) < Cell(clock.at(b), cTime); });
     const auto setDirection = [&](int row, const QString& text) {
         if (cDirection < 0)
             return;
@@ -202,6 +215,29 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
         clock[row][cDirection] = text;
         result.clockChanges.append({row, cDirection, text});
     };
+
+    // Gathered once: each employee's statistics row (the first of its 编号),
+    // clock rows in time order (so the first arrival and departure found are
+    // the earliest; equal times in the order given) and absence rows in list
+    // order, so a period looks only at its own employee's records.
+    QHash<QString, int> statsRow;
+    for (int r = 0; r < employees.size(); ++r) {
+        if (!statsRow.contains(employees.at(r).first))
+            statsRow.insert(employees.at(r).first, r);
+    }
+    QHash<QString, QList<int>> clockOf;
+    QStringList times;
+    times.reserve(clock.size());
+    for (int i = 0; i < clock.size(); ++i) {
+        clockOf[Cell(clock.at(i), cNumber)].append(i);
+        times.append(Cell(clock.at(i), cTime));
+    }
+    for (QList<int>& rows : clockOf)
+        std::stable_sort(rows.begin(), rows.end(), [&times](int a, int b) { return times.at(a) < times.at(b); });
+    QHash<QString, QList<int>> absencesOf;
+    for (int a = 0; a < absences.rows.size(); ++a)
+        absencesOf[Cell(absences.rows.at(a), aNumber)].append(a);
+    const QList<int> none;
 
     QString overtimeHolder;
     for (const QStringList& period : shifts.rows) {
@@ -214,11 +250,7 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
         const bool overnight = start >= end;
         if (number != overtimeHolder)
             overtimeHolder.clear();
-        int t = -1;
-        for (int r = 0; r < employees.size() && t < 0; ++r) {
-            if (employees.at(r).first == number)
-                t = r;
-        }
+        const int t = statsRow.value(number, -1);
         if (t < 0)
             continue;
         QStringList& stats = result.stats[t];
@@ -229,9 +261,10 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
         bool overtimeSeen = false;
         QString overtimeBegin;
         QString overtimeEnd;
-        for (const int i : order) {
+        const auto own = clockOf.constFind(number);
+        for (const int i : own != clockOf.cend() ? *own : none) {
             const QStringList& row = clock.at(i);
-            if (!Cell(row, cMark).isEmpty() || Cell(row, cNumber) != number)
+            if (!Cell(row, cMark).isEmpty())
                 continue;
             const QString time = Cell(row, cTime);
             if (Cell(row, cShift) == shiftName) {
@@ -348,8 +381,10 @@ DayStatistics ComputeDayStatistics(const TextTable& shifts, const TextTable& clo
             }
         }
 
-        for (const QStringList& absence : absences.rows) {
-            if (Cell(absence, aNumber) != number || Cell(absence, aShift) != shiftName)
+        const auto ownAbsences = absencesOf.constFind(number);
+        for (const int a : ownAbsences != absencesOf.cend() ? *ownAbsences : none) {
+            const QStringList& absence = absences.rows.at(a);
+            if (Cell(absence, aShift) != shiftName)
                 continue;
             const QString leaveClass = Cell(absence, aClass);
             const QString amount = Cell(absence, aAmount);
@@ -399,16 +434,65 @@ QString AttendanceStatsDayDb(const QString& day)
 
 QString GridItemText(const QStringList& header, const QList<QStringList>& rows)
 {
-    QString item;
-    for (int i = 0; i < rows.size(); ++i) {
-        QString value;
-        for (int c = 0; c < header.size(); ++c) {
-            const QString cell = tavo::SanitizeFieldText(rows.at(i).value(c));
-            if (!cell.isEmpty())
-                value = tavo::ClientTag::SetTagValue(value, header.at(c), cell);
+    // Written in one pass into one text, as element after element added with
+    // SetTagValue would read: names trimmed, nameless columns skipped, and a
+    // name given twice keeps its first place with the later cell's text.
+    QStringList names;
+    QList<int> slot;  // the element of each column; -1 for no name
+    for (const QString& caption : header) {
+        const QString name = caption.trimmed();
+        slot.append(name.isEmpty() ? -1 : int(names.indexOf(name)));
+        if (!name.isEmpty() && slot.last() < 0) {
+            slot.last() = int(names.size());
+            names.append(name);
         }
-        if (!value.isEmpty())
-            item = tavo::ClientTag::SetTagValue(item, QString::number(i + 1), value);
+    }
+    qsizetype tags = 0;
+    for (const QString& name : names)
+        tags += 2 * name.size() + 7;  // <name></name> and the line break
+    qsizetype size = 0;
+    for (const QStringList& row : rows) {
+        size += tags + 16;
+        for (const QString& cell : row)
+            size += cell.size();
+    }
+    QString item;
+    item.reserve(size);
+    QStringList own(header.size());
+    QStringList last(names.size());
+    QList<bool> placed(names.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        last.fill(QString());
+        placed.fill(false);
+        for (int c = 0; c < header.size(); ++c) {
+            own[c] = tavo::SanitizeFieldText(rows.at(i).value(c));
+            if (!own.at(c).isEmpty() && slot.at(c) >= 0)
+                last[slot.at(c)] = own.at(c);
+        }
+        QString key;
+        for (int c = 0; c < header.size(); ++c) {
+            const int n = slot.at(c);
+            if (n < 0 || own.at(c).isEmpty() || placed.at(n))
+                continue;
+            if (key.isEmpty()) {
+                key = QString::number(i + 1);
+                if (!item.isEmpty())
+                    item += QStringLiteral("\r\n");
+                item += QLatin1Char('<') + key + QLatin1Char('>');
+            } else {
+                item += QStringLiteral("\r\n");
+            }
+            item += QLatin1Char('<');
+            item += names.at(n);
+            item += QLatin1Char('>');
+            item += last.at(n);
+            item += QStringLiteral("</");
+            item += names.at(n);
+            item += QLatin1Char('>');
+            placed[n] = true;
+        }
+        if (!key.isEmpty())
+            item += QStringLiteral("</") + key + QLatin1Char('>');
     }
     return item;
 }

@@ -110,12 +110,13 @@ void SetHeaders(FlexGrid& grid, const QStringList& headers)
     AutoFitGrid(grid);
 }
 
+// Fitted once the rows are in: a fit per row costs the whole grid each time.
 void AppendRow(FlexGrid& grid, const QStringList& row)
 {
     const int r = grid.Rows();
     grid.SetRows(r + 1);
     grid.Matrix().SetRowTexts(r, row);
-    AutoFitGrid(grid);
+    FitAtRowLimit(grid);
 }
 
 }  // namespace
@@ -437,6 +438,7 @@ void FrmKqCount::CmdBbCount_Click()
         });
     if (!self)
         return;
+    AutoFitGrid(*m_msfDQcount);
     PromptWindowApi::DispMsg(QStringLiteral("本期报表统计结束！"), 48, kPromptTitle);
     setBusy(false, m_cmdPrinBb, true);
 }
@@ -458,6 +460,7 @@ int FrmKqCount::FillRecordList(FlexGrid& grid, const MonthListKind& kind)
         });
     if (!self)
         return 0;
+    AutoFitGrid(grid);
     const int count = grid.Rows() - 1;
     const QString text = count == 0 ? QStringLiteral("没有检索到满足条件的记录！请确认统计时间段正确后指定新的条件查询！")
                                     : QStringLiteral("共检索到") + QString::number(count) + QStringLiteral("条记录！");

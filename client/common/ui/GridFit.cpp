@@ -11,8 +11,6 @@ namespace hostra {
 
 namespace {
 
-constexpr int kMaxFitRows = 2000;
-
 const TextMeasurer*& InstalledMeasurer()
 {
     static const TextMeasurer* measurer = nullptr;
@@ -40,10 +38,16 @@ void AutoFitGrid(FlexGrid& grid)
     AutoFitGrid(grid, FontTextMeasurer(grid.LogicalDpi(), std::max(cellPadding, headerPadding)));
 }
 
+void FitAtRowLimit(FlexGrid& grid)
+{
+    if (grid.Rows() == kAutoFitMaxRows)
+        AutoFitGrid(grid);
+}
+
 void AutoFitGrid(FlexGrid& grid, const TextMeasurer& measurer)
 {
     const int rows = grid.Rows();
-    if (rows > kMaxFitRows)
+    if (rows > kAutoFitMaxRows)
         return;
     const int top = grid.TopRow();
     const FlexGridModel& matrix = grid.Matrix();

@@ -14,6 +14,12 @@ namespace hostra {
 // The first visible row is kept. The owner window's font is not touched.
 void AutoFitGrid(FlexGrid& grid);
 void AutoFitGrid(FlexGrid& grid, const TextMeasurer& measurer);
+// Rows of the largest grid AutoFitGrid still fits.
+inline constexpr int kAutoFitMaxRows = 2000;
+// For a grid filled row by row and fitted once when the rows are in: fits it
+// as it reaches kAutoFitMaxRows rows, so a longer fill keeps the widths of
+// its first rows (the fit at the end then leaves it alone).
+void FitAtRowLimit(FlexGrid& grid);
 // The measurer AutoFitGrid(grid) uses instead of the grid's font metrics
 // (not owned; nullptr restores the font metrics). For tests of windows.
 void SetGridTextMeasurer(const TextMeasurer* measurer);

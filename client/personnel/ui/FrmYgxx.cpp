@@ -275,7 +275,8 @@ void FrmYgxx::appendRow(const QString& record)
     const int row = YgxxQd->Rows();
     YgxxQd->SetRows(row + 1);
     YgxxQd->Matrix().SetRowTexts(row, StaffListRow(YgxxQd->Matrix().RowTexts(0), row, record));
-    AutoFitGrid(*YgxxQd);
+    // Fitted once the list is in: a fit per row costs the whole grid each time.
+    FitAtRowLimit(*YgxxQd);
 }
 
 void FrmYgxx::ComBm_Click()
@@ -316,6 +317,7 @@ void FrmYgxx::ComBm_Click()
             if (!self)
                 return;
         }
+        AutoFitGrid(*YgxxQd);
         setBusy(false);
     }
     SetComboTag(ComBm, department);

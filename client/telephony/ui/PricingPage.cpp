@@ -121,8 +121,9 @@ bool Accntfrm::PricingPass(const QString& database, const QString& stamp, Pricin
         }
         filter.showWithoutOwner = m_blackDisp->isChecked();
         if (MatchDisplayFilter(record, filter)) {
+            // Fitted once the pass is through: a fit per row costs the whole grid.
             AppendGridRow(record, *m_ljjfQd);
-            AutoFitGrid(*m_ljjfQd);
+            FitAtRowLimit(*m_ljjfQd);
         }
         if (!m_beepOff->isChecked())
             (m_beeper ? *m_beeper : DefaultBeeper()).Beep();

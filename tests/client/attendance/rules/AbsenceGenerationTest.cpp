@@ -1,6 +1,7 @@
 // The absence generation over small shift and clock tables: the outcome of
 // each case, the limit rule, overtime standing in for a missing event, the
-// rotating-shift relabel and the numbering of the rows.
+// rotating-shift relabel, the numbering of the rows, and each employee decided
+// by its own records wherever they stand in the day.
 #include "client/attendance/rules/AbsenceGeneration.h"
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/rules/ShiftGrid.h"
@@ -237,4 +238,99 @@ TEST(AbsenceGeneration, RowsAreNumberedInShiftGridOrder)
     }
     EXPECT_EQ(seq, (QStringList{"1", "2", "3"}));
     EXPECT_EQ(numbers, (QStringList{"0001", "0002", "0004"}));
+}
+
+namespace {
+
+// The rows of a table that belong to one employee, and where they stand.
+struct OwnRows {
+    TextTable table;
+    QList<int> at;
+};
+
+OwnRows RowsOf(const TextTable& table, int numberCol, const QString& number)
+{
+    OwnRows own;
+    own.table.header = table.header;
+    for (int r = 0; r < table.rows.size(); ++r) {
+        if (table.rows[r][numberCol] == number) {
+            own.table.rows.append(table.rows[r]);
+            own.at.append(r);
+        }
+    }
+    return own;
+}
+
+}  // namespace
+
+TEST(AbsenceGeneration, EachEmployeeIsDecidedByItsOwnRecordsWhateverTheirPlaceInTheDay)
+{
+    // 0001: a rotating arrival relabelled by its departure; 0002, listed
+    // first, holds a shift of the departure's name that ends with 0001's
+    // arrival shift (0001's own would relabel the departure instead); 0003
+    // pairs an overtime arrival; 0004 has two arrivals, the later one kept;
+    // 0005 has no record at all.
+    Shift x;
+    x.name = QStringLiteral("X班");
+    x.mode = QStringLiteral("倒班");
+    x.end = QStringLiteral("16:00:00");
+    Shift y = x;
+    y.name = QStringLiteral("Y班");
+    y.end = QStringLiteral("20:00:00");
+    Shift other = y;
+    other.number = QStringLiteral("0002");
+    other.start = QStringLiteral("09:00:00");
+    other.end = QStringLiteral("16:00:00");
+    Shift third;
+    third.number = QStringLiteral("0003");
+    Shift fourth;
+    fourth.number = QStringLiteral("0004");
+    Shift fifth;
+    fifth.number = QStringLiteral("0005");
+    const TextTable shifts = Shifts({other, x, y, third, fourth, fifth});
+    const auto event = [](const char* number, const char* time, const char* direction, const QString& shift,
+                          const QString& mode = QStringLiteral("常规")) {
+        Event e{QString::fromUtf8(time), QString::fromUtf8(direction), shift, mode};
+        e.number = QString::fromUtf8(number);
+        return e;
+    };
+    const QString allDay = QStringLiteral("全天班");
+    const TextTable clock = Clock({event("0003", "07:30:00", "", QString(), QStringLiteral("加班")),
+                                   event("0001", "07:58:00", "上班", QStringLiteral("X班"), x.mode),
+                                   event("0004", "08:10:00", "上班", allDay),
+                                   event("0002", "08:00:00", "上班", QStringLiteral("Y班"), x.mode),
+                                   event("0004", "08:20:00", "上班", allDay),
+                                   event("0003", "17:05:00", "下班", allDay),
+                                   event("0001", "20:05:00", "下班", QStringLiteral("Y班"), x.mode),
+                                   event("0004", "17:30:00", "下班", allDay)});
+
+    const AbsenceGeneration whole = GenerateAbsences(shifts, clock, Inputs());
+    QList<QStringList> expected;
+    QList<ClockCellChange> changes;
+    QList<int> relabelled;
+    for (const char* number : {"0002", "0001", "0003", "0004", "0005"}) {
+        const QString n = QString::fromUtf8(number);
+        const OwnRows own = RowsOf(clock, revision_col::kNumber, n);
+        const AbsenceGeneration alone = GenerateAbsences(RowsOf(shifts, 0, n).table, own.table, Inputs());
+        for (const QStringList& row : alone.absences)
+            expected.append(row.mid(1));
+        for (const ClockCellChange& change : alone.changes)
+            changes.append({own.at[change.row], change.col, change.text});
+        for (int row : alone.relabelled)
+            relabelled.append(own.at[row]);
+    }
+    QList<QStringList> got;
+    for (const QStringList& row : whole.absences)
+        got.append(row.mid(1));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(whole.changes, changes);
+    EXPECT_EQ(whole.relabelled, relabelled);
+    // What the day holds: 0001 relabelled, 0002 leaving early, 0005 absent;
+    // 0003 and 0004 complete.
+    EXPECT_EQ(relabelled, QList<int>{1});
+    EXPECT_EQ(changes, (QList<ClockCellChange>{{1, revision_col::kShiftName, QStringLiteral("Y班")},
+                                              {0, revision_col::kDirection, QStringLiteral("上班")}}));
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0].mid(0, 4), (QStringList{"0002", "员工0002", "Y班", "早退"}));
+    EXPECT_EQ(got[1].mid(0, 4), (QStringList{"0005", "员工0005", "全天班", "事假"}));
 }

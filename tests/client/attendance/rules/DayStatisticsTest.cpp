@@ -1,7 +1,8 @@
 // The day statistics over small shift, clock and absence tables: attendance,
 // hours, lateness with its limit, overnight periods, overtime, absence
 // classes, shift groups, the blanking and 脱岗统计, the rounding at every
-// addition, and the store of both items.
+// addition, each employee counted from its own records wherever they stand,
+// and the store of both items with their text.
 #include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/rules/DayStatistics.h"
@@ -9,6 +10,7 @@
 #include "client/core/ParameterSet.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +287,126 @@ TEST(DayStatisticsStore, BothItemsAreReplacedWholeInTheDaysStatisticsDatabase)
     EXPECT_FALSE(stored.addressed);
     EXPECT_TRUE(store.requests().isEmpty());
     SetParaTexts(nullptr);
+}
+
+TEST(DayStatistics, EachEmployeeIsCountedFromItsOwnRecordsWhateverTheirPlaceInTheDay)
+{
+    // Clock and absence rows of three employees mixed, shifts grouped by
+    // employee as the shift grid holds them; B's statistics row stands twice.
+    Day day;
+    day.employees = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("B")};
+    day.shifts = {ShiftRow("A", "早班", "08:00:00", "12:00:00"), ShiftRow("A", "午班", "13:00:00", "17:00:00"),
+                  ShiftRow("B", "早班", "08:00:00", "12:00:00"), ShiftRow("C", "早班", "08:00:00", "12:00:00"),
+                  ShiftRow("C", "晚班", "18:00:00", "22:00:00")};
+    day.clock = {ClockRow("B", "08:25:00", "上班", "迟到"),
+                 ClockRow("A", "12:05:00", "下班"),
+                 ClockRow("C", "07:00:00", "上班", "正常", QString(), "加班"),
+                 ClockRow("A", "07:55:00", "上班"),
+                 ClockRow("B", "07:40:00", "上班"),
+                 ClockRow("A", "13:10:00", "上班", "迟到", "午班"),
+                 ClockRow("C", "23:00:00", QString(), "正常", QString(), "加班"),
+                 ClockRow("A", "16:30:00", "下班", "早退", "午班"),
+                 ClockRow("B", "11:59:00", "下班")};
+    day.absences = {AbsenceRow("C", "晚班", "事假", "1"), AbsenceRow("A", "午班", "迟到", "12"),
+                    AbsenceRow("B", "早班", "病假", "0.5"), AbsenceRow("A", "早班", "出差", "1")};
+    const DayStatistics whole = day.compute();
+    ASSERT_EQ(whole.stats.size(), 4);
+
+    for (int e = 0; e < 3; ++e) {
+        const QString number = day.employees[e];
+        SCOPED_TRACE(number.toStdString());
+        Day alone;
+        alone.employees = {number};
+        for (const QStringList& row : day.shifts)
+            if (row[0] == number)
+                alone.shifts.append(row);
+        for (const QStringList& row : day.clock)
+            if (row[revision_col::kNumber] == number)
+                alone.clock.append(row);
+        for (const QStringList& row : day.absences)
+            if (row[1] == number)
+                alone.absences.append(row);
+        const DayStatistics own = alone.compute();
+        EXPECT_EQ(whole.stats[e], own.stats[0]);
+        EXPECT_EQ(whole.shifts[e], own.shifts[0]);
+    }
+    // B's earliest arrival counts: no lateness from the 08:25 one.
+    EXPECT_EQ(Figures(whole.stats[1]),
+              (F{{"出勤次数", "1"}, {"在岗时间", "4.3"}, {"工作时间", "4.0"}, {"病假次数", "1"},
+                 {"病假天数", "0.5"}, {"脱岗统计", "4.0"}}));
+    // The second row of B gets nothing.
+    EXPECT_EQ(Figures(whole.stats[3]), (F{{"脱岗统计", "0.0"}}));
+    EXPECT_EQ(whole.shifts[3].mid(2).join(QString()), QString());
+}
+
+TEST(DayStatisticsStore, AnItemsTextReadsAsElementAfterElementSetOneByOne)
+{
+    // The reference: every non-empty cell set into its row, every row into
+    // the item, one SetTagValue at a time.
+    const auto reference = [](const QStringList& header, const QList<QStringList>& rows) {
+        QString item;
+        for (int i = 0; i < rows.size(); ++i) {
+            QString value;
+            for (int c = 0; c < header.size(); ++c) {
+                const QString cell = tavo::SanitizeFieldText(rows[i].value(c));
+                if (!cell.isEmpty())
+                    value = tavo::ClientTag::SetTagValue(value, header[c], cell);
+            }
+            if (!value.isEmpty())
+                item = tavo::ClientTag::SetTagValue(item, QString::number(i + 1), value);
+        }
+        return item;
+    };
+    struct Case {
+        const char* what;
+        QStringList header;
+        QList<QStringList> rows;
+    };
+    QStringList stats(18);
+    stats[0] = QStringLiteral("A");
+    stats[2] = QStringLiteral("1");
+    stats[17] = QStringLiteral("0.0");
+    QStringList kinds(22);
+    kinds[0] = QStringLiteral("B");
+    kinds[2] = QStringLiteral("早<班>");
+    kinds[3] = QStringLiteral("1.0");
+    const QList<Case> cases = {
+        {"the statistics", DayStatsHeaders(), {stats, QStringList(18), stats}},
+        {"the shift kinds, brackets in a cell", DayShiftStatsHeaders(), {kinds}},
+        {"no rows", DayStatsHeaders(), {}},
+        {"only empty rows", DayStatsHeaders(), {QStringList(18), QStringList(3)}},
+        {"short rows", DayStatsHeaders(), {{QStringLiteral("C")}, {QString(), QStringLiteral("丙")}}},
+        {"a name twice, one blank-padded, one empty",
+         {QStringLiteral("编号"), QStringLiteral(" 姓名 "), QString(), QStringLiteral("编号"), QStringLiteral("姓名")},
+         {{QStringLiteral("1"), QString(), QStringLiteral("x"), QStringLiteral("2"), QStringLiteral("乙")},
+          {QString(), QStringLiteral("甲"), QString(), QStringLiteral("3"), QString()}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GridItemText(c.header, c.rows), reference(c.header, c.rows));
+    }
+    EXPECT_EQ(GridItemText({QStringLiteral("编号"), QStringLiteral("姓名")},
+                           {{QStringLiteral("A"), QStringLiteral("甲")}, {}, {QStringLiteral("B")}}),
+              QStringLiteral("<1><编号>A</编号>\r\n<姓名>甲</姓名></1>\r\n<3><编号>B</编号></3>"));
+}
+
+TEST(DayStatistics, ClockTimesAreReadAsTheTimeParserReadsThem)
+{
+    // The hours on duty from a clock-in at each text to 12:00:00: what
+    // QTime makes of the text as "HH:mm:ss", else as "H:m:s", else none.
+    for (const char* in : {"07:30:00", "00:00:01", "23:59:59", "7:30:0", "07:30", "07:60:00", "24:00:00", "7a:30:00",
+                           "０7:30:00", " 7:30:00", "07:30:00 "}) {
+        SCOPED_TRACE(in);
+        const QString text = QString::fromUtf8(in);
+        Day day;
+        day.employees = {QStringLiteral("A")};
+        day.shifts = {ShiftRow("A", "早班", "00:00:00", "23:59:59")};
+        day.clock = {ClockRow("A", text, "上班"), ClockRow("A", "12:00:00", "下班")};
+        QTime at = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+        if (!at.isValid())
+            at = QTime::fromString(text, QStringLiteral("H:m:s"));
+        const QString expected =
+            at.isValid() ? QString::number((12 * 3600 - at.msecsSinceStartOfDay() / 1000) / 3600.0, 'f', 1) : QString();
+        EXPECT_EQ(Figures(day.compute().stats[0]).value(QStringLiteral("在岗时间")), expected == "0.0" ? "" : expected);
+    }
 }

@@ -1,7 +1,8 @@
 // The monthly report window against the in-process server: runs without any
 // month database, a list restricted by a department condition, the report's
 // figures, the condition entry, a stop during a slow run, the text file,
-// printing, the photo click and the window's registration.
+// printing, the photo click, the window's registration, and the grids fitted
+// once their rows are in.
 #include "client/attendance/ui/FrmKqCount.h"
 #include "client/attendance/ui/Register.h"
 #include "client/common/ui/CmnGrd.h"
@@ -16,6 +17,7 @@
 #include "tests/client/attendance/rules/MonthDbTestSupport.h"
 #include "tests/client/attendance/ui/TerminalTestSupport.h"
 #include "tests/client/core/ClientTestSupport.h"
+#include "tests/support/CountingMeasurer.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 
@@ -445,5 +447,41 @@ TEST(FrmKqCountRegistration, TheWindowIsRegisteredByItsNameAndHasNoMenuButton)
     for (const MenuGroup& group : MenuCatalogue::Groups()) {
         for (const MenuFunction& function : group.functions)
             EXPECT_NE(function.target, QStringLiteral("FrmKqCount")) << function.button.toStdString();
+    }
+}
+
+TEST_F(MonthlyReportWindowE2E, TheReportAndTheListsAreFittedOnceTheirRowsAreIn)
+{
+    writeClockIns();
+    FrmKqCount& w = open(first.api);
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+    const struct {
+        QPushButton* run;
+        FlexGrid* grid;
+    } runs[] = {{w.CmdBbCount(), w.MSFDQcount()}, {w.CmdShcount(), w.MSFShb()}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.run->objectName().toStdString());
+        // The texts measured by a run of three rows and by one of two (a
+        // department condition): a fit per row would measure more for more.
+        int measured[2] = {0, 0};
+        int rows[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1)
+                addDepartmentCondition(w, kFrontDesk);
+            CountingMeasurer measurer;
+            r.run->click();
+            measured[k] = measurer.measured;
+            rows[k] = r.grid->Rows();
+            // Fitted to all its rows.
+            QList<int> widths;
+            for (int c = 0; c < r.grid->Cols(); ++c)
+                widths << r.grid->ColWidth(c);
+            AutoFitGrid(*r.grid);
+            for (int c = 0; c < r.grid->Cols(); ++c)
+                EXPECT_EQ(r.grid->ColWidth(c), widths[c]) << c;
+        }
+        EXPECT_EQ(rows[0], 4);
+        EXPECT_EQ(rows[1], 3);
+        EXPECT_EQ(measured[1], measured[0]);
     }
 }

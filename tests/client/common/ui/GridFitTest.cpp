@@ -93,3 +93,25 @@ TEST(AutoFitGrid, RealFontMetricsGrowWithTheText)
     SetGridTextMeasurer(nullptr);
     EXPECT_EQ(grid.ColWidth(1), 1100);
 }
+
+TEST(AutoFitGrid, AFillFittedAtTheEndIsFittedOnceMoreAtTheRowLimit)
+{
+    // Below the limit and past it nothing is fitted; at the limit it is, so a
+    // longer fill keeps the widths of its first rows.
+    struct Case {
+        int rows;
+        bool fitted;
+    };
+    for (const Case c : {Case{kAutoFitMaxRows - 1, false}, Case{kAutoFitMaxRows, true}, Case{kAutoFitMaxRows + 1, false}}) {
+        SCOPED_TRACE(c.rows);
+        FlexGrid grid;
+        grid.SetRows(c.rows);
+        grid.SetTextMatrix(c.rows - 1, 1, "long text here");
+        const int before = grid.ColWidth(1);
+        FakeMeasurer measurer;
+        SetGridTextMeasurer(&measurer);
+        FitAtRowLimit(grid);
+        SetGridTextMeasurer(nullptr);
+        EXPECT_EQ(grid.ColWidth(1), c.fitted ? 1500 : before);
+    }
+}

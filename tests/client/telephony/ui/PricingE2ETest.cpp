@@ -1,7 +1,8 @@
 // The pricing cycle against the in-process server: calls written by the
 // collector stand-in are priced twenty a tick, bad ones are reported once and
-// left as stored, and an earlier day is left only once its file is quiet; and
-// the stand-in as the program callfeed.
+// left as stored, an earlier day is left only once its file is quiet, and the
+// priced list is fitted once a pass is through; and the stand-in as the
+// program callfeed.
 #include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/ui/WaitFrm.h"
@@ -17,6 +18,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/client/telephony/rules/CallTestData.h"
 #include "tests/client/telephony/ui/TelephonyTestSupport.h"
+#include "tests/support/CountingMeasurer.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingBeeper.h"
 #include "tests/support/RecordingMessageSink.h"
@@ -261,3 +263,29 @@ TEST_F(PricingE2ETest, CallfeedWritesTheBuiltInCallsAsTheOperatorNamed)
 }
 
 }  // namespace
+
+TEST_F(PricingE2ETest, APassFitsThePricedListOnceItsRowsAreIn)
+{
+    const QDate today = clock.today();
+    ASSERT_EQ(feed(Calls(25, today), today).size(), 25);
+    open();
+    // A pass of twenty rows measures what a pass of five does: a fit per
+    // row would measure the whole list again for each.
+    CountingMeasurer measurer;
+    int measured[2] = {0, 0};
+    for (int& m : measured) {
+        measurer.measured = 0;
+        window->Timer1_Timer();
+        m = measurer.measured;
+    }
+    ASSERT_EQ(window->LjjfQd()->Rows(), 26);
+    EXPECT_EQ(measured[1], measured[0]);
+    // Fitted to all its rows.
+    FlexGrid& list = *window->LjjfQd();
+    QList<int> widths;
+    for (int c = 0; c < list.Cols(); ++c)
+        widths << list.ColWidth(c);
+    AutoFitGrid(list);
+    for (int c = 0; c < list.Cols(); ++c)
+        EXPECT_EQ(list.ColWidth(c), widths[c]) << c;
+}

@@ -1,0 +1,69 @@
+// A hotel built for the benchmark through the features' own rules over the
+// protocol, so its data is what the windows would have written: the
+// categories, rooms of two types on several floors, check-ins of one or two
+// guests with a folio each, a deposit and restaurant charges posted on the
+// days they belong to, departments and employees with a shift row and
+// sub-table rows, and one day of clock events (some employees absent, some
+// without a clock-out).
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace hostra {
+class FixedClock;
+class MemoryLoginState;
+class ProtocolApi;
+}  // namespace hostra
+
+namespace hostra::bench {
+
+struct HotelSize {
+    QString name;
+    int floors = 0;
+    int roomsPerFloor = 0;
+    int departments = 0;
+    int employees = 0;
+    int journalDays = 0;
+
+    int rooms() const { return floors * roomsPerFloor; }
+    // Every sixth room stays free.
+    static bool Occupied(int roomIndex) { return roomIndex % 6 != 5; }
+    int occupied() const;
+};
+
+// The dates every hotel is built around: the journal days end today; the
+// attendance day is yesterday (the revision window opens on it).
+struct HotelCalendar {
+    static QDate Today() { return QDate(2027, 3, 31); }
+    static QDate AttendanceDay() { return Today().addDays(-1); }
+};
+
+// What the operations need to know of a built hotel.
+struct BuiltHotel {
+    HotelSize size;
+    QStringList rooms;          // every room, in board order
+    QStringList occupiedRooms;  // in the order they were checked in
+    QStringList folios;         // the folio of each occupied room
+    QStringList freeRooms;
+    QStringList departments;
+    int guests = 0;
+    int postings = 0;
+    int cateringEntries = 0;  // restaurant charges over the journal days
+    int clockEvents = 0;
+    qint64 requests = 0;      // round trips of the build
+    double seconds = 0;       // time of the build
+};
+
+// Builds the hotel into the server the procedures talk to, with the clock
+// and login state the rules are bound to.
+BuiltHotel BuildHotel(ProtocolApi& api, FixedClock& clock, MemoryLoginState& login, const HotelSize& size);
+
+// The categories every hotel holds; the names are those the windows read.
+void WriteCategories(ProtocolApi& api, const QStringList& departments);
+
+// Room number of a floor and position: 101, 102, … 1030.
+QString RoomNumber(int floor, int position);
+
+}  // namespace hostra::bench

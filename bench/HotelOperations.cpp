@@ -1,0 +1,407 @@
+#include "bench/HotelOperations.h"
+
+#include "client/attendance/ui/frmCheck.h"
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/CmnSubQuery.h"
+#include "client/common/ui/ProtocolTreeStore.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginSession.h"
+#include "client/core/LoginState.h"
+#include "client/core/ProtocolApi.h"
+#include "client/core/ServApi.h"
+#include "client/folios/ui/FyxxFrm.h"
+#include "client/folios/ui/JzhxxFrm.h"
+#include "client/folios/ui/JztfFrm.h"
+#include "client/folios/ui/QrtfFrm.h"
+#include "client/folios/ui/YstjFrm.h"
+#include "client/frontdesk/ui/Fjxxfrm.h"
+#include "client/frontdesk/ui/Ftxxfrm.h"
+#include "client/frontdesk/ui/RzdjFrm.h"
+#include "client/frontdesk/ui/RzjdFrm.h"
+#include "client/personnel/ui/FrmYgxx.h"
+#include "client/personnel/ui/StaffQueries.h"
+#include "client/reports/ui/YybbFrm.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/ui/MessageSink.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace hostra::bench {
+
+namespace {
+
+using tavo::ui::MsgAnswer;
+using tavo::ui::MsgButtons;
+using tavo::ui::MsgIcon;
+
+class AnsweringSink final : public tavo::ui::MessageSink {
+public:
+    QStringList shown;
+
+    MsgAnswer showMessage(const QString& text, const QString& title, MsgButtons buttons, MsgIcon, QObject*) override
+    {
+        shown.append(title + QStringLiteral(": ") + text);
+        return tavo::ui::DefaultAnswer(buttons);
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString& defaultText, QObject*) override
+    {
+        return defaultText;
+    }
+    QString openFileName(const QString&, const QString&, const QString&, QObject*) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&, QObject*) override { return {}; }
+    void popup(const QString&, const QString&, int, QObject*) override {}
+};
+
+AnsweringSink& Sink()
+{
+    static AnsweringSink sink;
+    return sink;
+}
+
+// The windows an operation opens in its preparation and acts in.
+struct OpenWindows {
+    std::unique_ptr<ProtocolTreeStore> tree;
+    std::unique_ptr<RzjdFrm> desk;
+    std::unique_ptr<JzhxxFrm> folioView;
+    std::unique_ptr<FyxxFrm> fees;
+    std::unique_ptr<JztfFrm> checkout;
+
+    void close()
+    {
+        if (RzdjFrm::Loaded())
+            delete &RzdjFrm::Instance();
+        if (Fjxxfrm::Loaded())
+            Fjxxfrm::RequestUnload();
+        checkout.reset();
+        fees.reset();
+        folioView.reset();
+        desk.reset();
+        tree.reset();
+        for (auto unload : {&CmnGrd::Unload, &CmnQuery::Unload, &CmnSubQuery::Unload})
+            unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+OpenWindows& Windows()
+{
+    static OpenWindows windows;
+    return windows;
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        const QStringList shown = TakeShownMessages();
+        qFatal("%s (messages: %s)", what, qPrintable(shown.join(QStringLiteral(" | "))));
+    }
+}
+
+// Answers modal windows as they come up, from the event loop the modal
+// window runs, until the object goes.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<void(QWidget*)> answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+                m_answer(modal);
+        });
+        m_poll.start(1);
+    }
+
+private:
+    std::function<void(QWidget*)> m_answer;
+    QTimer m_poll;
+};
+
+const QDateTime Evening() { return QDateTime(HotelCalendar::Today(), QTime(21, 0)); }
+
+// --- Front desk -----------------------------------------------------------
+
+void OpenBoard(OperationContext& c)
+{
+    Ftxxfrm board(c.api, c.login);
+    Check(board.KfztQd()->Rows() == c.hotel.rooms.size() + 1, "the board lists every room");
+}
+
+void OpenDesk(OperationContext& c)
+{
+    c.clock.set(QDateTime(HotelCalendar::Today(), QTime(10, 0).addSecs(c.run)));
+    Windows().desk = std::make_unique<RzjdFrm>(c.api, c.login);
+    Check(Windows().desk->Kxkfqd()->Rows() == c.hotel.freeRooms.size() + 1, "the desk lists the free rooms");
+}
+
+void CheckInOne(OperationContext& c)
+{
+    RzjdFrm& desk = *Windows().desk;
+    desk.Kxkfqd()->SetRow(1);
+    desk.DownCmd_Click();
+    desk.DjCmd_Click();
+    RzdjFrm& form = RzdjFrm::Instance();
+    form.SetForm(1, 1);
+    form.Krxm->setText(QStringLiteral("新客%1").arg(c.run));
+    form.Zjzl->setCurrentText(QStringLiteral("护照"));
+    form.Zjhm->setText(QStringLiteral("N%1").arg(c.run, 8, 10, QLatin1Char('0')));
+    form.Qrfj->setCurrentText(QStringLiteral("180"));
+    form.UpdateRec();
+    desk.QrCmd_Click();
+    Check(desk.ChosenRooms().isEmpty(), "the check-in is committed");
+}
+
+// --- Folios ---------------------------------------------------------------
+
+QString FolioOfRun(const OperationContext& c)
+{
+    return c.hotel.folios.at((c.run * 7) % c.hotel.folios.size());
+}
+
+void OpenFees(OperationContext& c)
+{
+    c.clock.set(QDateTime(HotelCalendar::Today(), QTime(20, 0).addSecs(c.run)));
+    OpenWindows& w = Windows();
+    w.tree = std::make_unique<ProtocolTreeStore>(c.api);
+    w.folioView = std::make_unique<JzhxxFrm>(c.api, *w.tree);
+    w.fees = std::make_unique<FyxxFrm>(c.api, *w.folioView, *w.tree);
+    w.fees->Jzh()->setEditText(FolioOfRun(c));
+    Check(w.fees->Account().folio() == FolioOfRun(c), "the fee window opens the folio");
+}
+
+void PostCharge(OperationContext& c)
+{
+    FyxxFrm& fees = *Windows().fees;
+    const int before = fees.CyylQd()->Rows();
+    fees.Control<QComboBox>(QStringLiteral("Cymc"))->setCurrentText(QStringLiteral("酒水"));
+    fees.Control<QComboBox>(QStringLiteral("Jsdd"))->setCurrentText(QStringLiteral("酒吧"));
+    fees.Control<QLineEdit>(QStringLiteral("Xfje"))->setText(QStringLiteral("36"));
+    fees.XfAdd_Click();
+    Check(fees.CyylQd()->Rows() == before + 1, "the charge is posted");
+}
+
+void OpenCheckout(OperationContext& c)
+{
+    c.clock.set(QDateTime(HotelCalendar::Today(), QTime(11, 0).addSecs(c.run)));
+    OpenWindows& w = Windows();
+    w.tree = std::make_unique<ProtocolTreeStore>(c.api);
+    w.checkout = std::make_unique<JztfFrm>(c.api, c.login, *w.tree);
+    w.checkout->Jzh()->setEditText(FolioOfRun(c));
+    w.checkout->Timer1_Timer();
+    Check(w.checkout->ListingComplete() && w.checkout->Folio() == FolioOfRun(c), "the check-out lists the folio");
+}
+
+void CheckOut(OperationContext& c)
+{
+    JztfFrm& window = *Windows().checkout;
+    window.DjCmd_Click();
+    bool paid = false;
+    ModalAnswerer answer([&paid](QWidget* modal) {
+        auto* dialog = qobject_cast<QrtfFrm*>(modal);
+        if (!dialog || paid)
+            return;
+        paid = true;
+        dialog->Ssje()->setText(dialog->Ysje()->text());
+        dialog->QrCmd()->click();
+    });
+    window.QrCmd()->click();
+    Check(paid && window.Jzh()->findText(FolioOfRun(c)) < 0, "the folio is settled and closed");
+}
+
+void RunNightAudit(OperationContext& c)
+{
+    c.clock.set(QDateTime(HotelCalendar::Today(), QTime(23, 0)));
+    YstjFrm audit(c.api, c.login);
+    audit.Timer1()->stop();
+    while (!audit.Audit().Finished())
+        audit.Timer1_Timer();
+    Check(!audit.Busy() && !audit.LogLines().isEmpty(), "the night audit ends");
+}
+
+// --- Reports --------------------------------------------------------------
+
+void MakeReport(OperationContext& c, const QString& kind, const QDate& first, const QDate& last = {})
+{
+    YybbFrm window;
+    const int index = window.BbZl()->findText(kind);
+    Check(index >= 0, "the report kind is offered");
+    window.BbZl()->setCurrentIndex(index);
+    window.StDay()->setDate(first);
+    if (last.isValid())
+        window.EndDay()->setDate(last);
+    window.MakeCmd_Click();
+    Check(window.BbQd()->Rows() > 1, "the report has rows");
+}
+
+void InHouseList(OperationContext& c)
+{
+    c.clock.set(Evening());
+    MakeReport(c, QStringLiteral("在住客人清单"), HotelCalendar::Today());
+}
+
+void LiveOccupancy(OperationContext& c)
+{
+    c.clock.set(Evening());
+    MakeReport(c, QStringLiteral("客房住宿率日报表"), HotelCalendar::Today());
+}
+
+void IncomeReport(OperationContext& c)
+{
+    c.clock.set(Evening());
+    MakeReport(c, QStringLiteral("餐饮娱乐收入统计表"),
+               HotelCalendar::Today().addDays(1 - c.hotel.size.journalDays), HotelCalendar::Today());
+}
+
+// --- Personnel and attendance ---------------------------------------------
+
+void StaffListAll(OperationContext& c)
+{
+    FrmYgxx window(c.api, c.login, CurrentSession());
+    window.ComBm->setCurrentIndex(window.ComBm->findText(QStringLiteral("所有部门")));
+    window.ComBm_Click();
+    Check(window.YgxxQd->Rows() == c.hotel.size.employees + 1, "the staff list holds every employee");
+}
+
+void StaffQueryAll(OperationContext& c)
+{
+    Q_UNUSED(c);
+    int listed = -1;
+    ModalAnswerer answer([&listed](QWidget* modal) {
+        if (auto* query = qobject_cast<CmnQuery*>(modal)) {
+            query->Fld()->setCurrentIndex(query->Fld()->findText(QStringLiteral("性别")));
+            query->Cnd()->setCurrentIndex(query->Cnd()->findText(QStringLiteral("等于")));
+            query->Vl()->setEditText(QStringLiteral("女"));
+            query->Add_cmd_Click();
+            query->Search_cmd_Click();
+        } else if (auto* sub = qobject_cast<CmnSubQuery*>(modal)) {
+            sub->close();
+        } else if (auto* grid = qobject_cast<CmnGrd*>(modal)) {
+            listed = grid->Grd()->Rows() - 1;
+            grid->close();
+        }
+    });
+    YgxxQuery();
+    Check(listed == c.hotel.size.employees / 2, "the query lists every woman");
+}
+
+void CloseAttendanceDay(OperationContext& c)
+{
+    c.clock.set(QDateTime(HotelCalendar::Today(), QTime(9, 0)));
+    frmCheck window(c.api, [](const QString&, QString& weekday) {
+        weekday.clear();
+        return 0;
+    });
+    Check(window.Kqqd()->Rows() == c.hotel.clockEvents + 1, "the day's clock records are listed");
+    window.MakeQq_Click();
+    window.FreshTj_Click();
+    window.SaveTj_Click();
+    Check(window.KqtjQd()->Rows() == c.hotel.size.employees + 1 && !window.SaveTj()->isEnabled(),
+          "the day's statistics are stored");
+}
+
+double Rooms(const BuiltHotel& h) { return h.rooms.size(); }
+double FreeRooms(const BuiltHotel& h) { return h.freeRooms.size(); }
+double OccupiedRooms(const BuiltHotel& h) { return h.occupiedRooms.size(); }
+double Folios(const BuiltHotel& h) { return h.folios.size(); }
+double One(const BuiltHotel&) { return 1; }
+double Employees(const BuiltHotel& h) { return h.size.employees; }
+double CateringEntries(const BuiltHotel& h) { return h.cateringEntries; }
+
+void CloseWindows(OperationContext&) { Windows().close(); }
+
+}  // namespace
+
+void InstallAnsweringSink()
+{
+    tavo::ui::SetMessages(&Sink());
+}
+
+QStringList TakeShownMessages()
+{
+    return std::exchange(Sink().shown, {});
+}
+
+QList<Operation> HotelOperations()
+{
+    QList<Operation> ops;
+    const auto add = [&ops](const char* name, const char* caption, const char* workName,
+                            std::function<double(const BuiltHotel&)> work, bool changes,
+                            std::function<void(OperationContext&)> run) {
+        Operation op;
+        op.name = QString::fromUtf8(name);
+        op.caption = QString::fromUtf8(caption);
+        op.workName = QString::fromUtf8(workName);
+        op.work = std::move(work);
+        op.changesHotel = changes;
+        op.run = std::move(run);
+        ops.append(op);
+        return &ops.last();
+    };
+    add("board", "room-status board with its statistics", "rooms read", Rooms, false, OpenBoard);
+    add("checkin_open", "check-in desk opened: free-room list", "rooms read (one request), free rooms listed",
+        FreeRooms, false, OpenDesk)
+        ->finish = CloseWindows;
+    {
+        Operation* op = add("checkin_one", "one check-in committed",
+                            "one room, one guest (1x); free rooms re-listed (one request)", Rooms, true, CheckInOne);
+        op->prepare = OpenDesk;
+        op->finish = CloseWindows;
+    }
+    add("fees_open", "fee window opened on a folio", "open folios listed (one request); one folio read", Folios, false,
+        OpenFees)
+        ->finish = CloseWindows;
+    {
+        Operation* op = add("fees_post", "one charge posted in the fee window", "one posting", One, true, PostCharge);
+        op->prepare = OpenFees;
+        op->finish = CloseWindows;
+    }
+    add("checkout_open", "check-out window opened on a folio", "open folios listed (one request); one folio read",
+        Folios, false, OpenCheckout)
+        ->finish = CloseWindows;
+    {
+        Operation* op =
+            add("checkout_one", "one full check-out (fees computed, paid, closed)", "one folio", One, true, CheckOut);
+        op->prepare = OpenCheckout;
+        op->finish = CloseWindows;
+    }
+    {
+        Operation* op =
+            add("night_audit", "night audit over all occupied rooms", "billed rooms", OccupiedRooms, true, RunNightAudit);
+        op->freshEachRun = true;
+        op->unitName = QStringLiteral("billed room");
+        op->units = OccupiedRooms;
+    }
+    add("inhouse_list", "in-house guest list", "rooms' stays read", Rooms, false, InHouseList);
+    add("occupancy_live", "live occupancy report (today)", "rooms read", Rooms, false, LiveOccupancy);
+    add("income_report", "restaurant income over the journal days", "journal entries read", CateringEntries, false,
+        IncomeReport);
+    {
+        Operation* op =
+            add("staff_list", "staff list of all departments", "employees listed", Employees, false, StaffListAll);
+        op->unitName = QStringLiteral("employee");
+        op->units = Employees;
+    }
+    add("staff_query", "staff query over all departments (性别 等于 女)", "employees searched", Employees, false,
+        StaffQueryAll)
+        ->finish = CloseWindows;
+    {
+        Operation* op = add("attendance_close", "closing one attendance day (load, absences, statistics, store)",
+                            "employees", Employees, true, CloseAttendanceDay);
+        op->freshEachRun = true;
+        op->unitName = QStringLiteral("employee");
+        op->units = Employees;
+    }
+    return ops;
+}
+
+}  // namespace hostra::bench

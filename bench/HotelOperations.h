@@ -1,0 +1,63 @@
+// The operations the hotel benchmark times, each as the staff run it through
+// its window (or, for the attendance rules, the rules alone), with the work
+// it does named so the large hotel's time can be set against the small one's.
+//
+// The windows are not shown, as in the windows' tests: a shown window is
+// repainted at every request's wait, which costs its visible area, not the
+// hotel, and would drown what the client's own work adds.
+#pragma once
+
+#include "bench/HotelBuilder.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace hostra {
+class FixedClock;
+class MemoryLoginState;
+class ServApi;
+}  // namespace hostra
+
+namespace hostra::bench {
+
+// What an operation is given: the procedures (also bound as the program's),
+// the clock and login state the windows use, the hotel, and the number of
+// the run (to pick another room or folio each time).
+struct OperationContext {
+    ServApi& api;
+    FixedClock& clock;
+    MemoryLoginState& login;
+    const BuiltHotel& hotel;
+    int run = 0;
+};
+
+struct Operation {
+    QString name;      // the benchmark's name
+    QString caption;   // what BENCHMARKS.md calls it
+    QString workName;  // the work it grows with ("rooms read", …)
+    std::function<double(const BuiltHotel&)> work;
+    // Leaves the hotel changed: it is put back before the next operation.
+    bool changesHotel = false;
+    // Does the same work on the same data each time (the night audit, the
+    // attendance day): it is put back before each run.
+    bool freshEachRun = false;
+    // Untimed steps before each run (opening the window an action is taken in).
+    std::function<void(OperationContext&)> prepare;
+    std::function<void(OperationContext&)> run;
+    // Untimed steps after each run (closing what was opened).
+    std::function<void(OperationContext&)> finish;
+    // Billed rooms etc.: a second figure per unit ("" for none).
+    QString unitName;
+    std::function<double(const BuiltHotel&)> units;
+};
+
+// Every operation, in the order they run.
+QList<Operation> HotelOperations();
+
+// The staff's message boxes answered as an operator would go on (Yes, Ok);
+// what was shown is kept, so a run that met an error can tell it.
+void InstallAnsweringSink();
+QStringList TakeShownMessages();
+
+}  // namespace hostra::bench

@@ -1,0 +1,443 @@
+// The client's operations at hotel scale: a small hotel (30 rooms, 25
+// occupied, 150 employees in 5 departments, 7 days of journals) and a large
+// one (300 rooms, 250 occupied, 1,500 employees in 20 departments, 30 days of
+// journals), each built through the features' own rules over the protocol
+// on the in-process server, then the windows' operations timed on both in
+// the same run, each timed run taking the small hotel and then the large
+// one, with the round trips each one takes counted under ServApi. An
+// operation that does the same work each time (the night audit, closing the
+// attendance day) runs each time on a fresh copy of the hotel; one that
+// leaves it changed is followed by a fresh copy.
+//
+// After the benchmarks a table sets each operation's large/small time ratio
+// against the ratio of the work it does (rooms read, employees listed, …);
+// BENCHMARKS.md keeps the figures. The attendance day's rules alone (absence
+// generation, day statistics, the stored items' text) are timed without a
+// server at 500 and 4,000 employees.
+//
+// Run: make bench, or build/bench/hotel_bench [--benchmark_filter=...]. The
+// hotels are built when the first operation needs them (about half a minute
+// in /dev/shm, where they live unless TMPDIR names a folder; minutes on a
+// disk, where every write is synced).
+#include "bench/HotelBuilder.h"
+#include "bench/HotelOperations.h"
+#include "bench/HotelSite.h"
+
+#include "client/attendance/rules/AbsenceGeneration.h"
+#include "client/attendance/rules/AbsenceList.h"
+#include "client/attendance/rules/AutoCheck.h"
+#include "client/attendance/rules/ClockRevision.h"
+#include "client/attendance/rules/DayStatistics.h"
+#include "client/attendance/rules/ShiftGrid.h"
+#include "client/core/AppPaths.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginSession.h"
+#include "client/core/LoginState.h"
+#include "client/core/ParameterSet.h"
+#include "client/core/ProtocolApi.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "shared/text/TimeStamp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace hostra;
+using namespace hostra::bench;
+
+const HotelSize kSmall{QStringLiteral("small"), 3, 10, 5, 150, 7};
+const HotelSize kLarge{QStringLiteral("large"), 10, 30, 20, 1500, 30};
+// Timed runs of each operation on each hotel; the medians are compared.
+constexpr int kRuns = 5;
+constexpr int kFreshRuns = 3;
+
+// The client's program-wide state, bound as the windows expect it.
+struct ClientState {
+    QTemporaryDir clientRoot;
+    ParameterTextMap paras;
+    FixedClock clock{QDateTime(HotelCalendar::Today(), QTime(8, 0))};
+    MemoryLoginState login;
+    folios::FrontdeskFolioRegister folios;
+
+    ClientState()
+    {
+        AppPaths::setRootForTests(clientRoot.path());
+        SetParaTexts(&paras);
+        SetClock(&clock);
+        SetCurrentLogin(&login);
+        SetFolioRegister(&folios);
+        // The server's clock is the client's: both agree on the hotel's day.
+        tavo::SetTimeStampSource([this] { return clock.now(); });
+        login.setUserName(QStringLiteral("基准"));
+        LoginSession& session = CurrentSession();
+        session.loginName = QStringLiteral("BENCH");
+        session.userName = QStringLiteral("基准");
+        session.dept = QStringLiteral("前台");
+        session.rights = QStringLiteral("费用查询\r\n签单记账\r\n员工信息\r\n人事管理\r\n");
+        InstallAnsweringSink();
+    }
+    ~ClientState()
+    {
+        SetProtocol(nullptr);
+        tavo::SetTimeStampSource({});
+        SetFolioRegister(nullptr);
+        SetCurrentLogin(nullptr);
+        SetClock(nullptr);
+        SetParaTexts(nullptr);
+        AppPaths::setRootForTests(QString());
+    }
+};
+
+struct Measured {
+    QList<double> seconds;  // per timed run
+    qint64 lastTrips = 0;   // round trips of the last run
+    QHash<QString, qint64> words;  // the same by command word
+};
+
+// One hotel: its own server and client, built once, put back from its kept
+// copy when an operation changed it.
+struct Hotel {
+    HotelSize size;
+    HotelSite site;
+    BuiltHotel built;
+    bool isBuilt = false;
+    bool dirty = false;
+};
+
+struct Bench {
+    ClientState client;
+    Hotel small{kSmall, {}, {}, false, false};
+    Hotel large{kLarge, {}, {}, false, false};
+    // operation -> hotel -> figures
+    std::map<QString, std::map<QString, Measured>> results;
+    QList<Operation> operations = HotelOperations();
+
+    // The hotel ready for an operation, its procedures the program's.
+    Hotel& use(Hotel& hotel)
+    {
+        if (!hotel.isBuilt) {
+            hotel.site.startEmpty();
+            SetProtocol(&hotel.site.api());
+            hotel.site.counter().reset();
+            hotel.built = BuildHotel(hotel.site.api(), client.clock, client.login, hotel.size);
+            hotel.built.requests = hotel.site.counter().total();
+            std::fprintf(stderr, "built the %s hotel: %lld round trips in %.1f s\n", qPrintable(hotel.size.name),
+                         static_cast<long long>(hotel.built.requests), hotel.built.seconds);
+            TakeShownMessages();
+            hotel.site.keep(hotel.size.name);
+            hotel.isBuilt = true;
+            hotel.dirty = false;
+        }
+        if (hotel.dirty) {
+            hotel.site.restore(hotel.size.name);
+            hotel.dirty = false;
+        }
+        SetProtocol(&hotel.site.api());
+        return hotel;
+    }
+};
+
+Bench* g_bench = nullptr;
+
+// Runs of a quick operation are repeated within one timed run until they
+// add up to this, so the ratios do not rest on a single millisecond.
+constexpr double kLeastRunSeconds = 0.15;
+constexpr int kMostRepeats = 30;
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// Each timed run takes the small hotel and then the large one, so both see
+// the machine alike; the iteration's time is the large hotel's.
+void RunOperation(benchmark::State& state, const Operation& op)
+{
+    Bench& b = *g_bench;
+    int run = 0;
+    // One run: the hotel as the operation needs it, the untimed preparation,
+    // the timed operation with its round trips, the untimed clean-up.
+    const auto once = [&](Hotel& h) {
+        if (op.freshEachRun)
+            h.dirty = true;
+        Hotel& hotel = b.use(h);
+        Measured& measured = b.results[op.name][hotel.size.name];
+        OperationContext context{hotel.site.api(), b.client.clock, b.client.login, hotel.built, run++};
+        if (op.prepare)
+            op.prepare(context);
+        TakeShownMessages();
+        hotel.site.counter().reset();
+        QElapsedTimer timer;
+        timer.start();
+        op.run(context);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        measured.lastTrips = hotel.site.counter().total();
+        measured.words = hotel.site.counter().byWord();
+        if (op.finish)
+            op.finish(context);
+        if (op.changesHotel)
+            hotel.dirty = true;
+        return seconds;
+    };
+    // Caches warm: one run before the timed ones (an operation on a fresh
+    // copy each time starts cold every time alike).
+    int repeats[2] = {1, 1};
+    Hotel* hotels[2] = {&b.small, &b.large};
+    for (int i = 0; i < 2 && !op.freshEachRun; ++i)
+        repeats[i] = std::clamp(int(kLeastRunSeconds / std::max(once(*hotels[i]), 1e-6)), 1, kMostRepeats);
+    for (auto _ : state) {
+        double seconds = 0;
+        for (int i = 0; i < 2; ++i) {
+            seconds = 0;
+            for (int k = 0; k < repeats[i]; ++k)
+                seconds += once(*hotels[i]);
+            seconds /= repeats[i];
+            b.results[op.name][hotels[i]->size.name].seconds.append(seconds);
+        }
+        state.SetIterationTime(seconds);
+    }
+    const Measured& s = b.results[op.name][kSmall.name];
+    const Measured& l = b.results[op.name][kLarge.name];
+    state.counters["small_ms"] = Median(s.seconds) * 1e3;
+    state.counters["large_ms"] = Median(l.seconds) * 1e3;
+    state.counters["time_x"] = Median(l.seconds) / Median(s.seconds);
+    state.counters["work_x"] = op.work(b.large.built) / op.work(b.small.built);
+    state.counters["trips_small"] = double(s.lastTrips);
+    state.counters["trips_large"] = double(l.lastTrips);
+    const QStringList messages = TakeShownMessages();
+    if (!messages.isEmpty())
+        state.SetLabel(messages.join(QStringLiteral(" | ")).toStdString());
+}
+
+// --- The attendance day's rules alone -------------------------------------
+
+struct AttendanceDay {
+    TextTable shifts;
+    TextTable clock;
+    QList<QPair<QString, QString>> employees;
+};
+
+// One day shift per employee; every tenth absent, every tenth without a
+// clock-out, every tenth late, as the built hotels' day.
+AttendanceDay MakeAttendanceDay(int employees)
+{
+    AttendanceDay day;
+    day.shifts.header = ShiftGridHeaders();
+    day.clock.header = RevisionGridHeaders();
+    const auto shiftCol = [&](const char* caption) { return day.shifts.col(QString::fromUtf8(caption)); };
+    const auto clockCol = [&](const char* caption) { return day.clock.col(QString::fromUtf8(caption)); };
+    QList<QStringList> arrivals;
+    QList<QStringList> departures;
+    for (int i = 0; i < employees; ++i) {
+        const QString number = QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("员工") + number;
+        day.employees.append({number, name});
+        QStringList shift(day.shifts.header.size());
+        shift[shiftCol("编号")] = number;
+        shift[shiftCol("姓名")] = name;
+        shift[shiftCol("班次名称")] = QStringLiteral("日班");
+        shift[shiftCol("考勤方式")] = QStringLiteral("常规");
+        shift[shiftCol("开始时间")] = QStringLiteral("08:00:00");
+        shift[shiftCol("结束时间")] = QStringLiteral("17:00:00");
+        shift[shiftCol("可提前")] = QStringLiteral("60");
+        shift[shiftCol("可延迟")] = QStringLiteral("60");
+        shift[shiftCol("缺勤折算")] = QStringLiteral("1");
+        shift[shiftCol("有效")] = QStringLiteral("有效");
+        day.shifts.rows.append(shift);
+        if (i % 10 == 0)
+            continue;
+        const auto event = [&](const QTime& at, const QString& direction, const QString& status) {
+            QStringList row(day.clock.header.size());
+            row[clockCol("编号")] = number;
+            row[clockCol("实到时间")] = at.toString(QStringLiteral("HH:mm:ss"));
+            row[clockCol("状态")] = status;
+            row[clockCol("班次名称")] = QStringLiteral("日班");
+            row[clockCol("考勤方式")] = QStringLiteral("常规");
+            row[clockCol("考勤功能")] = direction;
+            return row;
+        };
+        const bool late = i % 10 == 2;
+        arrivals.append(event((late ? QTime(8, 20) : QTime(7, 20)).addSecs(i % 3600), QStringLiteral("上班"),
+                              late ? QStringLiteral("迟到") : QStringLiteral("正常")));
+        if (i % 10 != 1)
+            departures.append(event(QTime(17, 5).addSecs(i % 3600), QStringLiteral("下班"), QStringLiteral("正常")));
+    }
+    // As the clock list holds them: in the order they were stored.
+    day.clock.rows = arrivals + departures;
+    return day;
+}
+
+// Seconds per run of the rules, by employees.
+std::map<int, QList<double>>& RulesSeconds()
+{
+    static std::map<int, QList<double>> seconds;
+    return seconds;
+}
+
+// One run of the rules over the day; its seconds.
+double RunAttendanceRules(const AttendanceDay& day)
+{
+    const GenerationInputs generation{QStringLiteral("事假"), QStringLiteral("30"), QStringLiteral("30"),
+                                      QStringLiteral("基准"), QStringLiteral("2027-03-31")};
+    const StatsInputs stats{QStringLiteral("30"), QStringLiteral("30")};
+    QElapsedTimer timer;
+    timer.start();
+    const AbsenceGeneration made = GenerateAbsences(day.shifts, day.clock, generation);
+    const TextTable absenceTable{AbsenceGridHeaders(), made.absences};
+    const DayStatistics computed = ComputeDayStatistics(day.shifts, day.clock, absenceTable, day.employees, stats);
+    const QString statsItem = GridItemText(DayStatsHeaders(), computed.stats);
+    const QString shiftsItem = GridItemText(DayShiftStatsHeaders(), computed.shifts);
+    benchmark::DoNotOptimize(statsItem.size() + shiftsItem.size());
+    return timer.nsecsElapsed() / 1e9;
+}
+
+constexpr int kFewEmployees = 500;
+constexpr int kManyEmployees = 4000;
+
+// Each run takes the day of 500 employees and then that of 4,000, so both
+// see the machine alike; the iteration's time is the larger day's.
+void BM_AttendanceRules(benchmark::State& state)
+{
+    const AttendanceDay few = MakeAttendanceDay(kFewEmployees);
+    const AttendanceDay many = MakeAttendanceDay(kManyEmployees);
+    RunAttendanceRules(few);
+    RunAttendanceRules(many);
+    for (auto _ : state) {
+        RulesSeconds()[kFewEmployees].append(RunAttendanceRules(few));
+        const double seconds = RunAttendanceRules(many);
+        RulesSeconds()[kManyEmployees].append(seconds);
+        state.SetIterationTime(seconds);
+    }
+    const double perFew = Median(RulesSeconds()[kFewEmployees]) / kFewEmployees;
+    const double perMany = Median(RulesSeconds()[kManyEmployees]) / kManyEmployees;
+    state.counters["us_per_employee_500"] = perFew * 1e6;
+    state.counters["us_per_employee_4000"] = perMany * 1e6;
+    state.counters["ratio"] = perMany / perFew;
+}
+BENCHMARK(BM_AttendanceRules)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// --- The summary ------------------------------------------------------------
+
+void PrintSummary(const Bench& b)
+{
+    std::printf("\n%-18s %12s %12s %9s %9s %-50s %10s %10s\n", "operation", "small ms", "large ms", "time x",
+                "work x", "work", "trips S", "trips L");
+    for (const Operation& op : b.operations) {
+        const auto it = b.results.find(op.name);
+        if (it == b.results.end() || !it->second.count(kSmall.name) || !it->second.count(kLarge.name))
+            continue;
+        const Measured& s = it->second.at(kSmall.name);
+        const Measured& l = it->second.at(kLarge.name);
+        const BuiltHotel& hs = b.small.built;
+        const BuiltHotel& hl = b.large.built;
+        const double ts = Median(s.seconds);
+        const double tl = Median(l.seconds);
+        const double work = op.work(hl) / op.work(hs);
+        std::printf("%-18s %12.2f %12.2f %9.2f %9.2f %-50s %10lld %10lld%s\n", qPrintable(op.name), ts * 1e3,
+                    tl * 1e3, tl / ts, work, qPrintable(op.workName), static_cast<long long>(s.lastTrips),
+                    static_cast<long long>(l.lastTrips), tl / ts > 1.3 * work ? "  (above 1.3x the work)" : "");
+        if (op.units) {
+            const double us = ts / op.units(hs);
+            const double ul = tl / op.units(hl);
+            std::printf("%-18s per %s: %.3f ms and %.3f ms (%.2fx); round trips per %s %.1f and %.1f\n", "",
+                        qPrintable(op.unitName), us * 1e3, ul * 1e3, ul / us, qPrintable(op.unitName),
+                        s.lastTrips / op.units(hs), l.lastTrips / op.units(hl));
+        }
+        const auto byWord = [](const Measured& m) {
+            QStringList keys = m.words.keys();
+            keys.sort();
+            QStringList words;
+            for (const QString& word : keys)
+                words << QStringLiteral("%1 %2").arg(word).arg(m.words.value(word));
+            return words.join(QStringLiteral(", "));
+        };
+        if (op.units) {
+            QStringList keys = l.words.keys();
+            keys.sort();
+            QStringList perUnit;
+            for (const QString& word : keys)
+                perUnit << QStringLiteral("%1 %2").arg(word).arg(double(l.words.value(word)) / op.units(hl), 0, 'f', 2);
+            std::printf("%-18s round trips per %s by command, large: %s\n", "", qPrintable(op.unitName),
+                        qPrintable(perUnit.join(QStringLiteral(", "))));
+        }
+        std::printf("%-18s round trips by command, small: %s\n", "", qPrintable(byWord(s)));
+        std::printf("%-18s round trips by command, large: %s\n", "", qPrintable(byWord(l)));
+    }
+    const auto& rules = RulesSeconds();
+    if (rules.count(kFewEmployees) && rules.count(kManyEmployees)) {
+        const double small = Median(rules.at(kFewEmployees)) / kFewEmployees;
+        const double large = Median(rules.at(kManyEmployees)) / kManyEmployees;
+        std::printf("attendance rules alone: %.2f us per employee at 500, %.2f us at 4,000 (%.2fx)\n", small * 1e6,
+                    large * 1e6, large / small);
+    }
+    for (const Hotel* h : {&b.small, &b.large}) {
+        if (!h->isBuilt)
+            continue;
+        const BuiltHotel& hotel = h->built;
+        const QString& name = h->size.name;
+        std::printf("%s hotel: %lld rooms, %lld occupied, %d guests, %d employees, %d journal days, %d catering "
+                    "entries, %d clock events; built with %lld round trips in %.1f s\n",
+                    qPrintable(name), static_cast<long long>(hotel.rooms.size()),
+                    static_cast<long long>(hotel.occupiedRooms.size()), hotel.guests, hotel.size.employees,
+                    hotel.size.journalDays, hotel.cateringEntries, hotel.clockEvents,
+                    static_cast<long long>(hotel.requests), hotel.seconds);
+    }
+}
+
+// The offscreen platform's notes on what it cannot do say nothing here.
+QtMessageHandler g_messages = nullptr;
+void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.startsWith(QLatin1String("This plugin does not support")) && g_messages)
+        g_messages(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Memory once taken stays with the process, as in a client that has run
+    // a while. Otherwise the allocator hands a large day's texts back to the
+    // system after each run and the next run pays the page faults of taking
+    // them again (costly on a virtual machine), while a small day reuses its
+    // memory: a difference of the benchmark's loop, not of the client.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_messages = qInstallMessageHandler(QuietPlatformNotes);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    {
+        Bench bench;
+        g_bench = &bench;
+        for (const Operation& op : bench.operations) {
+            const std::string name = "BM_Hotel/" + op.name.toStdString();
+            benchmark::RegisterBenchmark(name.c_str(), [&op](benchmark::State& state) { RunOperation(state, op); })
+                ->UseManualTime()
+                ->Iterations(op.freshEachRun ? kFreshRuns : kRuns)
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        PrintSummary(bench);
+        g_bench = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
