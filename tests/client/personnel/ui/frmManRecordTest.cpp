@@ -197,6 +197,35 @@ TEST_F(frmManRecordTest, TheFillStartsFromClearedControlsAndTheReadBackKeepsWhat
     EXPECT_TRUE(tag(back, "物资领用").contains("<已收保证金>300</已收保证金>"));
 }
 
+TEST_F(frmManRecordTest, StoredRowsAfterAMissingNumberAreKeptAfterTheShownOnes)
+{
+    struct Case {
+        const char* table;
+        QString stored;
+        int shownRows;
+        QString written;
+    };
+    const Case cases[] = {
+        {"福利待遇", "<02>" + kWelfareRow02 + "</02>", 0, "<01>" + kWelfareRow02 + "</01>"},
+        {"工作经历", "<02>" + kWorkRow02 + "</02>", 0, "<01>" + kWorkRow02 + "</01>"},
+        {"物资领用", "<03>" + kMaterialRow03 + "</03>", 0, "<01>" + kMaterialRow03 + "</01>"},
+        // Attendance ends the shifts at the gap: the kept row stays past one.
+        {"考勤时段", "<01><班次名称>早班</班次名称></01>\r\n<04><班次名称>夜班</班次名称></04>", 1,
+         "<01><班次名称>早班</班次名称></01>\r\n<03><班次名称>夜班</班次名称></03>"},
+    };
+    frmManRecord& c = open();
+    for (const Case& k : cases) {
+        const QString table = QString::fromUtf8(k.table);
+        SCOPED_TRACE(k.table);
+        c.SetYgxx(QStringLiteral("<编号>0060</编号>\r\n<%1>%2</%1>").arg(table, k.stored));
+        int shown = 0;
+        for (FlexGrid* g : {c.Gzjl, c.Kqsd, c.Flqd, c.WzQd})
+            shown += g->Rows() - 1;
+        EXPECT_EQ(shown, k.shownRows);
+        EXPECT_EQ(tag(c.GetYgxx(), table), k.written);
+    }
+}
+
 TEST_F(frmManRecordTest, ANewEntryStartsFromAFreshCard)
 {
     frmManRecord& c = open();

@@ -209,6 +209,42 @@ TEST_F(frmYgEditTest, ARecordWithoutSubTablesShowsAndWritesTheDefaultRows)
         EXPECT_EQ(Sub(back, QString::fromUtf8(table)), "") << table;
 }
 
+TEST_F(frmYgEditTest, StoredRowsAfterAMissingNumberSurviveTheLoadAndTheSave)
+{
+    struct Case {
+        const char* table;
+        QString stored;
+        FlexGrid* frmYgEdit::*grid;
+        QStringList firstColumn;  // the grid's rows, column 1
+        QString written;
+    };
+    const Case cases[] = {
+        {"福利待遇", "<02>" + kWelfareRow02 + "</02>", &frmYgEdit::Flqd, {"养老保险", "失业保险", "医疗保险"},
+         "<01><福利种类>养老保险</福利种类></01>\r\n<02>" + kWelfareRow02 +
+             "</02>\r\n<03><福利种类>医疗保险</福利种类></03>"},
+        {"工作经历", "<02>" + kWorkRow02 + "</02>", &frmYgEdit::Gzjl, {"", "2001-01-01"}, "<01>" + kWorkRow02 + "</01>"},
+        {"物资领用", "<03>" + kMaterialRow03 + "</03>", &frmYgEdit::WzQd, {"手机领用", "小灵通领用", "工作服"},
+         "<01><物资品种>手机领用</物资品种></01>\r\n<02><物资品种>小灵通领用</物资品种></02>\r\n<03>" +
+             kMaterialRow03 + "</03>"},
+        // Past the default rows a gap ends what is shown; the rest is kept
+        // (the shifts past a missing number, as attendance ends them there).
+        {"考勤时段", "<01><班次名称>早班</班次名称></01>\r\n<04><班次名称>夜班</班次名称></04>", &frmYgEdit::Kqsd,
+         {"早班"}, "<01><班次名称>早班</班次名称></01>\r\n<03><班次名称>夜班</班次名称></03>"},
+    };
+    for (const Case& c : cases) {
+        const QString table = QString::fromUtf8(c.table);
+        SCOPED_TRACE(c.table);
+        frmYgEdit& e = open();
+        e.SetYgxx(QStringLiteral("<编号>0060</编号>\r\n<%1>%2</%1>").arg(table, c.stored));
+        const FlexGrid* g = e.*c.grid;
+        QStringList firstColumn;
+        for (int r = 1; r < g->Rows(); ++r)
+            firstColumn << g->TextMatrix(r, 1);
+        EXPECT_EQ(firstColumn, c.firstColumn);
+        EXPECT_EQ(Sub(e.GetYgxx(), table), c.written);
+    }
+}
+
 TEST_F(frmYgEditTest, TheTimerEnablesTheDatesByTheirConditions)
 {
     frmYgEdit& e = open();
