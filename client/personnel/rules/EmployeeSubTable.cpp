@@ -89,6 +89,14 @@ QString EmployeeRowTag(int position)
     return QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
 }
 
+bool IsEmployeeNumberCell(const QString& column)
+{
+    static const QStringList cells =
+        Columns({u"缺勤折算", u"可提前", u"可延迟", u"培训费用", u"培训时数", u"工资基数", u"单位比例", u"个人比例",
+                 u"单位负担", u"个人负担", u"合计金额", u"应收保证金", u"已收保证金", u"数量", u"单价", u"结算金额"});
+    return cells.contains(column);
+}
+
 EmployeeRow::EmployeeRow(EmployeeTable table) : m_table(table)
 {
     m_cells.resize(EmployeeTableSpecOf(table).columns.size());
@@ -142,7 +150,8 @@ bool EmployeeRow::setCell(const QString& column, const QString& value)
     const qsizetype index = EmployeeTableSpecOf(m_table).columns.indexOf(column);
     if (index < 0)
         return false;
-    const QString clean = tavo::SanitizeFieldText(value);
+    const QString clean =
+        tavo::SanitizeFieldText(IsEmployeeNumberCell(column) ? tavo::AsciiNumberText(value) : value);
     if (m_cells.at(index) != clean) {
         m_cells[index] = clean;
         m_read.clear();

@@ -49,6 +49,10 @@ inline constexpr int kMaterialRowLimit = 100;
 // A row's element name: the position with at least two digits.
 QString EmployeeRowTag(int position);
 
+// Cells that hold an amount or a count: stored in ASCII (AsciiNumberText),
+// whatever form the input method typed them in.
+bool IsEmployeeNumberCell(const QString& column);
+
 class EmployeeRow {
 public:
     explicit EmployeeRow(EmployeeTable table = EmployeeTable::Shifts);
@@ -61,8 +65,9 @@ public:
     EmployeeTable table() const { return m_table; }
     // "" for an empty cell and for a column the table does not have.
     QString cell(const QString& column) const;
-    // Sets a column's cell (typed text is sanitised; "" empties it). False,
-    // and nothing changes, for a column the table does not have.
+    // Sets a column's cell (typed text is sanitised, an amount or count
+    // cell taken as ASCII; "" empties it). False, and nothing changes, for a
+    // column the table does not have.
     bool setCell(const QString& column, const QString& value);
     // The cells under names the table does not know, in their order.
     const QList<TaggedElement>& extraCells() const { return m_extra; }

@@ -187,6 +187,18 @@ TEST_F(frmYgEditTest, ACardWrittenRecordLoadsAndIsWrittenBackWithTheCardsTagsAnd
     EXPECT_EQ(Sub(back, "应收保证金余额"), "1674.67");
 }
 
+TEST_F(frmYgEditTest, AStoredFullWidthDepositCountsAsItsDigits)
+{
+    frmYgEdit& e = open();
+    e.SetYgxx(QStringLiteral("<编号>0045</编号>\r\n<物资领用><01><物资品种>手机</物资品种>\r\n"
+                             "<合计金额>1500.00</合计金额>\r\n<已收保证金>１２００</已收保证金></01></物资领用>"));
+    EXPECT_EQ((QStringList{e.Ysbzj->text(), e.Ysje->text(), e.YsbzjYe->text()}),
+              (QStringList{"1500.00", "1200.00", "300.00"}));
+    const QString back = e.GetYgxx();
+    EXPECT_EQ(Sub(back, "已收保证金"), "1200.00");
+    EXPECT_EQ(Sub(back, "应收保证金余额"), "300.00");
+}
+
 TEST_F(frmYgEditTest, ARecordWithoutSubTablesShowsAndWritesTheDefaultRows)
 {
     frmYgEdit& e = open();
