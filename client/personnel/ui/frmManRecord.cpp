@@ -165,7 +165,7 @@ QComboBox* frmManRecord::comboBox(const QString& name, bool listOnly)
     auto* box = new QComboBox(this);
     box->setObjectName(name);
     if (const EmployeeChoiceList* list = EmployeeChoiceListOf(name))
-        ApplyChoiceList(box, *list);
+        ApplyChoiceList(box, *list, EmployeeEditorKind::Card);
     else
         box->setEditable(!listOnly);
     m_controls.insert(name, box);

@@ -238,7 +238,7 @@ QComboBox* frmYgEdit::comboBox(const QString& name, QWidget* parent)
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
     if (const EmployeeChoiceList* list = EmployeeChoiceListOf(name))
-        ApplyChoiceList(box, *list);
+        ApplyChoiceList(box, *list, EmployeeEditorKind::Table);
     else
         box->setEditable(true);
     m_controls.insert(name, box);
@@ -723,6 +723,9 @@ void frmYgEdit::Form_Load()
         load_ParaList(m_api, Grzw, categories, QStringLiteral("岗位定义"));
         if (!self)
             return;
+        // A filled list shows no post until one is chosen.
+        for (QComboBox* box : {YgZw, Grzw})
+            box->setCurrentIndex(-1);
     }
     for (const EmployeeTableSpec& spec : EmployeeTableSpecs()) {
         FlexGrid* g = grid(spec.table);

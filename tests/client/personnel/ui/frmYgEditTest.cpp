@@ -257,6 +257,33 @@ TEST_F(frmYgEditTest, StoredRowsAfterAMissingNumberSurviveTheLoadAndTheSave)
     }
 }
 
+TEST_F(frmYgEditTest, ANewEmployeeHoldsOnlyWhatTheOperatorFilledIn)
+{
+    // With the design posts, and with the category's posts in their place.
+    for (const bool postCategory : {false, true}) {
+        SCOPED_TRACE(postCategory);
+        if (postCategory)
+            category("岗位定义", {"经理", "领班"});
+        frmYgEdit& e = open();
+        e.SetTag(" ");
+        EXPECT_EQ(text("YgZw"), "");
+        EXPECT_EQ(text("Grzw"), "");
+        EXPECT_EQ(text("Cobzc"), "工程师") << "the work-history entry keeps its design text";
+        // The worked example's fields.
+        set("YgBh", "0007");
+        set("YgXm", "示例");
+        set("Zt", "全职聘用");
+        set("Cjgz", "2005-03-01");
+        set("Zzmm", "团员");
+        set("Dtsj", "2001-05-04");
+        set("YgXb", "男");
+        EXPECT_EQ(e.GetYgxx(), "<编号>0007</编号>\r\n<工号>0007</工号>\r\n<姓名>示例</姓名>\r\n<状态>全职聘用</状态>\r\n"
+                               "<参加工作>2005-03-01</参加工作>\r\n<政治面貌>团员</政治面貌>\r\n<性别>男</性别>\r\n"
+                               "<入党团时间>2001-05-04</入党团时间>\r\n<应收保证金余额>0.00</应收保证金余额>\r\n"
+                               "<应收保证金>0.00</应收保证金>\r\n<已收保证金>0.00</已收保证金>");
+    }
+}
+
 TEST_F(frmYgEditTest, TheTimerEnablesTheDatesByTheirConditions)
 {
     frmYgEdit& e = open();
