@@ -227,7 +227,7 @@ void RenderOnce()
         return;
     PrtEngineState& st = PrtEngine();
     st.CurrentPage = 0;
-    st.WantedPage = WholeOf(tavo::Val(prev->ePag()->currentText()));
+    st.WantedPage = WholeOf(tavo::Val(tavo::AsciiNumberText(prev->ePag()->currentText())));
 
     prev->setCursor(Qt::WaitCursor);
     const QSize size = prev->Prv()->size().expandedTo(QSize(1, 1));

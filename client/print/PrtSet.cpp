@@ -28,7 +28,7 @@ QPointer<PrtSet> g_set;
 // The page number at the start of a list's text, as a 16-bit whole number.
 int PageOf(const QComboBox* list)
 {
-    return std::clamp(RoundPrtHalfEven(tavo::Val(list->currentText())), -32768, 32767);
+    return std::clamp(RoundPrtHalfEven(tavo::Val(tavo::AsciiNumberText(list->currentText()))), -32768, 32767);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shared/text/Money.h"
 
+#include "shared/text/TextUtil.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,7 +130,7 @@ std::optional<Money> Money::Parse(const QString& text)
 {
     QString s;
     s.reserve(text.size());
-    for (const QChar c : text)
+    for (const QChar c : AsciiNumberText(text))
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
             s.append(c);
 

@@ -23,7 +23,9 @@ public:
 
     // The text's leading number, read as Val reads it (blanks, tabs and line
     // breaks ignored; sign, digits, point, exponent; &H and &O whole
-    // numbers); 0 when nothing fits. Digits past the fourth decimal round
+    // numbers) once full-width digits, point, minus and blanks are taken as
+    // ASCII (AsciiNumberText: amounts are typed with input methods); 0 when
+    // nothing fits. Digits past the fourth decimal round
     // half away from zero. ok is false (and the result 0) when the number
     // does not fit.
     static Money Read(const QString& text, bool* ok = nullptr);

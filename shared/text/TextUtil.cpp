@@ -156,6 +156,23 @@ double Val(const QString& text)
     return std::isfinite(v) ? v : 0;
 }
 
+QString AsciiNumberText(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= u'\uFF10' && u <= u'\uFF19')
+            c = QChar(u'0' + (u - u'\uFF10'));
+        else if (u == u'\uFF0E')
+            c = QLatin1Char('.');
+        else if (u == u'\uFF0D')
+            c = QLatin1Char('-');
+        else if (u == u'\u3000')
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 QString SanitizeFieldText(const QString& text)
 {
     QString out = text;

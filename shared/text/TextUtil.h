@@ -27,6 +27,11 @@ QString PrepareRecordValue(const QString& value);
 // reading stops at the first character that does not fit; 0 when nothing fits.
 double Val(const QString& text);
 
+// A typed amount or count as the rules read it and the records store it:
+// the full-width digits, point and minus an input method gives, and the
+// full-width blank, become their ASCII forms; nothing else changes.
+QString AsciiNumberText(const QString& text);
+
 // Typed or imported text entering a record, a condition or a request:
 // "<" becomes "＜" and ">" becomes "＞"; nothing else changes.
 QString SanitizeFieldText(const QString& text);

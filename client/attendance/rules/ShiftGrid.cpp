@@ -36,7 +36,7 @@ QList<QStringList> LoadShiftGridRows(ProtocolApi& api, const QString& detailDb, 
             if (records++ >= maxRecords)
                 break;
             const EmployeeRecord employee = EmployeeRecord::FromText(element.value);
-            const QList<EmployeeRow>& periods = employee.table(EmployeeTable::Shifts).rows();
+            const QList<EmployeeRow> periods = employee.table(EmployeeTable::Shifts).leadingRows();
             for (int k = 0; k < periods.size() && k < kShiftRowLimit; ++k) {
                 QStringList row;
                 row.reserve(headers.size());

@@ -86,7 +86,7 @@ ShiftOutcome ShiftPeriodRule(qint16 now, int weekday, const QString& shifts, con
 {
     QList<RowView> rows;
     const EmployeeSubTable table = EmployeeSubTable::Parse(EmployeeTable::Shifts, shifts);
-    for (const EmployeeRow& row : table.rows()) {
+    for (const EmployeeRow& row : table.leadingRows()) {
         if (rows.size() == kMaxRows)
             break;
         rows.append(View(row));

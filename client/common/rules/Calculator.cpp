@@ -1,5 +1,7 @@
 #include "client/common/rules/Calculator.h"
 
+#include "shared/text/TextUtil.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -67,17 +69,15 @@ namespace CalcSub {
 
 QString NormaliseExpression(const QString& expression)
 {
-    QString out = expression;
+    // Digits, point, minus and blanks as every typed amount reads them; the
+    // operators and brackets an input method gives are the calculator's own.
+    QString out = tavo::AsciiNumberText(expression);
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (u >= u'０' && u <= u'９')
-            c = QChar(u'0' + (u - u'０'));
-        else if (u == u'．' || u == u'。')
+        if (u == u'。')
             c = u'.';
         else if (u == u'＋')
             c = u'+';
-        else if (u == u'－')
-            c = u'-';
         else if (u == u'＊')
             c = u'*';
         else if (u == u'／' || u == u'÷')

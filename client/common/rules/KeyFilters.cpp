@@ -8,7 +8,10 @@ KeyVerdict FilterKeys(const QString& typed, bool point)
 {
     bool escape = false;
     for (const QChar c : typed) {
-        if ((c >= u'0' && c <= u'9') || c == u'\b' || c == u'\r' || c == u'\n' || (point && c == u'.'))
+        // Tab leaves the box: the window moves the focus, as it does from
+        // every box.
+        if ((c >= u'0' && c <= u'9') || c == u'\b' || c == u'\r' || c == u'\n' || c == u'\t' ||
+            (point && c == u'.'))
             continue;
         if (c == u'\x1b') {
             escape = true;

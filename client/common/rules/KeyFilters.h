@@ -14,8 +14,9 @@ enum class KeyVerdict {
     ClearBox  // the box is emptied and the key passes (Esc)
 };
 
-// Digits, Backspace, Enter and line feed pass (KeyNumberOnly lets "." pass
-// too); Esc empties the box; an empty text (a key that types nothing) passes.
+// Digits, Backspace, Enter, line feed and Tab pass (KeyNumberOnly lets "."
+// pass too); Esc empties the box; an empty text (a key that types nothing)
+// passes.
 // A text holding any other character is swallowed whole.
 KeyVerdict KeyDigitsOnly(const QString& typed);
 KeyVerdict KeyNumberOnly(const QString& typed);

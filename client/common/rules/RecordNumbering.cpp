@@ -1,5 +1,6 @@
 #include "client/common/rules/RecordNumbering.h"
 
+#include "client/common/rules/DecimalDigits.h"
 #include "client/common/rules/QueryCondition.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
@@ -12,8 +13,90 @@ namespace hostra {
 namespace {
 
 constexpr int kClaimAttempts = 20;
+// Whole numbers a double holds exactly.
+constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+
+bool IsAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// A whole number known exactly, plus one.
+QString FollowExact(double whole)
+{
+    if (!(std::fabs(whole) <= kExactLimit - 1))
+        return QString();
+    return QString::number(qint64(whole) + 1);
+}
+
+// The next number, or "" for a key that cannot be followed.
+QString NextAfter(const QString& key)
+{
+    // Blanks are no part of a number, as Val reads one.
+    QString s;
+    for (const QChar c : key) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            s.append(c);
+    }
+    // &H and &O numbers are at most 32 bits: Val reads them exactly.
+    if (s.startsWith(QLatin1Char('&')))
+        return FollowExact(tavo::Val(s));
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        negative = s.at(i++) == QLatin1Char('-');
+    QString whole;
+    while (i < s.size() && IsAsciiDigit(s.at(i)))
+        whole.append(s.at(i++));
+    QString fraction;
+    if (i < s.size() && s.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (i < s.size() && IsAsciiDigit(s.at(i)))
+            fraction.append(s.at(i++));
+    }
+    if (whole.isEmpty() && fraction.isEmpty())
+        return QStringLiteral("1");
+    // An exponent that has digits scales the number: only a value a double
+    // holds exactly can be followed.
+    if (i < s.size() && (s.at(i).toUpper() == QLatin1Char('E') || s.at(i).toUpper() == QLatin1Char('D'))) {
+        qsizetype j = i + 1;
+        if (j < s.size() && (s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('-')))
+            ++j;
+        if (j < s.size() && IsAsciiDigit(s.at(j))) {
+            while (j < s.size() && IsAsciiDigit(s.at(j)))
+                ++j;
+            QString number = s.mid(0, j);
+            number[i] = QLatin1Char('e');
+            bool ok = false;
+            const double value = number.toDouble(&ok);
+            return ok ? FollowExact(std::nearbyint(value)) : QString();
+        }
+    }
+    // Rounded to a whole number, halves to the even one.
+    QString magnitude = WithoutLeadingZeros(whole);
+    if (!fraction.isEmpty()) {
+        const QChar first = fraction.at(0);
+        const bool pastHalf = !WithoutLeadingZeros(fraction.mid(1)).isEmpty();
+        const bool odd = !magnitude.isEmpty() && (magnitude.back().unicode() - '0') % 2 == 1;
+        if (first > QLatin1Char('5') || (first == QLatin1Char('5') && (pastHalf || odd)))
+            magnitude = IncrementedDigits(magnitude);
+    }
+    if (negative && !magnitude.isEmpty()) {
+        const QString less = WithoutLeadingZeros(DecrementedDigits(magnitude));
+        return less.isEmpty() ? QStringLiteral("0") : QLatin1Char('-') + less;
+    }
+    return IncrementedDigits(magnitude);
+}
 
 }  // namespace
+
+std::optional<QString> NextRecordNoAfter(const QString& key)
+{
+    const QString next = NextAfter(key);
+    if (next.isEmpty())
+        return std::nullopt;
+    return next;
+}
 
 QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item)
 {
@@ -24,9 +107,7 @@ QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString
     const QString name = api.QueryRecords(database, item, NextRecordNoCondition(), 1);
     if (name.isEmpty() || name.contains(tavo::protocol::kErrorMark))
         return QStringLiteral("1");
-    // Halves go to the even number, as the keys were always read.
-    const double largest = std::nearbyint(tavo::Val(name));
-    return QString::number(qint64(largest) + 1);
+    return NextAfter(name);
 }
 
 QString GetNextRecordNo(const QString& database, const QString& item)
@@ -69,9 +150,15 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                           const std::function<QString(const QString& key)>& valueOf)
 {
-    qint64 number = GetNextRecordNo(api, database, item).toLongLong();
-    for (int attempt = 0; attempt < kClaimAttempts; ++attempt, ++number) {
-        const QString key = QString::number(number);
+    QString key = GetNextRecordNo(api, database, item);
+    if (key.isEmpty()) {
+        // No number follows the largest key exactly: a guess could land on
+        // an entry of its own, so nothing is stored.
+        tavo::ui::Messages().showMessage(
+            QStringLiteral("%1中最大的记录号无法顺延出下一个编号，记录未能保存").arg(item), QStringLiteral("数据库错误"));
+        return QString();
+    }
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt, key = NextAfter(key)) {
         switch (ClaimRecordKey(api, login, database, item, key, valueOf(key))) {
         case ClaimResult::Claimed: return key;
         case ClaimResult::Taken: continue;

@@ -7,14 +7,23 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace hostra {
+
+// The number after a key: the key's leading number as Val reads it,
+// rounded to a whole number with halves to the even number, plus one, "#0".
+// Worked out on the decimal digits, so a key of any length is followed
+// exactly and never wraps. std::nullopt for a key whose number cannot be
+// followed exactly (an exponent form beyond 2^53).
+std::optional<QString> NextRecordNoAfter(const QString& key);
 
 // The next record number of the item (the field search with
 // NextRecordNoCondition, QueryCondition.h): "1" for a new database (which is
 // created with the item), for an item without records and on any error;
-// else the largest numeric key, rounded half to even, plus one. Two
-// terminals can get the same number: postings use ClaimNextRecordNo.
+// else NextRecordNoAfter the largest numeric key, and "" when that key
+// cannot be followed. Two terminals can get the same number: postings use
+// ClaimNextRecordNo.
 QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item);
 QString GetNextRecordNo(const QString& database, const QString& item);
 
@@ -38,7 +47,9 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
 // Finds the number as GetNextRecordNo does and claims it with
 // ClaimRecordKey; a taken number makes it try the next, at most 20 numbers
 // in all. Returns the number claimed, or "" when none could be (also when
-// the write fails twice). The value is built for each number tried.
+// the write fails twice, and, told through the message seam, when the
+// largest key cannot be followed). The value is built for each number
+// tried.
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                           const std::function<QString(const QString& key)>& valueOf);
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,

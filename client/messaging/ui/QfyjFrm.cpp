@@ -342,7 +342,7 @@ void QfyjFrm::SendEmail_Click()
 
     int batch = 1;
     if (m_batchSend->isChecked())
-        batch = std::clamp(int(std::lround(tavo::Val(m_batchNum->text()))), 1, kMaxBatch);
+        batch = std::clamp(int(std::lround(tavo::Val(tavo::AsciiNumberText(m_batchNum->text())))), 1, kMaxBatch);
     int first = 1;
     if (m_currSendFlg->isChecked() && m_emailList->Row() > 0)
         first = m_emailList->Row();

@@ -392,7 +392,7 @@ void Gysxx::LookUpSimilar()
 
 void Gysxx::FormatCapital()
 {
-    const QString text = m_txtRegdit->text().trimmed();
+    const QString text = tavo::AsciiNumberText(m_txtRegdit->text()).trimmed();
     bool number = false;
     const double value = text.toDouble(&number);
     if (number)

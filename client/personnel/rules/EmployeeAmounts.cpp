@@ -1,5 +1,7 @@
 #include "client/personnel/rules/EmployeeAmounts.h"
 
+#include "shared/text/TextUtil.h"
+
 #include <limits>
 
 namespace hostra {
@@ -35,7 +37,7 @@ std::optional<Decimal> ReadDecimal(const QString& text)
 {
     QString s;
     s.reserve(text.size());
-    for (const QChar c : text)
+    for (const QChar c : tavo::AsciiNumberText(text))
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
             s.append(c);
     Decimal d;

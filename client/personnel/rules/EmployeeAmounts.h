@@ -2,7 +2,8 @@
 // welfare shares (salary base × percentage / 100, and their total) and an
 // issued material's amount (quantity × unit price). The operands are read as
 // exact decimals with Val's rules (blanks ignored, "." as the point, the
-// number ends where it cannot go on, 0 without a number); a product is
+// number ends where it cannot go on, 0 without a number), full-width digits,
+// point and minus taken as ASCII; a product is
 // rounded once, half away from zero, into tavo::Money and shown "#0.00".
 // std::nullopt means the figure does not fit: the caller leaves its field.
 #pragma once

@@ -65,15 +65,41 @@ void AppendElement(QString& text, const QString& name, const QString& value)
     text += tavo::CloseTag(name);
 }
 
-QList<EmployeeSubTable> EmptyTables()
+QList<EmployeeSubTable> EmptyTables(const EmployeeGapRows& gapRows = {})
 {
     QList<EmployeeSubTable> tables;
-    for (const EmployeeTableSpec& spec : EmployeeTableSpecs())
-        tables.append(EmployeeSubTable(spec.table));
+    for (const EmployeeTableSpec& spec : EmployeeTableSpecs()) {
+        const auto gaps = gapRows.find(spec.table);
+        tables.append(gaps == gapRows.end() ? EmployeeSubTable(spec.table)
+                                            : EmployeeSubTable::Parse(spec.table, QString(), gaps->second));
+    }
     return tables;
 }
 
+EmployeeRow KindRow(EmployeeTable table, const QString& column, const QString& kind)
+{
+    EmployeeRow row(table);
+    row.setCell(column, kind);
+    return row;
+}
+
 }  // namespace
+
+const EmployeeGapRows& TableEditorDefaultRows()
+{
+    static const EmployeeGapRows rows = [] {
+        EmployeeGapRows gaps;
+        gaps[EmployeeTable::WorkHistory] = {EmployeeRow(EmployeeTable::WorkHistory)};
+        const QString welfare = QStringLiteral("福利种类");
+        for (const QString& kind : {QStringLiteral("养老保险"), QStringLiteral("失业保险"), QStringLiteral("医疗保险")})
+            gaps[EmployeeTable::Welfare].append(KindRow(EmployeeTable::Welfare, welfare, kind));
+        const QString material = QStringLiteral("物资品种");
+        for (const QString& kind : {QStringLiteral("手机领用"), QStringLiteral("小灵通领用"), QString()})
+            gaps[EmployeeTable::Materials].append(KindRow(EmployeeTable::Materials, material, kind));
+        return gaps;
+    }();
+    return rows;
+}
 
 const QStringList& EmployeeRecord::ScalarTags()
 {
@@ -99,10 +125,10 @@ const QStringList& EmployeeRecord::DateTags()
 
 EmployeeRecord::EmployeeRecord() : m_tables(EmptyTables()) {}
 
-bool EmployeeRecord::parse(const QString& text)
+bool EmployeeRecord::parse(const QString& text, const EmployeeGapRows& gapRows)
 {
     m_scalars.clear();
-    m_tables = EmptyTables();
+    m_tables = EmptyTables(gapRows);
     m_extra.clear();
     if (text.size() >= tavo::kMaxLookupLength)
         return false;
@@ -119,8 +145,11 @@ bool EmployeeRecord::parse(const QString& text)
         for (const EmployeeTableSpec& spec : EmployeeTableSpecs()) {
             if (spec.tag == e.name) {
                 isTable = true;
-                if (!seen.contains(e.name))
-                    m_tables[int(spec.table)] = EmployeeSubTable::Parse(spec.table, e.value);
+                if (!seen.contains(e.name)) {
+                    const auto gaps = gapRows.find(spec.table);
+                    m_tables[int(spec.table)] = EmployeeSubTable::Parse(
+                        spec.table, e.value, gaps == gapRows.end() ? QList<EmployeeRow>() : gaps->second);
+                }
                 seen.insert(e.name);
                 break;
             }
@@ -131,10 +160,10 @@ bool EmployeeRecord::parse(const QString& text)
     return true;
 }
 
-EmployeeRecord EmployeeRecord::FromText(const QString& text)
+EmployeeRecord EmployeeRecord::FromText(const QString& text, const EmployeeGapRows& gapRows)
 {
     EmployeeRecord record;
-    record.parse(text);
+    record.parse(text, gapRows);
     return record;
 }
 

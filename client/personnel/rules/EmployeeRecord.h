@@ -23,7 +23,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
 namespace hostra {
+
+using EmployeeGapRows = std::map<EmployeeTable, QList<EmployeeRow>>;
+
+// The rows the table editor shows where a record has none, at their numbers:
+// 工作经历 01 empty; 福利待遇 01 养老保险, 02 失业保险, 03 医疗保险;
+// 物资领用 01 手机领用, 02 小灵通领用, 03 empty.
+const EmployeeGapRows& TableEditorDefaultRows();
 
 // The deposits of the issued materials over every 物资领用 row: the total
 // of 合计金额 (receivable), of 已收保证金 (collected) and their difference.
@@ -48,9 +57,11 @@ public:
     EmployeeRecord();
 
     // Reads a stored record. A text of tavo::kMaxLookupLength characters or
-    // more reads as an empty record, and parse() returns false.
-    bool parse(const QString& text);
-    static EmployeeRecord FromText(const QString& text);
+    // more reads as an empty record, and parse() returns false. gapRows: per
+    // table, the rows that stand in for missing first numbers
+    // (EmployeeSubTable::Parse).
+    bool parse(const QString& text, const EmployeeGapRows& gapRows = {});
+    static EmployeeRecord FromText(const QString& text, const EmployeeGapRows& gapRows = {});
 
     // "" when absent.
     QString scalar(const QString& tag) const;
@@ -64,8 +75,8 @@ public:
     // Top-level elements the record does not know, in their order.
     const QList<TaggedElement>& extraElements() const { return m_extra; }
 
-    // Computed from the 物资领用 rows, every row counted (rows past the shown
-    // limit too); cells are read as exact decimals (tavo::Money).
+    // Computed from the 物资领用 rows, every row kept counted (the hidden
+    // ones too); cells are read as exact decimals (tavo::Money).
     MaterialDeposits deposits() const;
 
     QString toText() const;

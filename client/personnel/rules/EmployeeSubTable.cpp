@@ -3,6 +3,8 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
+#include <map>
+
 namespace hostra {
 
 namespace {
@@ -27,7 +29,7 @@ QList<EmployeeTableSpec> MakeSpecs()
     specs.append({EmployeeTable::Shifts, QStringLiteral("考勤时段"),
                   Columns({u"班次名称", u"缺勤折算", u"开始时间", u"可提前", u"结束时间", u"可延迟", u"考勤方式",
                            u"星期设定"}),
-                  kEmployeeRowLimit, false, {}});
+                  kEmployeeRowLimit, false, {}, true});
     specs.append({EmployeeTable::WorkHistory, QStringLiteral("工作经历"),
                   Columns({u"工作开始", u"工作单位", u"工作部门", u"当时职务", u"当时职称", u"经历说明", u"证明人",
                            u"调入部门", u"调入岗位", u"录入员"}),
@@ -87,6 +89,14 @@ QString EmployeeRowTag(int position)
     return QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
 }
 
+bool IsEmployeeNumberCell(const QString& column)
+{
+    static const QStringList cells =
+        Columns({u"缺勤折算", u"可提前", u"可延迟", u"培训费用", u"培训时数", u"工资基数", u"单位比例", u"个人比例",
+                 u"单位负担", u"个人负担", u"合计金额", u"应收保证金", u"已收保证金", u"数量", u"单价", u"结算金额"});
+    return cells.contains(column);
+}
+
 EmployeeRow::EmployeeRow(EmployeeTable table) : m_table(table)
 {
     m_cells.resize(EmployeeTableSpecOf(table).columns.size());
@@ -140,7 +150,8 @@ bool EmployeeRow::setCell(const QString& column, const QString& value)
     const qsizetype index = EmployeeTableSpecOf(m_table).columns.indexOf(column);
     if (index < 0)
         return false;
-    const QString clean = tavo::SanitizeFieldText(value);
+    const QString clean =
+        tavo::SanitizeFieldText(IsEmployeeNumberCell(column) ? tavo::AsciiNumberText(value) : value);
     if (m_cells.at(index) != clean) {
         m_cells[index] = clean;
         m_read.clear();
@@ -180,32 +191,38 @@ QString EmployeeRow::toText() const
 
 EmployeeSubTable::EmployeeSubTable(EmployeeTable table) : m_table(table) {}
 
-EmployeeSubTable EmployeeSubTable::Parse(EmployeeTable table, const QString& value)
+EmployeeSubTable EmployeeSubTable::Parse(EmployeeTable table, const QString& value, const QList<EmployeeRow>& gapRows)
 {
     EmployeeSubTable sub(table);
-    // One walk over the rows; the first element of a number counts.
-    QHash<QString, QString> byName;
+    // One walk over the rows, by number; the first element of a number
+    // counts, and an empty one counts as missing.
+    std::map<int, QString> stored;
     for (const TaggedElement& e : TopLevelElements(value)) {
-        if (!byName.contains(e.name))
-            byName.insert(e.name, e.value);
+        bool number = false;
+        const int position = e.name.toInt(&number);
+        if (!number || position < 1 || EmployeeRowTag(position) != e.name || stored.count(position))
+            continue;
+        stored.emplace(position, e.value);
     }
-    for (int position = 1;; ++position) {
-        const QString row = byName.value(EmployeeRowTag(position));
-        if (row.isEmpty())
+    int position = 1;
+    for (;; ++position) {
+        const auto it = stored.find(position);
+        if (it != stored.end() && !it->second.isEmpty()) {
+            sub.m_rows.append(EmployeeRow::Parse(table, it->second));
+        } else if (position <= gapRows.size() && gapRows.at(position - 1).table() == table) {
+            sub.m_rows.append(gapRows.at(position - 1));
+        } else {
             break;
-        sub.m_rows.append(EmployeeRow::Parse(table, row));
+        }
+    }
+    sub.m_leading = sub.m_rows.size();
+    sub.m_shown = std::min<qsizetype>(sub.m_leading, sub.shownLimit());
+    // The rows after the gap are no reader's, but they stay in the record.
+    for (auto it = stored.upper_bound(position); it != stored.end(); ++it) {
+        if (!it->second.isEmpty())
+            sub.m_rows.append(EmployeeRow::Parse(table, it->second));
     }
     return sub;
-}
-
-QList<EmployeeRow> EmployeeSubTable::shownRows() const
-{
-    return m_rows.first(std::min<qsizetype>(m_rows.size(), shownLimit()));
-}
-
-QList<EmployeeRow> EmployeeSubTable::hiddenRows() const
-{
-    return m_rows.size() > shownLimit() ? m_rows.sliced(shownLimit()) : QList<EmployeeRow>();
 }
 
 void EmployeeSubTable::setShownRows(const QList<EmployeeRow>& rows)
@@ -215,8 +232,13 @@ void EmployeeSubTable::setShownRows(const QList<EmployeeRow>& rows)
         if (row.table() == m_table)
             merged.append(row);
     }
+    const qsizetype shown = merged.size();
+    // Hidden rows a reader took (past the shown limit) stay the reader's.
+    const qsizetype leadingHidden = m_leading - m_shown;
     merged += hiddenRows();
     m_rows = merged;
+    m_shown = shown;
+    m_leading = shown + leadingHidden;
 }
 
 QString EmployeeSubTable::toText() const
@@ -225,7 +247,10 @@ QString EmployeeSubTable::toText() const
     const QString& first = spec().columns.constFirst();
     QString text;
     int position = 0;
-    for (const EmployeeRow& row : m_rows) {
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (i == m_leading && spec().keepsGap)
+            ++position;  // the missing number the rows were read past
+        const EmployeeRow& row = m_rows.at(i);
         if (row.isEmpty() || (needsFirst && row.cell(first).isEmpty()))
             continue;
         AppendElement(text, EmployeeRowTag(++position), row.toText());

@@ -57,7 +57,7 @@ QString EmployeeSummaryRecord::field(const QString& tag) const
 
 QList<EmployeeRow> EmployeeSummaryRecord::shiftRows() const
 {
-    return EmployeeSubTable::Parse(EmployeeTable::Shifts, field(kShifts)).rows();
+    return EmployeeSubTable::Parse(EmployeeTable::Shifts, field(kShifts)).leadingRows();
 }
 
 QString EmployeeSummaryRecord::toText() const

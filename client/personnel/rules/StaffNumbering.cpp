@@ -1,5 +1,6 @@
 #include "client/personnel/rules/StaffNumbering.h"
 
+#include "client/common/rules/DecimalDigits.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/personnel/rules/StaffDirectory.h"
@@ -38,43 +39,12 @@ QString Condition(const QString& op, const QString* target)
     return text;
 }
 
-QString WithoutLeadingZeros(const QString& digits)
-{
-    qsizetype i = 0;
-    while (i < digits.size() && digits.at(i) == QLatin1Char('0'))
-        ++i;
-    return digits.mid(i);
-}
-
-// The digit string plus one, as many digits as it needs.
-QString Incremented(const QString& digits)
-{
-    QString out = digits.isEmpty() ? QStringLiteral("0") : digits;
-    for (qsizetype i = out.size() - 1; i >= 0; --i) {
-        if (out.at(i) != QLatin1Char('9')) {
-            out[i] = QChar(out.at(i).unicode() + 1);
-            return out;
-        }
-        out[i] = QLatin1Char('0');
-    }
-    return QLatin1Char('1') + out;
-}
-
 QString Padded(const QString& digits, qsizetype width)
 {
     return digits.size() >= width ? digits : QString(width - digits.size(), QLatin1Char('0')) + digits;
 }
 
 }  // namespace
-
-int CompareNumbers(const QString& a, const QString& b)
-{
-    const QString x = WithoutLeadingZeros(a);
-    const QString y = WithoutLeadingZeros(b);
-    if (x.size() != y.size())
-        return x.size() < y.size() ? -1 : 1;
-    return x.compare(y);
-}
 
 StaffNumbering::StaffNumbering(ProtocolApi& api) : m_api(api) {}
 
@@ -91,7 +61,7 @@ QString StaffNumbering::GetMaxBh()
     for (const QString& department : departments()) {
         const QString found = m_api.QueryRecords(database, department, condition, 1);
         // An equal value keeps the first department's.
-        if (IsEmployeeNumber(found) && (maximum.isEmpty() || CompareNumbers(found, maximum) > 0))
+        if (IsEmployeeNumber(found) && (maximum.isEmpty() || CompareDigits(found, maximum) > 0))
             maximum = found;
     }
     return Padded(WithoutLeadingZeros(maximum), kMinDigits);
@@ -114,7 +84,7 @@ QString StaffNumbering::ProposeNumber(const QString& maximum)
 {
     const QString digits = IsEmployeeNumber(maximum) ? maximum : QStringLiteral("000");
     const qsizetype width = std::min<qsizetype>(digits.size(), kMaxPadding);
-    return Padded(WithoutLeadingZeros(Incremented(digits)), width);
+    return Padded(WithoutLeadingZeros(IncrementedDigits(digits)), width);
 }
 
 QString StaffNumbering::MaxNumberCondition()

@@ -70,7 +70,4 @@ private:
     ProtocolApi& m_api;
 };
 
-// Compares two digit strings by value: <0, 0 or >0.
-int CompareNumbers(const QString& a, const QString& b);
-
 }  // namespace hostra

@@ -73,7 +73,7 @@ const QList<EmployeeChoiceList>& EmployeeChoiceLists()
         {"Cobzc", QStringLiteral("工程师"),
          Items({u"技术员", u"中级技术员", u"高级技术员", u"助理工程师", u"工程师", u"高级工程师", u"教授", u"副教授",
                 u"讲师", u"助教"}),
-         false},
+         false, QStringLiteral("工程师")},
         {"Jcmc", "",
          Items({u"先进员工", u"技术标兵", u"优秀团员", u"优秀党员", u"劳动模范", u"科技进步奖", u"发明奖", u"创新奖",
                 u"严重警告"}),
@@ -108,7 +108,7 @@ const EmployeeChoiceList* EmployeeChoiceListOf(const QString& control)
     return nullptr;
 }
 
-void ApplyChoiceList(QComboBox* box, const EmployeeChoiceList& list)
+void ApplyChoiceList(QComboBox* box, const EmployeeChoiceList& list, EmployeeEditorKind editor)
 {
     box->clear();
     box->setEditable(!list.listOnly);
@@ -116,7 +116,7 @@ void ApplyChoiceList(QComboBox* box, const EmployeeChoiceList& list)
     if (list.listOnly)
         box->setCurrentIndex(-1);
     else
-        box->setCurrentText(list.initialText);
+        box->setCurrentText(editor == EmployeeEditorKind::Card ? list.initialText : list.tableText);
 }
 
 }  // namespace hostra

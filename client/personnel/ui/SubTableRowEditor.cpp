@@ -3,6 +3,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/widgets/FlexGrid.h"
+#include "shared/text/TextUtil.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -130,7 +131,10 @@ void SubTableRowEditor::writeRow(int row)
         if (c.clerk)
             g.SetTextMatrix(row, i + 1, m_settings.clerk ? m_settings.clerk() : QString());
         else if (c.field)
-            g.SetTextMatrix(row, i + 1, FieldText(c.field));
+            // The grid shows an amount or a count as it will be stored.
+            g.SetTextMatrix(row, i + 1,
+                            IsEmployeeNumberCell(g.TextMatrix(0, i + 1)) ? tavo::AsciiNumberText(FieldText(c.field))
+                                                                         : FieldText(c.field));
     }
 }
 

@@ -165,7 +165,7 @@ QComboBox* frmManRecord::comboBox(const QString& name, bool listOnly)
     auto* box = new QComboBox(this);
     box->setObjectName(name);
     if (const EmployeeChoiceList* list = EmployeeChoiceListOf(name))
-        ApplyChoiceList(box, *list);
+        ApplyChoiceList(box, *list, EmployeeEditorKind::Card);
     else
         box->setEditable(!listOnly);
     m_controls.insert(name, box);
@@ -966,7 +966,10 @@ bool frmManRecord::eventFilter(QObject* watched, QEvent* event)
         else if (watched == control(QStringLiteral("Drzw")))
             m_status->toPostFocused();
     }
-    if ((watched == YgBh || watched == YgXm) && (type == QEvent::FocusIn || type == QEvent::FocusOut)) {
+    // The name box proposes a number when entered only: leaving it neither
+    // searches again nor puts back a number the operator removed.
+    if ((watched == YgBh && (type == QEvent::FocusIn || type == QEvent::FocusOut)) ||
+        (watched == YgXm && type == QEvent::FocusIn)) {
         // Window activation and pop-ups move no focus between the boxes.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
@@ -1019,7 +1022,13 @@ bool frmManRecord::entryTyped() const
     for (const Field& f : Fields()) {
         if (f.control == QLatin1String("YgBh") || f.control == QLatin1String("YgGh"))
             continue;
-        if (auto* line = qobject_cast<QLineEdit*>(control(f.control)); line && !line->text().isEmpty())
+        QWidget* w = control(f.control);
+        if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->text().isEmpty())
+            return true;
+        // A choice or a date counts once it differs from a fresh card's.
+        if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->currentText() != m_freshTexts.value(f.control))
+            return true;
+        if (auto* date = qobject_cast<QDateEdit*>(w); date && date->date() != m_freshDates.value(f.control, kNoDate))
             return true;
     }
     for (const auto& [table, g] : m_grids) {

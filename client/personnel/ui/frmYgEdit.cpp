@@ -238,7 +238,7 @@ QComboBox* frmYgEdit::comboBox(const QString& name, QWidget* parent)
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
     if (const EmployeeChoiceList* list = EmployeeChoiceListOf(name))
-        ApplyChoiceList(box, *list);
+        ApplyChoiceList(box, *list, EmployeeEditorKind::Table);
     else
         box->setEditable(true);
     m_controls.insert(name, box);
@@ -723,6 +723,9 @@ void frmYgEdit::Form_Load()
         load_ParaList(m_api, Grzw, categories, QStringLiteral("岗位定义"));
         if (!self)
             return;
+        // A filled list shows no post until one is chosen.
+        for (QComboBox* box : {YgZw, Grzw})
+            box->setCurrentIndex(-1);
     }
     for (const EmployeeTableSpec& spec : EmployeeTableSpecs()) {
         FlexGrid* g = grid(spec.table);
@@ -844,7 +847,7 @@ void frmYgEdit::SetYgxx(const QString& record)
     // Another employee may be loaded over this one (the number look-up):
     // nothing of the previous one stays.
     clearRecordControls();
-    m_loaded = EmployeeRecord::FromText(record);
+    m_loaded = EmployeeRecord::FromText(record, TableEditorDefaultRows());
     m_cardCode = m_loaded.scalar(QStringLiteral("识别卡号"));
     for (const Field& f : Fields()) {
         const QString stored = m_loaded.scalar(f.tag);
@@ -882,38 +885,10 @@ void frmYgEdit::fillGrids()
         FlexGrid* g = grid(spec.table);
         QList<EmployeeRow> rows = m_loaded.table(spec.table).shownRows();
         m_shownRows[spec.table] = rows;
-        // The rows the editor offers where the record has none.
+        // The entry row of in-grid editing.
         QList<EmployeeRow> defaults;
-        const auto kindRow = [&](const QString& column, const QString& kind) {
-            EmployeeRow row(spec.table);
-            row.setCell(column, kind);
-            return row;
-        };
-        switch (spec.table) {
-        case EmployeeTable::WorkHistory:
-            if (rows.isEmpty())
-                defaults.append(EmployeeRow(spec.table));
-            break;
-        case EmployeeTable::Welfare: {
-            const QStringList kinds{QStringLiteral("养老保险"), QStringLiteral("失业保险"), QStringLiteral("医疗保险")};
-            for (qsizetype i = rows.size(); i < kinds.size(); ++i)
-                defaults.append(kindRow(QStringLiteral("福利种类"), kinds.at(i)));
-            break;
-        }
-        case EmployeeTable::Materials: {
-            const QStringList kinds{QStringLiteral("手机领用"), QStringLiteral("小灵通领用"), QString()};
-            for (qsizetype i = rows.size(); i < kinds.size(); ++i)
-                defaults.append(kindRow(QStringLiteral("物资品种"), kinds.at(i)));
-            break;
-        }
-        case EmployeeTable::Resume:
-        case EmployeeTable::Family:
-            // The entry row of in-grid editing.
+        if (spec.table == EmployeeTable::Resume || spec.table == EmployeeTable::Family)
             defaults.append(EmployeeRow(spec.table));
-            break;
-        default:
-            break;
-        }
         rows += defaults;
         g->SetRows(1 + int(rows.size()));
         for (int r = 0; r < rows.size(); ++r) {

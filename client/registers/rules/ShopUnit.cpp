@@ -40,7 +40,8 @@ bool IsShopUnitName(const QString& name)
 QString FormatShopArea(const QString& typed)
 {
     double number = 0;
-    return tavo::ReadsAsNumber(typed, &number) ? FormatNumber(number, QStringLiteral("#0.0")) : typed;
+    return tavo::ReadsAsNumber(tavo::AsciiNumberText(typed), &number) ? FormatNumber(number, QStringLiteral("#0.0"))
+                                                                       : typed;
 }
 
 QString ShopPhotoName(const QString& unit, const QString& localPath)

@@ -14,6 +14,14 @@ constexpr int kSumCount = 4;
 const QString kWhole = QStringLiteral("#0");
 const QString kOneDecimal = QStringLiteral("#0.0");
 
+// Room counts of shared rooms come in halves: a group's room sums keep their
+// tenth, so the group rows add up to the 合计 row shown below them.
+QString RoomSum(double sum)
+{
+    const QString tenths = FormatNumber(sum, kOneDecimal);
+    return tenths.endsWith(QLatin1String(".0")) ? FormatNumber(sum, kWhole) : tenths;
+}
+
 }  // namespace
 
 OccupancyPeriod::OccupancyPeriod(const QStringList& captions, const QString& groupTag)
@@ -75,7 +83,7 @@ void OccupancyPeriod::addLaterDay(const QList<KeyedRecord>& records)
             if (col >= m_captions.size())
                 break;
             sums[i] += tavo::Val(tavo::GetTagValue(value, m_captions.at(col).trimmed()));
-            row[col] = FormatNumber(sums[i], kWhole);
+            row[col] = col == kOccRooms || col == kOccSoldRooms ? RoomSum(sums[i]) : FormatNumber(sums[i], kWhole);
         }
         SetOccupancyRates(row, sums[0], sums[1], sums[2], sums[3]);
     }

@@ -2,9 +2,11 @@
 // figures (DailyReportDb) day after day: the first day's rows as stored, and
 // every later day's records added to the row of their group (a group first
 // met later is appended below, numbered by its row). Columns 2 to 5 are
-// sums of room-nights and bed-nights, added as numbers and shown "#0" once a
-// later day has added to them; the rates come from those sums. Rows a later
-// day never reaches keep their stored cells and rates.
+// sums of room-nights and bed-nights, added as numbers and shown once a
+// later day has added to them: the beds "#0", the rooms "#0" when whole and
+// "#0.0" when they hold a tenth (a shared room sold in halves), so a group
+// never shows a figure its 合计 contradicts; the rates come from those sums.
+// Rows a later day never reaches keep their stored cells and rates.
 #pragma once
 
 #include "client/common/rules/RecordRows.h"

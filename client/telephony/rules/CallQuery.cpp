@@ -5,6 +5,7 @@
 #include "client/telephony/rules/CallTimes.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 namespace hostra {
 
@@ -62,8 +63,9 @@ std::optional<QString> QuickQueryConditions(const QuickQueryPanel& panel)
     add(panel.extension, QStringLiteral("分机号"), QStringLiteral("包含"));
     add(panel.owner, QStringLiteral("所有者"), QStringLiteral("包含"));
     add(panel.user, QStringLiteral("使用者"), QStringLiteral("包含"));
-    add(panel.minFee, QStringLiteral("总话费"), QStringLiteral("数值不小于"));
-    add(panel.maxFee, QStringLiteral("总话费"), QStringLiteral("数值不大于"));
+    // The server reads a fee bound as a number: typed digits go in ASCII.
+    add(tavo::AsciiNumberText(panel.minFee), QStringLiteral("总话费"), QStringLiteral("数值不小于"));
+    add(tavo::AsciiNumberText(panel.maxFee), QStringLiteral("总话费"), QStringLiteral("数值不大于"));
     for (const auto& [box, op] : {std::pair{panel.minDuration, QStringLiteral("不小于")},
                                   std::pair{panel.maxDuration, QStringLiteral("不大于")}}) {
         if (box.isEmpty())

@@ -1,6 +1,7 @@
-// Money: exact decimal reading, rounding half away from zero, "#0.00" and
-// overflow as an error.
+// Money: exact decimal reading (full-width digits as typed included),
+// rounding half away from zero, "#0.00" and overflow as an error.
 #include "shared/text/Money.h"
+#include "shared/text/TextUtil.h"
 
 #include <QList>
 #include <gtest/gtest.h>
@@ -23,6 +24,26 @@ TEST(MoneyTest, ReadsTheLeadingNumberAndShowsCents)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Money::Read(QString::fromUtf8(c.text)).toString(), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(MoneyTest, AmountsTypedInFullWidthReadAsTheirAsciiForms)
+{
+    // As an input method gives them: digits, point, minus and blanks.
+    const struct {
+        const char* typed;
+        const char* ascii;
+        const char* shown;
+    } cases[] = {
+        {"１２００", "1200", "1200.00"}, {"１２００．５０", "1200.50", "1200.50"}, {"－３", "-3", "-3.00"},
+        {" 12 ", " 12 ", "12.00"},       {"\u3000１２\u3000", " 12 ", "12.00"},   {"１２元", "12元", "12.00"},
+        {"（３）", "（3）", "0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        EXPECT_EQ(tavo::AsciiNumberText(typed), QString::fromUtf8(c.ascii));
+        EXPECT_EQ(Money::Read(typed).toString(), QString::fromUtf8(c.shown));
     }
 }
 

@@ -20,6 +20,8 @@ TEST(KeyFilters, Table)
         {QStringLiteral("五"), V::Swallow, V::Swallow},   {QString(), V::Pass, V::Pass},
         {QStringLiteral("\x1b"), V::ClearBox, V::ClearBox}, {QStringLiteral("1\x1b"), V::ClearBox, V::ClearBox},
         {QStringLiteral("\x1b" "a"), V::Swallow, V::Swallow},
+        // Tab moves the focus on; it never types into the box.
+        {QStringLiteral("\t"), V::Pass, V::Pass},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KeyDigitsOnly(c.typed), c.digits) << c.typed.toStdString();

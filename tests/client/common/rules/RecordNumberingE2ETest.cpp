@@ -40,3 +40,16 @@ TEST_F(RecordNumberingE2E, ClaimNextRecordNoTakesTheNumberAfterTheLargest)
     EXPECT_EQ(tavo::TrimBlanks(client.api.ReadRecord(kDb, item, QStringLiteral("7"))), QStringLiteral("<金额>1</金额>"));
     EXPECT_TRUE(login.log().isEmpty());
 }
+
+TEST_F(RecordNumberingE2E, AKeyBeyondAMachineIntegerGetsTheNextDecimalNumber)
+{
+    const QString item = QStringLiteral("账目");
+    ASSERT_EQ(api.CreateItem(kDb, item, QString()), 0);
+    ASSERT_EQ(api.WriteRecord(kDb, item, QStringLiteral("12345678901234567890"), QStringLiteral("<金额>1</金额>")), 0);
+    EXPECT_EQ(GetNextRecordNo(api, kDb, item), QStringLiteral("12345678901234567891"));
+    MemoryLoginState login;
+    EXPECT_EQ(ClaimNextRecordNo(api, login, kDb, item, QStringLiteral("<金额>2</金额>")),
+              QStringLiteral("12345678901234567891"));
+    EXPECT_EQ(tavo::TrimBlanks(client.api.ReadRecord(kDb, item, QStringLiteral("12345678901234567891"))),
+              QStringLiteral("<金额>2</金额>"));
+}

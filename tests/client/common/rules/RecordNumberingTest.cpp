@@ -1,4 +1,5 @@
-// The safe claim of a record number against the in-memory store.
+// The number after a key, and the safe claim of a record number against the
+// in-memory store.
 #include "client/common/rules/RecordNumbering.h"
 #include "client/core/CommandExchange.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -9,6 +10,63 @@
 #include <gtest/gtest.h>
 
 using namespace hostra;
+
+TEST(NextRecordNoAfter, FollowsTheKeysNumberOnItsDigits)
+{
+    const struct {
+        const char* key;
+        const char* next;  // nullptr: cannot be followed
+    } cases[] = {
+        {"10", "11"},
+        {"007", "8"},
+        {"12345678901234567890", "12345678901234567891"},
+        {"99999999999999999999", "100000000000000000000"},
+        {"2.5", "3"},  // halves to the even number
+        {"3.5", "5"},
+        {"2.5001", "4"},
+        {"-5", "-4"},
+        {"-1", "0"},
+        {"-0.4", "1"},
+        {" 1 2 ", "13"},  // blanks are no part of the number, as Val reads it
+        {"abc", "1"},
+        {"12abc", "13"},
+        {"1E3", "1001"},
+        {"1E", "2"},
+        {"&H10", "17"},
+        {"1E400", nullptr},
+        {"9.1E15", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::optional<QString> next = NextRecordNoAfter(QString::fromUtf8(c.key));
+        if (c.next)
+            EXPECT_EQ(next.value_or(QStringLiteral("<none>")), QString::fromUtf8(c.next));
+        else
+            EXPECT_FALSE(next.has_value()) << next->toStdString();
+    }
+}
+
+TEST(ClaimNextRecordNo, AKeyBeyondAMachineIntegerIsFollowedAndOneThatCannotBeStopsTheClaim)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    const QString db = QStringLiteral("ZH\1004.RVL");
+    const QString item = QStringLiteral("账目");
+    store.putItem(db, item, {{QStringLiteral("12345678901234567890"), QStringLiteral("<金额>1</金额>")}});
+    store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n12345678901234567890\r\n</记录清单>\r\n"), 1);
+    EXPECT_EQ(ClaimNextRecordNo(store, login, db, item, QStringLiteral("<金额>2</金额>")),
+              QStringLiteral("12345678901234567891"));
+    EXPECT_TRUE(store.record(db, item, QStringLiteral("12345678901234567891")).has_value());
+    EXPECT_TRUE(sink.calls.isEmpty());
+
+    store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n1E400\r\n</记录清单>\r\n"), 1);
+    const int writes = store.requestCount(tavo::protocol::cmd::kReplaceRecord);
+    EXPECT_EQ(ClaimNextRecordNo(store, login, db, item, QStringLiteral("<金额>3</金额>")), QString());
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), writes);
+    ASSERT_EQ(sink.messageTexts().size(), 1);
+    EXPECT_EQ(sink.messageTexts().at(0), "账目中最大的记录号无法顺延出下一个编号，记录未能保存");
+}
 
 TEST(ClaimNextRecordNo, SkipsANumberTakenMeanwhileAndRestoresIt)
 {

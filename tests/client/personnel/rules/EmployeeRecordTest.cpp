@@ -157,6 +157,65 @@ TEST(EmployeeRecord, RowsPastTheShownLimitComeBackUnchangedAfterTheShownOnes)
     EXPECT_EQ(kept.rows().at(1).cell("物资品种"), "品101");
 }
 
+TEST(EmployeeRecord, RowsAfterAGapAreKeptAfterTheShownOnesAndTheTableEditorFillsItsDefaultGaps)
+{
+    const QString welfare02 = "<福利种类>失业保险</福利种类><状态>已办理</状态>";
+    const QString work02 = "<工作单位>某厂</工作单位>";
+    const QString material03 = "<物资品种>工作服</物资品种>";
+    const QString shift = "<班次名称>%1</班次名称>";
+    struct Case {
+        EmployeeTable table;
+        QString stored;       // the sub-table's value
+        int cardShown;        // rows the card shows (no default rows)
+        QString cardWritten;  // written back by the card, nothing changed
+        QStringList tableFirstCells;  // the table editor's rows, first cell
+        QString tableWritten;
+    };
+    const Case cases[] = {
+        {EmployeeTable::Welfare, Element("02", welfare02), 0, Element("01", welfare02),
+         {"养老保险", "失业保险", "医疗保险"},
+         Joined({"<01><福利种类>养老保险</福利种类></01>", Element("02", welfare02),
+                 "<03><福利种类>医疗保险</福利种类></03>"})},
+        {EmployeeTable::WorkHistory, Element("02", work02), 0, Element("01", work02), {"", ""},
+         Element("01", work02)},
+        {EmployeeTable::Materials, Element("03", material03), 0, Element("01", material03),
+         {"手机领用", "小灵通领用", "工作服"},
+         Joined({"<01><物资品种>手机领用</物资品种></01>", "<02><物资品种>小灵通领用</物资品种></02>",
+                 Element("03", material03)})},
+        // A gap past the default rows ends the shown rows in both editors.
+        {EmployeeTable::Welfare, Joined({Element("01", welfare02), Element("05", welfare02)}), 1,
+         Joined({Element("01", welfare02), Element("02", welfare02)}), {"失业保险", "失业保险", "医疗保险"},
+         Joined({Element("01", welfare02), "<02><福利种类>失业保险</福利种类></02>",
+                 "<03><福利种类>医疗保险</福利种类></03>", Element("04", welfare02)})},
+        // Attendance ends the shifts at the gap: they are written back past one.
+        {EmployeeTable::Shifts, Joined({Element("01", shift.arg("早班")), Element("04", shift.arg("夜班"))}), 1,
+         Joined({Element("01", shift.arg("早班")), Element("03", shift.arg("夜班"))}), {"早班"},
+         Joined({Element("01", shift.arg("早班")), Element("03", shift.arg("夜班"))})},
+    };
+    for (const Case& c : cases) {
+        const QString tag = EmployeeTableSpecOf(c.table).tag;
+        const QString record = Element(tag, c.stored);
+        SCOPED_TRACE(record.toStdString());
+        const auto written = [&](const EmployeeRecord& loaded, QList<EmployeeRow> shown) {
+            EmployeeEditorValues values;
+            values.shownRows[c.table] = shown;
+            return tavo::GetTagValue(BuildEmployeeRecord(loaded, values).toText(), tag);
+        };
+
+        const EmployeeRecord card = EmployeeRecord::FromText(record);
+        EXPECT_EQ(card.table(c.table).shownRows().size(), c.cardShown);
+        EXPECT_EQ(written(card, card.table(c.table).shownRows()), c.cardWritten);
+
+        const EmployeeRecord sheet = EmployeeRecord::FromText(record, TableEditorDefaultRows());
+        const QList<EmployeeRow> shown = sheet.table(c.table).shownRows();
+        QStringList firstCells;
+        for (const EmployeeRow& row : shown)
+            firstCells << row.cell(EmployeeTableSpecOf(c.table).columns.constFirst());
+        EXPECT_EQ(firstCells, c.tableFirstCells);
+        EXPECT_EQ(written(sheet, shown), c.tableWritten);
+    }
+}
+
 TEST(EmployeeRecord, WrittenRowsAreNumberedWithoutGaps)
 {
     EmployeeRecord record;
@@ -190,7 +249,8 @@ TEST(EmployeeRecord, ReadersStopAtTheFirstMissingRowAndScalarsAreTopLevelOnly)
     const EmployeeRecord record = EmployeeRecord::FromText(stored);
     EXPECT_EQ(record.scalar("状态"), "");
     EXPECT_EQ(record.table(EmployeeTable::Welfare).rows().at(0).cell("状态"), "停止");
-    EXPECT_EQ(record.table(EmployeeTable::Shifts).rows().size(), 2);
+    EXPECT_EQ(record.table(EmployeeTable::Shifts).leadingRows().size(), 2);
+    EXPECT_EQ(EmployeeSummaryRecord::FromDetail(record).shiftRows().size(), 2);
     EXPECT_EQ(EmployeeSummaryRecord::FromDetail(record).field("状态"), "");
     EXPECT_FALSE(EmployeeSummaryRecord::FromDetailText(stored).toText().contains("状态"));
 

@@ -26,6 +26,12 @@ inline const QString kSummary = QStringLiteral("Ygxx\\YgJmxx.RVL");
 inline const QString kDetail = QStringLiteral("Ygxx\\Ygxx.RVL");
 inline const QString kCategories = QStringLiteral("Tavo\\Flmcxx.Rvl");
 
+// Stored rows of gapped sub-tables (a writer leaves a gap where an emptied
+// row was): 福利待遇 row 02, 工作经历 row 02 and 物资领用 row 03.
+inline const QString kWelfareRow02 = QStringLiteral("<福利种类>失业保险</福利种类><状态>已办理</状态>");
+inline const QString kWorkRow02 = QStringLiteral("<工作开始>2001-01-01</工作开始><工作单位>某厂</工作单位>");
+inline const QString kMaterialRow03 = QStringLiteral("<物资品种>工作服</物资品种><合计金额>50.00</合计金额>");
+
 struct Employee {
     QString number, name, home, post;
     QString partTime1, partTime2, photo;

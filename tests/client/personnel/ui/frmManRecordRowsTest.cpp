@@ -586,6 +586,21 @@ TEST_F(CardMaterialsTest, DepositTotalsComeFromTheRowsWhicheverRowWasClickedLast
     EXPECT_EQ(login.log()[0].remark, "物资：手机，型号：X1，数量：1");
 }
 
+TEST_F(CardMaterialsTest, AmountsTypedInFullWidthCountAndAreStoredInAscii)
+{
+    issue("１５００", "１２００");
+    ASSERT_EQ(card->WzQd->Rows(), 2);
+    // 合计金额, 应收保证金, 已收保证金, … 数量, 单价.
+    EXPECT_EQ(rowOf(card->WzQd, 1).mid(5, 3), (QStringList{"1500.00", "", "1200"}));
+    EXPECT_EQ(rowOf(card->WzQd, 1).mid(10, 2), (QStringList{"1", "1500"}));
+    EXPECT_EQ((QStringList{card->YsHj->text(), card->SsHj->text(), card->YsbzjYe->text()}),
+              (QStringList{"1500.00", "1200.00", "300.00"}));
+    const QString record = card->GetYgxx();
+    EXPECT_EQ(TopLevelValue(record, "已收保证金"), "1200.00");
+    EXPECT_EQ(TopLevelValue(record, "应收保证金余额"), "300.00");
+    EXPECT_TRUE(TopLevelValue(record, "物资领用").contains("<已收保证金>1200</已收保证金>"));
+}
+
 TEST_F(CardMaterialsTest, DeleteAndSettlementWriteTheirLogRecords)
 {
     issue("2000", "300");

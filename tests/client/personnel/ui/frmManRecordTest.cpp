@@ -197,6 +197,35 @@ TEST_F(frmManRecordTest, TheFillStartsFromClearedControlsAndTheReadBackKeepsWhat
     EXPECT_TRUE(tag(back, "物资领用").contains("<已收保证金>300</已收保证金>"));
 }
 
+TEST_F(frmManRecordTest, StoredRowsAfterAMissingNumberAreKeptAfterTheShownOnes)
+{
+    struct Case {
+        const char* table;
+        QString stored;
+        int shownRows;
+        QString written;
+    };
+    const Case cases[] = {
+        {"福利待遇", "<02>" + kWelfareRow02 + "</02>", 0, "<01>" + kWelfareRow02 + "</01>"},
+        {"工作经历", "<02>" + kWorkRow02 + "</02>", 0, "<01>" + kWorkRow02 + "</01>"},
+        {"物资领用", "<03>" + kMaterialRow03 + "</03>", 0, "<01>" + kMaterialRow03 + "</01>"},
+        // Attendance ends the shifts at the gap: the kept row stays past one.
+        {"考勤时段", "<01><班次名称>早班</班次名称></01>\r\n<04><班次名称>夜班</班次名称></04>", 1,
+         "<01><班次名称>早班</班次名称></01>\r\n<03><班次名称>夜班</班次名称></03>"},
+    };
+    frmManRecord& c = open();
+    for (const Case& k : cases) {
+        const QString table = QString::fromUtf8(k.table);
+        SCOPED_TRACE(k.table);
+        c.SetYgxx(QStringLiteral("<编号>0060</编号>\r\n<%1>%2</%1>").arg(table, k.stored));
+        int shown = 0;
+        for (FlexGrid* g : {c.Gzjl, c.Kqsd, c.Flqd, c.WzQd})
+            shown += g->Rows() - 1;
+        EXPECT_EQ(shown, k.shownRows);
+        EXPECT_EQ(tag(c.GetYgxx(), table), k.written);
+    }
+}
+
 TEST_F(frmManRecordTest, ANewEntryStartsFromAFreshCard)
 {
     frmManRecord& c = open();
@@ -356,6 +385,74 @@ TEST_F(frmManRecordTest, TypingAStoredNumberIntoANewEntryAsksBeforeItLoads)
     c.YgBh_GotFocus();
     EXPECT_EQ(c.YgBh->text(), "041");
     EXPECT_EQ(c.YgGh->text(), "041");
+}
+
+TEST_F(frmManRecordTest, ChoicesAndDatesOfANewEntryAreAskedForBeforeAStoredEmployeeReplacesThem)
+{
+    frmManRecord& c = open();
+    c.SetTag(" ");
+    c.show();
+    QApplication::setActiveWindow(&c);
+    const auto choose = [](QComboBox* box, const char* entry) {
+        const int index = box->findText(QString::fromUtf8(entry));
+        ASSERT_GE(index, 0) << entry;
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    choose(combo("YgXb"), "女");
+    choose(combo("Xx"), "AB");
+    choose(c.YgBm, "餐饮部");
+    c.Sr->setDate(QDate(1990, 5, 6));
+    QCoreApplication::processEvents();
+
+    // A click into the number box.
+    c.YgBh->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    if (!c.YgBh->hasFocus())
+        GTEST_SKIP() << "no input focus on this platform";
+    const auto key = [](int code, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &release);
+    };
+    key(Qt::Key_A, Qt::ControlModifier, QString());
+    for (const QChar digit : QStringLiteral("0031"))
+        key(Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
+    ASSERT_EQ(c.YgBh->text(), "0031");
+    sink.answers = {MsgAnswer::No};
+    key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(c.YgBh->hasFocus());
+    EXPECT_EQ(sink.messageTexts(), QStringList({"编号0031已存在，是否调入该员工资料？"}));
+    EXPECT_EQ(c.Tag(), " ");
+    EXPECT_EQ(c.YgXb->currentText(), "女");
+    EXPECT_EQ(combo("Xx")->currentText(), "AB");
+    EXPECT_EQ(c.YgBm->currentText(), "餐饮部");
+    EXPECT_EQ(c.Sr->date(), QDate(1990, 5, 6));
+}
+
+TEST_F(frmManRecordTest, OnlyEnteringTheNameBoxProposesANumber)
+{
+    frmManRecord& c = open();
+    c.SetTag(" ");
+    c.show();
+    QApplication::setActiveWindow(&c);
+    // The window's activation puts the caret into the name box: no rule runs.
+    c.YgXm->setFocus(Qt::ActiveWindowFocusReason);
+    QCoreApplication::processEvents();
+    if (!c.YgXm->hasFocus())
+        GTEST_SKIP() << "no input focus on this platform";
+    store.clearRequests();
+
+    // Leaving the name box for the empty number box: the number box's own
+    // proposal, with its 工号, and one search per department.
+    c.YgBh->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.YgBh->text(), "041");
+    EXPECT_EQ(c.YgGh->text(), "041");
+    EXPECT_EQ(store.requestCount(cmd::kFieldQuery), 2);
 }
 
 TEST_F(frmManRecordTest, ClosingHidesTheCardOnceAndNoDiscardsTheEntry)

@@ -187,6 +187,18 @@ TEST_F(frmYgEditTest, ACardWrittenRecordLoadsAndIsWrittenBackWithTheCardsTagsAnd
     EXPECT_EQ(Sub(back, "应收保证金余额"), "1674.67");
 }
 
+TEST_F(frmYgEditTest, AStoredFullWidthDepositCountsAsItsDigits)
+{
+    frmYgEdit& e = open();
+    e.SetYgxx(QStringLiteral("<编号>0045</编号>\r\n<物资领用><01><物资品种>手机</物资品种>\r\n"
+                             "<合计金额>1500.00</合计金额>\r\n<已收保证金>１２００</已收保证金></01></物资领用>"));
+    EXPECT_EQ((QStringList{e.Ysbzj->text(), e.Ysje->text(), e.YsbzjYe->text()}),
+              (QStringList{"1500.00", "1200.00", "300.00"}));
+    const QString back = e.GetYgxx();
+    EXPECT_EQ(Sub(back, "已收保证金"), "1200.00");
+    EXPECT_EQ(Sub(back, "应收保证金余额"), "300.00");
+}
+
 TEST_F(frmYgEditTest, ARecordWithoutSubTablesShowsAndWritesTheDefaultRows)
 {
     frmYgEdit& e = open();
@@ -207,6 +219,69 @@ TEST_F(frmYgEditTest, ARecordWithoutSubTablesShowsAndWritesTheDefaultRows)
               "<01><物资品种>手机领用</物资品种></01>\r\n<02><物资品种>小灵通领用</物资品种></02>");
     for (const char* table : {"考勤时段", "工作经历", "个人简历", "培训简历", "奖惩纪录", "家庭情况"})
         EXPECT_EQ(Sub(back, QString::fromUtf8(table)), "") << table;
+}
+
+TEST_F(frmYgEditTest, StoredRowsAfterAMissingNumberSurviveTheLoadAndTheSave)
+{
+    struct Case {
+        const char* table;
+        QString stored;
+        FlexGrid* frmYgEdit::*grid;
+        QStringList firstColumn;  // the grid's rows, column 1
+        QString written;
+    };
+    const Case cases[] = {
+        {"福利待遇", "<02>" + kWelfareRow02 + "</02>", &frmYgEdit::Flqd, {"养老保险", "失业保险", "医疗保险"},
+         "<01><福利种类>养老保险</福利种类></01>\r\n<02>" + kWelfareRow02 +
+             "</02>\r\n<03><福利种类>医疗保险</福利种类></03>"},
+        {"工作经历", "<02>" + kWorkRow02 + "</02>", &frmYgEdit::Gzjl, {"", "2001-01-01"}, "<01>" + kWorkRow02 + "</01>"},
+        {"物资领用", "<03>" + kMaterialRow03 + "</03>", &frmYgEdit::WzQd, {"手机领用", "小灵通领用", "工作服"},
+         "<01><物资品种>手机领用</物资品种></01>\r\n<02><物资品种>小灵通领用</物资品种></02>\r\n<03>" +
+             kMaterialRow03 + "</03>"},
+        // Past the default rows a gap ends what is shown; the rest is kept
+        // (the shifts past a missing number, as attendance ends them there).
+        {"考勤时段", "<01><班次名称>早班</班次名称></01>\r\n<04><班次名称>夜班</班次名称></04>", &frmYgEdit::Kqsd,
+         {"早班"}, "<01><班次名称>早班</班次名称></01>\r\n<03><班次名称>夜班</班次名称></03>"},
+    };
+    for (const Case& c : cases) {
+        const QString table = QString::fromUtf8(c.table);
+        SCOPED_TRACE(c.table);
+        frmYgEdit& e = open();
+        e.SetYgxx(QStringLiteral("<编号>0060</编号>\r\n<%1>%2</%1>").arg(table, c.stored));
+        const FlexGrid* g = e.*c.grid;
+        QStringList firstColumn;
+        for (int r = 1; r < g->Rows(); ++r)
+            firstColumn << g->TextMatrix(r, 1);
+        EXPECT_EQ(firstColumn, c.firstColumn);
+        EXPECT_EQ(Sub(e.GetYgxx(), table), c.written);
+    }
+}
+
+TEST_F(frmYgEditTest, ANewEmployeeHoldsOnlyWhatTheOperatorFilledIn)
+{
+    // With the design posts, and with the category's posts in their place.
+    for (const bool postCategory : {false, true}) {
+        SCOPED_TRACE(postCategory);
+        if (postCategory)
+            category("岗位定义", {"经理", "领班"});
+        frmYgEdit& e = open();
+        e.SetTag(" ");
+        EXPECT_EQ(text("YgZw"), "");
+        EXPECT_EQ(text("Grzw"), "");
+        EXPECT_EQ(text("Cobzc"), "工程师") << "the work-history entry keeps its design text";
+        // The worked example's fields.
+        set("YgBh", "0007");
+        set("YgXm", "示例");
+        set("Zt", "全职聘用");
+        set("Cjgz", "2005-03-01");
+        set("Zzmm", "团员");
+        set("Dtsj", "2001-05-04");
+        set("YgXb", "男");
+        EXPECT_EQ(e.GetYgxx(), "<编号>0007</编号>\r\n<工号>0007</工号>\r\n<姓名>示例</姓名>\r\n<状态>全职聘用</状态>\r\n"
+                               "<参加工作>2005-03-01</参加工作>\r\n<政治面貌>团员</政治面貌>\r\n<性别>男</性别>\r\n"
+                               "<入党团时间>2001-05-04</入党团时间>\r\n<应收保证金余额>0.00</应收保证金余额>\r\n"
+                               "<应收保证金>0.00</应收保证金>\r\n<已收保证金>0.00</已收保证金>");
+    }
 }
 
 TEST_F(frmYgEditTest, TheTimerEnablesTheDatesByTheirConditions)

@@ -181,6 +181,19 @@ TEST(OccupancyPeriodTest, SumsAreExactAcrossDaysAndLateGroupsAreAppended)
     EXPECT_EQ(rows[5].mid(0, 8), QStringList({"合计", "", "12.0", "14", "8.5", "8", "70.8", "57.1"}));
 }
 
+TEST(OccupancyPeriodTest, AGroupsRoomSumsKeepTheirHalvesAsItsTotalDoes)
+{
+    OccupancyPeriod period(Captions(u"客房住宿率统计表"), QStringLiteral("房间类型"));
+    const QString day = "<序号>1</序号><房间类型>多人间</房间类型><总房间数>2</总房间数><总床位数>4</总床位数>"
+                        "<售出房间数>0.5</售出房间数><售出床位数>1</售出床位数>";
+    for (int n = 0; n < 3; ++n)
+        period.AddDay({{"1", day}});
+    const ReportRows rows = period.Rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].mid(0, 8), QStringList({"1", "多人间", "6", "12", "1.5", "3", "25.0", "25.0"}));
+    EXPECT_EQ(rows[2].mid(0, 8), QStringList({"合计", "", "6.0", "12", "1.5", "3", "25.0", "25.0"}));
+}
+
 TEST(OccupancyPeriodTest, HalvesDoNotCompoundAndLaterDaysReadAHundredRecords)
 {
     OccupancyPeriod period(Captions(u"楼层销售统计表"), QStringLiteral("楼层号"));
