@@ -12,6 +12,7 @@
 #include "tests/client/attendance/ui/TerminalTestSupport.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/WorkFolderFiles.h"
 
 #include <QBuffer>
 #include <QGroupBox>
@@ -30,6 +31,17 @@ const QString kDayDb = QStringLiteral("Kqxx\\3105\\310506.rvl");
 int Col(const QString& caption)
 {
     return int(ClockRecord::ListHeaders().indexOf(caption));
+}
+
+QByteArray JpegOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return jpeg;
 }
 
 class FrmKqTest : public TerminalWindowTest {
@@ -399,6 +411,32 @@ TEST_F(FrmKqTest, AClickOnAPhotoShowsItAndLeavesNoFile)
     EXPECT_FALSE(w.ImgZpShb()->pixmap().isNull());
     EXPECT_TRUE(workFiles().isEmpty());
     EXPECT_TRUE(notifier.balloons.isEmpty());
+}
+
+TEST_F(FrmKqTest, APhotoClickNeverOverwritesOrDeletesAWorkFolderFile)
+{
+    // One event per planted name; the server holds a picture under the
+    // first of them only.
+    QList<QPair<QString, QString>> events;
+    for (const QString& name : PlantedWorkFileNames())
+        events.append({QStringLiteral("31050607000%1").arg(events.size()),
+                       QStringLiteral("<编号>0002</编号>\r\n<姓名>李四</姓名>\r\n<照片>%1</照片>").arg(name)});
+    store.putItem(kDayDb, kClockItem, events);
+    const QString shown = PlantedWorkFileNames().first();
+    store.putFile(QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown, JpegOf(40, 30));
+    ASSERT_TRUE(PlantWorkFiles());
+    FrmKq& w = open(store);
+    w.show();
+    ASSERT_EQ(w.Kqqd()->Rows(), events.size() + 1);
+    for (int row = 1; row < w.Kqqd()->Rows(); ++row) {
+        const QString photo = w.Kqqd()->TextMatrix(row, Col(QStringLiteral("照片")));
+        w.ImgZpShb()->clear();
+        ClickCell(*w.Kqqd(), row, Col(QStringLiteral("照片")));
+        EXPECT_TRUE(ChangedWorkFiles().isEmpty()) << photo.toStdString();
+        EXPECT_EQ(w.ImgZpShb()->pixmap().isNull(), photo != shown) << photo.toStdString();
+    }
+    EXPECT_EQ(store.requestCount(cmd::kDownload), events.size());
+    EXPECT_EQ(workFiles().size(), PlantedWorkFileNames().size());
 }
 
 TEST_F(FrmKqTest, AFullTableIsToldOnce)

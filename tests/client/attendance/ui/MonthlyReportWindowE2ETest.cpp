@@ -18,6 +18,7 @@
 #include "tests/client/core/ClientTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/WorkFolderFiles.h"
 
 #include <QBuffer>
 #include <QDateEdit>
@@ -434,6 +435,44 @@ TEST_F(MonthlyReportWindowE2E, AClickOnAClockInShowsItsPhotoAndANameWithAFolderF
     EXPECT_EQ(popup.windowTitle(), QStringLiteral("员工0001"));
     EXPECT_FALSE(popup.ImgZp->pixmap().isNull());
     EXPECT_TRUE(workFiles().isEmpty());
+    SetPicPopup(nullptr);
+}
+
+TEST_F(MonthlyReportWindowE2E, APhotoClickNeverOverwritesOrDeletesAWorkFolderFile)
+{
+    // One clock-in per planted name; the server holds a picture under the
+    // first of them only.
+    const QString shown = PlantedWorkFileNames().first();
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString upload = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
+    ASSERT_TRUE(image.save(upload, "JPG"));
+    ASSERT_EQ(other().UploadFile(upload, QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown), 0);
+    QFile::remove(upload);
+    QList<QPair<QString, QString>> clockIns;
+    for (const QString& name : PlantedWorkFileNames())
+        clockIns.append({QStringLiteral("3105050805%1").arg(clockIns.size(), 2, 10, QLatin1Char('0')),
+                         ClockInValue("0001", kFrontDesk, "是", name)});
+    WriteMonthRecords(other(), MonthDb("3105"), kMonthClockInItem, clockIns);
+    ASSERT_TRUE(PlantWorkFiles());
+
+    PicForm popup;
+    SetPicPopup(&popup);
+    FrmKqCount& w = open(first.api);
+    w.resize(1200, 800);
+    w.show();
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+    w.CmdShcount()->click();
+    ASSERT_EQ(w.MSFShb()->Rows(), clockIns.size() + 1);
+    for (int row = 1; row < w.MSFShb()->Rows(); ++row) {
+        const QString photo = w.MSFShb()->TextMatrix(row, 3);
+        popup.ImgZp->clear();
+        popup.PicName->clear();
+        ClickCell(*w.MSFShb(), row, 1);
+        EXPECT_TRUE(ChangedWorkFiles().isEmpty()) << photo.toStdString();
+        EXPECT_EQ(popup.ImgZp->pixmap().isNull(), photo != shown) << photo.toStdString();
+    }
+    EXPECT_EQ(workFiles().size(), PlantedWorkFileNames().size());
     SetPicPopup(nullptr);
 }
 

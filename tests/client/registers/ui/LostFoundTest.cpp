@@ -240,6 +240,39 @@ TEST_F(PhotoCellTest, APhotoCellShowsThePictureAndLeavesNoCopy)
     EXPECT_EQ(line("Swms")->text(), "伞");
 }
 
+TEST_F(PhotoCellTest, SettlingARowUploadsAndDeletesOnlyPicturesThisWindowTookForIt)
+{
+    // The stored row names 270130093000.JPG; a file of that name waits in
+    // the work folder, put there by someone else.
+    openWithPhoto("270130093000.JPG");
+    const QString waiting = AppPaths::localFileFor("270130093000.JPG");
+    {
+        QFile file(waiting);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("waiting");
+    }
+    clickCell(1, 0);
+    combo("Cljg")->setEditText(QStringLiteral("已认领"));
+    press(ButtonRole::Settle);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(field("处理结果"), "已认领");
+    EXPECT_EQ(store.requestCount(cmd::kUpload), 0);
+    EXPECT_EQ(ReadAll(waiting), QByteArray("waiting"));
+
+    // The window's own picture for a new entry has the same name (the same
+    // second): settling the stored row does not take it either.
+    QFile::remove(waiting);
+    camera(1);
+    press(ButtonRole::ItemPhoto);
+    ASSERT_EQ(line("Swzp")->text(), "270130093000.JPG");
+    const QByteArray taken = ReadAll(waiting);
+    ASSERT_FALSE(taken.isEmpty());
+    clickCell(1, 0);
+    press(ButtonRole::Settle);
+    EXPECT_EQ(store.requestCount(cmd::kUpload), 0);
+    EXPECT_EQ(ReadAll(waiting), taken);
+}
+
 TEST_F(PhotoCellTest, ANameThatIsNotBareIsRefusedAndNothingIsFetched)
 {
     for (const char* photo : {"..\\x.jpg", "../x.jpg", "c:x.jpg", "x.exe"}) {
