@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -197,6 +198,38 @@ TEST_F(PicViewTest, APictureThatCannotBeFetchedIsTriedTwiceAndLeavesTheBoxEmpty)
     EXPECT_TRUE(view->ImgZp->pixmap().isNull());
     EXPECT_EQ(view->StatusPanel1->text(), before);
     EXPECT_TRUE(view->Timer1->isActive());
+}
+
+TEST_F(PicViewTest, AWorkFolderFileNamedTempPicIsNeverOverwrittenOrDeleted)
+{
+    const QString kept = QDir(AppPaths::workDir()).filePath(QStringLiteral("temp.pic"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not ours");
+    }
+    put(QStringLiteral("150101.JPG"), QSize(40, 30));
+    open();
+    view->PicList->setCurrentRow(0);
+    EXPECT_EQ(view->ImgZp->pixmap().isNull(), false);
+    EXPECT_EQ(view->StatusPanel1->text(), QStringLiteral("2026-12-14 150101.JPG"));
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("not ours"));
+    EXPECT_EQ(QDir(AppPaths::workDir()).entryList(QDir::Files), QStringList{QStringLiteral("temp.pic")});
+}
+
+TEST_F(PicViewTest, AServerTimeThatIsNoTimeListsNothing)
+{
+    open();
+    view->RealView->setChecked(true);
+    for (const char* time : {"..x/vx12", "1*:**:00"}) {
+        store.scriptReply(cmd::kReadTime,
+                          tavo::OpenTag(tavo::protocol::reply::kCurrentTime) + QString::fromLatin1(time) +
+                              tavo::CloseTag(tavo::protocol::reply::kCurrentTime));
+        view->Timer1_Timer();
+    }
+    EXPECT_EQ(store.requestCount(cmd::kListDatabases), 0);
 }
 
 TEST_F(PicViewTest, ChoosingADateLoadsItsList)
