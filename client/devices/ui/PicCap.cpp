@@ -158,6 +158,7 @@ void PicCap::buildWindow()
     StatusBar->setSizeGripEnabled(false);
     StatusPanel1 = new QLabel(StatusBar);
     StatusPanel1->setObjectName(QStringLiteral("Panel1"));
+    StatusPanel1->setTextFormat(Qt::PlainText);  // shows the server's date and time
     StatusBar->addWidget(StatusPanel1, 1);
 
     auto* top = new QHBoxLayout;

@@ -91,6 +91,7 @@ void PicView::buildWindow()
     StatusBar->setSizeGripEnabled(false);
     StatusPanel1 = new QLabel(StatusBar);
     StatusPanel1->setObjectName(QStringLiteral("Panel1"));
+    StatusPanel1->setTextFormat(Qt::PlainText);  // shows names the server listed
     StatusBar->addWidget(StatusPanel1, 1);
 
     auto* grid = new QGridLayout(this);

@@ -101,6 +101,7 @@ TEST_F(PicViewTest, RealTimeModeShowsTheGreatestNameOfTheMinuteOnce)
     EXPECT_EQ(view->lastRealTimeName(), QStringLiteral("153010.JPG"));
     EXPECT_EQ(view->PicList->currentItem()->text(), QStringLiteral("153010.JPG"));
     EXPECT_EQ(view->StatusPanel1->text(), QStringLiteral("2026-12-14 153010.JPG"));
+    EXPECT_EQ(view->StatusPanel1->textFormat(), Qt::PlainText);  // a name the server listed
     EXPECT_FALSE(view->ImgZp->pixmap().isNull());
     EXPECT_FALSE(QFileInfo::exists(QDir(AppPaths::workDir()).filePath(QStringLiteral("temp.pic"))));
 
