@@ -21,12 +21,11 @@
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -384,18 +383,8 @@ TEST_F(RecordQueryE2E, ClosingDuringAQueryStopsItAndNothingIsSentAfterTheClose)
 
 TEST_F(RecordQueryE2E, AClickOnAPhotoShowsItInThePopUpAndLeavesNoFile)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
     const QString local = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
-    {
-        QFile f(local);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(jpeg);
-    }
+    ASSERT_TRUE(WriteJpegFile(local));
     ASSERT_EQ(second.api.UploadFile(local, QStringLiteral("Kqzp\\3105\\310504080000-1.JPG")), 0);
     QFile::remove(local);
     putEvent(4, QStringLiteral("08:00:00"), QStringLiteral("0001"), QStringLiteral("\r\n<照片>310504080000-1.JPG</照片>"));
@@ -423,10 +412,8 @@ TEST_F(RecordQueryE2E, APhotoClickNeverOverwritesOrDeletesAWorkFolderFile)
     // One event per planted name; the server holds a picture under the
     // first of them only.
     const QString shown = PlantedWorkFileNames().first();
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::blue);
     const QString upload = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
-    ASSERT_TRUE(image.save(upload, "JPG"));
+    ASSERT_TRUE(WriteJpegFile(upload));
     ASSERT_EQ(second.api.UploadFile(upload, QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown), 0);
     QFile::remove(upload);
     for (int n = 0; n < PlantedWorkFileNames().size(); ++n)

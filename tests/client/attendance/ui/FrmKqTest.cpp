@@ -13,10 +13,9 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
@@ -31,17 +30,6 @@ const QString kDayDb = QStringLiteral("Kqxx\\3105\\310506.rvl");
 int Col(const QString& caption)
 {
     return int(ClockRecord::ListHeaders().indexOf(caption));
-}
-
-QByteArray JpegOf(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return jpeg;
 }
 
 class FrmKqTest : public TerminalWindowTest {
@@ -394,13 +382,7 @@ TEST_F(FrmKqTest, WithoutACameraEventsAreStoredWithoutPhotoAndClosingDisconnects
 
 TEST_F(FrmKqTest, AClickOnAPhotoShowsItAndLeavesNoFile)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    store.putFile(QStringLiteral("Kqzp\\3105\\310506070000-1.JPG"), jpeg);
+    store.putFile(QStringLiteral("Kqzp\\3105\\310506070000-1.JPG"), JpegBytes(QSize(40, 30)));
     store.putItem(kDayDb, kClockItem,
                   {{QStringLiteral("310506070000"),
                     QStringLiteral("<编号>0002</编号>\r\n<姓名>李四</姓名>\r\n<照片>310506070000-1.JPG</照片>")}});
@@ -423,7 +405,7 @@ TEST_F(FrmKqTest, APhotoClickNeverOverwritesOrDeletesAWorkFolderFile)
                        QStringLiteral("<编号>0002</编号>\r\n<姓名>李四</姓名>\r\n<照片>%1</照片>").arg(name)});
     store.putItem(kDayDb, kClockItem, events);
     const QString shown = PlantedWorkFileNames().first();
-    store.putFile(QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown, JpegOf(40, 30));
+    store.putFile(QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown, JpegBytes(QSize(40, 30)));
     ASSERT_TRUE(PlantWorkFiles());
     FrmKq& w = open(store);
     w.show();

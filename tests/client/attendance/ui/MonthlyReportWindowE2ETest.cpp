@@ -19,11 +19,10 @@
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QDateEdit>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -91,6 +90,16 @@ protected:
     {
         w.SsDate()->setDate(first);
         w.eDate()->setDate(last);
+    }
+    // The window shown, with the clock-ins of 2031-05-01 to 2031-05-10 listed.
+    FrmKqCount& showClockIns()
+    {
+        FrmKqCount& w = open(first.api);
+        w.resize(1200, 800);
+        w.show();
+        setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+        w.CmdShcount()->click();
+        return w;
     }
     // Three clock-ins in May: two of the front desk, one of the rooms; one
     // more of the front desk after the range used by the tests.
@@ -399,18 +408,8 @@ TEST_F(MonthlyReportWindowE2E, PrintingHandsTheWholeListToTheResultWindow)
 
 TEST_F(MonthlyReportWindowE2E, AClickOnAClockInShowsItsPhotoAndANameWithAFolderFetchesNothing)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
     const QString local = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
-    {
-        QFile f(local);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(jpeg);
-    }
+    ASSERT_TRUE(WriteJpegFile(local));
     ASSERT_EQ(other().UploadFile(local, QStringLiteral("Kqzp\\3105\\310505080500-1.JPG")), 0);
     QFile::remove(local);
     WriteMonthRecords(other(), MonthDb("3105"), kMonthClockInItem,
@@ -419,11 +418,7 @@ TEST_F(MonthlyReportWindowE2E, AClickOnAClockInShowsItsPhotoAndANameWithAFolderF
 
     PicForm popup;
     SetPicPopup(&popup);
-    FrmKqCount& w = open(first.api);
-    w.resize(1200, 800);
-    w.show();
-    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
-    w.CmdShcount()->click();
+    FrmKqCount& w = showClockIns();
     ASSERT_EQ(w.MSFShb()->Rows(), 3);
     const int photoRow = w.MSFShb()->TextMatrix(1, 0) == QStringLiteral("0001") ? 1 : 2;
     ClickCell(*w.MSFShb(), 3 - photoRow, 1);
@@ -443,10 +438,8 @@ TEST_F(MonthlyReportWindowE2E, APhotoClickNeverOverwritesOrDeletesAWorkFolderFil
     // One clock-in per planted name; the server holds a picture under the
     // first of them only.
     const QString shown = PlantedWorkFileNames().first();
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::blue);
     const QString upload = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
-    ASSERT_TRUE(image.save(upload, "JPG"));
+    ASSERT_TRUE(WriteJpegFile(upload));
     ASSERT_EQ(other().UploadFile(upload, QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown), 0);
     QFile::remove(upload);
     QList<QPair<QString, QString>> clockIns;
@@ -458,11 +451,7 @@ TEST_F(MonthlyReportWindowE2E, APhotoClickNeverOverwritesOrDeletesAWorkFolderFil
 
     PicForm popup;
     SetPicPopup(&popup);
-    FrmKqCount& w = open(first.api);
-    w.resize(1200, 800);
-    w.show();
-    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
-    w.CmdShcount()->click();
+    FrmKqCount& w = showClockIns();
     ASSERT_EQ(w.MSFShb()->Rows(), clockIns.size() + 1);
     for (int row = 1; row < w.MSFShb()->Rows(); ++row) {
         const QString photo = w.MSFShb()->TextMatrix(row, 3);

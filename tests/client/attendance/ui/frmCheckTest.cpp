@@ -24,15 +24,14 @@
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/RecordingPopupNotifier.h"
 #include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -562,13 +561,7 @@ TEST_F(frmCheckTest, APhotoDoubleClickNeverOverwritesOrDeletesAWorkFolderFile)
     }
     putDay(events);
     const QString shown = PlantedWorkFileNames().first();
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    store.putFile(QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown, jpeg);
+    store.putFile(QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown, JpegBytes(QSize(40, 30)));
     ASSERT_TRUE(PlantWorkFiles());
     PicForm popup;
     SetPicPopup(&popup);

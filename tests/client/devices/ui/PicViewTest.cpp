@@ -7,14 +7,13 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -22,21 +21,12 @@
 #include <gtest/gtest.h>
 
 using namespace hostra;
+using hostra::test::JpegBytes;
 namespace cmd = tavo::protocol::cmd;
 namespace arg = tavo::protocol::arg;
 
 namespace {
 
-QByteArray Jpeg(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 class PicViewTest : public ::testing::Test {
 protected:
@@ -64,7 +54,7 @@ protected:
     }
     void put(const QString& name, QSize size = QSize(80, 60))
     {
-        store.putFile(QStringLiteral("qtzp\\26\\12\\14\\15\\") + name, Jpeg(size));
+        store.putFile(QStringLiteral("qtzp\\26\\12\\14\\15\\") + name, JpegBytes(size));
     }
     // The requests of that word since the last call, by one argument.
     QStringList sent(const QString& word, const QString& tag)
@@ -143,7 +133,7 @@ TEST_F(PicViewTest, AtTheServersMidnightTheFirstTickOnlyMovesTheDate)
     EXPECT_EQ(store.requestCount(cmd::kDownload), 0);
 
     store.clearRequests();
-    store.putFile(QStringLiteral("qtzp\\26\\12\\15\\00\\000001.JPG"), Jpeg(QSize(10, 10)));
+    store.putFile(QStringLiteral("qtzp\\26\\12\\15\\00\\000001.JPG"), JpegBytes(QSize(10, 10)));
     view->Timer1_Timer();
     EXPECT_EQ(sent(cmd::kListDatabases, arg::kFolder), QStringList{QStringLiteral("qtzp\\26\\12\\15\\00\\")});
     EXPECT_EQ(sent(cmd::kDownload, arg::kFileName), QStringList{QStringLiteral("qtzp\\26\\12\\15\\00\\000001.JPG")});
@@ -165,7 +155,7 @@ TEST_F(PicViewTest, AnUnreadableServerDateOrTimeChangesNothing)
 
 TEST_F(PicViewTest, AListedNameThatIsNotABareFileNameIsNeverFetched)
 {
-    store.putFile(QStringLiteral("qtzp\\26\\12\\14\\x.JPG"), Jpeg(QSize(10, 10)));
+    store.putFile(QStringLiteral("qtzp\\26\\12\\14\\x.JPG"), JpegBytes(QSize(10, 10)));
     open();
     view->RealView->setChecked(true);
     store.scriptReply(cmd::kListDatabases,

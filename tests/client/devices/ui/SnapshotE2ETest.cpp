@@ -14,13 +14,12 @@
 #include "tests/support/FakeMediaBackend.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDirIterator>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -95,16 +94,6 @@ protected:
     std::unique_ptr<PicCap> post;
 };
 
-QByteArray Jpeg(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 }  // namespace
 
@@ -228,7 +217,7 @@ TEST_F(SnapshotE2ETest, TheBrowserListsAtMostAThousandPicturesAndShowsTheOneClic
     SetClock(&clock);
     const QString folder = server.path(QStringLiteral("qtzp/26/12/14/15"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QByteArray jpeg = Jpeg(QSize(160, 120), Qt::blue);
+    const QByteArray jpeg = JpegBytes(QSize(160, 120), Qt::blue);
     for (int i = 0; i < 1200; ++i) {
         QFile f(QDir(folder).filePath(QStringLiteral("15%1.JPG").arg(i, 4, 10, QLatin1Char('0'))));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

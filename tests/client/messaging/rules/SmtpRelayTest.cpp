@@ -177,15 +177,19 @@ TEST(SmtpReplies, AReplyThatNeverEndsIsGivenUpWithinTheReplyLimit)
 
 TEST(SmtpReplies, AReplyOfMoreThanAHundredLinesIsRefused)
 {
-    ScriptedRelay relay;
-    relay.answer = [](const QByteArray& line) -> QByteArray {
-        if (!line.startsWith("EHLO"))
-            return "250 ok\r\n";
-        QByteArray lines;
-        for (int n = 0; n < 100; ++n)
-            lines += "250-X-EXTENSION-" + QByteArray::number(n) + "\r\n";
-        return lines + "250 HELP\r\n";
+    // An EHLO reply of that many lines in all.
+    const auto ehloOf = [](int lines) {
+        return [lines](const QByteArray& line) -> QByteArray {
+            if (!line.startsWith("EHLO"))
+                return "250 ok\r\n";
+            QByteArray reply;
+            for (int n = 1; n < lines; ++n)
+                reply += "250-X-EXTENSION-" + QByteArray::number(n) + "\r\n";
+            return reply + "250 HELP\r\n";
+        };
     };
+    ScriptedRelay relay;
+    relay.answer = ehloOf(101);
     SmtpTransport smtp(RelaySettings(relay.port()), SmtpTransport::Limits{5000, 5000, 5000});
     const MailResult result = smtp.signOn();
     EXPECT_FALSE(result.ok);
@@ -193,14 +197,7 @@ TEST(SmtpReplies, AReplyOfMoreThanAHundredLinesIsRefused)
 
     // A hundred lines are still a reply.
     ScriptedRelay fitting;
-    fitting.answer = [](const QByteArray& line) -> QByteArray {
-        if (!line.startsWith("EHLO"))
-            return "250 ok\r\n";
-        QByteArray lines;
-        for (int n = 0; n < 99; ++n)
-            lines += "250-X-EXTENSION-" + QByteArray::number(n) + "\r\n";
-        return lines + "250 HELP\r\n";
-    };
+    fitting.answer = ehloOf(100);
     SmtpTransport accepted(RelaySettings(fitting.port()), SmtpTransport::Limits{5000, 5000, 5000});
     EXPECT_TRUE(accepted.signOn().ok);
     accepted.signOff();

@@ -18,13 +18,12 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QImage>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -86,16 +85,6 @@ protected:
     std::unique_ptr<FrmYgxx> window;
 };
 
-QByteArray JpegBytes()
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 }  // namespace
 

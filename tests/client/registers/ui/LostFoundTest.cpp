@@ -7,12 +7,11 @@
 #include "client/devices/ui/PicForm.h"
 #include "tests/client/registers/ui/RegisterTestSupport.h"
 #include "tests/support/FakeCaptureBackend.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QTabWidget>
 
 using namespace hostra;
@@ -28,16 +27,6 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray Jpeg()
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 class LostFoundTest : public RegisterWindowTest {
 protected:
@@ -221,7 +210,7 @@ protected:
 
 TEST_F(PhotoCellTest, APhotoCellShowsThePictureAndLeavesNoCopy)
 {
-    const QByteArray bytes = Jpeg();
+    const QByteArray bytes = JpegBytes();
     store.putFile("swzp\\270130093000.JPG", bytes);
     openWithPhoto("270130093000.JPG");
     // A photo of the same name still waiting for its upload is not touched.
