@@ -6,8 +6,8 @@
 #include "client/messaging/rules/MailAddress.h"
 #include "client/messaging/rules/MailPasswordFile.h"
 
-#include <QFileInfo>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslError>
