@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <algorithm>
 
 namespace hostra {
@@ -76,6 +78,19 @@ QString AppPaths::localFileFor(const QString& name)
     if (base.isEmpty() || base == QStringLiteral(".") || base == QStringLiteral(".."))
         return QString();
     return workDir() + QLatin1Char('/') + base;
+}
+
+QString AppPaths::freshLocalFileFor(const QString& name)
+{
+    const QString local = localFileFor(name);
+    if (local.isEmpty())
+        return QString();
+    const QFileInfo info(local);
+    if (!info.exists() && !info.isSymLink())
+        return local;
+    QTemporaryFile fresh(QDir(workDir()).filePath(QStringLiteral("XXXXXX-") + info.fileName()));
+    fresh.setAutoRemove(false);
+    return fresh.open() ? fresh.fileName() : QString();
 }
 
 void AppPaths::clearRunTempDir()

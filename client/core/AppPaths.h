@@ -30,6 +30,11 @@ public:
     // "\" or "/") inside the work folder, so a record never makes the client
     // write elsewhere. "" when nothing usable is left ("", "." or "..").
     static QString localFileFor(const QString& name);
+    // The same, for a file this action makes: localFileFor(name) when nothing
+    // is there, else a fresh empty file of its own beside it
+    // ("XXXXXX-" + base name), so that no file the client did not make here
+    // is overwritten or deleted. "" when neither can be had.
+    static QString freshLocalFileFor(const QString& name);
     // The folder proposed for exports (the user's documents folder).
     static QString exportDir();
 

@@ -6,6 +6,7 @@
 #include "client/core/ParameterSet.h"
 #include "client/core/ServApi.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 namespace hostra {
 
@@ -15,10 +16,13 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 // A misbehaving server cannot keep the chain of moved records going forever.
 constexpr int kMaxMoves = 1000;
 
+// Callers pass typed text (file names, a name typed at the login): it must
+// not close the record early, or the server refuses it and the action goes
+// unlogged.
 void AddElement(QString& value, const QString& name, const QString& text)
 {
     if (!text.isEmpty())
-        value = tavo::ClientTag::SetTagValue(value, name, text);
+        value = tavo::ClientTag::SetTagValue(value, name, tavo::SanitizeFieldText(text));
 }
 
 }  // namespace

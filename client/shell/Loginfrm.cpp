@@ -293,14 +293,23 @@ void Loginfrm::loggedIn(const QString& name)
     m_setPassCmd->setEnabled(m_session.hasRight(QStringLiteral("密码设定")));
 }
 
+QString Loginfrm::loggableName(const QString& typed) const
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty() || m_usercmb->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        return typed;
+    return kInvalidUserName;
+}
+
 void Loginfrm::saveRefusal(const QString& name)
 {
     // The record names who tried, not the operator of an earlier session.
+    const QString logged = loggableName(name);
     LoginSession tried = m_session;
-    tried.userName = name.trimmed();
+    tried.userName = logged.trimmed();
     hostra::SaveLogRec(m_link.api, tried, Clock(), Parameters().text(QStringLiteral("SysLog")),
                        QStringLiteral("登录失败"),
-                       QStringLiteral("从[") + localIP() + QStringLiteral("]尝试以用户：") + name +
+                       QStringLiteral("从[") + localIP() + QStringLiteral("]尝试以用户：") + logged +
                            QStringLiteral("登录，失败"));
 }
 
@@ -331,7 +340,7 @@ void Loginfrm::leave()
         return;
     m_leaving = true;
     if (m_link.transport.isReady())
-        SaveLogRec(QStringLiteral("退出系统"), QStringLiteral("用户：") + m_usercmb->currentText() +
+        SaveLogRec(QStringLiteral("退出系统"), QStringLiteral("用户：") + loggableName(m_usercmb->currentText()) +
                                                   QStringLiteral("，姓名：") + m_userName->text() +
                                                   QStringLiteral("退出系统"));
     if (m_quitHook)

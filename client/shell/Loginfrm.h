@@ -33,6 +33,8 @@ public:
     // Ends the program (all windows closed).
     using QuitHook = std::function<void()>;
 
+    // Logged in place of a typed name the user list did not offer.
+    static inline const QString kInvalidUserName = QStringLiteral("(无效用户名)");
     static inline const QString kSessionLostNotice = QStringLiteral("与服务器的登录已失效，请重新登录！");
 
     Loginfrm(ClientLink& link, LoginSession& session, QWidget* owner = nullptr);
@@ -74,6 +76,10 @@ private:
     void loggedIn(const QString& name);
     void refused(const QString& text);
     void saveRefusal(const QString& name);
+    // The typed login name as the log may keep it: only a name the user list
+    // offered, else kInvalidUserName, so that a password typed into the name
+    // box never reaches the log.
+    QString loggableName(const QString& typed) const;
     void leave();
     void setFrameColour(QFrame* frame, const QColor& colour);
     QString localIP() const;

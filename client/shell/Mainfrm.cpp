@@ -122,6 +122,7 @@ Mainfrm::Mainfrm(MenuContext context, QWidget* owner) : QWidget(owner, Qt::Windo
     image->setPixmap(WelcomePicture(welcome->size()));
     m_bgmc = new QLabel(welcome);
     m_bgmc->setObjectName(QStringLiteral("Bgmc"));
+    m_bgmc->setTextFormat(Qt::PlainText);  // the hotel's name is data
     m_bgmc->setGeometry(Tw(315), Tw(450), Tw(3500), Tw(500));
     QFont nameFont(QStringLiteral("隶书"));
     nameFont.setPointSizeF(15.75);

@@ -57,4 +57,16 @@ inline void ClickCell(FlexGrid& grid, int row, int col, Qt::KeyboardModifiers mo
     ClickAt(grid.viewport(), grid.visualRect(index).center(), modifiers);
 }
 
+// A double click on a scrolling cell, as the mouse sends it.
+inline void DoubleClickCell(FlexGrid& grid, int row, int col)
+{
+    const QModelIndex index = grid.Matrix().index(grid.Matrix().ToModelRow(row), col);
+    grid.scrollTo(index);
+    const QPoint at = grid.visualRect(index).center();
+    SendMouse(grid.viewport(), QEvent::MouseButtonPress, at);
+    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, at);
+    SendMouse(grid.viewport(), QEvent::MouseButtonDblClick, at);
+    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, at);
+}
+
 }  // namespace hostra::test

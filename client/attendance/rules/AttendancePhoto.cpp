@@ -23,9 +23,14 @@ QString AttendancePhotoName(const QDateTime& shot, const QString& machineNumber)
            QStringLiteral(".JPG");
 }
 
+QString AttendancePhotoServerFolder(const QString& photoName)
+{
+    return ParaTexts().Text(QStringLiteral("KqzpPath")) + photoName.left(4) + QLatin1Char('\\');
+}
+
 QString AttendancePhotoServerName(const QString& photoName)
 {
-    return ParaTexts().Text(QStringLiteral("KqzpPath")) + photoName.left(4) + QLatin1Char('\\') + photoName;
+    return AttendancePhotoServerFolder(photoName) + photoName;
 }
 
 }  // namespace hostra

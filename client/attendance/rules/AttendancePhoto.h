@@ -19,7 +19,8 @@ QString AttendancePhotoMark(const QString& machineNumber);
 QString AttendancePhotoName(const QDateTime& shot, const QString& machineNumber);
 
 // Where a photo of that name lies on the server under the current KqzpPath
-// text.
+// text: its folder (ending in a backslash), and the folder with the name.
+QString AttendancePhotoServerFolder(const QString& photoName);
 QString AttendancePhotoServerName(const QString& photoName);
 
 }  // namespace hostra

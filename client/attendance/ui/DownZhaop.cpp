@@ -2,7 +2,6 @@
 
 #include "client/attendance/rules/AttendancePhoto.h"
 #include "client/common/ui/PromptWindowApi.h"
-#include "client/core/AppPaths.h"
 #include "client/core/ProtocolApi.h"
 #include "client/devices/ui/ShowStoredPhoto.h"
 
@@ -13,8 +12,10 @@ QString DownZhaop(ProtocolApi& api, QWidget* owner, const QString& photoName)
     if (photoName.isEmpty())
         return {};
     const QString server = AttendancePhotoServerName(photoName);
-    const QString local = IsBarePhotoName(photoName) ? AppPaths::localFileFor(photoName) : QString();
-    if (!local.isEmpty() && api.DownloadFile(server, local) == 0)
+    // A file of that name in the work folder is not ours to overwrite or
+    // delete: the copy then takes a fresh name.
+    const QString local = FetchStoredPhoto(api, AttendancePhotoServerFolder(photoName), photoName);
+    if (!local.isEmpty())
         return local;
     PromptWindowApi::PromptMsg(owner,
                                QStringLiteral("照片文件") + server +

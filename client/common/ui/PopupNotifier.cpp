@@ -45,6 +45,16 @@ QLabel* IconLabel(QStyle::StandardPixmap which)
     return label;
 }
 
+// Notices carry data (record values, server replies): shown as they are,
+// never as rich text.
+QLabel* PlainLabel(const QString& text)
+{
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
 QScreen* ScreenOf(QWidget* owner)
 {
     QScreen* screen = owner ? owner->screen() : nullptr;
@@ -88,7 +98,7 @@ void LocalPopupNotifier::DisplayAlert(QWidget* owner, const QString& text, int m
     row->setContentsMargins(12, 12, 12, 12);
     if (style == WarningStyle)
         row->addWidget(IconLabel(QStyle::SP_MessageBoxWarning));
-    auto* label = new QLabel(text);
+    QLabel* label = PlainLabel(text);
     label->setObjectName(QStringLiteral("AlertText"));
     row->addWidget(label);
     tip->adjustSize();
@@ -117,13 +127,13 @@ QString LocalPopupNotifier::PopUpBalloon(const QString& message, const QString& 
     auto* head = new QHBoxLayout;
     if (icon == 64)
         head->addWidget(IconLabel(QStyle::SP_MessageBoxInformation));
-    auto* titleLabel = new QLabel(title);
+    QLabel* titleLabel = PlainLabel(title);
     QFont bold = font;
     bold.setBold(true);
     titleLabel->setFont(bold);
     head->addWidget(titleLabel, 1);
     column->addLayout(head);
-    auto* text = new QLabel(message);
+    QLabel* text = PlainLabel(message);
     text->setObjectName(QStringLiteral("BalloonText"));
     column->addWidget(text);
     tip->adjustSize();

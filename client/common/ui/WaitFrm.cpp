@@ -108,6 +108,7 @@ WaitFrm::WaitFrm() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint)
 
     m_prmpt = new QLabel(this);
     m_prmpt->setObjectName(QStringLiteral("Prmpt"));
+    m_prmpt->setTextFormat(Qt::PlainText);  // callers' prompts may carry data
     m_msg = new NoticeTextBox(this);
     m_msg->setObjectName(QStringLiteral("Msg"));
     m_loglist = new QComboBox(this);

@@ -8,13 +8,25 @@ namespace hostra {
 
 namespace {
 
-constexpr int kDateLength = 10;  // "yyyy-MM-dd"
-constexpr int kTimeLength = 8;   // "HH:mm:ss"
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+
+// The server's texts name files and folders: only a real date and time
+// are taken, never their characters as they came.
+QDate ParsedDate(const QString& text)
+{
+    return text.size() == kDateFormat.size() ? QDate::fromString(text, kDateFormat) : QDate();
+}
+
+QTime ParsedTime(const QString& text)
+{
+    return text.size() == kTimeFormat.size() ? QTime::fromString(text, kTimeFormat) : QTime();
+}
 
 QString ReadDate(ProtocolApi& api)
 {
     QString date = api.GetServerDate();
-    if (date.size() != kDateLength)
+    if (!ParsedDate(date).isValid())
         date = api.GetServerDate();
     return date;
 }
@@ -22,7 +34,7 @@ QString ReadDate(ProtocolApi& api)
 QString ReadTime(ProtocolApi& api)
 {
     QString time = api.GetServerTime();
-    if (time.size() != kTimeLength)
+    if (!ParsedTime(time).isValid())
         time = api.GetServerTime();
     return time;
 }
@@ -33,19 +45,19 @@ std::optional<ServerStamp> ReadServerStamp(ProtocolApi& api)
 {
     ServerStamp stamp;
     stamp.date = ReadDate(api);
-    if (stamp.date.size() != kDateLength)
+    if (!ParsedDate(stamp.date).isValid())
         return std::nullopt;
     stamp.time = ReadTime(api);
-    if (stamp.time.size() != kTimeLength)
+    if (!ParsedTime(stamp.time).isValid())
         return std::nullopt;
     const QString again = ReadDate(api);
-    if (again.size() != kDateLength)
+    if (!ParsedDate(again).isValid())
         return std::nullopt;
     if (again != stamp.date) {
         // Midnight passed between the reads: the time may belong to either day.
         stamp.date = again;
         stamp.time = ReadTime(api);
-        if (stamp.time.size() != kTimeLength)
+        if (!ParsedTime(stamp.time).isValid())
             return std::nullopt;
     }
     return stamp;
@@ -53,14 +65,19 @@ std::optional<ServerStamp> ReadServerStamp(ProtocolApi& api)
 
 QString SnapshotHourFolder(const QString& root, const ServerStamp& stamp)
 {
-    const QChar sep = QLatin1Char('\\');
-    return root + stamp.date.mid(2, 2) + sep + stamp.date.mid(5, 2) + sep + stamp.date.mid(8, 2) + sep +
-           stamp.time.mid(0, 2) + sep;
+    const QDate date = ParsedDate(stamp.date);
+    const QTime time = ParsedTime(stamp.time);
+    if (!date.isValid() || !time.isValid())
+        return QString();
+    return SnapshotHourFolder(root, date, time.toString(QStringLiteral("HH")));
 }
 
 QString SnapshotFileName(const ServerStamp& stamp)
 {
-    return stamp.time.mid(0, 2) + stamp.time.mid(3, 2) + stamp.time.mid(6, 2) + QStringLiteral(".JPG");
+    const QTime time = ParsedTime(stamp.time);
+    if (!time.isValid())
+        return QString();
+    return time.toString(QStringLiteral("HHmmss")) + QStringLiteral(".JPG");
 }
 
 QString SnapshotHourFolder(const QString& root, const QDate& date, const QString& hour)

@@ -24,12 +24,14 @@ struct ServerStamp {
 // more when its answer has the wrong length); when the date changed in
 // between, the time is read again, so a picture taken at midnight never
 // carries the date of one day and the time of the next. std::nullopt when
-// the server's answers stay unusable.
+// the server's answers stay unusable: an answer is usable only when it reads
+// as a valid "yyyy-MM-dd" or "HH:mm:ss".
 std::optional<ServerStamp> ReadServerStamp(ProtocolApi& api);
 
-// root & yy\MM\dd\HH\ of the stamp.
+// root & yy\MM\dd\HH\ of the stamp, "" unless its date and time are valid.
 QString SnapshotHourFolder(const QString& root, const ServerStamp& stamp);
-// HHmmss.JPG of the stamp.
+// HHmmss.JPG of the stamp's time read as "HH:mm:ss", "" unless it is valid:
+// the name never carries the server's characters as they came.
 QString SnapshotFileName(const ServerStamp& stamp);
 // root & yy\MM\dd\ & hour & "\" for a date and an hour text ("00" to "23").
 QString SnapshotHourFolder(const QString& root, const QDate& date, const QString& hour);

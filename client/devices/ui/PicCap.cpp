@@ -16,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -159,6 +158,7 @@ void PicCap::buildWindow()
     StatusBar->setSizeGripEnabled(false);
     StatusPanel1 = new QLabel(StatusBar);
     StatusPanel1->setObjectName(QStringLiteral("Panel1"));
+    StatusPanel1->setTextFormat(Qt::PlainText);  // shows the server's date and time
     StatusBar->addWidget(StatusPanel1, 1);
 
     auto* top = new QHBoxLayout;
@@ -250,8 +250,14 @@ void PicCap::capture()
         return;
     const QString folder = SnapshotHourFolder(ParaTexts().Text(QStringLiteral("QtzpLj")), *stamp);
     const QString name = SnapshotFileName(*stamp);
-    const QString local = QDir(AppPaths::workDir()).filePath(name);
-    // A file left by an earlier run must not pass for this capture.
+    if (folder.isEmpty() || name.isEmpty())
+        return;
+    // A file of that name in the work folder is not ours to replace or
+    // delete: the capture then takes a fresh name. The file is made by the
+    // capture alone, so that nothing left before passes for it.
+    const QString local = AppPaths::freshLocalFileFor(name);
+    if (local.isEmpty())
+        return;
     QFile::remove(local);
     m_cam.CamPic(local);
     const QFileInfo info(local);

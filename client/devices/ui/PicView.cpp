@@ -1,6 +1,5 @@
 #include "client/devices/ui/PicView.h"
 
-#include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
@@ -92,6 +91,7 @@ void PicView::buildWindow()
     StatusBar->setSizeGripEnabled(false);
     StatusPanel1 = new QLabel(StatusBar);
     StatusPanel1->setObjectName(QStringLiteral("Panel1"));
+    StatusPanel1->setTextFormat(Qt::PlainText);  // shows names the server listed
     StatusBar->addWidget(StatusPanel1, 1);
 
     auto* grid = new QGridLayout(this);
@@ -191,14 +191,17 @@ void PicView::PicList_Click()
     // A name from the server's listing is fetched only as a file of the
     // listed folder.
     if (IsBarePhotoName(name)) {
-        const QString local = AppPaths::localFileFor(kTempPicture);
+        // A temp.pic the program did not make here is left alone.
         const QString serverName = m_folder + name;
-        int fetched = m_api.DownloadFile(serverName, local);
-        if (self && fetched != 0)
-            fetched = m_api.DownloadFile(serverName, local);
-        if (!self)
+        QString local = FetchToWorkFolder(m_api, serverName, kTempPicture);
+        if (self && local.isEmpty())
+            local = FetchToWorkFolder(m_api, serverName, kTempPicture);
+        if (!self) {
+            if (!local.isEmpty())
+                QFile::remove(local);
             return;
-        if (fetched == 0) {
+        }
+        if (!local.isEmpty()) {
             load_picture(ImgZp, local, m_box);
             StatusPanel1->setText(PicPath->date().toString(kDateFormat) + QLatin1Char(' ') + name);
             QFile::remove(local);
@@ -230,11 +233,14 @@ void PicView::realTimeStep()
         PicPath->setDate(date);
         return;
     }
-    const QString time = m_api.GetServerTime();
-    if (!self || time.size() != 8)
+    // The server's text names a folder and a pattern: only a real time is
+    // taken.
+    const QString timeText = m_api.GetServerTime();
+    const QTime time = timeText.size() == 8 ? QTime::fromString(timeText, QStringLiteral("HH:mm:ss")) : QTime();
+    if (!self || !time.isValid())
         return;
-    const QString hour = time.mid(0, 2);
-    const QString minute = time.mid(3, 2);
+    const QString hour = time.toString(QStringLiteral("HH"));
+    const QString minute = time.toString(QStringLiteral("mm"));
     fillList(SnapshotHourFolder(Root(), PicPath->date(), hour), hour + minute + kSnapshotPattern);
     if (!self)
         return;

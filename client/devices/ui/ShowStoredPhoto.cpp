@@ -6,33 +6,29 @@
 #include "client/devices/ui/LoadPicture.h"
 #include "client/devices/ui/PicForm.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QTemporaryFile>
 
 namespace hostra {
+
+QString FetchToWorkFolder(ProtocolApi& api, const QString& serverName, const QString& localName)
+{
+    // A file of that name is not ours to replace or delete: the copy then
+    // takes a name of its own.
+    const QString local = AppPaths::freshLocalFileFor(localName);
+    if (local.isEmpty())
+        return {};
+    if (api.DownloadFile(serverName, local) == 0)
+        return local;
+    QFile::remove(local);
+    return {};
+}
 
 QString FetchStoredPhoto(ProtocolApi& api, const QString& serverFolder, const QString& storedName)
 {
     if (!IsBarePhotoName(storedName))
         return {};
-    QString local = AppPaths::localFileFor(storedName);
-    if (local.isEmpty())
-        return {};
-    if (QFileInfo::exists(local)) {
-        // Not ours to replace or delete: the copy takes a name of its own.
-        QTemporaryFile fresh(QDir(AppPaths::workDir()).filePath(QStringLiteral("XXXXXX-") + storedName));
-        fresh.setAutoRemove(false);
-        if (!fresh.open())
-            return {};
-        local = fresh.fileName();
-    }
-    if (api.DownloadFile(serverFolder + storedName, local) == 0)
-        return local;
-    QFile::remove(local);
-    return {};
+    return FetchToWorkFolder(api, serverFolder + storedName, storedName);
 }
 
 StoredPhoto ShowStoredPhoto(ProtocolApi& api, QLabel* image, const QString& serverFolder,

@@ -28,6 +28,12 @@ enum class StoredPhoto {
 StoredPhoto ShowStoredPhoto(ProtocolApi& api, QLabel* image, const QString& serverFolder,
                             const QString& storedName, const TwipsBox& box);
 
+// Fetches the server's file into the work folder under the local name, or
+// under a fresh name when a file of that name is there already (which is
+// left alone): the copy's path, or "" when nothing arrived (nothing is left
+// behind then). The caller deletes the copy.
+QString FetchToWorkFolder(ProtocolApi& api, const QString& serverName, const QString& localName);
+
 // Fetches a stored photo into the work folder for a look: the copy's path,
 // or "" when the name is not bare or nothing arrived (nothing is left
 // behind then). The copy goes under the stored name, or a fresh name when a

@@ -104,6 +104,8 @@ CheckoutCommit::CheckoutCommit(ProtocolApi& api, LoginState& login, ClockService
 QString CheckoutCommit::SettlementRecord(const CheckoutPayment& payment, const QString& guest, const QString& date,
                                          const QString& time, const QString& dept, const QString& handler)
 {
+    // The remark is typed: it must not add, close or forge an element.
+    const QString remark = tavo::SanitizeFieldText(payment.remark);
     const QList<QPair<QString, QString>> elements{
         {QStringLiteral("客人"), guest},
         {QStringLiteral("日期"), date},
@@ -113,7 +115,7 @@ QString CheckoutCommit::SettlementRecord(const CheckoutPayment& payment, const Q
         {QStringLiteral("折扣金额"), payment.discountText},
         {QStringLiteral("实收金额"), payment.received.toString()},
         {QStringLiteral("找赎金额"), payment.change.toString()},
-        {QStringLiteral("备注"), payment.remark},
+        {QStringLiteral("备注"), remark},
         {QStringLiteral("经办单位"), dept},
         {QStringLiteral("经办人"), handler}};
     QString record;
@@ -130,6 +132,8 @@ QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPaymen
     // credited, so the folio's balance ends where its credit stood.
     const QString paid = Amount(payment.due.minus(payment.discount));
     const QString discount = payment.discount.toString();
+    // The remark is typed: it must not add, close or forge an element.
+    const QString remark = tavo::SanitizeFieldText(payment.remark);
     const auto deposit = [&](const QString& name, const QString& amountTag, const QString& amount) {
         return Entry{name, int(ChargeKind::Deposit),
                      BuildChargeRecord(ChargeKind::Deposit, {{QStringLiteral("信用保证种类"), name},
@@ -138,7 +142,7 @@ QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPaymen
                                                              {QStringLiteral("日期"), date},
                                                              {QStringLiteral("时间"), time},
                                                              {amountTag, amount},
-                                                             {QStringLiteral("备注"), payment.remark},
+                                                             {QStringLiteral("备注"), remark},
                                                              {QStringLiteral("经办单位"), dept},
                                                              {QStringLiteral("经办人"), handler}})};
     };
@@ -149,12 +153,12 @@ QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPaymen
     return {deposit(QStringLiteral("团队结算"), credit, paid), deposit(QStringLiteral("团队折扣"), credit, discount),
             Entry{kGroupUnitEntry, int(ChargeKind::Group),
                   BuildChargeRecord(ChargeKind::Group, {{QStringLiteral("团队编号"), payment.groupNumber},
-                                                        {QStringLiteral("单位名称"), payment.remark},
+                                                        {QStringLiteral("单位名称"), remark},
                                                         {QStringLiteral("客人"), guest},
                                                         {QStringLiteral("日期"), date},
                                                         {QStringLiteral("时间"), time},
                                                         {QStringLiteral("金额"), paid},
-                                                        {QStringLiteral("备注"), payment.remark},
+                                                        {QStringLiteral("备注"), remark},
                                                         {QStringLiteral("经办单位"), dept},
                                                         {QStringLiteral("经办人"), handler}})}};
 }

@@ -158,6 +158,7 @@ Ftxxfrm::Ftxxfrm(ProtocolApi& api, LoginState& login, QWidget* owner)
         tick->setToolTip(QStringLiteral("选择,表示在图示方式下显示该类房态的房间"));
         auto* caption = new QLabel(legendBox);
         caption->setObjectName(QStringLiteral("Ftlb"));
+        caption->setTextFormat(Qt::PlainText);  // a room state from the category list
         caption->setProperty("Index", k);
         caption->setToolTip(QStringLiteral("点击本标签,也可以将选定的房间设为制定的房态."));
         caption->installEventFilter(this);

@@ -29,4 +29,13 @@ int FindEmailSource(const QStringList& cells, const QString& address);
 // starting with "-" (a mail program would read it as an option).
 bool IsPlainAddress(const QString& address);
 
+// What the mail window and every transport say of a recipient that is no
+// plain address.
+inline const QString kInvalidAddress = QStringLiteral("地址无效");
+// What the transports say of a sender that is no plain address.
+inline QString InvalidSenderMessage(const QString& sender)
+{
+    return QStringLiteral("发件人地址无效：") + sender;
+}
+
 }  // namespace hostra

@@ -11,6 +11,21 @@ namespace {
 
 constexpr qint64 kMaxPasswordBytes = 4096;
 
+enum class PasswordFileRefusal { None, NoFile, NotOwned, OpenToOthers };
+
+// A file another user owns, or one that others may read or change (and so
+// put a password of their choosing in), is refused.
+PasswordFileRefusal Refusal(const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode) || info.st_size > kMaxPasswordBytes)
+        return PasswordFileRefusal::NoFile;
+    if (info.st_uid != ::geteuid())
+        return PasswordFileRefusal::NotOwned;
+    if ((info.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0)
+        return PasswordFileRefusal::OpenToOthers;
+    return PasswordFileRefusal::None;
+}
+
 }  // namespace
 
 std::optional<QString> ReadMailPassword(const QString& path)
@@ -22,8 +37,7 @@ std::optional<QString> ReadMailPassword(const QString& path)
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & (S_IRGRP | S_IROTH)) != 0 ||
-        info.st_size > kMaxPasswordBytes) {
+    if (::fstat(fd, &info) != 0 || Refusal(info) != PasswordFileRefusal::None) {
         ::close(fd);
         return std::nullopt;
     }
@@ -49,7 +63,19 @@ std::optional<QString> ReadMailPassword(const QString& path)
 
 QString MailPasswordFileError(const QString& path)
 {
-    return QStringLiteral("邮件密码文件不存在，或其他用户可以读取：") + path;
+    // Says why, from the file as it stands now (the read refused it already).
+    struct stat info {};
+    const bool found = !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    switch (found ? Refusal(info) : PasswordFileRefusal::NoFile) {
+    case PasswordFileRefusal::NotOwned:
+        return QStringLiteral("邮件密码文件必须属于运行本程序的用户，权限设为600（chmod 600）：") + path;
+    case PasswordFileRefusal::OpenToOthers:
+        return QStringLiteral("邮件密码文件只能由本人读写，请将权限设为600（chmod 600）：") + path;
+    case PasswordFileRefusal::NoFile:
+    case PasswordFileRefusal::None:
+        break;
+    }
+    return QStringLiteral("邮件密码文件不存在或无法使用：") + path;
 }
 
 }  // namespace hostra

@@ -1,5 +1,7 @@
 #include "client/messaging/rules/MimeBuilder.h"
 
+#include "client/messaging/rules/MailAddress.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -147,6 +149,16 @@ QByteArray MimeBuilder::headers(const MailMessage& message, const QByteArray& me
 QByteArray MimeBuilder::build(const MailMessage& message)
 {
     m_error.clear();
+    // The addresses go into headers as they are: one that is no plain
+    // address could end the header and add another (a Bcc:).
+    if (!IsPlainAddress(message.to)) {
+        m_error = kInvalidAddress;
+        return QByteArray();
+    }
+    if (!IsPlainAddress(message.from)) {
+        m_error = InvalidSenderMessage(message.from);
+        return QByteArray();
+    }
     const QString domain = message.from.section(QLatin1Char('@'), 1);
     const QByteArray messageId = "<" + m_now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "." +
                                  QUuid::createUuid().toByteArray(QUuid::Id128) + "@" +

@@ -12,7 +12,7 @@ namespace hostra {
 MailResult OutboxTransport::signOn()
 {
     if (!IsPlainAddress(m_sender))
-        return MailResult::Fail(QStringLiteral("发件人地址无效：") + m_sender);
+        return MailResult::Fail(InvalidSenderMessage(m_sender));
     if (QFileInfo(m_folder).isDir() || QDir().mkpath(m_folder))
         return MailResult::Ok();
     return MailResult::Fail(QStringLiteral("不能建立发件箱:") + m_folder);
@@ -20,6 +20,9 @@ MailResult OutboxTransport::signOn()
 
 MailResult OutboxTransport::send(const MailMessage& message)
 {
+    // Checked here as well as in the window: the file's headers carry it.
+    if (!IsPlainAddress(message.to))
+        return MailResult::Fail(kInvalidAddress);
     const QDateTime now = Clock().now();
     MimeBuilder builder(now);
     const QByteArray mail = builder.build(message);

@@ -6,6 +6,7 @@
 #include "client/messaging/rules/MailAddress.h"
 #include "client/messaging/rules/MailPasswordFile.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSslConfiguration>
@@ -17,6 +18,7 @@ namespace hostra {
 namespace {
 
 constexpr qsizetype kMaxReplyBytes = 64 * 1024;
+constexpr int kMaxReplyLines = 100;
 constexpr int kQuitMs = 5000;
 
 // The mechanisms offered in the EHLO reply ("AUTH PLAIN LOGIN").
@@ -117,8 +119,18 @@ void SmtpTransport::drop()
     m_extensions.clear();
 }
 
+void SmtpTransport::giveUpSession()
+{
+    // What the server sends next would be taken for the answer to the next
+    // command: the session is not used again.
+    m_socketFailed = true;
+}
+
 MailResult SmtpTransport::socketFailure() const
 {
+    if (m_overlong)
+        return MailResult::Fail(QString::number(int(QAbstractSocket::UnknownSocketError)) +
+                                QStringLiteral("邮件服务器的应答超过100行"));
     if (m_tlsError >= 0)
         return MailResult::Fail(QString::number(m_tlsError) + m_tlsErrorText);
     if (m_timedOut || !m_socket)
@@ -139,19 +151,34 @@ std::optional<SmtpTransport::Reply> SmtpTransport::readReply(int timeoutMs)
 {
     Reply reply;
     QStringList texts;
+    // The limit holds for the whole reply: a server that never ends it keeps
+    // nobody waiting longer, however often its lines come.
+    const QDeadlineTimer deadline(timeoutMs);
+    m_overlong = false;
     for (;;) {
         qsizetype end = m_buffer.indexOf("\r\n");
         if (end < 0) {
             m_timedOut = false;
+            if (deadline.hasExpired()) {
+                m_timedOut = true;
+                giveUpSession();
+                return std::nullopt;
+            }
             const bool got = WaitUntil(
                 [this] { return m_buffer.contains("\r\n") || !connected() || m_socketFailed || m_tlsError >= 0 ||
                                 m_buffer.size() > kMaxReplyBytes; },
-                timeoutMs);
+                int(deadline.remainingTime()));
             if (!m_buffer.contains("\r\n")) {
                 m_timedOut = !got;
+                giveUpSession();
                 return std::nullopt;
             }
             end = m_buffer.indexOf("\r\n");
+        }
+        if (texts.size() >= kMaxReplyLines) {
+            m_overlong = true;
+            giveUpSession();
+            return std::nullopt;
         }
         const QByteArray line = m_buffer.left(end);
         m_buffer.remove(0, end + 2);
@@ -275,9 +302,10 @@ MailResult SmtpTransport::signOn()
     m_tlsError = -1;
     m_tlsErrorText.clear();
     m_timedOut = false;
+    m_overlong = false;
     m_socketFailed = false;
     if (!IsPlainAddress(m_settings.sender))
-        return MailResult::Fail(QStringLiteral("发件人地址无效：") + m_settings.sender);
+        return MailResult::Fail(InvalidSenderMessage(m_settings.sender));
     // A refused password file ends the sign-on before the server is reached.
     if (!m_settings.user.isEmpty()) {
         std::optional<QString> password = ReadMailPassword(PasswordFilePath(m_settings));
@@ -341,6 +369,9 @@ MailResult SmtpTransport::signOn()
 
 MailResult SmtpTransport::send(const MailMessage& message)
 {
+    // Checked here as well as in the window: RCPT TO carries it as it is.
+    if (!IsPlainAddress(message.to))
+        return MailResult::Fail(kInvalidAddress);
     if (!usable()) {
         const MailResult again = signOn();
         if (!again.ok)

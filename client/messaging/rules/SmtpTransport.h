@@ -52,7 +52,10 @@ private:
     bool connected() const;
     // Connected, and no error since the sign-on.
     bool usable() const;
+    // The server's reply within timeoutMs for all its lines, at most 100
+    // lines; std::nullopt (and the session given up) otherwise.
     std::optional<Reply> readReply(int timeoutMs);
+    void giveUpSession();
     std::optional<Reply> command(const QByteArray& line, int timeoutMs);
     // The failure of the last wait: the socket's or the TLS error.
     MailResult socketFailure() const;
@@ -69,6 +72,7 @@ private:
     int m_tlsError = -1;       // QSslError::SslError of a failed handshake
     QString m_tlsErrorText;
     bool m_timedOut = false;
+    bool m_overlong = false;  // the last reply had more than 100 lines
     bool m_socketFailed = false;
 };
 

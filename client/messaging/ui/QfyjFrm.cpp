@@ -70,7 +70,7 @@ QString TaskFilePath(const QString& name)
 const QString QfyjFrm::kSent = QStringLiteral("发送");
 const QString QfyjFrm::kFailed = QStringLiteral("发送失败");
 const QString QfyjFrm::kLost = QStringLiteral("原信息丢失");
-const QString QfyjFrm::kInvalid = QStringLiteral("地址无效");
+const QString QfyjFrm::kInvalid = kInvalidAddress;
 
 QfyjFrm::QfyjFrm(QWidget* owner) : QWidget(owner, Qt::Window)
 {

@@ -376,17 +376,16 @@ void FrmYgxx::showPhoto(int row, int col)
     setBusy(true);
     bool shown = false;
     // The name comes from record data: only a file of the photo folder is
-    // fetched, and only into the client's work folder.
-    const QString local = IsFetchablePhoto(name) ? AppPaths::localFileFor(name) : QString();
+    // fetched, into a copy of this click's own (never a work-folder file of
+    // that name), and only that copy is removed.
+    const QString local =
+        IsFetchablePhoto(name) ? FetchStoredPhoto(m_api, ParaTexts().Text(QStringLiteral("YgZp")), name) : QString();
     if (!local.isEmpty()) {
-        const bool received = m_api.DownloadFile(ParaTexts().Text(QStringLiteral("YgZp")) + name, local) == 0;
-        if (received) {
-            // The pop-up keeps its own copy of the picture.
-            PicForm& popup = PicPopup();
-            popup.PicName->clear();
-            popup.PicName->setText(local);
-            shown = true;
-        }
+        // The pop-up keeps its own copy of the picture.
+        PicForm& popup = PicPopup();
+        popup.PicName->clear();
+        popup.PicName->setText(local);
+        shown = true;
         QFile::remove(local);
     }
     if (!self)

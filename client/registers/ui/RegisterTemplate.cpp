@@ -433,7 +433,7 @@ void RegisterTemplate::Store()
             m_grid->Matrix().SetRowTexts(row, QStringList(m_grid->Cols()));
         Message(m_member.saveFailed, kErrorTitle);
     } else {
-        UploadPhotos(row);
+        UploadPhotos(row, FieldPhase::Entry);
     }
     if (self)
         AutoFitGrid(*m_grid);
@@ -475,7 +475,7 @@ void RegisterTemplate::Settle_Click()
         if (code != 0)
             Message(m_member.settleFailed, kErrorTitle);
         else
-            UploadPhotos(row);
+            UploadPhotos(row, FieldPhase::Result);
         if (!self)
             return;
     }
@@ -700,37 +700,56 @@ void RegisterTemplate::TakePhoto(int col)
     if (waiting.isEmpty() || !QFileInfo(taken).isFile())
         return;
     if (QFileInfo(taken).absoluteFilePath() != QFileInfo(waiting).absoluteFilePath()) {
+        // Only a picture of this window's own may be replaced.
+        const bool occupied = QFileInfo::exists(waiting) || QFileInfo(waiting).isSymLink();
+        if (occupied && !m_takenPhotos.contains(name))
+            return;
         QFile::remove(waiting);
         if (!QFile::rename(taken, waiting))
             return;
     }
+    m_takenPhotos.insert(name, QString());
     qobject_cast<QLineEdit*>(m_controls.value(m_member.columns[col].control))->setText(name);
     PicPopup().PicName->setText(waiting);
 }
 
-void RegisterTemplate::UploadPhotos(int row)
+void RegisterTemplate::UploadPhotos(int row, FieldPhase claiming)
 {
     const QString folder = ParaTexts().Text(kPhotoFolderParam);
+    const QString key = row < m_grid->Rows() ? m_grid->TextMatrix(row, 0) : QString();
     bool failed = false;
     for (int c = 0; c < m_member.columns.size(); ++c) {
         if (m_member.columns[c].kind != FieldKind::Photo || row >= m_grid->Rows())
             continue;
         const QString name = m_grid->TextMatrix(row, c);
-        if (!IsRegisterPhotoName(name))
+        // Uploaded before, never taken here, or taken for another row: a
+        // work-folder file of that name is not this row's picture.
+        const auto taken = m_takenPhotos.find(name);
+        if (!IsRegisterPhotoName(name) || taken == m_takenPhotos.end() || key.isEmpty())
             continue;
+        if (taken->isEmpty()) {
+            if (claiming == FieldPhase::Result && m_member.columns[c].phase != FieldPhase::Result)
+                continue;
+            *taken = key;
+        } else if (*taken != key) {
+            continue;
+        }
         const QString local = AppPaths::localFileFor(name);
-        // Uploaded before, or never taken here.
-        if (local.isEmpty() || !QFileInfo(local).isFile())
+        if (local.isEmpty() || !QFileInfo(local).isFile()) {
+            m_takenPhotos.erase(taken);
             continue;
+        }
         int code = m_api.UploadFile(local, folder + name);
         if (code != 0)
             code = m_api.UploadFile(local, folder + name);
         // Only an upload the server confirmed lets the photo go; otherwise
         // the next save of the record tries again.
-        if (code == 0)
+        if (code == 0) {
             QFile::remove(local);
-        else
+            m_takenPhotos.remove(name);
+        } else {
             failed = true;
+        }
     }
     if (failed)
         Message(QStringLiteral("照片上传失败"), kHintTitle);

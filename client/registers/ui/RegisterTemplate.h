@@ -88,8 +88,11 @@ private:
     // Empties the only data row, or removes the row.
     void DropRow(int row);
     bool CheckKey(const QString& key);
-    // Uploads the row's photos that wait in the work folder.
-    void UploadPhotos(int row);
+    // Uploads the row's photos that wait in the work folder: only pictures
+    // this window took for this row, each deleted once the server has it.
+    // A picture not yet tied to a row is claimed by the add (every column)
+    // or by the settling (its own columns only).
+    void UploadPhotos(int row, FieldPhase claiming);
     void TakePhoto(int col);
     int PhotoCol(FieldPhase phase) const;
 
@@ -106,6 +109,10 @@ private:
     QTabWidget* m_tabs = nullptr;
     QHash<QString, QWidget*> m_controls;
     QHash<int, ImageButton*> m_buttons;
+    // The pictures this window took into the work folder and has not
+    // uploaded yet, each with the key of the row that took it ("" until
+    // that row is stored). No other work-folder file is uploaded or deleted.
+    QHash<QString, QString> m_takenPhotos;
 };
 
 }  // namespace hostra

@@ -94,7 +94,11 @@ QWidget* OwnerWidget(QObject* owner)
 MsgAnswer QtMessageSink::showMessage(const QString& text, const QString& title, MsgButtons buttons,
                                      MsgIcon icon, QObject* parent)
 {
-    QMessageBox box(IconOf(icon), title, text, ButtonsOf(buttons), OwnerWidget(parent));
+    QMessageBox box(IconOf(icon), title, QString(), ButtonsOf(buttons), OwnerWidget(parent));
+    // The text may carry data (a record value, a server's or relay's reply):
+    // shown as it is, never as rich text with links to open.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     WidenForTitle(box, title);
     return AnswerOf(box.exec(), buttons);
 }
@@ -102,12 +106,16 @@ MsgAnswer QtMessageSink::showMessage(const QString& text, const QString& title, 
 std::optional<QString> QtMessageSink::inputBox(const QString& prompt, const QString& title,
                                                const QString& defaultText, QObject* parent)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(OwnerWidget(parent), title, prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
+    QInputDialog dialog(OwnerWidget(parent));
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString QtMessageSink::openFileName(const QString& caption, const QString& dir, const QString& filter,
@@ -126,6 +134,7 @@ void QtMessageSink::popup(const QString& title, const QString& text, int duratio
 {
     auto* label = new QLabel(QStringLiteral("-- %1 --\n\n%2").arg(title, text), OwnerWidget(owner),
                              Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_DeleteOnClose);
     label->setMargin(12);
     label->adjustSize();

@@ -98,6 +98,21 @@ TEST_F(SaveLogRecTest, RecordsOfTheSameSecondAllSurvive)
               QStringLiteral("<日期>2031-03-01</日期>\r\n<时间>14:02:07</时间>\r\n<操作内容>第一</操作内容>"));
 }
 
+TEST_F(SaveLogRecTest, TypedTextInAnyElementIsKeptAsText)
+{
+    // A typed file name that would close the remark early must still leave
+    // its record, shown as it was typed.
+    session.userName = QStringLiteral("张<三>");
+    session.rights = QStringLiteral("日期调整");
+    clock.set(QDateTime(QDate(2031, 3, 1), QTime(11, 0, 0)));
+    save(QStringLiteral("导出<x>"), QStringLiteral("文件：/tmp/a</备注><x>.txt"));
+
+    const QString value = record(QStringLiteral("BglogRec\\31\\03\\310301.rvl"), QStringLiteral("110000"));
+    EXPECT_EQ(tavo::GetTagValue(value, QStringLiteral("操作员")), QStringLiteral("张＜三＞"));
+    EXPECT_EQ(tavo::GetTagValue(value, QStringLiteral("操作内容")), QStringLiteral("导出＜x＞"));
+    EXPECT_EQ(tavo::GetTagValue(value, QStringLiteral("备注")), QStringLiteral("文件：/tmp/a＜/备注＞＜x＞.txt"));
+}
+
 namespace {
 
 // A server that cannot be reached: every request fails; the requests are kept.

@@ -393,6 +393,39 @@ TEST_F(LoginfrmTest, ARefusalAfterASessionNamesWhoTriedNotTheLastOperator)
     EXPECT_EQ(session.userName, QStringLiteral("王小明"));
 }
 
+TEST_F(LoginfrmTest, APasswordTypedAsTheNameNeverReachesTheLog)
+{
+    startUp();
+    ASSERT_TRUE(userListFilled());
+    logIn(QStringLiteral("user"), QString());
+    login.show();
+    // The password went into the name box; the names the list offered are
+    // still logged as typed.
+    logIn(QStringLiteral("pw<9>secret"), QStringLiteral("wrong"));
+    logIn(QStringLiteral("admin"), QStringLiteral("wrong"));
+    ASSERT_EQ(messages.messageTexts(), (QStringList{kWrongPassword, kWrongPassword}));
+    usercmb()->setEditText(QString());
+    TypeText(usercmb()->lineEdit(), QStringLiteral("pw<9>secret"));
+    button("cancelcmd")->click();
+
+    const QStringList records = logRecords();
+    for (const QString& record : records)
+        EXPECT_FALSE(record.contains(QStringLiteral("SECRET"))) << record.toStdString();
+    const QStringList failed = withContent(records, QStringLiteral("登录失败"));
+    QStringList remarks;
+    for (const QString& record : failed)
+        remarks.append(tavo::GetTagValue(record, QStringLiteral("操作员")) + QLatin1Char('|') +
+                       tavo::GetTagValue(record, QStringLiteral("备注")));
+    remarks.sort();
+    const QString from = QStringLiteral("从[") + link.transport.fields().localIP + QStringLiteral("]尝试以用户：");
+    EXPECT_EQ(remarks, (QStringList{"(无效用户名)|" + from + "(无效用户名)登录，失败",
+                                    "ADMIN|" + from + "ADMIN登录，失败"}));
+    const QStringList left = withContent(records, QStringLiteral("退出系统"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(tavo::GetTagValue(left[0], QStringLiteral("备注")),
+              QStringLiteral("用户：(无效用户名)，姓名：王小明退出系统"));
+}
+
 TEST_F(LoginfrmTest, AnEndedSessionLeavesNoPasswordAndTheMenuComesBackWhereItWasLeft)
 {
     useRealMenu();

@@ -331,6 +331,11 @@ TEST_F(MainfrmTest, ActivationShowsTheHotelName)
     hotel = QStringLiteral("湖畔宾馆");
     named.Form_Activate();
     EXPECT_EQ(bgmc->text(), QStringLiteral("湖畔宾馆"));
+    // The name is data: shown as it is, never as rich text.
+    hotel = QStringLiteral("<a href=\"http://evil.test/\">湖畔</a>宾馆");
+    named.Form_Activate();
+    EXPECT_EQ(bgmc->text(), hotel);
+    EXPECT_EQ(bgmc->textFormat(), Qt::PlainText);
 
     // Unset, the hotel name is the parameter's.
     menu->Form_Activate();

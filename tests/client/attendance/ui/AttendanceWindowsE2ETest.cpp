@@ -20,10 +20,12 @@
 #include "tests/client/core/ClientTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QDateEdit>
-#include <QImage>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -381,18 +383,8 @@ TEST_F(RecordQueryE2E, ClosingDuringAQueryStopsItAndNothingIsSentAfterTheClose)
 
 TEST_F(RecordQueryE2E, AClickOnAPhotoShowsItInThePopUpAndLeavesNoFile)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
     const QString local = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
-    {
-        QFile f(local);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(jpeg);
-    }
+    ASSERT_TRUE(WriteJpegFile(local));
     ASSERT_EQ(second.api.UploadFile(local, QStringLiteral("Kqzp\\3105\\310504080000-1.JPG")), 0);
     QFile::remove(local);
     putEvent(4, QStringLiteral("08:00:00"), QStringLiteral("0001"), QStringLiteral("\r\n<照片>310504080000-1.JPG</照片>"));
@@ -412,6 +404,39 @@ TEST_F(RecordQueryE2E, AClickOnAPhotoShowsItInThePopUpAndLeavesNoFile)
     EXPECT_FALSE(popup.ImgZp->pixmap().isNull());
     EXPECT_TRUE(workFiles().isEmpty());
     EXPECT_TRUE(notifier.balloons.isEmpty());
+    SetPicPopup(nullptr);
+}
+
+TEST_F(RecordQueryE2E, APhotoClickNeverOverwritesOrDeletesAWorkFolderFile)
+{
+    // One event per planted name; the server holds a picture under the
+    // first of them only.
+    const QString shown = PlantedWorkFileNames().first();
+    const QString upload = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
+    ASSERT_TRUE(WriteJpegFile(upload));
+    ASSERT_EQ(second.api.UploadFile(upload, QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown), 0);
+    QFile::remove(upload);
+    for (int n = 0; n < PlantedWorkFileNames().size(); ++n)
+        putEvent(4, QStringLiteral("08:0%1:00").arg(n), QStringLiteral("0001"),
+                 QStringLiteral("\r\n<照片>%1</照片>").arg(PlantedWorkFileNames().at(n)));
+    ASSERT_TRUE(PlantWorkFiles());
+
+    PicForm popup;
+    SetPicPopup(&popup);
+    frmCx window(first.api);
+    window.show();
+    query(window, 4, 4, QStringLiteral("0001"));
+    ASSERT_EQ(window.Kqqd()->Rows(), PlantedWorkFileNames().size() + 1);
+    for (int row = 1; row < window.Kqqd()->Rows(); ++row) {
+        const QString photo = window.Kqqd()->TextMatrix(row, 12);
+        popup.ImgZp->clear();
+        popup.PicName->clear();
+        window.Kqqd()->scrollTo(window.Kqqd()->Matrix().index(window.Kqqd()->Matrix().ToModelRow(row), 12));
+        ClickCell(*window.Kqqd(), row, 12);
+        EXPECT_TRUE(ChangedWorkFiles().isEmpty()) << photo.toStdString();
+        EXPECT_EQ(popup.ImgZp->pixmap().isNull(), photo != shown) << photo.toStdString();
+    }
+    EXPECT_EQ(workFiles().size(), PlantedWorkFileNames().size());
     SetPicPopup(nullptr);
 }
 

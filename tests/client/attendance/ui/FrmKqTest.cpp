@@ -12,10 +12,10 @@
 #include "tests/client/attendance/ui/TerminalTestSupport.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
@@ -382,13 +382,7 @@ TEST_F(FrmKqTest, WithoutACameraEventsAreStoredWithoutPhotoAndClosingDisconnects
 
 TEST_F(FrmKqTest, AClickOnAPhotoShowsItAndLeavesNoFile)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    store.putFile(QStringLiteral("Kqzp\\3105\\310506070000-1.JPG"), jpeg);
+    store.putFile(QStringLiteral("Kqzp\\3105\\310506070000-1.JPG"), JpegBytes(QSize(40, 30)));
     store.putItem(kDayDb, kClockItem,
                   {{QStringLiteral("310506070000"),
                     QStringLiteral("<编号>0002</编号>\r\n<姓名>李四</姓名>\r\n<照片>310506070000-1.JPG</照片>")}});
@@ -399,6 +393,32 @@ TEST_F(FrmKqTest, AClickOnAPhotoShowsItAndLeavesNoFile)
     EXPECT_FALSE(w.ImgZpShb()->pixmap().isNull());
     EXPECT_TRUE(workFiles().isEmpty());
     EXPECT_TRUE(notifier.balloons.isEmpty());
+}
+
+TEST_F(FrmKqTest, APhotoClickNeverOverwritesOrDeletesAWorkFolderFile)
+{
+    // One event per planted name; the server holds a picture under the
+    // first of them only.
+    QList<QPair<QString, QString>> events;
+    for (const QString& name : PlantedWorkFileNames())
+        events.append({QStringLiteral("31050607000%1").arg(events.size()),
+                       QStringLiteral("<编号>0002</编号>\r\n<姓名>李四</姓名>\r\n<照片>%1</照片>").arg(name)});
+    store.putItem(kDayDb, kClockItem, events);
+    const QString shown = PlantedWorkFileNames().first();
+    store.putFile(QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown, JpegBytes(QSize(40, 30)));
+    ASSERT_TRUE(PlantWorkFiles());
+    FrmKq& w = open(store);
+    w.show();
+    ASSERT_EQ(w.Kqqd()->Rows(), events.size() + 1);
+    for (int row = 1; row < w.Kqqd()->Rows(); ++row) {
+        const QString photo = w.Kqqd()->TextMatrix(row, Col(QStringLiteral("照片")));
+        w.ImgZpShb()->clear();
+        ClickCell(*w.Kqqd(), row, Col(QStringLiteral("照片")));
+        EXPECT_TRUE(ChangedWorkFiles().isEmpty()) << photo.toStdString();
+        EXPECT_EQ(w.ImgZpShb()->pixmap().isNull(), photo != shown) << photo.toStdString();
+    }
+    EXPECT_EQ(store.requestCount(cmd::kDownload), events.size());
+    EXPECT_EQ(workFiles().size(), PlantedWorkFileNames().size());
 }
 
 TEST_F(FrmKqTest, AFullTableIsToldOnce)

@@ -20,11 +20,11 @@
 #include "tests/support/CountingMeasurer.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QDateEdit>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -92,6 +92,16 @@ protected:
     {
         w.SsDate()->setDate(first);
         w.eDate()->setDate(last);
+    }
+    // The window shown, with the clock-ins of 2031-05-01 to 2031-05-10 listed.
+    FrmKqCount& showClockIns()
+    {
+        FrmKqCount& w = open(first.api);
+        w.resize(1200, 800);
+        w.show();
+        setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+        w.CmdShcount()->click();
+        return w;
     }
     // Three clock-ins in May: two of the front desk, one of the rooms; one
     // more of the front desk after the range used by the tests.
@@ -400,18 +410,8 @@ TEST_F(MonthlyReportWindowE2E, PrintingHandsTheWholeListToTheResultWindow)
 
 TEST_F(MonthlyReportWindowE2E, AClickOnAClockInShowsItsPhotoAndANameWithAFolderFetchesNothing)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
     const QString local = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
-    {
-        QFile f(local);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(jpeg);
-    }
+    ASSERT_TRUE(WriteJpegFile(local));
     ASSERT_EQ(other().UploadFile(local, QStringLiteral("Kqzp\\3105\\310505080500-1.JPG")), 0);
     QFile::remove(local);
     WriteMonthRecords(other(), MonthDb("3105"), kMonthClockInItem,
@@ -420,11 +420,7 @@ TEST_F(MonthlyReportWindowE2E, AClickOnAClockInShowsItsPhotoAndANameWithAFolderF
 
     PicForm popup;
     SetPicPopup(&popup);
-    FrmKqCount& w = open(first.api);
-    w.resize(1200, 800);
-    w.show();
-    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
-    w.CmdShcount()->click();
+    FrmKqCount& w = showClockIns();
     ASSERT_EQ(w.MSFShb()->Rows(), 3);
     const int photoRow = w.MSFShb()->TextMatrix(1, 0) == QStringLiteral("0001") ? 1 : 2;
     ClickCell(*w.MSFShb(), 3 - photoRow, 1);
@@ -436,6 +432,38 @@ TEST_F(MonthlyReportWindowE2E, AClickOnAClockInShowsItsPhotoAndANameWithAFolderF
     EXPECT_EQ(popup.windowTitle(), QStringLiteral("员工0001"));
     EXPECT_FALSE(popup.ImgZp->pixmap().isNull());
     EXPECT_TRUE(workFiles().isEmpty());
+    SetPicPopup(nullptr);
+}
+
+TEST_F(MonthlyReportWindowE2E, APhotoClickNeverOverwritesOrDeletesAWorkFolderFile)
+{
+    // One clock-in per planted name; the server holds a picture under the
+    // first of them only.
+    const QString shown = PlantedWorkFileNames().first();
+    const QString upload = QDir(root.path()).filePath(QStringLiteral("upload.jpg"));
+    ASSERT_TRUE(WriteJpegFile(upload));
+    ASSERT_EQ(other().UploadFile(upload, QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown), 0);
+    QFile::remove(upload);
+    QList<QPair<QString, QString>> clockIns;
+    for (const QString& name : PlantedWorkFileNames())
+        clockIns.append({QStringLiteral("3105050805%1").arg(clockIns.size(), 2, 10, QLatin1Char('0')),
+                         ClockInValue("0001", kFrontDesk, "是", name)});
+    WriteMonthRecords(other(), MonthDb("3105"), kMonthClockInItem, clockIns);
+    ASSERT_TRUE(PlantWorkFiles());
+
+    PicForm popup;
+    SetPicPopup(&popup);
+    FrmKqCount& w = showClockIns();
+    ASSERT_EQ(w.MSFShb()->Rows(), clockIns.size() + 1);
+    for (int row = 1; row < w.MSFShb()->Rows(); ++row) {
+        const QString photo = w.MSFShb()->TextMatrix(row, 3);
+        popup.ImgZp->clear();
+        popup.PicName->clear();
+        ClickCell(*w.MSFShb(), row, 1);
+        EXPECT_TRUE(ChangedWorkFiles().isEmpty()) << photo.toStdString();
+        EXPECT_EQ(popup.ImgZp->pixmap().isNull(), photo != shown) << photo.toStdString();
+    }
+    EXPECT_EQ(workFiles().size(), PlantedWorkFileNames().size());
     SetPicPopup(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/ui/frmCheck.h"
+#include "client/devices/ui/PicForm.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
@@ -22,6 +23,8 @@
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/RecordingPopupNotifier.h"
+#include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -543,4 +546,37 @@ TEST_F(frmCheckTest, AnAddWithAMissingInputIsAskedForAndChangesNothing)
     EXPECT_EQ(notifier.balloons[0].title, QStringLiteral("提示"));
     EXPECT_EQ(w.KqqqQd()->Rows(), 2);
     EXPECT_TRUE(store.requests().isEmpty());
+}
+
+TEST_F(frmCheckTest, APhotoDoubleClickNeverOverwritesOrDeletesAWorkFolderFile)
+{
+    // One event per planted name; the server holds a picture under the
+    // first of them only.
+    QList<QPair<QString, QString>> events;
+    for (const QString& name : PlantedWorkFileNames()) {
+        const QString time = QStringLiteral("08:0%1:00").arg(events.size());
+        events.append({QStringLiteral("3106300800%1").arg(events.size(), 2, 10, QLatin1Char('0')),
+                       Event("0001", time, "上班").replace(QStringLiteral("<照片></照片>"),
+                                                           QStringLiteral("<照片>%1</照片>").arg(name))});
+    }
+    putDay(events);
+    const QString shown = PlantedWorkFileNames().first();
+    store.putFile(QStringLiteral("Kqzp\\") + shown.left(4) + QStringLiteral("\\") + shown, JpegBytes(QSize(40, 30)));
+    ASSERT_TRUE(PlantWorkFiles());
+    PicForm popup;
+    SetPicPopup(&popup);
+    frmCheck& w = open();
+    w.resize(1400, 700);
+    w.show();
+    ASSERT_EQ(w.Kqqd()->Rows(), events.size() + 1);
+    for (int row = 1; row < w.Kqqd()->Rows(); ++row) {
+        const QString photo = w.Kqqd()->TextMatrix(row, revision_col::kPhoto);
+        popup.ImgZp->clear();
+        popup.PicName->clear();
+        DoubleClickCell(*w.Kqqd(), row, revision_col::kPhoto);
+        EXPECT_TRUE(ChangedWorkFiles().isEmpty()) << photo.toStdString();
+        EXPECT_EQ(popup.ImgZp->pixmap().isNull(), photo != shown) << photo.toStdString();
+    }
+    EXPECT_EQ(QDir(AppPaths::workDir()).entryList(QDir::Files).size(), PlantedWorkFileNames().size());
+    SetPicPopup(nullptr);
 }

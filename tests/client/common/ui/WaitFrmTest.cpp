@@ -173,6 +173,38 @@ TEST_F(WaitFrmTest, DispMsgOnTheHiddenWindowShowsTheNoticeOnTop)
     EXPECT_FALSE(Timer()->isActive());
 }
 
+TEST_F(WaitFrmTest, NoticesFromDataAreShownAsPlainText)
+{
+    // A prompt or a notice can carry a server's text: never rich text or a
+    // link, in the message window and in both tips of the notifier.
+    const QString link = QStringLiteral("<a href=\"http://evil.test/\">点此处</a>");
+    PromptWindowApi::DispMsg(link, 3, link);
+    EXPECT_EQ(Prompt(), link + QLatin1Char(':'));
+    EXPECT_EQ(Child<QLabel>("Prmpt")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Message(), link);
+
+    QWidget owner;
+    owner.show();
+    LocalPopupNotifier local;
+    local.DisplayAlert(&owner, link, 5000, 0);
+    local.PopUpBalloon(link, link, 64, true, 5, 10, QStringLiteral("宋体"), true, 0, 0, false, QString(), false,
+                       QString(), false, QString(), &owner, false, 0, QStringLiteral("Balloon"));
+    ASSERT_TRUE(local.Alert());
+    ASSERT_TRUE(local.Balloon());
+    QList<QLabel*> labels = local.Alert()->findChildren<QLabel*>() + local.Balloon()->findChildren<QLabel*>();
+    int texts = 0;
+    for (QLabel* label : labels) {
+        if (label->text().isEmpty())
+            continue;  // an icon
+        ++texts;
+        EXPECT_EQ(label->text(), link);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(texts, 3);
+    local.Alert()->close();
+    local.Balloon()->close();
+}
+
 TEST_F(WaitFrmTest, ANewNoticeReplacesTheOneOnScreenAtOnce)
 {
     PromptWindowApi::DispMsg(QStringLiteral("第一条"), 0, QStringLiteral("注意"));

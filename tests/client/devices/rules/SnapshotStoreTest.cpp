@@ -106,6 +106,46 @@ TEST(SnapshotStore, EachReadIsTriedOnceMoreAndUnusableAnswersGiveNoStamp)
     }
 }
 
+TEST(SnapshotStore, OnlyAValidServerTimeNamesAPicture)
+{
+    // Texts of the right length that are no time would name a file outside
+    // the picture folder ("..x/vx12" gave "../v12.JPG").
+    const struct {
+        const char* time;
+        const char* name;  // "" : no stamp, no picture
+    } cases[] = {
+        {"10:59:59", "105959.JPG"},
+        {"..x/vx12", ""},
+        {"/s?rv?/x", ""},
+        {"24:00:00", ""},
+        {"1:2:3   ", ""},
+    };
+    for (const auto& c : cases) {
+        const ServerStamp stamp{QStringLiteral("2026-12-14"), QString::fromLatin1(c.time)};
+        EXPECT_EQ(SnapshotFileName(stamp), QString::fromLatin1(c.name)) << c.time;
+        EXPECT_EQ(SnapshotHourFolder(QStringLiteral("qtzp\\"), stamp).isEmpty(), *c.name == '\0') << c.time;
+
+        FakeRvlStore store;
+        ScriptedClock clock;
+        clock.dates = {QStringLiteral("2026-12-14")};
+        clock.times = {QString::fromLatin1(c.time)};
+        clock.bind(store);
+        const std::optional<ServerStamp> read = ReadServerStamp(store);
+        EXPECT_EQ(read.has_value(), *c.name != '\0') << c.time;
+    }
+    // A date that is no date gives no folder either.
+    for (const char* date : {"2026-13-14", "../../x/.."}) {
+        const ServerStamp stamp{QString::fromLatin1(date), QStringLiteral("10:59:59")};
+        EXPECT_EQ(SnapshotHourFolder(QStringLiteral("qtzp\\"), stamp), QString()) << date;
+        FakeRvlStore store;
+        ScriptedClock clock;
+        clock.dates = {QString::fromLatin1(date)};
+        clock.times = {QStringLiteral("10:59:59")};
+        clock.bind(store);
+        EXPECT_FALSE(ReadServerStamp(store).has_value()) << date;
+    }
+}
+
 TEST(SnapshotStore, ListingStopsAtTheLimitAndTheLatestIsTheGreatestName)
 {
     FakeRvlStore store;

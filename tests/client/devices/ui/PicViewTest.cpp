@@ -7,13 +7,13 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QImage>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -21,21 +21,12 @@
 #include <gtest/gtest.h>
 
 using namespace hostra;
+using hostra::test::JpegBytes;
 namespace cmd = tavo::protocol::cmd;
 namespace arg = tavo::protocol::arg;
 
 namespace {
 
-QByteArray Jpeg(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 class PicViewTest : public ::testing::Test {
 protected:
@@ -63,7 +54,7 @@ protected:
     }
     void put(const QString& name, QSize size = QSize(80, 60))
     {
-        store.putFile(QStringLiteral("qtzp\\26\\12\\14\\15\\") + name, Jpeg(size));
+        store.putFile(QStringLiteral("qtzp\\26\\12\\14\\15\\") + name, JpegBytes(size));
     }
     // The requests of that word since the last call, by one argument.
     QStringList sent(const QString& word, const QString& tag)
@@ -100,6 +91,7 @@ TEST_F(PicViewTest, RealTimeModeShowsTheGreatestNameOfTheMinuteOnce)
     EXPECT_EQ(view->lastRealTimeName(), QStringLiteral("153010.JPG"));
     EXPECT_EQ(view->PicList->currentItem()->text(), QStringLiteral("153010.JPG"));
     EXPECT_EQ(view->StatusPanel1->text(), QStringLiteral("2026-12-14 153010.JPG"));
+    EXPECT_EQ(view->StatusPanel1->textFormat(), Qt::PlainText);  // a name the server listed
     EXPECT_FALSE(view->ImgZp->pixmap().isNull());
     EXPECT_FALSE(QFileInfo::exists(QDir(AppPaths::workDir()).filePath(QStringLiteral("temp.pic"))));
 
@@ -141,7 +133,7 @@ TEST_F(PicViewTest, AtTheServersMidnightTheFirstTickOnlyMovesTheDate)
     EXPECT_EQ(store.requestCount(cmd::kDownload), 0);
 
     store.clearRequests();
-    store.putFile(QStringLiteral("qtzp\\26\\12\\15\\00\\000001.JPG"), Jpeg(QSize(10, 10)));
+    store.putFile(QStringLiteral("qtzp\\26\\12\\15\\00\\000001.JPG"), JpegBytes(QSize(10, 10)));
     view->Timer1_Timer();
     EXPECT_EQ(sent(cmd::kListDatabases, arg::kFolder), QStringList{QStringLiteral("qtzp\\26\\12\\15\\00\\")});
     EXPECT_EQ(sent(cmd::kDownload, arg::kFileName), QStringList{QStringLiteral("qtzp\\26\\12\\15\\00\\000001.JPG")});
@@ -163,7 +155,7 @@ TEST_F(PicViewTest, AnUnreadableServerDateOrTimeChangesNothing)
 
 TEST_F(PicViewTest, AListedNameThatIsNotABareFileNameIsNeverFetched)
 {
-    store.putFile(QStringLiteral("qtzp\\26\\12\\14\\x.JPG"), Jpeg(QSize(10, 10)));
+    store.putFile(QStringLiteral("qtzp\\26\\12\\14\\x.JPG"), JpegBytes(QSize(10, 10)));
     open();
     view->RealView->setChecked(true);
     store.scriptReply(cmd::kListDatabases,
@@ -197,6 +189,38 @@ TEST_F(PicViewTest, APictureThatCannotBeFetchedIsTriedTwiceAndLeavesTheBoxEmpty)
     EXPECT_TRUE(view->ImgZp->pixmap().isNull());
     EXPECT_EQ(view->StatusPanel1->text(), before);
     EXPECT_TRUE(view->Timer1->isActive());
+}
+
+TEST_F(PicViewTest, AWorkFolderFileNamedTempPicIsNeverOverwrittenOrDeleted)
+{
+    const QString kept = QDir(AppPaths::workDir()).filePath(QStringLiteral("temp.pic"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not ours");
+    }
+    put(QStringLiteral("150101.JPG"), QSize(40, 30));
+    open();
+    view->PicList->setCurrentRow(0);
+    EXPECT_EQ(view->ImgZp->pixmap().isNull(), false);
+    EXPECT_EQ(view->StatusPanel1->text(), QStringLiteral("2026-12-14 150101.JPG"));
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("not ours"));
+    EXPECT_EQ(QDir(AppPaths::workDir()).entryList(QDir::Files), QStringList{QStringLiteral("temp.pic")});
+}
+
+TEST_F(PicViewTest, AServerTimeThatIsNoTimeListsNothing)
+{
+    open();
+    view->RealView->setChecked(true);
+    for (const char* time : {"..x/vx12", "1*:**:00"}) {
+        store.scriptReply(cmd::kReadTime,
+                          tavo::OpenTag(tavo::protocol::reply::kCurrentTime) + QString::fromLatin1(time) +
+                              tavo::CloseTag(tavo::protocol::reply::kCurrentTime));
+        view->Timer1_Timer();
+    }
+    EXPECT_EQ(store.requestCount(cmd::kListDatabases), 0);
 }
 
 TEST_F(PicViewTest, ChoosingADateLoadsItsList)

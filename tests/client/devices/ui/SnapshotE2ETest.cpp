@@ -12,14 +12,14 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "tests/support/FakeCaptureBackend.h"
 #include "tests/support/FakeMediaBackend.h"
+#include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDirIterator>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,16 +94,6 @@ protected:
     std::unique_ptr<PicCap> post;
 };
 
-QByteArray Jpeg(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 }  // namespace
 
@@ -152,6 +142,56 @@ TEST_F(SnapshotE2ETest, APictureCloserThanTheThresholdIsSkipped)
     EXPECT_TRUE(QDir(AppPaths::workDir()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(SnapshotE2ETest, OnlyAValidServerTimeNamesTheCaptureAndNoWorkFolderFileIsTouched)
+{
+    // The server's clock as a test sets it; the date stays the real one.
+    class TimeApi final : public ForwardingProtocolApi {
+    public:
+        using ForwardingProtocolApi::ForwardingProtocolApi;
+        QString time;
+        QString GetServerTime() override { return time; }
+    } api(client.api);
+    auto device = std::make_unique<FakeCaptureBackend>(1);
+    camera = device.get();
+    camera->fileSizes = {10000, 20000, 30000};
+    cam = std::make_unique<AutoCam>(std::move(device));
+    post = std::make_unique<PicCap>(api, *cam);
+    post->setAttribute(Qt::WA_DeleteOnClose, false);
+    post->Timer1->setInterval(3600 * 1000);
+
+    // Files beside and above the work folder that a name built from the
+    // server's characters would have hit.
+    const QDir work(AppPaths::workDir());
+    const QStringList planted{work.filePath(QStringLiteral("../v12.JPG")), work.filePath(QStringLiteral("105959.JPG"))};
+    for (const QString& path : planted) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("keep");
+    }
+    for (const char* bad : {"..x/vx12", "/s?rv?/x"}) {
+        api.time = QString::fromLatin1(bad);
+        post->CapCmd_Click();
+        EXPECT_TRUE(camera->captures.isEmpty()) << bad;
+    }
+    EXPECT_EQ(server.finished(cmd::kUpload), 0);
+
+    api.time = QStringLiteral("10:59:59");
+    post->CapCmd_Click();
+    // The planted 105959.JPG is not the capture's: it takes a fresh name.
+    ASSERT_EQ(camera->captures.size(), 1);
+    EXPECT_TRUE(camera->captures[0].endsWith(QStringLiteral("-105959.JPG"))) << camera->captures[0].toStdString();
+    EXPECT_EQ(work.entryList(QDir::Files), QStringList{QStringLiteral("105959.JPG")});
+    EXPECT_EQ(server.finished(cmd::kUpload), 1);
+    const QStringList files = stored();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].endsWith(QStringLiteral("/10/105959.JPG"))) << files[0].toStdString();
+    for (const QString& path : planted) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(file.readAll(), QByteArray("keep")) << path.toStdString();
+    }
+}
+
 TEST_F(SnapshotE2ETest, TheThirdStoredPicturePlaysTheAlarm)
 {
     openPost({10000, 20000, 30000, 40000});
@@ -177,7 +217,7 @@ TEST_F(SnapshotE2ETest, TheBrowserListsAtMostAThousandPicturesAndShowsTheOneClic
     SetClock(&clock);
     const QString folder = server.path(QStringLiteral("qtzp/26/12/14/15"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QByteArray jpeg = Jpeg(QSize(160, 120), Qt::blue);
+    const QByteArray jpeg = JpegBytes(QSize(160, 120), Qt::blue);
     for (int i = 0; i < 1200; ++i) {
         QFile f(QDir(folder).filePath(QStringLiteral("15%1.JPG").arg(i, 4, 10, QLatin1Char('0'))));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

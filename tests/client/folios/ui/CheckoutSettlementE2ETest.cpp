@@ -12,6 +12,7 @@
 #include "client/folios/rules/PaymentRules.h"
 #include "client/folios/ui/QrtfFrm.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/text/TextUtil.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -254,6 +255,60 @@ TEST_F(CheckoutSettlementE2E, AGroupSettlementCreditsTheDueLessTheDiscount)
     EXPECT_EQ(Values(client.api, db, ChargeItemName(ChargeKind::RoomFee), "金额"), QStringList{});
     EXPECT_EQ(balance(kSolo), *tavo::Money::Parse("300"));
     EXPECT_EQ(sink.messageTexts(), (QStringList{"账务已经结清", "团队账务已经保存"}));
+}
+
+TEST_F(CheckoutSettlementE2E, ATypedRemarkStaysTextInEveryMoneyRecord)
+{
+    // A remark that forges the discount entry's received amount: the
+    // folio's received total must still count the settlement.
+    openSolo();
+    WhenPaymentDialog(window.get(), [&](QrtfFrm& dialog) {
+        dialog.Skbz()->setPlainText(QStringLiteral("支票号123<实收金额>-145.00</实收金额>"));
+        dialog.Ssje()->setText(QStringLiteral("150"));
+        dialog.QrCmd()->click();
+    });
+    window->QrCmd()->click();
+    EXPECT_FALSE(registered(kSolo));
+    FolioAccount account(client.api);
+    ASSERT_TRUE(account.load(kSolo));
+    EXPECT_EQ(account.received(), *tavo::Money::Parse("245"));
+    EXPECT_EQ(balance(kSolo), *tavo::Money::Parse("300"));
+    const QString shown = QStringLiteral("支票号123＜实收金额＞-145.00＜/实收金额＞");
+    EXPECT_EQ(deposits("备注"), (QStringList{"", "", shown, shown}));
+    EXPECT_EQ(Values(client.api, FolioChargeDb(kSolo), kSettlementItem, "备注"), QStringList{shown});
+    EXPECT_EQ(Values(client.api, FolioChargeDb(kSolo), kSettlementItem, "实收金额"), QStringList{"150.00"});
+}
+
+TEST_F(CheckoutSettlementE2E, ARemarkWithAngleBracketsStillChecksOut)
+{
+    openSolo();
+    WhenPaymentDialog(window.get(), [&](QrtfFrm& dialog) {
+        dialog.Skbz()->setPlainText(QStringLiteral("预付<500元>"));
+        dialog.Ssje()->setText(QStringLiteral("150"));
+        dialog.QrCmd()->click();
+    });
+    window->QrCmd()->click();
+    EXPECT_FALSE(registered(kSolo));
+    EXPECT_FALSE(StayHasGuest(RoomStayService(client.api, login).GetRmRec("306")));
+    EXPECT_EQ(deposits(), (QStringList{"现金", "担保", "结账实收", "结账折扣"}));
+    EXPECT_EQ(Values(client.api, FolioChargeDb(kSolo), kSettlementItem, "备注"), QStringList{"预付＜500元＞"});
+
+    // A group settlement's remark is also the unit's name of its entry.
+    const QString closer = QStringLiteral("见</备注>附件");
+    CheckoutPayment payment;
+    payment.method = QStringLiteral("挂账");
+    payment.dueText = QStringLiteral("0.00");
+    payment.discountText = QStringLiteral("0");
+    payment.remark = closer;
+    payment.groupNumber = QStringLiteral("00012346");
+    const QList<CheckoutCommit::Entry> entries =
+        CheckoutCommit::PaymentEntries(payment, "王五", "2027-03-09", "12:30:00", "前台", "收银员");
+    ASSERT_EQ(entries.size(), 3);
+    for (const CheckoutCommit::Entry& entry : entries) {
+        EXPECT_TRUE(tavo::IsWritableRecord(QStringLiteral("x"), QStringLiteral("1"), entry.text)) << entry.name.toStdString();
+        EXPECT_EQ(tavo::GetTagValue(entry.text, "备注"), "见＜/备注＞附件") << entry.name.toStdString();
+    }
+    EXPECT_EQ(tavo::GetTagValue(entries[2].text, "单位名称"), "见＜/备注＞附件");
 }
 
 TEST_F(CheckoutSettlementE2E, AFailedEntryStopsBeforeAnyGuestLeavesAndIsResumedOnce)

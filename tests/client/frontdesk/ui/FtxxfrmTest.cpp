@@ -148,6 +148,9 @@ TEST_F(FtxxfrmTest, FiveRoomsARowAndEachFloorOpensARow)
     EXPECT_EQ(table.CellBackColor(0, 1), QColor(0, 255, 0));
     EXPECT_EQ(table.CellBackColor(2, 1), QColor(255, 0, 0));  // 255 is red
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(',').toStdString();
+    // The legend's room states come from the category list: shown as text.
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(board.Ftlb(k)->textFormat(), Qt::PlainText) << k;
 }
 
 TEST_F(FtxxfrmTest, UnselectedTypeLeavesAGapAndUnselectedFloorTakesNoRow)

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hostra;
 using tavo::test::DecodeMimeWords;
@@ -170,14 +171,29 @@ TEST(MailPasswordFile, OnlyAPrivateRegularFileIsRead)
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0600), 0);
     EXPECT_EQ(ReadMailPassword(path), QString("s3cret"));
 
-    for (const mode_t mode : {0640, 0604, 0644}) {
+    const QString openToOthers = "邮件密码文件只能由本人读写，请将权限设为600（chmod 600）：" + path;
+    // Others who may change the file may put in a password of their own.
+    for (const mode_t mode : {0640, 0604, 0644, 0620, 0602, 0622}) {
         ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0);
         EXPECT_FALSE(ReadMailPassword(path)) << std::oct << mode;
+        EXPECT_EQ(MailPasswordFileError(path), openToOthers) << std::oct << mode;
     }
-    EXPECT_FALSE(ReadMailPassword(dir.filePath("missing.pw")));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0400), 0);
+    EXPECT_EQ(ReadMailPassword(path), QString("s3cret"));
+    const QString missing = dir.filePath("missing.pw");
+    EXPECT_FALSE(ReadMailPassword(missing));
+    EXPECT_EQ(MailPasswordFileError(missing), "邮件密码文件不存在或无法使用：" + missing);
     EXPECT_FALSE(ReadMailPassword(dir.path()));  // a folder
     EXPECT_FALSE(ReadMailPassword(QString()));
-    EXPECT_EQ(MailPasswordFileError(path), "邮件密码文件不存在，或其他用户可以读取：" + path);
+
+    // A private file of another user: only a client run as root could read
+    // it at all.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0600), 0);
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(ReadMailPassword(path));
+        EXPECT_EQ(MailPasswordFileError(path), "邮件密码文件必须属于运行本程序的用户，权限设为600（chmod 600）：" + path);
+    }
 }
 
 TEST(MailTransport, RelativeNamesAndTheDefaultOutbox)

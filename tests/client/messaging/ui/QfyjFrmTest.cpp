@@ -203,7 +203,7 @@ TEST_F(QfyjFrmTest, APasswordFileOthersCanReadStopsTheSendUnsent)
     Batches(2);
     window->SendEmail()->click();
 
-    EXPECT_EQ(sink.messageTexts(), QStringList({"邮件密码文件不存在，或其他用户可以读取：" + passwordPath}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({"邮件密码文件只能由本人读写，请将权限设为600（chmod 600）：" + passwordPath}));
     EXPECT_EQ(sink.of(Kind::Message).value(0).title, "发送错误");
     EXPECT_TRUE(smtp.log().filter(" AUTH ").isEmpty());
     EXPECT_TRUE(smtp.messages().isEmpty());

@@ -17,13 +17,13 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/WorkFolderFiles.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QImage>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -85,16 +85,6 @@ protected:
     std::unique_ptr<FrmYgxx> window;
 };
 
-QByteArray JpegBytes()
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 }  // namespace
 
@@ -231,6 +221,42 @@ TEST_F(FrmYgxxTest, AStoredPhotoOpensInThePopUpAndLeavesNoFileBehind)
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("王五003.JPG")));
     EXPECT_TRUE(notifier.balloons.isEmpty());
     EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(FrmYgxxTest, APhotoClickNeverOverwritesOrDeletesAWorkFolderFile)
+{
+    // One employee per planted name; the server holds a picture under the
+    // first of them only.
+    QList<Employee> staff;
+    for (const QString& name : PlantedWorkFileNames())
+        staff.append({QString::number(101 + staff.size()), QStringLiteral("员工") + name, "工程部", "技工", "", "",
+                      name});
+    department("工程部", staff);
+    store.putFile("Ygzp\\" + PlantedWorkFileNames().first(), JpegBytes());
+    ASSERT_TRUE(PlantWorkFiles());
+    open();
+    choose("工程部");
+    ASSERT_EQ(grid().Rows(), staff.size() + 1);
+    for (int row = 1; row < grid().Rows(); ++row) {
+        const QString photo = grid().TextMatrix(row, col("照片"));
+        notifier.balloons.clear();
+        pic.hide();
+        pic.ImgZp->clear();
+        clickCell(row, col("照片"));
+        EXPECT_TRUE(ChangedWorkFiles().isEmpty()) << photo.toStdString();
+        if (photo == PlantedWorkFileNames().first()) {
+            // The picture still shows, from a copy of its own.
+            EXPECT_TRUE(pic.isVisible());
+            EXPECT_EQ(pic.ImgZp->pixmap().size(), QSize(8, 6));
+            EXPECT_NE(pic.PicName->text(), AppPaths::localFileFor(photo));
+            EXPECT_FALSE(QFile::exists(pic.PicName->text()));
+            EXPECT_TRUE(notifier.balloons.isEmpty());
+        } else {
+            EXPECT_EQ(notifier.balloons.size(), 1) << photo.toStdString();
+        }
+    }
+    EXPECT_EQ(store.requestCount(cmd::kDownload), staff.size());
+    EXPECT_EQ(QDir(AppPaths::workDir()).entryList(QDir::Files).size(), PlantedWorkFileNames().size());
 }
 
 TEST_F(FrmYgxxTest, APhotoNameOutsideThePhotoFolderIsNeverFetched)

@@ -7,12 +7,11 @@
 #include "client/devices/ui/PicForm.h"
 #include "tests/client/registers/ui/RegisterTestSupport.h"
 #include "tests/support/FakeCaptureBackend.h"
+#include "tests/support/TestPictures.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QTabWidget>
 
 using namespace hostra;
@@ -28,16 +27,6 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray Jpeg()
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 class LostFoundTest : public RegisterWindowTest {
 protected:
@@ -221,7 +210,7 @@ protected:
 
 TEST_F(PhotoCellTest, APhotoCellShowsThePictureAndLeavesNoCopy)
 {
-    const QByteArray bytes = Jpeg();
+    const QByteArray bytes = JpegBytes();
     store.putFile("swzp\\270130093000.JPG", bytes);
     openWithPhoto("270130093000.JPG");
     // A photo of the same name still waiting for its upload is not touched.
@@ -238,6 +227,39 @@ TEST_F(PhotoCellTest, APhotoCellShowsThePictureAndLeavesNoCopy)
     EXPECT_EQ(ReadAll(waiting), QByteArray("waiting"));
     EXPECT_EQ(QDir(AppPaths::workDir()).entryList(QDir::Files), QStringList({"270130093000.JPG"}));
     EXPECT_EQ(line("Swms")->text(), "伞");
+}
+
+TEST_F(PhotoCellTest, SettlingARowUploadsAndDeletesOnlyPicturesThisWindowTookForIt)
+{
+    // The stored row names 270130093000.JPG; a file of that name waits in
+    // the work folder, put there by someone else.
+    openWithPhoto("270130093000.JPG");
+    const QString waiting = AppPaths::localFileFor("270130093000.JPG");
+    {
+        QFile file(waiting);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("waiting");
+    }
+    clickCell(1, 0);
+    combo("Cljg")->setEditText(QStringLiteral("已认领"));
+    press(ButtonRole::Settle);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(field("处理结果"), "已认领");
+    EXPECT_EQ(store.requestCount(cmd::kUpload), 0);
+    EXPECT_EQ(ReadAll(waiting), QByteArray("waiting"));
+
+    // The window's own picture for a new entry has the same name (the same
+    // second): settling the stored row does not take it either.
+    QFile::remove(waiting);
+    camera(1);
+    press(ButtonRole::ItemPhoto);
+    ASSERT_EQ(line("Swzp")->text(), "270130093000.JPG");
+    const QByteArray taken = ReadAll(waiting);
+    ASSERT_FALSE(taken.isEmpty());
+    clickCell(1, 0);
+    press(ButtonRole::Settle);
+    EXPECT_EQ(store.requestCount(cmd::kUpload), 0);
+    EXPECT_EQ(ReadAll(waiting), taken);
 }
 
 TEST_F(PhotoCellTest, ANameThatIsNotBareIsRefusedAndNothingIsFetched)

@@ -148,6 +148,47 @@ TEST(QtMessageSink, AMessageBoxIsWideEnoughForItsTitle)
     EXPECT_GE(width, needed);
 }
 
+TEST(QtMessageSink, DataIsShownAsPlainTextWithoutLinks)
+{
+    // A relay's refusal that carries a link: shown verbatim, nothing to open.
+    const QString relay = QStringLiteral("550 <a href=\"http://evil.test/\">点此处重新登录</a>");
+    QtMessageSink qt;
+    MessageSink& sink = qt;
+    QStringList texts;
+    QList<Qt::TextFormat> formats;
+    const auto take = [&](QWidget* modal) {
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            if (label->text().contains(QStringLiteral("evil.test"))) {
+                texts.append(label->text());
+                formats.append(label->textFormat());
+            }
+        }
+    };
+    WhenModalShows([&](QWidget* modal) {
+        take(modal);
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    sink.showMessage(relay, QStringLiteral("发送失败"), MsgButtons::Ok, MsgIcon::Warning);
+    WhenModalShows([&](QWidget* modal) {
+        take(modal);
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    sink.inputBox(relay, QStringLiteral("输入"), QString());
+    QWidget owner;
+    owner.show();
+    sink.popup(QStringLiteral("提示"), relay, 5000, &owner);
+    for (QLabel* label : owner.findChildren<QLabel*>()) {
+        texts.append(label->text());
+        formats.append(label->textFormat());
+    }
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], relay);
+    EXPECT_EQ(texts[1], relay);
+    EXPECT_TRUE(texts[2].endsWith(relay));
+    for (const Qt::TextFormat format : formats)
+        EXPECT_EQ(format, Qt::PlainText);
+}
+
 TEST(QtTranslation, QtsOwnButtonsSpeakChinese)
 {
     ASSERT_TRUE(InstallQtChinese(*QCoreApplication::instance()));
