@@ -23,4 +23,14 @@ CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString
     return {ReadOutcome::Found, answer};
 }
 
+bool DeleteChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (api.DeleteRecord(database, item, key) == 0 ||
+            ReadChecked(api, database, item, key).outcome == ReadOutcome::Missing)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace hostra

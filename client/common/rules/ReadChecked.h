@@ -29,4 +29,11 @@ struct CheckedRead {
 // is Missing only for the not-found answers above, else Failed.
 CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key);
 
+// Deletes the record, trying at most `attempts` times. A deletion that does
+// not answer success still counts when a read then finds the record not
+// there: its answer was lost after the server deleted it, or it was gone
+// already. True once the record is known to be gone.
+bool DeleteChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+                   int attempts = 2);
+
 }  // namespace hostra
