@@ -58,7 +58,7 @@ TEST_F(FolioRegisterTest, GuestsEnterTheirOwnFoliosUnderRoomAndBed)
     // Incomplete (no price) and empty blocks enter nothing.
     stay = tavo::ClientTag::SetTagValue(stay, QStringLiteral("客人06"),
                                         QStringLiteral("<客人姓名>赵六</客人姓名><结账号>%1</结账号>").arg(kF));
-    EXPECT_TRUE(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")));
+    EXPECT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterEntered);
 
     const QString f = registered(kF);
     EXPECT_EQ(Names(f), (QStringList{QStringLiteral("101"), QStringLiteral("基本信息")}));
@@ -79,7 +79,7 @@ TEST_F(FolioRegisterTest, AFailedReadOrAnInvalidTagWritesNothing)
                          QStringLiteral("</客人01>");
     store.putItem(kRegister, kRegisterItem, {{kF, QStringLiteral("<201><床位01><客人姓名>钱七</客人姓名></床位01></201>")}});
     store.scriptReply(cmd::kReadRecord, kTimeoutReply, -1);
-    EXPECT_FALSE(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")));
+    EXPECT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterFailed);
     EXPECT_FALSE(folios.DelRmFromJzh(kF, QStringLiteral("201")));
     EXPECT_FALSE(folios.DelKrFromJzh(kF, QStringLiteral("201"), QStringLiteral("1")));
     EXPECT_FALSE(folios.DelJzh(kF));
@@ -89,12 +89,12 @@ TEST_F(FolioRegisterTest, AFailedReadOrAnInvalidTagWritesNothing)
     folios::FolioRegister other(clean, login, clock);
     for (const QString& room : {QStringLiteral("1 01"), QStringLiteral("<b>"), QStringLiteral("a/b"), QString()}) {
         SCOPED_TRACE(room.toStdString());
-        EXPECT_FALSE(other.UpdateJzhByRmRec(stay, room));
+        EXPECT_EQ(other.UpdateJzhByRmRec(stay, room), kRegisterUnfit);
     }
     const QString badFolio = QStringLiteral("<客人01>") +
                              Guest(QStringLiteral("张三"), QStringLiteral("26121409/<00"), QStringLiteral("1")) +
                              QStringLiteral("</客人01>");
-    EXPECT_FALSE(other.UpdateJzhByRmRec(badFolio, QStringLiteral("101")));
+    EXPECT_EQ(other.UpdateJzhByRmRec(badFolio, QStringLiteral("101")), kRegisterUnfit);
     EXPECT_EQ(clean.requestCount(cmd::kSetRecord), 0);
 }
 
