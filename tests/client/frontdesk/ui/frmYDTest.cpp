@@ -431,7 +431,14 @@ TEST_F(frmYDTest, TidyUpMovesClosedAndOverdueReservationsIntoTheirMonth)
     EXPECT_FALSE(store.record(kDb, kReservationItem, "240501000000").has_value());
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240502000000").has_value());
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240503000000").has_value());
-    EXPECT_TRUE(sink.calls.isEmpty());
+    // What stayed is told, and the next tidy-up moves it.
+    ASSERT_EQ(sink.messageTexts(), QStringList{"以下预订计划没有整理成功，请再整理一次：240503000000"});
+    EXPECT_EQ(sink.calls[0].title, "意外错误");
+    window->CmdRange_Click();
+    EXPECT_EQ(numbers(), QStringList({"240502000000"}));
+    EXPECT_FALSE(store.record(kDb, kReservationItem, "240503000000").has_value());
+    EXPECT_TRUE(store.record("ydxx\\24\\2405.RVL", kReservationItem, "240503000000").has_value());
+    EXPECT_EQ(sink.calls.size(), 1);
 }
 
 TEST_F(frmYDTest, TheListIsExportedAndPrintedUnderItsTitle)
