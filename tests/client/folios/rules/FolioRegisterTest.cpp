@@ -155,6 +155,28 @@ TEST_F(FolioRegisterTest, TheCheckClosesOnlyFoliosWithoutARoomItCouldRead)
 
     EXPECT_TRUE(FolioOccupied(QStringLiteral("<A12><床位01>x</床位01></A12>")));
     EXPECT_FALSE(FolioOccupied(QStringLiteral("<基本信息>x</基本信息>\r\n<101></101>")));
+
+    // A register that cannot be read is told, never taken for an empty one.
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRegisterItem)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(folios.Jzhjc());
+    EXPECT_TRUE(store.record(kRegister, kRegisterItem, unread).has_value());
+}
+
+TEST_F(FolioRegisterTest, TakingOutARoomTheFolioNoLongerHoldsChangesNothing)
+{
+    const QString record = QStringLiteral("<102><床位01><客人姓名>李四</客人姓名></床位01></102>\r\n"
+                                          "<基本信息><客人姓名>张三</客人姓名></基本信息>");
+    store.putItem(kRegister, kRegisterItem, {{kF, record}});
+    store.clearRequests();
+    // A second call after a room change that stopped, or a room never held.
+    EXPECT_TRUE(folios.DelRmFromJzh(kF, QStringLiteral("101")));
+    EXPECT_EQ(writes(), 0);
+    EXPECT_FALSE(store.hasDatabase(kFDb));
+    EXPECT_EQ(registered(kF), record);
 }
 
 TEST_F(FolioRegisterTest, ClosingListsEachFolioOfTheDayAndLeavesAnUnregisteredOneAlone)

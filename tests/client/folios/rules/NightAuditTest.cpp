@@ -289,6 +289,54 @@ TEST_F(NightAuditTest, TwoGuestsOfOneNameInARoomBilledOneByOneAreBothBilledOnce)
     EXPECT_EQ(fees("备注"), (QStringList{"自动结算", "自动结算"}));
 }
 
+TEST_F(NightAuditTest, WhatCannotBeReadIsWrittenToTheLogAndBilledByTheNextAudit)
+{
+    struct Case {
+        QString key;  // the read that times out once
+        const char* line;
+    };
+    const Case cases[] = {
+        {kRoomItem, "  读取客房数据失败，房费没有结算"},
+        {hostra::kRoomStayItem, "  读取208房间的入住数据失败，房费没有结算"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        put(FolioChargeDb(kFolio), ChargeItemName(ChargeKind::RoomFee), {});
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+        int timeouts = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == c.key && timeouts++ == 0)
+                return kTimeoutReply;
+            return std::nullopt;
+        };
+        const QStringList log = audit();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.line))) << log.join('\n').toStdString();
+        store.interceptor = nullptr;
+        audit();
+        EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+        EXPECT_EQ(settled("客人01"), "2027-05-20");
+    }
+
+    // A register that cannot be read keeps a folio without rooms open: told,
+    // and closed by the next audit.
+    const QString empty = QStringLiteral("270518150000");
+    store.WriteRecord(FolioRegisterDb(), kRegisterItem, empty, QStringLiteral("<基本信息>x</基本信息>"));
+    bool timedOut = false;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRegisterItem && !timedOut) {
+            timedOut = true;
+            return kTimeoutReply;
+        }
+        return std::nullopt;
+    };
+    const QStringList log = audit();
+    EXPECT_TRUE(log.contains("    检查结账号失败，没有房间的结账号可能没有关闭")) << log.join('\n').toStdString();
+    EXPECT_TRUE(store.record(FolioRegisterDb(), kRegisterItem, empty).has_value());
+    store.interceptor = nullptr;
+    audit();
+    EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, empty).has_value());
+}
+
 TEST_F(NightAuditTest, NothingIsPostedAndTheDateStaysWhenTheNightCannotBeBilled)
 {
     struct Case {
