@@ -1,12 +1,12 @@
 #include "tests/support/FaultPlan.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/AppPaths.h"
 #include "client/core/Login.h"
 #include "client/core/LoginSession.h"
 #include "client/core/Timing.h"
 #include "server/store/FileSystem.h"
 #include "shared/protocol/ProtocolWords.h"
-#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
@@ -95,27 +95,6 @@ bool CopyFolder(const QString& from, const QString& to)
     }
     return true;
 }
-
-}  // namespace
-
-QList<QPair<QString, QString>> TaggedElements(const QString& text)
-{
-    QList<QPair<QString, QString>> elements;
-    tavo::ElementWalk walk;
-    walk.trimNames = true;
-    walk.passUnclosed = true;
-    tavo::ForEachElement(
-        QStringView(text), {},
-        [&](const tavo::Element& e) {
-            if (e.closed() && !e.name.isEmpty())
-                elements.append({e.name.toString(), text.mid(e.valueStart, e.valueEnd - e.valueStart)});
-            return true;
-        },
-        walk);
-    return elements;
-}
-
-namespace {
 
 bool AllDigits(const QString& text)
 {
@@ -236,10 +215,10 @@ StoreSnapshot ReadStoreSnapshot(const QString& workDir)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString text = tavo::DecodeGbk(file.readAll());
-        for (const auto& [item, body] : TaggedElements(text)) {
+        for (const auto& [item, body] : RecordsOf(text)) {
             if (item == QStringLiteral("库说明"))
                 continue;
-            for (const auto& [key, value] : TaggedElements(body))
+            for (const auto& [key, value] : RecordsOf(body))
                 state.insert(SnapshotKey(name, item, key), tavo::TrimBlanks(value));
         }
     }
@@ -500,6 +479,8 @@ int RunFaultPlan(const ScenarioRow& row)
     }
     return n;
 }
+
+void PrintTo(const ScenarioRow& row, std::ostream* os) { *os << row.name; }
 
 std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info)
 {

@@ -84,8 +84,6 @@ private:
 // "\" between folders, upper case; the user database and 库说明 are left out.
 using StoreSnapshot = QMap<QString, QString>;
 StoreSnapshot ReadStoreSnapshot(const QString& workDir);
-// The closed elements at a text's own level: name and value.
-QList<QPair<QString, QString>> TaggedElements(const QString& text);
 QString SnapshotKey(const QString& database, const QString& item, const QString& key);
 
 // What an act reports to the operator.
@@ -171,6 +169,9 @@ struct ScenarioRow {
     const char* name;
     std::function<std::unique_ptr<FaultScenario>()> make;
 };
+
+// The row's name, in the messages of a parameterised test.
+void PrintTo(const ScenarioRow& row, std::ostream* os);
 
 // The whole plan for one scenario; failures are added to the running test.
 // Returns the N counted (also printed, and kept as the test's property

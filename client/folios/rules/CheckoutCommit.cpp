@@ -385,13 +385,14 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
             }
             const QString stayStep = QStringLiteral("stay|") + room;
             if (!progress.steps.contains(stayStep)) {
-                done = once(QStringLiteral("stayhistory|") + room,
-                            [&] { return !folioRegister.SaveRmLsToJzh(folio, room, stayHistory).isEmpty(); });
                 for (const auto& [tag, block] : leaving) {
                     if (done)
                         done = once(QStringLiteral("departure|") + room + QLatin1Char('|') + tag,
                                     [&] { return departed(block); });
                 }
+                if (done)
+                    done = once(QStringLiteral("stayhistory|") + room,
+                                [&] { return !folioRegister.SaveRmLsToJzh(folio, room, stayHistory).isEmpty(); });
                 if (done) {
                     const bool empty = !StayHasGuest(remaining);
                     done = once(stayStep, [&] {

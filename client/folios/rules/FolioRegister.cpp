@@ -5,7 +5,6 @@
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "shared/protocol/ProtocolWords.h"
-#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -271,19 +270,7 @@ bool FolioRegister::Jzhjc()
         return true;
     bool ok = true;
     int checked = 0;
-    tavo::ElementWalk walk;
-    walk.trimNames = true;
-    walk.passUnclosed = true;
-    QList<QPair<QString, QString>> folios;
-    tavo::ForEachElement(
-        QStringView(all.value), {},
-        [&](const tavo::Element& e) {
-            if (e.closed() && !e.name.isEmpty())
-                folios.append({e.name.toString(), all.value.mid(e.valueStart, e.valueEnd - e.valueStart)});
-            return true;
-        },
-        walk);
-    for (const auto& [folio, record] : folios) {
+    for (const auto& [folio, record] : RecordsOf(all.value)) {
         if (++checked > kFolioCheckLimit)
             break;
         if (FolioOccupied(record))

@@ -8,7 +8,6 @@
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
-#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -57,24 +56,6 @@ QDate ParseDate(const QString& text)
             return date;
     }
     return QDate();
-}
-
-// The top-level elements of a text: name and value, in order.
-QList<QPair<QString, QString>> Elements(const QString& text)
-{
-    QList<QPair<QString, QString>> elements;
-    tavo::ElementWalk walk;
-    walk.trimNames = true;
-    walk.passUnclosed = true;
-    tavo::ForEachElement(
-        QStringView(text), {},
-        [&](const tavo::Element& e) {
-            if (e.closed() && !e.name.isEmpty())
-                elements.append({e.name.toString(), text.mid(e.valueStart, e.valueEnd - e.valueStart)});
-            return true;
-        },
-        walk);
-    return elements;
 }
 
 // When the stay began: 入住日期 and 入住时间 (a time that is no time counts as
@@ -239,7 +220,7 @@ void NightAudit::SelectBillableRooms()
     if (rooms.outcome != ReadOutcome::Found)
         return;
     // Every room of the item, in the order it holds them.
-    for (const auto& [room, record] : Elements(rooms.value)) {
+    for (const auto& [room, record] : RecordsOf(rooms.value)) {
         QString status = TrimBlanks(GetTagValue(record, kRoomStatusTag));
         if (status.isEmpty())
             status = kEmptyRoom;
@@ -363,7 +344,7 @@ int NightAudit::postedFor(const QString& folio, const QString& name, const QStri
     if (entries.outcome == ReadOutcome::Missing)
         return 0;
     int matching = 0;
-    for (const auto& [key, entry] : Elements(entries.value)) {
+    for (const auto& [key, entry] : RecordsOf(entries.value)) {
         Q_UNUSED(key);
         if (TrimBlanks(GetTagValue(entry, QStringLiteral("备注"))) != kAuditRemark ||
             TrimBlanks(GetTagValue(entry, QStringLiteral("房间号"))) != room ||

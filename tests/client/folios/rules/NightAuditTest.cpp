@@ -224,6 +224,25 @@ TEST_F(NightAuditTest, AStayThatCannotBeWrittenBackIsNotBilledAgainByTheNextRun)
     EXPECT_EQ(settled("客人02"), "2027-05-20");
 }
 
+TEST_F(NightAuditTest, AGuestBackInTheSameRoomOfTheSameFolioIsBilledForTheNewStay)
+{
+    // 张三 stayed in 101 under the folio before; the folio holds that night's
+    // fee. He comes back on 2026-12-12 at 14:00 and the audit runs at 23:00.
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号><房态>住房</房态>")}});
+    folios({{kFolio, QStringLiteral("<101><床位01><客人姓名>张三</客人姓名></床位01></101>")}});
+    put(FolioChargeDb(kFolio), ChargeItemName(ChargeKind::RoomFee),
+        {{QStringLiteral("1"), QStringLiteral("<费用名称>房费</费用名称><房间号>101</房间号><客人>张三</客人>"
+                                              "<日期>2026-12-10</日期><时间>23:00:00</时间><金额>188.00</金额>"
+                                              "<备注>自动结算</备注><序号>1</序号>")}});
+    stay(QStringLiteral("101"), {{QStringLiteral("客人01"), StayGuest("张三", "2026-12-12", "14:00")}});
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(23, 0)));
+    const QStringList log = audit();
+    EXPECT_TRUE(log.contains("    结算101房间的客人01的房费成功")) << log.join('\n').toStdString();
+    EXPECT_EQ(fees("日期"), (QStringList{"2026-12-10", "2026-12-12"}));
+    EXPECT_EQ(fees("费用名称"), (QStringList{"房费", "房费"}));
+    EXPECT_EQ(settled("客人01", QStringLiteral("101")), "2026-12-13");
+}
+
 TEST_F(NightAuditTest, OnlyAnEntryPostedSinceTheStayBeganCountsAsThisNightsFee)
 {
     // The folio holds the first night's fee of 张三 in 208: posted before the

@@ -194,7 +194,7 @@ inline void BuildHotel(PlanRun& run)
 inline QList<QPair<QString, QString>> ItemRecords(ProtocolApi& api, const QString& db, const QString& item)
 {
     const CheckedRead read = ReadChecked(api, db, QString(), item);
-    return read.outcome == ReadOutcome::Found ? TaggedElements(read.value) : QList<QPair<QString, QString>>{};
+    return read.outcome == ReadOutcome::Found ? RecordsOf(read.value) : QList<QPair<QString, QString>>{};
 }
 
 // The guests a room's stay holds: name → block.
@@ -202,7 +202,7 @@ inline QMap<QString, QString> StayGuests(ProtocolApi& api, const QString& room)
 {
     QMap<QString, QString> guests;
     const CheckedRead stay = ReadChecked(api, RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
-    for (const auto& [slot, block] : TaggedElements(stay.value)) {
+    for (const auto& [slot, block] : RecordsOf(stay.value)) {
         if (!tavo::TrimBlanks(block).isEmpty())
             guests.insert(tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))), block);
     }

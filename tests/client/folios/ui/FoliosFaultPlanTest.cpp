@@ -4,6 +4,7 @@
 // and the night audit refused or its reply lost, each followed by the
 // operator's retry and compared with the undisturbed save.
 #include "tests/client/folios/ui/FaultPlanHotel.h"
+#include "tests/client/folios/ui/FeeWindowFields.h"
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
@@ -74,22 +75,8 @@ public:
     }
 
 protected:
-    void set(const char* name, const QString& text)
-    {
-        QWidget* field = fee->Control<QWidget>(QString::fromLatin1(name));
-        ASSERT_NE(field, nullptr) << name;
-        if (auto* combo = qobject_cast<QComboBox*>(field))
-            combo->setCurrentText(text);
-        else
-            qobject_cast<QLineEdit*>(field)->setText(text);
-    }
-    QString text(const char* name) const
-    {
-        QWidget* field = fee->Control<QWidget>(QString::fromLatin1(name));
-        if (auto* combo = qobject_cast<QComboBox*>(field))
-            return combo->currentText();
-        return qobject_cast<QLineEdit*>(field)->text();
-    }
+    void set(const char* name, const QString& text) { SetFeeField(*fee, name, text); }
+    QString text(const char* name) const { return FeeFieldText(*fee, name); }
     void click(const char* button)
     {
         auto* target = fee->Control<QPushButton>(QString::fromLatin1(button));
