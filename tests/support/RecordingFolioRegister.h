@@ -15,6 +15,8 @@ public:
     QList<QPair<QString, QString>> entered;  // (stay record, room)
     QList<QPair<QString, QString>> removed;  // (folio, room)
     QStringList folios;                      // what LoadJzhQd lists
+    int enterResult = kRegisterEntered;      // what entering answers
+    bool removeResult = true;                // what removing answers
 
     RecordingFolioRegister() { SetFolioRegister(this); }
     ~RecordingFolioRegister() override { SetFolioRegister(nullptr); }
@@ -22,9 +24,13 @@ public:
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override
     {
         entered.append({stay, room});
-        return 0;
+        return enterResult;
     }
-    void DelRmFromJzh(const QString& folio, const QString& room) override { removed.append({folio, room}); }
+    bool DelRmFromJzh(const QString& folio, const QString& room) override
+    {
+        removed.append({folio, room});
+        return removeResult;
+    }
     QStringList LoadJzhQd() override { return folios; }
 };
 

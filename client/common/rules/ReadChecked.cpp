@@ -1,6 +1,7 @@
 #include "client/common/rules/ReadChecked.h"
 
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 
 namespace hostra {
@@ -21,6 +22,33 @@ CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString
     if (!answer.isEmpty() && answer.contains(tavo::OpenTag(key)) && tavo::GetTagValue(answer, key).isEmpty())
         return {ReadOutcome::Found, {}};
     return {ReadOutcome::Found, answer};
+}
+
+QList<QPair<QString, QString>> RecordsOf(const QString& itemText)
+{
+    QList<QPair<QString, QString>> records;
+    tavo::ElementWalk walk;
+    walk.trimNames = true;
+    walk.passUnclosed = true;
+    tavo::ForEachElement(
+        QStringView(itemText), {},
+        [&](const tavo::Element& e) {
+            if (e.closed() && !e.name.isEmpty())
+                records.append({e.name.toString(), itemText.mid(e.valueStart, e.valueEnd - e.valueStart)});
+            return true;
+        },
+        walk);
+    return records;
+}
+
+bool DeleteChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (api.DeleteRecord(database, item, key) == 0 ||
+            ReadChecked(api, database, item, key).outcome == ReadOutcome::Missing)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace hostra

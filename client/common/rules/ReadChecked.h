@@ -5,6 +5,8 @@
 
 #include "client/core/ProtocolApi.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace hostra {
@@ -28,5 +30,18 @@ struct CheckedRead {
 // ReadRecord, judged: an answer without "<ERROR>" is Found; an error block
 // is Missing only for the not-found answers above, else Failed.
 CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key);
+
+// The records of an item read whole (ReadChecked with the item's name as the
+// key and an empty item): each closed element at the text's own level, its
+// name without blanks at either end (as the walk by position gives it) and
+// its value as it stands, in stored order.
+QList<QPair<QString, QString>> RecordsOf(const QString& itemText);
+
+// Deletes the record, trying at most `attempts` times. A deletion that does
+// not answer success still counts when a read then finds the record not
+// there: its answer was lost after the server deleted it, or it was gone
+// already. True once the record is known to be gone.
+bool DeleteChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+                   int attempts = 2);
 
 }  // namespace hostra

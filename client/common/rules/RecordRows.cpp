@@ -214,8 +214,8 @@ int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& s
     const int written = WriteTwice(api, targetDatabase, targetItem, targetKey, value);
     if (written != 0)
         return written;
-    const int deleted = api.DeleteRecord(sourceDatabase, sourceItem, key);
-    return deleted == 0 ? 0 : api.DeleteRecord(sourceDatabase, sourceItem, key);
+    // A deletion whose answer was lost after the record went is a move done.
+    return DeleteChecked(api, sourceDatabase, sourceItem, key) ? 0 : 1;
 }
 
 void SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item)

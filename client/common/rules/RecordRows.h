@@ -66,7 +66,8 @@ int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& ite
 // Copies the record to the target and deletes the source once the copy is
 // written. -1 when the source is unreadable or empty, or when source and
 // target are the same record; a refused copy returns its code and leaves the
-// source; a refused delete returns its code with the record in both places.
+// source; a refused delete returns 1 with the record in both places, and a
+// delete whose answer was lost after the source went counts as done.
 int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
                const QString& targetDatabase, const QString& targetItem, const QString& targetKey);
 

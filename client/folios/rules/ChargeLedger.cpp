@@ -106,23 +106,11 @@ PostingResult ChargeLedger::DelBills(const QString& folio, int kind, const QStri
         return result;
     // The reversal follows the deletion only: an entry still in the folio
     // has nothing to reverse.
-    if (!deleteEntry(db, item, key))
+    if (!DeleteChecked(m_api, db, item, key))
         return result;
     result.folioWritten = true;
     writeJournal(item, reversal, result);
     return result;
-}
-
-bool ChargeLedger::deleteEntry(const QString& database, const QString& item, const QString& key)
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_api.DeleteRecord(database, item, key) == 0)
-            return true;
-        // A deletion whose answer was lost shows as an entry that is gone.
-        if (ReadChecked(m_api, database, item, key).outcome == ReadOutcome::Missing)
-            return true;
-    }
-    return false;
 }
 
 bool ChargeLedger::claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key)

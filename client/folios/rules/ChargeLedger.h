@@ -85,7 +85,6 @@ private:
     // Writes the kept copies, then this one; a copy that fails is kept.
     void writeJournal(const QString& item, const QString& copy, PostingResult& result);
     bool claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key);
-    bool deleteEntry(const QString& database, const QString& item, const QString& key);
 
     ProtocolApi& m_api;
     LoginState& m_login;

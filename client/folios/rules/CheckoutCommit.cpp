@@ -14,6 +14,7 @@
 #include "shared/ui/MessageSink.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace hostra::folios {
 
@@ -55,6 +56,8 @@ QString Departed(QString block, const QStringList& row)
 }
 
 QString Amount(const std::optional<tavo::Money>& money) { return money.value_or(tavo::Money()).toString(); }
+
+const QString kResumeNote = QStringLiteral("结账号没有关闭，再按确认时只补做其余步骤。");
 
 QString FeeLineName(const QStringList& row)
 {
@@ -177,6 +180,9 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
     if (!postFolioWrites(input, progress, dept, handler))
         return outcome;
 
+    // Every step below is made once per settlement, row after row: the first
+    // that fails stops the settlement with the folio open, and the next
+    // click makes only what is missing.
     GuestHistory history(m_api, m_login);
     for (const QStringList& row : input.rows) {
         if (!IsTicked(row))
@@ -184,23 +190,34 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         const QString name = row.value(kGuestCol);
         const QString kind = row.value(kIdKindCol);
         const QString id = row.value(kIdNumberCol);
-        if (!name.isEmpty() && !kind.isEmpty() && !id.isEmpty())
-            history.UpdateKrLsRec(name, kind, id, row.value(kCheckoutDateCol), input.folio);
+        const QString step = QStringLiteral("history|") + RowId(row);
+        if (name.isEmpty() || kind.isEmpty() || id.isEmpty() || progress.steps.contains(step))
+            continue;
+        if (history.UpdateKrLsRec(name, kind, id, row.value(kCheckoutDateCol), input.folio) == HistoryOutcome::Failed) {
+            left(QStringLiteral("客史资料保存失败。"), input, progress);
+            return outcome;
+        }
+        progress.steps.insert(step);
     }
-    releaseGuests(input, full, outcome);
-    if (full)
-        FolioRegister(m_api, m_login, m_clock).DelJzh(input.folio);
+    // The folio closes last, and only once every ticked room is released.
+    if (!releaseGuests(input, full, progress, outcome)) {
+        left(outcome.skippedRooms.isEmpty()
+                 ? QStringLiteral("退房数据保存失败。")
+                 : QStringLiteral("以下房间的入住数据读取失败，其客人没有退房，请检查：") +
+                       outcome.skippedRooms.join(QStringLiteral(",")) + QStringLiteral("。"),
+             input, progress);
+        return outcome;
+    }
+    if (full && !FolioRegister(m_api, m_login, m_clock).DelJzh(input.folio)) {
+        left(QStringLiteral("结账号关闭失败。"), input, progress);
+        return outcome;
+    }
 
     const QString content = input.folio + (full ? QStringLiteral(" 结账退房") : QStringLiteral(" 退房"));
     const QString remark = full ? QStringLiteral("费用:") + input.charges + QStringLiteral(",") + input.received +
                                       QStringLiteral(",") + input.roomFees + QStringLiteral(", 实收:")
                                 : QStringLiteral("房费:") + input.roomFees;
     m_login.SaveLogRec(content, remark);
-
-    if (!outcome.skippedRooms.isEmpty())
-        tavo::ui::Messages().showMessage(QStringLiteral("以下房间的入住数据读取失败，其客人没有退房，请检查：") +
-                                             outcome.skippedRooms.join(QStringLiteral(",")),
-                                         QStringLiteral("注意"));
     outcome.finished = true;
     progress = CheckoutProgress{};
     return outcome;
@@ -277,27 +294,42 @@ void CheckoutCommit::stopped(const QString& failed, const CheckoutProgress& prog
         kFailureTitle);
 }
 
-void CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, CheckoutOutcome& outcome)
+bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, CheckoutProgress& progress,
+                                   CheckoutOutcome& outcome)
 {
     RoomStayService stays(m_api, m_login);
     FolioRegister folioRegister(m_api, m_login, m_clock);
     GuestHistory history(m_api, m_login);
     const QString& folio = input.folio;
+    // The steps of a row made once per settlement, by name.
+    const auto once = [&progress](const QString& step, const std::function<bool()>& make) {
+        if (progress.steps.contains(step))
+            return true;
+        if (!make())
+            return false;
+        progress.steps.insert(step);
+        return true;
+    };
+    const auto departed = [&history](const QString& block) {
+        return !GuestHistory::HasDepartureDay(block) || !history.SaveDtldKrQd(block).isEmpty();
+    };
     for (const QStringList& row : input.rows) {
         const QString room = row.value(kRoomCol);
         if (!IsTicked(row) || room.isEmpty())
+            continue;
+        const QString rowId = RowId(row);
+        if (progress.steps.contains(QStringLiteral("released|") + rowId))
             continue;
         const CheckedRead stayRead = stays.ReadStay(room);
         const CheckedRead roomRead = stays.ReadRoom(room);
         if (stayRead.outcome == ReadOutcome::Failed || roomRead.outcome == ReadOutcome::Failed) {
             // Nothing is known of the room: its guests stay where they are.
-            if (!outcome.skippedRooms.contains(room))
-                outcome.skippedRooms.append(room);
-            continue;
+            outcome.skippedRooms.append(room);
+            return false;
         }
         const QString stay = stayRead.outcome == ReadOutcome::Found ? stayRead.value : QString();
         const bool roomKnown = roomRead.outcome == ReadOutcome::Found && !roomRead.value.isEmpty();
-        QString roomRecord = roomKnown ? roomRead.value : QString();
+        const QString roomRecord = roomKnown ? roomRead.value : QString();
 
         // The guest the row was listed for: its slot, else the folio's guest
         // of that name (the stay may have changed since the listing).
@@ -312,58 +344,105 @@ void CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
         }
         const QString listed = slot.isEmpty() ? QString() : GetTagValue(stay, slot);
         const bool bedRow = (!listed.isEmpty() && IsPerGuestRoom(listed)) || tavo::Val(row.value(kSharedCol)) != 0;
+        bool done = true;
 
         if (bedRow) {
+            const QString stayStep = QStringLiteral("stay|") + rowId;
             if (!listed.isEmpty()) {
                 const QString block = Departed(listed, row);
-                folioRegister.SaveRmLsToJzh(folio, room, SetTagValue(QString(), slot, block));
-                history.SaveDtldKrQd(block);
-                stays.SaveRmRec(room, SetTagValue(stay, slot, QString()));
-                if (roomKnown) {
-                    const int left = std::max(0, int(tavo::Val(GetTagValue(roomRecord, kRoomGuestsTag))) - 1);
+                done = once(QStringLiteral("stayhistory|") + rowId,
+                            [&] {
+                                return !folioRegister.SaveRmLsToJzh(folio, room, SetTagValue(QString(), slot, block))
+                                            .isEmpty();
+                            }) &&
+                       once(QStringLiteral("departure|") + rowId, [&] { return departed(block); }) &&
+                       once(stayStep, [&] { return stays.SaveRmRec(room, SetTagValue(stay, slot, QString())) == 0; });
+            }
+            // The bed's guest leaves the room's count once, whenever the stay
+            // took them out in this settlement.
+            if (done && roomKnown && progress.steps.contains(stayStep)) {
+                done = once(QStringLiteral("room|") + rowId, [&] {
+                    QString record = roomRecord;
+                    const int left = std::max(0, int(tavo::Val(GetTagValue(record, kRoomGuestsTag))) - 1);
                     if (left == 0)
-                        roomRecord = SetTagValue(roomRecord, kRoomStatusTag, input.afterUseStatus);
-                    roomRecord = SetTagValue(roomRecord, kRoomGuestsTag, QString::number(left));
-                    stays.SaveRmJbRec(room, roomRecord);
+                        record = SetTagValue(record, kRoomStatusTag, input.afterUseStatus);
+                    record = SetTagValue(record, kRoomGuestsTag, QString::number(left));
+                    return stays.SaveRmJbRec(room, record) == 0;
+                });
+            }
+            if (done && !full)
+                done = folioRegister.DelKrFromJzh(folio, room, row.value(kBedCol));
+        } else {
+            // A room row: every guest of the folio leaves, the others stay.
+            QString stayHistory = stay;
+            QString remaining = stay;
+            QList<QPair<QString, QString>> leaving;
+            for (int s = 1; s <= kGuestSlots; ++s) {
+                const QString tag = SlotTag(s);
+                const QString guest = GetTagValue(stay, tag);
+                if (!OfFolio(guest, folio))
+                    continue;
+                const QString block = Departed(guest, row);
+                stayHistory = SetTagValue(stayHistory, tag, block);
+                remaining = SetTagValue(remaining, tag, QString());
+                leaving.append({tag, block});
+            }
+            const QString stayStep = QStringLiteral("stay|") + room;
+            if (!progress.steps.contains(stayStep)) {
+                for (const auto& [tag, block] : leaving) {
+                    if (done)
+                        done = once(QStringLiteral("departure|") + room + QLatin1Char('|') + tag,
+                                    [&] { return departed(block); });
+                }
+                if (done)
+                    done = once(QStringLiteral("stayhistory|") + room,
+                                [&] { return !folioRegister.SaveRmLsToJzh(folio, room, stayHistory).isEmpty(); });
+                if (done) {
+                    const bool empty = !StayHasGuest(remaining);
+                    done = once(stayStep, [&] {
+                        if (!empty && leaving.isEmpty())
+                            return true;
+                        return stays.SaveRmRec(room, empty ? QString() : remaining) == 0;
+                    });
+                    progress.emptied.insert(room, empty);
+                    progress.released.insert(room, int(leaving.size()));
                 }
             }
-            if (!full)
-                folioRegister.DelKrFromJzh(folio, room, row.value(kBedCol));
-            continue;
-        }
-
-        // A room row: every guest of the folio leaves, the others stay.
-        QString stayHistory = stay;
-        QString remaining = stay;
-        int released = 0;
-        for (int s = 1; s <= kGuestSlots; ++s) {
-            const QString tag = SlotTag(s);
-            const QString guest = GetTagValue(stay, tag);
-            if (!OfFolio(guest, folio))
-                continue;
-            const QString block = Departed(guest, row);
-            stayHistory = SetTagValue(stayHistory, tag, block);
-            history.SaveDtldKrQd(block);
-            remaining = SetTagValue(remaining, tag, QString());
-            ++released;
-        }
-        folioRegister.SaveRmLsToJzh(folio, room, stayHistory);
-        if (!StayHasGuest(remaining)) {
-            stays.SaveRmRec(room, QString());
-            if (roomKnown) {
-                stays.SaveRmJbRec(room, SetTagValue(roomRecord, kRoomGuestsTag, QString()));
-                SetKfft(m_api, room, input.afterUseStatus);
+            if (done && roomKnown) {
+                done = once(QStringLiteral("room|") + room, [&] {
+                    if (progress.emptied.value(room))
+                        return stays.SaveRmJbRec(room, SetTagValue(roomRecord, kRoomGuestsTag, QString())) == 0 &&
+                               SetKfft(m_api, room, input.afterUseStatus) == 0;
+                    const int released = progress.released.value(room);
+                    if (released == 0)
+                        return true;
+                    const int left = std::max(0, int(tavo::Val(GetTagValue(roomRecord, kRoomGuestsTag))) - released);
+                    return stays.SaveRmJbRec(room, SetTagValue(roomRecord, kRoomGuestsTag, QString::number(left))) == 0;
+                });
             }
-        } else if (released > 0) {
-            stays.SaveRmRec(room, remaining);
-            if (roomKnown) {
-                const int left = std::max(0, int(tavo::Val(GetTagValue(roomRecord, kRoomGuestsTag))) - released);
-                stays.SaveRmJbRec(room, SetTagValue(roomRecord, kRoomGuestsTag, QString::number(left)));
-            }
+            if (done && !full)
+                done = folioRegister.DelRmFromJzh(folio, room);
         }
-        if (!full)
-            folioRegister.DelRmFromJzh(folio, room);
+        if (!done)
+            return false;
+        progress.steps.insert(QStringLiteral("released|") + rowId);
     }
+    return true;
+}
+
+void CheckoutCommit::left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress)
+{
+    QStringList rooms;
+    for (const QStringList& row : input.rows) {
+        const QString room = row.value(kRoomCol);
+        if (IsTicked(row) && !room.isEmpty() && !rooms.contains(room) &&
+            !progress.steps.contains(QStringLiteral("released|") + RowId(row)))
+            rooms.append(room);
+    }
+    tavo::ui::Messages().showMessage(failure + QStringLiteral("还没有退房的房间：") +
+                                         (rooms.isEmpty() ? QStringLiteral("无") : rooms.join(QStringLiteral(","))) +
+                                         QStringLiteral("；") + kResumeNote,
+                                     kFailureTitle);
 }
 
 }  // namespace hostra::folios

@@ -3,13 +3,15 @@
 // settlement record and the payment entries (full only), the room-fee lines,
 // then the guest history, the guests out of their rooms with the departures
 // and the stay history, the rooms' occupants and status, and the register
-// (the settled beds and rooms out of the folio, or the folio closed).
+// (the settled beds and rooms out of the folio, or, last, the folio closed).
 //
 // The folio writes come first, and one that fails stops the settlement
-// before any guest leaves: the progress records what went through, and the
-// next run for the folio makes only the missing writes, with the same
-// payment. A journal copy that could not be written is kept by the ledger
-// and reported; it does not stop the settlement.
+// before any guest leaves. A later step that fails leaves its room for
+// later and the folio open, and is told with what is left. The progress
+// records every step that went through, and the next run for the folio
+// makes only the missing ones, with the same payment. A journal copy that
+// could not be written is kept by the ledger and reported; it does not stop
+// the settlement.
 #pragma once
 
 #include "client/core/ClockService.h"
@@ -17,6 +19,7 @@
 #include "client/folios/rules/ChargeLedger.h"
 #include "shared/text/Money.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -74,17 +77,28 @@ struct CheckoutProgress {
     bool settlementRecord = false;
     QSet<QString> entries;   // the payment entries posted, by name
     QSet<QString> feeLines;  // the rows whose fee is posted (RowId)
+    // The steps made after the money: each guest's history, each room's
+    // stay history, departures, stay, room record and register, by name.
+    QSet<QString> steps;
+    // A room row whose stay was written: its guests of the folio that left,
+    // and whether the room was left empty (for its room record).
+    QHash<QString, int> released;
+    QHash<QString, bool> emptied;
 
-    bool started() const { return settlementRecord || !entries.isEmpty() || !feeLines.isEmpty(); }
+    bool started() const
+    {
+        return settlementRecord || !entries.isEmpty() || !feeLines.isEmpty() || !steps.isEmpty();
+    }
 };
 
 // A row's identity across reloads and sorts: room and guest slot.
 QString RowId(const QStringList& row);
 
 struct CheckoutOutcome {
-    // Every folio write went through and the guests left.
+    // Every write went through: the guests left, the folio was closed (full)
+    // or lost the settled rooms and beds (partial), and the log was written.
     bool finished = false;
-    // The rows whose stay or room could not be read: their guests stayed.
+    // The rooms whose stay or room could not be read: their guests stayed.
     QStringList skippedRooms;
 };
 
@@ -114,7 +128,12 @@ public:
 private:
     bool postFolioWrites(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                          const QString& handler);
-    void releaseGuests(const CheckoutInput& input, bool full, CheckoutOutcome& outcome);
+    // Each ticked row's guests out of their rooms (and, partial, the row out
+    // of the folio), row after row; false at the first row that could not
+    // be released (a room that could not be read goes to skippedRooms).
+    bool releaseGuests(const CheckoutInput& input, bool full, CheckoutProgress& progress, CheckoutOutcome& outcome);
+    // Tells the failure with the rooms whose guests have not left yet.
+    void left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress);
     void stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input);
 
     ProtocolApi& m_api;

@@ -94,12 +94,13 @@ bool FolioRegister::writeFolio(const QString& folio, const QString& record)
            m_api.WriteRecord(db, kRegisterItem, folio, record) == 0;
 }
 
-bool FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
+int FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {
     if (!tavo::IsValidTagName(room))
-        return false;
+        return kRegisterUnfit;
     const QString db = FolioRegisterDb();
-    bool ok = true;
+    bool failed = false;
+    bool unfit = false;
     for (int n = 1; n <= 10; ++n) {
         const QString guest = GetTagValue(stay, GuestSlot(n));
         if (tavo::TrimBlanks(guest).isEmpty() || testKrJbxxFail(guest) != 0)
@@ -107,7 +108,7 @@ bool FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
         const QString folio = tavo::TrimBlanks(GetTagValue(guest, QStringLiteral("结账号")));
         const QString bedTag = BedTag(GetTagValue(guest, QStringLiteral("床位")));
         if (!FolioNumber::valid(folio) || !tavo::IsValidTagName(bedTag)) {
-            ok = false;
+            unfit = true;
             continue;
         }
         m_api.CreateDatabase(db);
@@ -115,7 +116,7 @@ bool FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
         const CheckedRead read = readFolio(folio);
         if (read.outcome == ReadOutcome::Failed) {
             // Never start the folio afresh over a record that could not be read.
-            ok = false;
+            failed = true;
             continue;
         }
         QString record = read.outcome == ReadOutcome::Found ? read.value : QString();
@@ -126,9 +127,9 @@ bool FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
             tavo::TrimBlanks(GetTagValue(record, kBasicInfo)).isEmpty())
             record = SetTagValue(record, kBasicInfo, bedBlock);
         if (!writeFolio(folio, record))
-            ok = false;
+            failed = true;
     }
-    return ok;
+    return failed ? kRegisterFailed : unfit ? kRegisterUnfit : kRegisterEntered;
 }
 
 bool FolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
@@ -138,7 +139,8 @@ bool FolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
     const CheckedRead read = readFolio(folio);
     if (read.outcome == ReadOutcome::Failed)
         return false;
-    if (read.outcome == ReadOutcome::Missing || read.value.isEmpty())
+    // A room already out of the folio: done, without another snapshot.
+    if (read.outcome == ReadOutcome::Missing || !read.value.contains(tavo::OpenTag(room)))
         return true;
     if (SaveJzhLsRec(folio, read.value).isEmpty())
         return false;
@@ -248,15 +250,8 @@ bool FolioRegister::DelJzh(const QString& folio)
 
 bool FolioRegister::closeFolio(const QString& folio)
 {
-    const QString db = FolioRegisterDb();
-    bool deleted = false;
-    for (int attempt = 0; attempt < 2 && !deleted; ++attempt) {
-        // A deletion whose answer was lost shows as a record that is gone.
-        deleted = m_api.DeleteRecord(db, kRegisterItem, folio) == 0 ||
-                  readFolio(folio).outcome == ReadOutcome::Missing;
-    }
     // A folio still in the register is not listed as closed.
-    if (!deleted)
+    if (!DeleteChecked(m_api, FolioRegisterDb(), kRegisterItem, folio))
         return false;
     const QString closed = ClosedFolioDb(m_clock.today());
     m_api.CreateDatabase(closed);
@@ -266,26 +261,29 @@ bool FolioRegister::closeFolio(const QString& folio)
 
 bool FolioRegister::Jzhjc()
 {
-    // The names as listed before the first closing: closing goes to other
-    // databases, after which the server's list would be fetched afresh.
-    const QString db = FolioRegisterDb();
-    QStringList names;
-    for (int n = 1; n <= kFolioCheckLimit; ++n) {
-        const QString name = m_api.GetRecordName(db, kRegisterItem, n);
-        if (name.isEmpty() || name.contains(tavo::protocol::kErrorMark))
-            break;
-        names.append(name);
-    }
+    // The register read whole, once: a listing that failed is told, never
+    // taken for an empty register.
+    const CheckedRead all = ReadChecked(m_api, FolioRegisterDb(), QString(), kRegisterItem);
+    if (all.outcome == ReadOutcome::Failed)
+        return false;
+    if (all.outcome == ReadOutcome::Missing)
+        return true;
     bool ok = true;
-    for (const QString& folio : names) {
-        const CheckedRead read = readFolio(folio);
-        if (read.outcome == ReadOutcome::Failed) {
+    int checked = 0;
+    for (const auto& [folio, record] : RecordsOf(all.value)) {
+        if (++checked > kFolioCheckLimit)
+            break;
+        if (FolioOccupied(record))
+            continue;
+        // Read again right before closing: a room entered meanwhile keeps it open.
+        const CheckedRead fresh = readFolio(folio);
+        if (fresh.outcome == ReadOutcome::Failed) {
             ok = false;
             continue;
         }
-        if (read.outcome == ReadOutcome::Missing || FolioOccupied(read.value))
+        if (fresh.outcome == ReadOutcome::Missing || FolioOccupied(fresh.value))
             continue;
-        if (!DelJzh(folio))
+        if (SaveJzhLsRec(folio, fresh.value).isEmpty() || !closeFolio(folio))
             ok = false;
     }
     return ok;
@@ -293,12 +291,12 @@ bool FolioRegister::Jzhjc()
 
 int FrontdeskFolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {
-    return FolioRegister(Protocol()).UpdateJzhByRmRec(stay, room) ? 0 : 1;
+    return FolioRegister(Protocol()).UpdateJzhByRmRec(stay, room);
 }
 
-void FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
+bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
 {
-    FolioRegister(Protocol()).DelRmFromJzh(folio, room);
+    return FolioRegister(Protocol()).DelRmFromJzh(folio, room);
 }
 
 QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(Protocol()).LoadJzhQd(); }

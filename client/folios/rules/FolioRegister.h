@@ -48,11 +48,13 @@ public:
     // Enters each complete guest of the room's stay record (客人01..客人10)
     // into the register record of the guest's folio, under the room and the
     // guest's bed; the folio's first paying guest also becomes 基本信息.
-    // False when the room or a guest's folio or bed cannot be a tag, or a
-    // read or write failed (that guest's folio is then left as it was).
-    bool UpdateJzhByRmRec(const QString& stay, const QString& room);
+    // kRegisterEntered; kRegisterFailed when a read or write failed (that
+    // guest's folio is then left as it was); else kRegisterUnfit when the
+    // room or a guest's folio or bed cannot be a tag.
+    int UpdateJzhByRmRec(const QString& stay, const QString& room);
     // Takes the room out of the folio, after a snapshot of the record. A
-    // folio left with no element is closed instead.
+    // folio left with no element is closed instead. A folio that does not
+    // hold the room (any more) is left alone: true, and no snapshot.
     bool DelRmFromJzh(const QString& folio, const QString& room);
     // Takes one bed out of the room (and the room when that was its last
     // bed), after a snapshot; a bed that is not in the room changes nothing.
@@ -74,9 +76,10 @@ public:
     // Closes the folio: snapshot, out of the register, listed in the day's
     // closed folios. A folio that is not registered changes nothing (true).
     bool DelJzh(const QString& folio);
-    // Closes every listed folio (at most 1000) that holds no room; a folio
-    // whose record cannot be read is kept. False when any read or closing
-    // failed.
+    // Closes every registered folio (at most 1000) that holds no room, read
+    // again right before it is closed; a folio whose record cannot be read
+    // is kept. The register is read whole in one request. False when any
+    // read or closing failed.
     bool Jzhjc();
 
 private:
@@ -101,7 +104,7 @@ private:
 class FrontdeskFolioRegister final : public FolioRegisterApi {
 public:
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
-    void DelRmFromJzh(const QString& folio, const QString& room) override;
+    bool DelRmFromJzh(const QString& folio, const QString& room) override;
     QStringList LoadJzhQd() override;
 };
 

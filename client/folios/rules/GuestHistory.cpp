@@ -25,19 +25,19 @@ QString EntryName(int k) { return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char
 
 GuestHistory::GuestHistory(ProtocolApi& api, LoginState& login) : m_api(api), m_login(login) {}
 
-bool GuestHistory::UpdateKrLsRec(const QString& name, const QString& kind, const QString& idNumber,
-                                 const QString& date, const QString& folio)
+HistoryOutcome GuestHistory::UpdateKrLsRec(const QString& name, const QString& kind, const QString& idNumber,
+                                           const QString& date, const QString& folio)
 {
     const QString id = GuestHistoryKey(idNumber);
     const QString db = GuestHistoryDb(kind, idNumber);
     if (db.isEmpty() || !tavo::IsValidTagName(id))
-        return false;
+        return HistoryOutcome::NotKept;
     m_api.CreateDatabase(db);
     m_api.CreateItem(db, kGuestHistoryItem, QString());
     const CheckedRead read = ReadChecked(m_api, db, kGuestHistoryItem, id);
     // A history that cannot be read is never replaced by a new one.
     if (read.outcome == ReadOutcome::Failed)
-        return false;
+        return HistoryOutcome::Failed;
 
     QString record;
     if (read.outcome == ReadOutcome::Found && !read.value.isEmpty()) {
@@ -51,7 +51,7 @@ bool GuestHistory::UpdateKrLsRec(const QString& name, const QString& kind, const
             }
         }
         if (entry.isEmpty())
-            return false;
+            return HistoryOutcome::NotKept;
         list = SetTagValue(list, entry, folio);
         record = SetTagValue(record, kListTag, list);
     } else {
@@ -61,13 +61,25 @@ bool GuestHistory::UpdateKrLsRec(const QString& name, const QString& kind, const
         record = SetTagValue(record, kListTag, SetTagValue(QString(), EntryName(1), folio));
     }
     return m_api.WriteRecord(db, kGuestHistoryItem, id, record) == 0 ||
-           m_api.WriteRecord(db, kGuestHistoryItem, id, record) == 0;
+                   m_api.WriteRecord(db, kGuestHistoryItem, id, record) == 0
+               ? HistoryOutcome::Written
+               : HistoryOutcome::Failed;
 }
+
+namespace {
+
+QDate DepartureDay(const QString& block)
+{
+    return QDate::fromString(tavo::TrimBlanks(GetTagValue(block, kDateTag)), QStringLiteral("yyyy-MM-dd"));
+}
+
+}  // namespace
+
+bool GuestHistory::HasDepartureDay(const QString& block) { return !DeparturesDayDb(DepartureDay(block)).isEmpty(); }
 
 QString GuestHistory::SaveDtldKrQd(const QString& block)
 {
-    const QDate day = QDate::fromString(tavo::TrimBlanks(GetTagValue(block, kDateTag)), QStringLiteral("yyyy-MM-dd"));
-    const QString db = DeparturesDayDb(day);
+    const QString db = DeparturesDayDb(DepartureDay(block));
     if (db.isEmpty())
         return QString();
     m_api.CreateDatabase(db);

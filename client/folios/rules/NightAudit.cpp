@@ -8,7 +8,6 @@
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
-#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -59,22 +58,37 @@ QDate ParseDate(const QString& text)
     return QDate();
 }
 
-// The top-level elements of a text: name and value, in order.
-QList<QPair<QString, QString>> Elements(const QString& text)
+// When the stay began: 入住日期 and 入住时间 (a time that is no time counts as
+// the day's start); invalid without a date.
+QDateTime ArrivalTime(const QString& block)
 {
-    QList<QPair<QString, QString>> elements;
-    tavo::ElementWalk walk;
-    walk.trimNames = true;
-    walk.passUnclosed = true;
-    tavo::ForEachElement(
-        QStringView(text), {},
-        [&](const tavo::Element& e) {
-            if (e.closed() && !e.name.isEmpty())
-                elements.append({e.name.toString(), text.mid(e.valueStart, e.valueEnd - e.valueStart)});
-            return true;
-        },
-        walk);
-    return elements;
+    const QDate day = ParseDate(GetTagValue(block, QStringLiteral("入住日期")));
+    if (!day.isValid())
+        return QDateTime();
+    const QTime time = QTime::fromString(NormalisedClock(GetTagValue(block, QStringLiteral("入住时间"))),
+                                         QStringLiteral("HH:mm"));
+    return QDateTime(day, time.isValid() ? time : QTime(0, 0));
+}
+
+// When an entry was posted: its 日期 and 时间 ("HH:mm:ss" or "HH:mm"); invalid
+// without a date, and the day's start for a time that is no time.
+QDateTime EntryTime(const QString& entry)
+{
+    const QDate day = ParseDate(GetTagValue(entry, QStringLiteral("日期")));
+    if (!day.isValid())
+        return QDateTime();
+    const QString text = TrimBlanks(GetTagValue(entry, QStringLiteral("时间")));
+    QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        time = QTime::fromString(text, QStringLiteral("HH:mm"));
+    return QDateTime(day, time.isValid() ? time : QTime(0, 0));
+}
+
+// A guest's folio, room and name as the entries name them.
+QString GuestKey(const QString& block, const QString& room)
+{
+    return TrimBlanks(GetTagValue(block, QStringLiteral("结账号"))) + QLatin1Char('|') + room + QLatin1Char('|') +
+           TrimBlanks(tavo::SanitizeFieldText(GetTagValue(block, QStringLiteral("客人姓名"))));
 }
 
 bool WriteTwice(ProtocolApi& api, const QString& db, const QString& item, const QString& key, const QString& value)
@@ -125,8 +139,8 @@ int NightAudit::RunStep()
         AddAuditLine(0, QString());
         if (step == 1 && !m_yielded)
             SelectBillableRooms();
-        if (step == 2 && !m_yielded)
-            FolioRegister(m_api, m_login, m_clock).Jzhjc();
+        if (step == 2 && !m_yielded && !FolioRegister(m_api, m_login, m_clock).Jzhjc())
+            AddAuditLine(4, QStringLiteral("检查结账号失败，没有房间的结账号可能没有关闭"));
     } else {
         AddAuditLine(0, QString());
         AddAuditLine(0, StampedLine(m_clock.now(), QStringLiteral("夜审结束！")) + QStringLiteral("\r\n"));
@@ -157,10 +171,19 @@ void NightAudit::claimMarker()
     const QString mine = markerValue(kAuditRunning);
     ReplaceOutcome claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
     const bool retried = claim.code != 0;
-    if (retried)
+    if (retried) {
+        // The answer may be lost, or the database or item missing (their
+        // creation refused): both made sure of, the claim is sent once more.
+        m_api.CreateDatabase(db);
+        m_api.CreateItem(db, kAuditMarkerItem, QString());
         claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
-    if (claim.code != 0)
-        return;  // not held: the folio check still keeps every night from being billed twice
+    }
+    if (claim.code != 0) {
+        // Not held: the folio check still keeps every night from being
+        // billed twice, and the next audit writes the marker.
+        AddAuditLine(2, QStringLiteral("夜审标记保存失败"));
+        return;
+    }
     const QString previous = TrimBlanks(claim.previous);
     // Our own first claim, whose answer was lost, is no other audit; another
     // window may hold the very same value.
@@ -192,10 +215,12 @@ void NightAudit::SelectBillableRooms()
     for (const QString& status : m_setup.billableStatuses)
         billable += QLatin1Char(',') + status;
     const CheckedRead rooms = ReadChecked(m_api, RoomDatabase(), QString(), kRoomItem);
+    if (rooms.outcome == ReadOutcome::Failed)
+        AddAuditLine(2, QStringLiteral("读取客房数据失败，房费没有结算"));
     if (rooms.outcome != ReadOutcome::Found)
         return;
     // Every room of the item, in the order it holds them.
-    for (const auto& [room, record] : Elements(rooms.value)) {
+    for (const auto& [room, record] : RecordsOf(rooms.value)) {
         QString status = TrimBlanks(GetTagValue(record, kRoomStatusTag));
         if (status.isEmpty())
             status = kEmptyRoom;
@@ -208,6 +233,8 @@ void NightAudit::SelectBillableRooms()
 void NightAudit::SettleRoomFee(const QString& room)
 {
     const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
+    if (stay.outcome == ReadOutcome::Failed)
+        AddAuditLine(2, QStringLiteral("读取") + room + QStringLiteral("房间的入住数据失败，房费没有结算"));
     if (stay.outcome != ReadOutcome::Found)
         return;
     const QDate auditDate = ParseDate(m_setup.date);
@@ -215,6 +242,23 @@ void NightAudit::SettleRoomFee(const QString& room)
         return;
     const QString nightStart = NormalisedClock(m_setup.times.nightHalfStart);
     const QString dayStart = NormalisedClock(m_setup.times.dayStart);
+    // The guests an earlier run settled already, by folio, name and the date
+    // they were settled to: their entries stand in the folio among the ones
+    // a guest of the same name finds.
+    m_settledBefore.clear();
+    for (int n = 1; n <= 10; ++n) {
+        const QString block = GetTagValue(stay.value, GuestSlot(n));
+        const QString date = TrimBlanks(GetTagValue(block, kSettledTag));
+        if (!date.isEmpty())
+            ++m_settledBefore[GuestKey(block, room) + QLatin1Char('|') + date];
+    }
+    // Bills the night, the guest then being settled to the date.
+    const auto bill = [&](const QString& block, const QString& tag, double factor, const QDate& to) {
+        m_billingTo = to.toString(kDateFormat);
+        const PostOutcome outcome = PostAuditRoomFee(block, room, tag, factor);
+        m_billingTo.clear();
+        return Billed(outcome);
+    };
     QList<Settled> settled;
     for (int n = 1; n <= 10; ++n) {
         const QString tag = GuestSlot(n);
@@ -226,8 +270,7 @@ void NightAudit::SettleRoomFee(const QString& room)
         if (!previous.isEmpty()) {
             // A date that is no date is left alone rather than guessed at.
             const QDate settledTo = ParseDate(previous);
-            if (settledTo.isValid() && settledTo < auditDate &&
-                Billed(PostAuditRoomFee(block, room, tag, 1.0)))
+            if (settledTo.isValid() && settledTo < auditDate && bill(block, tag, 1.0, settledTo.addDays(1)))
                 next = settledTo.addDays(1);
         } else {
             const QDate arrival = ParseDate(GetTagValue(block, QStringLiteral("入住日期")));
@@ -235,13 +278,13 @@ void NightAudit::SettleRoomFee(const QString& room)
             if (!arrival.isValid()) {
                 // No date to settle from.
             } else if (arrivedAt < nightStart) {
-                if (Billed(PostAuditRoomFee(block, room, tag, 1.0)))
+                if (bill(block, tag, 1.0, arrival))
                     next = arrival;
             } else if (arrivedAt <= dayStart) {
-                if (Billed(PostAuditRoomFee(block, room, tag, 0.5)))
+                if (bill(block, tag, 0.5, arrival))
                     next = arrival;
             } else if (arrival < auditDate) {
-                if (Billed(PostAuditRoomFee(block, room, tag, 1.0)))
+                if (bill(block, tag, 1.0, arrival.addDays(1)))
                     next = arrival.addDays(1);
             } else {
                 // Arrived on the settlement date after the day's start: that
@@ -288,27 +331,32 @@ void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
     AddAuditLine(0, QStringLiteral("更新") + room + QStringLiteral("房间的结算日期失败"));
 }
 
-bool NightAudit::alreadyPosted(const QString& folio, const QString& name, const QString& room, const QString& guest,
-                               bool* failed)
+int NightAudit::postedFor(const QString& folio, const QString& name, const QString& room, const QString& guest,
+                          const QDateTime& arrived, bool* failed)
 {
     *failed = false;
     const CheckedRead entries =
         ReadChecked(m_api, FolioChargeDb(folio), QString(), ChargeItemName(ChargeKind::RoomFee));
     if (entries.outcome == ReadOutcome::Failed) {
         *failed = true;
-        return false;
+        return 0;
     }
     if (entries.outcome == ReadOutcome::Missing)
-        return false;
-    for (const auto& [key, entry] : Elements(entries.value)) {
+        return 0;
+    int matching = 0;
+    for (const auto& [key, entry] : RecordsOf(entries.value)) {
         Q_UNUSED(key);
-        if (TrimBlanks(GetTagValue(entry, QStringLiteral("备注"))) == kAuditRemark &&
-            TrimBlanks(GetTagValue(entry, QStringLiteral("房间号"))) == room &&
-            TrimBlanks(GetTagValue(entry, QStringLiteral("客人"))) == guest &&
-            TrimBlanks(GetTagValue(entry, QStringLiteral("费用名称"))) == name)
-            return true;
+        if (TrimBlanks(GetTagValue(entry, QStringLiteral("备注"))) != kAuditRemark ||
+            TrimBlanks(GetTagValue(entry, QStringLiteral("房间号"))) != room ||
+            TrimBlanks(GetTagValue(entry, QStringLiteral("客人"))) != guest ||
+            TrimBlanks(GetTagValue(entry, QStringLiteral("费用名称"))) != name)
+            continue;
+        // An entry posted before this stay began belongs to an earlier one.
+        if (arrived.isValid() && !(EntryTime(entry) >= arrived))
+            continue;
+        ++matching;
     }
-    return false;
+    return matching;
 }
 
 NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const QString& room, const QString& tag,
@@ -334,14 +382,23 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
     }
     const QString name = previous + kFeeSuffix;
     const QString guest = GetTagValue(block, kGuestTag);
+    const QString storedGuest = TrimBlanks(tavo::SanitizeFieldText(guest));
     bool readFailed = false;
-    if (alreadyPosted(folio, name, room, TrimBlanks(tavo::SanitizeFieldText(guest)), &readFailed)) {
-        AddAuditLine(4, night + QStringLiteral("房费已记账"));
-        return PostOutcome::AlreadyPosted;
-    }
+    const int posted = postedFor(folio, name, room, storedGuest, ArrivalTime(block), &readFailed);
     if (readFailed) {
         AddAuditLine(4, night + QStringLiteral("房费保存失败"));
         return PostOutcome::Failed;
+    }
+    // Guests of one name in one room and folio share the entries: each one
+    // this run billed or found billed before has had one of them, and so has
+    // each that an earlier run settled to the date this guest is billed to.
+    int& met = m_guestsMet[folio + QLatin1Char('|') + room + QLatin1Char('|') + name + QLatin1Char('|') + storedGuest];
+    const int settledBefore =
+        m_billingTo.isEmpty() ? 0 : m_settledBefore.value(GuestKey(block, room) + QLatin1Char('|') + m_billingTo);
+    if (posted > met + settledBefore) {
+        ++met;
+        AddAuditLine(4, night + QStringLiteral("房费已记账"));
+        return PostOutcome::AlreadyPosted;
     }
     // Evaluated and rounded as at check-out.
     const std::optional<tavo::Money> fee =
@@ -357,6 +414,7 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
         AddAuditLine(4, night + QStringLiteral("房费保存失败"));
         return PostOutcome::Failed;
     }
+    ++met;
     if (!result.journalWritten) {
         AddAuditLine(4, night + QStringLiteral("房费成功，日记账写入失败"));
         return PostOutcome::JournalMissing;

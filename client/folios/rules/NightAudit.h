@@ -5,8 +5,10 @@
 //
 // A night is never billed twice: a 结算日期 moves only once its fee stands in
 // the folio (or the rules post nothing for that night), an entry an earlier
-// run posted is found in the folio before posting again, and a marker per
-// settlement date keeps a second workstation from settling while one runs.
+// run posted for the stay is found in the folio before posting again, and a
+// marker per settlement date keeps a second workstation from settling while
+// one runs. Guests of one name in one room and folio are told apart by
+// count: one entry each, those already settled to the same date included.
 // The stay records are read again right before they are written back, and
 // only the 结算日期 of the guests settled here change.
 //
@@ -19,6 +21,7 @@
 #include "client/folios/rules/RoomFeeRules.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -114,8 +117,11 @@ private:
     void claimMarker();
     void finishMarker();
     QString markerValue(const QString& state) const;
-    bool alreadyPosted(const QString& folio, const QString& name, const QString& room, const QString& guest,
-                       bool* failed);
+    // The entries of the folio that bill this night of the guest: remark
+    // 自动结算, the room, the guest and the fee's name, posted at or after the
+    // arrival (an entry before it is an earlier stay's).
+    int postedFor(const QString& folio, const QString& name, const QString& room, const QString& guest,
+                  const QDateTime& arrived, bool* failed);
     void writeBack(const QString& room, const QList<Settled>& settled);
 
     ProtocolApi& m_api;
@@ -128,6 +134,12 @@ private:
     bool m_yielded = false;
     bool m_markerHeld = false;
     QString m_markerStart;
+    // Guests billed or found billed so far, by folio, room, fee and name.
+    QHash<QString, int> m_guestsMet;
+    // The room being settled: its guests an earlier run settled, by folio,
+    // room, name and date; and the date the guest being billed is billed to.
+    QHash<QString, int> m_settledBefore;
+    QString m_billingTo;
 };
 
 }  // namespace hostra::folios

@@ -252,7 +252,12 @@ FyxxFrm::FyxxFrm(ProtocolApi& api, JzhxxFrm& folioView, tavo::TreeStore& store, 
     Form_Load();
 }
 
-FyxxFrm::~FyxxFrm() = default;
+FyxxFrm::~FyxxFrm()
+{
+    // Deleting the children takes the focus off the folio field, whose
+    // signals would otherwise load a folio into a window half gone.
+    disconnect(m_jzh, nullptr, this, nullptr);
+}
 
 void FyxxFrm::BuildTabs()
 {

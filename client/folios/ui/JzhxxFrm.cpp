@@ -307,7 +307,7 @@ void JzhxxFrm::closeEvent(QCloseEvent* event)
 
 folios::FolioRegister JzhxxFrm::registerOps() const { return folios::FolioRegister(m_api); }
 
-bool JzhxxFrm::UpdateJzhByRmRec(const QString& stay, const QString& room)
+int JzhxxFrm::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {
     return registerOps().UpdateJzhByRmRec(stay, room);
 }

@@ -69,7 +69,7 @@ public:
     int ChosenRow() const;
 
     // The folio register's operations, over this window's procedures.
-    bool UpdateJzhByRmRec(const QString& stay, const QString& room);
+    int UpdateJzhByRmRec(const QString& stay, const QString& room);
     bool DelRmFromJzh(const QString& folio, const QString& room);
     bool DelKrFromJzh(const QString& folio, const QString& room, const QString& bed);
     QString SaveJzhLsRec(const QString& folio, const QString& text);

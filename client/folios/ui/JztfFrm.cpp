@@ -186,7 +186,12 @@ JztfFrm::JztfFrm(ProtocolApi& api, LoginState& login, tavo::TreeStore& store, QW
     Form_Load();
 }
 
-JztfFrm::~JztfFrm() = default;
+JztfFrm::~JztfFrm()
+{
+    // Deleting the children takes the focus off the folio field, whose
+    // signals would otherwise load a folio into a window half gone.
+    disconnect(m_jzh, nullptr, this, nullptr);
+}
 
 void JztfFrm::Form_Load()
 {

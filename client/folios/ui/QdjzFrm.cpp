@@ -158,7 +158,12 @@ QdjzFrm::QdjzFrm(ProtocolApi& api, JzhxxFrm& folioView, QWidget* parent)
     Form_Load();
 }
 
-QdjzFrm::~QdjzFrm() = default;
+QdjzFrm::~QdjzFrm()
+{
+    // Deleting the children takes the focus off the folio field, whose
+    // signals would otherwise load a folio into a window half gone.
+    disconnect(m_jzh, nullptr, this, nullptr);
+}
 
 void QdjzFrm::Form_Load()
 {

@@ -116,11 +116,17 @@ bool CheckInCommit::commitRoom(const QString& room, const QString& element)
 
     QString newStay = stay.outcome == ReadOutcome::Found ? stay.value : QString();
     QList<QPair<QString, QString>> stored;
+    QString entered;
     for (const auto& [tag, block] : blocks) {
         const QString uploaded = uploadPhotos(block);
         newStay = tavo::ClientTag::SetTagValue(newStay, tag, uploaded);
         stored.append({tag, uploaded});
+        entered = tavo::ClientTag::SetTagValue(entered, tag, uploaded);
     }
+    // The folios first: a guest in a room is always in an open folio, and
+    // entering the guests again on a retry changes nothing.
+    if (m_folios.UpdateJzhByRmRec(entered, room) == kRegisterFailed)
+        return false;
     if (stays.SaveRmRec(room, newStay) != 0)
         return false;
 
@@ -131,13 +137,9 @@ bool CheckInCommit::commitRoom(const QString& room, const QString& element)
     if (stays.SaveRmJbRec(room, newRecord) != 0)
         return false;
 
-    // The arrivals and the folios are not looked at: the check-in stands.
+    // The arrivals are not looked at: the check-in stands.
     for (const auto& guest : stored)
         stays.SaveDtRzKrQd(guest.second);
-    QString entered;
-    for (const auto& [tag, block] : stored)
-        entered = tavo::ClientTag::SetTagValue(entered, tag, block);
-    m_folios.UpdateJzhByRmRec(entered, room);
     return true;
 }
 

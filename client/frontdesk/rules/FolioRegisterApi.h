@@ -9,14 +9,24 @@
 
 namespace hostra {
 
+// What entering a room's guests came to.
+inline constexpr int kRegisterEntered = 0;  // every complete guest stands in its folio
+inline constexpr int kRegisterFailed = 1;   // a read or a write failed: the same call completes it
+inline constexpr int kRegisterUnfit = 2;    // a room, folio or bed no tag can hold: that guest is left out
+
 class FolioRegisterApi {
 public:
     virtual ~FolioRegisterApi() = default;
     // Enters each complete guest block of the stay record (客人01..客人10)
-    // into its folio under the room; the callers do not use the result.
+    // into its folio under the room: kRegisterEntered, or kRegisterFailed
+    // when a guest's folio could not be read or written (before anything of
+    // it changed), else kRegisterUnfit when a guest could not be entered.
+    // Entering a guest again changes nothing.
     virtual int UpdateJzhByRmRec(const QString& stay, const QString& room) = 0;
-    // Removes the room from the folio; nothing is reported.
-    virtual void DelRmFromJzh(const QString& folio, const QString& room) = 0;
+    // Removes the room from the folio; true once the folio no longer holds
+    // it (also when it never did), false when the register could not be read
+    // or written.
+    virtual bool DelRmFromJzh(const QString& folio, const QString& room) = 0;
     // The open folio numbers, in the order the server lists them.
     virtual QStringList LoadJzhQd() = 0;
 };
@@ -24,8 +34,8 @@ public:
 // The stand-in: nothing is entered, no folio is listed.
 class NoFolioRegister final : public FolioRegisterApi {
 public:
-    int UpdateJzhByRmRec(const QString&, const QString&) override { return 0; }
-    void DelRmFromJzh(const QString&, const QString&) override {}
+    int UpdateJzhByRmRec(const QString&, const QString&) override { return kRegisterEntered; }
+    bool DelRmFromJzh(const QString&, const QString&) override { return true; }
     QStringList LoadJzhQd() override { return {}; }
 };
 

@@ -1,9 +1,11 @@
 #include "client/frontdesk/rules/ReservationStore.h"
 
+#include "client/common/rules/RecordNumbering.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 #include <algorithm>
 
@@ -17,10 +19,12 @@ using tavo::ClientTag::SetTagValue;
 constexpr int kMaxNumberTries = 100;
 constexpr int kNumberWaitMs = 500;
 
-bool Known(ProtocolApi& api, const QString& number)
+// The reservation stored under the number; "" when there is none or it
+// cannot be read (the claim then finds out).
+QString StoredValue(ProtocolApi& api, const QString& number)
 {
     const QString answer = api.ReadRecord(ReservationDatabase(), kReservationItem, number);
-    return !answer.isEmpty() && !answer.contains(tavo::protocol::kErrorMark);
+    return answer.contains(tavo::protocol::kErrorMark) ? QString() : answer;
 }
 
 QString Folder()
@@ -96,43 +100,55 @@ QString BuildReservationRecord(const QStringList& cells, const QString& roomList
     return SetTagValue(record, kReservedRoomsTag, roomList);
 }
 
-StoreResult StoreReservation(ProtocolApi& api, const ClockService& clock, const QStringList& listNumbers,
-                             const QString& candidate, QStringList cells, const QString& roomList,
-                             const std::function<void(int ms)>& wait)
+StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockService& clock,
+                             const QStringList& listNumbers, const QString& candidate, QStringList cells,
+                             const QString& roomList, const std::function<void(int ms)>& wait)
 {
     const QString database = ReservationDatabase();
     StoreResult result;
     result.number = listNumbers.contains(candidate) ? QString() : candidate;
     while (cells.size() < ReservationCaptions().size())
         cells << QString();
+    const auto recordOf = [&](const QString& number) {
+        cells[kResNumberCol] = number;
+        return BuildReservationRecord(cells, roomList);
+    };
     for (int tries = 0; tries < kMaxNumberTries; ++tries) {
-        if (result.number.isEmpty() || Known(api, result.number)) {
-            if (wait)
-                wait(kNumberWaitMs);
-            result.number = NewReservationNumber(clock);
-            if (listNumbers.contains(result.number))
-                result.number.clear();
-            continue;
+        if (!result.number.isEmpty()) {
+            const QString stored = StoredValue(api, result.number);
+            // This entry, stored by an earlier press whose answer was lost.
+            if (!stored.isEmpty() &&
+                tavo::PrepareRecordValue(stored) == tavo::PrepareRecordValue(recordOf(result.number))) {
+                result.code = 0;
+                return result;
+            }
+            if (stored.isEmpty()) {
+                api.CreateDatabase(database);
+                api.YieldEvents();
+                api.CreateItem(database, kReservationItem, QString());
+                api.YieldEvents();
+                // The claim recognises its own record behind a lost answer
+                // and gives back one another desk stored meanwhile.
+                switch (ClaimRecordKey(api, login, database, kReservationItem, result.number,
+                                       recordOf(result.number))) {
+                case ClaimResult::Claimed:
+                    result.code = 0;
+                    return result;
+                case ClaimResult::Failed:
+                    result.code = 1;
+                    return result;
+                case ClaimResult::Taken:
+                    break;
+                }
+            }
         }
-        api.CreateDatabase(database);
-        api.YieldEvents();
-        api.CreateItem(database, kReservationItem, QString());
-        api.YieldEvents();
-        cells[kResNumberCol] = result.number;
-        const QString record = BuildReservationRecord(cells, roomList);
-        ReplaceOutcome outcome = api.ReplaceRecord(database, kReservationItem, result.number, record);
-        if (outcome.code != 0)
-            outcome = api.ReplaceRecord(database, kReservationItem, result.number, record);
-        result.code = outcome.code;
-        if (outcome.code != 0 || outcome.previous.isEmpty())
-            return result;
-        // Another desk stored this number after our check: give its record
-        // back and take a later number.
-        if (api.WriteRecord(database, kReservationItem, result.number, outcome.previous) != 0)
-            api.WriteRecord(database, kReservationItem, result.number, outcome.previous);
-        result.code = 1;
-        result.number.clear();
+        if (wait)
+            wait(kNumberWaitMs);
+        result.number = NewReservationNumber(clock);
+        if (listNumbers.contains(result.number))
+            result.number.clear();
     }
+    result.code = 1;
     return result;
 }
 

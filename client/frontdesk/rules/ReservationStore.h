@@ -59,14 +59,16 @@ struct StoreResult {
     QString number;  // the number it was stored under (or last tried)
 };
 // Fixes the number and stores the row: a candidate that the list holds or
-// the server knows is replaced by a fresh stamp after wait(500); the write
-// replaces the record and tells what it held before, so a record another
-// desk wrote under the same number meanwhile is written back at once and the
-// entry goes on under a fresh stamp. A refused write is tried once more.
-// cells[0] is overwritten with the number.
-StoreResult StoreReservation(ProtocolApi& api, const ClockService& clock, const QStringList& listNumbers,
-                             const QString& candidate, QStringList cells, const QString& roomList,
-                             const std::function<void(int ms)>& wait);
+// the server knows under another record is replaced by a fresh stamp after
+// wait(500); a candidate holding this very record (stored by an earlier try
+// whose answer was lost) is the entry stored. The record is claimed under
+// the number (ClaimRecordKey): a refused or lost write is sent once more and
+// recognises its own record, and a record another desk wrote under the same
+// number meanwhile is written back at once while the entry goes on under a
+// fresh stamp. cells[0] is overwritten with the number.
+StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockService& clock,
+                             const QStringList& listNumbers, const QString& candidate, QStringList cells,
+                             const QString& roomList, const std::function<void(int ms)>& wait);
 
 // The delete rule over the list rows (cells in caption order).
 enum class DeleteVerdict { Ignore, Refuse, Allow };

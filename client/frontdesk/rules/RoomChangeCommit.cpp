@@ -34,6 +34,8 @@ const QString kTypeTag = QStringLiteral("客房类型");
 const QString kRemarkTag = QStringLiteral("特殊说明");
 const QString kNameTag = QStringLiteral("客人姓名");
 const QString kFolioTag = QStringLiteral("结账号");
+const QString kFolioFailed = QStringLiteral("结账号信息保存失败，客人没有换房，请再确认一次！");
+const QString kFolioFailedTitle = QStringLiteral("换房未完成");
 
 qint64 WholeNumber(const QString& record, const QString& tag)
 {
@@ -179,6 +181,34 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return Result::Refused;
     }
 
+    // Each guest takes the next free bed, its name and its bed agreeing.
+    QString entered;
+    for (int i = 0; i < complete.size(); ++i) {
+        const int bed = freeBeds.at(i);
+        const QString block = SetTagValue(complete.at(i).second, kBedTag, QString::number(bed));
+        newStay = SetTagValue(newStay, GuestTag(bed), block);
+        entered = SetTagValue(entered, GuestTag(bed), block);
+    }
+
+    // The folios first, and only their changes can fail before the rooms
+    // are touched: entering the new room and taking out the old one again
+    // changes nothing, so the same click completes a change stopped here.
+    if (m_folios.UpdateJzhByRmRec(entered, newRoom) == kRegisterFailed) {
+        Tell(kFolioFailed, kFolioFailedTitle);
+        return Result::Stopped;
+    }
+    QSet<QString> removed;
+    for (const auto& guest : complete) {
+        const QString folio = tavo::TrimSpaces(GetTagValue(guest.second, kFolioTag));
+        if (folio.isEmpty() || removed.contains(folio))
+            continue;
+        if (!m_folios.DelRmFromJzh(folio, oldRoom)) {
+            Tell(kFolioFailed, kFolioFailedTitle);
+            return Result::Stopped;
+        }
+        removed.insert(folio);
+    }
+
     const QString roomFailed = QStringLiteral("客房基本状态数据保存失败，退出系统，重新登录再试！");
     QString record = SetTagValue(newRecord.value, kRoomGuestsTag,
                                  QString::number(WholeNumber(newRecord.value, kRoomGuestsTag) + complete.size()));
@@ -193,30 +223,12 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         Tell(roomFailed, QStringLiteral("严重错误"));
         return Result::Stopped;
     }
-
-    // Each guest takes the next free bed, its name and its bed agreeing.
-    QString entered;
-    for (int i = 0; i < complete.size(); ++i) {
-        const int bed = freeBeds.at(i);
-        const QString block = SetTagValue(complete.at(i).second, kBedTag, QString::number(bed));
-        newStay = SetTagValue(newStay, GuestTag(bed), block);
-        entered = SetTagValue(entered, GuestTag(bed), block);
-    }
     if (stays.SaveRmRec(newRoom, newStay) != 0)
         return Result::Stopped;
     // The guests have left: the old room's stay must not show them there.
     if (stays.SaveRmRec(oldRoom, QString()) != 0)
         return Result::Stopped;
 
-    m_folios.UpdateJzhByRmRec(entered, newRoom);
-    QSet<QString> removed;
-    for (const auto& guest : complete) {
-        const QString folio = tavo::TrimSpaces(GetTagValue(guest.second, kFolioTag));
-        if (folio.isEmpty() || removed.contains(folio))
-            continue;
-        removed.insert(folio);
-        m_folios.DelRmFromJzh(folio, oldRoom);
-    }
     m_login.SaveLogRec(QStringLiteral("客人换房"), QStringLiteral("从") + oldRoom + QStringLiteral("因为:") +
                                                      tavo::SanitizeFieldText(request.reason) +
                                                      QStringLiteral("换房到") + newRoom);

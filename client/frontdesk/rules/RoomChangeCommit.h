@@ -47,9 +47,11 @@ public:
 
     RoomChangeCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios);
 
-    // Checks the request and the re-confirmed guests, then writes the new
-    // room's record, the old room's record, the new room's stay, the old
-    // room's emptied stay, the folios and the log.
+    // Checks the request and the re-confirmed guests, then enters the guests
+    // into their folios under the new room and takes the old room out of
+    // them, writes the new room's record, the old room's record, the new
+    // room's stay, the old room's emptied stay, and the log. A folio change
+    // that fails stops the commit (told) before any room is touched.
     Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridFit.h"
@@ -521,19 +522,30 @@ void frmYD::StoreEntry()
     }
 
     const QStringList numbers = ListNumbers();
-    if (!m_ydxxQd->TextMatrix(m_ydxxQd->Rows() - 1, kResNumberCol).isEmpty())
+    const bool appended = !m_ydxxQd->TextMatrix(m_ydxxQd->Rows() - 1, kResNumberCol).isEmpty();
+    if (appended)
         m_ydxxQd->SetRows(m_ydxxQd->Rows() + 1);
     const int row = m_ydxxQd->Rows() - 1;
     const QStringList cells = EntryCells();
     m_ydxxQd->Matrix().SetRowTexts(row, cells);
-    const StoreResult stored =
-        StoreReservation(m_api, m_clock, numbers, m_yddh->text(), cells, rooms, [](int ms) { DelayMs(ms); });
+    const StoreResult stored = StoreReservation(m_api, CurrentLogin(), m_clock, numbers, m_yddh->text(), cells,
+                                                rooms, [](int ms) { DelayMs(ms); });
     if (!self)
         return;
+    if (stored.code != 0) {
+        // Nothing stands under the number: the list does not show the entry,
+        // and the entry keeps its number so that the next press stores it.
+        if (appended)
+            DeleteGridRow(*m_ydxxQd, row, -1);
+        else
+            m_ydxxQd->Matrix().SetRowTexts(row, QStringList(m_ydxxQd->Cols()));
+        if (!stored.number.isEmpty())
+            m_yddh->setText(stored.number);
+        Message(QStringLiteral("预订计划保存失败?"), kErrorTitle);
+        return;
+    }
     m_ydxxQd->SetTextMatrix(row, kResNumberCol, stored.number);
     m_yddh->setText(stored.number);
-    if (stored.code != 0)
-        Message(QStringLiteral("预订计划保存失败?"), kErrorTitle);
     AutoFitGrid(*m_ydxxQd);
     m_ssTab1->setCurrentIndex(0);
 }
@@ -597,11 +609,13 @@ void frmYD::cmdDel_Click()
         break;
     }
     const QPointer<frmYD> self(this);
-    const int code =
-        m_api.DeleteRecord(ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
+    // Tried once; a deletion whose answer was lost after the record went is
+    // a deletion done.
+    const bool deleted =
+        DeleteChecked(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol), 1);
     if (!self)
         return;
-    if (code != 0) {
+    if (!deleted) {
         Message(QStringLiteral("数据删除失败,请再试一次！"), kErrorTitle);
         return;
     }
@@ -625,19 +639,30 @@ void frmYD::CmdRange_Click()
 {
     const QPointer<frmYD> self(this);
     const QDate today = m_clock.today();
+    QStringList failed;
     for (int r = m_ydxxQd->Rows() - 1; r >= 1; --r) {
         if (!ReservationDue(m_ydxxQd->TextMatrix(r, kResStatusCol), m_ydxxQd->TextMatrix(r, kResArrivalCol), today))
             continue;
-        const int code = ArchiveReservation(m_api, m_ydxxQd->TextMatrix(r, kResNumberCol));
+        const QString number = m_ydxxQd->TextMatrix(r, kResNumberCol);
+        const int code = ArchiveReservation(m_api, number);
         if (!self)
             return;
-        if (code != 0 || r >= m_ydxxQd->Rows())
+        if (code != 0) {
+            if (!number.isEmpty())
+                failed.prepend(number);
+            continue;
+        }
+        if (r >= m_ydxxQd->Rows())
             continue;
         if (r == 1 && m_ydxxQd->Rows() == 2)
             m_ydxxQd->Matrix().SetRowTexts(1, QStringList(m_ydxxQd->Cols()));
         else
             DeleteGridRow(*m_ydxxQd, r, -1);
     }
+    // What stayed is told, so that the tidy-up is run again.
+    if (!failed.isEmpty())
+        Message(QStringLiteral("以下预订计划没有整理成功，请再整理一次：") + failed.join(QLatin1Char(',')),
+                kErrorTitle);
 }
 
 void frmYD::HistCmd_Click()

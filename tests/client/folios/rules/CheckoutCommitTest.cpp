@@ -16,6 +16,8 @@
 using namespace hostra;
 using namespace hostra::folios;
 using namespace hostra::test;
+namespace cmd = tavo::protocol::cmd;
+namespace arg = tavo::protocol::arg;
 
 namespace {
 
@@ -212,4 +214,64 @@ TEST(CheckoutRelease, ARoomRowReleasesOnlyTheFoliosGuests)
     const QString departure = Stored(store, DeparturesDayDb(QDate(2027, 3, 9)), kDeparturesItem, "1");
     EXPECT_EQ(Element(departure, "客人姓名"), "甲");
     EXPECT_EQ(Element(departure, "结账日期"), "2027-03-09");
+}
+
+TEST(CheckoutRelease, AStayThatCannotBeReadKeepsItsGuestAndTheFolioOpenUntilTheNextClick)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+    JournalBacklog backlog;
+    store.putItem(RoomDatabase(), kRoomItem, {{"101", "<房间号>101</房间号><房态>住房</房态><住客数>1</住客数>"}});
+    const QString stayDb = RoomStayDatabase("101");
+    store.putItem(stayDb, hostra::kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem, "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
+              0);
+    store.putItem(FolioRegisterDb(), kRegisterItem,
+                  {{kFolio, "<101><床位01><客人姓名>张三</客人姓名></床位01></101>"}});
+
+    QStringList row = Row("180", true, "101");
+    row[kGuestCol] = QStringLiteral("张三");
+    row[kSlotCol] = QStringLiteral("客人01");
+    row[kCheckoutDateCol] = QStringLiteral("2027-03-09");
+    row[kCheckoutTimeCol] = QStringLiteral("12:30");
+    CheckoutInput input;
+    input.folio = kFolio;
+    input.rows = {row};
+    input.guest = QStringLiteral("张三");
+    input.afterUseStatus = QStringLiteral("待扫");
+    CheckoutProgress progress;
+    progress.payment = Payment("180.00", "0.00", "180");
+
+    // The room's stay cannot be read during the settlement.
+    bool unreadable = true;
+    store.interceptor = [&](const FakeRvlStore::Request& request) -> std::optional<QString> {
+        if (unreadable && request.command == cmd::kReadRecord && request.arg(arg::kDatabase) == stayDb)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    CheckoutCommit commit(store, login, clock, backlog);
+    EXPECT_FALSE(commit.Run(input, progress, "前台", "收银员").finished);
+    // Paid, but the guest stays in 101 under a folio that stays open, and the
+    // operator is told.
+    EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::Deposit, "信用保证种类"), (QStringList{"结账实收", "结账折扣"}));
+    EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::RoomFee, "金额"), QStringList{"180.00"});
+    EXPECT_TRUE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+    EXPECT_TRUE(store.record(stayDb, QString(), hostra::kRoomStayItem).value_or(QString()).contains("张三"));
+    ASSERT_FALSE(sink.messageTexts().isEmpty());
+    EXPECT_TRUE(sink.messageTexts().last().startsWith("以下房间的入住数据读取失败，其客人没有退房，请检查：101"));
+    EXPECT_TRUE(login.log().isEmpty());
+
+    // The next click releases the guest and closes the folio, posting nothing twice.
+    unreadable = false;
+    EXPECT_TRUE(commit.Run(input, progress, "前台", "收银员").finished);
+    EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+    EXPECT_FALSE(store.record(stayDb, QString(), hostra::kRoomStayItem).value_or(QString()).contains("张三"));
+    EXPECT_EQ(Element(Stored(store, RoomDatabase(), kRoomItem, "101"), "房态"), "待扫");
+    EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::Deposit, "信用保证种类"), (QStringList{"结账实收", "结账折扣"}));
+    EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::RoomFee, "金额"), QStringList{"180.00"});
+    EXPECT_EQ(Stored(store, ClosedFolioDb(QDate(2027, 3, 9)), kRegisterItem, "1"), kFolio);
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
 }

@@ -58,7 +58,7 @@ TEST_F(FolioRegisterTest, GuestsEnterTheirOwnFoliosUnderRoomAndBed)
     // Incomplete (no price) and empty blocks enter nothing.
     stay = tavo::ClientTag::SetTagValue(stay, QStringLiteral("客人06"),
                                         QStringLiteral("<客人姓名>赵六</客人姓名><结账号>%1</结账号>").arg(kF));
-    EXPECT_TRUE(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")));
+    EXPECT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterEntered);
 
     const QString f = registered(kF);
     EXPECT_EQ(Names(f), (QStringList{QStringLiteral("101"), QStringLiteral("基本信息")}));
@@ -79,7 +79,7 @@ TEST_F(FolioRegisterTest, AFailedReadOrAnInvalidTagWritesNothing)
                          QStringLiteral("</客人01>");
     store.putItem(kRegister, kRegisterItem, {{kF, QStringLiteral("<201><床位01><客人姓名>钱七</客人姓名></床位01></201>")}});
     store.scriptReply(cmd::kReadRecord, kTimeoutReply, -1);
-    EXPECT_FALSE(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")));
+    EXPECT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterFailed);
     EXPECT_FALSE(folios.DelRmFromJzh(kF, QStringLiteral("201")));
     EXPECT_FALSE(folios.DelKrFromJzh(kF, QStringLiteral("201"), QStringLiteral("1")));
     EXPECT_FALSE(folios.DelJzh(kF));
@@ -89,12 +89,12 @@ TEST_F(FolioRegisterTest, AFailedReadOrAnInvalidTagWritesNothing)
     folios::FolioRegister other(clean, login, clock);
     for (const QString& room : {QStringLiteral("1 01"), QStringLiteral("<b>"), QStringLiteral("a/b"), QString()}) {
         SCOPED_TRACE(room.toStdString());
-        EXPECT_FALSE(other.UpdateJzhByRmRec(stay, room));
+        EXPECT_EQ(other.UpdateJzhByRmRec(stay, room), kRegisterUnfit);
     }
     const QString badFolio = QStringLiteral("<客人01>") +
                              Guest(QStringLiteral("张三"), QStringLiteral("26121409/<00"), QStringLiteral("1")) +
                              QStringLiteral("</客人01>");
-    EXPECT_FALSE(other.UpdateJzhByRmRec(badFolio, QStringLiteral("101")));
+    EXPECT_EQ(other.UpdateJzhByRmRec(badFolio, QStringLiteral("101")), kRegisterUnfit);
     EXPECT_EQ(clean.requestCount(cmd::kSetRecord), 0);
 }
 
@@ -155,6 +155,28 @@ TEST_F(FolioRegisterTest, TheCheckClosesOnlyFoliosWithoutARoomItCouldRead)
 
     EXPECT_TRUE(FolioOccupied(QStringLiteral("<A12><床位01>x</床位01></A12>")));
     EXPECT_FALSE(FolioOccupied(QStringLiteral("<基本信息>x</基本信息>\r\n<101></101>")));
+
+    // A register that cannot be read is told, never taken for an empty one.
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRegisterItem)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(folios.Jzhjc());
+    EXPECT_TRUE(store.record(kRegister, kRegisterItem, unread).has_value());
+}
+
+TEST_F(FolioRegisterTest, TakingOutARoomTheFolioNoLongerHoldsChangesNothing)
+{
+    const QString record = QStringLiteral("<102><床位01><客人姓名>李四</客人姓名></床位01></102>\r\n"
+                                          "<基本信息><客人姓名>张三</客人姓名></基本信息>");
+    store.putItem(kRegister, kRegisterItem, {{kF, record}});
+    store.clearRequests();
+    // A second call after a room change that stopped, or a room never held.
+    EXPECT_TRUE(folios.DelRmFromJzh(kF, QStringLiteral("101")));
+    EXPECT_EQ(writes(), 0);
+    EXPECT_FALSE(store.hasDatabase(kFDb));
+    EXPECT_EQ(registered(kF), record);
 }
 
 TEST_F(FolioRegisterTest, ClosingListsEachFolioOfTheDayAndLeavesAnUnregisteredOneAlone)

@@ -187,8 +187,9 @@ TEST_F(FoliosE2E, TwoTerminalsPostingAtOnceKeepBothEntries)
 TEST_F(FoliosE2E, TheGuestHistoryIsKeptUnderTheCardHoldersProvinceAndBirthMonth)
 {
     GuestHistory history(first.api, login);
-    ASSERT_TRUE(history.UpdateKrLsRec(QStringLiteral("张三"), QStringLiteral("身份证"), QStringLiteral("440301198507150012"),
-                                      QStringLiteral("2027-03-09"), kFolio));
+    ASSERT_EQ(history.UpdateKrLsRec(QStringLiteral("张三"), QStringLiteral("身份证"), QStringLiteral("440301198507150012"),
+                                    QStringLiteral("2027-03-09"), kFolio),
+              HistoryOutcome::Written);
     EXPECT_TRUE(QFile::exists(server.path(QStringLiteral("kszl/身份证/44/8507.rvl"))));
     const QString record = read(QStringLiteral("kszl\\身份证\\44\\8507.rvl"), kGuestHistoryItem,
                                 QStringLiteral("440301198507150012"));

@@ -49,12 +49,15 @@ TEST(GuestHistory, ALaterSettlementKeepsTheNameAndAddsTheNextEntry)
     MemoryLoginState login;
     GuestHistory history(store, login);
     const QString db = QStringLiteral("kszl\\护照证件\\E1\\E1234567.rvl");
-    ASSERT_TRUE(history.UpdateKrLsRec(QStringLiteral("张三"), QStringLiteral("护照证件"), QStringLiteral(" e1234567 "),
-                                      QStringLiteral("2027-03-09"), QStringLiteral("270301120000")));
-    ASSERT_TRUE(history.UpdateKrLsRec(QStringLiteral("张叁"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
-                                      QStringLiteral("2027-03-12"), QStringLiteral("270310090000")));
-    ASSERT_TRUE(history.UpdateKrLsRec(QStringLiteral("张叁"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
-                                      QStringLiteral("2027-03-12"), QStringLiteral("270310090000")));
+    ASSERT_EQ(history.UpdateKrLsRec(QStringLiteral("张三"), QStringLiteral("护照证件"), QStringLiteral(" e1234567 "),
+                                      QStringLiteral("2027-03-09"), QStringLiteral("270301120000")),
+              HistoryOutcome::Written);
+    ASSERT_EQ(history.UpdateKrLsRec(QStringLiteral("张叁"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
+                                      QStringLiteral("2027-03-12"), QStringLiteral("270310090000")),
+              HistoryOutcome::Written);
+    ASSERT_EQ(history.UpdateKrLsRec(QStringLiteral("张叁"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
+                                      QStringLiteral("2027-03-12"), QStringLiteral("270310090000")),
+              HistoryOutcome::Written);
     EXPECT_EQ(Stored(store, db, kGuestHistoryItem, QStringLiteral("E1234567")),
               QStringLiteral("<姓名>张三</姓名>\r\n<证件号码>E1234567</证件号码>\r\n<结账日期>2027-03-12</结账日期>\r\n"
                              "<结账号清单><001>270301120000</001>\r\n<002>270310090000</002>\r\n"
@@ -66,17 +69,20 @@ TEST(GuestHistory, NothingIsWrittenForAnUnsafeIdOrAHistoryThatCannotBeRead)
     FakeRvlStore store;
     MemoryLoginState login;
     GuestHistory history(store, login);
-    EXPECT_FALSE(history.UpdateKrLsRec(QStringLiteral("甲"), QStringLiteral("护照证件"), QStringLiteral(" e 1234567"),
-                                       QStringLiteral("2027-03-09"), QStringLiteral("270301120000")));
-    EXPECT_FALSE(history.UpdateKrLsRec(QStringLiteral("甲"), QStringLiteral("..\\x"), QStringLiteral("E1234567"),
-                                       QStringLiteral("2027-03-09"), QStringLiteral("270301120000")));
+    EXPECT_EQ(history.UpdateKrLsRec(QStringLiteral("甲"), QStringLiteral("护照证件"), QStringLiteral(" e 1234567"),
+                                    QStringLiteral("2027-03-09"), QStringLiteral("270301120000")),
+              HistoryOutcome::NotKept);
+    EXPECT_EQ(history.UpdateKrLsRec(QStringLiteral("甲"), QStringLiteral("..\\x"), QStringLiteral("E1234567"),
+                                    QStringLiteral("2027-03-09"), QStringLiteral("270301120000")),
+              HistoryOutcome::NotKept);
     EXPECT_TRUE(store.requests().isEmpty());
 
     const QString db = QStringLiteral("kszl\\护照证件\\E1\\E1234567.rvl");
     store.putItem(db, kGuestHistoryItem, {{QStringLiteral("E1234567"), QStringLiteral("<姓名>乙</姓名>")}});
     store.scriptReply(cmd::kReadRecord, kTimeoutReply);
-    EXPECT_FALSE(history.UpdateKrLsRec(QStringLiteral("甲"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
-                                       QStringLiteral("2027-03-09"), QStringLiteral("270301120000")));
+    EXPECT_EQ(history.UpdateKrLsRec(QStringLiteral("甲"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
+                                    QStringLiteral("2027-03-09"), QStringLiteral("270301120000")),
+              HistoryOutcome::Failed);
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
     EXPECT_EQ(Stored(store, db, kGuestHistoryItem, QStringLiteral("E1234567")), QStringLiteral("<姓名>乙</姓名>"));
 }

@@ -224,6 +224,138 @@ TEST_F(NightAuditTest, AStayThatCannotBeWrittenBackIsNotBilledAgainByTheNextRun)
     EXPECT_EQ(settled("客人02"), "2027-05-20");
 }
 
+TEST_F(NightAuditTest, AGuestBackInTheSameRoomOfTheSameFolioIsBilledForTheNewStay)
+{
+    // 张三 stayed in 101 under the folio before; the folio holds that night's
+    // fee. He comes back on 2026-12-12 at 14:00 and the audit runs at 23:00.
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号><房态>住房</房态>")}});
+    folios({{kFolio, QStringLiteral("<101><床位01><客人姓名>张三</客人姓名></床位01></101>")}});
+    put(FolioChargeDb(kFolio), ChargeItemName(ChargeKind::RoomFee),
+        {{QStringLiteral("1"), QStringLiteral("<费用名称>房费</费用名称><房间号>101</房间号><客人>张三</客人>"
+                                              "<日期>2026-12-10</日期><时间>23:00:00</时间><金额>188.00</金额>"
+                                              "<备注>自动结算</备注><序号>1</序号>")}});
+    stay(QStringLiteral("101"), {{QStringLiteral("客人01"), StayGuest("张三", "2026-12-12", "14:00")}});
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(23, 0)));
+    const QStringList log = audit();
+    EXPECT_TRUE(log.contains("    结算101房间的客人01的房费成功")) << log.join('\n').toStdString();
+    EXPECT_EQ(fees("日期"), (QStringList{"2026-12-10", "2026-12-12"}));
+    EXPECT_EQ(fees("费用名称"), (QStringList{"房费", "房费"}));
+    EXPECT_EQ(settled("客人01", QStringLiteral("101")), "2026-12-13");
+}
+
+TEST_F(NightAuditTest, OnlyAnEntryPostedSinceTheStayBeganCountsAsThisNightsFee)
+{
+    // The folio holds the first night's fee of 张三 in 208: posted before the
+    // stay now in the room began (an earlier stay), or during it.
+    struct Case {
+        const char* posted;  // 日期 and 时间 of the entry there
+        const char* line;
+        QStringList fees;
+    };
+    const Case cases[] = {
+        {"2027-05-18 23:00:00", "    结算208房间的客人01的房费成功", {"188.00", "188.00"}},
+        {"2027-05-20 14:00:00", "    结算208房间的客人01的房费已记账", {"188.00"}},
+        {"2027-05-20 22:10:05", "    结算208房间的客人01的房费已记账", {"188.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.posted);
+        const QString posted = QString::fromUtf8(c.posted);
+        put(FolioChargeDb(kFolio), ChargeItemName(ChargeKind::RoomFee),
+            {{QStringLiteral("1"), QStringLiteral("<费用名称>房费</费用名称><房间号>208</房间号><客人>张三</客人>"
+                                                  "<日期>%1</日期><时间>%2</时间><金额>188.00</金额>"
+                                                  "<备注>自动结算</备注><序号>1</序号>")
+                                       .arg(posted.left(10), posted.mid(11))}});
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-20", "14:00")}});
+        const QStringList log = audit();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.line))) << log.join('\n').toStdString();
+        EXPECT_EQ(fees("金额"), c.fees);
+        EXPECT_EQ(settled("客人01"), "2027-05-21");
+    }
+}
+
+TEST_F(NightAuditTest, TwoGuestsOfOneNameInARoomBilledOneByOneAreBothBilledOnce)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-20", "14:00", "100", {}, "散客")},
+                 {QStringLiteral("客人02"), StayGuest("张三", "2027-05-20", "15:30", "120", {}, "散客")}});
+    // The second one's fee is refused the first time.
+    int postings = 0;
+    store.interceptor = [&postings](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kDatabase) == FolioChargeDb(kFolio) &&
+            r.arg(tavo::protocol::arg::kValue).contains(QStringLiteral("120.00")) && postings++ < 2)
+            return kRefused;
+        return std::nullopt;
+    };
+    QStringList log = audit();
+    EXPECT_TRUE(log.contains("    结算208房间的客人02的房费保存失败")) << log.join('\n').toStdString();
+    EXPECT_EQ(fees("金额"), QStringList{"100.00"});
+    EXPECT_EQ(settled("客人01"), "2027-05-21");
+    EXPECT_EQ(settled("客人02"), "");
+
+    // The next audit bills the second 张三 and leaves the first alone.
+    store.interceptor = nullptr;
+    log = audit();
+    EXPECT_TRUE(log.contains("    结算208房间的客人02的房费成功")) << log.join('\n').toStdString();
+    EXPECT_EQ(fees("金额"), (QStringList{"100.00", "120.00"}));
+    EXPECT_EQ(settled("客人02"), "2027-05-21");
+
+    // Both at once: one entry each.
+    put(FolioChargeDb(kFolio), ChargeItemName(ChargeKind::RoomFee), {});
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-20", "14:00", "100", {}, "散客")},
+                 {QStringLiteral("客人02"), StayGuest("张三", "2027-05-20", "15:30", "120", {}, "散客")}});
+    audit();
+    EXPECT_EQ(fees("金额"), (QStringList{"100.00", "120.00"}));
+    EXPECT_EQ(fees("费用名称"), (QStringList{"房费", "房费"}));
+    EXPECT_EQ(fees("备注"), (QStringList{"自动结算", "自动结算"}));
+}
+
+TEST_F(NightAuditTest, WhatCannotBeReadIsWrittenToTheLogAndBilledByTheNextAudit)
+{
+    struct Case {
+        QString key;  // the read that times out once
+        const char* line;
+    };
+    const Case cases[] = {
+        {kRoomItem, "  读取客房数据失败，房费没有结算"},
+        {hostra::kRoomStayItem, "  读取208房间的入住数据失败，房费没有结算"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        put(FolioChargeDb(kFolio), ChargeItemName(ChargeKind::RoomFee), {});
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+        int timeouts = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == c.key && timeouts++ == 0)
+                return kTimeoutReply;
+            return std::nullopt;
+        };
+        const QStringList log = audit();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.line))) << log.join('\n').toStdString();
+        store.interceptor = nullptr;
+        audit();
+        EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+        EXPECT_EQ(settled("客人01"), "2027-05-20");
+    }
+
+    // A register that cannot be read keeps a folio without rooms open: told,
+    // and closed by the next audit.
+    const QString empty = QStringLiteral("270518150000");
+    store.WriteRecord(FolioRegisterDb(), kRegisterItem, empty, QStringLiteral("<基本信息>x</基本信息>"));
+    bool timedOut = false;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRegisterItem && !timedOut) {
+            timedOut = true;
+            return kTimeoutReply;
+        }
+        return std::nullopt;
+    };
+    const QStringList log = audit();
+    EXPECT_TRUE(log.contains("    检查结账号失败，没有房间的结账号可能没有关闭")) << log.join('\n').toStdString();
+    EXPECT_TRUE(store.record(FolioRegisterDb(), kRegisterItem, empty).has_value());
+    store.interceptor = nullptr;
+    audit();
+    EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, empty).has_value());
+}
+
 TEST_F(NightAuditTest, NothingIsPostedAndTheDateStaysWhenTheNightCannotBeBilled)
 {
     struct Case {

@@ -25,6 +25,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/client/folios/ui/FeeWindowFields.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
 
@@ -146,22 +147,8 @@ protected:
         fee->Jzh()->setEditText(kFolio);
         ASSERT_EQ(fee->Account().folio(), kFolio);
     }
-    void set(const char* name, const QString& text)
-    {
-        QWidget* field = fee->Control<QWidget>(QString::fromLatin1(name));
-        ASSERT_NE(field, nullptr) << name;
-        if (auto* combo = qobject_cast<QComboBox*>(field))
-            combo->setCurrentText(text);
-        else
-            qobject_cast<QLineEdit*>(field)->setText(text);
-    }
-    QString text(const char* name) const
-    {
-        QWidget* field = fee->Control<QWidget>(QString::fromLatin1(name));
-        if (auto* combo = qobject_cast<QComboBox*>(field))
-            return combo->currentText();
-        return qobject_cast<QLineEdit*>(field)->text();
-    }
+    void set(const char* name, const QString& text) { SetFeeField(*fee, name, text); }
+    QString text(const char* name) const { return FeeFieldText(*fee, name); }
     void catering(const QString& name, const QString& amount)
     {
         set("Cymc", name);

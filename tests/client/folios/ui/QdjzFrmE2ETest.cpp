@@ -495,3 +495,42 @@ TEST_F(BalanceListE2E, AnEmptyRegisterShowsNothing)
     EXPECT_TRUE(sink.calls.isEmpty());
     EXPECT_TRUE(!CmnGrd::Loaded() || !CmnGrd::Instance().isVisible());
 }
+
+TEST_F(SlipsE2E, AWindowClosedWithItsFolioFieldFocusedLoadsNothingMore)
+{
+    // Counts the reads: none may come once the window is being deleted.
+    struct CountingApi final : ForwardingProtocolApi {
+        using ForwardingProtocolApi::ForwardingProtocolApi;
+        int reads = 0;
+        QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+        {
+            ++reads;
+            return ForwardingProtocolApi::ReadRecord(d, i, k);
+        }
+    } api{client.api};
+    for (const bool feeWindow : {true, false}) {
+        SCOPED_TRACE(feeWindow ? "fee window" : "charge slips");
+        QWidget* window = nullptr;
+        QComboBox* folio = nullptr;
+        if (feeWindow) {
+            openFee(&api);
+            window = fee.get();
+            folio = fee->Jzh();
+        } else {
+            open(&api);
+            window = slips.get();
+            folio = slips->Jzh();
+        }
+        window->show();
+        QApplication::setActiveWindow(window);
+        folio->setFocus();
+        folio->setEditText(kFolio);
+        ASSERT_TRUE(QApplication::focusWidget() == folio || QApplication::focusWidget() == folio->lineEdit());
+        const int before = api.reads;
+        if (feeWindow)
+            fee.reset();
+        else
+            slips.reset();
+        EXPECT_EQ(api.reads, before);
+    }
+}

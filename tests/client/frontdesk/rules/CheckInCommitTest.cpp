@@ -184,6 +184,35 @@ TEST_F(CheckInCommitTest, AFailedStayWriteStopsAtThatRoomAndASecondRunFinishesIt
     EXPECT_TRUE(chosen.isEmpty());
 }
 
+TEST_F(CheckInCommitTest, AFolioThatCannotBeEnteredStopsTheRoomBeforeItsStayAndTheRetryCountsOnce)
+{
+    room("201", 2, 0);
+    buffer.setText(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", Complete("甲", "201", 1))));
+    chosen = {{"201", "空房", "标准间", 2}};
+    folios.enterResult = kRegisterFailed;
+    store.clearRequests();
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Stopped);
+    // Nothing of the room is written: no guest in a room under a folio not open.
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(recordOf("201", "住客数"), "0");
+    EXPECT_EQ(RegistrationRooms(buffer.text()), QStringList({"201"}));
+    ASSERT_FALSE(sink.of(Kind::Message).isEmpty());
+    EXPECT_TRUE(sink.of(Kind::Message).last().text.contains("201 登记未完成"));
+    EXPECT_TRUE(login.log().isEmpty());
+
+    folios.enterResult = kRegisterEntered;
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    EXPECT_EQ(recordOf("201", "住客数"), "1");
+    EXPECT_EQ(guestsIn(stayOf("201")), QStringList({"客人01"}));
+    EXPECT_TRUE(store.record(QStringLiteral("kszl\\rzjl\\261214.rvl"), kArrivalItem, "1").has_value());
+    EXPECT_FALSE(store.record(QStringLiteral("kszl\\rzjl\\261214.rvl"), kArrivalItem, "2").has_value());
+    EXPECT_EQ(folios.entered.size(), 2);
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).remark, "1间客房:201");
+}
+
 TEST_F(CheckInCommitTest, ATimedOutRoomReadWritesNothingOfThatRoom)
 {
     room("201", 1, 0);

@@ -59,6 +59,7 @@ protected:
 
     ParameterTextMap paras;
     FakeRvlStore store;
+    MemoryLoginState login;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30, 0))};
     int waited = 0;
 };
@@ -94,7 +95,7 @@ TEST_F(ReservationStoreTest, RecordHoldsNonEmptyFieldsInTableOrderThenTheRooms)
 TEST_F(ReservationStoreTest, StoresUnderTheCandidateWhenFree)
 {
     const QString rooms = ReservedRoomList({QStringLiteral("8101")});
-    const StoreResult r = StoreReservation(store, clock, {}, QStringLiteral("240305092959"),
+    const StoreResult r = StoreReservation(store, login, clock, {}, QStringLiteral("240305092959"),
                                            Cells({}, QStringLiteral("东方")), rooms, waiter());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.number, QStringLiteral("240305092959"));
@@ -107,7 +108,7 @@ TEST_F(ReservationStoreTest, TakenCandidateWaitsAndTakesAFreshStamp)
     store.putItem(kDb, kReservationItem, {{QStringLiteral("240305093000"), QStringLiteral("<客人单位>甲</客人单位>")}});
     // In the list too: the first fresh stamp is the list's number again.
     const StoreResult r =
-        StoreReservation(store, clock, {QStringLiteral("240305093001")}, QStringLiteral("240305093000"),
+        StoreReservation(store, login, clock, {QStringLiteral("240305093001")}, QStringLiteral("240305093000"),
                          Cells({}, QStringLiteral("乙")), ReservedRoomList({QStringLiteral("1")}), waiter());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.number, QStringLiteral("240305093002"));
@@ -125,7 +126,7 @@ TEST_F(ReservationStoreTest, RecordWrittenByAnotherDeskAfterTheCheckSurvives)
         raced = true;
         store.WriteRecord(kDb, kReservationItem, QStringLiteral("240305093000"), other);
     };
-    const StoreResult r = StoreReservation(store, clock, {}, QStringLiteral("240305093000"),
+    const StoreResult r = StoreReservation(store, login, clock, {}, QStringLiteral("240305093000"),
                                            Cells({}, QStringLiteral("本家")), ReservedRoomList({QStringLiteral("1")}),
                                            waiter());
     ASSERT_TRUE(raced);
@@ -135,11 +136,37 @@ TEST_F(ReservationStoreTest, RecordWrittenByAnotherDeskAfterTheCheckSurvives)
     EXPECT_TRUE(stored(kDb, r.number).contains(QStringLiteral("本家")));
 }
 
+TEST_F(ReservationStoreTest, AStoreWhoseFirstReplyIsLostIsStoredOnceUnderItsNumber)
+{
+    // The server stores the record, then the answer times out: the write sent
+    // once more answers with this very record as the one it replaced.
+    store.setDatabase(kDb);
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    const StoreResult r = StoreReservation(store, login, clock, {}, QStringLiteral("240305093000"),
+                                           Cells({}, QStringLiteral("东方")), ReservedRoomList({QStringLiteral("1")}),
+                                           waiter());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.number, QStringLiteral("240305093000"));
+    EXPECT_EQ(waited, 0);
+    EXPECT_EQ(store.databaseText(kDb).count(QStringLiteral("<预定单号>")), 1);
+    EXPECT_TRUE(stored(kDb, QStringLiteral("240305093000")).contains(QStringLiteral("东方")));
+
+    // Pressed again after a failure was shown, the entry finds itself stored.
+    const StoreResult again = StoreReservation(store, login, clock, {}, QStringLiteral("240305093000"),
+                                               Cells({}, QStringLiteral("东方")),
+                                               ReservedRoomList({QStringLiteral("1")}), waiter());
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.number, QStringLiteral("240305093000"));
+    EXPECT_EQ(store.databaseText(kDb).count(QStringLiteral("<预定单号>")), 1);
+    EXPECT_TRUE(stored(kDb, QStringLiteral("240305093000")).contains(QStringLiteral("东方")));
+    EXPECT_EQ(waited, 0);
+}
+
 TEST_F(ReservationStoreTest, RefusedWriteIsTriedOnceMoreThenReported)
 {
     store.setDatabase(kDb);
     store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>拒绝</ERROR>"), 2);
-    const StoreResult r = StoreReservation(store, clock, {}, QStringLiteral("240305093000"),
+    const StoreResult r = StoreReservation(store, login, clock, {}, QStringLiteral("240305093000"),
                                            Cells({}, QStringLiteral("东方")), ReservedRoomList({QStringLiteral("1")}),
                                            waiter());
     EXPECT_NE(r.code, 0);

@@ -362,8 +362,36 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
         EXPECT_EQ(sink.calls[0].title, "严重错误") << c.what;
         EXPECT_EQ(recordOf("518", "住客数"), c.guestsOf518) << c.what;
         EXPECT_EQ(recordOf("412", "住客数"), c.guestsOf412) << c.what;
-        EXPECT_TRUE(folios.entered.isEmpty()) << c.what;
+        // The folios changed first; entering and removing again on the next
+        // click changes nothing there.
+        EXPECT_EQ(folios.entered.size(), 1) << c.what;
+        EXPECT_EQ(folios.removed.size(), 1) << c.what;
         EXPECT_TRUE(login.log().isEmpty()) << c.what;
+    }
+}
+
+TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedStopsTheChangeBeforeAnyRoomIsTouched)
+{
+    moving({{"客人01", Complete("甲", "241001090001")}});
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "entering the new room" : "taking out the old room");
+        reset();
+        folios.enterResult = entering ? kRegisterFailed : kRegisterEntered;
+        folios.removeResult = entering;
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Stopped);
+        ASSERT_EQ(sink.messageTexts(), QStringList{"结账号信息保存失败，客人没有换房，请再确认一次！"});
+        EXPECT_EQ(sink.calls[0].title, "换房未完成");
+        EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+        EXPECT_TRUE(login.log().isEmpty());
+
+        // The same click again completes the change.
+        folios.enterResult = kRegisterEntered;
+        folios.removeResult = true;
+        sink.calls.clear();
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+        EXPECT_EQ(recordOf("518", "住客数"), "1");
+        EXPECT_EQ(recordOf("412", "住客数"), "0");
+        EXPECT_EQ(login.log().size(), 1);
     }
 }
 

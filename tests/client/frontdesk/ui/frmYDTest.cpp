@@ -317,6 +317,31 @@ TEST_F(frmYDTest, AnotherDepartmentsReservationIsRefusedAndAFailedDeleteKeepsThe
     EXPECT_EQ(sink.calls[0].title, "意外错误");
     EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 1);
     EXPECT_EQ(numbers().size(), 2);
+
+    // A deletion whose answer was lost after the record went takes the row.
+    sink.calls.clear();
+    store.scriptReplyAfterServing(cmd::kDeleteRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    window->cmdDel_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(numbers(), QStringList({"240501000000"}));
+    EXPECT_FALSE(store.record(kDb, kReservationItem, "240502000000").has_value());
+}
+
+TEST_F(frmYDTest, AnEntryThatDidNotStoreIsNotListedAndTheNextPressStoresIt)
+{
+    open();
+    fillValidEntry();
+    store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>拒绝</ERROR>"), 2);
+    window->CmdAdd_Click();
+    ASSERT_EQ(sink.messageTexts(), QStringList{"预订计划保存失败?"});
+    EXPECT_TRUE(numbers().isEmpty());
+    EXPECT_EQ(window->Yddh()->text(), "240510093000");
+    EXPECT_FALSE(store.record(kDb, kReservationItem, "240510093000").has_value());
+
+    window->CmdAdd_Click();
+    EXPECT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(numbers(), QStringList({"240510093000"}));
+    EXPECT_TRUE(store.record(kDb, kReservationItem, "240510093000").has_value());
 }
 
 TEST_F(frmYDTest, DeletingTheOnlyReservationLeavesAnEmptyRowTheNextStoreReuses)
@@ -431,7 +456,14 @@ TEST_F(frmYDTest, TidyUpMovesClosedAndOverdueReservationsIntoTheirMonth)
     EXPECT_FALSE(store.record(kDb, kReservationItem, "240501000000").has_value());
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240502000000").has_value());
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240503000000").has_value());
-    EXPECT_TRUE(sink.calls.isEmpty());
+    // What stayed is told, and the next tidy-up moves it.
+    ASSERT_EQ(sink.messageTexts(), QStringList{"以下预订计划没有整理成功，请再整理一次：240503000000"});
+    EXPECT_EQ(sink.calls[0].title, "意外错误");
+    window->CmdRange_Click();
+    EXPECT_EQ(numbers(), QStringList({"240502000000"}));
+    EXPECT_FALSE(store.record(kDb, kReservationItem, "240503000000").has_value());
+    EXPECT_TRUE(store.record("ydxx\\24\\2405.RVL", kReservationItem, "240503000000").has_value());
+    EXPECT_EQ(sink.calls.size(), 1);
 }
 
 TEST_F(frmYDTest, TheListIsExportedAndPrintedUnderItsTitle)

@@ -1,0 +1,259 @@
+// The small hotel the fault plan's front-desk and folio scenarios start from:
+//   101, 102  rooms of folio F1 (张三 pays, 李四), billed as whole rooms,
+//             settled by the audit up to 2027-03-09; F1 holds a 500.00
+//             deposit and a 120.00 lunch; 张三 has a guest history already;
+//   103       a room billed guest by guest: 王五 and 赵六 of folio F2, who
+//             arrived on 2027-03-09 at 09:00;
+//   201, 202  free double rooms;
+//   F0        an open folio that holds no room any more.
+// The clock stands at 2027-03-09 12:30 unless a scenario sets it.
+#pragma once
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordNumbering.h"
+#include "client/core/LoginSession.h"
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioAccount.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "tests/support/FaultPlan.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+inline const QString kF0 = QStringLiteral("270307100000");
+inline const QString kF1 = QStringLiteral("270308150000");
+inline const QString kF2 = QStringLiteral("270309090000");
+inline const QString kCategories = QStringLiteral("Tavo\\Flmcxx.Rvl");
+
+inline void Entries(ProtocolApi& api, const QString& category, const QStringList& values)
+{
+    api.CreateDatabase(kCategories);
+    api.CreateItem(kCategories, category, QString());
+    for (int n = 0; n < values.size(); ++n)
+        ASSERT_EQ(api.WriteRecord(kCategories, category, QStringLiteral("记录%1").arg(n + 1, 2, 10, QLatin1Char('0')),
+                                  QStringLiteral("<内容>%1</内容>").arg(values.at(n))),
+                  0);
+}
+
+// A complete guest block.
+inline QString HotelGuest(const QString& name, const QString& folio, const QString& room, int bed,
+                          const QString& status, const QString& arrived, const QString& settled,
+                          const QString& price = QStringLiteral("180"), bool paying = false)
+{
+    QString block;
+    const QList<QPair<QString, QString>> fields{{QStringLiteral("房间号"), room},
+                                                {QStringLiteral("客人姓名"), name},
+                                                {QStringLiteral("证件种类"), QStringLiteral("外国护照")},
+                                                {QStringLiteral("证件号码"), QStringLiteral("E00%1%2").arg(room).arg(bed)},
+                                                {QStringLiteral("结账号"), folio},
+                                                {QStringLiteral("床位"), QString::number(bed)},
+                                                {QStringLiteral("房态"), status},
+                                                {QStringLiteral("客房类型"), QStringLiteral("标准间")},
+                                                {QStringLiteral("确认房价"), price},
+                                                {QStringLiteral("入住日期"), arrived.left(10)},
+                                                {QStringLiteral("入住时间"), arrived.mid(11)},
+                                                {QStringLiteral("结算日期"), settled},
+                                                {QStringLiteral("付费客人"), paying ? QStringLiteral("1") : QString()}};
+    for (const auto& [tag, value] : fields)
+        block = tavo::ClientTag::SetTagValue(block, tag, value);
+    return block;
+}
+
+inline QString Slot(int slot, const QString& block)
+{
+    return QStringLiteral("<客人%1>%2</客人%1>").arg(slot, 2, 10, QLatin1Char('0')).arg(block);
+}
+
+inline void HotelRoom(ProtocolApi& api, const QString& room, const QString& status, int guests, int beds)
+{
+    GetKfjbxx(api, room);
+    QString record = QStringLiteral("<房间号>%1</房间号><楼层号>%2</楼层号><客房类型>标准间</客房类型><床位数>%3</床位数>"
+                                    "<电话号码>8%1</电话号码><房态>%4</房态>")
+                         .arg(room, room.left(1))
+                         .arg(beds)
+                         .arg(status);
+    if (guests > 0)
+        record += QStringLiteral("<住客数>%1</住客数>").arg(guests);
+    ASSERT_EQ(SetKfjbxx(api, room, record), 0);
+}
+
+inline void HotelStay(ProtocolApi& api, const QString& room, const QString& stay)
+{
+    const QString db = RoomStayDatabase(room);
+    api.CreateDatabase(db);
+    api.CreateItem(db, hostra::kRoomStayItem, QString());
+    ASSERT_EQ(api.WriteRecord(db, QString(), hostra::kRoomStayItem, stay), 0);
+}
+
+inline void HotelFolio(ProtocolApi& api, const QString& folio, const QString& record)
+{
+    const QString db = folios::FolioRegisterDb();
+    api.CreateDatabase(db);
+    api.CreateItem(db, folios::kRegisterItem, QString());
+    ASSERT_EQ(api.WriteRecord(db, folios::kRegisterItem, folio, record), 0);
+}
+
+inline void HotelCharge(PlanRun& run, const QString& folio, folios::ChargeKind kind, const QString& record)
+{
+    folios::JournalBacklog backlog;
+    ASSERT_EQ(folios::ChargeLedger(run.inspector(), run.login(), run.clock(), backlog)
+                  .SaveBills(folio, int(kind), record)
+                  .code(),
+              0);
+}
+
+inline QString BedEntry(const QString& name, const QString& paying = QString())
+{
+    QString entry = QStringLiteral("<客人姓名>%1</客人姓名><散住>0</散住>").arg(name);
+    if (!paying.isEmpty())
+        entry += QStringLiteral("<付费客人>%1</付费客人>").arg(paying);
+    return entry;
+}
+
+inline void BuildHotel(PlanRun& run)
+{
+    ProtocolApi& api = run.inspector();
+    run.clock().set(QDateTime(QDate(2027, 3, 8), QTime(15, 0)));
+    Entries(api, QStringLiteral("使用后房态"), {QStringLiteral("待扫"), QStringLiteral("空房")});
+    Entries(api, QStringLiteral("支付方式"), {QStringLiteral("现金"), QStringLiteral("支票")});
+    Entries(api, QStringLiteral("结算房态"), {QStringLiteral("住房"), QStringLiteral("散客")});
+    Entries(api, QStringLiteral("信用保证种类"), {QStringLiteral("现金押金"), QStringLiteral("担保")});
+    Entries(api, QStringLiteral("餐饮娱乐服务种类"), {QStringLiteral("中餐"), QStringLiteral("酒水")});
+    Entries(api, QStringLiteral("结算地点"), {QStringLiteral("餐厅")});
+    Entries(api, QStringLiteral("计量单位"), {QStringLiteral("份")});
+    api.CreateItem(kCategories, QStringLiteral("客房类型"), QString());
+    ASSERT_EQ(api.WriteRecord(kCategories, QStringLiteral("客房类型"), QStringLiteral("记录01"),
+                              QStringLiteral("<内容>标准间</内容><房价>180</房价>")),
+              0);
+
+    HotelRoom(api, QStringLiteral("101"), QStringLiteral("住房"), 1, 2);
+    HotelRoom(api, QStringLiteral("102"), QStringLiteral("住房"), 1, 2);
+    HotelRoom(api, QStringLiteral("103"), QStringLiteral("散客"), 2, 3);
+    HotelRoom(api, QStringLiteral("201"), QStringLiteral("空房"), 0, 2);
+    HotelRoom(api, QStringLiteral("202"), QStringLiteral("空房"), 0, 2);
+
+    const QString settled = QStringLiteral("2027-03-09");
+    const QString arrived = QStringLiteral("2027-03-08 15:00");
+    HotelStay(api, QStringLiteral("101"),
+              Slot(1, HotelGuest(QStringLiteral("张三"), kF1, QStringLiteral("101"), 1, QStringLiteral("住房"), arrived,
+                                 settled, QStringLiteral("180"), true)));
+    HotelStay(api, QStringLiteral("102"),
+              Slot(1, HotelGuest(QStringLiteral("李四"), kF1, QStringLiteral("102"), 1, QStringLiteral("住房"), arrived,
+                                 settled, QStringLiteral("160"))));
+    const QString morning = QStringLiteral("2027-03-09 09:00");
+    HotelStay(api, QStringLiteral("103"),
+              Slot(1, HotelGuest(QStringLiteral("王五"), kF2, QStringLiteral("103"), 1, QStringLiteral("散客"), morning,
+                                 QString(), QStringLiteral("90"), true)) +
+                  Slot(2, HotelGuest(QStringLiteral("赵六"), kF2, QStringLiteral("103"), 2, QStringLiteral("散客"),
+                                     morning, QString(), QStringLiteral("80"))));
+    for (const QString& room : {QStringLiteral("201"), QStringLiteral("202")})
+        HotelStay(api, room, QString());
+
+    HotelFolio(api, kF1,
+               QStringLiteral("<101><床位01>%1</床位01></101>\r\n<基本信息>%1</基本信息>\r\n<102><床位01>%2</床位01></102>")
+                   .arg(BedEntry(QStringLiteral("张三"), QStringLiteral("1")), BedEntry(QStringLiteral("李四"))));
+    HotelFolio(api, kF2,
+               QStringLiteral("<103><床位01>%1</床位01>\r\n<床位02>%2</床位02></103>\r\n<基本信息>%1</基本信息>")
+                   .arg(BedEntry(QStringLiteral("王五"), QStringLiteral("1")), BedEntry(QStringLiteral("赵六"))));
+    HotelFolio(api, kF0, QStringLiteral("<基本信息>%1</基本信息>").arg(BedEntry(QStringLiteral("孙七"), "1")));
+
+    const QString clerk = QStringLiteral("<经办单位>前台</经办单位><经办人>收银员</经办人>");
+    HotelCharge(run, kF1, folios::ChargeKind::Deposit,
+                QStringLiteral("<信用保证种类>现金押金</信用保证种类><支付方式>现金</支付方式><客人>张三</客人>"
+                               "<日期>2027-03-08</日期><时间>15:10:00</时间><实收金额>500.00</实收金额>") +
+                    clerk);
+    HotelCharge(run, kF1, folios::ChargeKind::Catering,
+                QStringLiteral("<费用名称>中餐</费用名称><结算地点>餐厅</结算地点><房间号>101</房间号><客人>张三</客人>"
+                               "<日期>2027-03-08</日期><时间>19:00:00</时间><金额>120.00</金额>") +
+                    clerk);
+    HotelCharge(run, kF2, folios::ChargeKind::Deposit,
+                QStringLiteral("<信用保证种类>担保</信用保证种类><支付方式>支票</支付方式><客人>王五</客人>"
+                               "<日期>2027-03-09</日期><时间>09:10:00</时间><信用金额>1000.00</信用金额>") +
+                    clerk);
+
+    // 张三 stayed before: his history lists an earlier folio.
+    const QString history = folios::GuestHistoryDb(QStringLiteral("外国护照"), QStringLiteral("E001011"));
+    api.CreateDatabase(history);
+    api.CreateItem(history, folios::kGuestHistoryItem, QString());
+    ASSERT_EQ(api.WriteRecord(history, folios::kGuestHistoryItem, QStringLiteral("E001011"),
+                              QStringLiteral("<姓名>张三</姓名><证件号码>E001011</证件号码><结账日期>2027-01-05</结账日期>"
+                                             "<结账号清单><001>270104120000</001></结账号清单>")),
+              0);
+    run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(12, 30)));
+}
+
+// The records of an item, read whole: key and value.
+inline QList<QPair<QString, QString>> ItemRecords(ProtocolApi& api, const QString& db, const QString& item)
+{
+    const CheckedRead read = ReadChecked(api, db, QString(), item);
+    return read.outcome == ReadOutcome::Found ? RecordsOf(read.value) : QList<QPair<QString, QString>>{};
+}
+
+// The guests a room's stay holds: name → block.
+inline QMap<QString, QString> StayGuests(ProtocolApi& api, const QString& room)
+{
+    QMap<QString, QString> guests;
+    const CheckedRead stay = ReadChecked(api, RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
+    for (const auto& [slot, block] : RecordsOf(stay.value)) {
+        if (!tavo::TrimBlanks(block).isEmpty())
+            guests.insert(tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))), block);
+    }
+    return guests;
+}
+
+// Every folio a stay record of the hotel names is open: a folio is never
+// closed while one of its guests stays.
+inline QStringList ClosedFolioStillHeld(ProtocolApi& api)
+{
+    QSet<QString> open;
+    for (const auto& [folio, record] : ItemRecords(api, folios::FolioRegisterDb(), folios::kRegisterItem))
+        open.insert(folio);
+    QStringList faults;
+    for (const char* room : {"101", "102", "103", "201", "202"}) {
+        for (const QString& block : StayGuests(api, QString::fromLatin1(room))) {
+            const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号")));
+            if (!folio.isEmpty() && !open.contains(folio))
+                faults.append(QStringLiteral("room %1 holds %2 of folio %3, which is not open")
+                                  .arg(QString::fromLatin1(room), tavo::GetTagValue(block, QStringLiteral("客人姓名")),
+                                       folio));
+        }
+    }
+    return faults;
+}
+
+// What a folio scenario compares at the end: the four totals of each folio.
+inline QStringList FolioTotals(ProtocolApi& api, const QStringList& folioNumbers)
+{
+    QStringList totals;
+    for (const QString& folio : folioNumbers) {
+        folios::FolioAccount account(api);
+        account.load(folio);
+        totals.append(QStringLiteral("%1: 信用%2 实收%3 费用%4 余额%5")
+                          .arg(folio, account.credit().toString(), account.received().toString(),
+                               account.charges().toString(), account.balance().toString()));
+    }
+    return totals;
+}
+
+// A folio scenario: the program's journal backlog is the run's own.
+class FolioScenario : public FaultScenario {
+public:
+    void setUp(PlanRun& run) override { BuildHotel(run); }
+    void prepare(PlanRun& run) override
+    {
+        (void)run;
+        while (!folios::ProgramJournalBacklog().isEmpty())
+            folios::ProgramJournalBacklog().removeFirst();
+    }
+    QStringList totals(PlanRun& run) override { return FolioTotals(run.inspector(), {kF0, kF1, kF2}); }
+};
+
+}  // namespace hostra::test::faults

@@ -1,0 +1,529 @@
+// The folios' saves under the fault plan: every request of a posting in the
+// fee window (a charge, a deposit, a credit), a deletion, a charge slip, a
+// full, a partial and a group check-out, the guest history of a departure
+// and the night audit refused or its reply lost, each followed by the
+// operator's retry and compared with the undisturbed save.
+#include "tests/client/folios/ui/FaultPlanHotel.h"
+#include "tests/client/folios/ui/FeeWindowFields.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/ProtocolTreeStore.h"
+#include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/GuestHistory.h"
+#include "client/folios/rules/NightAudit.h"
+#include "client/folios/rules/PaymentRules.h"
+#include "client/folios/rules/RoomFeeLine.h"
+#include "client/folios/ui/FyxxFrm.h"
+#include "client/folios/ui/JzhxxFrm.h"
+#include "client/folios/ui/JztfFrm.h"
+#include "client/folios/ui/QdjzFrm.h"
+#include "client/folios/ui/QrtfFrm.h"
+#include "client/frontdesk/ui/Fjxxfrm.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/text/TextUtil.h"
+#include "tests/support/GridTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+using folios::ChargeKind;
+using tavo::GetTagValue;
+
+QList<QPair<QString, QString>> Entries(ProtocolApi& api, const QString& folio, ChargeKind kind)
+{
+    return ItemRecords(api, folios::FolioChargeDb(folio), folios::ChargeItemName(kind));
+}
+
+bool AnyMessage(PlanRun& run, int mark) { return !run.messagesSince(mark).isEmpty(); }
+
+// ---- the fee window ----
+
+class FeeWindowScenario : public FolioScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        FolioScenario::prepare(run);
+        tree = std::make_unique<ProtocolTreeStore>(run.api());
+        view = std::make_unique<JzhxxFrm>(run.api(), *tree);
+        fee = std::make_unique<FyxxFrm>(run.api(), *view, *tree);
+        fee->show();
+        fee->Jzh()->setEditText(kF1);
+        ASSERT_EQ(fee->Account().folio(), kF1);
+    }
+    ~FeeWindowScenario() override
+    {
+        fee.reset();
+        view.reset();
+        if (CmnGrd::Loaded())
+            CmnGrd::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+protected:
+    void set(const char* name, const QString& text) { SetFeeField(*fee, name, text); }
+    QString text(const char* name) const { return FeeFieldText(*fee, name); }
+    void click(const char* button)
+    {
+        auto* target = fee->Control<QPushButton>(QString::fromLatin1(button));
+        ASSERT_NE(target, nullptr) << button;
+        ASSERT_TRUE(target->isEnabled()) << button;
+        target->click();
+    }
+
+    // The grid of the kind shows only entries the folio holds, as stored.
+    QStringList shownButNotStored(PlanRun& run, ChargeKind kind)
+    {
+        QMap<QString, QString> stored;
+        for (const auto& [key, record] : Entries(run.inspector(), kF1, kind))
+            stored.insert(key, record);
+        QStringList faults;
+        FlexGrid* grid = fee->Grid(kind);
+        for (int r = 1; r < grid->Rows(); ++r) {
+            const QString key = grid->TextMatrix(r, 0);
+            if (key.isEmpty())
+                continue;
+            if (!stored.contains(key))
+                faults.append(QStringLiteral("the window shows entry %1, which the folio lacks").arg(key));
+        }
+        // The totals shown are the folio's as stored.
+        fee->TotalsStep();
+        folios::FolioAccount account(run.inspector());
+        account.load(kF1);
+        if (fee->Zhye()->text() != account.balance().toString() || fee->Zhxfe()->text() != account.charges().toString())
+            faults.append(QStringLiteral("the window shows the balance %1 and charges %2, the folio holds %3 and %4")
+                              .arg(fee->Zhye()->text(), fee->Zhxfe()->text(), account.balance().toString(),
+                                   account.charges().toString()));
+        return faults;
+    }
+
+    std::unique_ptr<ProtocolTreeStore> tree;
+    std::unique_ptr<JzhxxFrm> view;
+    std::unique_ptr<FyxxFrm> fee;
+};
+
+// A posting on one panel; the next ordinary action is a second posting.
+class FeePosting final : public FeeWindowScenario {
+public:
+    enum class Panel { Catering, Deposit, Credit };
+    explicit FeePosting(Panel panel) : m_panel(panel) {}
+
+    void prepare(PlanRun& run) override
+    {
+        FeeWindowScenario::prepare(run);
+        fee->SSTab1()->setCurrentIndex(m_panel == Panel::Catering ? 2 : 0);
+        fill(QStringLiteral("66"));
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        click(button());
+        return AnyMessage(run, mark) ? Reported::Told : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        // "没有保存成功,稍候再试!": the panel kept its values for another try.
+        if (!text(amountField()).isEmpty())
+            act(run);
+    }
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        fill(QStringLiteral("34"));
+        click(button());
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        return shownButNotStored(run, m_panel == Panel::Catering ? ChargeKind::Catering : ChargeKind::Deposit);
+    }
+    QStringList attemptLogged() const override
+    {
+        return m_panel == Panel::Catering ? QStringList{} : QStringList{QStringLiteral("信用押金增加操作")};
+    }
+
+private:
+    const char* button() const { return m_panel == Panel::Catering ? "XfAdd" : "YjAdd"; }
+    const char* amountField() const { return m_panel == Panel::Catering ? "Xfje" : "Yje"; }
+    void fill(const QString& amount)
+    {
+        switch (m_panel) {
+        case Panel::Catering:
+            set("Cymc", QStringLiteral("酒水"));
+            set("Jsdd", QStringLiteral("餐厅"));
+            set("Xfje", amount);
+            break;
+        case Panel::Deposit:
+            set("Xyzl", QStringLiteral("现金押金"));
+            set("Zffs", QStringLiteral("现金"));
+            set("Yje", amount + QStringLiteral("0"));
+            set("Xysm", QStringLiteral("收据A1"));
+            break;
+        case Panel::Credit:
+            set("Xyzl", QStringLiteral("担保"));
+            set("Zffs", QStringLiteral("支票"));
+            set("Yje", amount + QStringLiteral("00"));
+            set("Xysm", QStringLiteral("经理签字"));
+            break;
+        }
+    }
+
+    Panel m_panel;
+};
+
+// The operator's own newest charge deleted, its reversal in the journal.
+class ChargeDeletion final : public FeeWindowScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        FeeWindowScenario::prepare(run);
+        FlexGrid* grid = fee->CyylQd();
+        ASSERT_EQ(grid->Rows(), 2);
+        fee->SSTab1()->setCurrentIndex(2);
+        ClickCell(*grid, 1, 1);
+        ASSERT_EQ(grid->Row(), 1);
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        click("XfDel");
+        return AnyMessage(run, mark) ? Reported::Told : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        // "删除操作失败": the row is still there and selected.
+        if (fee->CyylQd()->Rows() == 2 && !fee->CyylQd()->TextMatrix(1, 0).isEmpty())
+            act(run);
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        QStringList faults = shownButNotStored(run, ChargeKind::Catering);
+        // A row taken out of the grid is out of the folio.
+        if (fee->CyylQd()->TextMatrix(fee->CyylQd()->Rows() - 1, 0).isEmpty() &&
+            !Entries(run.inspector(), kF1, ChargeKind::Catering).isEmpty())
+            faults.append(QStringLiteral("the grid lost the entry the folio still holds"));
+        return faults;
+    }
+};
+
+// ---- the charge slips ----
+
+class ChargeSlip final : public FolioScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        FolioScenario::prepare(run);
+        tree = std::make_unique<ProtocolTreeStore>(run.api());
+        view = std::make_unique<JzhxxFrm>(run.api(), *tree);
+        slips = std::make_unique<QdjzFrm>(run.api(), *view);
+        slips->show();
+        slips->Jzh()->setEditText(kF1);
+        fill(QStringLiteral("45"));
+    }
+    ~ChargeSlip() override
+    {
+        slips.reset();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        slips->Control<QPushButton>(QStringLiteral("XfAdd"))->click();
+        return AnyMessage(run, mark) ? Reported::Told : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        if (!slips->Control<QLineEdit>(QStringLiteral("Xfje"))->text().isEmpty())
+            act(run);
+    }
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        fill(QStringLiteral("15"));
+        slips->Control<QPushButton>(QStringLiteral("XfAdd"))->click();
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        QSet<QString> stored;
+        for (const auto& [key, record] : Entries(run.inspector(), kF1, ChargeKind::Catering))
+            stored.insert(key);
+        QStringList faults;
+        for (int r = 1; r < slips->CyylQd()->Rows(); ++r) {
+            const QString key = slips->CyylQd()->TextMatrix(r, 0);
+            if (!key.isEmpty() && !stored.contains(key))
+                faults.append(QStringLiteral("the slip list shows %1, which the folio lacks").arg(key));
+        }
+        return faults;
+    }
+
+private:
+    void fill(const QString& amount)
+    {
+        slips->Control<QComboBox>(QStringLiteral("Cymc"))->setCurrentText(QStringLiteral("酒水"));
+        slips->Control<QComboBox>(QStringLiteral("Jsdd"))->setCurrentText(QStringLiteral("餐厅"));
+        slips->Control<QLineEdit>(QStringLiteral("Xfje"))->setText(amount);
+    }
+
+    std::unique_ptr<ProtocolTreeStore> tree;
+    std::unique_ptr<JzhxxFrm> view;
+    std::unique_ptr<QdjzFrm> slips;
+};
+
+// ---- check-out ----
+
+// Answers the payment dialog once it shows: the due paid exactly, by a group
+// when a customer number is given; a method list that could not be read
+// (the operator finds no 现金 to pick) is cancelled.
+void AnswerPayment(QObject* context, const QString& groupNumber, const QString& unit, bool* cancelled,
+                   int tries = 400)
+{
+    QTimer::singleShot(2, context, [=] {
+        auto* dialog = qobject_cast<QrtfFrm*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (tries > 0)
+                AnswerPayment(context, groupNumber, unit, cancelled, tries - 1);
+            return;
+        }
+        if (dialog->Zffs()->findText(QStringLiteral("现金")) < 0) {
+            *cancelled = true;
+            dialog->Qxcmd()->click();
+            return;
+        }
+        dialog->Zffs()->setCurrentText(QStringLiteral("现金"));
+        if (!groupNumber.isEmpty()) {
+            dialog->khh()->setText(groupNumber);
+            dialog->Skbz()->setPlainText(unit);
+        }
+        dialog->Ssje()->setText(dialog->Ysje()->text());
+        dialog->QrCmd()->click();
+        // A refused confirm leaves the dialog open: the operator gives up.
+        if (dialog->isVisible()) {
+            *cancelled = true;
+            dialog->Qxcmd()->click();
+        }
+    });
+}
+
+class Checkout final : public FolioScenario {
+public:
+    enum class Kind { Full, Partial, Group };
+    explicit Checkout(Kind kind) : m_kind(kind) {}
+
+    void setUp(PlanRun& run) override
+    {
+        FolioScenario::setUp(run);
+        const QString customers = folios::GroupCustomerDb();
+        run.inspector().CreateDatabase(customers);
+        run.inspector().CreateItem(customers, folios::kGroupCustomerItem, QString());
+        ASSERT_EQ(run.inspector().WriteRecord(customers, folios::kGroupCustomerItem, QStringLiteral("00012346"),
+                                              QStringLiteral("<单位名称>华联公司</单位名称><状态>有效</状态>")),
+                  0);
+    }
+    void prepare(PlanRun& run) override
+    {
+        FolioScenario::prepare(run);
+        tree = std::make_unique<ProtocolTreeStore>(run.api());
+        window = std::make_unique<JztfFrm>(run.api(), run.login(), *tree);
+        window->show();
+        window->Jzh()->setEditText(folio());
+        ASSERT_GE(window->Jzdxqd()->Rows(), 2);
+        window->DjCmd()->click();
+        if (m_kind == Kind::Partial) {
+            // Only room 101 leaves: the 102 row is unticked.
+            FlexGrid* grid = window->Jzdxqd();
+            for (int r = 1; r < grid->Rows(); ++r) {
+                if (grid->TextMatrix(r, folios::kRoomCol) != QStringLiteral("102"))
+                    continue;
+                // A double click on the row, as the operator gives it.
+                const QPoint at =
+                    grid->visualRect(grid->Matrix().index(grid->Matrix().ToModelRow(r), folios::kRoomCol)).center();
+                ClickAt(grid->viewport(), at);
+                SendMouse(grid->viewport(), QEvent::MouseButtonDblClick, at);
+                SendMouse(grid->viewport(), QEvent::MouseButtonRelease, at);
+                ASSERT_FALSE(folios::IsTicked(grid->Matrix().RowTexts(r)));
+            }
+            run.sink().answers = {tavo::ui::MsgAnswer::Yes};
+        }
+        for (int r = 1; r < window->Jzdxqd()->Rows(); ++r)
+            m_rows.append(window->Jzdxqd()->Matrix().RowTexts(r));
+    }
+    ~Checkout() override
+    {
+        window.reset();
+        if (Fjxxfrm::Loaded())
+            Fjxxfrm::RequestUnload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        bool cancelled = false;
+        if (m_kind != Kind::Partial)
+            AnswerPayment(window.get(), m_kind == Kind::Group ? QStringLiteral("00012346") : QString(),
+                          QStringLiteral("华联公司"), &cancelled);
+        if (m_kind == Kind::Partial && run.sink().answers.isEmpty())
+            run.sink().answers = {tavo::ui::MsgAnswer::Yes};
+        window->QrCmd()->click();
+        // Waits for the answer to land when the dialog never showed.
+        QStringList told = run.messagesSince(mark);
+        told.removeAll(QStringLiteral("账务已经结清"));
+        told.removeAll(QStringLiteral("团队账务已经保存"));
+        told.removeAll(folios::kPartialQuestion);
+        return cancelled || !told.isEmpty() ? Reported::Told : Reported::Done;
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        ProtocolApi& api = run.inspector();
+        QStringList faults = ClosedFolioStillHeld(api);
+        // No guest released while the fee the check-out computed for them is
+        // unposted.
+        const auto fees = Entries(api, folio(), ChargeKind::RoomFee);
+        for (const QStringList& row : m_rows) {
+            if (!folios::IsTicked(row))
+                continue;
+            const QString room = row.value(folios::kRoomCol);
+            const QString guest = row.value(folios::kGuestCol);
+            if (StayGuests(api, room).contains(guest))
+                continue;
+            bool posted = false;
+            for (const auto& [key, entry] : fees)
+                posted = posted || (GetTagValue(entry, QStringLiteral("费用名称")) == folios::kRoomFeeLineName &&
+                                    GetTagValue(entry, QStringLiteral("房间号")) == room);
+            if (!posted)
+                faults.append(QStringLiteral("%1 left room %2 before the room fee was posted").arg(guest, room));
+        }
+        // The window shows the folio settled only once it is.
+        const bool open = ReadChecked(api, folios::FolioRegisterDb(), folios::kRegisterItem, folio()).outcome ==
+                          ReadOutcome::Found;
+        if (m_kind != Kind::Partial && window->Jzh()->findText(folio()) < 0 && open)
+            faults.append(QStringLiteral("the window dropped the folio, which is still open"));
+        bool cleared = true;
+        for (int r = 1; r < window->Jzdxqd()->Rows(); ++r)
+            cleared = cleared && !folios::IsTicked(window->Jzdxqd()->Matrix().RowTexts(r));
+        if (cleared) {
+            for (const QStringList& row : m_rows)
+                if (folios::IsTicked(row) && StayGuests(api, row.value(folios::kRoomCol)).contains(row.value(folios::kGuestCol)))
+                    faults.append(QStringLiteral("the window took %1 off the list, who still stays")
+                                      .arg(row.value(folios::kGuestCol)));
+        }
+        return faults;
+    }
+
+private:
+    QString folio() const { return m_kind == Kind::Group ? kF2 : kF1; }
+
+    Kind m_kind;
+    QList<QStringList> m_rows;
+    std::unique_ptr<ProtocolTreeStore> tree;
+    std::unique_ptr<JztfFrm> window;
+};
+
+// ---- the guest history a departure adds to ----
+
+class DepartureHistory final : public FolioScenario {
+public:
+    Reported act(PlanRun& run) override
+    {
+        folios::GuestHistory history(run.api(), run.login());
+        const folios::HistoryOutcome written = history.UpdateKrLsRec(
+            QStringLiteral("张三"), QStringLiteral("外国护照"), QStringLiteral("E001011"), QStringLiteral("2027-03-09"), kF1);
+        return written == folios::HistoryOutcome::Written ? Reported::Done : Reported::Told;
+    }
+};
+
+// ---- the night audit ----
+
+class Audit final : public FolioScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        FolioScenario::prepare(run);
+        run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
+    }
+    Reported act(PlanRun& run) override
+    {
+        folios::NightAuditSetup setup;
+        setup.date = folios::NightAudit::AuditDate(run.clock().now());
+        setup.billableStatuses = {QStringLiteral("住房"), QStringLiteral("散客")};
+        setup.handler = QStringLiteral("收银员");
+        setup.dept = QStringLiteral("前台");
+        setup.workstation = QStringLiteral("127.0.0.1");
+        folios::NightAudit audit(run.api(), setup, run.login(), run.clock());
+        while (!audit.Finished())
+            audit.RunStep();
+        m_log = audit.Log();
+        return m_log.filter(QStringLiteral("失败")).isEmpty() && m_log.filter(QStringLiteral("无法")).isEmpty()
+                   ? Reported::Done
+                   : Reported::Told;
+    }
+    // A guest whose night failed is billed by the audit run again, after
+    // the others: the room fees may stand in another order.
+    void mask(StoreSnapshot& state) override
+    {
+        RenumberByContent(state, {folios::ChargeItemName(ChargeKind::RoomFee)});
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        // A night moves on only once its fee stands in the folio.
+        ProtocolApi& api = run.inspector();
+        QStringList faults = ClosedFolioStillHeld(api);
+        for (const QString& room : {QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103")}) {
+            for (const QString& block : StayGuests(api, room)) {
+                if (GetTagValue(block, QStringLiteral("结算日期")) != QStringLiteral("2027-03-10"))
+                    continue;
+                const QString guest = GetTagValue(block, QStringLiteral("客人姓名"));
+                bool billed = false;
+                for (const auto& [key, entry] : Entries(api, GetTagValue(block, QStringLiteral("结账号")),
+                                                        ChargeKind::RoomFee))
+                    billed = billed || (GetTagValue(entry, QStringLiteral("客人")) == guest &&
+                                        GetTagValue(entry, QStringLiteral("日期")) == QStringLiteral("2027-03-09"));
+                if (!billed)
+                    faults.append(QStringLiteral("%1 of room %2 is settled to 2027-03-10 without a fee").arg(guest, room));
+            }
+        }
+        return faults;
+    }
+
+private:
+    QStringList m_log;
+};
+
+const ScenarioRow kRows[] = {
+    {"fee window: catering charge", [] { return std::make_unique<FeePosting>(FeePosting::Panel::Catering); }},
+    {"fee window: deposit", [] { return std::make_unique<FeePosting>(FeePosting::Panel::Deposit); }},
+    {"fee window: credit", [] { return std::make_unique<FeePosting>(FeePosting::Panel::Credit); }},
+    {"fee window: deleting a charge", [] { return std::make_unique<ChargeDeletion>(); }},
+    {"charge slip", [] { return std::make_unique<ChargeSlip>(); }},
+    {"full check-out", [] { return std::make_unique<Checkout>(Checkout::Kind::Full); }},
+    {"partial check-out", [] { return std::make_unique<Checkout>(Checkout::Kind::Partial); }},
+    {"group check-out", [] { return std::make_unique<Checkout>(Checkout::Kind::Group); }},
+    {"guest history at check-out", [] { return std::make_unique<DepartureHistory>(); }},
+    {"night audit", [] { return std::make_unique<Audit>(); }},
+};
+
+class FoliosFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FoliosFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
+{
+    RunFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+}  // namespace
+
+}  // namespace hostra::test::faults

@@ -1,0 +1,262 @@
+// The front desk's saves under the fault plan: every request of a check-in
+// of one and of two rooms, a room change, and the reservation window's
+// storing, deleting and tidy-up refused or its reply lost, each followed by
+// the operator's retry and compared with the undisturbed save.
+#include "tests/client/folios/ui/FaultPlanHotel.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/frontdesk/rules/CheckInCommit.h"
+#include "client/frontdesk/rules/ReservationStore.h"
+#include "client/frontdesk/rules/RoomChangeCommit.h"
+#include "client/frontdesk/rules/RoomStayService.h"
+#include "client/frontdesk/ui/frmYD.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/text/TextUtil.h"
+#include "tests/support/GridTestSupport.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+using tavo::GetTagValue;
+using tavo::ClientTag::SetTagValue;
+
+const QString kF3 = QStringLiteral("270309123000");
+
+// ---- check-in ----
+
+class CheckIn final : public FaultScenario {
+public:
+    explicit CheckIn(int rooms) : m_rooms(rooms) {}
+
+    void setUp(PlanRun& run) override { BuildHotel(run); }
+    void prepare(PlanRun& run) override
+    {
+        (void)run;
+        QString text;
+        const QString arrived = QStringLiteral("2027-03-09 12:30");
+        QString first = Slot(1, HotelGuest(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, QStringLiteral("住房"),
+                                           arrived, QString(), QStringLiteral("180"), true));
+        // The second bed of 201 is left as the desk prepared it.
+        first += QStringLiteral("<客人02><房间号>201</房间号><床位>2</床位><客房类型>标准间</客房类型></客人02>");
+        text = SetTagValue(text, QStringLiteral("201"), first);
+        m_chosen = {{QStringLiteral("201"), QStringLiteral("空房"), QStringLiteral("标准间"), 2}};
+        if (m_rooms == 2) {
+            text = SetTagValue(text, QStringLiteral("202"),
+                               Slot(1, HotelGuest(QStringLiteral("孙九"), kF3, QStringLiteral("202"), 1,
+                                                  QStringLiteral("住房"), arrived, QString())));
+            m_chosen.append({QStringLiteral("202"), QStringLiteral("空房"), QStringLiteral("标准间"), 2});
+        }
+        m_buffer = RegistrationBuffer(RegistrationOwner::CheckIn, text);
+    }
+    Reported act(PlanRun& run) override
+    {
+        CheckInCommit commit(run.api(), run.login(), m_register, [](const QString&) { return QString(); });
+        return commit.run(m_buffer, m_chosen) == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
+    }
+    void retry(PlanRun& run) override
+    {
+        // "登记未完成，请重试！": the rooms left are committed again.
+        if (!m_chosen.isEmpty())
+            act(run);
+    }
+    QStringList invariants(PlanRun& run) override { return ClosedFolioStillHeld(run.inspector()); }
+    // Each click logs the rooms it committed; together they are the rooms
+    // checked in.
+    QStringList log(PlanRun& run) override
+    {
+        QStringList lines;
+        QStringList rooms;
+        for (const MemoryLoginState::LogRecord& record : run.login().log()) {
+            if (record.content == QStringLiteral("入住登记"))
+                rooms += record.remark.section(QLatin1Char(':'), 1).split(QLatin1Char(','));
+            else
+                lines.append(record.content + QLatin1Char('|') + record.remark);
+        }
+        rooms.sort();
+        lines.append(QStringLiteral("入住登记|") + rooms.join(QLatin1Char(',')));
+        return lines;
+    }
+
+private:
+    int m_rooms;
+    folios::FrontdeskFolioRegister m_register;
+    RegistrationBuffer m_buffer;
+    QList<ChosenRoom> m_chosen;
+};
+
+// ---- room change ----
+
+class RoomChange final : public FaultScenario {
+public:
+    void setUp(PlanRun& run) override { BuildHotel(run); }
+    void prepare(PlanRun& run) override
+    {
+        ProtocolApi& api = run.inspector();
+        const RoomRow oldRoom{QStringLiteral("102"), GetKfjbxx(api, QStringLiteral("102"))};
+        const RoomRow newRoom{QStringLiteral("202"), GetKfjbxx(api, QStringLiteral("202"))};
+        const QString stay = RoomStayService(api, run.login()).GetRmRec(QStringLiteral("102"));
+        m_buffer = RegistrationBuffer(RegistrationOwner::RoomChange,
+                                      PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
+    }
+    Reported act(PlanRun& run) override
+    {
+        folios::FrontdeskFolioRegister folioRegister;
+        const RoomChangeRequest request{QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("空调故障"),
+                                        QStringLiteral("待扫")};
+        return RoomChangeCommit(run.api(), run.login(), folioRegister).run(request, m_buffer) ==
+                       RoomChangeCommit::Result::Done
+                   ? Reported::Done
+                   : Reported::Told;
+    }
+    QStringList invariants(PlanRun& run) override { return ClosedFolioStillHeld(run.inspector()); }
+    QStringList totals(PlanRun& run) override { return FolioTotals(run.inspector(), {kF1}); }
+
+private:
+    RegistrationBuffer m_buffer;
+};
+
+// ---- reservations ----
+
+QString Reservation(const QString& number, const QString& guest, const QString& arrival, const QString& status,
+                    const QString& room)
+{
+    QStringList cells(ReservationCaptions().size());
+    cells[kResNumberCol] = number;
+    cells[1] = guest;
+    cells[kResArrivalCol] = arrival;
+    cells[9] = arrival;
+    cells[10] = QStringLiteral("1");
+    cells[12] = guest;
+    cells[kResStatusCol] = status;
+    cells[kResDeptCol] = QStringLiteral("前台");
+    cells[kResOperatorCol] = QStringLiteral("收银员");
+    return BuildReservationRecord(cells, ReservedRoomList({room}));
+}
+
+class ReservationScenario : public FaultScenario {
+public:
+    enum class Action { Store, Delete, Tidy };
+    explicit ReservationScenario(Action action) : m_action(action) {}
+    ~ReservationScenario() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void setUp(PlanRun& run) override
+    {
+        BuildHotel(run);
+        ProtocolApi& api = run.inspector();
+        const QString db = ReservationDatabase();
+        api.CreateDatabase(db);
+        api.CreateItem(db, kReservationItem, QString());
+        const QList<QStringList> rows{
+            {"270301090000", "周一", "2027-03-20", "完成", "201"},
+            {"270303100000", "吴二", "2027-03-01", "计划", "202"},
+            {"270305110000", "郑三", "2027-03-25", "计划", "201"},
+        };
+        for (const QStringList& row : rows)
+            ASSERT_EQ(api.WriteRecord(db, kReservationItem, row[0], Reservation(row[0], row[1], row[2], row[3], row[4])),
+                      0);
+    }
+    void prepare(PlanRun& run) override
+    {
+        window = std::make_unique<frmYD>(run.api(), run.clock(), CurrentSession());
+        window->show();
+        switch (m_action) {
+        case Action::Store:
+            window->CmdAdd()->click();
+            window->Krxm()->setText(QStringLiteral("陈四"));
+            window->Ydr()->setText(QStringLiteral("陈四"));
+            window->Dfjs()->setText(QStringLiteral("1"));
+            for (int r = 1; r < window->KfQd()->Rows(); ++r)
+                if (window->KfQd()->TextMatrix(r, 1) == QStringLiteral("202"))
+                    ClickCell(*window->KfQd(), r, 0);
+            m_number = window->Yddh()->text();
+            ASSERT_FALSE(window->GetReservedRooms().isEmpty());
+            break;
+        case Action::Delete:
+            ClickCell(*window->YdxxQd(), window->YdxxQd()->Rows() - 1, 1);
+            m_number = window->YdxxQd()->TextMatrix(window->YdxxQd()->Rows() - 1, kResNumberCol);
+            ASSERT_EQ(m_number, QStringLiteral("270305110000"));
+            break;
+        case Action::Tidy:
+            break;
+        }
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        button()->click();
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        // The list shows exactly the reservations the database holds.
+        const CheckedRead stored = ReadChecked(run.inspector(), ReservationDatabase(), QString(), kReservationItem);
+        QStringList faults;
+        QStringList shown;
+        for (int r = 1; r < window->YdxxQd()->Rows(); ++r) {
+            const QString number = window->YdxxQd()->TextMatrix(r, kResNumberCol);
+            if (number.isEmpty())
+                continue;
+            shown.append(number);
+            if (!stored.value.contains(tavo::OpenTag(number)))
+                faults.append(QStringLiteral("the list shows %1, which is not stored").arg(number));
+        }
+        for (const QString& number : {QStringLiteral("270301090000"), QStringLiteral("270303100000"),
+                                      QStringLiteral("270305110000"), m_number}) {
+            if (!number.isEmpty() && stored.value.contains(tavo::OpenTag(number)) && !shown.contains(number))
+                faults.append(QStringLiteral("the list lacks %1, which is still stored").arg(number));
+        }
+        return faults;
+    }
+
+private:
+    ImageButton* button() const
+    {
+        switch (m_action) {
+        case Action::Store: return window->CmdAdd();
+        case Action::Delete: return window->cmdDel();
+        case Action::Tidy: return window->CmdRange();
+        }
+        return nullptr;
+    }
+
+    Action m_action;
+    QString m_number;
+    std::unique_ptr<frmYD> window;
+};
+
+const ScenarioRow kRows[] = {
+    {"check-in of one room", [] { return std::make_unique<CheckIn>(1); }},
+    {"check-in of two rooms", [] { return std::make_unique<CheckIn>(2); }},
+    {"room change", [] { return std::make_unique<RoomChange>(); }},
+    {"reservation stored",
+     [] { return std::make_unique<ReservationScenario>(ReservationScenario::Action::Store); }},
+    {"reservation deleted",
+     [] { return std::make_unique<ReservationScenario>(ReservationScenario::Action::Delete); }},
+    {"reservations tidied up",
+     [] { return std::make_unique<ReservationScenario>(ReservationScenario::Action::Tidy); }},
+};
+
+class FrontdeskFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FrontdeskFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
+{
+    RunFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+}  // namespace
+
+}  // namespace hostra::test::faults

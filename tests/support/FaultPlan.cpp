@@ -1,0 +1,501 @@
+#include "tests/support/FaultPlan.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/core/AppPaths.h"
+#include "client/core/Login.h"
+#include "client/core/LoginSession.h"
+#include "client/core/Timing.h"
+#include "server/store/FileSystem.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/text/WireCodec.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cctype>
+
+#include <iostream>
+
+namespace hostra::test::faults {
+
+namespace {
+
+const QString kUser = QStringLiteral("ADMIN");
+const QString kPassword = QStringLiteral("pw1");
+
+Timing PlanTiming()
+{
+    // A loopback connection is ready long before a production tick.
+    Timing timing;
+    timing.connectTickMs = 20;
+    timing.replyTimeoutMs = 10000;
+    return timing;
+}
+
+bool WriteGbk(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(tavo::EncodeWireText(text)) >= 0;
+}
+
+// The plan's server writes as the real one does, without syncing to the
+// disk: what the plan proves is the client's, and a sync per write would
+// cost most of its time.
+class UnsyncedFileSystem final : public tavo::PosixFileSystem {
+public:
+    QString writeTempFile(const QString& folder, const QByteArray& bytes, int mode) override
+    {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QString path = folder + QStringLiteral("/.tavo-") +
+                                 QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                continue;
+            bool ok = file.write(bytes) == bytes.size();
+            file.close();
+            if (ok && mode >= 0)
+                ok = setMode(path, uint(mode));
+            if (ok)
+                return path;
+            QFile::remove(path);
+            return {};
+        }
+        return {};
+    }
+    bool syncDir(const QString&) override { return true; }
+};
+
+UnsyncedFileSystem& PlanFileSystem()
+{
+    static UnsyncedFileSystem fs;
+    return fs;
+}
+
+bool CopyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir source(from);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(source.relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        // Plain copies: QFile::copy goes through a temporary file and costs
+        // far more on a busy disk.
+        QFile in(file);
+        QFile out(target);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            out.write(in.readAll()) != in.size())
+            return false;
+    }
+    return true;
+}
+
+bool AllDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+// A numbered record's value without the number it carries.
+QString WithoutNumber(const QString& value)
+{
+    return tavo::TrimBlanks(tavo::ClientTag::SetTagValue(value, QStringLiteral("序号"), QString()));
+}
+
+// "database|item" → the values of its records, when every key is a number.
+QMap<QString, QMap<QString, int>> NumberedValues(const StoreSnapshot& state)
+{
+    QMap<QString, QMap<QString, int>> values;
+    QSet<QString> other;
+    for (auto it = state.begin(); it != state.end(); ++it) {
+        const QString item = it.key().section(QLatin1Char('|'), 0, 1);
+        if (!AllDigits(it.key().section(QLatin1Char('|'), 2)))
+            other.insert(item);
+        ++values[item][WithoutNumber(it.value())];
+    }
+    for (const QString& item : other)
+        values.remove(item);
+    return values;
+}
+
+QString Shorten(const QString& text, int most = 160)
+{
+    QString flat = text;
+    flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return flat.size() > most ? flat.left(most) + QStringLiteral("…") : flat;
+}
+
+// The log differences that are no fault: a record more for each told failure
+// of a content the scenario names as logged on every attempt.
+QStringList LogDifferences(const QStringList& expected, QStringList actual, const QStringList& attemptLogged,
+                           bool told)
+{
+    QStringList faults;
+    for (const QString& line : expected) {
+        if (!actual.removeOne(line))
+            faults.append(QStringLiteral("log lacks ") + line);
+    }
+    for (const QString& line : actual) {
+        if (told && attemptLogged.contains(line.section(QLatin1Char('|'), 0, 0)))
+            continue;
+        faults.append(QStringLiteral("log has more: ") + line);
+    }
+    return faults;
+}
+
+}  // namespace
+
+const char* FaultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::None: return "none";
+    case Fault::Refused: return "refused";
+    case Fault::Lost: return "lost reply";
+    }
+    return "?";
+}
+
+void FaultChannel::arm(int index, Fault fault)
+{
+    resetCount();
+    m_target = index;
+    m_fault = fault;
+}
+
+void FaultChannel::resetCount()
+{
+    m_count = 0;
+    m_fired = false;
+    m_words.clear();
+}
+
+QString FaultChannel::SendCommand(const QString& request)
+{
+    ++m_count;
+    m_words.append(tavo::GetTagValue(request, tavo::protocol::kCommandTag));
+    if (beforeRequest)
+        beforeRequest(m_count);
+    if (m_fault == Fault::None || m_count != m_target)
+        return m_inner.SendCommand(request);
+    m_fired = true;
+    if (m_fault == Fault::Refused)
+        return kNoConnectionReply;
+    m_inner.SendCommand(request);
+    return kTimeoutReply;
+}
+
+QString SnapshotKey(const QString& database, const QString& item, const QString& key)
+{
+    return database + QLatin1Char('|') + item + QLatin1Char('|') + key;
+}
+
+StoreSnapshot ReadStoreSnapshot(const QString& workDir)
+{
+    StoreSnapshot state;
+    const QDir root(workDir);
+    QDirIterator it(workDir, {QStringLiteral("*.rvl"), QStringLiteral("*.RVL"), QStringLiteral("*.Rvl")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString name = root.relativeFilePath(path).toUpper();
+        name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (name == QStringLiteral("USER.RVL"))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = tavo::DecodeGbk(file.readAll());
+        for (const auto& [item, body] : RecordsOf(text)) {
+            if (item == QStringLiteral("库说明"))
+                continue;
+            for (const auto& [key, value] : RecordsOf(body))
+                state.insert(SnapshotKey(name, item, key), tavo::TrimBlanks(value));
+        }
+    }
+    return state;
+}
+
+QStringList StoredTwice(const StoreSnapshot& run, const StoreSnapshot& start, const StoreSnapshot& done)
+{
+    QStringList faults;
+    const auto runValues = NumberedValues(run);
+    const auto startValues = NumberedValues(start);
+    const auto doneValues = NumberedValues(done);
+    for (auto item = runValues.begin(); item != runValues.end(); ++item) {
+        for (auto value = item.value().begin(); value != item.value().end(); ++value) {
+            const int allowed =
+                std::max(startValues.value(item.key()).value(value.key()), doneValues.value(item.key()).value(value.key()));
+            if (value.value() > 1 && value.value() > allowed)
+                faults.append(QStringLiteral("stored %1 times in %2: %3")
+                                  .arg(value.value())
+                                  .arg(item.key(), Shorten(value.key())));
+        }
+    }
+    return faults;
+}
+
+void RenumberByContent(StoreSnapshot& state, const QStringList& items)
+{
+    QMap<QString, QStringList> values;
+    for (auto it = state.begin(); it != state.end();) {
+        const QString item = it.key().section(QLatin1Char('|'), 0, 1);
+        if (items.contains(item.section(QLatin1Char('|'), 1)) && AllDigits(it.key().section(QLatin1Char('|'), 2))) {
+            values[item].append(WithoutNumber(it.value()));
+            it = state.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        QStringList sorted = it.value();
+        sorted.sort();
+        for (int n = 0; n < sorted.size(); ++n)
+            state.insert(it.key() + QLatin1Char('|') + QString::number(n + 1), sorted.at(n));
+    }
+}
+
+QStringList SnapshotDifferences(const StoreSnapshot& expected, const StoreSnapshot& actual)
+{
+    QStringList lines;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (!actual.contains(it.key()))
+            lines.append(QStringLiteral("missing ") + it.key() + QStringLiteral(" = ") + Shorten(it.value()));
+        else if (actual.value(it.key()) != it.value())
+            lines.append(QStringLiteral("differs ") + it.key() + QStringLiteral(": ") + Shorten(actual.value(it.key())) +
+                         QStringLiteral(" instead of ") + Shorten(it.value()));
+    }
+    for (auto it = actual.begin(); it != actual.end(); ++it) {
+        if (!expected.contains(it.key()))
+            lines.append(QStringLiteral("extra ") + it.key() + QStringLiteral(" = ") + Shorten(it.value()));
+    }
+    return lines;
+}
+
+PlanRun::PlanRun(const QString& templateDir)
+    : m_transport(PlanTiming(), false),
+      m_exchange(m_transport),
+      m_channel(m_exchange),
+      m_api(m_channel, PlanTiming()),
+      m_inspector(m_exchange, PlanTiming()),
+      m_clock(QDateTime(QDate(2027, 3, 9), QTime(12, 30)))
+{
+    if (!m_dir.isValid())
+        return;
+    m_workDir = QDir(m_dir.path()).filePath(QStringLiteral("server"));
+    QDir().mkpath(m_workDir);
+    if (templateDir.isEmpty()) {
+        if (!WriteGbk(QDir(m_workDir).filePath(QStringLiteral("USER.RVL")),
+                      QStringLiteral("<库说明>\r\n</库说明>\r\n<操作员定义>\r\n<ADMIN>\r\n<姓名>管理员</姓名>\r\n<密码>") +
+                          kPassword + QStringLiteral("</密码>\r\n</ADMIN>\r\n</操作员定义>\r\n")) ||
+            !WriteGbk(QDir(m_workDir).filePath(QStringLiteral("TAVO.CFG")), QStringLiteral("<端口>0</端口>\r\n")))
+            return;
+    } else if (!CopyFolder(templateDir, m_workDir)) {
+        return;
+    }
+    m_server = std::make_unique<tavo::ServerRuntime>(m_workDir, QString(), &PlanFileSystem());
+    m_server->start();
+    if (!m_server->startListening())
+        return;
+    AppPaths::setRootForTests(QDir(m_dir.path()).filePath(QStringLiteral("client")));
+    if (m_exchange.ConnectServer(QStringLiteral("127.0.0.1"), m_server->serverPort()) != 0 ||
+        Login(m_exchange, kUser, kPassword) != 0)
+        return;
+    SetProtocol(&m_api);
+    SetCurrentLogin(&m_login);
+    SetClock(&m_clock);
+    SetParaTexts(&m_paras);
+    LoginSession& session = CurrentSession();
+    session = LoginSession{};
+    session.loginName = kUser;
+    session.userName = QStringLiteral("收银员");
+    session.dept = QStringLiteral("前台");
+    session.rights = QStringLiteral("费用查询\r\n签单记账\r\n");
+    m_login.setUserName(session.userName);
+    m_ready = true;
+}
+
+PlanRun::~PlanRun()
+{
+    CurrentSession() = LoginSession{};
+    SetParaTexts(nullptr);
+    SetClock(nullptr);
+    SetCurrentLogin(nullptr);
+    SetProtocol(nullptr);
+    AppPaths::setRootForTests(QString());
+    m_transport.closeSocket();
+    m_server.reset();
+}
+
+QStringList FaultScenario::log(PlanRun& run)
+{
+    QStringList lines;
+    for (const MemoryLoginState::LogRecord& record : run.login().log())
+        lines.append(record.content + QLatin1Char('|') + record.remark);
+    return lines;
+}
+
+QStringList PlanRun::messagesSince(int mark) const
+{
+    QStringList texts;
+    for (int i = mark; i < m_sink.calls.size(); ++i)
+        if (m_sink.calls.at(i).kind == tavo::ui::RecordingMessageSink::Kind::Message)
+            texts.append(m_sink.calls.at(i).text);
+    return texts;
+}
+
+namespace {
+
+struct Baseline {
+    StoreSnapshot start, acted, done;
+    QStringList log, totals;
+};
+
+StoreSnapshot Masked(FaultScenario& scenario, StoreSnapshot state)
+{
+    scenario.mask(state);
+    return state;
+}
+
+std::string Where(const char* name, int index, Fault fault, const QStringList& words)
+{
+    return QStringLiteral("%1, request %2 (%3) %4")
+        .arg(QString::fromUtf8(name))
+        .arg(index)
+        .arg(words.value(index - 1), QString::fromUtf8(FaultName(fault)))
+        .toStdString();
+}
+
+void Report(const std::string& where, const char* what, const QStringList& faults)
+{
+    if (faults.isEmpty())
+        return;
+    ADD_FAILURE() << where << ": " << what << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+}
+
+}  // namespace
+
+int RunFaultPlan(const ScenarioRow& row)
+{
+    // The starting data, built once and copied for every run.
+    QTemporaryDir holder;
+    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    {
+        PlanRun run;
+        if (!run.ready()) {
+            ADD_FAILURE() << row.name << ": the server for the starting data did not start";
+            return 0;
+        }
+        row.make()->setUp(run);
+        if (::testing::Test::HasFailure())
+            return 0;
+        if (!CopyFolder(run.workDir(), templateDir)) {
+            ADD_FAILURE() << row.name << ": the starting data cannot be copied";
+            return 0;
+        }
+    }
+
+    Baseline base;
+    int n = 0;
+    {
+        PlanRun run(templateDir);
+        if (!run.ready()) {
+            ADD_FAILURE() << row.name << ": the server did not start";
+            return 0;
+        }
+        const std::unique_ptr<FaultScenario> scenario = row.make();
+        base.start = Masked(*scenario, run.snapshot());
+        scenario->prepare(run);
+        const int mark = run.mark();
+        run.channel().resetCount();
+        const Reported reported = scenario->act(run);
+        n = run.channel().count();
+        if (reported != Reported::Done) {
+            ADD_FAILURE() << row.name << ": the undisturbed save told a failure: "
+                          << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+            return n;
+        }
+        Report(row.name, "undisturbed invariants", scenario->invariants(run));
+        base.acted = Masked(*scenario, run.snapshot());
+        scenario->next(run);
+        base.done = Masked(*scenario, run.snapshot());
+        base.log = scenario->log(run);
+        base.totals = scenario->totals(run);
+        if (n == 0)
+            ADD_FAILURE() << row.name << ": the save sent no request";
+    }
+
+    std::cout << row.name << ": N = " << n << std::endl;
+    ::testing::Test::RecordProperty("requests", n);
+    for (int i = 1; i <= n; ++i) {
+        for (const Fault fault : {Fault::Refused, Fault::Lost}) {
+            PlanRun run(templateDir);
+            if (!run.ready()) {
+                ADD_FAILURE() << row.name << ": the server did not start";
+                return n;
+            }
+            const std::unique_ptr<FaultScenario> scenario = row.make();
+            scenario->prepare(run);
+            run.channel().arm(i, fault);
+            const Reported reported = scenario->act(run);
+            run.channel().disarm();
+            const std::string where = Where(row.name, i, fault, run.channel().words());
+            if (!run.channel().fired()) {
+                ADD_FAILURE() << where << ": the disturbed run sent only " << run.channel().count() << " requests";
+                continue;
+            }
+            const StoreSnapshot acted = Masked(*scenario, run.snapshot());
+            QStringList faults = scenario->invariants(run);
+            faults += StoredTwice(acted, base.start, base.acted);
+            if (reported == Reported::Done) {
+                // No save reported as done when a step failed.
+                for (const QString& line : SnapshotDifferences(base.acted, acted))
+                    faults.append(QStringLiteral("reported done, yet ") + line);
+            }
+            Report(where, "after the disturbed save", faults);
+
+            if (reported == Reported::Told)
+                scenario->retry(run);
+            scenario->next(run);
+            Report(where, "after the retry, unlike the undisturbed end",
+                   SnapshotDifferences(base.done, Masked(*scenario, run.snapshot())));
+            const QStringList totals = scenario->totals(run);
+            if (totals != base.totals)
+                ADD_FAILURE() << where << ": totals after the retry " << totals.join(QStringLiteral(", ")).toStdString()
+                              << " instead of " << base.totals.join(QStringLiteral(", ")).toStdString();
+            Report(where, "operation log after the retry",
+                   LogDifferences(base.log, scenario->log(run), scenario->attemptLogged(),
+                                  reported == Reported::Told));
+        }
+    }
+    return n;
+}
+
+void PrintTo(const ScenarioRow& row, std::ostream* os) { *os << row.name; }
+
+std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info)
+{
+    std::string id;
+    bool upper = true;
+    for (const char* c = info.param.name; *c; ++c) {
+        const unsigned char ch = static_cast<unsigned char>(*c);
+        if (ch < 128 && std::isalnum(ch)) {
+            id += upper ? char(std::toupper(ch)) : char(ch);
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return id;
+}
+
+}  // namespace hostra::test::faults
