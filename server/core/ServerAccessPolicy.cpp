@@ -28,7 +28,8 @@ const QString kLogFolder = QStringLiteral("LOG.REC");
 
 bool SamePath(const QString& a, const QString& b)
 {
-    return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    // Letter case is compared code unit by code unit: texts of other lengths differ.
+    return !a.isEmpty() && a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The path lies inside the folder (not the folder itself).

@@ -31,10 +31,11 @@ qint64 FloorDiv(qint64 a, qint64 b)
     return a / b - ((a % b) < 0 ? 1 : 0);
 }
 
-void AppendTwoDigits(QString& out, int n)
+char16_t* TwoDigits(char16_t* out, int n)
 {
-    out += QLatin1Char(char('0' + n / 10));
-    out += QLatin1Char(char('0' + n % 10));
+    *out++ = char16_t(u'0' + n / 10);
+    *out++ = char16_t(u'0' + n % 10);
+    return out;
 }
 
 }  // namespace
@@ -70,16 +71,16 @@ QString GetTimeStamp(const QTime& at)
 {
     if (!at.isValid())
         return at.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(".00");
-    QString out;
-    out.reserve(11);
-    AppendTwoDigits(out, at.hour());
-    out += QLatin1Char(':');
-    AppendTwoDigits(out, at.minute());
-    out += QLatin1Char(':');
-    AppendTwoDigits(out, at.second());
-    out += QLatin1Char('.');
-    AppendTwoDigits(out, at.msec() / 10);
-    return out;
+    // Written by hand: a stamp is made for every log line.
+    char16_t stamp[11];
+    char16_t* p = TwoDigits(stamp, at.hour());
+    *p++ = u':';
+    p = TwoDigits(p, at.minute());
+    *p++ = u':';
+    p = TwoDigits(p, at.second());
+    *p++ = u'.';
+    TwoDigits(p, at.msec() / 10);
+    return QString(reinterpret_cast<const QChar*>(stamp), 11);
 }
 
 LocalOffsetCache::LocalOffsetCache(Lookup lookup)
