@@ -113,9 +113,11 @@ public:
 
     const ProtectedPaths& paths(RecordStore& store, const ServerConfig& config)
     {
-        const QString userSetting = TrimSpaces(config.userDatabase());
-        if (&store != m_store || userSetting != m_userSetting || config.cfgfile != m_cfgfile) {
+        const QString userSetting = config.userDatabase();
+        if (&store != m_store || store.resolver().workDir() != m_workDir || userSetting != m_userSetting
+            || config.cfgfile != m_cfgfile) {
             m_store = &store;
+            m_workDir = store.resolver().workDir();
             m_userSetting = userSetting;
             m_cfgfile = config.cfgfile;
             m_cfgReal = ConfigFileRealPath(store.resolver(), config.cfgfile);
@@ -198,7 +200,7 @@ private:
         };
 
         ProtectedPaths paths;
-        const ResolvedPath user = resolve(m_userSetting);
+        const ResolvedPath user = resolve(TrimSpaces(m_userSetting));
         if (user.ok) {
             paths.userDatabase = user.path;
             paths.userBak = user.folder() + QLatin1Char('/') + RecordStore::MakeBakName(user.fileName());
@@ -219,7 +221,8 @@ private:
 
     Clock m_clock;
     const RecordStore* m_store = nullptr;
-    QString m_userSetting;
+    QString m_workDir;
+    QString m_userSetting;  // as the settings hold it
     QString m_cfgfile;
     QString m_cfgReal;
     ProtectedPaths m_paths;
