@@ -7,7 +7,7 @@ pkgs=(cmake ninja-build g++ make pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-wqy-microhei poppler-utils zbar-tools xvfb xauth microsocks
       python3-aiosmtpd openssl
-      clang-14 libclang-rt-14-dev llvm-14)
+      clang-14 libclang-rt-14-dev llvm-14 strace)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
