@@ -14,6 +14,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -65,6 +66,11 @@ public:
     // sorted or deleted.
     QColor CellBackColor(int row, int col) const;
     void SetCellBackColor(int row, int col, const QColor& colour);
+    // A cell's picture (the classic CellPicture), shown beside its text in
+    // fixed cells too; a null icon removes it. Pictures move with their rows
+    // like the colours.
+    QIcon CellPicture(int row, int col) const;
+    void SetCellPicture(int row, int col, const QIcon& picture);
 
     // Twips; a negative width restores the default; 0 hides the column.
     int ColWidth(int col) const;
@@ -105,8 +111,15 @@ private:
     void EmitRowsChanged(int firstGridRow, int lastGridRow);
 
     std::vector<std::vector<QString>> m_cells;
-    // Per row, the columns that have a colour of their own (most have none).
-    std::vector<QHash<int, QColor>> m_back;
+    // What a cell shows besides its text.
+    struct CellLook {
+        QColor back;
+        QIcon picture;
+        bool isPlain() const { return !back.isValid() && picture.isNull(); }
+    };
+    // Per row, the columns that have a colour or picture of their own (most
+    // have none).
+    std::vector<QHash<int, CellLook>> m_look;
     std::vector<QString> m_rowData;
     int m_cols = 0;
     int m_fixedRows = 0;
