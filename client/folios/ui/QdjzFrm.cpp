@@ -158,7 +158,13 @@ QdjzFrm::QdjzFrm(ProtocolApi& api, JzhxxFrm& folioView, QWidget* parent)
     Form_Load();
 }
 
-QdjzFrm::~QdjzFrm() = default;
+QdjzFrm::~QdjzFrm()
+{
+    // Destroyed while shown, the folio box loses the focus as the window
+    // goes and may report its text as chosen: nothing may load into a
+    // window that is being torn down.
+    disconnect(m_jzh, nullptr, this, nullptr);
+}
 
 void QdjzFrm::Form_Load()
 {

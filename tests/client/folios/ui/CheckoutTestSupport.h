@@ -24,6 +24,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -84,12 +85,11 @@ inline QString Slot(int slot, const QString& block)
     return QStringLiteral("<客人%1>%2</客人%1>").arg(slot, 2, 10, QLatin1Char('0')).arg(block);
 }
 
+// Focuses the field as a click would and presses the key on the focus widget.
 inline void Press(QWidget* target, int key, const QString& text = {})
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
+    ASSERT_TRUE(FocusOn(target));
+    PressKey(key, text);
 }
 
 class CheckoutServerTest : public FrontdeskServerTest {

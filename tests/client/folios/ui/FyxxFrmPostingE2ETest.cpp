@@ -26,6 +26,7 @@
 #include "shared/text/TextUtil.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -560,8 +561,8 @@ TEST_F(FyxxFrmPostingE2E, RoomServiceDetailsListAddAndRefuse)
 
     const auto enter = [&](const QString& typed, int key = Qt::Key_Return) {
         fwmx->setEditText(typed);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(fwmx->lineEdit(), &press);
+        ASSERT_TRUE(FocusOn(fwmx));
+        PressKey(key);
     };
     enter(QStringLiteral(" 熨烫 "));
     EXPECT_EQ(listed(), (QStringList{"洗衣", "擦鞋", "熨烫"}));
