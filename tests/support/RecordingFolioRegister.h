@@ -15,6 +15,9 @@ public:
     QList<QPair<QString, QString>> entered;  // (stay record, room)
     QList<QPair<QString, QString>> removed;  // (folio, room)
     QStringList folios;                      // what LoadJzhQd lists
+    QStringList closed;                      // settled folios
+    QStringList unreadable;                  // folios whose state cannot be read
+    QStringList asked;                       // FolioStatus's folios, in order
 
     RecordingFolioRegister() { SetFolioRegister(this); }
     ~RecordingFolioRegister() override { SetFolioRegister(nullptr); }
@@ -26,6 +29,15 @@ public:
     }
     void DelRmFromJzh(const QString& folio, const QString& room) override { removed.append({folio, room}); }
     QStringList LoadJzhQd() override { return folios; }
+    FolioStanding FolioStatus(const QString& folio) override
+    {
+        asked.append(folio);
+        if (unreadable.contains(folio))
+            return FolioStanding::Unknown;
+        if (folios.contains(folio))
+            return FolioStanding::Open;
+        return closed.contains(folio) ? FolioStanding::Closed : FolioStanding::Unused;
+    }
 };
 
 }  // namespace hostra::test

@@ -15,6 +15,7 @@
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/ui/JztfFrm.h"
 #include "client/folios/ui/JzhxxFrm.h"
+#include "client/folios/ui/QrtfFrm.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
@@ -32,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -90,6 +92,20 @@ inline void Press(QWidget* target, int key, const QString& text = {})
 {
     ASSERT_TRUE(FocusOn(target));
     PressKey(key, text);
+}
+
+// Answers the next payment dialog once it is shown, from a fresh event;
+// gives up when the context goes (or after about two seconds).
+inline void WhenPaymentDialog(QObject* context, const std::function<void(QrtfFrm&)>& answer, int tries = 400)
+{
+    QTimer::singleShot(5, context, [context, answer, tries] {
+        if (auto* dialog = qobject_cast<QrtfFrm*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            answer(*dialog);
+            return;
+        }
+        if (tries > 0)
+            WhenPaymentDialog(context, answer, tries - 1);
+    });
 }
 
 class CheckoutServerTest : public FrontdeskServerTest {
