@@ -187,11 +187,16 @@ QColor FlexGridModel::CellBackColor(int row, int col) const
 
 void FlexGridModel::SetCellBackColor(int row, int col, const QColor& colour)
 {
+    ChangeLook(row, col, [&colour](CellLook& look) { look.back = colour.isValid() ? colour : QColor(); });
+}
+
+void FlexGridModel::ChangeLook(int row, int col, const std::function<void(CellLook&)>& change)
+{
     if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
         return;
     auto& cells = m_look[size_t(row)];
     CellLook look = cells.value(col);
-    look.back = colour.isValid() ? colour : QColor();
+    change(look);
     if (look.isPlain())
         cells.remove(col);
     else
@@ -208,16 +213,7 @@ QIcon FlexGridModel::CellPicture(int row, int col) const
 
 void FlexGridModel::SetCellPicture(int row, int col, const QIcon& picture)
 {
-    if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
-        return;
-    auto& cells = m_look[size_t(row)];
-    CellLook look = cells.value(col);
-    look.picture = picture;
-    if (look.isPlain())
-        cells.remove(col);
-    else
-        cells.insert(col, look);
-    EmitRowsChanged(row, row);
+    ChangeLook(row, col, [&picture](CellLook& look) { look.picture = picture; });
 }
 
 int FlexGridModel::ColWidth(int col) const

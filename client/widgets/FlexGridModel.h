@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace hostra {
@@ -109,14 +110,16 @@ signals:
 private:
     bool IsFixed(int gridRow, int col) const { return gridRow < m_fixedRows || col < m_fixedCols; }
     void EmitRowsChanged(int firstGridRow, int lastGridRow);
-
-    std::vector<std::vector<QString>> m_cells;
     // What a cell shows besides its text.
     struct CellLook {
         QColor back;
         QIcon picture;
         bool isPlain() const { return !back.isValid() && picture.isNull(); }
     };
+    // Changes one cell's look; a look with nothing left is dropped.
+    void ChangeLook(int row, int col, const std::function<void(CellLook&)>& change);
+
+    std::vector<std::vector<QString>> m_cells;
     // Per row, the columns that have a colour or picture of their own (most
     // have none).
     std::vector<QHash<int, CellLook>> m_look;

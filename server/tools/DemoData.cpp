@@ -164,6 +164,15 @@ QString Section(std::initializer_list<Pair> settings, const QStringList& cells)
     return text + cells.join(QString());
 }
 
+// The paper item's records: width, height and margins (cm), as given.
+QString Paper(std::initializer_list<Pair> settings)
+{
+    QString text;
+    for (const Pair& setting : settings)
+        text += StoredRecord(QString::fromUtf16(setting.first), QString::fromUtf16(setting.second));
+    return text;
+}
+
 QString Description()
 {
     return MakeDatabaseDescription(QStringLiteral("自动创建"), TimeStampNow()) + kLineEnd;
@@ -210,12 +219,8 @@ QString RoomDatabaseText()
 
 QString DepositFormatDatabaseText()
 {
-    const QString paper = StoredRecord(QStringLiteral("纸宽"), QStringLiteral("21")) +
-                          StoredRecord(QStringLiteral("纸高"), QStringLiteral("14.8")) +
-                          StoredRecord(QStringLiteral("左边界"), QStringLiteral("1.5")) +
-                          StoredRecord(QStringLiteral("右边界"), QStringLiteral("1.5")) +
-                          StoredRecord(QStringLiteral("上边界"), QStringLiteral("1")) +
-                          StoredRecord(QStringLiteral("下边界"), QStringLiteral("1"));
+    const QString paper = Paper({{u"纸宽", u"21"}, {u"纸高", u"14.8"}, {u"左边界", u"1.5"}, {u"右边界", u"1.5"},
+                                 {u"上边界", u"1"}, {u"下边界", u"1"}});
     const QString title = Section({{u"默认字体", u"黑体"}, {u"默认字号", u"16"}, {u"高度", u"1.5"}},
                                   {Cell(QStringLiteral("00"), {{u"字体", u"黑体"},
                                                                {u"字号", u"16"},
@@ -329,12 +334,8 @@ QString RoomChangeFormatDatabaseText()
 
 QString AuditLogFormatDatabaseText()
 {
-    const QString paper = StoredRecord(QStringLiteral("纸宽"), QStringLiteral("21")) +
-                          StoredRecord(QStringLiteral("纸高"), QStringLiteral("29.7")) +
-                          StoredRecord(QStringLiteral("左边界"), QStringLiteral("1.5")) +
-                          StoredRecord(QStringLiteral("右边界"), QStringLiteral("1")) +
-                          StoredRecord(QStringLiteral("上边界"), QStringLiteral("1.5")) +
-                          StoredRecord(QStringLiteral("下边界"), QStringLiteral("1.5"));
+    const QString paper = Paper({{u"纸宽", u"21"}, {u"纸高", u"29.7"}, {u"左边界", u"1.5"}, {u"右边界", u"1"},
+                                 {u"上边界", u"1.5"}, {u"下边界", u"1.5"}});
     // Where the first line goes, the font and the spacing of the lines.
     const QString body = Section({{u"左边界", u"0.5"},
                                   {u"上边界", u"0.5"},

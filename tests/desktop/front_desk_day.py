@@ -212,15 +212,15 @@ class Day:
         # A double click on the room number chooses the room, and the
         # registration opens on it.
         form_opened = time.time()
-        form = retry(lambda: (desk.click(*DESK_VACANT_ROW1, double=True), desk.click(*DESK_REGISTER)),
-                     lambda: self.desktop.find_window("^住客信息$"), "the registration form")
+        desk.click(*DESK_VACANT_ROW1, double=True)
+        settle()
+        desk.click(*DESK_REGISTER)
+        form = self.desktop.wait_window("^住客信息$", 60)
         self.check_geometry(form)
         settle()  # the form fills its lists as it opens
         # Into the name; Enter goes on to the document number, and Enter
         # after a number that is no resident number to its kind.
-        form.click(*FORM_NAME)
-        form.key("ctrl+a")
-        form.type(name)
+        form.fill(*FORM_NAME, name)
         form.key("Return")
         form.type(passport)
         form.key("Return")
@@ -232,10 +232,7 @@ class Day:
         settle(0.3)
         form.key("Down")
         settle(0.3)
-        form.click(*FORM_PRICE)
-        settle(0.3)
-        form.key("ctrl+a")
-        form.type("150")
+        form.fill(*FORM_PRICE, "150")
         form.key("Tab")
         settle(0.3)
         form.click(*FORM_DONE)
@@ -262,12 +259,8 @@ class Day:
         self.check_geometry(fee)
 
         def post_deposit():
-            fee.click(*FEE_AMOUNT)
-            fee.key("ctrl+a")
-            fee.type("500")
-            fee.click(*FEE_REMARK)
-            fee.key("ctrl+a")
-            fee.type("收据001")
+            fee.fill(*FEE_AMOUNT, "500")
+            fee.fill(*FEE_REMARK, "收据001")
             fee.click(*FEE_ADD)
         deposit = retry(post_deposit, lambda: self.folio_entries(folio, "信用押金信息"), "the deposit stored",
                         before_retry=self.close_messages)
@@ -277,12 +270,8 @@ class Day:
 
         def post_charge():
             fee.click(*FEE_CATERING_TAB)
-            fee.click(*FEE_CHARGE_NAME)
-            fee.key("ctrl+a")
-            fee.type("中餐")
-            fee.click(*FEE_CHARGE_AMOUNT)
-            fee.key("ctrl+a")
-            fee.type("88")
+            fee.fill(*FEE_CHARGE_NAME, "中餐")
+            fee.fill(*FEE_CHARGE_AMOUNT, "88")
             fee.click(*FEE_ADD)
         charge = retry(post_charge, lambda: self.folio_entries(folio, "餐饮娱乐费用"), "the charge stored",
                        before_retry=self.close_messages)
@@ -325,9 +314,7 @@ class Day:
         departments = self.open_function("alt+h", 4, "^部门信息管理$")
 
         def add():
-            departments.click(*DEPT_NAME)
-            departments.key("ctrl+a")
-            departments.type(name)
+            departments.fill(*DEPT_NAME, name)
             # The caption does what the button beside it does.
             departments.click(*DEPT_ADD_CAPTION)
         retry(add, lambda: all("<%s>" % name in self.store.database(db) for db in (STAFF_SUMMARY, STAFF_DETAIL)),

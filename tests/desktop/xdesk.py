@@ -161,6 +161,13 @@ class Window:
         else:
             self._xdo("click", str(button))
 
+    def fill(self, x, y, text):
+        """Clicks into the field at (x, y), selects what it holds and types
+        the text over it."""
+        self.click(x, y)
+        self.key("ctrl+a")
+        self.type(text)
+
     def geometry(self):
         """(x, y, width, height) as `xdotool getwindowgeometry` reports them.
 

@@ -39,7 +39,6 @@ protected:
         SetFolioRegister(&folioRegister);
         autoFy = Parameters().option(QStringLiteral("AutoFy")) != 0;
         Parameters().setOption(QStringLiteral("AutoFy"), false);
-        ASSERT_EQ(client.api.CreateDatabase(kCategories), 0);
         entries(QStringLiteral("可售房态"), {"<内容>空房</内容>"});
         entries(QStringLiteral("入住房态"), {"<内容>包房</内容>"});
         entries(QStringLiteral("使用后房态"), {"<内容>脏房</内容>", "<内容>空房</内容>"});
@@ -67,14 +66,6 @@ protected:
         FrontdeskServerTest::TearDown();
     }
 
-    void entries(const QString& category, const QStringList& values)
-    {
-        client.api.CreateItem(kCategories, category, QString());
-        for (int n = 0; n < values.size(); ++n)
-            ASSERT_EQ(client.api.WriteRecord(kCategories, category,
-                                             QStringLiteral("记录%1").arg(n + 1, 2, 10, QLatin1Char('0')), values[n]),
-                      0);
-    }
     void room(const QString& number)
     {
         GetKfjbxx(client.api, number);

@@ -21,6 +21,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -43,19 +43,6 @@ namespace {
 
 const QString kFolio = QStringLiteral("270518140000");
 const QDate kToday{2027, 5, 20};
-
-QString PdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "pdftotext cannot be run (poppler-utils missing?)";
-        return QString();
-    }
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class ReportPrintTest : public ::testing::Test {
 protected:
