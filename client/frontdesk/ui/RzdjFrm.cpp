@@ -358,9 +358,7 @@ void RzdjFrm::Form_Load()
 
     setArrivalNow();
     Jd->setText(CurrentLogin().UserName());
-    Jzh->clear();
-    Jzh->addItems(FolioRegister().LoadJzhQd());
-    Jzh->setCurrentText(QString());
+    refreshFolios();
 }
 
 void RzdjFrm::setArrivalNow()
