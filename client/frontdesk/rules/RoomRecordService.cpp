@@ -6,6 +6,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/CellOrder.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 #include <algorithm>
 #include <vector>
@@ -126,8 +127,9 @@ QString RoomGridCell(const QString& header, const QString& record)
 
 QString FormatBedCount(const QString& typed)
 {
+    // An input method's full-width digits are a count too.
     double number = 0;
-    return tavo::ReadsAsNumber(typed, &number) ? FormatNumber(number, QStringLiteral("#0")) : typed;
+    return tavo::ReadsAsNumber(tavo::AsciiNumberText(typed), &number) ? FormatNumber(number, QStringLiteral("#0")) : typed;
 }
 
 QString RoomPhotoName(const QString& room, const QString& localPath)

@@ -480,14 +480,14 @@ QStringList frmYD::EntryCells() const
                                m_dzyj->text(),
                                m_yjdd->date().toString(kDateFormat),
                                m_yjld->date().toString(kDateFormat),
-                               m_dfjs->text(),
-                               m_ydfj->text(),
+                               tavo::AsciiNumberText(m_dfjs->text()),
+                               tavo::AsciiNumberText(m_ydfj->text()),
                                m_ydr->text(),
                                m_ydzt->currentText(),
                                m_hydw->currentText(),
                                m_htbh->text(),
                                m_fkfs->currentText(),
-                               m_yjje->text(),
+                               tavo::AsciiNumberText(m_yjje->text()),
                                m_xszj->text(),
                                m_yjsm->text(),
                                m_ydly->text(),
@@ -516,7 +516,7 @@ void frmYD::StoreEntry()
         Message(QStringLiteral("预订人必须说明!"), kMissingTitle);
         return;
     }
-    if (!(tavo::Val(m_dfjs->text()) > 0)) {
+    if (!(tavo::Val(tavo::AsciiNumberText(m_dfjs->text())) > 0)) {
         Message(QStringLiteral("订房间数必须大于0!"), kMissingTitle);
         return;
     }

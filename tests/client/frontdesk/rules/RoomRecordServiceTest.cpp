@@ -87,6 +87,9 @@ TEST_F(RoomRecordServiceTest, BedCountsRoundOnlyNumbers)
     EXPECT_EQ(FormatBedCount(QStringLiteral("2.6")), QStringLiteral("3"));
     EXPECT_EQ(FormatBedCount(QStringLiteral("2")), QStringLiteral("2"));
     EXPECT_EQ(FormatBedCount(QStringLiteral("两张")), QStringLiteral("两张"));
+    // Typed through an input method.
+    EXPECT_EQ(FormatBedCount(QStringLiteral("２")), QStringLiteral("2"));
+    EXPECT_EQ(FormatBedCount(QStringLiteral("１．５")), QStringLiteral("2"));
 }
 
 TEST_F(RoomRecordServiceTest, GetKfjbxxGivesTheRecordOrNothing)

@@ -222,6 +222,24 @@ TEST_F(frmYDTest, ValidationsComeInOrderAndStoreNothing)
     }
 }
 
+// An input method types full-width digits; the stored amounts and count are
+// ones the rules and the reports read.
+TEST_F(frmYDTest, FullWidthAmountsAreStoredAsNumbers)
+{
+    open();
+    fillValidEntry();
+    window->Dfjs()->setText(QStringLiteral("２"));
+    window->Ydfj()->setText(QStringLiteral("３８０．００"));
+    window->Yjje()->setText(QStringLiteral("５００"));
+    window->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    const auto stored = store.record(kDb, kReservationItem, "240510093000");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(tavo::GetTagValue(*stored, "订房间数"), "2");
+    EXPECT_EQ(tavo::GetTagValue(*stored, "预订房价"), "380.00");
+    EXPECT_EQ(tavo::GetTagValue(*stored, "押金金额"), "500");
+}
+
 TEST_F(frmYDTest, StoresAnEntryShowsItAgainAndAShownOneStartsANewEntry)
 {
     open();
