@@ -146,18 +146,22 @@ void PrtSet::keepRangeInOrder()
 
 PrtSet::~PrtSet()
 {
-    if (g_set == this)
+    // Only the loaded dialog speaks for the run: an earlier one, unloaded and
+    // deleted late, must not stop the next job (it would print nothing).
+    if (g_set == this) {
         g_set = nullptr;
-    PrtEngine().PrtStopFlag = true;
+        PrtEngine().PrtStopFlag = true;
+    }
 }
 
 void PrtSet::done(int result)
 {
     // However the dialog goes (Escape, its close box, the end of a print
     // run), a run still printing stops at its next page mark.
-    PrtEngine().PrtStopFlag = true;
-    if (g_set == this)
+    if (g_set == this) {
         g_set = nullptr;
+        PrtEngine().PrtStopFlag = true;
+    }
     QDialog::done(result);
     deleteLater();
 }

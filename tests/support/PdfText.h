@@ -15,6 +15,6 @@ inline QString PdfText(const QString& pdf)
         return QString();
     }
     p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << pdf.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << pdf.toStdString() << ": " << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }

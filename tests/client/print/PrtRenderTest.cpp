@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTimer>
 
 namespace hostra::test {
@@ -486,6 +487,28 @@ TEST_F(PrtRenderTest, ClosingTheDialogStopsAtTheNextPageMark)
     });
     timer.start(0);
     PrintPrtPages(1, 5, sink);
+    EXPECT_EQ(sink.pages.size(), 2);
+}
+
+// A quick second print: the first job's dialog, unloaded at its end, is
+// deleted late, while the next job runs; it must not stop that job.
+TEST_F(PrtRenderTest, AnEarlierDialogDeletedDuringTheNextRunDoesNotStopIt)
+{
+    WriteJob(2);
+    QPointer<PrtSet> earlier = &PrtSet::load();
+    PrtSet::unload();
+    ASSERT_FALSE(earlier.isNull());  // its deletion is still pending
+    PrtSet::load();
+    PrtEngine().PrtStopFlag = false;
+    ImagePageSink sink;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        delete earlier.data();
+        timer.stop();
+    });
+    timer.start(0);
+    PrintPrtPages(1, 2, sink);
+    EXPECT_TRUE(earlier.isNull());
     EXPECT_EQ(sink.pages.size(), 2);
 }
 
