@@ -86,6 +86,12 @@ protected:
         f.mode = QStringLiteral("键盘操作");
         return f;
     }
+    // A terminal's seams: its log and a calendar without special days.
+    static void bind(ClockRegistration& terminal, MemoryLoginState& log)
+    {
+        terminal.setLogin(&log);
+        terminal.setWorkdayLookup([](const QString&, QString&) { return 0; });
+    }
     QString stored(const QString& key)
     {
         return tavo::TrimBlanks(first.api.ReadRecord(QStringLiteral("Kqxx\\3105\\310506.rvl"), kClockItem, key));
@@ -113,10 +119,8 @@ TEST_F(ClockRegistrationE2E, TwoTerminalsInTheSameSecondStoreBothEventsOneSecond
     TerminalApi apiB(second.api);
     ClockRegistration terminalA(apiA, clock, feedbackA);
     ClockRegistration terminalB(apiB, clock, feedbackB);
-    for (ClockRegistration* t : {&terminalA, &terminalB}) {
-        t->setLogin(&login);
-        t->setWorkdayLookup([](const QString&, QString&) { return 0; });
-    }
+    for (ClockRegistration* t : {&terminalA, &terminalB})
+        bind(*t, login);
     // B registers completely after A has looked ahead and before A claims.
     RegistrationResult b;
     apiA.beforeFirstReplace = [&] {
@@ -147,10 +151,8 @@ TEST_F(ClockRegistrationE2E, TwoNamersOnANewDayEachAskOnceAndTheDayHoldsBothItem
     TerminalApi apiB(second.api);
     ClockRegistration terminalA(apiA, clock, feedbackA);
     ClockRegistration terminalB(apiB, clock, feedbackB);
-    for (ClockRegistration* t : {&terminalA, &terminalB}) {
-        t->setLogin(&login);
-        t->setWorkdayLookup([](const QString&, QString&) { return 0; });
-    }
+    for (ClockRegistration* t : {&terminalA, &terminalB})
+        bind(*t, login);
     QStringList keys;
     for (int round = 0; round < 2; ++round) {
         TerminalFields fa = employee(QStringLiteral("0001"), QStringLiteral("张三"));
@@ -179,8 +181,7 @@ TEST_F(ClockRegistrationE2E, AFailedFirstCreationOfTheDayLosesNoSwipe)
     TerminalApi api(first.api);
     api.refuseFirstCreation = true;
     ClockRegistration terminal(api, clock, feedbackA);
-    terminal.setLogin(&login);
-    terminal.setWorkdayLookup([](const QString&, QString&) { return 0; });
+    bind(terminal, login);
     QStringList keys;
     for (int swipe = 0; swipe < 3; ++swipe) {
         TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
@@ -211,10 +212,8 @@ TEST_F(ClockRegistrationE2E, ALostReplyWhoseRetryFindsItsOwnEventIsLogged)
     ClockRegistration terminalA(apiA, clock, feedbackA);
     ClockRegistration terminalB(apiB, clock, feedbackB);
     MemoryLoginState loginB;
-    terminalA.setLogin(&login);
-    terminalB.setLogin(&loginB);
-    for (ClockRegistration* t : {&terminalA, &terminalB})
-        t->setWorkdayLookup([](const QString&, QString&) { return 0; });
+    bind(terminalA, login);
+    bind(terminalB, loginB);
     RegistrationResult b;
     apiA.beforeFirstReplace = [&] {
         TerminalFields fb = employee(QStringLiteral("0002"), QStringLiteral("李四"));
@@ -242,8 +241,7 @@ TEST_F(ClockRegistrationE2E, ALostReplyAloneStoresTheEventOnce)
     TerminalApi api(first.api);
     api.loseFirstReplaceReply = true;
     ClockRegistration terminal(api, clock, feedbackA);
-    terminal.setLogin(&login);
-    terminal.setWorkdayLookup([](const QString&, QString&) { return 0; });
+    bind(terminal, login);
     TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
     const RegistrationResult r = terminal.registerEvent(f, 1);
     ASSERT_EQ(r.outcome, RegistrationResult::Outcome::Stored);

@@ -10,6 +10,7 @@
 #include "client/devices/ui/PicForm.h"
 #include "client/registers/rules/RegisterMember.h"
 #include "client/registers/ui/RegisterTemplate.h"
+#include "client/registers/ui/ShopSet.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
@@ -21,6 +22,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -243,11 +246,148 @@ public:
     }
 };
 
+// ---- the shop units ----
+
+const QString kShopDb = QStringLiteral("pmxx\\Pmjbxx.Rvl");
+const QString kShopItem = QStringLiteral("铺面房基本信息");
+
+// Reported done only for a success notice or no message at all.
+Reported ToldUnlessSuccess(PlanRun& run, int mark)
+{
+    for (const QString& text : run.messagesSince(mark))
+        if (!text.contains(QStringLiteral("成功")) && !text.startsWith(QStringLiteral("确认要删除")))
+            return Reported::Told;
+    return Reported::Done;
+}
+
+class ShopUnitScenario : public FaultScenario {
+public:
+    enum class Step { Add, Modify, Delete };
+    explicit ShopUnitScenario(Step step) : m_step(step) {}
+    ~ShopUnitScenario() override
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void setUp(PlanRun& run) override
+    {
+        ASSERT_EQ(run.inspector().CreateDatabase(kShopDb), 0);
+        ASSERT_EQ(run.inspector().CreateItem(kShopDb, kShopItem, QString()), 0);
+        ASSERT_EQ(run.inspector().WriteRecord(kShopDb, kShopItem, QStringLiteral("A铺"),
+                                              QStringLiteral("<铺面名>A铺</铺面名>\r\n<楼层号>1</楼层号>\r\n<面积>20.0</面积>")),
+                  0);
+    }
+    void prepare(PlanRun& run) override
+    {
+        ASSERT_TRUE(m_pictures.isValid());
+        m_window = std::make_unique<ShopSet>(run.api(), run.login());
+        m_window->show();
+        switch (m_step) {
+        case Step::Add: {
+            m_window->Pm()->setText(QStringLiteral("12号铺"));
+            m_window->Lch()->setText(QStringLiteral("2"));
+            m_window->Mj()->setText(QStringLiteral("35"));
+            const QString path = QDir(m_pictures.path()).filePath(QStringLiteral("p.jpg"));
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            ASSERT_TRUE(image.save(path, "JPG"));
+            run.sink().files.append(path);
+            m_window->FindPic()->click();
+            ASSERT_FALSE(m_window->Zp()->text().isEmpty());
+            break;
+        }
+        case Step::Modify:
+        case Step::Delete:
+            select();
+            if (m_step == Step::Modify)
+                m_window->Mj()->setText(QStringLiteral("42"));
+            break;
+        }
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        switch (m_step) {
+        case Step::Add: m_window->CmdAdd()->click(); break;
+        case Step::Modify: m_window->CmdModify()->click(); break;
+        case Step::Delete:
+            run.sink().answers = {tavo::ui::MsgAnswer::Ok};
+            m_window->cmdDel()->click();
+            break;
+        }
+        m_told = ToldUnlessSuccess(run, mark) == Reported::Told;
+        return m_told ? Reported::Told : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        // The unit's row may be gone after a failed delete (kept as the
+        // window does): the operator picks the unit again from a reopened
+        // list.
+        if (m_step == Step::Delete && !Column(*m_window->PmxxQd(), 1).contains(QStringLiteral("A铺"))) {
+            m_window.reset();
+            m_window = std::make_unique<ShopSet>(run.api(), run.login());
+            m_window->show();
+            if (!Column(*m_window->PmxxQd(), 1).contains(QStringLiteral("A铺")))
+                return;
+            select();
+        } else if (m_step == Step::Modify) {
+            select();
+            m_window->Mj()->setText(QStringLiteral("42"));
+        } else if (m_step == Step::Add && Column(*m_window->PmxxQd(), 1).contains(QStringLiteral("12号铺"))) {
+            // Stored without its photo ("照片上传失败"): the operator stores
+            // the photo still chosen with a modify, the area box emptied so
+            // that the stored area stays (a modify stores it as typed).
+            m_window->Mj()->clear();
+            m_window->CmdModify()->click();
+            return;
+        }
+        act(run);
+    }
+    // Not told: every unit listed stands in the store as listed.
+    QStringList invariants(PlanRun& run) override
+    {
+        QStringList faults;
+        FlexGrid& grid = *m_window->PmxxQd();
+        for (int r = 1; r < grid.Rows(); ++r) {
+            const QString unit = grid.TextMatrix(r, 1);
+            if (unit.isEmpty())
+                continue;
+            const QString stored = run.inspector().ReadRecord(kShopDb, kShopItem, unit);
+            if (stored.contains(QStringLiteral("<ERROR>")))
+                faults.append(QStringLiteral("the list shows %1, which the store lacks").arg(unit));
+            else if (tavo::GetTagValue(stored, QStringLiteral("面积")) != grid.TextMatrix(r, 3))
+                faults.append(QStringLiteral("%1 shows the area %2, the store holds %3")
+                                  .arg(unit, grid.TextMatrix(r, 3), tavo::GetTagValue(stored, QStringLiteral("面积"))));
+        }
+        return faults;
+    }
+
+private:
+    void select()
+    {
+        const int row = int(Column(*m_window->PmxxQd(), 1).indexOf(QStringLiteral("A铺"))) + 1;
+        ASSERT_GT(row, 0);
+        // A click selects the row, a double click loads it into the boxes.
+        ClickCell(*m_window->PmxxQd(), row, 1);
+        DoubleClickCell(*m_window->PmxxQd(), row, 1);
+        ASSERT_EQ(m_window->Pm()->text(), QStringLiteral("A铺"));
+    }
+
+    Step m_step;
+    bool m_told = false;
+    QTemporaryDir m_pictures;
+    std::unique_ptr<ShopSet> m_window;
+};
+
 const ScenarioRow kRows[] = {
     {"receivable added", [] { return std::make_unique<RegisterAdd>(Kind::Receivable); }},
     {"repair added", [] { return std::make_unique<RegisterAdd>(Kind::Repair); }},
     {"lost item added with its photo", [] { return std::make_unique<RegisterAdd>(Kind::LostItem); }},
     {"settled receivables archived", [] { return std::make_unique<ReceivablesArchive>(); }},
+    {"shop unit added with its photo", [] { return std::make_unique<ShopUnitScenario>(ShopUnitScenario::Step::Add); }},
+    {"shop unit changed", [] { return std::make_unique<ShopUnitScenario>(ShopUnitScenario::Step::Modify); }},
+    {"shop unit deleted", [] { return std::make_unique<ShopUnitScenario>(ShopUnitScenario::Step::Delete); }},
 };
 
 class RegistersFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
