@@ -92,6 +92,21 @@ protected:
         terminal.setLogin(&log);
         terminal.setWorkdayLookup([](const QString&, QString&) { return 0; });
     }
+    // A registers 0001 张三; B registers 0002 李四 completely after A has
+    // looked ahead and before A claims. A's result first.
+    std::pair<RegistrationResult, RegistrationResult> race(TerminalApi& apiA, ClockRegistration& a,
+                                                           ClockRegistration& b)
+    {
+        RegistrationResult second;
+        apiA.beforeFirstReplace = [&] {
+            TerminalFields fb = employee(QStringLiteral("0002"), QStringLiteral("李四"));
+            second = b.registerEvent(fb, 1);
+        };
+        TerminalFields fa = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+        const RegistrationResult first = a.registerEvent(fa, 1);
+        apiA.beforeFirstReplace = {};
+        return {first, second};
+    }
     QString stored(const QString& key)
     {
         return tavo::TrimBlanks(first.api.ReadRecord(QStringLiteral("Kqxx\\3105\\310506.rvl"), kClockItem, key));
@@ -121,14 +136,7 @@ TEST_F(ClockRegistrationE2E, TwoTerminalsInTheSameSecondStoreBothEventsOneSecond
     ClockRegistration terminalB(apiB, clock, feedbackB);
     for (ClockRegistration* t : {&terminalA, &terminalB})
         bind(*t, login);
-    // B registers completely after A has looked ahead and before A claims.
-    RegistrationResult b;
-    apiA.beforeFirstReplace = [&] {
-        TerminalFields fb = employee(QStringLiteral("0002"), QStringLiteral("李四"));
-        b = terminalB.registerEvent(fb, 1);
-    };
-    TerminalFields fa = employee(QStringLiteral("0001"), QStringLiteral("张三"));
-    const RegistrationResult a = terminalA.registerEvent(fa, 1);
+    const auto [a, b] = race(apiA, terminalA, terminalB);
 
     ASSERT_EQ(b.outcome, RegistrationResult::Outcome::Stored);
     ASSERT_EQ(a.outcome, RegistrationResult::Outcome::Stored);
@@ -214,13 +222,7 @@ TEST_F(ClockRegistrationE2E, ALostReplyWhoseRetryFindsItsOwnEventIsLogged)
     MemoryLoginState loginB;
     bind(terminalA, login);
     bind(terminalB, loginB);
-    RegistrationResult b;
-    apiA.beforeFirstReplace = [&] {
-        TerminalFields fb = employee(QStringLiteral("0002"), QStringLiteral("李四"));
-        b = terminalB.registerEvent(fb, 1);
-    };
-    TerminalFields fa = employee(QStringLiteral("0001"), QStringLiteral("张三"));
-    const RegistrationResult a = terminalA.registerEvent(fa, 1);
+    const auto [a, b] = race(apiA, terminalA, terminalB);
 
     ASSERT_EQ(a.outcome, RegistrationResult::Outcome::Stored);
     ASSERT_EQ(b.outcome, RegistrationResult::Outcome::Stored);
