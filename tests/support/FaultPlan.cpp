@@ -188,6 +188,7 @@ QString FaultChannel::SendCommand(const QString& request)
     if (m_fault == Fault::None || m_count != m_target)
         return m_inner.SendCommand(request);
     m_fired = true;
+    m_firedFault = m_fault;
     if (m_fault == Fault::Refused)
         return kNoConnectionReply;
     m_inner.SendCommand(request);

@@ -63,6 +63,10 @@ public:
     void resetCount();
     int count() const { return m_count; }
     bool fired() const { return m_fired; }
+    // The fault that fired (None before it did).
+    Fault firedFault() const { return m_fired ? m_firedFault : Fault::None; }
+    // The command word of the request the fault hit ("" before it did).
+    QString firedWord() const { return m_fired ? m_words.value(m_target - 1) : QString(); }
     // The command word of every request counted, in order.
     const QStringList& words() const { return m_words; }
     // Runs before each request is sent (or refused): another desk's turn.
@@ -76,6 +80,7 @@ private:
     int m_target = 0;
     int m_count = 0;
     bool m_fired = false;
+    Fault m_firedFault = Fault::None;
     QStringList m_words;
 };
 

@@ -29,12 +29,20 @@ QString DayDbNamer::CreateRVL(const QString& date)
     const QString name = AttendanceDayDb(AttendanceDate(date));
     if (name.isEmpty() || name == m_last)
         return name;
-    if (m_api.CreateDatabase(name) == 0) {
-        m_api.CreateItem(name, kClockItem, QString());
-        m_api.CreateItem(name, kAbsenceItem, QString());
-    }
-    m_last = name;
+    if (!CreateMissing(name) && m_api.CheckDatabase(name, 0) != QStringLiteral("-1"))
+        m_last = name;  // refused because it exists
     return name;
+}
+
+bool DayDbNamer::CreateMissing(const QString& name)
+{
+    if (name.isEmpty() || m_api.CreateDatabase(name) != 0)
+        return false;
+    // A missing item is harmless: a record written into it creates it.
+    m_api.CreateItem(name, kClockItem, QString());
+    m_api.CreateItem(name, kAbsenceItem, QString());
+    m_last = name;
+    return true;
 }
 
 }  // namespace hostra

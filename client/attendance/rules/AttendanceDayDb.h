@@ -23,9 +23,12 @@ QDate AttendanceDate(const QString& text);
 QString AttendanceDayDb(const QDate& date);
 
 // One per window: names the day database of a date and creates it, with its
-// two items, the first time the window meets that name. Any refusal of the
-// creation counts as "the database exists", and the name is remembered all the
-// same, so a window asks the server once per day.
+// two items, the first time the window meets that name. The name is
+// remembered only once the day is known to exist: the creation succeeded, or
+// it was refused and the server then tells the database's length. A creation
+// whose reply was lost or refused for another reason leaves the name
+// unremembered, so the next call asks again and no day is lost to one failed
+// request.
 class DayDbNamer {
 public:
     explicit DayDbNamer(ProtocolApi& api) : m_api(api) {}
@@ -34,7 +37,12 @@ public:
     // no date.
     QString CreateRVL(const QString& date);
 
-    // The name the last call handled ("" before the first).
+    // Creates the named day database when it is missing (a store into it was
+    // refused): true when this creation made it, so that the store is worth
+    // one more try. The name is remembered then.
+    bool CreateMissing(const QString& name);
+
+    // The name last known to exist ("" before the first).
     const QString& lastName() const { return m_last; }
 
 private:

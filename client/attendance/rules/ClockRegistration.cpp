@@ -78,6 +78,13 @@ QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& data
         if (!claim.ok)
             break;
         if (claim.previous.isEmpty() || (claim.retried && SameValue(claim.previous, head.value))) {
+            // The first reply was lost and the retry found our value: what
+            // stood under the key before travelled in that reply. Most often
+            // nothing did, but another terminal's event may have, and it
+            // cannot be recovered; the log says where to look.
+            if (!claim.previous.isEmpty())
+                login.SaveLogRec(kDisplacedLogText, database + QLatin1Char('|') + key + QLatin1Char('|') +
+                                                        time.toString(QStringLiteral("HH:mm:ss")));
             if (head.own)
                 ownKey = key;
             pending.removeFirst();
@@ -209,8 +216,13 @@ RegistrationResult ClockRegistration::SaveRec(const TerminalFields& fields, QStr
     RegistrationResult result;
     const QString database = m_namer.CreateRVL(fields.date);
     const QString value = ClockRecord::FromListRow(row).toText();
-    result.key = StoreClockEvent(m_api, login(), database, AttendanceDate(fields.date),
-                                 QTime::fromString(fields.time, QStringLiteral("HH:mm:ss")), value);
+    const QDate date = AttendanceDate(fields.date);
+    const QTime time = QTime::fromString(fields.time, QStringLiteral("HH:mm:ss"));
+    result.key = StoreClockEvent(m_api, login(), database, date, time, value);
+    // 替换记录 never creates the database: a day whose creation failed is
+    // created now, and the event stored once more.
+    if (result.key.isEmpty() && m_namer.CreateMissing(database))
+        result.key = StoreClockEvent(m_api, login(), database, date, time, value);
     const bool stored = !result.key.isEmpty();
     result.outcome = stored ? RegistrationResult::Outcome::Stored : RegistrationResult::Outcome::NotStored;
     row.last() = stored ? result.key : kNotStored;

@@ -27,6 +27,10 @@ class LoginState;
 class ProtocolApi;
 
 inline const QString kStoreFailedText = QStringLiteral("信息保存失败，请重新登记！");
+// The operation-log content of a claim whose first reply was lost and whose
+// retry found this terminal's own value: an event that stood under the key
+// may have been displaced (remark: database|key|event time).
+inline const QString kDisplacedLogText = QStringLiteral("考勤记录可能被覆盖");
 
 // The terminal's fields an event is made of.
 struct TerminalFields {
@@ -72,7 +76,8 @@ struct RegistrationResult {
 // once and the claim goes on one second later; anything a write-back itself
 // displaces is stored again the same way, so no event is dropped. A refused
 // 替换记录 is sent once more; when that retry brings back the same event, the
-// first write landed. At most kMaxKeys keys are tried. The key stored under,
+// first write landed, and the operation log notes that whatever the lost
+// reply carried may have been displaced. At most kMaxKeys keys are tried. The key stored under,
 // or "" when the store failed.
 QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
                         const QTime& time, const QString& value);

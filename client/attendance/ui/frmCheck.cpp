@@ -646,13 +646,18 @@ void frmCheck::ModKqCell(int row, int col)
     setStatus(QStringLiteral("分析处理考勤记录..."));
     if (row > 0 && row < m_kqqd->Rows()) {
         QStringList cells = m_kqqd->Matrix().RowTexts(row);
+        const QStringList listed = cells;
         const RevisionInputs inputs{m_kqzt->currentText(), m_kqbc->currentText(), m_kqsm->text(),
                                     CurrentSession().userName, Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
         const CellRevision revision = ReviseClockCell(cells, col, inputs);
         switch (revision.kind) {
         case CellRevision::Kind::Revised:
             m_kqqd->Matrix().SetRowTexts(row, cells);
-            SaveKqXd(row);
+            // A revision the record did not take leaves the row as listed:
+            // the grid shows what is stored, and the same click sends it again.
+            if (!SaveKqXd(row) && self && row < m_kqqd->Rows() &&
+                m_kqqd->Matrix().RowTexts(row).value(revision_col::kKey) == listed.value(revision_col::kKey))
+                m_kqqd->Matrix().SetRowTexts(row, listed);
             if (self && revision.refit)
                 AutoFitGrid(*m_kqqd);
             break;
@@ -670,15 +675,16 @@ void frmCheck::ModKqCell(int row, int col)
         setStatus(QString());
 }
 
-void frmCheck::SaveKqXd(int row)
+bool frmCheck::SaveKqXd(int row)
 {
     if (row <= 0 || row >= m_kqqd->Rows())
-        return;
+        return false;
     QPointer<frmCheck> self(this);
     const RevisionWrite written = SaveClockRevision(m_api, m_kqqd->Matrix().RowTexts(row));
     if (self && written != RevisionWrite::Written)
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
                                   QStringLiteral("错误"));
+    return written == RevisionWrite::Written;
 }
 
 void frmCheck::showPhoto(int row)

@@ -102,7 +102,8 @@ public:
     void LoadKqsdQd(FlexGrid& grid);
     // The revision of one clock-grid cell, and the write-back of a row.
     void ModKqCell(int row, int col);
-    void SaveKqXd(int row);
+    // True when the record took the row's revision.
+    bool SaveKqXd(int row);
     void ColourClockGrid();
     void ColourAbsenceGrid();
     // The absence list: the whole grid stored for the day, the current row's

@@ -123,9 +123,13 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
     if (outcome.code != 0) {
         // The answer may be lost after the store changed, or the database or
         // item may be missing: create both and send the same write once more.
-        api.CreateDatabase(database);
+        const bool created = api.CreateDatabase(database) == 0;
         api.CreateItem(database, item, QString());
         outcome = api.ReplaceRecord(database, item, key, value);
+        // The database was missing, so the first write was refused for sure:
+        // the write into the new database gets its own second try.
+        if (outcome.code != 0 && created)
+            outcome = api.ReplaceRecord(database, item, key, value);
         if (outcome.code != 0)
             return ClaimResult::Failed;
         retried = true;

@@ -39,8 +39,9 @@ enum class ClaimResult {
 // reported through the message seam and logged, never silently lost, and
 // the value then stands under the key (Claimed). After a refused or lost
 // answer the database and the item are created and the same write is sent
-// once more; a previous value equal, as the store keeps it, to the value
-// sent is our own first write that landed (Claimed).
+// once more (twice when the database had to be created: the first write was
+// then refused for sure); a previous value equal, as the store keeps it, to
+// the value sent is our own first write that landed (Claimed).
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                            const QString& key, const QString& value);
 

@@ -10,14 +10,11 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace hostra {
 
 namespace {
-
-int Failed(int result)
-{
-    return result == 0 ? 0 : 1;
-}
 
 const QSet<QString>& ReservedNames()
 {
@@ -46,6 +43,40 @@ bool AllDigits(const QString& name)
     return true;
 }
 
+// Whether the database lists the item; nothing when the list cannot be read
+// (a database lists 库说明 first, so an empty list is a failed read).
+std::optional<bool> Lists(ProtocolApi& api, const QString& database, const QString& name)
+{
+    const QString first = api.GetItemName(database, 1);
+    if (first.isEmpty())
+        return std::nullopt;
+    if (first == name)
+        return true;
+    for (int n = 2;; ++n) {
+        const QString item = api.GetItemName(database, n);
+        if (item.isEmpty())
+            return false;
+        if (item == name)
+            return true;
+    }
+}
+
+// One item created or deleted, 0 or 1. An answer that is not success still
+// counts when the lists before and after show the change happened: the
+// answer was lost after the server made it, and the operator's retry would
+// otherwise be refused for good. A change the list before rules out (an
+// item that exists already, one that is not there) keeps its failure.
+int ChangeItem(ProtocolApi& api, const QString& database, const QString& name, bool create)
+{
+    const std::optional<bool> before = Lists(api, database, name);
+    const int code = create ? api.CreateItem(database, name, QString()) : api.DeleteItem(database, name);
+    if (code == 0)
+        return 0;
+    if (before == create)
+        return 1;
+    return Lists(api, database, name) == create ? 0 : 1;
+}
+
 }  // namespace
 
 DepartmentRegister::DepartmentRegister(ProtocolApi& api) : m_api(api) {}
@@ -54,11 +85,11 @@ int DepartmentRegister::add(const QString& name)
 {
     const QString detail = StaffDatabases::Detail();
     m_api.CreateDatabase(detail);
-    const int first = Failed(m_api.CreateItem(detail, name, QString()));
+    const int first = ChangeItem(m_api, detail, name, true);
     m_api.YieldEvents();
     const QString summary = StaffDatabases::Summary();
     m_api.CreateDatabase(summary);
-    const int second = Failed(m_api.CreateItem(summary, name, QString()));
+    const int second = ChangeItem(m_api, summary, name, true);
     m_api.YieldEvents();
     return 2 * first + second;
 }
@@ -92,9 +123,9 @@ DepartmentContent DepartmentRegister::content(const QString& name)
 
 int DepartmentRegister::remove(const QString& name)
 {
-    const int first = Failed(m_api.DeleteItem(StaffDatabases::Summary(), name));
+    const int first = ChangeItem(m_api, StaffDatabases::Summary(), name, false);
     m_api.YieldEvents();
-    const int second = Failed(m_api.DeleteItem(StaffDatabases::Detail(), name));
+    const int second = ChangeItem(m_api, StaffDatabases::Detail(), name, false);
     m_api.YieldEvents();
     return 2 * first + second;
 }

@@ -22,12 +22,16 @@ public:
 
     // The item in the detail database, then in the summary database, each
     // database created first (a database that exists is no failure). Events
-    // run after each database. 2 × detail + summary.
+    // run after each database. 2 × detail + summary. A creation whose answer
+    // is not success counts as made when the item was not listed before and
+    // is listed after (its answer was lost), so a retry is never refused.
     int add(const QString& name);
     // Both items, summary first; the first that holds records decides.
     DepartmentContent content(const QString& name);
     // The item of the summary database, then of the detail database, events
-    // running after each. 2 × summary + detail.
+    // running after each. 2 × summary + detail. A deletion whose answer is
+    // not success counts when the item was listed before (or the list could
+    // not be read) and is no longer listed after.
     int remove(const QString& name);
 
 private:

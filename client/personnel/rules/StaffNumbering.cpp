@@ -8,6 +8,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/query/QueryConditions.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 namespace hostra {
 
@@ -75,6 +76,76 @@ QString StaffNumbering::BhGetBm(const QString& number)
     const QString condition = NumberLookupCondition(number);
     for (const QString& department : departments()) {
         if (!m_api.QueryRecords(database, department, condition, 1).isEmpty())
+            return department;
+    }
+    return QString();
+}
+
+namespace {
+
+// Each department's summary item read whole, in the server's order of
+// departments ("" for an empty item); nothing and ok false when the list of
+// departments or an item cannot be read.
+QList<QPair<QString, QString>> ReadEachDepartment(ProtocolApi& api, bool& ok)
+{
+    ok = false;
+    const QString database = StaffDatabases::Summary();
+    // A staff database always lists 库说明 first: an empty list is a failed read.
+    if (api.GetItemName(database, 1).isEmpty())
+        return {};
+    QStringList departments;
+    for (int n = 2;; ++n) {
+        const QString name = api.GetItemName(database, n);
+        if (name.isEmpty())
+            break;
+        if (name != kStaffNoteItem)
+            departments.append(name);
+    }
+    QList<QPair<QString, QString>> items;
+    for (const QString& department : std::as_const(departments)) {
+        const CheckedRead item = ReadChecked(api, database, QString(), department);
+        if (item.outcome == ReadOutcome::Failed)
+            return {};
+        items.append({department, item.outcome == ReadOutcome::Found ? item.value : QString()});
+    }
+    ok = true;
+    return items;
+}
+
+}  // namespace
+
+QString StaffNumbering::GetMaxBhChecked(bool& ok)
+{
+    // As the server's 数值最大 on 编号: the key of the record whose 编号 has
+    // the largest value, the first of equals.
+    QString maximum;
+    for (const auto& [department, item] : ReadEachDepartment(m_api, ok)) {
+        QString found;
+        double best = 0;
+        for (const auto& [key, value] : RecordsOf(item)) {
+            const QString text = tavo::GetTagValue(value, kNumberField);
+            if (text.isEmpty())
+                continue;
+            const double number = tavo::Val(text);
+            if (found.isEmpty() || number > best) {
+                found = key;
+                best = number;
+            }
+        }
+        if (IsEmployeeNumber(found) && (maximum.isEmpty() || CompareDigits(found, maximum) > 0))
+            maximum = found;
+    }
+    return Padded(WithoutLeadingZeros(maximum), kMinDigits);
+}
+
+QString StaffNumbering::BhGetBmChecked(const QString& number, bool& ok)
+{
+    ok = true;
+    if (!IsEmployeeNumber(number))
+        return QString();
+    const QString condition = NumberLookupCondition(number);
+    for (const auto& [department, item] : ReadEachDepartment(m_api, ok)) {
+        if (!item.isEmpty() && !m_api.FindRecordsInText(item, condition, 1).isEmpty())
             return department;
     }
     return QString();

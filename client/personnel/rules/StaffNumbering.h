@@ -47,6 +47,13 @@ public:
     // digits (no request is sent then).
     QString BhGetBm(const QString& number);
 
+    // GetMaxBh and BhGetBm for a save: each department's summary item is
+    // read whole and searched in memory with the same condition, so that a
+    // failed read is known. ok is false when the departments or an item could
+    // not be read; the result means nothing then.
+    QString GetMaxBhChecked(bool& ok);
+    QString BhGetBmChecked(const QString& number, bool& ok);
+
     // The number after the maximum, padded with zeros to the maximum's width
     // but never beyond eight digits.
     static QString ProposeNumber(const QString& maximum);

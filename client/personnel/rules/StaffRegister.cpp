@@ -108,7 +108,9 @@ QString StaffRegister::holderOf(const QString& department, const QString& number
     const QStringList databases{StaffDatabases::Summary(), StaffDatabases::Detail()};
     QStringList places{department};
     if (anyDepartment) {
-        const QString elsewhere = StaffNumbering(m_api).BhGetBm(number);
+        const QString elsewhere = StaffNumbering(m_api).BhGetBmChecked(number, ok);
+        if (!ok)
+            return QString();
         if (!elsewhere.isEmpty() && elsewhere != department)
             places.prepend(elsewhere);
     }
@@ -135,15 +137,21 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     w.record = record;
     w.department = department;
     w.number = number;
-    // A number is free only when no department holds it.
-    bool taken = !IsEmployeeNumber(number) || !StaffNumbering(m_api).BhGetBm(number).isEmpty();
-    if (!taken && !department.isEmpty()) {
-        bool ok = true;
+    // A number is free only when no department holds it. A lookup that
+    // failed decides nothing: a number taken for free would be held twice,
+    // a maximum read short would propose a number in use.
+    bool ok = true;
+    bool taken = !IsEmployeeNumber(number) || !StaffNumbering(m_api).BhGetBmChecked(number, ok).isEmpty();
+    if (ok && !taken && !department.isEmpty())
         taken = !holderOf(department, number, false, ok).isEmpty();
+    QString proposal;
+    if (ok && taken)
+        proposal = StaffNumbering::ProposeNumber(StaffNumbering(m_api).GetMaxBhChecked(ok));
+    if (!ok) {
+        w.status = StaffWriteStatus::DetailFailed;
+        return w;
     }
     if (taken) {
-        StaffNumbering numbering(m_api);
-        const QString proposal = StaffNumbering::ProposeNumber(numbering.GetMaxBh());
         if (!Ask(kProposalQuestion + proposal, kChooseTitle)) {
             w.number.clear();
             w.status = StaffWriteStatus::Declined;
@@ -234,9 +242,16 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
     const QString operatorName = m_login.UserName();
 
     const QString summaryHistory = StaffDatabases::SummaryHistory();
-    m_api.CreateDatabase(summaryHistory);
-    m_api.CreateItem(summaryHistory, kStaffHistoryItem, QString());
-    if (writeTwice(summaryHistory, kStaffHistoryItem, number, Stamped(summary.value, day, operatorName)) != 0) {
+    const QString summaryValue = Stamped(summary.value, day, operatorName);
+    int written = 1;
+    // The second try creates the database and the item again: a refused
+    // creation must not leave the move failing for good.
+    for (int attempt = 0; attempt < 2 && written != 0; ++attempt) {
+        m_api.CreateDatabase(summaryHistory);
+        m_api.CreateItem(summaryHistory, kStaffHistoryItem, QString());
+        written = m_api.WriteRecord(summaryHistory, kStaffHistoryItem, number, summaryValue);
+    }
+    if (written != 0) {
         m.status = Status::SummaryHistoryFailed;
         return m;
     }

@@ -579,6 +579,7 @@ void RegisterTemplate::Grid_Click()
 void RegisterTemplate::CmdRange_Click()
 {
     const QPointer<RegisterTemplate> self(this);
+    bool failed = false;
     for (int r = m_grid->Rows() - 1; r >= 1; --r) {
         if (r >= m_grid->Rows() || m_grid->TextMatrix(r, m_member.resultCol).isEmpty())
             continue;
@@ -591,7 +592,13 @@ void RegisterTemplate::CmdRange_Click()
             return;
         if (code == 0)
             DropRow(r);
+        else
+            failed = true;
     }
+    // An entry that stayed is told once, so that the operator runs the
+    // archive again instead of taking it for done.
+    if (failed)
+        Message(m_member.settleFailed, kErrorTitle);
 }
 
 void RegisterTemplate::HistCmd_Click()

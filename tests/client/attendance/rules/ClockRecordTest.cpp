@@ -73,7 +73,7 @@ TEST(AttendanceDayDb, IsNamedByMonthFolderAndDay)
     SetParaTexts(nullptr);
 }
 
-TEST(DayDbNamer, CreatesADayOnceWithBothItemsAndTakesARefusalForExists)
+TEST(DayDbNamer, CreatesADayOnceWithBothItemsAndRemembersADayThatExists)
 {
     ParameterTextMap texts;
     SetParaTexts(&texts);
@@ -90,12 +90,14 @@ TEST(DayDbNamer, CreatesADayOnceWithBothItemsAndTakesARefusalForExists)
     EXPECT_EQ(namer.CreateRVL(QStringLiteral("2031-06-01")), QStringLiteral("Kqxx\\3106\\310601.rvl"));
     EXPECT_TRUE(store.hasDatabase(QStringLiteral("Kqxx\\3106\\310601.rvl")));
 
-    // Another window meets an existing day: one refused creation, no items.
+    // Another window meets an existing day: one refused creation, the length
+    // asked once to make sure it exists, no items.
     DayDbNamer other(store);
     store.clearRequests();
     EXPECT_EQ(other.CreateRVL(QStringLiteral("2031-05-31")), may31);
     EXPECT_EQ(other.CreateRVL(QStringLiteral("2031-05-31")), may31);
     EXPECT_EQ(store.requestCount(cmd::kCreateDatabase), 1);
+    EXPECT_EQ(store.requestCount(cmd::kCheckDatabase), 1);
     EXPECT_EQ(store.requestCount(cmd::kCreateItem), 0);
 
     // No date, no request.
@@ -103,5 +105,69 @@ TEST(DayDbNamer, CreatesADayOnceWithBothItemsAndTakesARefusalForExists)
     EXPECT_EQ(other.CreateRVL(QStringLiteral("2031-13-01")), QString());
     EXPECT_TRUE(store.requests().isEmpty());
     EXPECT_EQ(other.lastName(), may31);
+    SetParaTexts(nullptr);
+}
+
+// A day is remembered only once it is known to exist: a creation whose reply
+// was lost or refused, with the check failing too, is asked again next time.
+TEST(DayDbNamer, RemembersADayOnlyAfterADefiniteAnswer)
+{
+    const QString error = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    struct Case {
+        const char* what;
+        bool exists;              // the database is there before the call
+        bool creationFails;       // 创建数据库 answered with an error
+        bool creationServed;      // ... after the server created it (reply lost)
+        bool checkFails;          // 检查数据库 answered with an error
+        bool remembered;
+        bool created;             // the day exists afterwards
+    };
+    const Case cases[] = {
+        {"created", false, false, false, false, true, true},
+        {"exists already", true, false, false, false, true, true},
+        {"creation refused, the day missing", false, true, false, false, false, false},
+        {"creation's reply lost", false, true, true, false, true, true},
+        {"creation refused and the check failed", true, true, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParameterTextMap texts;
+        SetParaTexts(&texts);
+        FakeRvlStore store;
+        const QString day = QStringLiteral("Kqxx\\3105\\310531.rvl");
+        if (c.exists)
+            ASSERT_EQ(store.CreateDatabase(day), 0);
+        if (c.creationFails && c.creationServed)
+            store.scriptReplyAfterServing(cmd::kCreateDatabase, error);
+        else if (c.creationFails)
+            store.scriptReply(cmd::kCreateDatabase, error);
+        if (c.checkFails)
+            store.scriptReply(cmd::kCheckDatabase, error);
+        DayDbNamer namer(store);
+        EXPECT_EQ(namer.CreateRVL(QStringLiteral("2031-05-31")), day);
+        EXPECT_EQ(namer.lastName(), c.remembered ? day : QString());
+        EXPECT_EQ(store.hasDatabase(day), c.created);
+        // Asked again only when not remembered.
+        store.clearRequests();
+        EXPECT_EQ(namer.CreateRVL(QStringLiteral("2031-05-31")), day);
+        EXPECT_EQ(store.requestCount(cmd::kCreateDatabase), c.remembered ? 0 : 1);
+        EXPECT_EQ(namer.lastName(), day);
+        SetParaTexts(nullptr);
+    }
+}
+
+// CreateMissing: true only when this creation made the day.
+TEST(DayDbNamer, CreateMissingTellsWhetherItMadeTheDay)
+{
+    ParameterTextMap texts;
+    SetParaTexts(&texts);
+    FakeRvlStore store;
+    DayDbNamer namer(store);
+    const QString day = QStringLiteral("Kqxx\\3105\\310531.rvl");
+    EXPECT_TRUE(namer.CreateMissing(day));
+    EXPECT_EQ(namer.lastName(), day);
+    EXPECT_EQ(store.requestCount(cmd::kCreateItem), 2);
+    EXPECT_FALSE(namer.CreateMissing(day));
+    EXPECT_FALSE(namer.CreateMissing(QString()));
     SetParaTexts(nullptr);
 }

@@ -28,17 +28,25 @@ public:
     std::function<void()> beforeFirstReplace;
     int creations = 0;
     int replaces = 0;
+    // The first 创建数据库 answered with an error without reaching the server.
+    bool refuseFirstCreation = false;
+    // The first 替换记录 served, its reply lost.
+    bool loseFirstReplaceReply = false;
 
     int CreateDatabase(const QString& d) override
     {
-        ++creations;
+        if (++creations == 1 && refuseFirstCreation)
+            return 1;
         return ForwardingProtocolApi::CreateDatabase(d);
     }
     ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
     {
         if (++replaces == 1 && beforeFirstReplace)
             beforeFirstReplace();
-        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+        const ReplaceOutcome outcome = ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+        if (replaces == 1 && loseFirstReplaceReply)
+            return {};
+        return outcome;
     }
 };
 
@@ -78,6 +86,27 @@ protected:
         f.mode = QStringLiteral("键盘操作");
         return f;
     }
+    // A terminal's seams: its log and a calendar without special days.
+    static void bind(ClockRegistration& terminal, MemoryLoginState& log)
+    {
+        terminal.setLogin(&log);
+        terminal.setWorkdayLookup([](const QString&, QString&) { return 0; });
+    }
+    // A registers 0001 张三; B registers 0002 李四 completely after A has
+    // looked ahead and before A claims. A's result first.
+    std::pair<RegistrationResult, RegistrationResult> race(TerminalApi& apiA, ClockRegistration& a,
+                                                           ClockRegistration& b)
+    {
+        RegistrationResult second;
+        apiA.beforeFirstReplace = [&] {
+            TerminalFields fb = employee(QStringLiteral("0002"), QStringLiteral("李四"));
+            second = b.registerEvent(fb, 1);
+        };
+        TerminalFields fa = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+        const RegistrationResult first = a.registerEvent(fa, 1);
+        apiA.beforeFirstReplace = {};
+        return {first, second};
+    }
     QString stored(const QString& key)
     {
         return tavo::TrimBlanks(first.api.ReadRecord(QStringLiteral("Kqxx\\3105\\310506.rvl"), kClockItem, key));
@@ -105,18 +134,9 @@ TEST_F(ClockRegistrationE2E, TwoTerminalsInTheSameSecondStoreBothEventsOneSecond
     TerminalApi apiB(second.api);
     ClockRegistration terminalA(apiA, clock, feedbackA);
     ClockRegistration terminalB(apiB, clock, feedbackB);
-    for (ClockRegistration* t : {&terminalA, &terminalB}) {
-        t->setLogin(&login);
-        t->setWorkdayLookup([](const QString&, QString&) { return 0; });
-    }
-    // B registers completely after A has looked ahead and before A claims.
-    RegistrationResult b;
-    apiA.beforeFirstReplace = [&] {
-        TerminalFields fb = employee(QStringLiteral("0002"), QStringLiteral("李四"));
-        b = terminalB.registerEvent(fb, 1);
-    };
-    TerminalFields fa = employee(QStringLiteral("0001"), QStringLiteral("张三"));
-    const RegistrationResult a = terminalA.registerEvent(fa, 1);
+    for (ClockRegistration* t : {&terminalA, &terminalB})
+        bind(*t, login);
+    const auto [a, b] = race(apiA, terminalA, terminalB);
 
     ASSERT_EQ(b.outcome, RegistrationResult::Outcome::Stored);
     ASSERT_EQ(a.outcome, RegistrationResult::Outcome::Stored);
@@ -139,10 +159,8 @@ TEST_F(ClockRegistrationE2E, TwoNamersOnANewDayEachAskOnceAndTheDayHoldsBothItem
     TerminalApi apiB(second.api);
     ClockRegistration terminalA(apiA, clock, feedbackA);
     ClockRegistration terminalB(apiB, clock, feedbackB);
-    for (ClockRegistration* t : {&terminalA, &terminalB}) {
-        t->setLogin(&login);
-        t->setWorkdayLookup([](const QString&, QString&) { return 0; });
-    }
+    for (ClockRegistration* t : {&terminalA, &terminalB})
+        bind(*t, login);
     QStringList keys;
     for (int round = 0; round < 2; ++round) {
         TerminalFields fa = employee(QStringLiteral("0001"), QStringLiteral("张三"));
@@ -162,4 +180,78 @@ TEST_F(ClockRegistrationE2E, TwoNamersOnANewDayEachAskOnceAndTheDayHoldsBothItem
     for (const QString& key : keys)
         EXPECT_FALSE(stored(key).isEmpty()) << key.toStdString();
     EXPECT_TRUE(QFile::exists(server.path(QStringLiteral("Kqxx/3105/310506.rvl"))));
+}
+
+// The terminal's first 创建数据库 of the day answered with an error: the day
+// is not taken for created, so the swipes that follow are stored all the same.
+TEST_F(ClockRegistrationE2E, AFailedFirstCreationOfTheDayLosesNoSwipe)
+{
+    TerminalApi api(first.api);
+    api.refuseFirstCreation = true;
+    ClockRegistration terminal(api, clock, feedbackA);
+    bind(terminal, login);
+    QStringList keys;
+    for (int swipe = 0; swipe < 3; ++swipe) {
+        TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+        const RegistrationResult r = terminal.registerEvent(f, swipe + 1);
+        EXPECT_EQ(r.outcome, RegistrationResult::Outcome::Stored) << swipe;
+        EXPECT_EQ(r.row.last(), r.key);
+        keys.append(r.key);
+    }
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("310506080000"), QStringLiteral("310506080001"),
+                                 QStringLiteral("310506080002")}));
+    for (const QString& key : keys)
+        EXPECT_EQ(GetTagValue(stored(key), QStringLiteral("编号")), QStringLiteral("0001")) << key.toStdString();
+    // Refused once, created by the first swipe's second try, then known.
+    EXPECT_EQ(api.creations, 2);
+    const QString db = QStringLiteral("Kqxx\\3105\\310506.rvl");
+    EXPECT_EQ(first.api.GetItemName(db, 3), kAbsenceItem);
+    EXPECT_EQ(feedbackA.calls, QStringList(3, QStringLiteral("sound:Wave\\成功.wav")));
+}
+
+// Another terminal stores its event under the key this terminal found free,
+// and the reply to this terminal's 替换记录 is lost: the retry finds this
+// terminal's own value, so the other event is gone, and the log says where.
+TEST_F(ClockRegistrationE2E, ALostReplyWhoseRetryFindsItsOwnEventIsLogged)
+{
+    TerminalApi apiA(first.api);
+    TerminalApi apiB(second.api);
+    apiA.loseFirstReplaceReply = true;
+    ClockRegistration terminalA(apiA, clock, feedbackA);
+    ClockRegistration terminalB(apiB, clock, feedbackB);
+    MemoryLoginState loginB;
+    bind(terminalA, login);
+    bind(terminalB, loginB);
+    const auto [a, b] = race(apiA, terminalA, terminalB);
+
+    ASSERT_EQ(a.outcome, RegistrationResult::Outcome::Stored);
+    ASSERT_EQ(b.outcome, RegistrationResult::Outcome::Stored);
+    EXPECT_EQ(a.key, QStringLiteral("310506080000"));
+    EXPECT_EQ(b.key, a.key);
+    EXPECT_EQ(GetTagValue(stored(a.key), QStringLiteral("编号")), QStringLiteral("0001"));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, kDisplacedLogText);
+    EXPECT_EQ(login.log().at(0).remark,
+              QStringLiteral("Kqxx\\3105\\310506.rvl|310506080000|08:00:00"));
+    EXPECT_TRUE(loginB.log().isEmpty());
+}
+
+// A plain lost reply, no other terminal: stored once, and the log notes the
+// possibility all the same (the terminal cannot tell the cases apart).
+TEST_F(ClockRegistrationE2E, ALostReplyAloneStoresTheEventOnce)
+{
+    TerminalApi api(first.api);
+    api.loseFirstReplaceReply = true;
+    ClockRegistration terminal(api, clock, feedbackA);
+    bind(terminal, login);
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const RegistrationResult r = terminal.registerEvent(f, 1);
+    ASSERT_EQ(r.outcome, RegistrationResult::Outcome::Stored);
+    EXPECT_EQ(r.key, QStringLiteral("310506080000"));
+    EXPECT_TRUE(tavo::TrimBlanks(first.api.ReadRecord(QStringLiteral("Kqxx\\3105\\310506.rvl"), kClockItem,
+                                                      QStringLiteral("310506080001")))
+                    .contains(QStringLiteral("ERROR")));
+    EXPECT_EQ(api.replaces, 2);
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, kDisplacedLogText);
 }

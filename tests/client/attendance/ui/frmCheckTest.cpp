@@ -291,10 +291,11 @@ TEST_F(frmCheckTest, RevisionsAreStampedAndWrittenBackAndNothingElseChanges)
     EXPECT_EQ(notifier.balloons[0].title, QStringLiteral("操作无效"));
     EXPECT_TRUE(store.requests().isEmpty());
 
-    // Deleted meanwhile by another client: the mark is not written, the record not made again.
+    // Deleted meanwhile by another client: the mark is not written, the record
+    // not made again, and the row shows no mark the server does not hold.
     ASSERT_EQ(store.DeleteRecord(kDayDb, kClockItem, QStringLiteral("310630083000")), 0);
     w.ModKqCell(2, revision_col::kMark);
-    EXPECT_EQ(w.Kqqd()->TextMatrix(2, 1), QStringLiteral("删除"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(2, 1), QString());
     ASSERT_EQ(notifier.alerts.size(), 1);
     EXPECT_TRUE(notifier.alerts[0].text.contains(QStringLiteral("记录修改失败!")));
     EXPECT_FALSE(store.record(kDayDb, kClockItem, QStringLiteral("310630083000")).has_value());

@@ -135,6 +135,44 @@ TEST(ClaimRecordKey, AReplyLostAfterTheStoreChangedCountsAsSavedOnce)
     EXPECT_TRUE(login.log().isEmpty());
 }
 
+// The first claim in a database that does not exist yet is refused for
+// sure; the write into the database just created keeps its own retry, so a
+// lost answer to it is recognised instead of failing the save.
+TEST(ClaimRecordKey, InANewDatabaseALostAnswerToTheFirstRealWriteIsStillOurs)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    const QString db = QStringLiteral("Gys\\Gys.RVL");
+    int replaces = 0;
+    bool serving = false;
+    store.interceptor = [&](const FakeRvlStore::Request& request) -> std::optional<QString> {
+        if (serving || request.command != tavo::protocol::cmd::kReplaceRecord || ++replaces != 2)
+            return std::nullopt;
+        // The second 替换记录 is served, its answer lost.
+        serving = true;
+        store.ReplaceRecord(db, QStringLiteral("供应商记录"), QStringLiteral("000001"), QStringLiteral("<名称>甲</名称>"));
+        serving = false;
+        return hostra::kTimeoutReply;
+    };
+    EXPECT_EQ(ClaimRecordKey(store, login, db, QStringLiteral("供应商记录"), QStringLiteral("000001"),
+                             QStringLiteral("<名称>甲</名称>")),
+              ClaimResult::Claimed);
+    EXPECT_EQ(replaces, 3);
+    EXPECT_EQ(store.record(db, QStringLiteral("供应商记录"), QStringLiteral("000001")).value_or(QString()).trimmed(),
+              QStringLiteral("<名称>甲</名称>"));
+    EXPECT_TRUE(sink.calls.isEmpty());
+
+    // In a database that exists, two refusals still fail: no third write.
+    FakeRvlStore existing;
+    existing.putItem(db, QStringLiteral("供应商记录"), {});
+    existing.scriptReply(tavo::protocol::cmd::kReplaceRecord, hostra::kTimeoutReply, 2);
+    EXPECT_EQ(ClaimRecordKey(existing, login, db, QStringLiteral("供应商记录"), QStringLiteral("000001"),
+                             QStringLiteral("<名称>甲</名称>")),
+              ClaimResult::Failed);
+    EXPECT_EQ(existing.requestCount(tavo::protocol::cmd::kReplaceRecord), 2);
+}
+
 TEST(ClaimRecordKey, AWriteRefusedTwiceStoresNothing)
 {
     tavo::ui::RecordingMessageSink sink;

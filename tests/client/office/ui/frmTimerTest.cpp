@@ -194,7 +194,7 @@ TEST_F(frmTimerTest, AFailedAddListsNothing)
     w.CmdAdd_Click();
     w.Rwnr()->setEditText("开会");
     w.Mbsj()->setText("14:00:00");
-    store.scriptReply(cmd::kReplaceRecord, tavo::ErrorBlock("写入失败"), 2);
+    store.scriptReply(cmd::kReplaceRecord, tavo::ErrorBlock("写入失败"), -1);
     w.CmdAdd_Click();
     ASSERT_EQ(sink.calls.size(), 1);
     EXPECT_EQ(sink.calls[0].text, "定时任务保存失败?");

@@ -142,7 +142,7 @@ TEST_F(SupplyInfoTest, AddingAtTheMonthsLastMinuteMayMoveIntoTheNextMonthsDataba
 
 TEST_F(SupplyInfoTest, AWriteRefusedTwiceFails)
 {
-    fake.scriptReply(cmd::kReplaceRecord, kTimeout, 2);
+    fake.scriptReply(cmd::kReplaceRecord, kTimeout, -1);
     const SupplyInfoSave saved = AddSupplyInfo(fake, login, QStringLiteral("2709141006"), Named("甲"));
     EXPECT_EQ(saved.outcome, SupplyInfoSave::Outcome::Failed);
     EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("<none>"));

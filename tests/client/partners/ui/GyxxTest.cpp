@@ -189,7 +189,7 @@ TEST_F(GyxxTest, AWriteRefusedTwiceKeepsTheCardOpenWithWhatWasTyped)
     Gyxxxx& card = newCard(QStringLiteral("甲商行"));
     card.Gyxx()->setPlainText(QStringLiteral("大米\n面粉"));
     card.show();
-    store.scriptReply(cmd::kReplaceRecord, kTimeout, 2);
+    store.scriptReply(cmd::kReplaceRecord, kTimeout, -1);
     card.bc_cmd_Click();
     EXPECT_EQ(seams.sink.messageTexts(), QStringList({QStringLiteral("记录保存失败！")}));
     EXPECT_TRUE(card.isVisible());

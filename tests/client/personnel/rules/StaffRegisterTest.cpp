@@ -7,6 +7,7 @@
 #include "client/personnel/rules/TopLevelElements.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/RecordingMessageSink.h"
@@ -294,4 +295,59 @@ TEST_F(StaffRegisterTest, APhotoThatCannotBeUploadedLeavesThePreviousName)
     EXPECT_EQ(reg.uploadPhoto(record, "0002", "Nul", {}), PhotoUpload::None);
     EXPECT_EQ(tavo::PrepareRecordValue(record), Record("0002", "王五", "客房部"));
     EXPECT_EQ(store.file("Ygzp\\王五0002.jpg"), QByteArray("picture"));
+}
+
+// A number lookup that could not read the departments or an item decides
+// nothing: taken for free it would be held twice, a maximum read short would
+// propose a number in use. Nothing is written and the save tells it failed.
+TEST_F(StaffRegisterTest, ANumberLookupThatCouldNotReadWritesNothing)
+{
+    const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    // The n-th request of the command word times out (counted from the add).
+    struct Case {
+        const char* what;
+        QString command;
+        int nth;
+    };
+    const QList<Case> cases{
+        {"the departments, for the lookup", cmd::kListItems, 1},
+        {"a department's records, for the lookup", cmd::kReadRecord, 1},
+        {"the departments, for the maximum", cmd::kListItems, 2},
+        {"a department's records, for the maximum", cmd::kReadRecord, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.calls.clear();
+        sink.answers = {MsgAnswer::Yes};
+        int seen = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& request) -> std::optional<QString> {
+            if (request.command == c.command && ++seen == c.nth)
+                return timeout;
+            return std::nullopt;
+        };
+        const StaffWrite w = reg.add(Record("0004", "新人", "客房部"), "客房部", "0004", {});
+        store.interceptor = {};
+        EXPECT_EQ(seen >= c.nth, true);
+        EXPECT_EQ(w.status, StaffWriteStatus::DetailFailed);
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_FALSE(stands(kDetail, "客房部", "0004"));
+        EXPECT_EQ(stored(kDetail, "前台", "0004"), Record("0004", "李某", "前台"));
+    }
+    // Read again, the same add gets the proposal from the real maximum.
+    sink.answers = {MsgAnswer::Yes};
+    const StaffWrite w = reg.add(Record("0004", "新人", "客房部"), "客房部", "0004", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_EQ(w.number, "008");
+}
+
+// The summary history database whose creation was refused is created again
+// before the second write: the move completes.
+TEST_F(StaffRegisterTest, ARefusedCreationOfTheHistoryDatabaseIsMadeGoodByTheSecondTry)
+{
+    store.scriptReply(cmd::kCreateDatabase, QStringLiteral("<ERROR>无法连接服务器</ERROR>"));
+    const HistoryMove m = reg.moveToHistory("客房部", "0002");
+    EXPECT_EQ(m.status, HistoryMove::Status::Moved);
+    EXPECT_EQ(tavo::GetTagValue(stored(kSummaryHistory, kStaffHistoryItem, "0002"), "编号"), "0002");
+    EXPECT_FALSE(stands(kSummary, "客房部", "0002"));
+    EXPECT_FALSE(stands(kDetail, "客房部", "0002"));
 }

@@ -143,6 +143,40 @@ TEST_F(frmBmTest, TheTimerEnablesTheButtonsAndEnterOrTheLabelAddsEvenOneCharacte
     EXPECT_EQ(w.Bmmc->text(), "仓");
 }
 
+// A creation or a deletion whose answer was lost after the server made it
+// counts once the item lists show it made: the department is reported added
+// (deleted) and logged, and the operator is not sent to a retry that would be
+// refused. A department that is there already is still refused.
+TEST_F(frmBmTest, AnAnswerLostAfterTheChangeCountsAndADuplicateIsStillRefused)
+{
+    department("工程部", {});
+    frmBm& w = open();
+    const QString lost = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    store.scriptReplyAfterServing(cmd::kCreateItem, lost);
+    w.Bmmc->setText("餐饮部");
+    w.CmdAddBm_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_TRUE(store.record(kDetail, QString(), "餐饮部").has_value());
+    EXPECT_TRUE(store.record(kSummary, QString(), "餐饮部").has_value());
+    EXPECT_EQ(login.log().size(), 1);
+    EXPECT_GE(rowOf("餐饮部"), 1);
+
+    w.Bmmc->setText("工程部");
+    w.CmdAddBm_Click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "不能增加部门：工程部，请检查部门名称是否有重复或错误!代码: 3");
+    sink.calls.clear();
+
+    store.scriptReplyAfterServing(cmd::kDeleteItem, lost);
+    w.Bmqd->SetRow(rowOf("工程部"));
+    w.CmdDelBm_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_FALSE(store.record(kSummary, QString(), "工程部").has_value());
+    EXPECT_FALSE(store.record(kDetail, QString(), "工程部").has_value());
+    EXPECT_EQ(login.log().size(), 2);
+    EXPECT_EQ(rowOf("工程部"), -1);
+}
+
 TEST_F(frmBmTest, TheEmptyNameGoesToTheServerAndGetsCodeThree)
 {
     frmBm& w = open();

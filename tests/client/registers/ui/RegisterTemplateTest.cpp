@@ -352,13 +352,24 @@ TEST_F(ArchiveTest, SettledEntriesMoveIntoTheirMonthsAndOpenOnesStay)
     EXPECT_EQ(stored(kReceivablesDb, kReceivablesItem, "270203120000", "金额"), "100.00");
 }
 
-TEST_F(ArchiveTest, TheOnlyEntryIsEmptiedAndAFailedMoveKeepsTheRow)
+// A failed move keeps the row and is told once, so that the operator runs
+// the archive again rather than taking it for done.
+TEST_F(ArchiveTest, TheOnlyEntryIsEmptiedAndAFailedMoveKeepsTheRowAndIsTold)
 {
     store.putItem(kReceivablesDb, kReceivablesItem, {{"270130093000", Receivable("2027-01-30", "前厅部", "张三", "已收")}});
     open(ReceivablesMember());
-    store.scriptReply(cmd::kSetRecord, kRefused, 2);
-    press(ButtonRole::Range);
-    EXPECT_EQ(keys(), QStringList({"270130093000"}));
+    for (const auto& [command, times] : {std::pair{cmd::kSetRecord, 2}, std::pair{cmd::kReadRecord, 1}}) {
+        SCOPED_TRACE(command.toStdString());
+        sink.calls.clear();
+        store.scriptReply(command, kRefused, times);
+        press(ButtonRole::Range);
+        EXPECT_EQ(keys(), QStringList({"270130093000"}));
+        ASSERT_EQ(sink.calls.size(), 1);
+        EXPECT_EQ(sink.calls[0].text, "应收款数据库存取错误!");
+        EXPECT_EQ(sink.calls[0].title, "意外错误");
+        EXPECT_EQ(stored(kReceivablesDb, kReceivablesItem, "270130093000", "金额"), "100.00");
+    }
+    sink.calls.clear();
     press(ButtonRole::Range);
     EXPECT_EQ(window->Grid()->Rows(), 2);
     EXPECT_EQ(keys(), QStringList({""}));

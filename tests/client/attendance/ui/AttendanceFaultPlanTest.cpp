@@ -1,0 +1,403 @@
+// The attendance saves under the fault plan: a swipe at the terminal (the
+// first of a new day, and one in a day already open whose key is taken), a
+// clock row revised, and the closing of a day (the absence list generated,
+// the day statistics stored), each with one request refused or its reply
+// lost, followed by the operator's retry and compared with the undisturbed
+// save.
+#include "client/attendance/rules/AbsenceList.h"
+#include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/ClockRecord.h"
+#include "client/attendance/rules/ClockRegistration.h"
+#include "client/attendance/rules/ClockRevision.h"
+#include "client/attendance/rules/DayStatistics.h"
+#include "client/attendance/ui/FrmKq.h"
+#include "client/attendance/ui/frmCheck.h"
+#include "client/common/rules/ReadChecked.h"
+#include "client/core/LoginSession.h"
+#include "client/devices/ui/AutoCam.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/text/TimeStamp.h"
+#include "tests/support/FakeCaptureBackend.h"
+#include "tests/support/FaultPlan.h"
+#include "tests/support/GridTestSupport.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/RecordingClockFeedback.h"
+#include "tests/support/RecordingPopupNotifier.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+using tavo::GetTagValue;
+
+const QString kFrontDesk = QStringLiteral("前厅部");
+
+QString Summary(const QString& number, const QString& name, const QString& card)
+{
+    return QStringLiteral("<编号>%1</编号>\r\n<姓名>%2</姓名>\r\n<所在部门>前厅部</所在部门>\r\n<职务>服务员</职务>\r\n"
+                          "<识别卡号>%3</识别卡号>")
+        .arg(number, name, card);
+}
+
+// Both employees of the staff databases, with a morning and an afternoon
+// shift in their detail records.
+void PutStaff(ProtocolApi& api)
+{
+    const QString periods =
+        QStringLiteral("<01><班次名称>早班</班次名称><缺勤折算>0.5</缺勤折算><开始时间>08:00:00</开始时间><可提前>15</可提前>"
+                       "<结束时间>12:00:00</结束时间><可延迟>15</可延迟><考勤方式>常规</考勤方式><星期设定>1111111</星期设定>"
+                       "</01><02><班次名称>午班</班次名称><缺勤折算>0.5</缺勤折算><开始时间>13:00:00</开始时间>"
+                       "<可提前>15</可提前><结束时间>17:00:00</结束时间><可延迟>15</可延迟><考勤方式>常规</考勤方式>"
+                       "<星期设定>1111111</星期设定></02>");
+    for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
+        ASSERT_EQ(api.CreateDatabase(db), 0);
+        ASSERT_EQ(api.CreateItem(db, kFrontDesk, QString()), 0);
+    }
+    const QList<std::array<QString, 3>> staff{{QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("8800000001")},
+                                              {QStringLiteral("0002"), QStringLiteral("李四"), QStringLiteral("8800000002")}};
+    for (const auto& [number, name, card] : staff) {
+        ASSERT_EQ(api.WriteRecord(StaffDatabases::Summary(), kFrontDesk, number, Summary(number, name, card)), 0);
+        ASSERT_EQ(api.WriteRecord(StaffDatabases::Detail(), kFrontDesk, number,
+                                  QStringLiteral("<编号>%1</编号>\r\n<姓名>%2</姓名>\r\n<所在部门>前厅部</所在部门>\r\n"
+                                                 "<考勤时段>%3</考勤时段>")
+                                      .arg(number, name, periods)),
+                  0);
+    }
+}
+
+void NewDay(ProtocolApi& api, const QString& db)
+{
+    ASSERT_EQ(api.CreateDatabase(db), 0);
+    ASSERT_EQ(api.CreateItem(db, kClockItem, QString()), 0);
+    ASSERT_EQ(api.CreateItem(db, kAbsenceItem, QString()), 0);
+}
+
+QString Event(const QString& number, const QString& name, const QString& time, const QString& direction,
+              const QString& shift)
+{
+    return QStringLiteral("<编号>%1</编号>\r\n<姓名>%2</姓名>\r\n<所在部门>前厅部</所在部门>\r\n<实到时间>%3</实到时间>\r\n"
+                          "<状态>正常</状态>\r\n<班次名称>%5</班次名称>\r\n<考勤方式>常规</考勤方式>\r\n<考勤功能>%4</考勤功能>")
+        .arg(number, name, time, direction, shift);
+}
+
+// ---- the terminal ----
+
+// One card swiped at the terminal; the next ordinary action is the second
+// employee's swipe in the same second.
+class TerminalSwipe final : public FaultScenario {
+public:
+    // newDay: the terminal was opened the evening before and the swipe is the
+    // first of the day, so the day database is created by it. Otherwise the
+    // day is open and another terminal's event holds the swipe's second.
+    explicit TerminalSwipe(bool newDay) : m_newDay(newDay) {}
+    ~TerminalSwipe() override
+    {
+        m_window.reset();
+        tavo::SetTimeStampSource({});
+        Parameters().setOption(QStringLiteral("KqQdSx"), m_wasRefreshing);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void setUp(PlanRun& run) override
+    {
+        PutStaff(run.inspector());
+        if (!m_newDay) {
+            NewDay(run.inspector(), dayDb());
+            ASSERT_EQ(run.inspector().WriteRecord(dayDb(), kClockItem, QStringLiteral("270310080003"),
+                                                  Event(QStringLiteral("0900"), QStringLiteral("他人"),
+                                                        QStringLiteral("08:00:03"), QStringLiteral("上班"),
+                                                        QStringLiteral("早班"))),
+                      0);
+        }
+    }
+    void prepare(PlanRun& run) override
+    {
+        m_wasRefreshing = Parameters().option(QStringLiteral("KqQdSx")) != 0;
+        Parameters().setOption(QStringLiteral("KqQdSx"), false);
+        // The server's clock is the client's: the rule asks the server.
+        FixedClock& clock = run.clock();
+        tavo::SetTimeStampSource([&clock] { return clock.now(); });
+        clock.set(m_newDay ? QDateTime(QDate(2027, 3, 9), QTime(23, 59, 50))
+                           : QDateTime(QDate(2027, 3, 10), QTime(7, 59, 0)));
+        m_camera = std::make_unique<AutoCam>(std::make_unique<FakeCaptureBackend>(0));
+        FrmKq::Seams seams;
+        seams.api = &run.api();
+        seams.camera = m_camera.get();
+        seams.feedback = &m_feedback;
+        seams.workdays = [](const QString&, QString&) { return 0; };
+        seams.random = [] { return 0.5; };
+        seams.machineNumber = QStringLiteral("12345678");
+        m_window = std::make_unique<FrmKq>(seams);
+        m_window->Timer1()->stop();
+        ASSERT_TRUE(ShowActive(m_window.get()));
+        run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(8, 0, 3)));
+    }
+    Reported act(PlanRun& run) override
+    {
+        (void)run;
+        m_feedback.calls.clear();
+        swipe(QStringLiteral("8800000001"));
+        return m_feedback.calls.contains(QStringLiteral("sound:") + ParaTexts().Text(QStringLiteral("KqCg")))
+                   ? Reported::Done
+                   : Reported::Told;
+    }
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        swipe(QStringLiteral("8800000002"));
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        QStringList faults;
+        // Every row with a key shows an event the day holds under that key.
+        FlexGrid& list = *m_window->Kqqd();
+        const int keyCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kKey));
+        const int numberCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kNumber));
+        for (int r = 1; r < list.Rows(); ++r) {
+            const QString key = list.TextMatrix(r, keyCol);
+            if (key.isEmpty() || key == kNotStored)
+                continue;
+            const CheckedRead read = ReadChecked(run.inspector(), dayDb(), kClockItem, key);
+            if (read.outcome != ReadOutcome::Found ||
+                GetTagValue(read.value, QStringLiteral("编号")) != list.TextMatrix(r, numberCol))
+                faults.append(QStringLiteral("the list shows %1 stored under %2, the day holds %3")
+                                  .arg(list.TextMatrix(r, numberCol), key, read.value));
+        }
+        // The displacement note only after a lost reply to 替换记录.
+        const bool noted = std::any_of(run.login().log().begin(), run.login().log().end(),
+                                       [](const auto& record) { return record.content == kDisplacedLogText; });
+        const bool lostReplace =
+            run.channel().firedFault() == Fault::Lost && run.channel().firedWord() == QStringLiteral("替换记录");
+        if (noted && !lostReplace)
+            faults.append(QStringLiteral("the log notes a displaced event, yet no reply to 替换记录 was lost"));
+        return faults;
+    }
+    QStringList log(PlanRun& run) override
+    {
+        // The displacement note is checked by the invariants.
+        QStringList lines;
+        for (const QString& line : FaultScenario::log(run))
+            if (!line.startsWith(kDisplacedLogText + QLatin1Char('|')))
+                lines.append(line);
+        return lines;
+    }
+
+private:
+    QString dayDb() const { return QStringLiteral("Kqxx\\2703\\270310.rvl"); }
+    void swipe(const QString& code)
+    {
+        for (const QChar c : code)
+            PressKey(KeyFor(c), QString(c));
+        PressEnterKey();
+    }
+    bool m_newDay;
+    bool m_wasRefreshing = false;
+    RecordingClockFeedback m_feedback;
+    std::unique_ptr<AutoCam> m_camera;
+    std::unique_ptr<FrmKq> m_window;
+};
+
+// ---- the revision window: yesterday, 2027-03-09 ----
+
+const QString kYesterdayDb = QStringLiteral("Kqxx\\2703\\270309.rvl");
+
+// 0001 came and went in the morning; 0002 came in the morning only.
+void PutYesterday(ProtocolApi& api)
+{
+    PutStaff(api);
+    NewDay(api, kYesterdayDb);
+    const QList<std::array<QString, 5>> events{
+        {"0001", "张三", "07:55:00", "上班", "早班"},
+        {"0001", "张三", "12:05:00", "下班", "早班"},
+        {"0002", "李四", "07:58:00", "上班", "早班"}};
+    for (const auto& [number, name, time, direction, shift] : events) {
+        const QString key = QStringLiteral("270309") + QString(time).remove(QLatin1Char(':'));
+        ASSERT_EQ(api.WriteRecord(kYesterdayDb, kClockItem, key, Event(number, name, time, direction, shift)), 0);
+    }
+}
+
+class RevisionScenario : public FaultScenario {
+public:
+    ~RevisionScenario() override
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void setUp(PlanRun& run) override { PutYesterday(run.inspector()); }
+    void prepare(PlanRun& run) override
+    {
+        run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(9, 0)));
+        CurrentSession().userName = QStringLiteral("王经理");
+        m_window = std::make_unique<frmCheck>(run.api(), [](const QString&, QString& weekday) {
+            weekday.clear();
+            return 0;
+        });
+        m_window->resize(1400, 800);
+        ASSERT_TRUE(ShowActive(m_window.get()));
+        ASSERT_EQ(m_window->Kqqd()->Rows(), 4);
+    }
+
+protected:
+    // Told: an alert or a message since the mark.
+    bool told(PlanRun& run, int mark, int alerts) const
+    {
+        return !run.messagesSince(mark).isEmpty() || int(m_notifier.alerts.size()) > alerts;
+    }
+
+    RecordingPopupNotifier m_notifier;
+    std::unique_ptr<frmCheck> m_window;
+};
+
+// The 12:05 record of 0001 moved to the afternoon shift with a click on its
+// shift cell; the next ordinary action revises 0002's record the same way.
+class ClockRowRevision final : public RevisionScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        RevisionScenario::prepare(run);
+        m_window->KqTab()->setCurrentIndex(0);
+        m_window->Kqbc()->setCurrentText(QStringLiteral("午班"));
+        ASSERT_EQ(m_window->Kqbc()->currentText(), QStringLiteral("午班"));
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        ClickCell(*m_window->Kqqd(), row(QStringLiteral("270309120500")), revision_col::kShiftName);
+        return told(run, mark, alerts) ? Reported::Told : Reported::Done;
+    }
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        ClickCell(*m_window->Kqqd(), row(QStringLiteral("270309075800")), revision_col::kShiftName);
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        // Every row shows the shift and the reviser its record holds.
+        QStringList faults;
+        FlexGrid& grid = *m_window->Kqqd();
+        for (int r = 1; r < grid.Rows(); ++r) {
+            const QString key = grid.TextMatrix(r, revision_col::kKey);
+            const QString stored = run.inspector().ReadRecord(kYesterdayDb, kClockItem, key);
+            for (const auto& [col, tag] : {std::pair{revision_col::kShiftName, QStringLiteral("班次名称")},
+                                           std::pair{revision_col::kReviser, QStringLiteral("修订人")}}) {
+                if (grid.TextMatrix(r, col) != GetTagValue(stored, tag))
+                    faults.append(QStringLiteral("row %1 shows %2 %3, the record holds %4")
+                                      .arg(key, tag, grid.TextMatrix(r, col), GetTagValue(stored, tag)));
+            }
+        }
+        return faults;
+    }
+
+private:
+    int row(const QString& key) const
+    {
+        return int(Column(*m_window->Kqqd(), revision_col::kKey).indexOf(key)) + 1;
+    }
+};
+
+// The absence list generated and stored (confirmed with Yes): 0002 never
+// clocked out of the morning shift and has no afternoon; 0001 has no
+// afternoon.
+class AbsenceGenerationRun final : public RevisionScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        RevisionScenario::prepare(run);
+        m_window->QsLb()->setCurrentText(QStringLiteral("病假"));
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        run.sink().answers = {tavo::ui::MsgAnswer::Yes};
+        m_window->MakeQq()->click();
+        // The confirmation is asked every time; only what follows it tells.
+        return int(run.messagesSince(mark).size()) > 1 || int(m_notifier.alerts.size()) > alerts ? Reported::Told
+                                                                                               : Reported::Done;
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        // Not told: the list shown is the list stored.
+        QStringList faults;
+        if (m_notifier.alerts.isEmpty()) {
+            const QList<QStringList> shown = m_window->KqqqQd()->Matrix().Texts().mid(1);
+            int n = 0;
+            for (const QStringList& row : shown) {
+                if (row.value(1).isEmpty())
+                    continue;
+                ++n;
+                const QString stored = run.inspector().ReadRecord(kYesterdayDb, kAbsenceItem, QString::number(n));
+                if (GetTagValue(stored, QStringLiteral("编号")) != row.value(1) ||
+                    GetTagValue(stored, QStringLiteral("班次名称")) != row.value(3))
+                    faults.append(QStringLiteral("absence %1 shows %2 %3, the list holds %4")
+                                      .arg(n)
+                                      .arg(row.value(1), row.value(3), stored));
+            }
+        }
+        return faults;
+    }
+    QStringList attemptLogged() const override { return {QStringLiteral("处理某天缺勤记录操作")}; }
+};
+
+// The day statistics computed, then stored (confirmed with Yes); a told
+// failure disables the store until they are computed again.
+class DayStatisticsRun final : public RevisionScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        RevisionScenario::prepare(run);
+        m_window->FreshTj()->click();
+        ASSERT_TRUE(m_window->SaveTj()->isEnabled());
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        run.sink().answers = {tavo::ui::MsgAnswer::Yes};
+        m_window->SaveTj()->click();
+        return int(run.messagesSince(mark).size()) > 1 || int(m_notifier.alerts.size()) > alerts ? Reported::Told
+                                                                                               : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        m_window->FreshTj()->click();
+        act(run);
+    }
+    QStringList attemptLogged() const override
+    {
+        return {QStringLiteral("保存某天统计处理记录操作"), QStringLiteral("生成某天统计处理记录操作")};
+    }
+};
+
+const ScenarioRow kRows[] = {
+    {"terminal: first swipe of a new day", [] { return std::make_unique<TerminalSwipe>(true); }},
+    {"terminal: swipe in an open day", [] { return std::make_unique<TerminalSwipe>(false); }},
+    {"revision of a clock row", [] { return std::make_unique<ClockRowRevision>(); }},
+    {"closing a day: absence list", [] { return std::make_unique<AbsenceGenerationRun>(); }},
+    {"closing a day: day statistics", [] { return std::make_unique<DayStatisticsRun>(); }},
+};
+
+class AttendanceFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(AttendanceFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
+{
+    RunFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, AttendanceFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+}  // namespace
+
+}  // namespace hostra::test::faults

@@ -1,0 +1,387 @@
+// The personnel saves under the fault plan: an employee added (a number held
+// elsewhere, so the proposal; a new photo), an employee changed (a card code
+// registered), an employee moved into history, and a department added and
+// deleted, each with one request refused or its reply lost, followed by the
+// operator's retry and compared with the undisturbed save.
+#include "client/core/AppPaths.h"
+#include "client/core/EventPump.h"
+#include "client/core/LoginSession.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/ui/EmployeeEditorFactory.h"
+#include "client/personnel/ui/FrmYgxx.h"
+#include "client/personnel/ui/frmBm.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FaultPlan.h"
+#include "tests/support/GridTestSupport.h"
+#include "tests/support/RecordingPopupNotifier.h"
+#include "tests/support/ScriptedEmployeeEditor.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+using tavo::ui::MsgAnswer;
+
+QString Record(const QString& number, const QString& name, const QString& department, const QString& more = {})
+{
+    return QStringLiteral("<编号>%1</编号>\r\n<姓名>%2</姓名>\r\n<所在部门>%3</所在部门>").arg(number, name, department) +
+           more;
+}
+
+// 前台 holds 0004 李某, 客房部 0002 张三; 工程部 is empty.
+void PutStaff(ProtocolApi& api)
+{
+    for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
+        ASSERT_EQ(api.CreateDatabase(db), 0);
+        for (const QString& item : {QStringLiteral("前台"), QStringLiteral("客房部"), QStringLiteral("工程部")})
+            ASSERT_EQ(api.CreateItem(db, item, QString()), 0);
+        ASSERT_EQ(api.WriteRecord(db, QStringLiteral("前台"), QStringLiteral("0004"),
+                                  Record(QStringLiteral("0004"), QStringLiteral("李某"), QStringLiteral("前台"))),
+                  0);
+        ASSERT_EQ(api.WriteRecord(db, QStringLiteral("客房部"), QStringLiteral("0002"),
+                                  Record(QStringLiteral("0002"), QStringLiteral("张三"), QStringLiteral("客房部"))),
+                  0);
+    }
+}
+
+// Told: a failure reaches the operator as a message box or as an alert that
+// is no success notice.
+bool ToldSince(PlanRun& run, int mark, const RecordingPopupNotifier& notifier, int alerts,
+               const QStringList& questions = {})
+{
+    for (const QString& text : run.messagesSince(mark)) {
+        if (std::none_of(questions.begin(), questions.end(), [&](const QString& q) { return text.startsWith(q); }))
+            return true;
+    }
+    for (int i = alerts; i < notifier.alerts.size(); ++i)
+        if (!notifier.alerts.at(i).text.contains(QStringLiteral("成功")))
+            return true;
+    return false;
+}
+
+// ---- the staff list ----
+
+class StaffListScenario : public FaultScenario {
+public:
+    StaffListScenario()
+    {
+        m_editor = new ScriptedEmployeeEditor;
+        for (const QString& mode : {kCardInput, kTableInput})
+            RegisterEmployeeEditor(mode, [this] { return m_editor.data(); });
+        StaffInputMode() = kCardInput;
+    }
+    ~StaffListScenario() override
+    {
+        m_window.reset();
+        for (const QString& mode : {kCardInput, kTableInput})
+            RegisterEmployeeEditor(mode, {});
+        StaffInputMode().clear();
+        delete m_editor.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void setUp(PlanRun& run) override { PutStaff(run.inspector()); }
+    void prepare(PlanRun& run) override
+    {
+        m_session.loginName = QStringLiteral("ADMIN");
+        m_session.rights = QStringLiteral("人事管理\r\n员工信息\r\n");
+        run.login().setUserName(QStringLiteral("管理员"));
+        m_window = std::make_unique<FrmYgxx>(run.api(), run.login(), m_session);
+        m_window->show();
+        m_window->ComBm->setCurrentIndex(m_window->ComBm->findText(QStringLiteral("客房部")));
+        m_window->ComBm_Click();
+        ASSERT_EQ(m_window->YgxxQd->Rows(), 2);
+    }
+    // The list shows only employees with both records in the department.
+    QStringList invariants(PlanRun& run) override
+    {
+        QStringList faults;
+        const QString department = QStringLiteral("客房部");
+        for (const QString& number : Column(*m_window->YgxxQd, 1)) {
+            if (number.isEmpty())
+                continue;
+            for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+                if (run.inspector().ReadRecord(db, department, number).contains(QStringLiteral("<ERROR>")))
+                    faults.append(QStringLiteral("the list shows %1, which %2 lacks").arg(number, db));
+        }
+        faults += halfWritten(run);
+        return faults;
+    }
+
+protected:
+    // A detail record without its summary, or the other way round.
+    static QStringList halfWritten(PlanRun& run)
+    {
+        QStringList faults;
+        const StoreSnapshot state = run.snapshot();
+        const QString summary = StaffDatabases::Summary().toUpper();
+        const QString detail = StaffDatabases::Detail().toUpper();
+        for (auto it = state.begin(); it != state.end(); ++it) {
+            const QString db = it.key().section(QLatin1Char('|'), 0, 0);
+            const QString rest = it.key().section(QLatin1Char('|'), 1);
+            if (db == detail && !state.contains(summary + QLatin1Char('|') + rest))
+                faults.append(QStringLiteral("a detail record without its summary: ") + rest);
+            if (db == summary && !state.contains(detail + QLatin1Char('|') + rest))
+                faults.append(QStringLiteral("a summary record without its detail: ") + rest);
+        }
+        return faults;
+    }
+    void select(const QString& number)
+    {
+        const int row = int(Column(*m_window->YgxxQd, 1).indexOf(number)) + 1;
+        ASSERT_GT(row, 0) << number.toStdString();
+        ClickCell(*m_window->YgxxQd, row, 1);
+        ASSERT_EQ(m_window->TxtBh->text(), number);
+    }
+
+    QPointer<ScriptedEmployeeEditor> m_editor;
+    LoginSession m_session;
+    RecordingPopupNotifier m_notifier;
+    std::unique_ptr<FrmYgxx> m_window;
+};
+
+// 0004 typed for 客房部, held in 前台: the proposal 005 taken, with a new
+// photo.
+class EmployeeAdd final : public StaffListScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        StaffListScenario::prepare(run);
+        ASSERT_TRUE(m_pictures.isValid());
+        m_photo = QDir(m_pictures.path()).filePath(QStringLiteral("p.JPG"));
+        QFile f(m_photo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2000, 'x'));
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        run.sink().answers = {MsgAnswer::Yes};
+        m_window->CmdAdd->click();
+        if (!m_editor->isVisible())
+            return Reported::Told;
+        m_editor->number = QStringLiteral("0004");
+        m_editor->department = QStringLiteral("客房部");
+        m_editor->record = Record(QStringLiteral("0004"), QStringLiteral("王五"), QStringLiteral("客房部"),
+                                  QStringLiteral("\r\n<照片>") + m_photo + QStringLiteral("</照片>"));
+        m_editor->photo = m_photo;
+        m_editor->closeWith(true);
+        return ToldSince(run, mark, m_notifier, alerts, {QStringLiteral("这个员工编号已经使用")}) ? Reported::Told
+                                                                                            : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        // The editor reopened with the entry: closed again. Otherwise the
+        // whole entry once more.
+        if (m_editor->isVisible()) {
+            run.sink().answers = {MsgAnswer::Yes};
+            m_editor->closeWith(true);
+        } else {
+            act(run);
+        }
+    }
+
+private:
+    QTemporaryDir m_pictures;
+    QString m_photo;
+};
+
+// 0002's record changed in the card: a job title and a card code.
+class EmployeeChange final : public StaffListScenario {
+public:
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        select(QStringLiteral("0002"));
+        m_window->CmdModify->click();
+        if (!m_editor->isVisible())
+            return Reported::Told;
+        m_editor->record = Record(QStringLiteral("0002"), QStringLiteral("张三"), QStringLiteral("客房部"),
+                                  QStringLiteral("\r\n<职务>领班</职务>\r\n<识别卡号>8800000009</识别卡号>"));
+        m_editor->closeWith(true);
+        return ToldSince(run, mark, m_notifier, alerts) ? Reported::Told : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        if (m_editor->isVisible())
+            m_editor->closeWith(true);
+        else
+            act(run);
+    }
+};
+
+// 0002 deleted, confirmed with OK: moved into the history databases.
+class EmployeeDelete final : public StaffListScenario {
+public:
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        select(QStringLiteral("0002"));
+        run.sink().answers = {MsgAnswer::Ok};
+        m_window->cmdDel->click();
+        m_told = ToldSince(run, mark, m_notifier, alerts, {QStringLiteral("确认要删除员工")});
+        return m_told ? Reported::Told : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        if (Column(*m_window->YgxxQd, 1).contains(QStringLiteral("0002")))
+            act(run);
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        QStringList faults = StaffListScenario::invariants(run);
+        // A history record only for an employee no longer listed.
+        const StoreSnapshot state = run.snapshot();
+        const bool inHistory = std::any_of(state.keyBegin(), state.keyEnd(), [](const QString& key) {
+            return key.startsWith(StaffDatabases::SummaryHistory().toUpper() + QLatin1Char('|'));
+        });
+        const bool listed = state.contains(SnapshotKey(StaffDatabases::Summary().toUpper(), QStringLiteral("客房部"),
+                                                       QStringLiteral("0002")));
+        if (inHistory && listed && !m_told)
+            faults.append(QStringLiteral("a history record with the employee still listed, and nothing told"));
+        return faults;
+    }
+private:
+    bool m_told = false;
+};
+
+// ---- the department window ----
+
+class DepartmentScenario : public FaultScenario {
+public:
+    ~DepartmentScenario() override
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void setUp(PlanRun& run) override { PutStaff(run.inspector()); }
+    void prepare(PlanRun& run) override
+    {
+        (void)run;
+        m_window = std::make_unique<frmBm>();
+        m_window->show();
+        ASSERT_EQ(m_window->Bmqd->Rows(), 4);
+    }
+    // Not told: the department saved stands in both databases as the
+    // save left it, and the list (when it could be read) shows that.
+    QStringList invariants(PlanRun& run) override
+    {
+        QStringList faults;
+        if (m_told)
+            return faults;
+        const bool wanted = m_department == QStringLiteral("餐饮部");
+        for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
+            bool held = false;
+            for (int n = 1;; ++n) {
+                const QString name = run.inspector().GetItemName(db, n);
+                if (name.isEmpty())
+                    break;
+                held = held || name == m_department;
+            }
+            if (held != wanted)
+                faults.append(QStringLiteral("reported done, yet %1 %2 %3")
+                                  .arg(db, held ? QStringLiteral("holds") : QStringLiteral("lacks"), m_department));
+        }
+        const QStringList shown = Column(*m_window->Bmqd, 1);
+        if (shown.size() > 1 && shown.contains(m_department) != wanted)
+            faults.append(QStringLiteral("the list shows %1 wrongly").arg(m_department));
+        return faults;
+    }
+
+    // A refused creation or deletion leaves the department in one database:
+    // the retry completes it and, as the department window does for any
+    // half-made department, reports the other database's refusal; the log
+    // holds only successes. The state is compared; the success lines not.
+    QStringList log(PlanRun& run) override
+    {
+        QStringList lines;
+        for (const QString& line : FaultScenario::log(run))
+            if (!line.startsWith(QStringLiteral("修改创建部门成功|")) && !line.startsWith(QStringLiteral("删除部门|")))
+                lines.append(line);
+        return lines;
+    }
+
+protected:
+    // The buttons follow the window's timer, as the operator sees them.
+    void waitEnabled(ImageButton* button) const
+    {
+        WaitUntil([button] { return button->isEnabled(); }, 2000);
+        ASSERT_TRUE(button->isEnabled());
+    }
+
+    Reported told(PlanRun& run, int mark)
+    {
+        m_told = !run.messagesSince(mark).isEmpty();
+        return m_told ? Reported::Told : Reported::Done;
+    }
+
+    bool m_told = false;
+    QString m_department;
+    RecordingPopupNotifier m_notifier;
+    std::unique_ptr<frmBm> m_window;
+};
+
+class DepartmentAdd final : public DepartmentScenario {
+public:
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        m_department = QStringLiteral("餐饮部");
+        m_window->Bmmc->setText(m_department);
+        waitEnabled(m_window->CmdAddBm);
+        m_window->CmdAddBm->click();
+        return told(run, mark);
+    }
+};
+
+class DepartmentDelete final : public DepartmentScenario {
+public:
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        m_department = QStringLiteral("工程部");
+        const int row = int(Column(*m_window->Bmqd, 1).indexOf(m_department)) + 1;
+        if (row < 1)
+            return Reported::Told;  // not listed: nothing to delete
+        ClickCell(*m_window->Bmqd, row, 1);
+        waitEnabled(m_window->CmdDelBm);
+        m_window->CmdDelBm->click();
+        return told(run, mark);
+    }
+};
+
+const ScenarioRow kRows[] = {
+    {"adding an employee", [] { return std::make_unique<EmployeeAdd>(); }},
+    {"changing an employee with a card code", [] { return std::make_unique<EmployeeChange>(); }},
+    {"deleting an employee into history", [] { return std::make_unique<EmployeeDelete>(); }},
+    {"adding a department", [] { return std::make_unique<DepartmentAdd>(); }},
+    {"deleting a department", [] { return std::make_unique<DepartmentDelete>(); }},
+};
+
+class PersonnelFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(PersonnelFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
+{
+    RunFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PersonnelFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+}  // namespace
+
+}  // namespace hostra::test::faults
