@@ -572,6 +572,11 @@ TEST_F(GzjhFrmTest, TheArchiveMovesCancelledAndAcceptedRowsAndLogs)
     // Accepted here since the refresh.
     const int accepted = int(keys().indexOf("310520120000")) + 1;
     w.JhrwQd()->SetTextMatrix(accepted, kPlanDoneDate, "2031-05-20");
+    ASSERT_EQ(store.WriteRecord(kPlanDb, kPlanItem, "310520120000",
+                                Task("", "甲", "<验收人>乙</验收人><完成日期>2031-05-20</完成日期>")),
+              0);
+    // A row showing a state the server does not hold is judged as stored.
+    w.JhrwQd()->SetTextMatrix(int(keys().indexOf("310520110000")) + 1, kPlanState, "完成");
     w.CmdRange_Click();
     const QString history = "Jhrw\\Jhrw\\31\\3105.rvl";
     EXPECT_TRUE(store.record(history, kPlanItem, "310520100000").has_value());
