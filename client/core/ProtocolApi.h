@@ -84,6 +84,10 @@ public:
     // empty (no search is sent then).
     virtual QString QueryRecords(const QString& database, const QString& item, const QString& conditions,
                                  int n) = 0;
+    // Whether the requests of the last QueryRecords reached the server and
+    // were answered, so that its "" means that no record matches; false when
+    // one was refused or its reply lost.
+    virtual bool QueryAnswered() const { return true; }
     // The same rows evaluated on a record text held in memory, no request.
     virtual QString FindRecordsInText(const QString& text, const QString& query, int n) = 0;
 

@@ -197,12 +197,16 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
     return m_buffer.value;
 }
 
+QString ServApi::CheckReply(const QString& database, int functionCode)
+{
+    return Send(RequestBuilder(cmd::kCheckDatabase)
+                    .arg(arg::kDatabase, database)
+                    .arg(arg::kFunctionCode, QString::number(functionCode)));
+}
+
 QString ServApi::CheckDatabase(const QString& database, int functionCode)
 {
-    const QString reply = Send(RequestBuilder(cmd::kCheckDatabase)
-                                   .arg(arg::kDatabase, database)
-                                   .arg(arg::kFunctionCode, QString::number(functionCode)));
-    const QString value = tavo::GetTagValue(reply, reply::kCheckResult);
+    const QString value = tavo::GetTagValue(CheckReply(database, functionCode), reply::kCheckResult);
     return value.isEmpty() ? QStringLiteral("-1") : value;
 }
 
@@ -300,8 +304,16 @@ QString ServApi::QueryRecords(const QString& database, const QString& item, cons
     if (m_queried.answers(n, key))
         return m_queried.entry(n);
     m_queried.clear();
+    // The client's own failure replies: the server never saw or never
+    // answered the request.
+    const auto unanswered = [](const QString& reply) {
+        return reply == kNoConnectionReply || reply == kTimeoutReply || reply == kRefusedRequestReply;
+    };
     // An empty or missing file has nothing to search.
-    if (tavo::Val(CheckDatabase(database, 0)) <= 0)
+    const QString check = CheckReply(database, 0);
+    m_queryAnswered = !unanswered(check);
+    const QString length = tavo::GetTagValue(check, reply::kCheckResult);
+    if (length.isEmpty() || tavo::Val(length) <= 0)
         return {};
     RequestBuilder request(cmd::kFieldQuery);
     request.arg(arg::kDatabase, tavo::TrimBlanks(database));
@@ -309,6 +321,7 @@ QString ServApi::QueryRecords(const QString& database, const QString& item, cons
         request.arg(arg::kItem, tavo::TrimBlanks(item));
     request.raw(conditions);
     const QString reply = Send(request);
+    m_queryAnswered = !unanswered(reply);
     ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
     if (reply.contains(tavo::OpenTag(reply::kRecordList))) {
         m_queried.key = key;

@@ -39,6 +39,8 @@ public:
 
     CommandChannel& channel() { return m_channel; }
 
+    // The whole reply of 检查数据库.
+    QString CheckReply(const QString& database, int functionCode);
     // Sends a built request, or returns kRefusedRequestReply without sending.
     QString Send(const RequestBuilder& request);
 
@@ -79,6 +81,7 @@ public:
     QString GetDatabaseName(const QString& folder, const QString& description, int n) override;
     QString QueryRecords(const QString& database, const QString& item, const QString& conditions,
                          int n) override;
+    bool QueryAnswered() const override { return m_queryAnswered; }
     // The query on a record text held in memory (FindRecordsInText), no request.
     QString FindRecordsInText(const QString& text, const QString& query, int n) override;
 
@@ -122,6 +125,7 @@ private:
     QElapsedTimer m_monotonic;
 
     ListCache m_users, m_items, m_records, m_found, m_databases, m_queried;
+    bool m_queryAnswered = true;
     RecordBuffer m_buffer;
     std::array<CachedRecord, kCachedRecords> m_cached;
 };

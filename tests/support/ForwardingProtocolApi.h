@@ -52,6 +52,7 @@ public:
     {
         return m_inner.QueryRecords(d, i, c, n);
     }
+    bool QueryAnswered() const override { return m_inner.QueryAnswered(); }
     QString FindRecordsInText(const QString& t, const QString& q, int n) override
     {
         return m_inner.FindRecordsInText(t, q, n);

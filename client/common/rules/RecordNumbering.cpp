@@ -116,10 +116,10 @@ QString GetNextRecordNo(const QString& database, const QString& item)
 }
 
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                           const QString& key, const QString& value)
+                           const QString& key, const QString& value, bool ownEarlier)
 {
     ReplaceOutcome outcome = api.ReplaceRecord(database, item, key, value);
-    bool retried = false;
+    bool retried = ownEarlier;
     if (outcome.code != 0) {
         // The answer may be lost after the store changed, or the database or
         // item may be missing: create both and send the same write once more.

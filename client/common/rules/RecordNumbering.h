@@ -41,9 +41,12 @@ enum class ClaimResult {
 // answer the database and the item are created and the same write is sent
 // once more (twice when the database had to be created: the first write was
 // then refused for sure); a previous value equal, as the store keeps it, to
-// the value sent is our own first write that landed (Claimed).
+// the value sent is our own first write that landed (Claimed). ownEarlier
+// says that an earlier attempt of the same save (a click told its failure)
+// may have written the value: then an equal previous value is ours from the
+// start.
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                           const QString& key, const QString& value);
+                           const QString& key, const QString& value, bool ownEarlier = false);
 
 // Finds the number as GetNextRecordNo does and claims it with
 // ClaimRecordKey; a taken number makes it try the next, at most 20 numbers

@@ -199,7 +199,8 @@ int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& ite
 }
 
 int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
-               const QString& targetDatabase, const QString& targetItem, const QString& targetKey)
+               const QString& targetDatabase, const QString& targetItem, const QString& targetKey,
+               const std::function<bool(const QString& value)>& movable)
 {
     // Writing a record onto itself and then deleting "the source" would lose it.
     if (DatabaseIdentity(sourceDatabase) == DatabaseIdentity(targetDatabase) &&
@@ -209,6 +210,8 @@ int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& s
     const QString value = api.ReadRecord(sourceDatabase, sourceItem, key);
     if (Unusable(value))
         return -1;
+    if (movable && !movable(value))
+        return kNotMovable;
     api.CreateDatabase(targetDatabase);
     api.CreateItem(targetDatabase, targetItem, QString());
     const int written = WriteTwice(api, targetDatabase, targetItem, targetKey, value);
@@ -218,10 +221,16 @@ int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& s
     return DeleteChecked(api, sourceDatabase, sourceItem, key) ? 0 : 1;
 }
 
-void SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item)
+bool MoveSourceGone(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
+                    int moveResult)
+{
+    return moveResult == -1 && ReadChecked(api, sourceDatabase, sourceItem, key).outcome == ReadOutcome::Missing;
+}
+
+int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item)
 {
     if (database.isEmpty() || item.isEmpty())
-        return;
+        return -1;
     api.CreateDatabase(database);
     api.CreateItem(database, item, QString());
     QString value;
@@ -232,7 +241,12 @@ void SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString&
         value = SetTagValue(value, CategoryEntryName(i),
                             QStringLiteral("<内容>") + tavo::SanitizeFieldText(entry) + QStringLiteral("</内容>"));
     }
-    api.WriteRecord(database, QString(), item, value);
+    if (api.WriteRecord(database, QString(), item, value) == 0)
+        return 0;
+    // A refused creation leaves nothing to write into.
+    api.CreateDatabase(database);
+    api.CreateItem(database, item, QString());
+    return api.WriteRecord(database, QString(), item, value);
 }
 
 QList<KeyedRecord> ReadItemRecords(ProtocolApi& api, const QString& database, const QString& item)

@@ -68,13 +68,25 @@ int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& ite
 // target are the same record; a refused copy returns its code and leaves the
 // source; a refused delete returns 1 with the record in both places, and a
 // delete whose answer was lost after the source went counts as done.
+// movable, when given, sees the source's value as read: false leaves the
+// record where it is and returns kNotMovable, nothing written.
+inline constexpr int kNotMovable = -5;
 int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
-               const QString& targetDatabase, const QString& targetItem, const QString& targetKey);
+               const QString& targetDatabase, const QString& targetItem, const QString& targetKey,
+               const std::function<bool(const QString& value)>& movable = {});
+
+// Whether a MoveRecord result of -1 came from a source the server says is
+// not there (moved or deleted already), rather than from a read that failed:
+// one more read, sent only for -1.
+bool MoveSourceGone(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
+                    int moveResult);
 
 // Replaces the item by the entries as 记录01, 记录02, … each holding its text
-// as 内容 (the category-list form); an empty entry leaves a gap. The write's
-// result is not reported. Nothing when the database or item name is empty.
-void SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item);
+// as 内容 (the category-list form); an empty entry leaves a gap. A refused
+// write (a creation refused before it, say) creates the database and the
+// item again and writes once more. 0 when written; -1 when the database or
+// item name is empty (nothing sent).
+int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item);
 
 // A record read for a fill; value "" when it read empty or as an error text.
 struct KeyedRecord {

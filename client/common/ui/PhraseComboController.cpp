@@ -3,6 +3,7 @@
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/ui/WindowHelpers.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -45,10 +46,16 @@ int PhraseComboController::IndexOf(const QString& phrase) const
     return -1;
 }
 
-void PhraseComboController::Save()
+bool PhraseComboController::Save()
 {
-    if (m_combo && m_combo->count() > 0)
-        SaveListRecord(m_api, *m_combo, m_database, m_listName);
+    if (!m_combo || m_combo->count() == 0)
+        return true;
+    if (SaveListRecord(m_api, *m_combo, m_database, m_listName) == 0)
+        return true;
+    // The list goes back to what is stored, so the same key tries again.
+    tavo::ui::Messages().showMessage(kSaveFailedText, kSaveFailedTitle, tavo::ui::MsgButtons::Ok,
+                                     tavo::ui::MsgIcon::None, m_combo.data());
+    return false;
 }
 
 bool PhraseComboController::EnterPhrase()
@@ -63,7 +70,13 @@ bool PhraseComboController::EnterPhrase()
     m_combo->addItem(phrase);
     m_combo->setEditText(typed);
     const QPointer<QComboBox> combo(m_combo);
-    Save();
+    if (!Save()) {
+        if (combo) {
+            combo->removeItem(IndexOf(phrase));
+            combo->setEditText(typed);
+        }
+        return false;
+    }
     if (combo)
         FocusNext(combo);
     return true;
@@ -77,9 +90,14 @@ void PhraseComboController::EscapePhrase()
     const int index = phrase.isEmpty() ? -1 : IndexOf(phrase);
     if (index >= 0) {
         m_combo->removeItem(index);
-        Save();
+        const bool saved = Save();
         if (!m_combo)
             return;
+        if (!saved) {
+            m_combo->insertItem(index, phrase);
+            m_combo->setEditText(phrase);
+            return;
+        }
     }
     m_combo->setCurrentIndex(-1);
     m_combo->setEditText(QString());

@@ -7,7 +7,9 @@
 // and moves the focus on; Esc removes the typed phrase when it is listed,
 // saves the list, and empties the text in every case. A list that Esc has
 // emptied is not saved, so its last phrase comes back at the next Load.
-// Other keys are ordinary typing. Saves report nothing.
+// Other keys are ordinary typing. A save that fails is told
+// ("惯用语保存失败，请再试一次！") and the key undone, so pressing it again
+// stores the change.
 #pragma once
 
 #include "client/core/ProtocolApi.h"
@@ -23,6 +25,9 @@ namespace hostra {
 class PhraseComboController : public QObject {
     Q_OBJECT
 public:
+    static inline const QString kSaveFailedText = QStringLiteral("惯用语保存失败，请再试一次！");
+    static inline const QString kSaveFailedTitle = QStringLiteral("意外错误");
+
     // Installs itself on the combo, which owns it; the combo stops inserting
     // typed text itself. The procedures must outlive the combo.
     PhraseComboController(QComboBox* combo, ProtocolApi& api, const QString& listName, const QString& database);
@@ -44,7 +49,8 @@ protected:
 
 private:
     int IndexOf(const QString& phrase) const;
-    void Save();
+    // false when the list could not be stored (told).
+    bool Save();
 
     QPointer<QComboBox> m_combo;
     ProtocolApi& m_api;

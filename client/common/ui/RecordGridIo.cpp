@@ -146,20 +146,20 @@ int SaveGridRows(ProtocolApi& api, const QString& database, const QString& item,
     return SaveRecordRows(api, database, item, grid.Matrix().Texts(), keyCol);
 }
 
-void SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item)
+int SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item)
 {
     QStringList entries;
     for (int i = 0; i < list.count(); ++i)
         entries.append(list.item(i)->text());
-    SaveListRecord(api, entries, database, item);
+    return SaveListRecord(api, entries, database, item);
 }
 
-void SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item)
+int SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item)
 {
     QStringList entries;
     for (int i = 0; i < combo.count(); ++i)
         entries.append(combo.itemText(i));
-    SaveListRecord(api, entries, database, item);
+    return SaveListRecord(api, entries, database, item);
 }
 
 void SaveRecentList(ProtocolApi& api, const LoginState& login, FlexGrid& grid, const QString& listName)

@@ -57,8 +57,8 @@ int SaveGridRows(ProtocolApi& api, const QString& database, const QString& item,
                  int keyCol);
 
 // SaveListRecord of the entries of a list or a combo box.
-void SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item);
-void SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item);
+int SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item);
+int SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item);
 
 // SaveRecentList (client/common/rules/RecentList.h) of the grid's rows,
 // columns 0 (the name) and 1 (the key); the grid shows the wait pointer

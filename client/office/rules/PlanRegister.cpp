@@ -1,8 +1,11 @@
 #include "client/office/rules/PlanRegister.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/common/rules/RecordRows.h"
+#include "client/office/rules/WorkPlanRules.h"
 #include "client/office/rules/WorkPlanTask.h"
+#include "shared/text/TaggedText.h"
 
 namespace hostra::office {
 
@@ -32,11 +35,12 @@ QString PlanRegister::FreeNumber(const QString& number, const QStringList& liste
 }
 
 QString PlanRegister::Issue(const QString& number, const QStringList& listed, int& tried,
-                            const std::function<QString(const QString& number)>& valueOf)
+                            const std::function<QString(const QString& number)>& valueOf, const QString& unsure)
 {
     QString candidate = number;
     while (!candidate.isEmpty()) {
-        switch (ClaimRecordKey(m_api, m_login, m_db, kPlanItem, candidate, valueOf(candidate))) {
+        switch (ClaimRecordKey(m_api, m_login, m_db, kPlanItem, candidate, valueOf(candidate),
+                               !unsure.isEmpty() && candidate == unsure)) {
         case ClaimResult::Claimed:
             return candidate;
         case ClaimResult::Failed:
@@ -74,12 +78,25 @@ PlanRegister::DeleteResult PlanRegister::Delete(const QString& number, const Che
             m_api.WriteRecord(history, kPlanItem, number, stored.value) != 0)
             return DeleteResult::Failed;
     }
-    return m_api.DeleteRecord(m_db, kPlanItem, number) == 0 ? DeleteResult::Deleted : DeleteResult::Failed;
+    // Once, as before; a deletion whose answer was lost is found done.
+    return DeleteChecked(m_api, m_db, kPlanItem, number, 1) ? DeleteResult::Deleted : DeleteResult::Failed;
 }
 
 int PlanRegister::Archive(const QString& number)
 {
-    return MoveRecord(m_api, m_db, kPlanItem, number, PlanHistoryDatabaseOf(number), kPlanItem, number);
+    // Judged again on the task as stored: the list may show an acceptance
+    // whose save failed.
+    return MoveRecord(m_api, m_db, kPlanItem, number, PlanHistoryDatabaseOf(number), kPlanItem, number,
+                      [](const QString& value) {
+                          const auto field = [&value](int col) { return tavo::GetTagValue(value, PlanCaptions().at(col)); };
+                          return IsPlanToArchive(field(kPlanState), field(kPlanDoneDate), field(kPlanAcceptor));
+                      });
+}
+
+bool PlanRegister::ArchiveFailed(const QString& number, int archiveResult)
+{
+    return archiveResult != 0 && archiveResult != kNotMovable &&
+           !MoveSourceGone(m_api, m_db, kPlanItem, number, archiveResult);
 }
 
 }  // namespace hostra::office

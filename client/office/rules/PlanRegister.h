@@ -37,8 +37,9 @@ public:
     // Stores the task under the number with one create-only write; a number
     // that another station took meanwhile is given back and the next free
     // number is tried. The number stored, or "" on failure.
+    // unsure: a number an earlier click of the same issue may have stored.
     QString Issue(const QString& number, const QStringList& listed, int& tried,
-                  const std::function<QString(const QString& number)>& valueOf);
+                  const std::function<QString(const QString& number)>& valueOf, const QString& unsure = {});
 
     // The task as stored now.
     CheckedRead Read(const QString& number);
@@ -51,8 +52,12 @@ public:
     // database only once the copy is written.
     DeleteResult Delete(const QString& number, const CheckedRead& stored);
 
-    // MoveRecord into the month's history database; 0 = moved.
+    // MoveRecord into the month's history database, only when the task as
+    // stored is one to archive (IsPlanToArchive); 0 = moved.
     int Archive(const QString& number);
+    // Whether an Archive result failed: neither moved, nor kept by its
+    // stored state, nor gone from the work-plan database already.
+    bool ArchiveFailed(const QString& number, int archiveResult);
 
 private:
     ProtocolApi& m_api;

@@ -48,7 +48,7 @@ std::optional<QList<QStringList>> TaskRegister::Load()
 }
 
 QString TaskRegister::Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys,
-                          const Wait& wait)
+                          const Wait& wait, const QString& unsure)
 {
     const QString value = TaskRecord(cells);
     QString key = proposed;
@@ -60,10 +60,11 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
         }
         if (key.trimmed().isEmpty() || listedKeys.contains(key))
             continue;
+        const bool ownEarlier = !unsure.isEmpty() && key == unsure;
         // Only a record the server says is not there makes the key free.
-        if (ReadChecked(m_api, m_database, kTaskItem, key).outcome != ReadOutcome::Missing)
+        if (!ownEarlier && ReadChecked(m_api, m_database, kTaskItem, key).outcome != ReadOutcome::Missing)
             continue;
-        switch (ClaimRecordKey(m_api, m_login, m_database, kTaskItem, key, value)) {
+        switch (ClaimRecordKey(m_api, m_login, m_database, kTaskItem, key, value, ownEarlier)) {
         case ClaimResult::Claimed:
             return key;
         case ClaimResult::Taken:
@@ -80,17 +81,37 @@ int TaskRegister::Save(const QStringList& cells)
     return SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells);
 }
 
-int TaskRegister::Delete(const QString& key)
+std::optional<QStringList> TaskRegister::StoredRow(const QString& key)
 {
-    return m_api.DeleteRecord(m_database, kTaskItem, key);
+    const CheckedRead read = ReadChecked(m_api, m_database, kTaskItem, key);
+    if (read.outcome != ReadOutcome::Found)
+        return std::nullopt;
+    return RecordCells(TaskCaptions(), key, read.value, kTaskKey);
 }
 
-int TaskRegister::Archive(const QString& key)
+int TaskRegister::Delete(const QString& key)
+{
+    return DeleteChecked(m_api, m_database, kTaskItem, key, 1) ? 0 : 1;
+}
+
+int TaskRegister::Archive(const QString& key, QStringList* stored)
 {
     const QString history = TaskHistoryDatabase(key);
     if (history.isEmpty())
         return -1;
-    return MoveRecord(m_api, m_database, kTaskItem, key, history, kTaskItem, key);
+    return MoveRecord(m_api, m_database, kTaskItem, key, history, kTaskItem, key, [&](const QString& value) {
+        const QString state = tavo::GetTagValue(value, TaskCaptions().at(kTaskState));
+        if (state == kStateDone || state == kStateCancelled || state == kStateEnded)
+            return true;
+        if (stored)
+            *stored = RecordCells(TaskCaptions(), key, value, kTaskKey);
+        return false;
+    });
+}
+
+bool TaskRegister::Gone(const QString& key, int archiveResult)
+{
+    return MoveSourceGone(m_api, m_database, kTaskItem, key, archiveResult);
 }
 
 }  // namespace hostra::office

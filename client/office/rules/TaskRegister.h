@@ -41,15 +41,29 @@ public:
     // the first free key: first the proposed one, then, after each wait, the
     // clock's. A key that is empty, listed, held by the server or that cannot
     // be read is not free. Returns the key stored, or "" when no key could be
-    // claimed among kMaxTaskKeys or the write failed.
-    QString Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys, const Wait& wait);
+    // claimed among kMaxTaskKeys or the write failed. unsure: a key an earlier
+    // click of the same add may have stored (its write failed or its answer
+    // was lost): the task found there counts as this one when it is equal.
+    QString Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys, const Wait& wait,
+                const QString& unsure = {});
 
     // Merges the row into the stored task (elements the list does not show
     // stay; an empty cell removes its element). 0 when stored.
     int Save(const QStringList& cells);
+    // The task as stored, as a list row; std::nullopt when it cannot be read
+    // or is not there.
+    std::optional<QStringList> StoredRow(const QString& key);
+    // Deletes the task once; a deletion whose answer was lost counts when the
+    // task is then found gone. 0 when the task is gone.
     int Delete(const QString& key);
-    // Moves the task into the history database of its key. 0 when moved.
-    int Archive(const QString& key);
+    // Moves the task into the history database of its key, but only when its
+    // stored state is 完成, 取消 or 结束: a list may show a state the server
+    // does not hold, and an active reminder moved away never rings again.
+    // 0 when moved; kNotMovable when the stored state keeps it, with the
+    // stored row in *stored.
+    int Archive(const QString& key, QStringList* stored = nullptr);
+    // Whether an Archive result means the task is not in the register.
+    bool Gone(const QString& key, int archiveResult);
 
 private:
     ProtocolApi& m_api;

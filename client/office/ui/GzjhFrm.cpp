@@ -654,7 +654,9 @@ void GzjhFrm::CmdAdd_Click()
     int tried = 0;
     // A free number: listed nowhere and unknown to the server.
     const auto takeFreeNumber = [&]() {
-        const QString number = plans.FreeNumber(m_xdrqTag, listed, tried);
+        const QString number = !m_unsureNumber.isEmpty() && m_xdrqTag == m_unsureNumber && !listed.contains(m_xdrqTag)
+                                   ? m_xdrqTag
+                                   : plans.FreeNumber(m_xdrqTag, listed, tried);
         if (!self || number.isEmpty())
             return false;
         if (number != m_xdrqTag)
@@ -713,15 +715,21 @@ void GzjhFrm::CmdAdd_Click()
     const QString stored = plans.Issue(m_xdrqTag, listed, tried, [&cells, &detail](const QString& number) {
         cells[kPlanKey] = number;
         return BuildPlanRecord(cells, detail);
-    });
+    }, m_unsureNumber);
     if (!self)
         return;
     SetBusy(false);
     if (stored.isEmpty()) {
+        // No row shows a task the server may lack; the fields keep it for
+        // the retry.
+        m_unsureNumber = m_xdrqTag;
+        if (row < m_jhrwQd->Rows() && m_jhrwQd->TextMatrix(row, kPlanKey) == m_xdrqTag)
+            DeleteGridRow(*m_jhrwQd, row, -1);
         Message(QStringLiteral("计划任务信息新增保存失败?"), kErrorTitle);
-        ShowRowNearTop(row);
+        AutoFitGrid(*m_jhrwQd);
         return;
     }
+    m_unsureNumber.clear();
     if (stored != m_xdrqTag)
         PromptWindowApi::DispMsg(QStringLiteral("任务号自动调整为:") + stored, 0, QStringLiteral("提示"));
     if (row < m_jhrwQd->Rows())
@@ -798,13 +806,24 @@ void GzjhFrm::CmdModify_Click()
                                 fields.acceptUnit, fields.acceptor, fields.acceptNote};
     for (int i = 0; i < PlanChangeColumns().size(); ++i)
         cells[PlanChangeColumns().at(i)] = values.at(i);
-    m_jhrwQd->Matrix().SetRowTexts(row, cells);
 
     SetBusy(true);
     const int code = plans.Write(number, ApplyPlanChange(stored.value, fields, changes));
     if (!self)
         return;
     SetBusy(false);
+    if (row < m_jhrwQd->Rows() && m_jhrwQd->TextMatrix(row, kPlanKey) == number) {
+        // A change the server lacks is not shown as saved: the row keeps the
+        // task as read, and an acceptance is not taken, so the button tries
+        // it again.
+        if (code == 0) {
+            m_jhrwQd->Matrix().SetRowTexts(row, cells);
+        } else {
+            m_jhrwQd->Matrix().SetRowTexts(row, PlanRowOf(number, stored.value));
+            m_jszt->setCurrentIndex(stateBefore);
+            m_wcrq->setText(doneBefore);
+        }
+    }
     if (code != 0)
         Message(QStringLiteral("计划任务信息修改保存失败?"), kErrorTitle);
     else
@@ -883,6 +902,7 @@ void GzjhFrm::CmdRange_Click()
     SetBusy(true);
     const int doneCol = FindGridCol(*m_jhrwQd, PlanCaptions().at(kPlanDoneDate));
     const int acceptorCol = FindGridCol(*m_jhrwQd, PlanCaptions().at(kPlanAcceptor));
+    bool failed = false;
     for (int r = m_jhrwQd->Rows() - 1; r >= 1; --r) {
         if (r >= m_jhrwQd->Rows())
             continue;
@@ -892,9 +912,21 @@ void GzjhFrm::CmdRange_Click()
         if (number.isEmpty() || !IsPlanToArchive(m_jhrwQd->TextMatrix(r, kPlanState), doneDate, acceptor))
             continue;
         // A move that fails leaves the task where it is.
-        plans.Archive(number);
+        const int code = plans.Archive(number);
         if (!self)
             return;
+        if (plans.ArchiveFailed(number, code))
+            failed = true;
+        if (!self)
+            return;
+    }
+    if (failed) {
+        // The list is kept: an accepted task leaves it at a refresh, and the
+        // same button archives the rows left.
+        m_login.SaveLogRec(QStringLiteral("整理计划任务信息"), QStringLiteral("整理分类计划"));
+        SetBusy(false);
+        Message(QStringLiteral("计划任务整理未完成，请再试一次！"), kErrorTitle);
+        return;
     }
     FreshCmd_Click();
     if (!self)

@@ -165,6 +165,10 @@ private:
     QString m_planItem;
     QString m_xdrqTag;
     QString m_rwxjTag;
+    // The number of an issue whose store failed: its write may have landed,
+    // so the retry claims it again (ClaimRecordKey knows its own value)
+    // instead of taking it for another station's.
+    QString m_unsureNumber;
     bool m_busy = false;
 
     FlexGrid* m_jhrwQd = nullptr;

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridFit.h"
@@ -392,16 +393,19 @@ void frmTimer::Store(const QString& key)
     const QPointer<frmTimer> self(this);
     m_busy = true;
     setCursor(Qt::WaitCursor);
-    const QString stored = TaskRegister(m_api, m_login, m_clock).Add(cells, key, ListedKeys(), m_delay);
+    const QString stored = TaskRegister(m_api, m_login, m_clock).Add(cells, key, ListedKeys(), m_delay, m_unsureKey);
     if (!self)
         return;
     unsetCursor();
     m_busy = false;
     if (stored.isEmpty()) {
-        // Nothing is listed that the server does not hold.
+        // Nothing is listed that the server does not hold; the write may
+        // have landed all the same, so the retry claims the key again.
+        m_unsureKey = key;
         Message(QStringLiteral("定时任务保存失败?"), kErrorTitle);
         return;
     }
+    m_unsureKey.clear();
     cells[kTaskKey] = stored;
     const int last = m_rwxxQd->Rows() - 1;
     if (last < 1 || !m_rwxxQd->TextMatrix(last, kTaskKey).isEmpty())
@@ -440,13 +444,24 @@ void frmTimer::CmdModify_Click()
     if (m_jbr->text().isEmpty())
         m_jbr->setText(m_session.userName);
     cells[kTaskDoneBy] = m_jbr->text();
-    m_rwxxQd->Matrix().SetRowTexts(row, cells);
 
     const QPointer<frmTimer> self(this);
     m_busy = true;
-    const int code = TaskRegister(m_api, m_login, m_clock).Save(cells);
+    TaskRegister tasks(m_api, m_login, m_clock);
+    const int code = tasks.Save(cells);
     if (!self)
         return;
+    if (code == 0) {
+        m_rwxxQd->Matrix().SetRowTexts(row, cells);
+    } else {
+        // The row shows what the server holds: a 完成 it lacks would let the
+        // archive take an active reminder, and a retry would re-arm twice.
+        const std::optional<QStringList> stored = tasks.StoredRow(key);
+        if (!self)
+            return;
+        if (stored && row < m_rwxxQd->Rows() && m_rwxxQd->TextMatrix(row, kTaskKey) == key)
+            m_rwxxQd->Matrix().SetRowTexts(row, *stored);
+    }
     m_busy = false;
     if (code != 0)
         Message(QStringLiteral("定时任务数据库存取错误!"), kErrorTitle);
@@ -506,19 +521,35 @@ void frmTimer::CmdRange_Click()
     const QPointer<frmTimer> self(this);
     m_busy = true;
     TaskRegister tasks(m_api, m_login, m_clock);
+    bool failed = false;
     for (int r = m_rwxxQd->Rows() - 1; r >= 1; --r) {
         if (r >= m_rwxxQd->Rows())
             continue;
         const QString state = m_rwxxQd->TextMatrix(r, kTaskState);
         if (state != kStateDone && state != kStateCancelled && state != kStateEnded)
             continue;
-        const int code = tasks.Archive(m_rwxxQd->TextMatrix(r, kTaskKey));
+        const QString key = m_rwxxQd->TextMatrix(r, kTaskKey);
+        QStringList stored;
+        const int code = tasks.Archive(key, &stored);
         if (!self)
             return;
+        // A task already gone (deleted elsewhere) stays listed, untold.
+        const bool gone = code != 0 && code != kNotMovable && tasks.Gone(key, code);
+        if (!self)
+            return;
+        if (code != 0 && code != kNotMovable && !gone)
+            failed = true;
+        if (r >= m_rwxxQd->Rows() || m_rwxxQd->TextMatrix(r, kTaskKey) != key)
+            continue;
         if (code == 0)
             DropRow(r);
+        else if (code == kNotMovable)
+            m_rwxxQd->Matrix().SetRowTexts(r, stored);
     }
     m_busy = false;
+    // The rows left are archived by the same button again.
+    if (failed)
+        Message(QStringLiteral("定时任务整理未完成，请再试一次！"), kErrorTitle);
 }
 
 void frmTimer::HistCmd_Click()

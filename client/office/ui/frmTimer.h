@@ -118,6 +118,8 @@ private:
     const ClockService& m_clock;
     std::function<void(int ms)> m_delay;
     std::function<void()> m_beep;
+    // The key of an add told failed: the retry may find its own task there.
+    QString m_unsureKey;
     QString m_taskDb;
     bool m_busy = false;
     QMetaObject::Connection m_alarmFailed;

@@ -244,6 +244,8 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
             result.end = End::Abandoned;
             return result;
         }
+        if (name.contains(error) || (name.isEmpty() && !api.QueryAnswered()))
+            result.missed = true;
         if (name.isEmpty() || name.contains(error))
             return result;
         if (skipped.contains(database, name))
@@ -254,8 +256,10 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
             return result;
         }
         // A record that cannot be read now is tried again by a later pass.
-        if (record.isEmpty() || record.contains(error))
+        if (record.isEmpty() || record.contains(error)) {
+            result.missed = true;
             continue;
+        }
         QString priced = record;
         const PricingTables tables = hooks.tables ? hooks.tables() : PricingTables{};
         if (const std::optional<QString> reason = FillCallRecord(priced, tables, config, clock)) {

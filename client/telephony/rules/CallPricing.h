@@ -106,11 +106,15 @@ struct PricingPassResult {
     };
     End end = End::NamesRanOut;
     int priced = 0;
+    // The search or a record's read failed: calls may wait that the file
+    // time will not announce again.
+    bool missed = false;
 };
 
 // One pass over the day database: the search for unpriced records, then each
 // name in turn, those in the skip set passed over without a read. A record
-// that reads as empty or an error stays for a later pass; one that cannot be
+// that reads as empty or an error stays for a later pass (as after a search
+// that was not answered: result.missed); one that cannot be
 // priced enters the skip set and is reported; a priced one is written, once
 // more when that fails, and on a second failure the pass ends with the
 // message "数据不能保存，请重新链接数据库服务器!".

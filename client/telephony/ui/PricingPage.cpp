@@ -134,8 +134,9 @@ bool Accntfrm::PricingPass(const QString& database, const QString& stamp, Pricin
     if (!self || result.end == End::Abandoned)
         return false;
     AutoFitGrid(*m_ljjfQd);
-    // More may wait, or the last write failed: the next tick passes again.
-    if (result.end != End::NamesRanOut)
+    // More may wait, the last write failed, or a search or read failed: the
+    // next tick passes again.
+    if (result.end != End::NamesRanOut || result.missed)
         m_billDateTag.clear();
     if (ticking)
         m_timer1->start();

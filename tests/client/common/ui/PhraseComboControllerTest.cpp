@@ -1,10 +1,13 @@
 // Phrase lists in editable combo boxes over the in-memory store: Enter adds
 // a trimmed phrase once, saves the list and moves the focus on; Esc removes
 // a listed phrase and empties the box; a list emptied by Esc is not written;
-// a long list comes back whole.
+// a long list comes back whole; a save that fails is told and undone.
 #include "client/common/ui/PhraseComboController.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -172,4 +175,43 @@ TEST_F(PhraseComboControllerTest, ListsOfDifferentNamesAndDatabasesStayApart)
     EXPECT_EQ(stored(), QStringList({"甲"}));
     EXPECT_FALSE(store.record(kDb, QString(), "任务内容").has_value());
     EXPECT_TRUE(store.record("李四\\工作计划惯用语.rvl", QString(), "任务内容")->contains("乙"));
+}
+
+// A list that cannot be stored is told, and the key is undone so that the
+// same key stores it: the box never lists a phrase the server lacks.
+TEST_F(PhraseComboControllerTest, AFailedSaveIsToldAndUndoneSoThatTheSameKeyStoresIt)
+{
+    tavo::ui::RecordingMessageSink sink;
+    store.putItem(kDb, kList, {{"记录01", "<内容>甲</内容>"}});
+    phrases->Load();
+    // Both the write and the write after creating the list again fail.
+    store.scriptReply(tavo::protocol::cmd::kSetRecord, tavo::ErrorBlock("写入失败"), 2);
+    box->setEditText("乙");
+    Key(box, Qt::Key_Return, "\r");
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, PhraseComboController::kSaveFailedText);
+    EXPECT_EQ(sink.calls[0].title, "意外错误");
+    EXPECT_EQ(Items(*box), QStringList({"甲"}));
+    EXPECT_EQ(box->currentText(), "乙");
+    EXPECT_EQ(window.focusWidget(), box);
+    EXPECT_EQ(stored(), QStringList({"甲"}));
+    Key(box, Qt::Key_Return, "\r");
+    EXPECT_EQ(Items(*box), QStringList({"甲", "乙"}));
+    EXPECT_EQ(stored(), QStringList({"甲", "乙"}));
+
+    // An Esc whose save fails keeps the phrase listed and shown.
+    box->setFocus();
+    store.scriptReply(tavo::protocol::cmd::kSetRecord, tavo::ErrorBlock("写入失败"), 2);
+    box->setEditText("甲");
+    Key(box, Qt::Key_Escape);
+    EXPECT_EQ(sink.calls.size(), 2);
+    EXPECT_EQ(Items(*box), QStringList({"甲", "乙"}));
+    EXPECT_EQ(box->currentText(), "甲");
+    EXPECT_EQ(stored(), QStringList({"甲", "乙"}));
+
+    // A single refused write is made good by the second one.
+    store.scriptReply(tavo::protocol::cmd::kSetRecord, tavo::ErrorBlock("写入失败"), 1);
+    Key(box, Qt::Key_Escape);
+    EXPECT_EQ(sink.calls.size(), 2);
+    EXPECT_EQ(stored(), QStringList({"乙"}));
 }

@@ -19,7 +19,9 @@
 #include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/common/ui/GridRows.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
@@ -572,6 +574,11 @@ TEST_F(GzjhFrmTest, TheArchiveMovesCancelledAndAcceptedRowsAndLogs)
     // Accepted here since the refresh.
     const int accepted = int(keys().indexOf("310520120000")) + 1;
     w.JhrwQd()->SetTextMatrix(accepted, kPlanDoneDate, "2031-05-20");
+    ASSERT_EQ(store.WriteRecord(kPlanDb, kPlanItem, "310520120000",
+                                Task("", "甲", "<验收人>乙</验收人><完成日期>2031-05-20</完成日期>")),
+              0);
+    // A row showing a state the server does not hold is judged as stored.
+    w.JhrwQd()->SetTextMatrix(int(keys().indexOf("310520110000")) + 1, kPlanState, "完成");
     w.CmdRange_Click();
     const QString history = "Jhrw\\Jhrw\\31\\3105.rvl";
     EXPECT_TRUE(store.record(history, kPlanItem, "310520100000").has_value());
@@ -692,4 +699,43 @@ TEST_F(GzjhFrmTest, ThePostCodeTakesDigitsOnlyAndEnterMovesOn)
     card.lxr()->setText("</单位><操作员>乙");
     EXPECT_EQ(tavo::GetTagValue(card.ModRec(QString()), "操作员"), "");
     EXPECT_EQ(tavo::GetTagValue(card.ModRec("<ERROR>x</ERROR>"), "ERROR"), "");
+}
+
+// An acceptance whose store fails is not shown as saved: the row keeps the
+// task as read and the fields drop the acceptance, so the same button
+// stores it.
+TEST_F(GzjhFrmTest, AFailedAcceptanceShowsTheStoredTaskAndTheSameButtonStoresIt)
+{
+    const QString number = "310520100000";
+    store.putItem(kPlanDb, kPlanItem, {{number, Task("下达", "丙")}});
+    session.rights = "所有计划";
+    GzjhFrm& w = open();
+    w.Dw()->setEditText("所有部门");
+    w.FreshCmd_Click();
+    ASSERT_EQ(keys(), QStringList({number}));
+    w.JhrwQd()->SetRow(1);
+    w.JhrwQd_DblClick();
+    ASSERT_EQ(w.XdrqTag(), number);
+    w.Ysdw()->setEditText("前厅部");
+    w.Ysr_Click();
+    ASSERT_EQ(w.Ysr()->text(), "甲");
+    const int doneCol = FindGridCol(*w.JhrwQd(), "完成日期");
+    ASSERT_GE(doneCol, 0);
+
+    store.scriptReply(tavo::protocol::cmd::kSetRecord, tavo::ErrorBlock("写入失败"), 2);
+    w.CmdModify()->click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "计划任务信息修改保存失败?");
+    EXPECT_EQ(w.JhrwQd()->TextMatrix(1, kPlanState), "下达");
+    EXPECT_EQ(w.JhrwQd()->TextMatrix(1, doneCol), "");
+    EXPECT_EQ(w.Wcrq()->text(), "");
+    EXPECT_TRUE(login.log().isEmpty());
+
+    w.CmdModify()->click();
+    EXPECT_EQ(sink.calls.size(), 1);
+    const QString stored = store.record(kPlanDb, kPlanItem, number).value_or("");
+    EXPECT_EQ(tavo::GetTagValue(stored, "接受状态"), "完成");
+    EXPECT_EQ(tavo::GetTagValue(stored, "完成日期"), "2031-05-20");
+    EXPECT_EQ(w.JhrwQd()->TextMatrix(1, doneCol), "2031-05-20");
+    EXPECT_EQ(login.log().size(), 1);
 }

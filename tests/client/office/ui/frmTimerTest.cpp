@@ -351,6 +351,62 @@ TEST_F(frmTimerTest, TheArchiveMovesEndedTasksIntoTheirMonth)
     EXPECT_TRUE(sink.calls.isEmpty());
 }
 
+// The steps of a reminder that was archived while still active: a one-off
+// task completed with 继续 whose store fails, then the archive.
+TEST_F(frmTimerTest, AFailedCompletionShowsTheStoredStateAndTheArchiveKeepsTheActiveTask)
+{
+    const QString key = "310520083000";
+    store.putItem(kDb, kTaskItem, {{key, Task("单次", "定时", "2031-05-21", "08:00:00", "送花")}});
+    frmTimer& w = open();
+    hostra::test::ClickCell(*w.RwxxQd(), 1, 0);
+    ASSERT_EQ(w.Rwdh()->text(), key);
+    w.Rwzt()->setEditText("继续");
+    w.Cljg()->setEditText("已送");
+    store.scriptReply(cmd::kSetRecord, tavo::ErrorBlock("写入失败"), 2);
+    w.CmdModify()->click();
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "定时任务数据库存取错误!");
+    EXPECT_EQ(sink.calls[0].title, "意外错误");
+    EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskState), "定时");
+    EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskResult), "");
+    EXPECT_EQ(stored(kDb, key, "任务状态"), "定时");
+
+    w.CmdRange()->click();
+    EXPECT_EQ(stored(kDb, key, "任务状态"), "定时");
+    EXPECT_FALSE(store.record("dsrwzl\\31\\3105.RVL", kTaskItem, key).has_value());
+    EXPECT_EQ(keys(), QStringList({key}));
+
+    // The operator's retry completes it, and the archive then takes it.
+    w.CmdModify()->click();
+    EXPECT_EQ(stored(kDb, key, "任务状态"), "完成");
+    EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskState), "完成");
+    w.CmdRange()->click();
+    EXPECT_TRUE(store.record("dsrwzl\\31\\3105.RVL", kTaskItem, key).has_value());
+    EXPECT_FALSE(store.record(kDb, kTaskItem, key).has_value());
+    EXPECT_EQ(sink.calls.size(), 1);
+}
+
+// The archive goes by the state stored, not by the list: a task another
+// station set going again stays, and its row shows it so.
+TEST_F(frmTimerTest, TheArchiveMovesOnlyTasksWhoseStoredStateEndsThem)
+{
+    const QString listedDone = "310520083000";
+    const QString cancelled = "310520090000";
+    store.putItem(kDb, kTaskItem,
+                  {{listedDone, Task("单次", "完成", "2031-05-21", "08:00:00", "送花")},
+                   {cancelled, Task("单次", "取消", "2031-05-21", "09:00:00", "订车")}});
+    frmTimer& w = open();
+    ASSERT_EQ(store.WriteRecord(kDb, kTaskItem, listedDone, Task("单次", "定时", "2031-05-22", "08:00:00", "送花")), 0);
+    w.CmdRange()->click();
+    EXPECT_EQ(keys(), QStringList({listedDone}));
+    EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskState), "定时");
+    EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-22");
+    EXPECT_EQ(stored(kDb, listedDone, "任务状态"), "定时");
+    EXPECT_FALSE(store.record(kDb, kTaskItem, cancelled).has_value());
+    EXPECT_TRUE(store.record("dsrwzl\\31\\3105.RVL", kTaskItem, cancelled).has_value());
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
 TEST_F(frmTimerTest, TheHistoryQuerySearchesEachMonthOnceAndACancelSearchesNothing)
 {
     store.putItem("dsrwzl\\31\\3112.RVL", kTaskItem, {{"311215093000", Task("单次", "结束", "2031-12-16", "", "年终")}});

@@ -1,0 +1,88 @@
+// The bulk messaging's only server write under the fault plan: a closing
+// phrase stored with Enter. Each request refused or its reply lost, then the
+// operator's retry, compared with the undisturbed save.
+#include "client/messaging/rules/LabelRules.h"
+#include "client/messaging/ui/PlDyxf.h"
+#include "tests/support/FaultPlan.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+const QString kPhrase = QStringLiteral("此致敬礼");
+
+class ClosingPhrase final : public FaultScenario {
+public:
+    explicit ClosingPhrase(bool listed) : m_listed(listed) {}
+    ~ClosingPhrase() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void setUp(PlanRun& run) override
+    {
+        if (!m_listed)
+            return;
+        // A list stored already: the save replaces it whole.
+        ProtocolApi& api = run.inspector();
+        const QString db = LabelPhraseDatabase(run.login().UserName());
+        api.CreateDatabase(db);
+        api.CreateItem(db, QStringLiteral("落款1"), QString());
+        ASSERT_EQ(api.WriteRecord(db, QString(), QStringLiteral("落款1"),
+                                  QStringLiteral("<记录01><内容>顺颂商祺</内容></记录01>")),
+                  0);
+    }
+    void prepare(PlanRun& run) override
+    {
+        window = std::make_unique<PlDyxf>(run.api(), run.login());
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        window->Sgline1()->setFocus();
+        window->Sgline1()->setEditText(QStringLiteral(" ") + kPhrase);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(QApplication::focusWidget(), &enter);
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        const QString stored = run.inspector().ReadRecord(LabelPhraseDatabase(run.login().UserName()), QString(),
+                                                          QStringLiteral("落款1"));
+        if (window->Sgline1()->findText(kPhrase) >= 0 && !stored.contains(kPhrase))
+            return {QStringLiteral("the box lists a phrase that is not stored")};
+        return {};
+    }
+
+private:
+    bool m_listed;
+    std::unique_ptr<PlDyxf> window;
+};
+
+const ScenarioRow kRows[] = {
+    {"first closing phrase stored", [] { return std::make_unique<ClosingPhrase>(false); }},
+    {"closing phrase added to the list", [] { return std::make_unique<ClosingPhrase>(true); }},
+};
+
+class MessagingFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(MessagingFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
+{
+    RunFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, MessagingFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+}  // namespace
+
+}  // namespace hostra::test::faults

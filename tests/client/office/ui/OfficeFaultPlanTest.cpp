@@ -1,0 +1,355 @@
+// The work plans' and reminders' saves under the fault plan: a timed task
+// added, completed, deleted and archived; a work-plan task issued,
+// progressed, accepted, deleted and archived; a phrase stored. Each request
+// refused or its reply lost, then the operator's retry, compared with the
+// undisturbed save.
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/ui/PhraseComboController.h"
+#include "client/core/LoginSession.h"
+#include "client/office/rules/TimedTask.h"
+#include "client/office/rules/WorkPlanScope.h"
+#include "client/office/rules/WorkPlanTask.h"
+#include "client/office/ui/GzjhFrm.h"
+#include "client/office/ui/frmTimer.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/text/TaggedText.h"
+#include "tests/support/FaultPlan.h"
+#include "tests/support/GridTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+using namespace office;
+
+// The operator of PlanRun.
+const QString kOperator = QStringLiteral("收银员");
+const QString kDept = QStringLiteral("前台");
+
+void Write(ProtocolApi& api, const QString& db, const QString& item, const QString& key, const QString& value)
+{
+    api.CreateDatabase(db);
+    api.CreateItem(db, item, QString());
+    ASSERT_EQ(api.WriteRecord(db, item, key, value), 0);
+}
+
+// Numbers taken from the clock may differ after a retry: the log compares
+// them blanked.
+QStringList LogWithoutNumbers(PlanRun& run)
+{
+    QStringList lines;
+    for (const MemoryLoginState::LogRecord& record : run.login().log())
+        lines.append(QString(record.content + QLatin1Char('|') + record.remark)
+                         .replace(QRegularExpression(QStringLiteral("\\d{12}")), QStringLiteral("#")));
+    return lines;
+}
+
+// Rows of a list whose key column and captions name records of one item:
+// every row shows its record as stored, and no stored record of the keys
+// looked at is missing from the list.
+QStringList ListMatchesStore(ProtocolApi& inspector, const FlexGrid& grid, const QString& db, const QString& item,
+                             const QStringList& keys, const QList<int>& columns)
+{
+    QStringList faults;
+    QStringList shown;
+    for (int r = 1; r < grid.Rows(); ++r) {
+        const QString key = grid.TextMatrix(r, 0);
+        if (key.isEmpty())
+            continue;
+        shown.append(key);
+        const CheckedRead stored = ReadChecked(inspector, db, item, key);
+        if (stored.outcome != ReadOutcome::Found) {
+            faults.append(QStringLiteral("the list shows %1, which is not stored").arg(key));
+            continue;
+        }
+        for (const int c : columns) {
+            const QString value = tavo::GetTagValue(stored.value, grid.TextMatrix(0, c));
+            if (grid.TextMatrix(r, c) != value)
+                faults.append(QStringLiteral("the list shows %1 %2 = %3, the server holds %4")
+                                  .arg(key, grid.TextMatrix(0, c), grid.TextMatrix(r, c), value));
+        }
+    }
+    for (const QString& key : keys) {
+        if (!shown.contains(key) && ReadChecked(inspector, db, item, key).outcome == ReadOutcome::Found)
+            faults.append(QStringLiteral("the list lacks %1, which is still stored").arg(key));
+    }
+    return faults;
+}
+
+Reported ClickAndSee(PlanRun& run, ImageButton* button)
+{
+    const int mark = run.mark();
+    button->click();
+    return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+}
+
+// ---- timed tasks ----
+
+QString TimedTaskRecord(const QString& kind, const QString& state, const QString& date, const QString& content,
+                        const QString& setDate = QStringLiteral("2027-03-09"))
+{
+    return QStringLiteral("<任务种类>%1</任务种类><任务状态>%2</任务状态><目标日期>%3</目标日期><目标时间>08:00:00</目标时间>"
+                          "<任务内容>%4</任务内容><设定日期>%5</设定日期><经办单位>%6</经办单位><经手人>%7</经手人>"
+                          "<经办人>%7</经办人>")
+        .arg(kind, state, date, content, setDate, kDept, kOperator);
+}
+
+const QString kTaskA = QStringLiteral("270301080000");
+const QString kTaskB = QStringLiteral("270309090000");
+
+class TimedTaskScenario : public FaultScenario {
+public:
+    enum class Action { Add, FirstAdd, Complete, Delete, Archive };
+    explicit TimedTaskScenario(Action action) : m_action(action) {}
+    ~TimedTaskScenario() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void setUp(PlanRun& run) override
+    {
+        if (m_action == Action::FirstAdd)
+            return;  // the register is made by the first task
+        ProtocolApi& api = run.inspector();
+        // A weekly meeting, and one task set today.
+        Write(api, TaskDatabase(), kTaskItem, kTaskA,
+              TimedTaskRecord(kKindWeekly, kStateTimed, QStringLiteral("2027-03-09"), QStringLiteral("周会"),
+                              QStringLiteral("2027-03-01")));
+        Write(api, TaskDatabase(), kTaskItem, kTaskB,
+              TimedTaskRecord(kKindOnce, m_action == Action::Archive ? kStateDone : kStateTimed,
+                              QStringLiteral("2027-03-10"), QStringLiteral("送花")));
+    }
+    void prepare(PlanRun& run) override
+    {
+        window = std::make_unique<frmTimer>(run.api(), run.login(), CurrentSession(), run.clock());
+        window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
+        window->show();
+        FlexGrid& list = *window->RwxxQd();
+        switch (m_action) {
+        case Action::Add:
+        case Action::FirstAdd:
+            window->CmdAdd()->click();
+            window->Rwnr()->setEditText(QStringLiteral("叫醒"));
+            window->Mbsj()->setText(QStringLiteral("07:00:00"));
+            break;
+        case Action::Complete:
+            ClickCell(list, 1, 0);
+            ASSERT_EQ(window->Rwdh()->text(), kTaskA);
+            window->Rwzt()->setEditText(kStateContinue);
+            window->Cljg()->setEditText(QStringLiteral("已开"));
+            break;
+        case Action::Delete:
+            ClickCell(list, 2, 0);
+            break;
+        case Action::Archive:
+            break;
+        }
+    }
+    Reported act(PlanRun& run) override { return ClickAndSee(run, button()); }
+    // After the save, the weekly task is archived once it is done: what the
+    // list shows is what the archive goes by.
+    QStringList invariants(PlanRun& run) override
+    {
+        QList<int> columns;
+        for (int c = 1; c < kTaskColumns; ++c)
+            columns.append(c);
+        QStringList keys{kTaskA, kTaskB};
+        return ListMatchesStore(run.inspector(), *window->RwxxQd(), TaskDatabase(), kTaskItem, keys, columns);
+    }
+    void mask(StoreSnapshot& state) override { RenumberByContent(state, {kTaskItem}); }
+
+private:
+    ImageButton* button() const
+    {
+        switch (m_action) {
+        case Action::Add:
+        case Action::FirstAdd: return window->CmdAdd();
+        case Action::Complete: return window->CmdModify();
+        case Action::Delete: return window->cmdDel();
+        case Action::Archive: return window->CmdRange();
+        }
+        return nullptr;
+    }
+
+    Action m_action;
+    std::unique_ptr<frmTimer> window;
+};
+
+// ---- work plans ----
+
+const QString kPlanA = QStringLiteral("270308100000");
+
+QString PlanRecord(const QString& responsible, const QString& issuer, const QString& more = QString())
+{
+    return QStringLiteral("<接受状态>下达</接受状态><目标日期>2027-03-12</目标日期><任务内容>检修空调</任务内容>"
+                          "<责任人>%1</责任人><主办单位>%4</主办单位>%3<部门>%4</部门><下达>%2</下达>"
+                          "<日期>2027-03-08</日期>")
+        .arg(responsible, issuer, more, kDept);
+}
+
+class WorkPlanScenario : public FaultScenario {
+public:
+    enum class Action { Issue, Progress, Accept, Delete, Archive, Phrase };
+    explicit WorkPlanScenario(Action action) : m_action(action) {}
+    ~WorkPlanScenario() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void setUp(PlanRun& run) override
+    {
+        ProtocolApi& api = run.inspector();
+        Write(api, QStringLiteral("Ygxx\\YgJmxx.RVL"), kDept, QStringLiteral("001"),
+              QStringLiteral("<姓名>张工</姓名><所在部门>前台</所在部门>"));
+        switch (m_action) {
+        case Action::Progress:
+            // The operator is responsible: a progress note.
+            Write(api, PlanDatabase(), kPlanItem, kPlanA, PlanRecord(kOperator, QStringLiteral("经理")));
+            break;
+        case Action::Accept:
+        case Action::Archive:
+            // The operator issued it, 张工 is responsible: an acceptance.
+            Write(api, PlanDatabase(), kPlanItem, kPlanA, PlanRecord(QStringLiteral("张工"), kOperator));
+            break;
+        case Action::Delete:
+            Write(api, PlanDatabase(), kPlanItem, kPlanA, PlanRecord(QStringLiteral("张工"), kOperator));
+            break;
+        case Action::Issue:
+        case Action::Phrase:
+            break;
+        }
+    }
+    void prepare(PlanRun& run) override
+    {
+        LoginSession& session = CurrentSession();
+        session.rights += QStringLiteral("整理计划\r\n所有计划\r\n");
+        window = std::make_unique<GzjhFrm>(run.api(), run.login(), session, run.clock(), m_scope);
+        window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
+        window->show();
+        FlexGrid& list = *window->JhrwQd();
+        const auto select = [&] {
+            for (int r = 1; r < list.Rows(); ++r)
+                if (list.TextMatrix(r, kPlanKey) == kPlanA)
+                    DoubleClickCell(list, r, 1);
+            ASSERT_EQ(window->XdrqTag(), kPlanA);
+        };
+        switch (m_action) {
+        case Action::Issue:
+            window->Zrr()->setEditText(QStringLiteral("张工"));
+            window->Rwnr()->setEditText(QStringLiteral("更换灯泡"));
+            break;
+        case Action::Progress:
+            select();
+            window->Jdsm()->setEditText(QStringLiteral("已订配件"));
+            break;
+        case Action::Accept:
+        case Action::Archive:
+            select();
+            window->Ysdw()->setEditText(kDept);
+            ClickAt(window->Ysr(), QPoint(5, 5));
+            ASSERT_EQ(window->Ysr()->text(), kOperator);
+            if (m_action == Action::Archive) {
+                const int mark = run.mark();
+                window->CmdModify()->click();
+                ASSERT_TRUE(run.messagesSince(mark).isEmpty());
+            }
+            break;
+        case Action::Delete:
+            select();
+            break;
+        case Action::Phrase:
+            window->Jdsm()->setFocus();
+            window->Jdsm()->setEditText(QStringLiteral(" 等待配件 "));
+            break;
+        }
+    }
+    Reported act(PlanRun& run) override
+    {
+        switch (m_action) {
+        case Action::Issue: return ClickAndSee(run, window->CmdAdd());
+        case Action::Progress:
+        case Action::Accept: return ClickAndSee(run, window->CmdModify());
+        case Action::Delete: return ClickAndSee(run, window->cmdDel());
+        case Action::Archive: return ClickAndSee(run, window->CmdRange());
+        case Action::Phrase: {
+            const int mark = run.mark();
+            window->Jdsm()->setFocus();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(QApplication::focusWidget(), &enter);
+            return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+        }
+        }
+        return Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        if (m_action == Action::Phrase)
+            window->Jdsm()->setEditText(QStringLiteral(" 等待配件 "));
+        act(run);
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        if (m_action == Action::Phrase) {
+            // The box lists the phrase only when it is stored.
+            const QString stored = run.inspector().ReadRecord(PlanPhraseDatabase(kOperator), QString(),
+                                                               QStringLiteral("进度说明"));
+            const bool listed = window->Jdsm()->findText(QStringLiteral("等待配件")) >= 0;
+            if (listed && !stored.contains(QStringLiteral("等待配件")))
+                return {QStringLiteral("the box lists a phrase that is not stored")};
+            return {};
+        }
+        QList<int> columns;
+        for (int c = 1; c < kPlanColumns; ++c)
+            columns.append(c);
+        return ListMatchesStore(run.inspector(), *window->JhrwQd(), PlanDatabase(), kPlanItem, {kPlanA}, columns);
+    }
+    void mask(StoreSnapshot& state) override { RenumberByContent(state, {kPlanItem}); }
+    QStringList log(PlanRun& run) override { return LogWithoutNumbers(run); }
+    // The archive logs each click, as its Part asks.
+    QStringList attemptLogged() const override { return {QStringLiteral("整理计划任务信息")}; }
+
+private:
+    Action m_action;
+    PlanScopeState m_scope;
+    std::unique_ptr<GzjhFrm> window;
+};
+
+const ScenarioRow kRows[] = {
+    {"timed task added", [] { return std::make_unique<TimedTaskScenario>(TimedTaskScenario::Action::Add); }},
+    {"first timed task added",
+     [] { return std::make_unique<TimedTaskScenario>(TimedTaskScenario::Action::FirstAdd); }},
+    {"timed task completed", [] { return std::make_unique<TimedTaskScenario>(TimedTaskScenario::Action::Complete); }},
+    {"timed task deleted", [] { return std::make_unique<TimedTaskScenario>(TimedTaskScenario::Action::Delete); }},
+    {"timed tasks archived", [] { return std::make_unique<TimedTaskScenario>(TimedTaskScenario::Action::Archive); }},
+    {"work plan issued", [] { return std::make_unique<WorkPlanScenario>(WorkPlanScenario::Action::Issue); }},
+    {"work plan progressed", [] { return std::make_unique<WorkPlanScenario>(WorkPlanScenario::Action::Progress); }},
+    {"work plan accepted", [] { return std::make_unique<WorkPlanScenario>(WorkPlanScenario::Action::Accept); }},
+    {"work plan deleted", [] { return std::make_unique<WorkPlanScenario>(WorkPlanScenario::Action::Delete); }},
+    {"work plans archived", [] { return std::make_unique<WorkPlanScenario>(WorkPlanScenario::Action::Archive); }},
+    {"work plan phrase stored", [] { return std::make_unique<WorkPlanScenario>(WorkPlanScenario::Action::Phrase); }},
+};
+
+class OfficeFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(OfficeFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
+{
+    RunFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, OfficeFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+}  // namespace
+
+}  // namespace hostra::test::faults

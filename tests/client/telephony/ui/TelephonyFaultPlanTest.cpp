@@ -1,0 +1,148 @@
+// The call accounting's saves under the fault plan: a pricing pass over the
+// calls the collector stored in the day database, and the rate tables saved.
+// Each request refused or its reply lost, then the next tick or the
+// operator's retry, compared with the undisturbed save.
+#include "client/core/LoginState.h"
+#include "client/telephony/rules/AccntConfig.h"
+#include "client/telephony/rules/CallPricing.h"
+#include "client/telephony/rules/CollectorFeed.h"
+#include "client/telephony/ui/Accntfrm.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/text/TaggedText.h"
+#include "tests/client/telephony/rules/CallTestData.h"
+#include "tests/client/telephony/ui/TelephonyTestSupport.h"
+#include "tests/support/FaultPlan.h"
+#include "tests/support/RecordingBeeper.h"
+
+#include <QCoreApplication>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+const QString kStation = QStringLiteral("Bill\\STATION.RVL");
+const QString kFeeDb = QStringLiteral("Bill\\FEE.RVL");
+const QString kListItem = QStringLiteral("费率定义");
+const QString kParaItem = QStringLiteral("系统参数");
+
+void WriteItem(ProtocolApi& api, const QString& db, const QString& item, const QList<QStringList>& rows)
+{
+    QString text;
+    for (const auto& [key, value] : GridRecords(rows))
+        text += tavo::OpenTag(key) + QStringLiteral("\r\n") + value + tavo::CloseTag(key) + QStringLiteral("\r\n");
+    api.CreateDatabase(db);
+    api.CreateItem(db, item, QString());
+    ASSERT_EQ(api.WriteRecord(db, QString(), item, text), 0);
+}
+
+class TelephonyScenario : public FaultScenario {
+public:
+    enum class Action { Pricing, RateTables };
+    explicit TelephonyScenario(Action action) : m_action(action) {}
+    ~TelephonyScenario() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void setUp(PlanRun& run) override
+    {
+        ProtocolApi& api = run.inspector();
+        WriteItem(api, kFeeDb, kParaItem, SampleFeePara());
+        if (m_action == Action::RateTables)
+            return;
+        WriteItem(api, kStation, QStringLiteral("分机信息"), SampleUserList());
+        WriteItem(api, kFeeDb, kListItem, SampleFeeList());
+        // Two calls the collector stored today, not priced yet.
+        const QString day = run.clock().today().toString(QStringLiteral("yyyy-MM-dd"));
+        const QList<CollectorCall> calls{
+            {{"分机号", "8001"}, {"被叫号码", "01062345678"}, {"话始日期", day}, {"话始时间", "09:00:00"}, {"通话时长", "95"}},
+            {{"分机号", "8002"}, {"被叫号码", "88881234"}, {"话始日期", day}, {"话始时间", "10:00:00"}, {"通话时长", "40"}}};
+        MemoryLoginState collector;
+        ASSERT_EQ(FeedCalls(api, collector, CallDayDatabase(QStringLiteral("Bill\\"), run.clock().today()), calls).failed,
+                  0);
+    }
+    void prepare(PlanRun& run) override
+    {
+        window = std::make_unique<Accntfrm>(run.api(), run.clock(), m_config);
+        window->Timer1()->stop();  // the plan ticks by hand
+        window->SetBeeper(&m_beeper);
+        window->show();
+        if (m_action == Action::RateTables) {
+            window->AccntTab()->setCurrentIndex(2);
+            TypeKeys(*window->FeeList(), QStringLiteral("010\r    \r0.3\r北京\r"));
+            ASSERT_EQ(window->FeeList()->Tag(), QStringLiteral("已修改"));
+        }
+    }
+    // A pass that did not get through says so by leaving the day's file
+    // time unnoted: the next tick, its retry, passes again.
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        if (m_action == Action::Pricing) {
+            window->Timer1_Timer();
+            if (window->BillDateTag().isEmpty())
+                return Reported::Told;
+        } else {
+            window->FeeModify()->click();
+        }
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    // The pricing's next ordinary action: the timer's next tick, which finds
+    // nothing left to price.
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        if (m_action == Action::Pricing)
+            window->Timer1_Timer();
+    }
+    QStringList invariants(PlanRun& run) override
+    {
+        ProtocolApi& api = run.inspector();
+        if (m_action == Action::RateTables) {
+            // A table shown as saved (its mark cleared) is stored.
+            const bool stored = api.ReadRecord(kFeeDb, QString(), kListItem).contains(QStringLiteral("<010>"));
+            if (window->FeeList()->Tag().isEmpty() && !stored)
+                return {QStringLiteral("the rate table is shown saved but is not stored")};
+            return {};
+        }
+        // Every listed call is stored priced.
+        const QString day = CallDayDatabase(QStringLiteral("Bill\\"), run.clock().today());
+        const QString item = api.ReadRecord(day, QString(), kCallItem);
+        const int priced = int(item.count(kPricedMark));
+        const int listed = window->LjjfQd()->Rows() - 1;
+        if (listed > priced)
+            return {QStringLiteral("%1 calls listed, %2 stored priced").arg(listed).arg(priced)};
+        return {};
+    }
+    QStringList attemptLogged() const override { return {QStringLiteral("修改号码费率定义信息")}; }
+
+private:
+    Action m_action;
+    AccntConfig m_config;
+    RecordingBeeper m_beeper;
+    std::unique_ptr<Accntfrm> window;
+};
+
+const ScenarioRow kRows[] = {
+    {"pricing a batch of calls", [] { return std::make_unique<TelephonyScenario>(TelephonyScenario::Action::Pricing); }},
+    {"rate tables saved", [] { return std::make_unique<TelephonyScenario>(TelephonyScenario::Action::RateTables); }},
+};
+
+class TelephonyFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(TelephonyFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
+{
+    RunFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, TelephonyFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+}  // namespace
+
+}  // namespace hostra::test::faults
