@@ -383,18 +383,27 @@ class Day:
         self.end_reminder()
 
     def end_reminder(self):
-        """Completes the task behind the client's back and closes the reminder
-        until it stays closed: the tick that still finds the task due shows it
+        """Completes the task behind the client's back and closes the reminder:
+        the next tick still finds the task due in its list, shows the window
         once more and reloads the list, which then holds nothing due."""
+        reminder = self.desktop.find_window(REMINDER_TITLE)
+        reminder.key("alt+F4")
+        self.desktop.wait_gone(reminder)
         self.write_timed_task("完成")
-        quiet_since = time.monotonic()
-        while time.monotonic() - quiet_since < 17:
-            shown = self.desktop.find_window(REMINDER_TITLE)
-            if shown:
-                shown.key("alt+F4")
-                self.desktop.wait_gone(shown)
-                quiet_since = time.monotonic()
-            time.sleep(0.5)
+        again = self.desktop.wait_window(REMINDER_TITLE, 30)
+        again.key("alt+F4")
+        self.desktop.wait_gone(again)
+
+    def windows_except(self, known):
+        """The visible named windows whose ids are not among those known (the
+        titles are asked only of the others)."""
+        found = []
+        for wid in self.desktop.window_ids():
+            if wid not in known:
+                title = self.desktop.run("xdotool", "getwindowname", wid, check=False).rstrip("\n")
+                if title:
+                    found.append(xdesk.Window(self.desktop, wid, title))
+        return found
 
     def every_menu_window(self):
         """Opens every window of the main menu and checks each window that
@@ -410,19 +419,19 @@ class Day:
                 menu.click(MENU_FUNCTION_X, menu_function_y(index))
 
                 def opened():
-                    fresh = [w for w in self.desktop.windows() if w.id not in before]
+                    fresh = self.windows_except(before)
                     active = self.desktop.active_window_id()
                     if not fresh and active and active != menu.id:
-                        fresh = [w for w in self.desktop.windows() if w.id == active]
+                        fresh = self.windows_except(set(self.desktop.window_ids()) - {active})
                     return fresh
                 fresh = wait_until(opened, 60, "a window from button %d of %s" % (index, group))
                 # A window may bring a message box or a result window after
                 # it: every window that comes until the desktop is still.
                 seen = {w.id for w in fresh}
                 still_since = time.monotonic()
-                while time.monotonic() - still_since < 0.6:
+                while time.monotonic() - still_since < 0.5:
                     time.sleep(0.25)
-                    later = [w for w in self.desktop.windows() if w.id not in before and w.id not in seen]
+                    later = self.windows_except(before | seen)
                     if later:
                         fresh += later
                         seen |= {w.id for w in later}
@@ -438,7 +447,7 @@ class Day:
                 # box cancelled shows its result), which is checked too.
                 for _ in range(10):
                     left = [w for w in fresh if w.exists()]
-                    later = [w for w in self.desktop.windows() if w.id not in before and w.id not in seen]
+                    later = self.windows_except(before | seen)
                     for window in later:
                         self.check_geometry(window)
                         checked += 1
@@ -455,7 +464,6 @@ class Day:
                         # A window closed only by its own buttons stays; the
                         # menu is still reached beside it.
                         fresh.remove(window)
-                    settle(0.3)
                 if menu.client_rect() != menu_place:
                     raise DesktopError("the menu moved from %s to %s after %r"
                                        % (menu_place, menu.client_rect(), fresh[0].title))
