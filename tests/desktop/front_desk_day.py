@@ -274,7 +274,10 @@ class Day:
         block = wait_until(lambda: tag(self.guest(room), "客人姓名") == name and self.guest(room), 60,
                            "%s stored in %s" % (name, room))
         arrival = {time.strftime("%H:%M", time.localtime(form_opened)), time.strftime("%H:%M")}
-        if tag(self.room(room), "住客数") != "1":
+        # The stay is written before the room's record: the count may follow.
+        try:
+            wait_until(lambda: tag(self.room(room), "住客数") == "1", 30, "room %s to count its guest" % room)
+        except DesktopError:
             raise DesktopError("room %s counts %r guests" % (room, tag(self.room(room), "住客数")))
         for field, expected in (("证件种类", "护照"), ("证件号码", passport), ("房价种类", "前台议价"),
                                 ("确认房价", "150.00"), ("付费客人", "1")):
