@@ -20,6 +20,7 @@
 #include "client/shell/ProgramMessageSink.h"
 #include "client/shell/Register.h"
 #include "client/shell/Mainfrm.h"
+#include "client/shell/WindowPlacement.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/messaging/ui/Register.h"
 #include "client/partners/ui/Register.h"
@@ -52,6 +53,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     tavo::ui::InstallQtChinese(app);
+    hostra::InstallWindowPlacement(app);
     QApplication::setApplicationName(QStringLiteral("Hostra"));
     QApplication::setQuitOnLastWindowClosed(false);  // only leaving the login window ends the program
 

@@ -223,13 +223,7 @@ void ShowTransportWindow(ClientLink& link)
     Wck_comm& window = TransportWindow(link);
     if (window.isVisible())
         return;
-    // Not every window system honours the request not to activate: the
-    // window that had the focus takes it back.
-    const QPointer<QWidget> active = QApplication::activeWindow();
-    KeepOnScreen(&window);
-    window.show();
-    if (active && active != &window)
-        active->activateWindow();
+    ShowWithoutActivating(&window);
 }
 
 void ShowTransportWindowOnReconnect(ClientLink& link)

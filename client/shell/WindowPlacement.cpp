@@ -1,6 +1,8 @@
 #include "client/shell/WindowPlacement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -8,21 +10,118 @@ namespace hostra {
 
 namespace {
 
-// The outer rectangle: with its frame once shown; before that the size it
-// will have, since a window is sized to its contents when first shown.
-QRect OuterRect(QWidget* window)
+// Kept on the window itself, so a window recreated at its next load starts
+// afresh while one that is only hidden keeps them.
+constexpr char kPlaced[] = "hostraPlaced";
+// The frame position asked for while the window manager has not yet framed
+// the window: once it has, the real frame is fitted there.
+constexpr char kPending[] = "hostraPendingFrameAt";
+constexpr char kHiddenAt[] = "hostraHiddenFrameAt";
+
+// The frame that the window manager gave the last window it decorated, for
+// the windows it has not decorated yet.
+QMargins& KnownFrame()
+{
+    static QMargins frame;
+    return frame;
+}
+
+QMargins OwnFrame(const QWidget* window)
+{
+    const QRect f = window->frameGeometry();
+    const QRect g = window->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+bool Decorated(const QWidget* window)
+{
+    return window->frameGeometry() != window->geometry();
+}
+
+// The windows the rule is for: those the window manager frames. Frameless
+// notices and the background place themselves.
+bool Framed(const QWidget* window)
+{
+    if (!window || !window->isWindow() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return false;
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
+// The size the window shows with: a window not yet shown is sized to its
+// contents when first shown.
+QSize ClientSize(QWidget* window)
 {
     if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
         window->adjustSize();
-    return window->frameGeometry();
+    return window->size();
 }
 
-void MoveOuterTo(QWidget* window, const QRect& outer)
+QRect OuterRect(QWidget* window)
 {
-    // A window's position is that of its frame.
-    if (outer.topLeft() != window->frameGeometry().topLeft())
-        window->move(outer.topLeft());
+    const QMargins frame = FrameMargins(window);
+    return QRect(window->frameGeometry().topLeft(), ClientSize(window).grownBy(frame));
 }
+
+// Moves the window's frame there; a window not yet framed keeps the place
+// asked for until its frame is known.
+void MoveFrameTo(QWidget* window, const QPoint& at)
+{
+    if (window->property(kPending).isValid())
+        window->setProperty(kPending, at);
+    // A window's position is that of its frame.
+    if (at != window->frameGeometry().topLeft() || !window->testAttribute(Qt::WA_Moved))
+        window->move(at);
+}
+
+const QWidget* OwnerWindow(const QWidget* window)
+{
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    // A message box given no owner belongs to the window the operator works in.
+    if (!owner && window->windowType() == Qt::Dialog)
+        owner = QApplication::activeWindow();
+    // The frameless background covers the screen: no window goes beside it.
+    if (owner == window || (owner && (!owner->isVisible() || !Framed(owner))))
+        return nullptr;
+    return owner;
+}
+
+// Fits a window whose frame the window manager has just made known.
+void FitPending(QWidget* window)
+{
+    if (!window->isVisible() || !window->property(kPending).isValid() || !Decorated(window))
+        return;
+    KnownFrame() = OwnFrame(window);
+    const QPoint asked = window->property(kPending).toPoint();
+    window->setProperty(kPending, QVariant());
+    const QRect fitted = FitInside(QRect(asked, window->frameGeometry().size()), AvailableArea(window));
+    if (fitted.topLeft() != window->frameGeometry().topLeft())
+        window->move(fitted.topLeft());
+}
+
+class WindowPlacer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
+            watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (Framed(window)) {
+                if (type == QEvent::Show)
+                    PlaceWindow(window);
+                else if (type == QEvent::Hide)
+                    window->setProperty(kHiddenAt, window->frameGeometry().topLeft());
+                else
+                    FitPending(window);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -48,12 +147,80 @@ QRect AvailableArea(const QWidget* window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QMargins FrameMargins(const QWidget* window)
+{
+    if (window && Decorated(window))
+        return OwnFrame(window);
+    if (!window || !Framed(window))
+        return {};
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && Framed(other) && Decorated(other)) {
+            KnownFrame() = OwnFrame(other);
+            break;
+        }
+    }
+    return KnownFrame();
+}
+
+QRect PlacedFrame(Placement placement, const QRect& ownPlace, const QSize& outerSize, const QRect& owner,
+                  const QRect& area)
+{
+    QRect frame(ownPlace.topLeft(), outerSize);
+    if (placement != Placement::OwnPlace) {
+        if (owner.isEmpty())
+            frame.moveCenter(area.center());
+        else if (placement == Placement::OverOwner)
+            frame.moveCenter(owner.center());
+        else
+            frame.moveTopLeft(QPoint(owner.right() + 1, owner.top()));
+    }
+    return FitInside(frame, area);
+}
+
+void PlaceWindow(QWidget* window)
+{
+    if (!Framed(window))
+        return;
+    const QRect area = AvailableArea(window);
+    if (area.isEmpty())
+        return;
+    QRect outer = OuterRect(window);
+    if (window->property(kPlaced).toBool()) {
+        // Shown again: where it was when hidden.
+        const QVariant hiddenAt = window->property(kHiddenAt);
+        if (hiddenAt.isValid())
+            outer.moveTopLeft(hiddenAt.toPoint());
+        const QPoint at = FitInside(outer, area).topLeft();
+        if (!Decorated(window))
+            window->setProperty(kPending, at);
+        MoveFrameTo(window, at);
+        return;
+    }
+    const QWidget* owner = OwnerWindow(window);
+    Placement placement = Placement::BesideOwner;
+    if (window->windowType() == Qt::Dialog)
+        placement = Placement::OverOwner;
+    else if (window->testAttribute(Qt::WA_Moved))
+        placement = Placement::OwnPlace;
+    const QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
+    const QRect frame = PlacedFrame(placement, outer, outer.size(), ownerFrame, area);
+    window->setProperty(kPlaced, true);
+    if (!Decorated(window))
+        window->setProperty(kPending, frame.topLeft());
+    MoveFrameTo(window, frame.topLeft());
+}
+
+void InstallWindowPlacement(QApplication& app)
+{
+    app.installEventFilter(new WindowPlacer(&app));
+}
+
 void KeepOnScreen(QWidget* window)
 {
     const QRect area = AvailableArea(window);
     if (!window || area.isEmpty())
         return;
-    MoveOuterTo(window, FitInside(OuterRect(window), area));
+    MoveFrameTo(window, FitInside(OuterRect(window), area).topLeft());
 }
 
 void CentreOnOwner(QWidget* window, const QWidget* owner)
@@ -65,10 +232,10 @@ void CentreOnOwner(QWidget* window, const QWidget* owner)
         CentreOnScreen(window);
         return;
     }
-    QRect outer = OuterRect(window);
-    outer.moveCenter(over->frameGeometry().center());
-    MoveOuterTo(window, outer);
-    KeepOnScreen(window);
+    const QRect outer = OuterRect(window);
+    MoveFrameTo(window,
+                PlacedFrame(Placement::OverOwner, outer, outer.size(), over->frameGeometry(), AvailableArea(window))
+                    .topLeft());
 }
 
 void CentreOnScreen(QWidget* window)
@@ -76,9 +243,20 @@ void CentreOnScreen(QWidget* window)
     const QRect area = AvailableArea(window);
     if (!window || area.isEmpty())
         return;
-    QRect outer = OuterRect(window);
-    outer.moveCenter(area.center());
-    MoveOuterTo(window, FitInside(outer, area));
+    const QRect outer = OuterRect(window);
+    MoveFrameTo(window, PlacedFrame(Placement::OverOwner, outer, outer.size(), QRect(), area).topLeft());
+}
+
+void ShowWithoutActivating(QWidget* window)
+{
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (!window->isVisible())
+        PlaceWindow(window);
+    window->show();
+    window->raise();
+    if (active && active != window)
+        active->activateWindow();
 }
 
 }  // namespace hostra

@@ -1,10 +1,22 @@
-// Where the client's windows appear: always wholly inside the screen's
-// available area (clear of panels), dialogs over their owner, the login
-// window in the middle.
+// Where the client's windows appear. One rule for every framed window and
+// message box, run each time a window is loaded and shown:
+//  - a dialog opens centred over its owner's window (a message box without
+//    an owner over the active window);
+//  - a window that placed itself (the login window in the middle of the
+//    screen, the main menu where the operator left it) keeps that place;
+//  - any other window opens beside its owner's window (to its right, at its
+//    top), or centred on the screen without an owner;
+// and the whole frame, title bar included, lies inside the screen's available
+// area (clear of panels). Until the window manager has decorated a window its
+// frame is taken from a window it has decorated; once the real frame is known
+// the window is fitted again. A window that is only hidden and shown again
+// comes back where it was.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 
+class QApplication;
 class QWidget;
 
 namespace hostra {
@@ -16,13 +28,34 @@ QRect FitInside(const QRect& frame, const QRect& area);
 // The screen area the window may use: its screen's available geometry.
 QRect AvailableArea(const QWidget* window);
 
-// Moves the window in when part of it lies outside its available area. A
-// window not yet shown takes the size it will show with first.
+// The window's frame: its own once decorated, else the frame of a window the
+// window manager has decorated (none without one).
+QMargins FrameMargins(const QWidget* window);
+
+// Where the window's frame goes: the outer rectangle of size outerSize placed
+// by the rule above, with the owner's frame (empty without an owner).
+enum class Placement { OverOwner, OwnPlace, BesideOwner };
+QRect PlacedFrame(Placement placement, const QRect& ownPlace, const QSize& outerSize, const QRect& owner,
+                  const QRect& area);
+
+// Applies the rule to a window about to show (the shell's filter does it for
+// every window; callers that show a window themselves may call it before
+// show()). Does nothing for a window placed already and not hidden since.
+void PlaceWindow(QWidget* window);
+
+// Runs the rule for every window the application shows.
+void InstallWindowPlacement(QApplication& app);
+
+// Moves the window in when part of its frame lies outside its available area.
 void KeepOnScreen(QWidget* window);
 // Centres the window over its owner's window (over the screen without one),
-// then keeps it on the screen.
+// then keeps it on the screen. The window keeps this place when shown.
 void CentreOnOwner(QWidget* window, const QWidget* owner);
-// Centres the window on its screen's available area.
+// Centres the window on its screen's available area; it keeps this place.
 void CentreOnScreen(QWidget* window);
+
+// Shows the window raised without taking the keyboard from the window that
+// has it (not every window manager honours Qt::WA_ShowWithoutActivating).
+void ShowWithoutActivating(QWidget* window);
 
 }  // namespace hostra

@@ -46,8 +46,6 @@ QWidget* WindowRegistry::open(const QString& name, const QString& caption, QWidg
         if (!w)
             return nullptr;
         m_open.insert(name, w);
-        if (w->windowType() == Qt::Dialog)
-            CentreOnOwner(w, owner);
     }
     ShowOnScreen(w);
     return w;
@@ -75,10 +73,9 @@ QStringList WindowRegistry::windowNames() const
 
 void ShowOnScreen(QWidget* window)
 {
-    KeepOnScreen(window);
+    if (!window->isVisible())
+        PlaceWindow(window);
     window->show();
-    // The frame is known once shown; it may reach past the edge.
-    KeepOnScreen(window);
     window->raise();
     window->activateWindow();
 }

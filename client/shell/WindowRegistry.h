@@ -3,7 +3,7 @@
 // "Czjl_cmd_Click"). The program registers a factory or an action for each
 // window as its subsystem lands. A window is created on first use, shown
 // modeless with the menu as owner, and brought to the front while open; it
-// lies inside the screen, a dialog over its owner. A name with nothing
+// is placed by the rule of WindowPlacement.h. A name with nothing
 // registered opens a placeholder window that says so.
 #pragma once
 
@@ -46,7 +46,7 @@ private:
     QHash<QString, QPointer<QWidget>> m_open;
 };
 
-// Shows the window inside the available screen area, raised and active.
+// Shows the window where the placement rule puts it, raised and active.
 void ShowOnScreen(QWidget* window);
 
 // The program's registry.

@@ -2,9 +2,13 @@
 // outside call collector would, so that the call accounting has calls to
 // price (the collector itself is no part of this system).
 //
-//   callfeed --user NAME [--host ADDRESS] [--port N] [--password-env VAR]
-//            [--folder FOLDER] [--day yyyy-MM-dd] (--csv FILE | --builtin)
+//   callfeed --user NAME [--config FILE] [--host ADDRESS] [--port N]
+//            [--password-env VAR] [--folder FOLDER] [--day yyyy-MM-dd]
+//            (--csv FILE | --builtin)
 //
+// The server is the one the client's configuration file names (IP地址 and
+// 端口地址 of the Hotel.Cfg given with --config, else the file the client
+// itself would read); --host and --port override it.
 // The operator's password is read from the environment variable VAR
 // (TAVO_PASSWORD unless named), never from the command line, and is never
 // printed. --csv reads a UTF-8 CSV file whose first line names the columns
@@ -13,6 +17,8 @@
 // pricing's cases. The calls go into item 电话详细话单 of FOLDER (default
 // "Bill\") followed by "yy\MM\yyMMdd.rvl" of the day (default: the server's
 // date). Exit status 0 when every call was written.
+#include "client/core/AppPaths.h"
+#include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/Login.h"
 #include "client/telephony/rules/CallPricing.h"
@@ -22,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -37,10 +44,13 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stores call records for the call accounting, as the call collector would."));
     parser.addHelpOption();
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server address."), QStringLiteral("address"),
-                                  QStringLiteral("127.0.0.1"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("n"),
-                                  QStringLiteral("6801"));
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("The client's configuration file (Hotel.Cfg) naming the server."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server address (instead of the file's)."),
+                                  QStringLiteral("address"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port (instead of the file's)."),
+                                  QStringLiteral("n"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Operator to log in as."), QStringLiteral("name"));
     const QCommandLineOption passwordEnv(QStringLiteral("password-env"),
                                          QStringLiteral("Environment variable holding the operator's password."),
@@ -51,15 +61,23 @@ int main(int argc, char* argv[])
                                  QStringLiteral("date"));
     const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("CSV file of calls (UTF-8)."), QStringLiteral("file"));
     const QCommandLineOption builtin(QStringLiteral("builtin"), QStringLiteral("Write the five sample calls."));
-    parser.addOptions({host, port, user, passwordEnv, folder, day, csv, builtin});
+    parser.addOptions({config, host, port, user, passwordEnv, folder, day, csv, builtin});
     parser.process(app);
 
     if (!parser.isSet(user) || parser.isSet(csv) == parser.isSet(builtin)) {
         err << "callfeed: --user and one of --csv or --builtin are required (see --help)\n";
         return 2;
     }
-    bool portOk = false;
-    const int portNumber = parser.value(port).toInt(&portOk);
+    // The server the client would reach, unless the command line names another.
+    const QString configFile = parser.isSet(config) ? parser.value(config) : AppPaths::configPath();
+    if (parser.isSet(config) && !QFileInfo(configFile).isFile()) {
+        err << "callfeed: cannot read " << configFile << '\n';
+        return 2;
+    }
+    const ClientConfig settings = ClientConfig::Read(configFile);
+    const QString address = parser.isSet(host) ? parser.value(host) : settings.address;
+    bool portOk = true;
+    const int portNumber = parser.isSet(port) ? parser.value(port).toInt(&portOk) : settings.port;
     if (!portOk || portNumber <= 0 || portNumber > 65535) {
         err << "callfeed: the port must be a number from 1 to 65535\n";
         return 2;
@@ -91,8 +109,8 @@ int main(int argc, char* argv[])
 
     const QString password = qEnvironmentVariable(parser.value(passwordEnv).toLocal8Bit().constData());
     ClientLink link;
-    if (link.exchange.ConnectServer(parser.value(host), portNumber) != 0) {
-        err << "callfeed: no connection to " << parser.value(host) << ':' << portNumber << '\n';
+    if (link.exchange.ConnectServer(address, portNumber) != 0) {
+        err << "callfeed: no connection to " << address << ':' << portNumber << '\n';
         return 1;
     }
     if (Login(link.exchange, parser.value(user), password) != 0) {

@@ -9,6 +9,9 @@ with QT_QPA_PLATFORM=xcb. Then everything goes through the X server with
 xdotool:
 
   - log in by keyboard as USER;
+  - with a timed reminder due, type the employee's card number and Enter at
+    the clock-in terminal: the reminder comes up without taking the
+    keyboard, and the clock event is stored;
   - check a walk-in into 101 (double click on the room number, the guest typed
     into the registration form, the desk's negotiated price kind), post a
     deposit and a charge in the fee window, check the guest out (the folio
@@ -16,8 +19,9 @@ xdotool:
   - check the next walk-in into 201 and see a folio of their own, paid by
     them, at the time they arrived;
   - add a department through the caption of the department window;
-  - type the employee's card number and Enter at the clock-in terminal and
-    see the clock event stored.
+  - open every window of the main menu and see each, with every message box
+    it brings, wholly on the screen, frame included, and the menu where it
+    was.
 
 What the programs stored is read from the server's files; the windows'
 geometry from xdotool, xwininfo and _NET_FRAME_EXTENTS.
@@ -45,6 +49,8 @@ FOLIO_ITEM = "结账号信息"
 STAFF_SUMMARY = "Ygxx\\YgJmxx.RVL"
 STAFF_DETAIL = "Ygxx\\Ygxx.RVL"
 CARD = "8800000001"
+TIMED_TASKS = "dsrwzl\\dsrwzl.RVL"
+REMINDER_TITLE = "^定时任务计划$"
 
 # Where the windows' controls are, in pixels of their client areas, as the
 # programs lay them out on this desktop (96 dpi, the packaged fonts). The main
@@ -77,6 +83,14 @@ DEPT_ADD_CAPTION = (88, 398)  # LbAdd, the caption 增加部门
 
 # Every text typed that a plain keyboard has no key for.
 TYPED_TEXTS = ("张三", "李四", "护照", "收据001", "中餐", "客房部")
+
+# Every function of the main menu that opens a window: (group key, the
+# indexes of its buttons). The night audit comes last: it starts working as
+# it opens and keeps input out meanwhile.
+MENU_WINDOWS = (("alt+q", (0, 1, 2, 3)), ("alt+k", (0, 1, 2, 3, 4)), ("alt+s", (0, 1, 3, 4, 5)),
+                ("alt+j", (0, 1, 2, 3, 4)), ("alt+y", (0, 1, 3, 4)), ("alt+w", (0, 1, 2)),
+                ("alt+h", (0, 1, 2, 3, 4, 5)), ("alt+z", (0, 1, 2, 3, 4)), ("alt+x", (0, 1, 2, 4)),
+                ("alt+s", (2,)))
 
 # The titles of the messages a step that lost some input can lead to.
 MESSAGE_TITLES = ("缺少必须输入的项目", "请正确操作", "请检查", "请确认")
@@ -114,6 +128,23 @@ class Day:
         for name in (STAFF_SUMMARY, STAFF_DETAIL):
             xdesk.write_gbk(os.path.join(self.server_dir, *name.split("\\")),
                             note + "<前厅部>\n" + employee + "</前厅部>\n")
+        # A timed reminder due since midnight: it comes up at the first tick
+        # after the log-in, and every 15 s while it stays due.
+        self.write_timed_task("定时")
+
+    def write_timed_task(self, state):
+        """The one timed task, in the state given; replaced whole, as the
+        server replaces its files, so the server never reads half of it."""
+        today = time.strftime("%Y-%m-%d")
+        key = time.strftime("%y%m%d") + "000000"
+        task = ("<%s>\n<任务种类>单次</任务种类>\n<任务状态>%s</任务状态>\n<目标日期>%s</目标日期>\n"
+                "<目标时间>00:00:00</目标时间>\n<任务内容>晨会</任务内容>\n<设定日期>%s</设定日期>\n"
+                "<经办单位>前厅部</经办单位>\n<经手人>USER</经手人>\n</%s>\n" % (key, state, today, today, key))
+        path = os.path.join(self.server_dir, *TIMED_TASKS.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        xdesk.write_gbk(path + ".new", "<库说明>\n<创建人>USER</创建人>\n</库说明>\n<定时任务信息>\n" + task
+                        + "</定时任务信息>\n")
+        os.replace(path + ".new", path)
 
     def start_programs(self):
         # Every character the day types, on a key of its own.
@@ -153,9 +184,10 @@ class Day:
     # -- windows ---------------------------------------------------------------------
 
     def check_geometry(self, window, size=None):
-        """The window's client area lies on the screen, and the three ways of
-        reading its place agree: xdotool reports the client's origin plus its
-        offset in the frame, which is the frame's left and top extent."""
+        """The window lies on the screen with its frame, title bar included,
+        and the three ways of reading its place agree: xdotool reports the
+        client's origin plus its offset in the frame, which is the frame's
+        left and top extent."""
         x, y, w, h = window.client_rect()
         left, right, top, bottom = window.frame_extents()
         gx, gy, gw, gh = window.geometry()
@@ -164,8 +196,9 @@ class Day:
                                % (window.title, (gx, gy, gw, gh), (x, y, w, h), (left, right, top, bottom)))
         if min(left, right, bottom) < 0 or top <= 0:
             raise DesktopError("%r has no frame with a title bar: %s" % (window.title, (left, right, top, bottom)))
-        if x < 0 or y < 0 or x + w > self.desktop.width or y + h > self.desktop.height:
-            raise DesktopError("%r lies off the screen: %s" % (window.title, (x, y, w, h)))
+        if x - left < 0 or y - top < 0 or x + w + right > self.desktop.width or y + h + bottom > self.desktop.height:
+            raise DesktopError("%r lies off the screen with its frame: %s, frame %s"
+                               % (window.title, (x, y, w, h), (left, right, top, bottom)))
         if size and (w, h) != size:
             raise DesktopError("%r is %s, not %s" % (window.title, (w, h), size))
 
@@ -241,7 +274,10 @@ class Day:
         block = wait_until(lambda: tag(self.guest(room), "客人姓名") == name and self.guest(room), 60,
                            "%s stored in %s" % (name, room))
         arrival = {time.strftime("%H:%M", time.localtime(form_opened)), time.strftime("%H:%M")}
-        if tag(self.room(room), "住客数") != "1":
+        # The stay is written before the room's record: the count may follow.
+        try:
+            wait_until(lambda: tag(self.room(room), "住客数") == "1", 30, "room %s to count its guest" % room)
+        except DesktopError:
             raise DesktopError("room %s counts %r guests" % (room, tag(self.room(room), "住客数")))
         for field, expected in (("证件种类", "护照"), ("证件号码", passport), ("房价种类", "前台议价"),
                                 ("确认房价", "150.00"), ("付费客人", "1")):
@@ -320,12 +356,21 @@ class Day:
         retry(add, lambda: all("<%s>" % name in self.store.database(db) for db in (STAFF_SUMMARY, STAFF_DETAIL)),
               "department %s stored" % name, before_retry=self.close_messages)
 
-    def clock_in(self):
+    def clock_in_with_reminder_due(self):
         terminal = self.open_function("alt+h", 0, "^员工考勤登记$")
         self.check_geometry(terminal)
-        # The input box has the focus, as a card reader needs it.
-        terminal.type(CARD, delay_ms=20)
-        terminal.key("Return")
+        # The reminder comes up at its next tick, over the terminal, and the
+        # keyboard stays where the clerk types.
+        reminder = self.desktop.wait_window(REMINDER_TITLE, 60)
+        self.check_geometry(reminder)
+        settle(2.0)
+        if self.desktop.active_window_id() != terminal.id:
+            raise DesktopError("the reminder took the keyboard from the terminal: %r is active"
+                               % self.desktop.run("xdotool", "getactivewindow", "getwindowname", check=False).strip())
+        # Typed where the keyboard is, without choosing a window first: the
+        # input box has the focus, as a card reader needs it.
+        self.desktop.xdotool("type", "--clearmodifiers", "--delay", "20", CARD)
+        self.desktop.xdotool("key", "--clearmodifiers", "Return")
 
         def stored():
             for name in self.store.databases_under("Kqxx"):
@@ -336,11 +381,103 @@ class Day:
         event = wait_until(stored, 60, "the clock event of card %s stored" % CARD)
         if tag(event, "姓名") != "王芳" or tag(event, "所在部门") != "前厅部":
             raise DesktopError("the clock event stored is %r" % event)
+        if self.desktop.active_window_id() != terminal.id:
+            raise DesktopError("the terminal lost the keyboard to the reminder")
+        self.end_reminder()
+
+    def end_reminder(self):
+        """Completes the task behind the client's back and closes the reminder:
+        the next tick still finds the task due in its list, shows the window
+        once more and reloads the list, which then holds nothing due."""
+        reminder = self.desktop.find_window(REMINDER_TITLE)
+        reminder.key("alt+F4")
+        self.desktop.wait_gone(reminder)
+        self.write_timed_task("完成")
+        again = self.desktop.wait_window(REMINDER_TITLE, 30)
+        again.key("alt+F4")
+        self.desktop.wait_gone(again)
+
+    def windows_except(self, known):
+        """The visible named windows whose ids are not among those known (the
+        titles are asked only of the others)."""
+        found = []
+        for wid in self.desktop.window_ids():
+            if wid not in known:
+                title = self.desktop.run("xdotool", "getwindowname", wid, check=False).rstrip("\n")
+                if title:
+                    found.append(xdesk.Window(self.desktop, wid, title))
+        return found
+
+    def every_menu_window(self):
+        """Opens every window of the main menu and checks each window that
+        comes up (message boxes too) lies on the screen with its frame; then
+        closes them again, newest first, and finds the menu where it was."""
+        menu = self.menu()
+        menu_place = menu.client_rect()
+        checked = 0
+        for group, indexes in MENU_WINDOWS:
+            for index in indexes:
+                before = set(self.desktop.window_ids())
+                menu.key(group)
+                menu.click(MENU_FUNCTION_X, menu_function_y(index))
+
+                def opened():
+                    fresh = self.windows_except(before)
+                    active = self.desktop.active_window_id()
+                    if not fresh and active and active != menu.id:
+                        fresh = self.windows_except(set(self.desktop.window_ids()) - {active})
+                    return fresh
+                fresh = wait_until(opened, 60, "a window from button %d of %s" % (index, group))
+                # A window may bring a message box or a result window after
+                # it: every window that comes until the desktop is still.
+                seen = {w.id for w in fresh}
+                still_since = time.monotonic()
+                while time.monotonic() - still_since < 0.5:
+                    time.sleep(0.25)
+                    later = self.windows_except(before | seen)
+                    if later:
+                        fresh += later
+                        seen |= {w.id for w in later}
+                        still_since = time.monotonic()
+                for window in fresh:
+                    if window.exists():
+                        self.check_geometry(window)
+                        checked += 1
+                print("%s %d: %s" % (group, index, ", ".join(repr(w.title) for w in fresh)), file=sys.stderr)
+                if (group, index) == ("alt+s", 2):
+                    break  # the night audit works on; it is the last
+                # Closed newest first; closing one may bring another (an input
+                # box cancelled shows its result), which is checked too.
+                for _ in range(10):
+                    left = [w for w in fresh if w.exists()]
+                    later = self.windows_except(before | seen)
+                    for window in later:
+                        self.check_geometry(window)
+                        checked += 1
+                    fresh += later
+                    seen |= {w.id for w in later}
+                    left += later
+                    if not left:
+                        break
+                    window = left[-1]
+                    window.key("alt+F4")
+                    try:
+                        wait_until(lambda: not window.exists(), 5, "%r to close" % window.title)
+                    except DesktopError:
+                        # A window closed only by its own buttons stays; the
+                        # menu is still reached beside it.
+                        fresh.remove(window)
+                if menu.client_rect() != menu_place:
+                    raise DesktopError("the menu moved from %s to %s after %r"
+                                       % (menu_place, menu.client_rect(), fresh[0].title))
+        if checked < 42:
+            raise DesktopError("only %d windows came up from the menu's 42 functions" % checked)
 
     def run(self):
         self.prepare()
         self.start_programs()
         self.log_in()
+        self.clock_in_with_reminder_due()
 
         first = self.walk_in("101", "张三", "E12345678")
         first_folio = tag(first, "结账号")
@@ -362,7 +499,7 @@ class Day:
             raise DesktopError("folio %s is not 李四's own: %r" % (second_folio, register))
 
         self.add_department("客房部")
-        self.clock_in()
+        self.every_menu_window()
 
 
 def main():

@@ -89,6 +89,7 @@ QrtfFrm::QrtfFrm(ProtocolApi& api, QWidget* parent) : QDialog(parent), m_api(api
     m_qrCmd->setObjectName(QStringLiteral("QrCmd"));
     m_qxCmd = new ImageButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QString(), this);
     m_qxCmd->setObjectName(QStringLiteral("Qxcmd"));
+    m_qxCmd->setToolTip(QStringLiteral("取消"));
 
     auto* fields = new QFormLayout;
     const auto caption = [this](const QString& text) {

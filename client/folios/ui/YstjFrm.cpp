@@ -194,7 +194,14 @@ void YstjFrm::SetBusy(bool busy)
 
 void YstjFrm::AddLine(const QString& line)
 {
-    m_ysStat->addItem(line);
+    // The list shows the line without its line break (a list row cannot show
+    // one and would elide the text); the log keeps it as written.
+    QString shown = line;
+    while (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
+        shown.chop(1);
+    auto* item = new QListWidgetItem(shown);
+    item->setData(Qt::UserRole, line);
+    m_ysStat->addItem(item);
     m_ysStat->setCurrentRow(m_ysStat->count() - 1);
 }
 
@@ -202,7 +209,7 @@ QStringList YstjFrm::LogLines() const
 {
     QStringList lines;
     for (int i = 0; i < m_ysStat->count(); ++i)
-        lines.append(m_ysStat->item(i)->text());
+        lines.append(m_ysStat->item(i)->data(Qt::UserRole).toString());
     return lines;
 }
 

@@ -106,6 +106,7 @@ RoomSet::RoomSet(ProtocolApi& api, LoginState& login, QWidget* owner)
 
     m_findPic = new ImageButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), m_frame1);
     m_findPic->setObjectName(QStringLiteral("FindPic"));
+    m_findPic->setToolTip(QStringLiteral("选择照片文件"));
     m_photoFrame = new QWidget(m_frame1);
     m_photoFrame->setObjectName(QStringLiteral("PhotoFrame"));
     const int dpi = logicalDpiX();

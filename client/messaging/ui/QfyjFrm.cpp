@@ -354,6 +354,7 @@ void QfyjFrm::SendEmail_Click()
     };
 
     QPointer<QfyjFrm> alive(this);
+    int written = 0;
     while (first < m_emailList->Rows()) {
         const MailResult on = transport->signOn();
         if (!alive)
@@ -393,6 +394,7 @@ void QfyjFrm::SendEmail_Click()
             if (!alive)
                 return;
             if (sent.ok) {
+                ++written;
                 m_emailList->SetTextMatrix(row, kColStatus, kSent);
                 m_emailList->SetTextMatrix(row, kColTime, Clock().now().toString(QStringLiteral("HH:mm:ss")));
             } else {
@@ -420,6 +422,11 @@ void QfyjFrm::SendEmail_Click()
     m_tried.clear();
     ShowPendingCount();
     AutoFitGrid(*m_emailList);
+    // Without a relay the mails only lie in the outbox: 发送 says they left
+    // this client, and the operator must know where they wait.
+    if (written > 0 && config.mail.server.isEmpty())
+        Messages().showMessage(QStringLiteral("邮件已保存到发件箱：") + QDir::toNativeSeparators(OutboxFolder(config.mail)),
+                               QStringLiteral("提示"), MsgButtons::Ok, MsgIcon::Information, this);
 }
 
 void QfyjFrm::SendStop_Click()

@@ -422,8 +422,19 @@ void GzjhFrm::FreshCmd_Click()
     AutoFitGrid(*m_jhrwQd);
     const QDate today = m_clock.today();
     m_rqLbl->setText(QStringLiteral("今天是：") + QLocale().toString(today, QLocale::LongFormat));
-    m_tmLbl->setText(QStringLiteral("共有条目：") + QString::number(m_jhrwQd->Rows() - 1));
+    ShowCount();
     SetBusy(wasBusy);
+}
+
+void GzjhFrm::ShowCount()
+{
+    // The tasks the list shows: an emptied row left by a deletion is none.
+    int count = 0;
+    for (int r = 1; r < m_jhrwQd->Rows(); ++r) {
+        if (!m_jhrwQd->TextMatrix(r, kPlanKey).isEmpty())
+            ++count;
+    }
+    m_tmLbl->setText(QStringLiteral("共有条目：") + QString::number(count));
 }
 
 void GzjhFrm::ClearEntry()
@@ -710,6 +721,7 @@ void GzjhFrm::CmdAdd_Click()
     cells[kPlanIssuer] = m_xd->text();
     cells[kPlanIssueDate] = m_xdrq->text();
     m_jhrwQd->Matrix().SetRowTexts(row, cells);
+    ShowCount();
 
     const QString detail = m_rwxjTag;
     const QString stored = plans.Issue(m_xdrqTag, listed, tried, [&cells, &detail](const QString& number) {
@@ -892,6 +904,7 @@ void GzjhFrm::cmdDel_Click()
         control->setEnabled(true);
     if (row < m_jhrwQd->Rows())
         DeleteGridRow(*m_jhrwQd, row, -1);
+    ShowCount();
     m_login.SaveLogRec(QStringLiteral("删除计划任务信息"), QStringLiteral("删除：") + number);
 }
 

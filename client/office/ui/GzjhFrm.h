@@ -147,6 +147,8 @@ private:
     void BuildWindow();
     void ShowTaskRow(int row);
     void ClearEntry();
+    // TmLbl: "共有条目：" and the number of tasks listed.
+    void ShowCount();
     void SetBusy(bool busy);
     bool YsrSignable() const;
     QStringList ListedNumbers() const;

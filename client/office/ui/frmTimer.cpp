@@ -21,6 +21,7 @@
 #include "client/devices/ui/MCIPlayer.h"
 #include "client/office/rules/TaskRegister.h"
 #include "client/office/rules/TimedTask.h"
+#include "client/shell/WindowPlacement.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/ui/MessageSink.h"
@@ -246,6 +247,7 @@ void frmTimer::Form_Load()
     }
     unsetCursor();
     m_busy = false;
+    m_shownEntries = EntryValues();
     m_timer1->start(kTickMs);
 }
 
@@ -300,13 +302,43 @@ void frmTimer::ShowTaskRow(int row)
     SetComboText(m_xgdw, cells.value(kTaskUnit));
     m_jbdw->setText(cells.value(kTaskDept));
     m_jsr->setText(cells.value(kTaskSetBy));
-    if (cells.value(kTaskResult).isEmpty())
-        return;
-    SetComboText(m_cljg, cells.value(kTaskResult));
-    if (day(kTaskDoneDate).isValid())
-        m_ssrq->setDate(day(kTaskDoneDate));
-    m_sssj->setText(cells.value(kTaskDoneTime));
-    m_jbr->setText(cells.value(kTaskDoneBy));
+    if (!cells.value(kTaskResult).isEmpty()) {
+        SetComboText(m_cljg, cells.value(kTaskResult));
+        if (day(kTaskDoneDate).isValid())
+            m_ssrq->setDate(day(kTaskDoneDate));
+        m_sssj->setText(cells.value(kTaskDoneTime));
+        m_jbr->setText(cells.value(kTaskDoneBy));
+    }
+    m_shownEntries = EntryValues();
+}
+
+QList<QWidget*> frmTimer::Entries() const
+{
+    return {m_rwdh, m_rwzl, m_rwzt, m_mbrq, m_mbsj, m_rwnr, m_sdrq, m_xgdw, m_cljg, m_ssrq, m_sssj, m_jbr};
+}
+
+QStringList frmTimer::EntryValues() const
+{
+    QStringList values;
+    for (const QWidget* entry : Entries()) {
+        if (const auto* text = qobject_cast<const QLineEdit*>(entry))
+            values << text->text();
+        else if (const auto* box = qobject_cast<const QComboBox*>(entry))
+            values << box->currentText();
+        else if (const auto* date = qobject_cast<const QDateEdit*>(entry))
+            values << date->date().toString(kDateFormat);
+    }
+    return values;
+}
+
+bool frmTimer::Editing() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    for (const QWidget* entry : Entries()) {
+        if (focus && (focus == entry || entry->isAncestorOf(focus)))
+            return true;
+    }
+    return EntryValues() != m_shownEntries;
 }
 
 void frmTimer::RwxxQd_Click()
@@ -670,11 +702,13 @@ void frmTimer::Timer1_Timer()
     const QPointer<frmTimer> self(this);
     m_busy = true;
     PlayAlarm();
-    show();
-    raise();
-    activateWindow();
+    // Up and in front, but the keyboard stays where the operator types.
+    ShowWithoutActivating(this);
     QApplication::alert(this);
-    ShowTaskRow(due + 1);
+    // What the operator is entering is theirs: a task being completed is not
+    // replaced by the due one between choosing its result and storing it.
+    if (!Editing())
+        ShowTaskRow(due + 1);
     ReloadTasks();
     if (self)
         m_busy = false;

@@ -99,6 +99,12 @@ protected:
 private:
     void BuildWindow();
     void ShowTaskRow(int row);
+    // The entry fields the operator edits, and their values.
+    QList<QWidget*> Entries() const;
+    QStringList EntryValues() const;
+    // Whether the operator is entering something: an entry field has the
+    // keyboard, or the fields differ from the task last shown in them.
+    bool Editing() const;
     // The list's rows replaced by these (at least one data row, empty).
     void ShowTasks(const QList<QStringList>& rows);
     // The tasks from the server; the list stays as it is when the read fails.
@@ -122,6 +128,7 @@ private:
     QString m_unsureKey;
     QString m_taskDb;
     bool m_busy = false;
+    QStringList m_shownEntries;
     QMetaObject::Connection m_alarmFailed;
     QMetaObject::Connection m_alarmDone;
 

@@ -693,6 +693,8 @@ void FrmYgxx::appendRecordRow(const QString& record)
     const int last = YgxxQd->Rows() - 1;
     if (last >= 1)
         YgxxQd->SetTextMatrix(last, 0, QStringLiteral("%1").arg(last, 3, 10, QLatin1Char('0')));
+    // A new row shows its cells in full, as a loaded list does.
+    AutoFitGrid(*YgxxQd);
 }
 
 void FrmYgxx::removeNumberRow(const QString& number)

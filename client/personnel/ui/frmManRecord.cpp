@@ -25,6 +25,7 @@
 #include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/ServiceYears.h"
 #include "client/personnel/rules/StaffNumbering.h"
+#include "client/personnel/ui/EmployeeButtonTips.h"
 #include "client/personnel/ui/EmployeeChoiceLists.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/EmployeeEntryRules.h"
@@ -188,6 +189,9 @@ ImageButton* frmManRecord::button(const QString& name, const QString& caption)
     auto* b = new ImageButton(style()->standardIcon(QStyle::SP_ArrowRight), caption, this);
     b->setObjectName(name);
     b->setText(caption);
+    // The button's own tooltip where it has one; else it shows its caption.
+    if (const QString tip = EmployeeButtonTip(name); !tip.isEmpty())
+        b->setToolTip(tip);
     m_controls.insert(name, b);
     return b;
 }
@@ -244,12 +248,8 @@ void frmManRecord::buildPages()
         ImgZp->installEventFilter(this);
         m_controls.insert(QStringLiteral("ImgZp"), ImgZp);
         CmdShX = button(QStringLiteral("CmdShX"), QString());
-        CmdShX->setToolTip(QStringLiteral("单击本按钮采集员工照片，若有现成照片，可单击上边的图片框添加！"));
         CmdBarCode = button(QStringLiteral("CmdBarCode"), QString());
-        CmdBarCode->setToolTip(QStringLiteral("生成员工编号的条形码！"));
         CmdKaH = button(QStringLiteral("CmdKaH"), QString());
-        CmdKaH->setToolTip(QStringLiteral("登记员工的磁卡号！必须先建立员工信息,后确定员工要用的磁卡。员工可以使用任意一种磁卡，"
-                                          "如信用卡、借记卡、贵宾卡等。"));
         lb1 = new QLabel(QStringLiteral("拍摄扫描"), p);
         lb1->setObjectName(QStringLiteral("lb1"));
         lb2 = new QLabel(QStringLiteral("生成条码"), p);

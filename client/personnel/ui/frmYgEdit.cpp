@@ -23,6 +23,7 @@
 #include "client/personnel/rules/ServiceYears.h"
 #include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/StaffNumbering.h"
+#include "client/personnel/ui/EmployeeButtonTips.h"
 #include "client/personnel/ui/EmployeeChoiceLists.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/GridCellTyping.h"
@@ -261,6 +262,9 @@ ImageButton* frmYgEdit::button(const QString& name, const QString& caption, QWid
     auto* b = new ImageButton(style()->standardIcon(QStyle::SP_ArrowRight), caption, parent);
     b->setObjectName(name);
     b->setText(caption);
+    // The button's own tooltip where it has one; else it shows its caption.
+    if (const QString tip = EmployeeButtonTip(name); !tip.isEmpty())
+        b->setToolTip(tip);
     m_controls.insert(name, b);
     return b;
 }

@@ -110,6 +110,7 @@ ShopSet::ShopSet(ProtocolApi& api, LoginState& login, QWidget* owner)
     m_sm = Field("Sm", m_frame1);
     m_findPic = new ImageButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), m_frame1);
     m_findPic->setObjectName(QStringLiteral("FindPic"));
+    m_findPic->setToolTip(QStringLiteral("选择照片文件"));
 
     auto* fields = new QGridLayout(m_frame1);
     const auto row = [fields](int r, int c, QLabel* label, QWidget* box) {

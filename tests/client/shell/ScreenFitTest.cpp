@@ -1,5 +1,7 @@
 // The client's windows on a small screen: the test program runs on an
 // offscreen screen of 1024 × 768 with window frames (Screen1024x768.json).
+// The placement rule: beside the owner, over it for a dialog or message box,
+// a window's own place, all inside the screen with the frame.
 #include "tests/client/core/ClientTestSupport.h"
 
 #include "client/common/ui/ProtocolTreeStore.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -163,4 +166,114 @@ TEST_F(ScreenFitTest, TheLoginWindowOpensCentredAndActiveAndTheTraceWindowLeaves
     ExpectInside(&TransportWindow(link), QStringLiteral("Wck_comm"));
     EXPECT_EQ(QApplication::activeWindow(), &login);
     EXPECT_EQ(QApplication::focusWidget(), usercmb);
+}
+
+TEST(WindowPlacement, PlacedFrameFollowsTheRuleAndStaysInside)
+{
+    const QRect area(0, 0, 1024, 768);
+    const QSize size(300, 200);
+    const QRect owner(100, 100, 400, 300);
+    const struct {
+        const char* name;
+        Placement placement;
+        QRect ownPlace;
+        QRect owner;
+        QRect placed;
+    } cases[] = {
+        {"a dialog over its owner", Placement::OverOwner, QRect(), owner, QRect(150, 150, 300, 200)},
+        {"a dialog without an owner in the middle", Placement::OverOwner, QRect(), QRect(), QRect(362, 284, 300, 200)},
+        {"a window beside its owner", Placement::BesideOwner, QRect(), owner, QRect(500, 100, 300, 200)},
+        {"beside an owner at the right edge, pushed in", Placement::BesideOwner, QRect(),
+         QRect(600, 600, 400, 150), QRect(724, 568, 300, 200)},
+        {"its own place", Placement::OwnPlace, QRect(40, 30, 1, 1), owner, QRect(40, 30, 300, 200)},
+        {"its own place below the screen, lifted", Placement::OwnPlace, QRect(40, 700, 1, 1), owner,
+         QRect(40, 568, 300, 200)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlacedFrame(c.placement, c.ownPlace, size, c.owner, area), c.placed) << c.name;
+}
+
+class PlacementRuleTest : public ScreenFitTest {
+protected:
+    void SetUp() override
+    {
+        static bool installed = false;
+        if (!installed)
+            InstallWindowPlacement(*qApp);
+        installed = true;
+        ScreenFitTest::SetUp();
+        owner.activateWindow();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(PlacementRuleTest, AWindowOpensBesideItsOwnerInsideTheScreenAndComesBackWhereItWasLeft)
+{
+    // The owner at (560, 200): a window of 500 px beside it reaches past the
+    // right edge and is pushed in, its frame included.
+    QWidget window(&owner, Qt::Window);
+    window.resize(500, 650);
+    window.show();
+    QApplication::processEvents();
+    ExpectInside(&window, QStringLiteral("beside the owner"));
+    EXPECT_EQ(window.frameGeometry().right(), Area().right());
+    // At the owner's top, lifted as far as the bottom edge needs.
+    EXPECT_EQ(window.frameGeometry().top(),
+              qMin(owner.frameGeometry().top(), Area().bottom() + 1 - window.frameGeometry().height()));
+
+    const QPoint placed = window.frameGeometry().topLeft();
+
+    // The operator moves it; hidden and shown again it stays there.
+    window.move(20, 30);
+    QApplication::processEvents();
+    const QPoint left = window.frameGeometry().topLeft();
+    window.hide();
+    QApplication::processEvents();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.frameGeometry().topLeft(), left);
+
+    // A window made afresh (loaded again) is placed by the rule again.
+    QWidget again(&owner, Qt::Window);
+    again.resize(500, 650);
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.frameGeometry().topLeft(), placed);
+}
+
+TEST_F(PlacementRuleTest, AMessageBoxOpensCentredOnItsWindowWithOrWithoutAnOwnerGiven)
+{
+    for (const bool withOwner : {true, false}) {
+        SCOPED_TRACE(withOwner ? "owner given" : "no owner: the active window");
+        owner.activateWindow();
+        ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == &owner; }));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("请确认"), QStringLiteral("该结账号已经过期或结清！"),
+                        QMessageBox::Ok, withOwner ? &owner : nullptr);
+        box.show();
+        QApplication::processEvents();
+        ExpectInside(&box, QStringLiteral("message box"));
+        const QPoint offset = box.frameGeometry().center() - owner.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+        box.hide();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(PlacementRuleTest, AWindowThatPlacedItselfKeepsItsPlaceWithinTheScreen)
+{
+    QWidget window(&owner, Qt::Window);
+    window.resize(300, 200);
+    window.move(30, 40);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(30, 40));
+
+    // Placed below the bottom edge: its frame comes up to the edge.
+    QWidget low(&owner, Qt::Window);
+    low.resize(300, 200);
+    low.move(30, 700);
+    low.show();
+    QApplication::processEvents();
+    ExpectInside(&low, QStringLiteral("low"));
+    EXPECT_EQ(low.frameGeometry().bottom(), Area().bottom());
 }

@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -164,6 +165,12 @@ TEST_F(YstjFrmTest, TheTimerRunsTheAuditToItsEndAndOnlyThenTheWindowCloses)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), "05-20-2027 22:30:00夜审开始：");
     EXPECT_TRUE(lines.contains("    结算301房间的客人01的2027-05-19房费成功"));
+    // The end line keeps its line break in the log; the list shows it without
+    // one, so the row is not elided.
+    const qsizetype end = lines.indexOf(QRegularExpression(QStringLiteral(".*夜审结束！.*"), QRegularExpression::DotMatchesEverythingOption));
+    ASSERT_GE(end, 0);
+    EXPECT_TRUE(lines[end].endsWith("夜审结束！\r\n"));
+    EXPECT_TRUE(window->YsStat()->item(int(end))->text().endsWith("夜审结束！"));
     EXPECT_EQ(window->YsStat()->currentRow(), window->YsStat()->count() - 1);
     EXPECT_EQ(window->Percent()->text(), "100%");
     EXPECT_EQ(window->PercentBar()->value(), 100);

@@ -366,7 +366,8 @@ TEST_F(QfyjFrmTest, WithoutARelayEachMailIsAFileInTheOutbox)
                                "g05@hotel.test", "g06@hotel.test"}));
     for (int r = 1; r <= 6; ++r)
         EXPECT_EQ(Status(r), QfyjFrm::kSent);
-    EXPECT_TRUE(sink.calls.isEmpty());
+    // 发送 says they left the client; the window says where they wait.
+    EXPECT_EQ(sink.messageTexts(), QStringList({"邮件已保存到发件箱：" + QDir::toNativeSeparators(outbox.path())}));
 }
 
 TEST_F(QfyjFrmTest, StopInTheSecondBatchLeavesTheRestForTheTaskFile)

@@ -482,6 +482,7 @@ TEST_F(GzjhFrmTest, AnIssueStoresTheRowInTableOrderWithItsDetailsLogsAndClearsTh
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log().first(), (MemoryLoginState::LogRecord{"录入计划任务信息", "计划：310520100000"}));
     EXPECT_EQ(keys(), QStringList({"310520100000"}));
+    EXPECT_EQ(w.TmLbl()->text(), "共有条目：1");
     EXPECT_EQ(w.XdrqTag(), "");
     EXPECT_EQ(w.RwxjTag(), "");
     EXPECT_EQ(w.Rwnr()->currentText(), "");
@@ -522,6 +523,8 @@ TEST_F(GzjhFrmTest, IssuingAShownTaskAgainAsksAndTakesTheNextFreeNumber)
     w.CmdAdd_Click();
     EXPECT_EQ(sink.calls.size(), 2);
     EXPECT_EQ(keys(), QStringList({"310520100000", "310520100001"}));
+    // The counter counts the added task.
+    EXPECT_EQ(w.TmLbl()->text(), "共有条目：2");
     EXPECT_TRUE(WaitFrm::Instance().History().contains("提示:任务号自动调整为:310520100001"));
     const QString copy = store.record(kPlanDb, kPlanItem, "310520100001").value_or("");
     EXPECT_EQ(tavo::GetTagValue(copy, "任务内容"), "检修");
@@ -555,6 +558,7 @@ TEST_F(GzjhFrmTest, OnlyTheIssuerDeletesUnlessAllPlansAndTheCopyGoesToTheMonth)
     EXPECT_FALSE(store.record(kPlanDb, kPlanItem, "310420100000").has_value());
     EXPECT_TRUE(store.record("Jhrw\\Jhrw\\31\\3104.rvl", kPlanItem, "310420100000").has_value());
     EXPECT_EQ(keys(), QStringList({"310520110000"}));
+    EXPECT_EQ(w.TmLbl()->text(), "共有条目：1");
     EXPECT_EQ(w.Rwnr()->currentText(), "检修");
     EXPECT_EQ(w.RwxjTag(), "<单位>甲公司</单位>");
     EXPECT_TRUE(WaitFrm::Instance().History().contains("操作完成:计划任务已经删除，如果需要修改后可以重新添加！"));

@@ -104,6 +104,15 @@ protected:
     int beeps = 0;
 };
 
+// Makes the window the active one, as a click on it would.
+bool Activate(QWidget* window)
+{
+    window->activateWindow();
+    for (int i = 0; i < 50 && QApplication::activeWindow() != window; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return QApplication::activeWindow() == window;
+}
+
 }  // namespace
 
 TEST_F(frmTimerTest, TheListComesInKeyOrderAndTheDeleteTakesTheNewestTaskOfToday)
@@ -243,13 +252,68 @@ TEST_F(frmTimerTest, AFailedReloadKeepsTheListSoTheNextTickRemindsAgain)
 
     down = false;
     w.hide();
-    w.Rwnr()->setEditText("别的");
     w.Timer1_Timer();
     EXPECT_EQ(fake->fileNames.size(), 2);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.Rwnr()->currentText(), "到期");
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(frmTimerTest, ADueTickShowsTheWindowWithoutTakingTheKeyboardOrTheOperatorsEntry)
+{
+    store.putItem(kDb, kTaskItem,
+                  {{"310519080000", Task("单次", "定时", "2031-05-20", "09:00:00", "到期")},
+                   {"310520090000", Task("单次", "定时", "2031-05-21", "09:00:00", "明天")}});
+    // The clerk types into another window.
+    QWidget desk;
+    auto* field = new QLineEdit(&desk);
+    desk.show();
+    ASSERT_TRUE(Activate(&desk));
+    field->setFocus();
+    frmTimer& w = open();
+    w.Timer1_Timer();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(QApplication::activeWindow(), &desk);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(w.Rwdh()->text(), "310519080000");
+
+    // The operator picks another task and chooses its completion: the next
+    // tick neither moves the fields back to the due task nor stores anything.
+    const struct {
+        const char* name;
+        bool focusInWindow;
+    } cases[] = {{"the choice differs from the row", false}, {"an entry field has the keyboard", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = 1 + int(keys().indexOf("310520090000"));
+        w.RwxxQd()->SetRow(row);
+        w.RwxxQd_Click();
+        ASSERT_EQ(w.Rwdh()->text(), "310520090000");
+        if (c.focusInWindow) {
+            ASSERT_TRUE(Activate(&w));
+            w.Cljg()->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), w.Cljg());
+        } else {
+            w.Cljg()->setEditText("完成");
+        }
+        w.Timer1_Timer();
+        EXPECT_EQ(w.Rwdh()->text(), "310520090000");
+        EXPECT_EQ(w.Rwnr()->currentText(), "明天");
+        if (!c.focusInWindow)
+            EXPECT_EQ(w.Cljg()->currentText(), "完成");
+        ASSERT_TRUE(Activate(&desk));
+        w.Cljg()->setEditText(QString());
+    }
+    // Left as shown, the fields follow the due task again.
+    w.RwxxQd()->SetRow(1 + int(keys().indexOf("310520090000")));
+    w.RwxxQd_Click();
+    w.Timer1_Timer();
+    EXPECT_EQ(w.Rwdh()->text(), "310519080000");
+    EXPECT_EQ(stored(kDb, "310520090000", "任务状态"), "定时");
+    EXPECT_EQ(stored(kDb, "310520090000", "处理结果"), "");
 }
 
 TEST_F(frmTimerTest, AnAlarmThatCannotBePlayedBeeps)

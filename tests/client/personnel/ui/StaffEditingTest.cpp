@@ -4,6 +4,7 @@
 // before anything moves, a full change, deletions into history, and photos.
 #include "tests/client/personnel/ui/PersonnelTestSupport.h"
 
+#include "client/common/ui/GridFit.h"
 #include "client/common/ui/QuickEntry.h"
 #include "client/common/ui/WaitFrm.h"
 #include "client/core/ClockService.h"
@@ -155,11 +156,18 @@ TEST_F(StaffEditingTest, AnOpenEditorLocksTheListAndARefusedDetailWriteGivesTheE
 
     // Saved again once the store takes it: both records, the row, the log.
     const qsizetype before = WaitFrm::Instance().History().size();
+    // The name column as narrow as the new name would find it unfitted.
+    grid().SetColWidth(col("姓名"), 100);
     editor->closeWith(true);
     EXPECT_EQ(stored(kDetail, "客房部", "0031"), RecordOf({"0031", "赵新", "客房部"}));
     EXPECT_TRUE(stands(kSummary, "客房部", "0031"));
     EXPECT_EQ(Column(grid(), 0), QStringList({"001", "002"}));
     EXPECT_EQ(grid().TextMatrix(2, col("姓名")), "赵新");
+    // The new row shows in full: the list is fitted as a loaded one is.
+    const int fitted = grid().ColWidth(col("姓名"));
+    EXPECT_GT(fitted, 100);
+    AutoFitGrid(grid());
+    EXPECT_EQ(grid().ColWidth(col("姓名")), fitted);
     // The card mode tells the summary by an alert.
     EXPECT_EQ(notices(before), QStringList({"成功:员工详细信息已经更新!", "成功:员工简明信息已经更新!"}));
     ASSERT_EQ(notifier.alerts.size(), 1);

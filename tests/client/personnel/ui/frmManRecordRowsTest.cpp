@@ -8,6 +8,7 @@
 #include "client/personnel/ui/SubTableRowEditor.h"
 #include "client/personnel/ui/frmManRecord.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -669,4 +670,33 @@ TEST_F(CardMaterialsTest, TheHundredAndFirstIssueIsRefused)
     EXPECT_EQ(card->WzQd->Rows(), 101);
     EXPECT_EQ(balloonTexts().last(), "提示|物资领用最多100条记录！");
     EXPECT_TRUE(login.log().isEmpty());
+}
+
+TEST_F(CardRowsTest, EveryPictureButtonTellsWhatItDoes)
+{
+    card->show();
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        const char* tip;
+    } cases[] = {
+        {"TjSd", "按照当前详细参数信息增加一个时段设定。"},
+        {"ScSd", "删除当前清单中选中的时段信息。"},
+        {"Qksd", "删除当前清单中所有的时段信息。"},
+        {"KbSd", "保存当前时段设定，用于其它员工设定的时候快速粘贴。"},
+        {"ZtSd", "将已经保存到缓冲区的时段信息复制到当前清单中。"},
+        {"AddFl", "添加本员工的劳动保障信息"},
+        {"ModWz", "修改员工的物资领用记录，例如物资退回、结算等"},
+        {"CmdBarCode", "生成员工编号的条形码！"},
+        {"cmdSinglePrint", "[P].打印"},
+        {"bc_cmd", "[C].关闭"},
+        {"AddJl", "添加简历"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(w(QString::fromLatin1(c.name))->toolTip(), QString::fromUtf8(c.tip)) << c.name;
+    // None is left without one.
+    for (const ImageButton* button : card->findChildren<ImageButton*>()) {
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->toolTip().contains(QLatin1String("[&"))) << button->objectName().toStdString();
+    }
 }

@@ -16,6 +16,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/Money.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/WireCodec.h"
 #include "tests/client/telephony/rules/CallTestData.h"
 #include "tests/client/telephony/ui/TelephonyTestSupport.h"
 #include "tests/support/CountingMeasurer.h"
@@ -25,7 +26,9 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTimer>
 #include <memory>
@@ -215,6 +218,50 @@ TEST_F(PricingE2ETest, AnEarlierDayIsLeftOnlyOnceItsFileIsQuiet)
 }  // namespace
 
 namespace {
+
+// The collector stand-in finds the server where the client's Hotel.Cfg says;
+// --host and --port given on the command line win over the file.
+TEST_F(PricingE2ETest, CallfeedReachesTheServerTheClientsConfigurationNames)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto config = [&folder](const QString& name, int port) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tavo::EncodeWireText(QStringLiteral("<IP地址>127.0.0.1</IP地址>\r\n<端口地址>%1</端口地址>\r\n").arg(port)));
+        return path;
+    };
+    // Any port other than the server's.
+    const int wrongPort = server.port() == 65535 ? 1 : server.port() + 1;
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        const char* day;
+    } cases[] = {
+        {"the file's port", {"--config", config("Hotel.Cfg", server.port())}, 0, "2031-03-06"},
+        {"--port over the file's", {"--config", config("Other.Cfg", wrongPort), "--port", QString::number(server.port())},
+         0, "2031-03-07"},
+        {"the file's wrong port", {"--config", folder.filePath("Other.Cfg")}, 1, "2031-03-08"},
+        {"a missing file", {"--config", folder.filePath("none.Cfg")}, 2, "2031-03-09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess feed;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FEED_SECRET"), kPassword);
+        feed.setProcessEnvironment(environment);
+        feed.start(QStringLiteral(CALLFEED_PROGRAM),
+                   c.arguments + QStringList{"--user", kUser, "--password-env", "FEED_SECRET", "--day",
+                                             QString::fromLatin1(c.day), "--builtin"});
+        ASSERT_TRUE(WaitFor([&] { return feed.state() == QProcess::NotRunning; }, 20000));
+        const QString output = QString::fromUtf8(feed.readAllStandardOutput() + feed.readAllStandardError());
+        EXPECT_EQ(feed.exitCode(), c.exitCode) << output.toStdString();
+        const QDate day = QDate::fromString(QString::fromLatin1(c.day), QStringLiteral("yyyy-MM-dd"));
+        EXPECT_EQ(Tag(stored(day, "5"), "分机号"), c.exitCode == 0 ? "8009" : "") << output.toStdString();
+    }
+}
 
 // The collector stand-in as a program: logged in with the password from the
 // environment, which it never prints.
