@@ -181,9 +181,11 @@ void ServerCore::DispatchCommands(int number)
         c.markerFrom = 0;
         c.scanFrom = 0;
 
+        // One scan of the request serves the dispatcher and every argument.
         // Read without the lookup's length limit, so a large upload still gets its reply.
-        const QString word = GetTagValueUnlimited(request, protocol::kCommandTag);
-        const QString serial = GetTagValueUnlimited(request, protocol::kSerialTag);
+        const TagLookup tags(request);
+        const QString word = tags.value(protocol::kCommandTag, false);
+        const QString serial = tags.value(protocol::kSerialTag, false);
         if (word.isEmpty())
             return;
         if (SendQueueFull(number))
@@ -199,13 +201,13 @@ void ServerCore::DispatchCommands(int number)
         const CommandSpec* spec = m_commands.find(word);
         if (!c.userName.isEmpty()) {
             if (spec)
-                RunCommand(number, *spec, true, request);
+                RunCommand(number, *spec, true, request, tags);
         } else {
             if (spec && spec->openBeforeLogin) {
-                RunCommand(number, *spec, true, request);
+                RunCommand(number, *spec, true, request, tags);
             } else {
                 const CommandSpec refusal{word, RefuseBeforeLogin};
-                RunCommand(number, refusal, false, request);
+                RunCommand(number, refusal, false, request, tags);
             }
             m_log.logSystem(QStringLiteral("登录前") + Channel(number) + LoggedWord(word) + QStringLiteral("命令完成"));
         }
@@ -219,11 +221,12 @@ void ServerCore::DispatchCommands(int number)
     }
 }
 
-void ServerCore::RunCommand(int number, const CommandSpec& spec, bool checked, QString& request)
+void ServerCore::RunCommand(int number, const CommandSpec& spec, bool checked, QString& request,
+                            const TagLookup& tags)
 {
     if (!spec.handler)
         return;
-    CommandContext context(*this, number, request, spec);
+    CommandContext context(*this, number, request, spec, tags);
     // A failing handler loses only its own reply body: the closing wrapper
     // still goes out, so the client sees a failure at once instead of waiting.
     QString failure;
