@@ -2,6 +2,7 @@
 
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioViewRows.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -300,5 +301,20 @@ bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& r
 }
 
 QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(Protocol()).LoadJzhQd(); }
+
+FolioStanding FrontdeskFolioRegister::FolioStatus(const QString& folio)
+{
+    switch (LoadFolioViewSource(Protocol(), folio).source) {
+    case FolioSource::Register:
+        return FolioStanding::Open;
+    case FolioSource::Snapshot:
+        return FolioStanding::Closed;
+    case FolioSource::Failed:
+        return FolioStanding::Unknown;
+    case FolioSource::None:
+        break;
+    }
+    return FolioStanding::Unused;
+}
 
 }  // namespace hostra::folios
