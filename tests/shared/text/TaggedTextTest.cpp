@@ -38,7 +38,6 @@ TEST(TaggedText, LookupsTreatHugeTextsAsEmpty)
     EXPECT_EQ(GetTagValue(text, "a"), "x");
 }
 
-// Where the two families agree and where they differ on purpose.
 // One scan of a text answers every lookup as GetTagValue does, odd texts
 // included: the first opening tag and the first closing tag anywhere, tags
 // that a stray "<" runs into, and names that can never be a tag.
@@ -93,6 +92,7 @@ TEST(TagLookup, TreatsHugeTextsAsEmptyOnlyWhenLimited)
     EXPECT_EQ(lookup.value("a"), "");
 }
 
+// Where the two families agree and where they differ on purpose.
 TEST(TaggedText, SetTagValueServerAndClientDifferOnlyInRemovalAndAppending)
 {
     struct Case { QString text, name, value, server, client; } cases[] = {
