@@ -11,6 +11,7 @@
 #include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 
+#include <array>
 #include <exception>
 
 namespace tavo {
@@ -22,6 +23,15 @@ const QString kSerialEnd = CloseTag(protocol::kSerialTag);
 
 QString Channel(int number)
 {
+    // Named once: every request logs its channel's name several times.
+    static const std::array<QString, ServerCore::kChannelCount> kNames = [] {
+        std::array<QString, ServerCore::kChannelCount> names;
+        for (int i = 0; i < ServerCore::kChannelCount; ++i)
+            names[size_t(i)] = QStringLiteral("通道") + QString::number(i);
+        return names;
+    }();
+    if (number >= 0 && number < ServerCore::kChannelCount)
+        return kNames[size_t(number)];
     return QStringLiteral("通道") + QString::number(number);
 }
 
