@@ -1,11 +1,15 @@
 // The tagged-text helpers on any text and name: no crash, no hang, and the
 // simple promises hold (a value set is the value read back when the name
-// and value are well-formed; the element walk stays inside its range).
+// and value are well-formed; the element walk stays inside its range; one
+// scan of a text answers every lookup as the plain search does).
 #include "fuzz/FuzzText.h"
 #include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cstdlib>
 
 using namespace tavo;
@@ -18,8 +22,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int n = in.ConsumeIntegralInRange<int>(-2, 40);
     const QString text = fuzz::RestText(in);
 
-    (void)GetTagValue(text, name);
-    (void)GetTagValueUnlimited(text, name);
+    // The fuzzed name and the names of tags spread over the text (those past
+    // the scan's notes included), each looked up with and without the limit.
+    QStringList names{name};
+    QStringList inText;
+    for (qsizetype lt = text.indexOf(QLatin1Char('<')); lt >= 0; lt = text.indexOf(QLatin1Char('<'), lt + 1)) {
+        const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
+        if (gt < 0)
+            break;
+        const QString inner = text.mid(lt + 1, gt - lt - 1);
+        inText.append(inner.startsWith(QLatin1Char('/')) ? inner.mid(1) : inner);
+    }
+    const qsizetype stride = std::max<qsizetype>(1, inText.size() / 16);
+    for (qsizetype i = 0; i < inText.size(); i += stride)
+        names.append(inText.at(i));
+    const TagLookup lookup(text);
+    for (const QString& n : names) {
+        FUZZ_CHECK(lookup.value(n) == GetTagValue(text, n));
+        FUZZ_CHECK(lookup.value(n, false) == GetTagValueUnlimited(text, n));
+    }
     (void)IsWellFormedTaggedText(text);
     (void)ClientTag::GetTagNameAt(text, n);
     (void)ClientTag::GetLine(text, n);

@@ -9,14 +9,33 @@
 
 namespace tavo {
 
-CommandContext::CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec)
-    : server(server), channel(server.channel(number)), request(request), spec(spec)
+namespace {
+
+bool SameText(const QString& a, const QString& b)
 {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+}  // namespace
+
+CommandContext::CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec,
+                               const TagLookup& tags)
+    : server(server), channel(server.channel(number)), request(request), spec(spec), m_requestTags(tags)
+{
+}
+
+const TagLookup& CommandContext::tags() const
+{
+    if (SameText(m_requestTags.text(), request))
+        return m_requestTags;
+    if (!m_grownTags || !SameText(m_grownTags->text(), request))
+        m_grownTags.emplace(request);
+    return *m_grownTags;
 }
 
 QString CommandContext::arg(const QString& tag) const
 {
-    return spec.largeRequest ? GetTagValueUnlimited(request, tag) : GetTagValue(request, tag);
+    return tags().value(tag, !spec.largeRequest);
 }
 
 QString CommandContext::name(const QString& tag) const

@@ -2,6 +2,9 @@
 // of the command table, and the server's store, configuration and log. The
 // context is the command's edge: it reads the arguments and normalises the
 // names the command is sent, once, for the policy and the handler alike.
+// The request is scanned for its tags once (TagLookup, made by the
+// dispatcher for the command word and serial); every argument is read from
+// that scan.
 #pragma once
 
 #include "server/core/CommandTable.h"
@@ -9,17 +12,21 @@
 #include "server/core/ServerCore.h"
 #include "server/store/PathResolver.h"
 #include "server/store/StoreResult.h"
+#include "shared/text/TaggedText.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 namespace tavo {
 
 class CommandContext {
 public:
-    CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec);
+    // tags: the request's scan; it must outlive the context.
+    CommandContext(ServerCore& server, int number, QString& request, const CommandSpec& spec,
+                   const TagLookup& tags);
 
     ServerCore& server;
     ServerChannel& channel;
@@ -56,6 +63,12 @@ public:
     bool WaitForTag(const QString& closingTag);
 
 private:
+    // The scan of the request as it is now: the dispatcher's, or a new one
+    // once WaitForTag has added text.
+    const TagLookup& tags() const;
+
+    const TagLookup& m_requestTags;
+    mutable std::optional<TagLookup> m_grownTags;
     mutable QList<std::pair<QString, ResolvedPath>> m_targets;  // by tag
 };
 

@@ -114,11 +114,11 @@ UploadResult ReceiveFile(CommandContext& ctx, const QString& name)
 {
     const UploadResult badData = UploadResult::BadData;
     const UploadResult failed = UploadResult::Failed;
-    // The arguments are read without the lookup's length limit: a file of
-    // 2 MB travels as more than 4 million characters.
+    // The arguments are read without the lookup's length limit (the row's
+    // largeRequest): a file of 2 MB travels as more than 4 million characters.
     if (!ctx.WaitForTag(CloseTag(arg::kFileContent)) || !ctx.request.contains(OpenTag(arg::kFileContent)))
         return badData;
-    const QString content = GetTagValueUnlimited(ctx.request, arg::kFileContent);
+    const QString content = ctx.arg(arg::kFileContent);
     const qsizetype count = content.size() / 2;  // an odd last digit is ignored
     if (count > kMaxTransferBytes)
         return badData;
@@ -133,10 +133,10 @@ UploadResult ReceiveFile(CommandContext& ctx, const QString& name)
         bytes[i] = char(value);
         sum += value;
     }
-    const QString length = GetTagValueUnlimited(ctx.request, arg::kFileLength);
+    const QString length = ctx.arg(arg::kFileLength);
     if (length.isEmpty() || Val(length) != double(count))
         return badData;
-    if (GetTagValueUnlimited(ctx.request, arg::kFileSum) != HexSum(sum))
+    if (ctx.arg(arg::kFileSum) != HexSum(sum))
         return badData;
 
     RecordStore& store = ctx.store();

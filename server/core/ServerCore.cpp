@@ -11,6 +11,7 @@
 #include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 
+#include <array>
 #include <exception>
 
 namespace tavo {
@@ -22,6 +23,15 @@ const QString kSerialEnd = CloseTag(protocol::kSerialTag);
 
 QString Channel(int number)
 {
+    // Named once: every request logs its channel's name several times.
+    static const std::array<QString, ServerCore::kChannelCount> kNames = [] {
+        std::array<QString, ServerCore::kChannelCount> names;
+        for (int i = 0; i < ServerCore::kChannelCount; ++i)
+            names[size_t(i)] = QStringLiteral("通道") + QString::number(i);
+        return names;
+    }();
+    if (number >= 0 && number < ServerCore::kChannelCount)
+        return kNames[size_t(number)];
     return QStringLiteral("通道") + QString::number(number);
 }
 
@@ -181,9 +191,11 @@ void ServerCore::DispatchCommands(int number)
         c.markerFrom = 0;
         c.scanFrom = 0;
 
+        // One scan of the request serves the dispatcher and every argument.
         // Read without the lookup's length limit, so a large upload still gets its reply.
-        const QString word = GetTagValueUnlimited(request, protocol::kCommandTag);
-        const QString serial = GetTagValueUnlimited(request, protocol::kSerialTag);
+        const TagLookup tags(request);
+        const QString word = tags.value(protocol::kCommandTag, false);
+        const QString serial = tags.value(protocol::kSerialTag, false);
         if (word.isEmpty())
             return;
         if (SendQueueFull(number))
@@ -199,13 +211,13 @@ void ServerCore::DispatchCommands(int number)
         const CommandSpec* spec = m_commands.find(word);
         if (!c.userName.isEmpty()) {
             if (spec)
-                RunCommand(number, *spec, true, request);
+                RunCommand(number, *spec, true, request, tags);
         } else {
             if (spec && spec->openBeforeLogin) {
-                RunCommand(number, *spec, true, request);
+                RunCommand(number, *spec, true, request, tags);
             } else {
                 const CommandSpec refusal{word, RefuseBeforeLogin};
-                RunCommand(number, refusal, false, request);
+                RunCommand(number, refusal, false, request, tags);
             }
             m_log.logSystem(QStringLiteral("登录前") + Channel(number) + LoggedWord(word) + QStringLiteral("命令完成"));
         }
@@ -219,11 +231,12 @@ void ServerCore::DispatchCommands(int number)
     }
 }
 
-void ServerCore::RunCommand(int number, const CommandSpec& spec, bool checked, QString& request)
+void ServerCore::RunCommand(int number, const CommandSpec& spec, bool checked, QString& request,
+                            const TagLookup& tags)
 {
     if (!spec.handler)
         return;
-    CommandContext context(*this, number, request, spec);
+    CommandContext context(*this, number, request, spec, tags);
     // A failing handler loses only its own reply body: the closing wrapper
     // still goes out, so the client sees a failure at once instead of waiting.
     QString failure;

@@ -20,6 +20,7 @@ namespace tavo {
 class RecordStore;
 class ServerConfig;
 class ServerLog;
+class TagLookup;
 
 class ServerCore {
 public:
@@ -86,7 +87,7 @@ public:
     static QString LoggedWord(const QString& text);
 
 private:
-    void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request);
+    void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request, const TagLookup& tags);
     bool SendQueueFull(int number);
 
     ServerConfig& m_config;

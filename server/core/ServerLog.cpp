@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace tavo {
 
 namespace {
@@ -108,10 +110,12 @@ QString ServerLog::Add(List& list, const QString& text)
     if (list.lines.size() >= kMaxLines)
         list.lines.removeFirst();
     const QString shown = MaskSecrets(text);
-    QString line = GetTimeStamp();
-    line.reserve(line.size() + 1 + shown.size());
-    line += QLatin1Char(' ');
-    line += shown;
+    const QString stamp = GetTimeStamp();
+    // Made in one piece: a line is made for every step of every request.
+    QString line(stamp.size() + 1 + shown.size(), Qt::Uninitialized);
+    QChar* out = std::copy(stamp.cbegin(), stamp.cend(), line.data());
+    *out++ = QLatin1Char(' ');
+    std::copy(shown.cbegin(), shown.cend(), out);
     list.lines.append(std::move(line));
     ++list.added;
     return list.lines.last();

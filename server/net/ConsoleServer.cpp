@@ -2,7 +2,11 @@
 
 #include "shared/ui/MessageSink.h"
 
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
 #include <cstdio>
+#include <cstring>
 
 namespace tavo {
 
@@ -24,9 +28,16 @@ ConsoleServer::ConsoleServer(const QString& workDir, const QString& configFile, 
     : QObject(parent), m_echo(std::move(echo))
 {
     if (!m_echo) {
+        // Encoded on the stack: a line is written for every step of every
+        // request. As fputs would, a line ends at a NUL character.
         m_echo = [](const QString& line) {
-            std::fputs(line.toLocal8Bit().constData(), stdout);
-            std::fputc('\n', stdout);
+            QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+            QVarLengthArray<char, 1024> bytes(encoder.requiredSpace(line.size()) + 1);
+            char* end = encoder.appendToBuffer(bytes.data(), line);
+            if (const void* nul = std::memchr(bytes.data(), 0, size_t(end - bytes.data())))
+                end = static_cast<char*>(const_cast<void*>(nul));
+            *end++ = '\n';
+            std::fwrite(bytes.data(), 1, size_t(end - bytes.data()), stdout);
         };
     }
     m_flushTimer.setSingleShot(true);

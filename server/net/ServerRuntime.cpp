@@ -7,6 +7,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace tavo {
 
 namespace {
@@ -166,9 +168,14 @@ void ServerRuntime::onDataArrived(int number)
 {
     SocketChannel* channel = m_channels[size_t(number)];
     QTcpSocket* socket = channel->socket();
+    // The replies to this arrival go out together once it is handled.
+    channel->holdWrites();
     // The channel may be broken by what it receives; stop reading then.
+    // Read as much as has arrived, not a whole piece: a buffer of a piece's
+    // size would be taken and given back for every short request.
     while (socket && channel->socket() == socket && socket->bytesAvailable() > 0)
-        m_core->DataArrival(number, socket->read(kArrivalPiece));
+        m_core->DataArrival(number, socket->read(std::min(socket->bytesAvailable(), kArrivalPiece)));
+    channel->sendHeld();
 }
 
 }  // namespace tavo

@@ -3,6 +3,10 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include <sys/socket.h>
+
+#include <utility>
+
 namespace tavo {
 
 namespace {
@@ -50,6 +54,8 @@ void SocketChannel::attach(QTcpSocket* socket)
         Dispose(m_socket);
     m_socket = socket;
     m_peerClosed = false;
+    m_holding = false;
+    m_held.clear();
     m_peerAddress = AddressText(socket->peerAddress());
     m_peerPort = socket->peerPort();
     socket->setParent(this);
@@ -81,17 +87,46 @@ ChannelState SocketChannel::state() const
 
 void SocketChannel::write(const QByteArray& bytes)
 {
-    if (m_socket && !m_peerClosed)
+    if (!m_socket || m_peerClosed)
+        return;
+    if (m_holding)
+        m_held += bytes;
+    else
         m_socket->write(bytes);
+}
+
+void SocketChannel::sendHeld()
+{
+    m_holding = false;
+    const QByteArray bytes = std::exchange(m_held, {});
+    if (bytes.isEmpty() || !m_socket || m_peerClosed)
+        return;
+    // Straight to the system only when nothing queued earlier waits before
+    // these bytes. What it does not take at once, and any failure, goes the
+    // socket's own way: queued, sent when writable, errors reported by it.
+    qint64 sent = 0;
+    if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const ssize_t n = ::send(int(m_socket->socketDescriptor()), bytes.constData(), size_t(bytes.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent = n;
+    }
+    if (sent < bytes.size())
+        m_socket->write(bytes.constData() + sent, bytes.size() - sent);
+    // As the socket tells of what it has sent.
+    if (sent > 0)
+        emit progress(m_socket->bytesToWrite());
 }
 
 qint64 SocketChannel::pendingBytes() const
 {
-    return m_socket ? m_socket->bytesToWrite() : 0;
+    return m_socket ? m_held.size() + m_socket->bytesToWrite() : 0;
 }
 
 QTcpSocket* SocketChannel::release()
 {
+    m_holding = false;
+    m_held.clear();
     QTcpSocket* socket = m_socket;
     m_socket = nullptr;
     m_peerClosed = false;
@@ -109,6 +144,10 @@ void SocketChannel::abort()
 
 void SocketChannel::close()
 {
+    // What is held still goes out, through the socket, which sends all it
+    // has before it closes.
+    if (m_socket && !m_peerClosed && !m_held.isEmpty())
+        m_socket->write(m_held);
     if (QTcpSocket* socket = release())
         Dispose(socket);
 }

@@ -32,6 +32,13 @@ public:
 
     QTcpSocket* socket() const { return m_socket; }
 
+    // From holdWrites() to sendHeld(), what is written is gathered and then
+    // handed to the system in one call, without waking the event loop for
+    // the socket's write notice: the replies to one arrival go out at once.
+    // Closing the channel still sends what is held; aborting drops it.
+    void holdWrites() { m_holding = true; }
+    void sendHeld();
+
     // The peer's address as a dotted IPv4 address where it is one.
     static QString AddressText(const QHostAddress& address);
 
@@ -46,6 +53,8 @@ private:
 
     QPointer<QTcpSocket> m_socket;
     bool m_peerClosed = false;
+    bool m_holding = false;
+    QByteArray m_held;
     QString m_peerAddress;
     quint16 m_peerPort = 0;
 };

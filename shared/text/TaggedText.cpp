@@ -7,21 +7,23 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace tavo {
 
 namespace {
 
 // "<name>" or "</name>" searched in the text; the tag is put together on the
 // stack, as a lookup runs for every argument of every request.
-qsizetype IndexOfTag(const QString& text, const QString& name, bool closing)
+qsizetype IndexOfTag(const QString& text, QStringView name, bool closing, qsizetype from = 0)
 {
     QVarLengthArray<char16_t, 64> tag;
     tag.append(u'<');
     if (closing)
         tag.append(u'/');
-    tag.append(reinterpret_cast<const char16_t*>(name.constData()), name.size());
+    tag.append(name.utf16(), name.size());
     tag.append(u'>');
-    return text.indexOf(QStringView(tag.constData(), tag.size()));
+    return text.indexOf(QStringView(tag.constData(), tag.size()), from);
 }
 
 QString ValueBetween(const QString& text, const QString& name, bool limited)
@@ -104,6 +106,78 @@ QString NthTagValue(const QString& text, const QString& name, int n, TagCursor& 
 }
 
 }  // namespace
+
+TagLookup::TagLookup(const QString& text) : m_text(text)
+{
+    // Every "<" is looked at: the text between it and the first "<" or ">"
+    // after it is a tag when a ">" ends it. The first ">" after a "<" is
+    // shared by every "<" before it, so the scan stays linear.
+    const QStringView t(m_text);
+    qsizetype gt = -1;
+    for (qsizetype lt = t.indexOf(u'<'); lt >= 0;) {
+        if (gt <= lt) {
+            gt = t.indexOf(u'>', lt + 1);
+            if (gt < 0)
+                break;  // no tag from here on
+        }
+        const qsizetype next = t.indexOf(u'<', lt + 1);
+        if (next < 0 || next > gt) {
+            if (m_tags.size() == kMaxTags) {
+                m_scanEnd = lt;
+                break;
+            }
+            const QStringView inner = t.mid(lt + 1, gt - lt - 1);
+            const bool seen = std::any_of(m_tags.cbegin(), m_tags.cend(), [&](const Tag& tag) {
+                return tag.length == inner.size() && t.mid(tag.at + 1, tag.length) == inner;
+            });
+            if (!seen)
+                m_tags.append(Tag{lt, inner.size()});
+        }
+        lt = next;
+    }
+}
+
+qsizetype TagLookup::find(QStringView name, bool closing, const Tag** noted) const
+{
+    const qsizetype length = name.size() + (closing ? 1 : 0);
+    for (const Tag& tag : m_tags) {
+        if (tag.length != length)
+            continue;
+        const qsizetype from = tag.at + 1;
+        if (closing && m_text.at(from) != u'/')
+            continue;
+        if (QStringView(m_text).mid(closing ? from + 1 : from, name.size()) == name) {
+            *noted = &tag;
+            return tag.at;
+        }
+    }
+    *noted = nullptr;
+    return m_scanEnd < 0 ? -1 : IndexOfTag(m_text, name, closing, m_scanEnd);
+}
+
+QString TagLookup::value(const QString& name, bool limited) const
+{
+    if (m_text.isEmpty() || (limited && m_text.size() >= kMaxLookupLength))
+        return {};
+    // The scan sees no tag that holds "<" or ">".
+    if (name.contains(u'<') || name.contains(u'>'))
+        return ValueBetween(m_text, name, limited);
+    const Tag* open = nullptr;
+    const qsizetype a = find(name, false, &open);
+    if (a < 0)
+        return {};
+    if (open && open->valued)
+        return open->value;
+    const Tag* close = nullptr;
+    const qsizetype b = find(name, true, &close);
+    const qsizetype start = a + name.size() + 2;
+    const QString value = b < start ? QString() : m_text.mid(start, b - start);
+    if (open) {
+        open->value = value;
+        open->valued = true;
+    }
+    return value;
+}
 
 QString GetTagValue(const QString& text, const QString& name)
 {

@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 namespace tavo {
 
@@ -32,6 +33,43 @@ QString GetTagValue(const QString& text, const QString& name);
 // Like GetTagValue but without the length limit; for the few places that must
 // read large arguments (uploads, the dispatcher's command word and serial).
 QString GetTagValueUnlimited(const QString& text, const QString& name);
+
+// Many lookups in one text, each answering exactly what GetTagValue (or
+// GetTagValueUnlimited) answers, for the price of one scan: a request is
+// read for its command word, serial and every argument, and each of those
+// would search the whole request twice. The scan notes where each distinct
+// tag ("<" + a text without "<" or ">" + ">") first occurs, for the first
+// kMaxTags tags of the text; a lookup of a name not settled by them searches
+// the rest of the text as GetTagValue does, so a long value full of tags costs
+// no more than before and the notes never grow with the text.
+class TagLookup {
+public:
+    static constexpr qsizetype kMaxTags = 64;
+
+    TagLookup() = default;  // of an empty text
+    // Keeps a shared copy of the text (no characters are copied).
+    explicit TagLookup(const QString& text);
+
+    // The text looked up in.
+    const QString& text() const { return m_text; }
+    // GetTagValue(text(), name), or GetTagValueUnlimited(text(), name).
+    QString value(const QString& name, bool limited = true) const;
+
+private:
+    struct Tag {
+        qsizetype at;      // of its "<"
+        qsizetype length;  // of the text between "<" and ">"
+        mutable QString value;  // of the element this tag opens, once looked up
+        mutable bool valued = false;
+    };
+    // Where the tag first occurs: from the notes, else searched from the
+    // end of the scan; -1 when it does not occur.
+    qsizetype find(QStringView name, bool closing, const Tag** noted) const;
+
+    QString m_text;
+    QVarLengthArray<Tag, 16> m_tags;  // the first of each distinct tag, in text order
+    qsizetype m_scanEnd = -1;         // where the scan stopped; -1: it saw the whole text
+};
 
 // Cursor of one sequential scan of a repeated element (n = 1, 2, 3, ...).
 // Each scan owns its cursor, so concurrent scans never disturb each other.

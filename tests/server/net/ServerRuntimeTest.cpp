@@ -357,6 +357,35 @@ TEST_F(Runtime, RecordCommandsRoundTripAndLogOffClosesAfterItsReply)
     EXPECT_EQ(core().FindFreeChannel(), 0);
 }
 
+// The replies to one arrival are held and sent together when it is handled:
+// a 注销 in the same arrival closes the channel in between, and what was
+// held before it (the first reply and the 注销's own) still reaches the
+// client before the close; the sent bytes are told as the socket tells them.
+TEST_F(Runtime, RepliesHeldForOneArrivalGoOutAlsoWhenTheArrivalClosesTheChannel)
+{
+    Start();
+    Client& client = Connect(0);
+    core().channel(0).userName = QStringLiteral("USER");
+    const QString args = QStringLiteral("<库文件名>甲.rvl</库文件名>\r\n<项目名>甲</项目名>\r\n<记录>K1</记录>\r\n");
+    client.send(Request(QStringLiteral("创建记录"), args + QStringLiteral("<记录值><值>1</值></记录值>\r\n"),
+                        QStringLiteral("CmdID:001")) +
+                Request(QStringLiteral("读取记录"), args, QStringLiteral("CmdID:002")));
+    const QString both = QStringLiteral("<CmdID:001><SUCCESS>\r\n记录增加成功\r\n</SUCCESS>\r\n</CmdID:001>"
+                                        "<CmdID:002><K1>\r\n<值>1</值>\r\n  </K1>\r\n</CmdID:002>");
+    ASSERT_TRUE(WaitFor([&] { return client.text().size() >= both.size(); }));
+    EXPECT_EQ(client.text(), both);
+    ASSERT_TRUE(WaitFor([&] { return SystemLog().contains(QStringLiteral("通道0数据发送完毕")); }));
+
+    client.received.clear();
+    client.send(Request(QStringLiteral("读取记录"), args, QStringLiteral("CmdID:003")) +
+                Request(QStringLiteral("注销"), {}, QStringLiteral("CmdID:004")) +
+                Request(QStringLiteral("读取记录"), args, QStringLiteral("CmdID:005")));
+    ASSERT_TRUE(WaitFor([&] { return client.closed(); }));
+    EXPECT_EQ(client.text(), QStringLiteral("<CmdID:003><K1>\r\n<值>1</值>\r\n  </K1>\r\n</CmdID:003>"
+                                            "<CmdID:004><SUCCESS>\r\n脱机！\r\n</SUCCESS>\r\n"));
+    EXPECT_EQ(core().FindFreeChannel(), 0);
+}
+
 TEST_F(Runtime, AFloodBeforeLoginIsCutOff)
 {
     Start();

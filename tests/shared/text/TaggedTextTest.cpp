@@ -38,6 +38,60 @@ TEST(TaggedText, LookupsTreatHugeTextsAsEmpty)
     EXPECT_EQ(GetTagValue(text, "a"), "x");
 }
 
+// One scan of a text answers every lookup as GetTagValue does, odd texts
+// included: the first opening tag and the first closing tag anywhere, tags
+// that a stray "<" runs into, and names that can never be a tag.
+TEST(TagLookup, AnswersWhatGetTagValueAnswers)
+{
+    QString manyTags;  // more tags than the scan notes before the looked-up ones
+    for (int i = 0; i < 2 * TagLookup::kMaxTags; ++i)
+        manyTags += QStringLiteral("<t%1>v</t%1>").arg(i % 70);
+    struct Case { QString text, name, expected; } cases[] = {
+        {"<a>1</a><a>2</a>", "a", "1"},
+        {"</a><a>x</a>", "a", ""},      // the first closing tag lies before
+        {"<a></a>", "a", ""},
+        {"<a>1", "a", ""},
+        {"1</a>", "a", ""},
+        {"<<a>x</a>", "a", "x"},        // a stray "<" before the tag
+        {"<a<b>x</b>", "b", "x"},
+        {"<a<b>x</b>", "a<b", ""},      // "<a<b>" is no tag of a name with "<"
+        {"<a>b>x</a>b>", "a>b", "x"},   // ... nor "<a>b>" of one with ">"
+        {"<a>b>x</a>b>", "a", "b>x"},
+        {"<>e</>", "", "e"},            // the empty name
+        {"</a>x<//a>", "/a", "x"},      // a closing tag read as an opening one
+        {"<//>x<//>", "/", ""},         // "<//>" opens and closes "/"
+        {"<a><b>n</b></a>", "b", "n"},
+        {"<a>1</a>", " a", ""},
+        {"<a />", "a", ""},
+        {"<a>1</b>", "b", ""},
+        {"<a>1</a>", "b", ""},
+        {"no tags", "a", ""},
+        {"", "a", ""},
+        {manyTags + "<t3>late</t3><z>last</z>", "t3", "v"},
+        {manyTags + "<z>last</z>", "z", "last"},       // found past the noted tags
+        {"<z>first" + manyTags + "</z>", "z", "first" + manyTags},
+        {manyTags + "</z><z>x</z>", "z", ""},
+        {"</z>" + manyTags + "<z>x</z>", "z", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(GetTagValue(c.text, c.name), c.expected) << c.text.left(60).toStdString();
+        const TagLookup lookup(c.text);
+        EXPECT_EQ(lookup.value(c.name), c.expected) << c.text.left(60).toStdString() << " / " << c.name.toStdString();
+        EXPECT_EQ(lookup.value(c.name, false), c.expected) << c.text.left(60).toStdString();
+        EXPECT_EQ(lookup.value(c.name), c.expected) << "asked again: " << c.text.left(60).toStdString();
+    }
+}
+
+TEST(TagLookup, TreatsHugeTextsAsEmptyOnlyWhenLimited)
+{
+    QString text = QStringLiteral("<a>x</a>");
+    text += QString(kMaxLookupLength - text.size(), QLatin1Char(' '));
+    const TagLookup lookup(text);
+    EXPECT_EQ(lookup.value("a"), "");
+    EXPECT_EQ(lookup.value("a", false), "x");
+    EXPECT_EQ(lookup.value("a"), "");
+}
+
 // Where the two families agree and where they differ on purpose.
 TEST(TaggedText, SetTagValueServerAndClientDifferOnlyInRemovalAndAppending)
 {
