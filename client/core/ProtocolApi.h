@@ -84,6 +84,14 @@ public:
     // empty (no search is sent then).
     virtual QString QueryRecords(const QString& database, const QString& item, const QString& conditions,
                                  int n) = 0;
+    // The same search in a database the caller knows to exist (a record of
+    // it was read or written in the same run): sent without checking the
+    // database first. A database gone meanwhile answers an error: "".
+    virtual QString QueryKnownRecords(const QString& database, const QString& item, const QString& conditions,
+                                      int n)
+    {
+        return QueryRecords(database, item, conditions, n);
+    }
     // The same rows evaluated on a record text held in memory, no request.
     virtual QString FindRecordsInText(const QString& text, const QString& query, int n) = 0;
 

@@ -296,12 +296,23 @@ QString ServApi::GetDatabaseName(const QString& folder, const QString& descripti
 
 QString ServApi::QueryRecords(const QString& database, const QString& item, const QString& conditions, int n)
 {
+    return queryRecords(database, item, conditions, n, true);
+}
+
+QString ServApi::QueryKnownRecords(const QString& database, const QString& item, const QString& conditions, int n)
+{
+    return queryRecords(database, item, conditions, n, false);
+}
+
+QString ServApi::queryRecords(const QString& database, const QString& item, const QString& conditions, int n,
+                              bool checkFirst)
+{
     const QStringList key{database, item, conditions};
     if (m_queried.answers(n, key))
         return m_queried.entry(n);
     m_queried.clear();
     // An empty or missing file has nothing to search.
-    if (tavo::Val(CheckDatabase(database, 0)) <= 0)
+    if (checkFirst && tavo::Val(CheckDatabase(database, 0)) <= 0)
         return {};
     RequestBuilder request(cmd::kFieldQuery);
     request.arg(arg::kDatabase, tavo::TrimBlanks(database));

@@ -52,6 +52,10 @@ public:
     {
         return m_inner.QueryRecords(d, i, c, n);
     }
+    QString QueryKnownRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        return m_inner.QueryKnownRecords(d, i, c, n);
+    }
     QString FindRecordsInText(const QString& t, const QString& q, int n) override
     {
         return m_inner.FindRecordsInText(t, q, n);

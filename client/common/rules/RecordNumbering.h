@@ -2,6 +2,7 @@
 // number, and a claim of one that two terminals cannot both win.
 #pragma once
 
+#include "client/common/rules/KnownStore.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QString>
@@ -23,8 +24,11 @@ std::optional<QString> NextRecordNoAfter(const QString& key);
 // created with the item), for an item without records and on any error;
 // else NextRecordNoAfter the largest numeric key, and "" when that key
 // cannot be followed. Two terminals can get the same number: postings use
-// ClaimNextRecordNo.
-QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item);
+// ClaimNextRecordNo. With `known`, a database known to exist is neither
+// created nor checked before the search, and what the answers prove is
+// noted there.
+QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item,
+                        KnownStore* known = nullptr);
 QString GetNextRecordNo(const QString& database, const QString& item);
 
 enum class ClaimResult {
@@ -40,9 +44,10 @@ enum class ClaimResult {
 // the value then stands under the key (Claimed). After a refused or lost
 // answer the database and the item are created and the same write is sent
 // once more; a previous value equal, as the store keeps it, to the value
-// sent is our own first write that landed (Claimed).
+// sent is our own first write that landed (Claimed). A write that went
+// through notes the item in `known`.
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                           const QString& key, const QString& value);
+                           const QString& key, const QString& value, KnownStore* known = nullptr);
 
 // Finds the number as GetNextRecordNo does and claims it with
 // ClaimRecordKey; a taken number makes it try the next, at most 20 numbers
@@ -51,7 +56,7 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
 // largest key cannot be followed). The value is built for each number
 // tried.
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const std::function<QString(const QString& key)>& valueOf);
+                          const std::function<QString(const QString& key)>& valueOf, KnownStore* known = nullptr);
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                           const QString& value);
 QString ClaimNextRecordNo(const QString& database, const QString& item, const QString& value);

@@ -47,4 +47,16 @@ PostingRefusal CheckPosting(ProtocolApi& api, const LoginSession& session, const
     return tavo::TrimBlanks(read.value).isEmpty() ? PostingRefusal::NotOpen : PostingRefusal::None;
 }
 
+FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const CheckedRead read = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio);
+        if (read.outcome == ReadOutcome::Failed)
+            continue;
+        return read.outcome == ReadOutcome::Found && !tavo::TrimBlanks(read.value).isEmpty() ? FolioStanding::Open
+                                                                                            : FolioStanding::Closed;
+    }
+    return FolioStanding::Unknown;
+}
+
 }  // namespace hostra::folios

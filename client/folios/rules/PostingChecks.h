@@ -5,6 +5,7 @@
 
 #include "client/core/LoginSession.h"
 #include "client/core/ProtocolApi.h"
+#include "client/folios/rules/ChargeLedger.h"
 #include "shared/text/Money.h"
 
 #include <QString>
@@ -38,5 +39,15 @@ enum class PostingRefusal {
 
 // The session's right, then the folio's register record as it stands now.
 PostingRefusal CheckPosting(ProtocolApi& api, const LoginSession& session, const QString& folio);
+
+// Told when a posting found the folio settled at another desk after its
+// entry was written: the entry left the folio again.
+inline const QString kClosedMeanwhileMessage = QStringLiteral("结账号已在其他工作站结清，费用没有记入");
+// Told when such an entry could not be taken out again.
+inline const QString kPostedOnClosedMessage = QStringLiteral("费用已记入已结清的结账号，请处理");
+
+// The folio's register record as it stands now (ChargeLedger::SaveBills
+// asks it once the entry stands): a read that fails is made once more.
+FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio);
 
 }  // namespace hostra::folios
