@@ -5,6 +5,11 @@
 // protocol adds: framing, wire decoding, dispatch, the store read and logs;
 // for the shipped program also whatever its start-up mode puts on the path.
 //
+// BM_EchoProcessRoundTrip times the same echo in a process of its own, as the
+// shipped program is one. BM_ShippedReadRecordSyscalls counts the system
+// calls of a 读取记录 on the shipped program and of an echo round trip, each
+// under strace.
+//
 // The child runs headless (QT_QPA_PLATFORM=offscreen). With
 // TAVO_BENCH_WINDOW=1 it is started on the display instead and shows its
 // window: run the benchmark under xvfb-run then. TAVO_BENCH_SERVER names
@@ -18,7 +23,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -31,6 +38,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -177,18 +187,66 @@ const QByteArray& ReadRequest()
     return request;
 }
 
-// The shipped program in a working folder of its own: the same database, an
-// operator to log in as, and a free port it listens on at start-up.
-struct ShippedServer {
-    QTemporaryDir dir;
+// The process a tracer started (its first child), or the process itself.
+qint64 TracedProcess(const QProcess& process, bool traced)
+{
+    if (!traced)
+        return process.processId();
+    const qint64 tracer = process.processId();
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(tracer));
+    if (!children.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> pids = children.readAll().simplified().split(' ');
+    return pids.isEmpty() || pids.first().isEmpty() ? -1 : pids.first().toLongLong();
+}
+
+// Asks the (traced) program to end and waits for it and its tracer.
+void StopProcess(QProcess& process, bool traced)
+{
+    const qint64 pid = TracedProcess(process, traced);
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// A server in a process of its own, and this program's connection to it.
+// With a tracer (a command line before the program's) the tracer starts it.
+struct ChildServer {
+    QTemporaryDir dir;  // a working folder of its own, removed after it ended
     QProcess process;
     std::unique_ptr<Connection> connection;
+    bool traced = false;
+
+    explicit ChildServer(const QStringList& tracer) : traced(!tracer.isEmpty()) {}
+    ~ChildServer()
+    {
+        connection.reset();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    // Ends the program as a service manager would; a tracer then writes its figures.
+    void stop()
+    {
+        connection.reset();
+        StopProcess(process, traced);
+    }
+};
+
+// The shipped program in a working folder of its own: the same database, an
+// operator to log in as, and a free port it listens on at start-up.
+struct ShippedServer : ChildServer {
     QByteArray readReply;
 
-    explicit ShippedServer(bool window)
+    explicit ShippedServer(bool window, const QStringList& tracer = {}) : ChildServer(tracer)
     {
         WriteFile(QDir(dir.path()).filePath(QStringLiteral("bench.rvl")), DatabaseText());
-        WriteFile(QDir(dir.path()).filePath(QStringLiteral("big.rvl")), DatabaseText(kBigRecords));
+        if (!traced)  // only counted, it reads bench.rvl alone
+            WriteFile(QDir(dir.path()).filePath(QStringLiteral("big.rvl")), DatabaseText(kBigRecords));
         WriteFile(QDir(dir.path()).filePath(QStringLiteral("USER.RVL")),
                   QStringLiteral("<库说明>\r\n</库说明>\r\n<操作员定义>\r\n<") + kBenchUser +
                       QStringLiteral(">\r\n<姓名>bench</姓名>\r\n<密码>") + kBenchPassword +
@@ -215,13 +273,16 @@ struct ShippedServer {
         const QString program = qEnvironmentVariableIsEmpty("TAVO_BENCH_SERVER")
                                     ? QStringLiteral(TAVO_SERVER_PROGRAM)
                                     : qEnvironmentVariable("TAVO_BENCH_SERVER");
-        process.start(program, {});
+        if (traced)
+            process.start(tracer.first(), tracer.mid(1) + QStringList{program});
+        else
+            process.start(program, {});
         if (!process.waitForStarted())
             qFatal("cannot start %s", qPrintable(program));
 
         // It listens once its start-up completes (two seconds).
         for (int attempt = 0; !connection; ++attempt) {
-            if (attempt == 100 || process.state() != QProcess::Running)
+            if (attempt == 300 || process.state() != QProcess::Running)
                 qFatal("the shipped server does not listen on port %d", port);
             QThread::msleep(100);
             connection = Connection::TryConnect(port);
@@ -239,11 +300,29 @@ struct ShippedServer {
         if (!readReply.contains("R00500"))
             qFatal("unexpected reply: %s", readReply.constData());
     }
-    ~ShippedServer()
+};
+
+// This program's echo server (--echo-server) as a process of its own, as the
+// shipped server is one.
+struct EchoProcess : ChildServer {
+    explicit EchoProcess(const QStringList& tracer = {}) : ChildServer(tracer)
     {
-        connection.reset();
-        process.kill();
-        process.waitForFinished();
+        const QStringList command =
+            tracer + QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--echo-server")};
+        process.setWorkingDirectory(dir.path());
+        process.setProgram(command.first());
+        process.setArguments(command.mid(1));
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start();
+        if (!process.waitForStarted())
+            qFatal("cannot start %s", qPrintable(command.first()));
+        QByteArray portLine;
+        while (!portLine.contains('\n')) {
+            if (!process.waitForReadyRead(30000))
+                qFatal("the echo server tells no port");
+            portLine += process.readAllStandardOutput();
+        }
+        connection = std::make_unique<Connection>(quint16(portLine.trimmed().toUInt()));
     }
 };
 
@@ -260,6 +339,7 @@ struct Bench {
     QByteArray readRequest;
     QByteArray readReply;
     std::unique_ptr<ShippedServer> shipped;
+    std::unique_ptr<EchoProcess> echoProcess;
 
     Bench()
     {
@@ -296,9 +376,11 @@ struct Bench {
         shipped = std::make_unique<ShippedServer>(qEnvironmentVariable("TAVO_BENCH_WINDOW") == QLatin1String("1"));
         if (shipped->readReply != readReply)
             qFatal("the shipped server answers otherwise: %s", shipped->readReply.constData());
+        echoProcess = std::make_unique<EchoProcess>();
     }
     ~Bench()
     {
+        echoProcess.reset();
         shipped.reset();
         server.reset();
         echoConnection.reset();
@@ -320,6 +402,20 @@ void BM_EchoRoundTrip(benchmark::State& state)
     state.counters["bytes"] = double(payload.size());
 }
 BENCHMARK(BM_EchoRoundTrip)->UseRealTime();
+
+// The same echo in a process of its own, as the shipped program is: what a
+// round trip costs when the peer is another process rather than a thread.
+void BM_EchoProcessRoundTrip(benchmark::State& state)
+{
+    const QByteArray payload(g_bench->readReply.size(), 'e');
+    Connection& connection = *g_bench->echoProcess->connection;
+    for (auto _ : state) {
+        connection.send(payload);
+        benchmark::DoNotOptimize(connection.receiveUntil({}, payload.size()));
+    }
+    state.counters["bytes"] = double(payload.size());
+}
+BENCHMARK(BM_EchoProcessRoundTrip)->UseRealTime();
 
 void BM_ReadRecordRoundTrip(benchmark::State& state)
 {
@@ -343,6 +439,125 @@ void BM_ShippedReadRecordRoundTrip(benchmark::State& state)
     state.SetLabel(qEnvironmentVariable("TAVO_BENCH_WINDOW") == QLatin1String("1") ? "window shown" : "headless");
 }
 BENCHMARK(BM_ShippedReadRecordRoundTrip)->UseRealTime();
+
+// ---- system calls per request ----
+//
+// `strace -c -f` counts every system call of a process and its threads. Each
+// program is counted twice, started afresh under strace: once through its
+// start-up, log-in and one warm-up request only, once with kCountedRequests
+// requests more; the difference is what the requests cost. The shipped
+// headless program answers 读取记录; beside it this program's Qt echo (the
+// same server class as BM_EchoRoundTrip, started as a process of its own with
+// --echo-server) returns as many bytes as the read's reply.
+
+constexpr int kCountedRequests = 1000;
+
+const QString kStrace = QStringLiteral("strace");
+
+// Calls by system call name from the summary table of `strace -c`.
+QMap<QString, qint64> ReadStraceSummary(const QString& path)
+{
+    QMap<QString, qint64> calls;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> cells = line.simplified().split(' ');
+        // "% time  seconds  usecs/call  calls  [errors]  syscall"
+        if (cells.size() < 5 || cells.size() > 6 || cells.last() == "total" || cells.last() == "syscall")
+            continue;
+        bool number = false;
+        const qint64 n = cells.at(3).toLongLong(&number);
+        if (number)
+            calls[QString::fromLatin1(cells.last())] += n;
+    }
+    return calls;
+}
+
+struct CallCount {
+    QMap<QString, qint64> calls;  // by name
+    qint64 total() const
+    {
+        qint64 sum = 0;
+        for (const qint64 n : calls)
+            sum += n;
+        return sum;
+    }
+};
+
+QStringList StraceCommand(const QString& output)
+{
+    return {kStrace, QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"), output};
+}
+
+// The shipped program under strace, logged in, after `reads` reads.
+CallCount CountShippedServer(int reads)
+{
+    QTemporaryDir out;
+    const QString summary = QDir(out.path()).filePath(QStringLiteral("strace.txt"));
+    ShippedServer server(false, StraceCommand(summary));
+    for (int i = 0; i < reads; ++i) {
+        server.connection->send(ReadRequest());
+        server.connection->receiveUntil("</CmdID:001>");
+    }
+    server.stop();
+    return {ReadStraceSummary(summary)};
+}
+
+// This program as an echo server under strace, after one warm-up round trip
+// and `trips` more.
+CallCount CountEcho(int trips, qsizetype bytes)
+{
+    QTemporaryDir out;
+    const QString summary = QDir(out.path()).filePath(QStringLiteral("strace.txt"));
+    EchoProcess echo(StraceCommand(summary));
+    const QByteArray payload(bytes, 'e');
+    for (int i = 0; i <= trips; ++i) {
+        echo.connection->send(payload);
+        echo.connection->receiveUntil({}, payload.size());
+    }
+    echo.stop();
+    return {ReadStraceSummary(summary)};
+}
+
+// Calls per request by name (those of at least 0.05), most first.
+QString Breakdown(const CallCount& without, const CallCount& with)
+{
+    QList<std::pair<double, QString>> rows;
+    for (auto it = with.calls.cbegin(); it != with.calls.cend(); ++it) {
+        const double per = double(it.value() - without.calls.value(it.key())) / kCountedRequests;
+        if (per >= 0.05)
+            rows.append({per, it.key()});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList cells;
+    for (const auto& [per, name] : rows)
+        cells.append(name + QLatin1Char(' ') + QString::number(per, 'f', 2));
+    return cells.join(QStringLiteral(", "));
+}
+
+void BM_ShippedReadRecordSyscalls(benchmark::State& state)
+{
+    if (QStandardPaths::findExecutable(kStrace).isEmpty()) {
+        state.SkipWithError("strace is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        const CallCount serverBase = CountShippedServer(0);
+        const CallCount serverRun = CountShippedServer(kCountedRequests);
+        const qsizetype bytes = g_bench->shipped->readReply.size();
+        const CallCount echoBase = CountEcho(0, bytes);
+        const CallCount echoRun = CountEcho(kCountedRequests, bytes);
+        const double server = double(serverRun.total() - serverBase.total()) / kCountedRequests;
+        const double echo = double(echoRun.total() - echoBase.total()) / kCountedRequests;
+        state.counters["server_calls_per_read"] = server;
+        state.counters["echo_calls_per_round_trip"] = echo;
+        state.counters["above_echo"] = server - echo;
+        state.SetLabel(("server: " + Breakdown(serverBase, serverRun) + "; echo: " + Breakdown(echoBase, echoRun))
+                           .toStdString());
+    }
+}
+BENCHMARK(BM_ShippedReadRecordSyscalls)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_WriteRecordRoundTrip(benchmark::State& state)
 {
@@ -433,9 +648,23 @@ BENCHMARK(BM_BigReadAfterIdle)->Arg(50)->Iterations(200)->UseRealTime();
 
 }  // namespace
 
+// --echo-server: the echo alone, on this process's event loop, for the
+// system call count; prints its port.
+int RunEchoServer(QCoreApplication& app)
+{
+    EchoServer echo;
+    if (!echo.listen(QHostAddress::LocalHost, 0))
+        return 1;
+    std::printf("%u\n", unsigned(echo.serverPort()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--echo-server") == 0)
+        return RunEchoServer(app);
     benchmark::Initialize(&argc, argv);
     Bench bench;
     g_bench = &bench;

@@ -5,8 +5,10 @@
 // With a screen it shows the server window. Without one (QT_QPA_PLATFORM=
 // offscreen or minimal) it runs headless and builds no widget: the runtime
 // listens once start-up completes, the system status lines go to standard
-// output and messages to the error output.
+// output (buffered, flushed at least every tenth of a second and at exit)
+// and messages to the error output; SIGINT, SIGTERM and SIGHUP end it.
 #include "server/net/ConsoleServer.h"
+#include "server/net/TerminationSignals.h"
 #include "server/ui/CjkFont.h"
 #include "server/ui/ConsoleMessageSink.h"
 #include "server/ui/Server_main.h"
@@ -25,6 +27,10 @@ int main(int argc, char** argv)
 
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        tavo::ConsoleServer::BufferFully(stdout);
+        // Stopped from its terminal or by a service manager, it ends like
+        // any other way: the server goes and its last lines are written.
+        const tavo::TerminationSignals stop([] { QCoreApplication::quit(); });
         tavo::ConsoleMessageSink console;
         tavo::ui::SetMessages(&console);
         tavo::ConsoleServer server(workDir, configFile);

@@ -47,6 +47,7 @@ struct PrtEngineState {
     // Set when a flush could not write the buffer; cleared when a job opens.
     bool BufferWriteFailed = false;
 
+    // Kept from page to page by the page calls; emptied when a job opens.
     QString HeadLeft, HeadRight;
     QString FootLeft, FootRight;
 

@@ -292,6 +292,12 @@ void OpenPrtBuffer(float paperWidth, float paperHeight)
     st.DefaultFontBold = false;
     st.DefaultFontExtra = 0.6f;
     st.BufferFile = QStringLiteral("_$$_TEMP.TMP");
+    // Page heads and feet are kept from page to page within a job only: a
+    // job that sets none must not carry another report's title.
+    st.HeadLeft.clear();
+    st.HeadRight.clear();
+    st.FootLeft.clear();
+    st.FootRight.clear();
     ResetPrtBuffer();
     // Lines of a job abandoned mid-page must not reach this job's buffer.
     st.LineCount = 0;

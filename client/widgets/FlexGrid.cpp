@@ -4,12 +4,47 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
 
 namespace hostra {
+
+namespace {
+
+// Paints a selected cell that has its own back colour in that colour, with
+// the selection as a frame in the highlight colour.
+class ColourKeepingDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!(option.state & QStyle::State_Selected) || !index.data(Qt::BackgroundRole).isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        QPen pen(option.palette.color(QPalette::Active, QPalette::Highlight), kFrameWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        const int inset = kFrameWidth / 2;
+        painter->drawRect(option.rect.adjusted(inset, inset, -inset - 1, -inset - 1));
+        painter->restore();
+    }
+
+private:
+    static constexpr int kFrameWidth = 3;
+};
+
+}  // namespace
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridModel(this))
 {
@@ -125,6 +160,15 @@ void FlexGrid::SetCellBackColor(const QColor& colour)
     for (int r = top; r <= bottom; ++r)
         for (int c = left; c <= right; ++c)
             m_model->SetCellBackColor(r, c, colour);
+}
+
+void FlexGrid::SetSelectionKeepsColours(bool keep)
+{
+    QAbstractItemDelegate* old = itemDelegate();
+    setItemDelegate(keep ? new ColourKeepingDelegate(this) : new QStyledItemDelegate(this));
+    if (old && old->parent() == this)
+        old->deleteLater();
+    viewport()->update();
 }
 
 void FlexGrid::SetColSel(int col)
@@ -323,6 +367,13 @@ void FlexGrid::mousePressEvent(QMouseEvent* event)
     TrackMouse(viewRow >= 0 ? m_model->ToGridRow(viewRow) : -1, columnAt(p.x()));
     m_afterDoubleClick = false;
     QTableView::mousePressEvent(event);
+    // A fixed column's cell stands for its row, as on the classic grid: the
+    // row becomes current, selected over the other columns, so a click or a
+    // double click there acts on that row and not on the one current before.
+    const int row = m_mouseRow;
+    if (event->button() == Qt::LeftButton && row >= FixedRows() && row < Rows() && m_mouseCol >= 0 &&
+        m_mouseCol < FixedCols() && FixedCols() < Cols())
+        ChangeCurrent(row, FixedCols(), row, Cols() - 1);
 }
 
 void FlexGrid::mouseMoveEvent(QMouseEvent* event)

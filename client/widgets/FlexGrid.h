@@ -10,7 +10,9 @@
 //    header (it stays put while the rows scroll); further fixed rows are shown
 //    as header-painted rows that scroll. FixedRows 0 hides the header.
 //  - Fixed columns are painted as headers and are never selected or current
-//    through the mouse or keyboard (code may still set Col to them).
+//    through the mouse or keyboard (code may still set Col to them). A press
+//    on a fixed column's cell of a scrollable row makes that row current
+//    instead, selected from the first scrollable column to the last.
 //  - ColWidth is in twips, kept in the model and authoritative; the view shows
 //    twips x logical DPI / 1440 pixels. Width 0 hides the column. The DPI is
 //    the screen's unless set with SetLogicalDpi (tests).
@@ -68,6 +70,8 @@ public:
     // restores the grid's default.
     QColor CellBackColor() const { return CellBackColor(m_row, m_col); }
     void SetCellBackColor(const QColor& colour);
+    QIcon CellPicture(int row, int col) const { return m_model->CellPicture(row, col); }
+    void SetCellPicture(int row, int col, const QIcon& picture) { m_model->SetCellPicture(row, col, picture); }
 
     int ColWidth(int col) const { return m_model->ColWidth(col); }
     void SetColWidth(int col, int twips) { m_model->SetColWidth(col, twips); }
@@ -99,6 +103,11 @@ public:
 
     QString Tag() const { return m_tag; }
     void SetTag(const QString& tag) { m_tag = tag; }
+
+    // Selected cells with a back colour of their own keep showing it, the
+    // selection drawn as a frame around them (a grid of coloured blocks,
+    // where the colour is the information). Off by default.
+    void SetSelectionKeepsColours(bool keep);
 
     int MousePointer() const { return m_mousePointer; }
     void SetMousePointer(int pointer);

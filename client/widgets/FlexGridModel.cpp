@@ -35,7 +35,7 @@ void FlexGridModel::SetRows(int rows)
     if (rows > old) {
         beginInsertRows(QModelIndex(), ToModelRow(old), ToModelRow(rows - 1));
         m_cells.resize(size_t(rows), std::vector<QString>(size_t(m_cols)));
-        m_back.resize(size_t(rows));
+        m_look.resize(size_t(rows));
         m_rowData.resize(size_t(rows));
         endInsertRows();
         return;
@@ -43,7 +43,7 @@ void FlexGridModel::SetRows(int rows)
     if (rows < m_fixedRows) {
         beginResetModel();
         m_cells.resize(size_t(rows));
-        m_back.resize(size_t(rows));
+        m_look.resize(size_t(rows));
         m_rowData.resize(size_t(rows));
         m_fixedRows = rows;
         endResetModel();
@@ -52,7 +52,7 @@ void FlexGridModel::SetRows(int rows)
     }
     beginRemoveRows(QModelIndex(), ToModelRow(rows), ToModelRow(old - 1));
     m_cells.resize(size_t(rows));
-    m_back.resize(size_t(rows));
+    m_look.resize(size_t(rows));
     m_rowData.resize(size_t(rows));
     endRemoveRows();
 }
@@ -66,7 +66,7 @@ void FlexGridModel::SetCols(int cols)
     const auto resize = [&] {
         for (auto& row : m_cells)
             row.resize(size_t(cols));
-        for (auto& row : m_back)
+        for (auto& row : m_look)
             row.removeIf([cols](const auto& cell) { return cell.key() >= cols; });
         m_colWidth.resize(size_t(cols), kDefaultColWidth);
         m_colAlignment.resize(size_t(cols), kAlignGeneral);
@@ -161,7 +161,7 @@ void FlexGridModel::Clear()
 {
     for (auto& row : m_cells)
         std::fill(row.begin(), row.end(), QString());
-    for (auto& row : m_back)
+    for (auto& row : m_look)
         row.clear();
     std::fill(m_rowData.begin(), m_rowData.end(), QString());
     EmitRowsChanged(0, Rows() - 1);
@@ -182,19 +182,38 @@ QColor FlexGridModel::CellBackColor(int row, int col) const
 {
     if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
         return QColor();
-    return m_back[size_t(row)].value(col);
+    return m_look[size_t(row)].value(col).back;
 }
 
 void FlexGridModel::SetCellBackColor(int row, int col, const QColor& colour)
 {
+    ChangeLook(row, col, [&colour](CellLook& look) { look.back = colour.isValid() ? colour : QColor(); });
+}
+
+void FlexGridModel::ChangeLook(int row, int col, const std::function<void(CellLook&)>& change)
+{
     if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
         return;
-    auto& cells = m_back[size_t(row)];
-    if (colour.isValid())
-        cells.insert(col, colour);
-    else
+    auto& cells = m_look[size_t(row)];
+    CellLook look = cells.value(col);
+    change(look);
+    if (look.isPlain())
         cells.remove(col);
+    else
+        cells.insert(col, look);
     EmitRowsChanged(row, row);
+}
+
+QIcon FlexGridModel::CellPicture(int row, int col) const
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= m_cols)
+        return QIcon();
+    return m_look[size_t(row)].value(col).picture;
+}
+
+void FlexGridModel::SetCellPicture(int row, int col, const QIcon& picture)
+{
+    ChangeLook(row, col, [&picture](CellLook& look) { look.picture = picture; });
 }
 
 int FlexGridModel::ColWidth(int col) const
@@ -252,18 +271,18 @@ void FlexGridModel::SortRows(int first, int last, int col, int mode)
         return descending ? c > 0 : c < 0;
     });
     std::vector<std::vector<QString>> sorted;
-    std::vector<QHash<int, QColor>> colours;
+    std::vector<QHash<int, CellLook>> looks;
     std::vector<QString> data;
     sorted.reserve(n);
-    colours.reserve(n);
+    looks.reserve(n);
     data.reserve(n);
     for (const size_t i : order) {
         sorted.push_back(std::move(m_cells[size_t(first) + i]));
-        colours.push_back(std::move(m_back[size_t(first) + i]));
+        looks.push_back(std::move(m_look[size_t(first) + i]));
         data.push_back(std::move(m_rowData[size_t(first) + i]));
     }
     std::move(sorted.begin(), sorted.end(), m_cells.begin() + first);
-    std::move(colours.begin(), colours.end(), m_back.begin() + first);
+    std::move(looks.begin(), looks.end(), m_look.begin() + first);
     std::move(data.begin(), data.end(), m_rowData.begin() + first);
     EmitRowsChanged(first, last);
 }
@@ -279,11 +298,11 @@ void FlexGridModel::DeleteRowKeeping(int row, int keptCol)
             if (c == keptCol)
                 continue;
             m_cells[size_t(r)][size_t(c)] = std::move(m_cells[size_t(r) + 1][size_t(c)]);
-            const QColor below = m_back[size_t(r) + 1].value(c);
-            if (below.isValid())
-                m_back[size_t(r)].insert(c, below);
+            const auto below = m_look[size_t(r) + 1].constFind(c);
+            if (below != m_look[size_t(r) + 1].cend())
+                m_look[size_t(r)].insert(c, *below);
             else
-                m_back[size_t(r)].remove(c);
+                m_look[size_t(r)].remove(c);
         }
     }
     EmitRowsChanged(row, rows - 2);
@@ -328,6 +347,10 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const
             return QGuiApplication::palette().button();
         if (const QColor own = CellBackColor(row, col); own.isValid())
             return own;
+        return QVariant();
+    case Qt::DecorationRole:
+        if (const QIcon picture = CellPicture(row, col); !picture.isNull())
+            return picture;
         return QVariant();
     case Qt::ForegroundRole:
         // Fixed cells are not enabled (so never selected), but read as normal text.

@@ -14,8 +14,10 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace hostra {
@@ -65,6 +67,11 @@ public:
     // sorted or deleted.
     QColor CellBackColor(int row, int col) const;
     void SetCellBackColor(int row, int col, const QColor& colour);
+    // A cell's picture (the classic CellPicture), shown beside its text in
+    // fixed cells too; a null icon removes it. Pictures move with their rows
+    // like the colours.
+    QIcon CellPicture(int row, int col) const;
+    void SetCellPicture(int row, int col, const QIcon& picture);
 
     // Twips; a negative width restores the default; 0 hides the column.
     int ColWidth(int col) const;
@@ -103,10 +110,19 @@ signals:
 private:
     bool IsFixed(int gridRow, int col) const { return gridRow < m_fixedRows || col < m_fixedCols; }
     void EmitRowsChanged(int firstGridRow, int lastGridRow);
+    // What a cell shows besides its text.
+    struct CellLook {
+        QColor back;
+        QIcon picture;
+        bool isPlain() const { return !back.isValid() && picture.isNull(); }
+    };
+    // Changes one cell's look; a look with nothing left is dropped.
+    void ChangeLook(int row, int col, const std::function<void(CellLook&)>& change);
 
     std::vector<std::vector<QString>> m_cells;
-    // Per row, the columns that have a colour of their own (most have none).
-    std::vector<QHash<int, QColor>> m_back;
+    // Per row, the columns that have a colour or picture of their own (most
+    // have none).
+    std::vector<QHash<int, CellLook>> m_look;
     std::vector<QString> m_rowData;
     int m_cols = 0;
     int m_fixedRows = 0;

@@ -1,6 +1,7 @@
 #include "server/core/CommandContext.h"
 
 #include "server/core/ServerLog.h"
+#include "server/store/RecordStore.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TaggedText.h"
@@ -30,6 +31,16 @@ QStringList CommandContext::fileArguments() const
     for (const QString& tag : spec.fileArguments)
         names.append(arg(tag));
     return names;
+}
+
+ResolvedPath CommandContext::target(const QString& tag) const
+{
+    for (const auto& [known, resolved] : m_targets) {
+        if (known == tag)
+            return resolved;
+    }
+    m_targets.append({tag, store().resolve(name(tag))});
+    return m_targets.last().second;
 }
 
 void CommandContext::logChannel(const QString& text) const

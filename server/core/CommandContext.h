@@ -7,10 +7,13 @@
 #include "server/core/CommandTable.h"
 #include "server/core/ServerChannel.h"
 #include "server/core/ServerCore.h"
+#include "server/store/PathResolver.h"
 #include "server/store/StoreResult.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace tavo {
 
@@ -35,6 +38,12 @@ public:
     QString name(const QString& tag) const;
     // The row's file arguments as sent, in order.
     QStringList fileArguments() const;
+    // A name argument (as name() gives it) resolved by the store's resolver,
+    // once per request: the access policy and the handler look at the same
+    // real path, and the store is handed it instead of the name. It is the
+    // file as the request began; a handler that creates or moves files
+    // resolves what it names afterwards anew.
+    ResolvedPath target(const QString& tag) const;
 
     void send(const QString& text) const { server.SendToChannel(channel.number, text); }
     void sendHex(const QString& block) const { server.SendHexBlock(channel.number, block); }
@@ -45,6 +54,9 @@ public:
     // buffered text of the channel while there is some. Requests are taken
     // whole, so this ends at once; false when the tag is still missing.
     bool WaitForTag(const QString& closingTag);
+
+private:
+    mutable QList<std::pair<QString, ResolvedPath>> m_targets;  // by tag
 };
 
 // A list reply in pieces: "<tag>" CRLF and the entries one per line; every

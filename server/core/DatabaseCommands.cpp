@@ -173,7 +173,7 @@ void DeleteDatabaseCommand(CommandContext& ctx)
     RecordStore& store = ctx.store();
     FileSystem& fs = store.fileSystem();
     const QString& l = ctx.user();
-    const ResolvedPath target = store.resolver().resolve(database);
+    const ResolvedPath target = ctx.target(arg::kDatabase);
     if (!target.ok) {
         Answer(ctx, false, QStringLiteral("数据库文件名非法！"), {});
         return;
@@ -182,7 +182,7 @@ void DeleteDatabaseCommand(CommandContext& ctx)
         Answer(ctx, false, QStringLiteral("数据库不存在！"), l + QStringLiteral(":数据库不存在，删除失败！"));
         return;
     }
-    store.DropCached(database);
+    store.DropCached(target);
     const QString folder = target.folder();
     if (store.settings().makeBak()) {
         const QString bak =
@@ -206,7 +206,7 @@ void CreateItemCommand(CommandContext& ctx)
 {
     ctx.WaitForTag(kInitialEnd);
     const StoreError error =
-        ctx.store().AddItemToFile(ctx.name(arg::kDatabase), ctx.name(arg::kItem), ctx.arg(arg::kInitialValue));
+        ctx.store().AddItemToFile(ctx.target(arg::kDatabase), ctx.name(arg::kItem), ctx.arg(arg::kInitialValue));
     const QString failed = ctx.user() + QStringLiteral(":创建错误！");
     switch (error) {
     case StoreError::None:
@@ -233,7 +233,7 @@ void CreateItemCommand(CommandContext& ctx)
 // 删除项目: an empty line stays where the item stood.
 void DeleteItemCommand(CommandContext& ctx)
 {
-    const StoreError error = ctx.store().DeleteItemInFile(ctx.name(arg::kDatabase), ctx.name(arg::kItem));
+    const StoreError error = ctx.store().DeleteItemInFile(ctx.target(arg::kDatabase), ctx.name(arg::kItem));
     const QString failed = ctx.user() + QStringLiteral(":删除错误！");
     switch (error) {
     case StoreError::None:
@@ -254,7 +254,7 @@ void DeleteItemCommand(CommandContext& ctx)
 // 项目清单: the file's top-level elements; long lists reach the channel in pieces.
 void ListItemsCommand(CommandContext& ctx)
 {
-    const StoreResult<QStringList> items = ctx.store().ListRecordsInFile(ctx.name(arg::kDatabase), QString());
+    const StoreResult<QStringList> items = ctx.store().ListRecordsInFile(ctx.target(arg::kDatabase), QString());
     if (!items.ok()) {
         ctx.send(ErrorBlock(QStringLiteral("数据库操作错误")));
         ctx.logChannel(ctx.user() + QStringLiteral(":数据库错误！"));
@@ -268,7 +268,7 @@ void ListItemsCommand(CommandContext& ctx)
 void CheckDatabaseCommand(CommandContext& ctx)
 {
     const StoreResult<QString> figure =
-        ctx.store().CheckDatabaseFile(ctx.name(arg::kDatabase), ctx.arg(arg::kFunctionCode));
+        ctx.store().CheckDatabaseFile(ctx.target(arg::kDatabase), ctx.arg(arg::kFunctionCode));
     if (!figure.ok()) {
         Answer(ctx, false, QStringLiteral("数据库访问异常错误！"), ctx.user() + QStringLiteral(":数据库访问异常错误！"));
         return;

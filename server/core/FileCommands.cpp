@@ -83,11 +83,9 @@ bool ReplaceFile(FileSystem& fs, const ResolvedPath& target, const QByteArray& b
 
 // ---------------------------------------------------------------- transfer
 
-bool SendFile(CommandContext& ctx, const QString& name)
+bool SendFile(CommandContext& ctx, const ResolvedPath& source)
 {
-    RecordStore& store = ctx.store();
-    FileSystem& fs = store.fileSystem();
-    const ResolvedPath source = store.resolver().resolve(name);
+    FileSystem& fs = ctx.store().fileSystem();
     if (!source.ok || !source.exists)
         return false;
     const FileStat st = fs.stat(source.path);
@@ -196,7 +194,7 @@ bool CopyStoreFile(RecordStore& store, const QString& source, const QString& tar
 // 下载文件
 void DownloadCommand(CommandContext& ctx)
 {
-    if (SendFile(ctx, ctx.name(arg::kFileName))) {
+    if (SendFile(ctx, ctx.target(arg::kFileName))) {
         ctx.logChannel(ctx.user() + QStringLiteral(":下载文件") + ctx.arg(arg::kFileName));
         return;
     }

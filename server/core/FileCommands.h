@@ -9,6 +9,8 @@
 // logs) is the access policy's business, decided before a handler runs.
 #pragma once
 
+#include "server/store/PathResolver.h"
+
 #include <QString>
 
 namespace tavo {
@@ -25,7 +27,7 @@ inline constexpr qsizetype kHexBlockBytes = 8192;
 // Sends "<文件内容>" and the file's digits in blocks of 8192 bytes, then
 // "</文件内容>" CRLF and the 文件长度 and 文件校验和 lines. False for a refused
 // name, a missing, unreadable or too large file, having sent nothing.
-bool SendFile(CommandContext& ctx, const QString& name);
+bool SendFile(CommandContext& ctx, const ResolvedPath& source);
 
 enum class UploadResult {
     Stored,

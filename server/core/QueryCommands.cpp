@@ -30,10 +30,10 @@ ItemRange IndexedItemRange(const StoreText& text, const QString& item)
     return {true, begin, close >= 0 ? close : text.size()};
 }
 
-StoreScan ScanDatabase(RecordStore& store, const QString& database, const QString& item, RecordTest& test,
+StoreScan ScanDatabase(RecordStore& store, const ResolvedPath& database, const QString& item, RecordTest& test,
                        const PieceSink& sink)
 {
-    if (database.isEmpty() || !store.DatabaseExists(database))
+    if (!store.DatabaseExists(database))
         return {true, {}};
     // A file that cannot be read is searched as an empty text.
     const std::shared_ptr<const StoreText> text = store.ReadTextCached(database);
@@ -49,15 +49,16 @@ PieceSink SendTo(const CommandContext& ctx)
 
 }  // namespace
 
-StoreScan RunFieldQuery(RecordStore& store, const QString& database, const QString& item, const QString& conditions,
-                        const PieceSink& sink)
+StoreScan RunFieldQuery(RecordStore& store, const ResolvedPath& database, const QString& item,
+                        const QString& conditions, const PieceSink& sink)
 {
     FieldQueryTest test(conditions);
     return ScanDatabase(store, database, item, test, sink);
 }
 
-StoreScan FindRecordsInItem(RecordStore& store, const QString& database, const QString& item, const QString& required,
-                            const QString& optional, const QString& excluded, const PieceSink& sink)
+StoreScan FindRecordsInItem(RecordStore& store, const ResolvedPath& database, const QString& item,
+                            const QString& required, const QString& optional, const QString& excluded,
+                            const PieceSink& sink)
 {
     KeySetTest test(KeySets::read(required, optional, excluded));
     return ScanDatabase(store, database, item, test, sink);
@@ -67,7 +68,7 @@ StoreScan FindRecordsInItem(RecordStore& store, const QString& database, const Q
 void FindRecordsCommand(CommandContext& ctx)
 {
     const QString database = ctx.name(arg::kDatabase);
-    const StoreScan scan = FindRecordsInItem(ctx.store(), database, ctx.name(arg::kItem), ctx.arg(arg::kRequired),
+    const StoreScan scan = FindRecordsInItem(ctx.store(), ctx.target(arg::kDatabase), ctx.name(arg::kItem), ctx.arg(arg::kRequired),
                                              ctx.arg(arg::kOptional), ctx.arg(arg::kExcluded), SendTo(ctx));
     ctx.send(scan.databaseMissing ? DatabaseMissingBlock(database) : ScanClosingMessage(scan.outcome));
     if (scan.databaseMissing || ScanFailed(scan.outcome))
@@ -79,7 +80,7 @@ void FindRecordsCommand(CommandContext& ctx)
 // 字段查找: any error of the engine is answered with the command's own error block.
 void FieldQueryCommand(CommandContext& ctx)
 {
-    const StoreScan scan = RunFieldQuery(ctx.store(), ctx.name(arg::kDatabase), ctx.name(arg::kItem),
+    const StoreScan scan = RunFieldQuery(ctx.store(), ctx.target(arg::kDatabase), ctx.name(arg::kItem),
                                          ctx.arg(arg::kConditions), SendTo(ctx));
     if (scan.databaseMissing || ScanFailed(scan.outcome)) {
         ctx.send(ErrorBlock(QStringLiteral("记录查找错误！")));

@@ -1,8 +1,9 @@
 // The search engines behind 字段查找 and 查找记录 on the record store: each
-// checks the database, takes its text from the read cache and walks the
+// checks the database (resolved by the command), takes its text from the read cache and walks the
 // records of one item, handing the list of keys to the sink in pieces.
 #pragma once
 
+#include "server/store/PathResolver.h"
 #include "shared/query/RecordScan.h"
 
 #include <QString>
@@ -17,11 +18,12 @@ struct StoreScan {
 };
 
 // 字段查找: the condition rows of `conditions` over the item's records.
-StoreScan RunFieldQuery(RecordStore& store, const QString& database, const QString& item, const QString& conditions,
-                        const PieceSink& sink);
+StoreScan RunFieldQuery(RecordStore& store, const ResolvedPath& database, const QString& item,
+                        const QString& conditions, const PieceSink& sink);
 
 // 查找记录: the three comma-separated word sets over the item's records.
-StoreScan FindRecordsInItem(RecordStore& store, const QString& database, const QString& item, const QString& required,
-                            const QString& optional, const QString& excluded, const PieceSink& sink);
+StoreScan FindRecordsInItem(RecordStore& store, const ResolvedPath& database, const QString& item,
+                            const QString& required, const QString& optional, const QString& excluded,
+                            const PieceSink& sink);
 
 }  // namespace tavo

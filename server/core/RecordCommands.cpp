@@ -20,16 +20,18 @@ namespace arg = protocol::arg;
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kValueEnd = CloseTag(arg::kValue);
 
-// The record's address as the command takes it.
+// The record's address as the command takes it, its database resolved once
+// for the policy and the store.
 struct RecordArgs {
     QString database;
+    ResolvedPath target;
     QString item;
     QString key;
 };
 
 RecordArgs ReadArgs(const CommandContext& ctx)
 {
-    return {ctx.name(arg::kDatabase), ctx.name(arg::kItem), ctx.name(arg::kKey)};
+    return {ctx.name(arg::kDatabase), ctx.target(arg::kDatabase), ctx.name(arg::kItem), ctx.name(arg::kKey)};
 }
 
 void AnswerError(CommandContext& ctx, const QString& message)
@@ -118,8 +120,12 @@ void CreateRecordCommand(CommandContext& ctx)
     if (!value)
         return;
     RecordStore& store = ctx.store();
-    if (!store.DatabaseExists(args.database))
-        store.CheckDatabasePath(args.database, MakeDatabaseDescription(ctx.user(), TimeStampNow()));
+    if (store.DatabaseExists(args.target)) {
+        AnswerWrite(ctx, store.CreateRecordInFile(args.target, args.item, args.key, *value), kCreateAnswers);
+        return;
+    }
+    // The new file is resolved anew: the name reaches it only now.
+    store.CheckDatabasePath(args.database, MakeDatabaseDescription(ctx.user(), TimeStampNow()));
     AnswerWrite(ctx, store.CreateRecordInFile(args.database, args.item, args.key, *value), kCreateAnswers);
 }
 
@@ -127,7 +133,7 @@ void CreateRecordCommand(CommandContext& ctx)
 void ListRecordsCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
-    if (SendRecordList(ctx, args.item, ctx.store().ListRecordsInFile(args.database, args.item)))
+    if (SendRecordList(ctx, args.item, ctx.store().ListRecordsInFile(args.target, args.item)))
         ctx.logChannel(ctx.user() + QStringLiteral(":记录清单") + ctx.arg(arg::kDatabase));
     else
         ctx.logChannel(ctx.user() + QStringLiteral(":数据库记录错误！"));
@@ -137,7 +143,7 @@ void ListRecordsCommand(CommandContext& ctx)
 void ReadRecordCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
-    const StoreResult<QString> read = ctx.store().ReadRecordInFile(args.database, args.item, args.key);
+    const StoreResult<QString> read = ctx.store().ReadRecordInFile(args.target, args.item, args.key);
     switch (read.error) {
     case StoreError::None:
         ctx.send(read.data + kCrLf);
@@ -161,21 +167,21 @@ void SetRecordCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
     if (const std::optional<QString> value = TakeValue(ctx, kSetAnswers))
-        AnswerWrite(ctx, ctx.store().SetRecordInFile(args.database, args.item, args.key, *value), kSetAnswers);
+        AnswerWrite(ctx, ctx.store().SetRecordInFile(args.target, args.item, args.key, *value), kSetAnswers);
 }
 
 // 删除记录
 void DeleteRecordCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
-    AnswerWrite(ctx, ctx.store().DeleteRecordInFile(args.database, args.item, args.key), kDeleteAnswers);
+    AnswerWrite(ctx, ctx.store().DeleteRecordInFile(args.target, args.item, args.key), kDeleteAnswers);
 }
 
 // 缓冲读取记录: a found record writes no log line.
 void BufferedReadCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
-    const StoreResult<QString> stretch = ctx.store().ReadRecordFromCache(args.database, args.item, args.key);
+    const StoreResult<QString> stretch = ctx.store().ReadRecordFromCache(args.target, args.item, args.key);
     if (stretch.ok()) {
         ctx.send(stretch.data);
         return;
@@ -192,7 +198,7 @@ void ReplaceRecordCommand(CommandContext& ctx)
     const std::optional<QString> value = TakeValue(ctx, kSetAnswers);
     if (!value)
         return;
-    const RecordWrite write = ctx.store().SetRecordInFile(args.database, args.item, args.key, *value);
+    const RecordWrite write = ctx.store().SetRecordInFile(args.target, args.item, args.key, *value);
     if (write.ok() && !write.previous.isEmpty()) {
         const QString key = ctx.arg(arg::kKey);
         ctx.send(OpenTag(key) + write.previous + CloseTag(key));
@@ -206,7 +212,7 @@ void PrepareCommand(CommandContext& ctx)
 {
     ctx.send(SuccessBlock(QStringLiteral("缓冲读取")));
     ctx.logChannel(ctx.user() + QStringLiteral(":缓冲读取：") + ctx.arg(arg::kDatabase));
-    ctx.store().ReadTextCached(ctx.name(arg::kDatabase));
+    ctx.store().ReadTextCached(ctx.target(arg::kDatabase));
 }
 
 }  // namespace tavo

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <algorithm>
+#include <chrono>
+
 namespace tavo {
 
 namespace {
@@ -25,7 +28,8 @@ const QString kLogFolder = QStringLiteral("LOG.REC");
 
 bool SamePath(const QString& a, const QString& b)
 {
-    return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    // Letter case is compared code unit by code unit: texts of other lengths differ.
+    return !a.isEmpty() && a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The path lies inside the folder (not the folder itself).
@@ -41,32 +45,6 @@ struct ProtectedPaths {
     QString userBak;
     QStringList settings;  // TAVO.CFG and the file the settings came from
     QString logFolder;     // LOG.REC
-
-    ProtectedPaths(const RecordStore& store, const ServerConfig& config)
-    {
-        const PathResolver& resolver = store.resolver();
-        const ResolvedPath user = resolver.resolve(TrimSpaces(config.userDatabase()));
-        if (user.ok) {
-            userDatabase = user.path;
-            userBak = user.folder() + QLatin1Char('/') + RecordStore::MakeBakName(user.fileName());
-        }
-        const ResolvedPath cfg = resolver.resolve(ServerConfig::kDefaultFileName);
-        if (cfg.ok)
-            settings.append(cfg.path);
-        if (!config.cfgfile.isEmpty()) {
-            if (QDir::isAbsolutePath(config.cfgfile)) {
-                const QFileInfo info(config.cfgfile);
-                const QString real = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(config.cfgfile);
-                if (resolver.isInside(real))
-                    settings.append(real);
-            } else if (const ResolvedPath named = resolver.resolve(config.cfgfile); named.ok) {
-                settings.append(named.path);
-            }
-        }
-        const ResolvedPath log = resolver.resolve(kLogFolder);
-        if (log.ok)
-            logFolder = log.path;
-    }
 
     bool closed(const QString& path) const
     {
@@ -92,12 +70,174 @@ struct ProtectedPaths {
     }
 };
 
+// Nanoseconds since the epoch, as file times count them.
+qint64 NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool SameFolderState(const FileStat& a, const FileStat& b)
+{
+    return a.isDir && b.isDir && a.device == b.device && a.inode == b.inode && a.mtimeNs == b.mtimeNs
+        && a.ctimeNs == b.ctimeNs;
+}
+
+// A folder's times are stamped at the file system's granularity: the clock
+// tick (at most 10 ms) where they carry fractions of a second, else whole
+// seconds (two on FAT). A second change within the same stamp would go
+// unseen, so a snapshot whose folders changed within this time of it is not
+// kept.
+qint64 StampMargin(const FileStat& st)
+{
+    constexpr qint64 kSecond = 1000000000;
+    const bool wholeSeconds = st.mtimeNs % kSecond == 0 && st.ctimeNs % kSecond == 0;
+    return wholeSeconds ? 2 * kSecond : kSecond / 10;
+}
+
+}  // namespace
+
+// The protected paths, worked out once and kept while nothing they depend on
+// changes. A name's resolution depends on the entries of the folders it
+// looked into (the working folder and each existing folder on the way), and
+// an entry added, removed or renamed in a folder changes the folder's
+// modification and change times: one stat per such folder and request shows
+// whether the paths still hold. A resolution that follows a symbolic link (or
+// is refused because of one) depends on more than that and is worked out for
+// every request. The configuration file's real path (the settings name it
+// as an absolute path) is taken once, at the first request after start-up or
+// after the settings name another file.
+class ServerAccessPolicy::Guard {
+public:
+    explicit Guard(Clock clock) : m_clock(clock ? std::move(clock) : Clock(&NowNs)) {}
+
+    const ProtectedPaths& paths(RecordStore& store, const ServerConfig& config)
+    {
+        const QString userSetting = config.userDatabase();
+        if (&store != m_store || store.resolver().workDir() != m_workDir || userSetting != m_userSetting
+            || config.cfgfile != m_cfgfile) {
+            m_store = &store;
+            m_workDir = store.resolver().workDir();
+            m_userSetting = userSetting;
+            m_cfgfile = config.cfgfile;
+            m_cfgReal = ConfigFileRealPath(store.resolver(), config.cfgfile);
+            m_kept = false;
+            m_folders = {store.resolver().workDir()};
+            m_stats.clear();
+        }
+        // Taken before the folders are looked at, so that a change made after
+        // these stats carries a later time than any of them.
+        const qint64 startedNs = m_clock();
+        QList<FileStat> current;
+        current.reserve(m_folders.size());
+        for (const QString& folder : m_folders)
+            current.append(store.fileSystem().stat(folder));
+        if (m_kept && Unchanged(current))
+            return m_paths;
+
+        QStringList folders;
+        bool keep = build(store.resolver(), folders);
+        keep = keep && folders == m_folders;  // else the stats belong to other folders
+        for (const FileStat& st : current)
+            keep = keep && st.isDir && startedNs - std::max(st.mtimeNs, st.ctimeNs) >= StampMargin(st);
+        m_kept = keep;
+        m_folders = folders;
+        m_stats = current;
+        return m_paths;
+    }
+
+private:
+    static QString ConfigFileRealPath(const PathResolver& resolver, const QString& cfgfile)
+    {
+        if (cfgfile.isEmpty() || !QDir::isAbsolutePath(cfgfile))
+            return {};
+        const QFileInfo info(cfgfile);
+        const QString real = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(cfgfile);
+        return resolver.isInside(real) ? real : QString();
+    }
+
+    bool Unchanged(const QList<FileStat>& current) const
+    {
+        if (current.size() != m_stats.size())
+            return false;
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (!SameFolderState(current.at(i), m_stats.at(i)))
+                return false;
+        }
+        return true;
+    }
+
+    // Resolves the protected names into m_paths and lists the folders the
+    // resolutions looked into; false when the result may not be kept.
+    bool build(const PathResolver& resolver, QStringList& folders)
+    {
+        const QString& root = resolver.workDir();
+        folders = {root};
+        bool keep = true;
+        const auto resolve = [&](const QString& name) {
+            const ResolvedPath r = resolver.resolve(name);
+            if (!r.ok) {
+                // A name refused as written stays refused; one refused for
+                // where a link leads may not be.
+                keep = keep && PathResolver::SplitName(name).isEmpty();
+                return r;
+            }
+            if (r.viaLink) {
+                keep = false;
+                return r;
+            }
+            // Each existing component was looked up in the folder before it;
+            // the first missing one too.
+            const QStringList parts = r.path.mid(root.size() + 1).split(QLatin1Char('/'));
+            const qsizetype looked = std::min<qsizetype>(parts.size() - r.missing, parts.size() - 1);
+            QString folder = root;
+            for (qsizetype i = 0; i < looked; ++i) {
+                folder += QLatin1Char('/') + parts.at(i);
+                if (!folders.contains(folder))
+                    folders.append(folder);
+            }
+            return r;
+        };
+
+        ProtectedPaths paths;
+        const ResolvedPath user = resolve(TrimSpaces(m_userSetting));
+        if (user.ok) {
+            paths.userDatabase = user.path;
+            paths.userBak = user.folder() + QLatin1Char('/') + RecordStore::MakeBakName(user.fileName());
+        }
+        if (const ResolvedPath cfg = resolve(ServerConfig::kDefaultFileName); cfg.ok)
+            paths.settings.append(cfg.path);
+        if (!m_cfgReal.isEmpty()) {
+            paths.settings.append(m_cfgReal);
+        } else if (!m_cfgfile.isEmpty() && !QDir::isAbsolutePath(m_cfgfile)) {
+            if (const ResolvedPath named = resolve(m_cfgfile); named.ok)
+                paths.settings.append(named.path);
+        }
+        if (const ResolvedPath log = resolve(kLogFolder); log.ok)
+            paths.logFolder = log.path;
+        m_paths = paths;
+        return keep;
+    }
+
+    Clock m_clock;
+    const RecordStore* m_store = nullptr;
+    QString m_workDir;
+    QString m_userSetting;  // as the settings hold it
+    QString m_cfgfile;
+    QString m_cfgReal;
+    ProtectedPaths m_paths;
+    QStringList m_folders;   // the folders the paths were resolved in
+    QList<FileStat> m_stats; // their stats, taken just before
+    bool m_kept = false;     // false: resolved again at the next request
+};
+
+namespace {
+
 enum class Kind { Open, UserDatabase, Closed };
 
 // What the name reaches: the resolver's real path decides.
-Kind Classify(const RecordStore& store, const ProtectedPaths& guarded, const QString& name, bool moves)
+Kind Classify(const ProtectedPaths& guarded, const ResolvedPath& target, bool moves)
 {
-    const ResolvedPath target = store.resolver().resolve(name);
     if (!target.ok)
         return Kind::Open;
     if (guarded.closed(target.path) || (moves && guarded.holdsProtected(target.path)))
@@ -230,15 +370,18 @@ bool OnlyPasswordChanges(const QString& oldValue, const QString& newValue)
     return before == after;
 }
 
+ServerAccessPolicy::ServerAccessPolicy(Clock clock) : m_guard(std::make_unique<Guard>(std::move(clock))) {}
+
+ServerAccessPolicy::~ServerAccessPolicy() = default;
+
 bool ServerAccessPolicy::permit(CommandContext& ctx, const CommandSpec& spec)
 {
     if (spec.fileArguments.isEmpty())
         return true;
-    RecordStore& store = ctx.store();
-    const ProtectedPaths guarded(store, ctx.config());
+    const ProtectedPaths& guarded = m_guard->paths(ctx.store(), ctx.config());
     bool userDatabase = false;
     for (const QString& tag : spec.fileArguments) {
-        switch (Classify(store, guarded, ctx.name(tag), spec.movesFiles)) {
+        switch (Classify(guarded, ctx.target(tag), spec.movesFiles)) {
         case Kind::Closed:
             return Refuse(ctx);
         case Kind::UserDatabase:
@@ -255,10 +398,5 @@ bool ServerAccessPolicy::permit(CommandContext& ctx, const CommandSpec& spec)
     return PermitOnUserDatabase(ctx, spec);
 }
 
-AccessPolicy& StandardAccessPolicy()
-{
-    static ServerAccessPolicy policy;
-    return policy;
-}
 
 }  // namespace tavo

@@ -31,16 +31,32 @@
 #include "server/core/CommandTable.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace tavo {
 
+// The protected files' real paths are worked out once and kept until a stat
+// of the folders they were found in shows a change, so a request costs one
+// stat of the working folder; the name a request sends is resolved once, for
+// the policy and the handler alike (CommandContext::target).
 class ServerAccessPolicy : public AccessPolicy {
 public:
-    bool permit(CommandContext& context, const CommandSpec& spec) override;
-};
+    // The time now in nanoseconds since the epoch, against which the folders'
+    // times are judged (default: the system clock).
+    using Clock = std::function<qint64()>;
 
-// The policy every ServerCore starts with (it keeps no state).
-AccessPolicy& StandardAccessPolicy();
+    explicit ServerAccessPolicy(Clock clock = {});
+    ~ServerAccessPolicy() override;
+    ServerAccessPolicy(const ServerAccessPolicy&) = delete;
+    ServerAccessPolicy& operator=(const ServerAccessPolicy&) = delete;
+
+    bool permit(CommandContext& context, const CommandSpec& spec) override;
+
+private:
+    class Guard;
+    std::unique_ptr<Guard> m_guard;
+};
 
 // True when the new value of an operator's record differs from the old one
 // in its 密码 elements only (the blanks and line breaks between elements do

@@ -32,7 +32,7 @@ ServerCore::ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log)
 {
     for (int i = 0; i < kChannelCount; ++i)
         m_channels[size_t(i)].number = i;
-    m_policy = &StandardAccessPolicy();
+    m_policy = &m_standardPolicy;
 }
 
 QString ServerCore::LoggedWord(const QString& text)

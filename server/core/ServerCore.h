@@ -8,6 +8,7 @@
 #pragma once
 
 #include "server/core/CommandTable.h"
+#include "server/core/ServerAccessPolicy.h"
 #include "server/core/ServerChannel.h"
 
 #include <QString>
@@ -16,7 +17,6 @@
 
 namespace tavo {
 
-class AccessPolicy;
 class RecordStore;
 class ServerConfig;
 class ServerLog;
@@ -45,7 +45,7 @@ public:
 
     // The command table; tests replace handlers through it.
     CommandTable& commands() { return m_commands; }
-    // Starts as StandardAccessPolicy(); nullptr = every command reaches its handler.
+    // Starts as the core's own ServerAccessPolicy; nullptr = every command reaches its handler.
     void setAccessPolicy(AccessPolicy* policy) { m_policy = policy; }
 
     // Channels open to connections: 0 .. count - 1. The window holds it at 0
@@ -92,6 +92,7 @@ private:
     ServerConfig& m_config;
     RecordStore& m_store;
     ServerLog& m_log;
+    ServerAccessPolicy m_standardPolicy;
     AccessPolicy* m_policy = nullptr;
     int m_channelCount = kChannelCount;
     qint64 m_sendLimit = kDefaultSendLimit;

@@ -107,7 +107,12 @@ QString ServerLog::Add(List& list, const QString& text)
 {
     if (list.lines.size() >= kMaxLines)
         list.lines.removeFirst();
-    list.lines.append(GetTimeStamp() + QLatin1Char(' ') + MaskSecrets(text));
+    const QString shown = MaskSecrets(text);
+    QString line = GetTimeStamp();
+    line.reserve(line.size() + 1 + shown.size());
+    line += QLatin1Char(' ');
+    line += shown;
+    list.lines.append(std::move(line));
     ++list.added;
     return list.lines.last();
 }

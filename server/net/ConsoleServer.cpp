@@ -42,6 +42,12 @@ ConsoleServer::ConsoleServer(const QString& workDir, const QString& configFile, 
                                MsgIcon::Warning);
 }
 
+void ConsoleServer::BufferFully(FILE* stream)
+{
+    // The buffer holds the lines of a busy tenth of a second.
+    std::setvbuf(stream, nullptr, _IOFBF, 64 * 1024);
+}
+
 ConsoleServer::~ConsoleServer()
 {
     m_runtime->log().setObserver(nullptr);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,13 @@ public:
 
     ServerRuntime& runtime() { return *m_runtime; }
 
+    // Makes the stream fully buffered, on a terminal too (where the C library
+    // buffers by lines): the status lines cost one write per flush instead
+    // of one each. To be called before anything is written to it; the
+    // program's standard output is flushed by the timer below and at exit,
+    // its error output is left unbuffered.
+    static void BufferFully(FILE* stream);
+
 signals:
     // Start-up completed and the service listens.
     void ready();
@@ -40,7 +48,8 @@ private:
 
     Writer m_echo;
     // Standard output is flushed at most every kFlushMs, not once a line: a
-    // burst of requests costs one write.
+    // burst of requests costs one write (BufferFully above keeps a terminal
+    // from flushing each line).
     static constexpr int kFlushMs = 100;
     QTimer m_flushTimer;
     std::unique_ptr<ServerRuntime> m_runtime;

@@ -18,21 +18,27 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 }  // namespace
 
-FileStat PosixFileSystem::stat(const QString& path)
+FileStat ToFileStat(const struct ::stat& sb)
 {
     FileStat st;
-    struct ::stat sb;
-    if (::stat(native(path).constData(), &sb) != 0)
-        return st;
     st.exists = true;
     st.isFile = S_ISREG(sb.st_mode);
     st.isDir = S_ISDIR(sb.st_mode);
     st.size = sb.st_size;
     st.mtimeNs = qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+    st.ctimeNs = qint64(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
     st.inode = sb.st_ino;
     st.device = sb.st_dev;
     st.mode = sb.st_mode & 07777;
     return st;
+}
+
+FileStat PosixFileSystem::stat(const QString& path)
+{
+    struct ::stat sb;
+    if (::stat(native(path).constData(), &sb) != 0)
+        return {};
+    return ToFileStat(sb);
 }
 
 bool PosixFileSystem::readFile(const QString& path, QByteArray& bytes)

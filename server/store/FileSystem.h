@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+struct stat;
+
 namespace tavo {
 
 struct FileStat {
@@ -15,10 +17,14 @@ struct FileStat {
     bool isDir = false;
     qint64 size = 0;       // bytes
     qint64 mtimeNs = 0;    // last modification, nanoseconds since the epoch
+    qint64 ctimeNs = 0;    // last change of the data or the entry's own figures
     quint64 inode = 0;
     quint64 device = 0;
     uint mode = 0;         // permission bits (07777)
 };
+
+// The figures of a stat() or lstat() result.
+FileStat ToFileStat(const struct ::stat& sb);
 
 class FileSystem {
 public:

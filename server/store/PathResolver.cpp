@@ -78,12 +78,18 @@ QStringList PathResolver::SplitName(const QString& name)
     return parts;
 }
 
-QString PathResolver::matchEntry(const QString& folder, const QString& component, bool* isLink) const
+QString PathResolver::matchEntry(const QString& folder, const QString& component, bool* isLink,
+                                 FileStat* found) const
 {
     struct ::stat sb;
-    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + component).constData(), &sb) == 0) {
+    const auto take = [&] {
         if (isLink)
             *isLink = S_ISLNK(sb.st_mode);
+        if (found)
+            *found = S_ISLNK(sb.st_mode) ? FileStat() : ToFileStat(sb);
+    };
+    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + component).constData(), &sb) == 0) {
+        take();
         return component;
     }
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -100,9 +106,12 @@ QString PathResolver::matchEntry(const QString& folder, const QString& component
             best = entry;
     }
     ::closedir(dir);
-    if (isLink && !best.isEmpty())
-        *isLink = ::lstat(QFile::encodeName(folder + QLatin1Char('/') + best).constData(), &sb) == 0
-            && S_ISLNK(sb.st_mode);
+    if (best.isEmpty())
+        return best;
+    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + best).constData(), &sb) == 0)
+        take();
+    else if (isLink)
+        *isLink = false;
     return best;
 }
 
@@ -116,7 +125,8 @@ ResolvedPath PathResolver::resolve(const QString& name) const
     int missing = 0;
     for (const QString& part : parts) {
         bool isLink = false;
-        const QString entry = missing ? QString() : matchEntry(cur, part, &isLink);
+        r.stat = FileStat();
+        const QString entry = missing ? QString() : matchEntry(cur, part, &isLink, &r.stat);
         if (entry.isEmpty()) {
             ++missing;
             cur += QLatin1Char('/') + part;
@@ -128,8 +138,9 @@ ResolvedPath PathResolver::resolve(const QString& name) const
             // dangling one could make a write land outside.
             const QString real = realPathOf(next);
             if (real.isEmpty() || !isInside(real))
-                return r;
+                return ResolvedPath();
             cur = real;
+            r.viaLink = true;
         } else {
             cur = next;
         }

@@ -9,6 +9,8 @@
 // working folder. Callers turn a refusal into their own error code or text.
 #pragma once
 
+#include "server/store/FileSystem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,11 @@ struct ResolvedPath {
                            // spelling, symbolic links resolved; missing ones as given
     bool exists = false;   // the whole path exists
     int missing = 0;       // number of trailing components that do not exist yet
+    bool viaLink = false;  // a symbolic link was followed on the way
+    // The file the path names, as the resolver found it when it was no
+    // symbolic link (exists == false otherwise): the one look at it a request
+    // needs.
+    FileStat stat;
     QString folder() const;    // the folder part of path
     QString fileName() const;  // the last component of path
 };
@@ -46,7 +53,8 @@ public:
     static QStringList SplitName(const QString& name);
 
 private:
-    QString matchEntry(const QString& folder, const QString& component, bool* isLink = nullptr) const;
+    QString matchEntry(const QString& folder, const QString& component, bool* isLink = nullptr,
+                       FileStat* found = nullptr) const;
 
     QString m_root;
 };

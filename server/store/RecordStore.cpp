@@ -31,12 +31,12 @@ RecordStore::~RecordStore() = default;
 
 // ---------------------------------------------------------------- names
 
-bool RecordStore::existingFile(const QString& database, ResolvedPath& target, FileStat* stat) const
+bool RecordStore::existingFile(const ResolvedPath& target, FileStat* stat) const
 {
-    target = m_resolver.resolve(database);
     if (!target.ok || !target.exists)
         return false;
-    const FileStat st = m_fs->stat(target.path);
+    // The resolver's own look at the file is as fresh as another one.
+    const FileStat st = target.stat.exists ? target.stat : m_fs->stat(target.path);
     if (stat)
         *stat = st;
     return st.isFile;
@@ -44,8 +44,12 @@ bool RecordStore::existingFile(const QString& database, ResolvedPath& target, Fi
 
 bool RecordStore::DatabaseExists(const QString& database) const
 {
-    ResolvedPath target;
-    return existingFile(database, target);
+    return DatabaseExists(m_resolver.resolve(database));
+}
+
+bool RecordStore::DatabaseExists(const ResolvedPath& target) const
+{
+    return existingFile(target);
 }
 
 bool RecordStore::isUserDatabasePath(const QString& realPath) const
@@ -65,9 +69,13 @@ void RecordStore::setCounterListener(std::function<void(qint64, qint64)> listene
 
 std::shared_ptr<const StoreText> RecordStore::ReadTextCached(const QString& database)
 {
-    ResolvedPath target;
+    return ReadTextCached(m_resolver.resolve(database));
+}
+
+std::shared_ptr<const StoreText> RecordStore::ReadTextCached(const ResolvedPath& target)
+{
     FileStat fst;
-    if (!existingFile(database, target, &fst))
+    if (!existingFile(target, &fst))
         return nullptr;
     return m_cache.read(target.path, &fst);
 }
@@ -80,7 +88,11 @@ QString RecordStore::ReadFileCached(const QString& database)
 
 void RecordStore::DropCached(const QString& database)
 {
-    const ResolvedPath target = m_resolver.resolve(database);
+    DropCached(m_resolver.resolve(database));
+}
+
+void RecordStore::DropCached(const ResolvedPath& target)
+{
     if (target.ok)
         m_cache.drop(target.path);
 }
@@ -89,9 +101,14 @@ void RecordStore::DropCached(const QString& database)
 
 StoreResult<QString> RecordStore::ReadRecordInFile(const QString& database, const QString& item, const QString& key)
 {
-    ResolvedPath target;
+    return ReadRecordInFile(m_resolver.resolve(database), item, key);
+}
+
+StoreResult<QString> RecordStore::ReadRecordInFile(const ResolvedPath& target, const QString& item,
+                                                   const QString& key)
+{
     FileStat fst;
-    if (!existingFile(database, target, &fst))
+    if (!existingFile(target, &fst))
         return {StoreError::NoDatabase};
     const auto st = m_cache.read(target.path, &fst);
     if (!st || st->size() == 0)
@@ -116,9 +133,16 @@ StoreResult<QString> RecordStore::ReadRecordInFile(const QString& database, cons
 StoreResult<QString> RecordStore::ReadRecordFromCache(const QString& database, const QString& item,
                                                       const QString& key)
 {
-    if (database.isEmpty() || !DatabaseExists(database))
+    return ReadRecordFromCache(m_resolver.resolve(database), item, key);
+}
+
+StoreResult<QString> RecordStore::ReadRecordFromCache(const ResolvedPath& target, const QString& item,
+                                                      const QString& key)
+{
+    FileStat fst;
+    if (!existingFile(target, &fst))
         return {StoreError::NoDatabase};
-    const std::shared_ptr<const StoreText> text = ReadTextCached(database);
+    const std::shared_ptr<const StoreText> text = m_cache.read(target.path, &fst);
     if (!text)
         return {StoreError::NotFound};
 
@@ -147,10 +171,15 @@ StoreResult<QString> RecordStore::ReadRecordFromCache(const QString& database, c
 
 StoreResult<QStringList> RecordStore::ListRecordsInFile(const QString& database, const QString& item)
 {
-    ResolvedPath target;
-    if (!existingFile(database, target))
+    return ListRecordsInFile(m_resolver.resolve(database), item);
+}
+
+StoreResult<QStringList> RecordStore::ListRecordsInFile(const ResolvedPath& target, const QString& item)
+{
+    FileStat fst;
+    if (!existingFile(target, &fst))
         return {StoreError::NoDatabase};
-    const auto st = m_cache.read(target.path);
+    const auto st = m_cache.read(target.path, &fst);
     if (!st)
         return {StoreError::ReadFailed};
 
@@ -178,13 +207,17 @@ StoreResult<QStringList> RecordStore::ListRecordsInFile(const QString& database,
 
 StoreResult<QString> RecordStore::CheckDatabaseFile(const QString& database, const QString& functionCode)
 {
+    return CheckDatabaseFile(m_resolver.resolve(database), functionCode);
+}
+
+StoreResult<QString> RecordStore::CheckDatabaseFile(const ResolvedPath& target, const QString& functionCode)
+{
     const double number = Val(functionCode);
     if (!(number > -0.5 && number < 6.5))
         return {StoreError::BadFunctionCode};
     const int code = int(qRound(number));
 
-    ResolvedPath target;
-    if (!existingFile(database, target))
+    if (!existingFile(target))
         return {StoreError::None, QStringLiteral("-1")};
     const FileStat fst = m_fs->stat(target.path);
     const QDateTime modified = QDateTime::fromMSecsSinceEpoch(fst.mtimeNs / 1000000);
@@ -270,10 +303,15 @@ bool RecordStore::writeText(const ResolvedPath& target, const QString& text, boo
 
 StoreError RecordStore::AddItemToFile(const QString& database, const QString& item, const QString& initialValue)
 {
-    ResolvedPath target;
-    if (!existingFile(database, target))
+    return AddItemToFile(m_resolver.resolve(database), item, initialValue);
+}
+
+StoreError RecordStore::AddItemToFile(const ResolvedPath& target, const QString& item, const QString& initialValue)
+{
+    FileStat fst;
+    if (!existingFile(target, &fst))
         return StoreError::NoDatabase;
-    const auto st = m_cache.read(target.path);
+    const auto st = m_cache.read(target.path, &fst);
     StoreError error = StoreError::None;
     if (!st) {
         error = StoreError::ReadFailed;
@@ -300,13 +338,18 @@ StoreError RecordStore::AddItemToFile(const QString& database, const QString& it
 
 StoreError RecordStore::DeleteItemInFile(const QString& database, const QString& item)
 {
-    ResolvedPath target;
-    if (!existingFile(database, target))
+    return DeleteItemInFile(m_resolver.resolve(database), item);
+}
+
+StoreError RecordStore::DeleteItemInFile(const ResolvedPath& target, const QString& item)
+{
+    FileStat fst;
+    if (!existingFile(target, &fst))
         return StoreError::NoDatabase;
     StoreError error = StoreError::None;
     if (!IsWritableTagName(item)) {
         error = StoreError::Refused;
-    } else if (const auto st = m_cache.read(target.path); !st) {
+    } else if (const auto st = m_cache.read(target.path, &fst); !st) {
         error = StoreError::ReadFailed;
     } else {
         const QString close = CloseTag(item);
@@ -326,18 +369,18 @@ StoreError RecordStore::DeleteItemInFile(const QString& database, const QString&
     return error;
 }
 
-RecordWrite RecordStore::writeRecord(const QString& database, const QString& item, const QString& key,
+RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& item, const QString& key,
                                      const QString& value, RecordEditMode mode)
 {
-    ResolvedPath target;
-    if (!existingFile(database, target))
+    FileStat fst;
+    if (!existingFile(target, &fst))
         return {StoreError::NoDatabase};
     if (const StoreError refused = CheckRecordEdit(item, key, value, mode); refused != StoreError::None)
         return {refused};
 
     // Read and write with nothing in between: no other command may change
     // the file meanwhile.
-    std::shared_ptr<const StoreText> st = m_cache.read(target.path);
+    std::shared_ptr<const StoreText> st = m_cache.read(target.path, &fst);
     if (!st)
         return {StoreError::ReadFailed};  // never rewrite a file that could not be read
     const RecordEdit edit = EditRecord(*st, item, key, value, mode, IndentStepOf(m_settings.indentStep()));
@@ -371,18 +414,35 @@ RecordWrite RecordStore::writeRecord(const QString& database, const QString& ite
 RecordWrite RecordStore::SetRecordInFile(const QString& database, const QString& item, const QString& key,
                                          const QString& value)
 {
-    return writeRecord(database, item, key, value, RecordEditMode::Set);
+    return writeRecord(m_resolver.resolve(database), item, key, value, RecordEditMode::Set);
+}
+
+RecordWrite RecordStore::SetRecordInFile(const ResolvedPath& target, const QString& item, const QString& key,
+                                         const QString& value)
+{
+    return writeRecord(target, item, key, value, RecordEditMode::Set);
 }
 
 RecordWrite RecordStore::CreateRecordInFile(const QString& database, const QString& item, const QString& key,
                                             const QString& value)
 {
-    return writeRecord(database, item, key, value, RecordEditMode::Create);
+    return writeRecord(m_resolver.resolve(database), item, key, value, RecordEditMode::Create);
+}
+
+RecordWrite RecordStore::CreateRecordInFile(const ResolvedPath& target, const QString& item, const QString& key,
+                                            const QString& value)
+{
+    return writeRecord(target, item, key, value, RecordEditMode::Create);
 }
 
 RecordWrite RecordStore::DeleteRecordInFile(const QString& database, const QString& item, const QString& key)
 {
-    return writeRecord(database, item, key, QString(), RecordEditMode::Set);
+    return writeRecord(m_resolver.resolve(database), item, key, QString(), RecordEditMode::Set);
+}
+
+RecordWrite RecordStore::DeleteRecordInFile(const ResolvedPath& target, const QString& item, const QString& key)
+{
+    return writeRecord(target, item, key, QString(), RecordEditMode::Set);
 }
 
 }  // namespace tavo

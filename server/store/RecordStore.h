@@ -52,8 +52,16 @@ public:
     const StoreSettings& settings() const { return m_settings; }
 
     // ---- names ----
+    // Every operation that takes a database name resolves it first. A caller
+    // that resolved it already for the same request (a command, whose access
+    // policy looks at the real path) hands the ResolvedPath of this store's
+    // resolver instead: the name is then not resolved again, and the file's
+    // stat taken by the resolver stands for the file's state.
+    ResolvedPath resolve(const QString& database) const { return m_resolver.resolve(database); }
+
     // True when the name resolves to an existing regular file.
     bool DatabaseExists(const QString& database) const;
+    bool DatabaseExists(const ResolvedPath& target) const;
     static QString MakeBakName(const QString& database) { return SafeFileWriter::MakeBakName(database); }
 
     // ---- read cache ----
@@ -61,10 +69,12 @@ public:
     // spelling of a name shares one entry). null when the name is refused,
     // the file is missing or cannot be read.
     std::shared_ptr<const StoreText> ReadTextCached(const QString& database);
+    std::shared_ptr<const StoreText> ReadTextCached(const ResolvedPath& target);
     // The same as plain text ("" on failure).
     QString ReadFileCached(const QString& database);
     // Forgets the cached text of the file (after a change the store did not make).
     void DropCached(const QString& database);
+    void DropCached(const ResolvedPath& target);
     qint64 ReadCount() const { return m_cache.readCount(); }
     qint64 ReadBuffCnt() const { return m_cache.readBuffCnt(); }
     void setCounterListener(std::function<void(qint64 readCount, qint64 readBuffCnt)> listener);
@@ -76,12 +86,14 @@ public:
     // Item empty: the first element of the key anywhere in the file (with the
     // item's name as key, the whole item).
     StoreResult<QString> ReadRecordInFile(const QString& database, const QString& item, const QString& key);
+    StoreResult<QString> ReadRecordInFile(const ResolvedPath& target, const QString& item, const QString& key);
 
     // The buffered read: the stored text from the record's opening tag to
     // kBufferedReadTail characters past the start of its closing tag, never
     // beyond the end of the item. Errors: NoDatabase (empty or refused name,
     // no such file), NotFound (also an unreadable file).
     StoreResult<QString> ReadRecordFromCache(const QString& database, const QString& item, const QString& key);
+    StoreResult<QString> ReadRecordFromCache(const ResolvedPath& target, const QString& item, const QString& key);
 
     // The keys of the item's records in file order: each element from its
     // opening tag to the first closing tag of its name within the item; the
@@ -89,6 +101,7 @@ public:
     // top-level elements. Errors: NoDatabase, ReadFailed, ItemNotFound (no
     // opening tag of the item, or no closing tag after it).
     StoreResult<QStringList> ListRecordsInFile(const QString& database, const QString& item);
+    StoreResult<QStringList> ListRecordsInFile(const ResolvedPath& target, const QString& item);
 
     // One figure of the file by the function code (rounded numeric value of
     // the text, 0..6; else BadFunctionCode): 0 size in bytes, 1 lines,
@@ -96,6 +109,7 @@ public:
     // 5 time "HH:mm:ss", 6 "yyyy-MM-dd HH:mm:ss" blank size. "-1" for a
     // refused name or a missing file.
     StoreResult<QString> CheckDatabaseFile(const QString& database, const QString& functionCode);
+    StoreResult<QString> CheckDatabaseFile(const ResolvedPath& target, const QString& functionCode);
 
     // Creates a database whose whole text is initialText + CR LF, making the
     // missing folders of its path. Errors: Exists (in any letter case),
@@ -117,11 +131,13 @@ public:
     // ReadFailed, Exists (the item's opening tag occurs anywhere in the file),
     // EmptyName, Refused (a name or value the file could not hold), WriteFailed.
     StoreError AddItemToFile(const QString& database, const QString& item, const QString& initialValue);
+    StoreError AddItemToFile(const ResolvedPath& target, const QString& item, const QString& initialValue);
 
     // Removes the item's first element (an empty line stays where it stood).
     // Errors: NoDatabase, NotFound (opening tag, or a closing tag after it,
     // missing), Refused (a name that cannot be a tag), ReadFailed, WriteFailed.
     StoreError DeleteItemInFile(const QString& database, const QString& item);
+    StoreError DeleteItemInFile(const ResolvedPath& target, const QString& item);
 
     // Writes (value not empty) or deletes (value empty) a record by the
     // record edit and keeps the file safe. Errors: NoDatabase, Refused,
@@ -129,17 +145,22 @@ public:
     // text is not written (the file keeps its time).
     RecordWrite SetRecordInFile(const QString& database, const QString& item, const QString& key,
                                 const QString& value);
+    RecordWrite SetRecordInFile(const ResolvedPath& target, const QString& item, const QString& key,
+                                const QString& value);
     // The same in 创建记录's mode (RecordEditMode::Create).
     RecordWrite CreateRecordInFile(const QString& database, const QString& item, const QString& key,
                                    const QString& value);
+    RecordWrite CreateRecordInFile(const ResolvedPath& target, const QString& item, const QString& key,
+                                   const QString& value);
     // SetRecordInFile with an empty value.
     RecordWrite DeleteRecordInFile(const QString& database, const QString& item, const QString& key);
+    RecordWrite DeleteRecordInFile(const ResolvedPath& target, const QString& item, const QString& key);
 
 private:
-    bool existingFile(const QString& database, ResolvedPath& target, FileStat* stat = nullptr) const;
+    bool existingFile(const ResolvedPath& target, FileStat* stat = nullptr) const;
     bool isUserDatabasePath(const QString& realPath) const;
     bool writeText(const ResolvedPath& target, const QString& text, bool keepBak);
-    RecordWrite writeRecord(const QString& database, const QString& item, const QString& key,
+    RecordWrite writeRecord(const ResolvedPath& target, const QString& item, const QString& key,
                             const QString& value, RecordEditMode mode);
 
     PathResolver m_resolver;

@@ -44,11 +44,12 @@ const Category kCategories[] = {
     {u"结算地点", {{u"前台", u"QT"}, {u"餐厅", u"CT"}, {u"商场", u"SC"}}},
     {u"计量单位", {{u"个", u"G"}, {u"份", u"F"}, {u"瓶", u"P"}, {u"次", u"C"}}},
     // The room types with their prices: the room set-up window's type list
-    // and the room-price table.
+    // and the room-price table. A kind named with "前台" lets the desk agree
+    // another price at check-in.
     {u"客房类型",
-     {{u"标准间", u"BZJ", {{u"房价", u"180"}, {u"钟点价", u"60"}}},
-      {u"大床房", u"DCF", {{u"房价", u"288"}, {u"钟点价", u"80"}}},
-      {u"套房", u"TF", {{u"房价", u"480"}, {u"钟点价", u" "}}}}},
+     {{u"标准间", u"BZJ", {{u"房价", u"180"}, {u"前台议价", u"160"}, {u"钟点价", u"60"}}},
+      {u"大床房", u"DCF", {{u"房价", u"288"}, {u"前台议价", u"258"}, {u"钟点价", u"80"}}},
+      {u"套房", u"TF", {{u"房价", u"480"}, {u"前台议价", u"420"}, {u"钟点价", u" "}}}}},
     // The room statuses of the room-status board with their colours (red +
     // 256 green + 65536 blue), and those a registration gives.
     {u"房态",
@@ -57,6 +58,16 @@ const Category kCategories[] = {
       {u"维修", u"WX", {{u"颜色", u"8421504"}}},
       {u"脏房", u"ZF", {{u"颜色", u"65535"}}}}},
     {u"入住房态", {{u"住人", u"ZR"}, {u"包房", u"BF"}, {u"钟点", u"ZD"}}},
+    // What the guest registration offers: document kinds, posts, purposes of
+    // the stay and the usual remarks.
+    {u"证件名称",
+     {{u"身份证", u"SFZ"}, {u"护照", u"HZ"}, {u"军官证", u"JGZ"}, {u"港澳通行证", u"GATXZ"}, {u"台胞证", u"TBZ"}}},
+    {u"职务职称", {{u"干部", u"GB"}, {u"经理", u"JL"}, {u"职员", u"ZY"}, {u"工程师", u"GCS"}, {u"教师", u"JS"}}},
+    {u"停留事由", {{u"公务旅行", u"GWLX"}, {u"商务洽谈", u"SWQT"}, {u"旅游", u"LY"}, {u"探亲访友", u"TQFY"}, {u"会议", u"HY"}}},
+    {u"注释选择", {{u"含早餐", u"HZC"}, {u"不含早餐", u"BHZC"}, {u"需要叫醒", u"XYJX"}, {u"无烟房", u"WYF"}}},
+    // The kinds of deposit and credit a folio takes: money received (现金,
+    // 预付) or a credit limit.
+    {u"信用保证种类", {{u"现金押金", u"XJYJ"}, {u"信用卡预授权", u"XYKYSQ"}, {u"支票预付", u"ZPYF"}, {u"单位担保", u"DWDB"}}},
     // The statuses of rooms that can take guests (check-in and room change),
     // what a vacated room becomes, and the usual reasons for a room change.
     {u"可售房态", {{u"空房", u"KF"}, {u"住人", u"ZR"}, {u"包房", u"BF"}, {u"钟点", u"ZD"}}},
@@ -153,6 +164,15 @@ QString Section(std::initializer_list<Pair> settings, const QStringList& cells)
     return text + cells.join(QString());
 }
 
+// The paper item's records: width, height and margins (cm), as given.
+QString Paper(std::initializer_list<Pair> settings)
+{
+    QString text;
+    for (const Pair& setting : settings)
+        text += StoredRecord(QString::fromUtf16(setting.first), QString::fromUtf16(setting.second));
+    return text;
+}
+
 QString Description()
 {
     return MakeDatabaseDescription(QStringLiteral("自动创建"), TimeStampNow()) + kLineEnd;
@@ -199,12 +219,8 @@ QString RoomDatabaseText()
 
 QString DepositFormatDatabaseText()
 {
-    const QString paper = StoredRecord(QStringLiteral("纸宽"), QStringLiteral("21")) +
-                          StoredRecord(QStringLiteral("纸高"), QStringLiteral("14.8")) +
-                          StoredRecord(QStringLiteral("左边界"), QStringLiteral("1.5")) +
-                          StoredRecord(QStringLiteral("右边界"), QStringLiteral("1.5")) +
-                          StoredRecord(QStringLiteral("上边界"), QStringLiteral("1")) +
-                          StoredRecord(QStringLiteral("下边界"), QStringLiteral("1"));
+    const QString paper = Paper({{u"纸宽", u"21"}, {u"纸高", u"14.8"}, {u"左边界", u"1.5"}, {u"右边界", u"1.5"},
+                                 {u"上边界", u"1"}, {u"下边界", u"1"}});
     const QString title = Section({{u"默认字体", u"黑体"}, {u"默认字号", u"16"}, {u"高度", u"1.5"}},
                                   {Cell(QStringLiteral("00"), {{u"字体", u"黑体"},
                                                                {u"字号", u"16"},
@@ -314,6 +330,23 @@ QString RoomChangeFormatDatabaseText()
            QStringLiteral("<客人换房通知单>") + kLineEnd + StoredRecord(QStringLiteral("标题"), title) +
            StoredRecord(QStringLiteral("表芯"), body) + StoredRecord(QStringLiteral("表芯1"), guests) +
            QStringLiteral("</客人换房通知单>") + kLineEnd;
+}
+
+QString AuditLogFormatDatabaseText()
+{
+    const QString paper = Paper({{u"纸宽", u"21"}, {u"纸高", u"29.7"}, {u"左边界", u"1.5"}, {u"右边界", u"1"},
+                                 {u"上边界", u"1.5"}, {u"下边界", u"1.5"}});
+    // Where the first line goes, the font and the spacing of the lines.
+    const QString body = Section({{u"左边界", u"0.5"},
+                                  {u"上边界", u"0.5"},
+                                  {u"粗体", u"0"},
+                                  {u"字号", u"10"},
+                                  {u"行距", u"0.6"},
+                                  {u"字体", u"宋体"}},
+                                 {});
+    return Description() + QStringLiteral("<纸张>") + kLineEnd + paper + QStringLiteral("</纸张>") + kLineEnd +
+           QStringLiteral("<夜审记录清单>") + kLineEnd + StoredRecord(QStringLiteral("正文"), body) +
+           QStringLiteral("</夜审记录清单>") + kLineEnd;
 }
 
 // The supply-information card: a caption, the labels in 表头 and beside them
@@ -455,6 +488,8 @@ bool MakeDemoData(const QString& serverDir, QTextStream& out)
                                 out) &&
          ok;
     ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kRoomChangeFormatFile, RoomChangeFormatDatabaseText(), out) &&
+         ok;
+    ok = WriteDatabaseIfMissing(serverDir, kFormatFolder, kAuditLogFormatFile, AuditLogFormatDatabaseText(), out) &&
          ok;
     ok = WriteDatabaseIfMissing(serverDir, kRoomFolder, kRoomFile, RoomDatabaseText(), out) && ok;
     ok = WriteDatabaseIfMissing(serverDir, kSupplyInfoFormatFolder, kSupplyInfoFormatFile,

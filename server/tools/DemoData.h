@@ -1,9 +1,10 @@
 // The demo folder's shared databases: the category database (room types with
 // their prices included), the print formats of the deposit receipt, the
-// room-change notice and the envelope, the room database, the call-accounting
-// rates and extensions, written whole when missing so that the category
-// editor, the windows' lists, the print-format editor, the room windows, the
-// call accounting and the label window have something to show.
+// room-change notice, the night-audit log and the envelope, the room
+// database, the call-accounting rates and extensions, written whole when
+// missing so that the category editor, the windows' lists, the print-format
+// editor, the room windows, the call accounting and the label window have
+// something to show.
 #pragma once
 
 #include <QString>
@@ -19,6 +20,7 @@ inline const QString kFormatFolder = QStringLiteral("dygs");
 inline const QString kDepositFormatFile = QStringLiteral("bkyjpz.Rvl");
 inline const QString kRegistrationSheetFile = QStringLiteral("lkzsdjb.Rvl");
 inline const QString kRoomChangeFormatFile = QStringLiteral("Krhftzd.Rvl");
+inline const QString kAuditLogFormatFile = QStringLiteral("ysjlqd.Rvl");
 // The supply-information card's format has a fixed name of its own.
 inline const QString kSupplyInfoFormatFolder = QStringLiteral("format");
 inline const QString kSupplyInfoFormatFile = QStringLiteral("Gyxxdy.rvl");
@@ -35,6 +37,8 @@ inline const QString kRoomFile = QStringLiteral("Kfjbxx.Rvl");
 QString CategoryDatabaseText();
 QString DepositFormatDatabaseText();
 QString RoomChangeFormatDatabaseText();
+// The night-audit log on A4: a line every 0.6 cm, 42 lines a page.
+QString AuditLogFormatDatabaseText();
 QString RoomDatabaseText();
 QString SupplyInfoFormatDatabaseText();
 // One envelope (标准信封, 22 x 11 cm): the addressee's cells 00 to 05 and the

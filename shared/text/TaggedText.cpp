@@ -5,22 +5,35 @@
 
 #include <QHash>
 #include <QList>
+#include <QVarLengthArray>
 
 namespace tavo {
 
 namespace {
 
+// "<name>" or "</name>" searched in the text; the tag is put together on the
+// stack, as a lookup runs for every argument of every request.
+qsizetype IndexOfTag(const QString& text, const QString& name, bool closing)
+{
+    QVarLengthArray<char16_t, 64> tag;
+    tag.append(u'<');
+    if (closing)
+        tag.append(u'/');
+    tag.append(reinterpret_cast<const char16_t*>(name.constData()), name.size());
+    tag.append(u'>');
+    return text.indexOf(QStringView(tag.constData(), tag.size()));
+}
+
 QString ValueBetween(const QString& text, const QString& name, bool limited)
 {
     if (text.isEmpty() || (limited && text.size() >= kMaxLookupLength))
         return {};
-    const QString open = OpenTag(name);
-    const qsizetype a = text.indexOf(open);
+    const qsizetype a = IndexOfTag(text, name, false);
     if (a < 0)
         return {};
     // The first closing tag counts even when it lies before the opening tag.
-    const qsizetype b = text.indexOf(CloseTag(name));
-    const qsizetype start = a + open.size();
+    const qsizetype b = IndexOfTag(text, name, true);
+    const qsizetype start = a + name.size() + 2;
     if (b < start)
         return {};
     return text.mid(start, b - start);

@@ -57,16 +57,17 @@ inline void ClickCell(FlexGrid& grid, int row, int col, Qt::KeyboardModifiers mo
     ClickAt(grid.viewport(), grid.visualRect(index).center(), modifiers);
 }
 
-// A double click on a scrolling cell, as the mouse sends it.
+// A double click on a scrolling cell, as the window system sends it: press,
+// release, press, double click, release.
 inline void DoubleClickCell(FlexGrid& grid, int row, int col)
 {
     const QModelIndex index = grid.Matrix().index(grid.Matrix().ToModelRow(row), col);
     grid.scrollTo(index);
-    const QPoint at = grid.visualRect(index).center();
-    SendMouse(grid.viewport(), QEvent::MouseButtonPress, at);
-    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, at);
-    SendMouse(grid.viewport(), QEvent::MouseButtonDblClick, at);
-    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, at);
+    const QPoint p = grid.visualRect(index).center();
+    ClickAt(grid.viewport(), p);
+    SendMouse(grid.viewport(), QEvent::MouseButtonPress, p);
+    SendMouse(grid.viewport(), QEvent::MouseButtonDblClick, p);
+    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, p);
 }
 
 }  // namespace hostra::test

@@ -20,6 +20,9 @@ public:
     QStringList folios;                      // what LoadJzhQd lists
     int enterResult = kRegisterEntered;      // what entering answers
     bool removeResult = true;                // what removing answers
+    QStringList closed;                      // settled folios
+    QStringList unreadable;                  // folios whose state cannot be read
+    QStringList asked;                       // FolioStatus's folios, in order
 
     RecordingFolioRegister() { SetFolioRegister(this); }
     ~RecordingFolioRegister() override { SetFolioRegister(nullptr); }
@@ -45,6 +48,15 @@ public:
         return removeResult;
     }
     QStringList LoadJzhQd() override { return folios; }
+    FolioStanding FolioStatus(const QString& folio) override
+    {
+        asked.append(folio);
+        if (unreadable.contains(folio))
+            return FolioStanding::Unknown;
+        if (folios.contains(folio))
+            return FolioStanding::Open;
+        return closed.contains(folio) ? FolioStanding::Closed : FolioStanding::Unused;
+    }
 };
 
 }  // namespace hostra::test

@@ -161,7 +161,9 @@ void FrmKq::buildControls()
     QLineEdit* input = m_kqBuf->lineEdit();
     input->setContextMenuPolicy(Qt::NoContextMenu);  // no paste of letters
     input->setAttribute(Qt::WA_InputMethodEnabled, false);
-    input->installEventFilter(this);
+    m_kqBuf->setAttribute(Qt::WA_InputMethodEnabled, false);  // the box takes the input
+    // Keys and swipes reach the box, the focus widget, which hands them to
+    // its line edit past that edit's filters: they are taken at the box.
     m_kqBuf->installEventFilter(this);
     // Its keys reach it during every wait of the client; Enter then queues.
     RegisterStopControl(m_kqBuf);
@@ -387,7 +389,7 @@ bool FrmKq::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == m_kqBuf->lineEdit()) {
+        if (watched == m_kqBuf) {
             int code = 0;
             const QString text = key->text();
             // The list is the queue: keys that would step through it do nothing.

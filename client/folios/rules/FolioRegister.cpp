@@ -3,6 +3,7 @@
 #include "client/common/rules/DecimalDigits.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioViewRows.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -463,5 +464,20 @@ bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& 
 }
 
 QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(Protocol()).LoadJzhQd(); }
+
+FolioStanding FrontdeskFolioRegister::FolioStatus(const QString& folio)
+{
+    switch (LoadFolioViewSource(Protocol(), folio).source) {
+    case FolioSource::Register:
+        return FolioStanding::Open;
+    case FolioSource::Snapshot:
+        return FolioStanding::Closed;
+    case FolioSource::Failed:
+        return FolioStanding::Unknown;
+    case FolioSource::None:
+        break;
+    }
+    return FolioStanding::Unused;
+}
 
 }  // namespace hostra::folios

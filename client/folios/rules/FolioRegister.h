@@ -152,6 +152,10 @@ public:
     bool WithdrawGuests(const QString& stay, const QString& room) override;
     bool DelRmFromJzh(const QString& folio, const QString& room) override;
     QStringList LoadJzhQd() override;
+    // Open while the register holds the folio; closed when it does not and
+    // its history holds a snapshot (every closing takes one first); unused
+    // otherwise; unknown when a read failed (LoadFolioViewSource).
+    FolioStanding FolioStatus(const QString& folio) override;
 };
 
 }  // namespace hostra::folios

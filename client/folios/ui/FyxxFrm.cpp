@@ -178,7 +178,9 @@ FyxxFrm::FyxxFrm(ProtocolApi& api, JzhxxFrm& folioView, tavo::TreeStore& store, 
     m_jzh->setEditable(true);
     m_jzh->setInsertPolicy(QComboBox::NoInsert);
     m_jzh->setToolTip(QStringLiteral("输入结账号，也可以输入多个条件查找，各个条件用逗号隔开，回车开始查询。"));
-    m_jzh->lineEdit()->installEventFilter(this);
+    // Keys reach the box (the focus widget), which hands them to its line
+    // edit past that edit's filters.
+    m_jzh->installEventFilter(this);
     const auto button = [this](const char* name, QStyle::StandardPixmap icon, const QString& tip) {
         auto* b = new ImageButton(style()->standardIcon(icon), tip, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -595,7 +597,7 @@ void FyxxFrm::SearchFolios(const QString& text)
 
 bool FyxxFrm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_jzh->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == m_jzh && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
             Jzh_KeyPress(key);

@@ -105,7 +105,8 @@ void FyxxFrm::ConnectPanels()
         edit(name)->installEventFilter(this);
     auto* fwlb = Control<QComboBox>(QStringLiteral("Fwlb"));
     connect(fwlb, &QComboBox::currentTextChanged, this, &FyxxFrm::Fwlb_Click);
-    Control<QComboBox>(QStringLiteral("Fwmx"))->lineEdit()->installEventFilter(this);
+    // The box is the focus widget: its keys never pass its line edit's filters.
+    Control<QComboBox>(QStringLiteral("Fwmx"))->installEventFilter(this);
 }
 
 void FyxxFrm::PanelEvent(QObject* watched, QEvent* event)
@@ -121,7 +122,7 @@ void FyxxFrm::PanelEvent(QObject* watched, QEvent* event)
         return;
     }
     auto* fwmx = Control<QComboBox>(QStringLiteral("Fwmx"));
-    if (event->type() == QEvent::KeyPress && fwmx && watched == fwmx->lineEdit()) {
+    if (event->type() == QEvent::KeyPress && fwmx && watched == fwmx) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
             Fwmx_KeyPress(key);

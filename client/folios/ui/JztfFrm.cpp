@@ -34,6 +34,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
@@ -47,7 +49,29 @@ namespace {
 using namespace folios;
 
 constexpr int kTimerMs = 500;
-const QColor kTickColour(196, 236, 196);
+
+// The tick drawn in the 结账 cell of a ticked row. The column is fixed, so the
+// same picture stands for its disabled look too (fixed cells are not enabled).
+QIcon TickPicture()
+{
+    static const QIcon tick = [] {
+        QPixmap picture(16, 16);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(0, 128, 0), 2.5);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+        painter.end();
+        QIcon icon;
+        icon.addPixmap(picture, QIcon::Normal);
+        icon.addPixmap(picture, QIcon::Disabled);
+        return icon;
+    }();
+    return tick;
+}
 
 const QString kAfterUseCategory = QStringLiteral("使用后房态");
 const QString kNoticeTitle = QStringLiteral("注意");
@@ -87,7 +111,9 @@ JztfFrm::JztfFrm(ProtocolApi& api, LoginState& login, tavo::TreeStore& store, QW
     m_jzh->setEditable(true);
     m_jzh->setInsertPolicy(QComboBox::NoInsert);
     m_jzh->setToolTip(QStringLiteral("输入结账号，也可以输入多个条件查找，各个条件用逗号隔开，回车开始查询。"));
-    m_jzh->lineEdit()->installEventFilter(this);
+    // Keys reach the box (the focus widget), which hands them to its line
+    // edit past that edit's filters.
+    m_jzh->installEventFilter(this);
 
     m_jzdxqd = new FlexGrid(this);
     m_jzdxqd->setObjectName(QStringLiteral("Jzdxqd"));
@@ -352,7 +378,7 @@ void JztfFrm::SetTick(int row, bool ticked)
     if (row < 1 || row >= m_jzdxqd->Rows())
         return;
     m_jzdxqd->SetTextMatrix(row, kTickCol, ticked ? kTicked : QString());
-    m_jzdxqd->SetCellBackColor(row, kTickCol, ticked ? kTickColour : QColor());
+    m_jzdxqd->SetCellPicture(row, kTickCol, ticked ? TickPicture() : QIcon());
 }
 
 void JztfFrm::FitColumns()
@@ -556,7 +582,7 @@ void JztfFrm::QrCmd_Click()
         } else {
             for (int c = 0; c < m_jzdxqd->Cols(); ++c)
                 m_jzdxqd->SetTextMatrix(r, c, QString());
-            m_jzdxqd->SetCellBackColor(r, kTickCol, QColor());
+            m_jzdxqd->SetCellPicture(r, kTickCol, QIcon());
         }
     }
     if (full && !outcome.reopened) {
@@ -706,7 +732,7 @@ void JztfFrm::SearchFolios(const QString& text)
 
 bool JztfFrm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_jzh->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == m_jzh && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             Jzh_KeyPress(key);

@@ -66,6 +66,10 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         tavo::ui::Messages().showMessage(failure->text, failure->title);
         return Result::Refused;
     }
+    if (const std::optional<CheckFailure> failure = CheckFoliosOpen(text, m_folios)) {
+        tavo::ui::Messages().showMessage(failure->text, failure->title);
+        return Result::Refused;
+    }
     text = CleanSharedRooms(text, chosen);
     buffer.setText(text);
 

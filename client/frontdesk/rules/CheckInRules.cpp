@@ -155,6 +155,32 @@ std::optional<CheckFailure> CheckRegistration(const QString& buffer, const QList
     return std::nullopt;
 }
 
+std::optional<CheckFailure> CheckFoliosOpen(const QString& buffer, FolioRegisterApi& folios)
+{
+    QStringList asked;
+    for (const QString& room : RegistrationRooms(buffer)) {
+        for (const auto& guest : CompleteBlocks(tavo::GetTagValue(buffer, room))) {
+            const QString folio = tavo::TrimBlanks(tavo::GetTagValue(guest.second, QStringLiteral("结账号")));
+            if (folio.isEmpty() || asked.contains(folio))
+                continue;
+            asked << folio;
+            switch (folios.FolioStatus(folio)) {
+            case FolioStanding::Closed:
+                return CheckFailure{QStringLiteral("结账号") + folio +
+                                        QStringLiteral("已结清，请重新选择或生成新的结账号"),
+                                    QStringLiteral("请确认")};
+            case FolioStanding::Unknown:
+                return CheckFailure{QStringLiteral("结账号") + folio + QStringLiteral(" 数据读取失败，请重试！"),
+                                    QStringLiteral("请重试")};
+            case FolioStanding::Open:
+            case FolioStanding::Unused:
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 QString CleanSharedRooms(const QString& buffer, const QList<ChosenRoom>& rooms)
 {
     using tavo::ClientTag::SetTagValue;

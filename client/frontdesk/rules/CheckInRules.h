@@ -3,6 +3,8 @@
 // checks and cleaning a commit runs before it writes anything.
 #pragma once
 
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -50,6 +52,11 @@ struct CheckFailure {
 // The commit's checks, in order: a registration at all, the first guest of
 // every room, one kind of status per room and at least one complete guest.
 std::optional<CheckFailure> CheckRegistration(const QString& buffer, const QList<ChosenRoom>& rooms);
+
+// The folios the complete guests name, each asked once, in buffer order: a
+// folio settled and out of the register takes no new guest (its money is
+// closed), and one whose state cannot be read is not used either.
+std::optional<CheckFailure> CheckFoliosOpen(const QString& buffer, FolioRegisterApi& folios);
 
 // Shared-lodging rooms lose their incomplete non-empty blocks.
 QString CleanSharedRooms(const QString& buffer, const QList<ChosenRoom>& rooms);

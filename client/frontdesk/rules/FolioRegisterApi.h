@@ -1,7 +1,8 @@
 // The folio register as the front desk uses it: entering a room's registered
-// guests into their folios, taking a room out of a folio, and the open folio
-// numbers. The folios subsystem implements it and binds its own when it
-// registers; until then the stand-in enters nothing and lists no folio.
+// guests into their folios, taking a room out of a folio, the open folio
+// numbers and where a folio number stands. The folios subsystem implements it
+// and binds its own when it registers; until then the stand-in enters nothing
+// and lists no folio.
 #pragma once
 
 #include <QString>
@@ -14,6 +15,10 @@ inline constexpr int kRegisterEntered = 0;  // every complete guest stands in it
 inline constexpr int kRegisterFailed = 1;   // a read or a write failed: the same call completes it
 inline constexpr int kRegisterUnfit = 2;    // a room, folio or bed no tag can hold: that guest is left out
 inline constexpr int kRegisterClosed = 3;   // a guest's folio is not open (settled meanwhile): not entered
+// Where a folio number stands: in the register (open), never registered (a
+// new folio), settled and out of the register (closed), or not known (the
+// register could not be read).
+enum class FolioStanding { Open, Unused, Closed, Unknown };
 
 class FolioRegisterApi {
 public:
@@ -40,6 +45,8 @@ public:
     virtual bool DelRmFromJzh(const QString& folio, const QString& room) = 0;
     // The open folio numbers, in the order the server lists them.
     virtual QStringList LoadJzhQd() = 0;
+    // Where the folio stands now.
+    virtual FolioStanding FolioStatus(const QString& folio) = 0;
 };
 
 // The stand-in: nothing is entered, no folio is listed.
@@ -50,6 +57,7 @@ public:
     bool WithdrawGuests(const QString&, const QString&) override { return true; }
     bool DelRmFromJzh(const QString&, const QString&) override { return true; }
     QStringList LoadJzhQd() override { return {}; }
+    FolioStanding FolioStatus(const QString&) override { return FolioStanding::Unused; }
 };
 
 // The program's register: the one last bound, else a NoFolioRegister.

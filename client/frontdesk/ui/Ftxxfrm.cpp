@@ -178,6 +178,8 @@ Ftxxfrm::Ftxxfrm(ProtocolApi& api, LoginState& login, QWidget* owner)
     auto* pictureTab = new QWidget;
     m_kfztTb = Grid("KfztTb", 10.5, pictureTab);
     m_kfztTb->setToolTip(QStringLiteral("用不同的色块显示不同的房态,同时也可以用房型和楼层选择"));
+    // The room drawn last stays the current cell: its status colour must show.
+    m_kfztTb->SetSelectionKeepsColours(true);
     (new QVBoxLayout(pictureTab))->addWidget(m_kfztTb);
     auto* listTab = new QWidget;
     m_kfztQd = Grid("KfztQd", 9, listTab);

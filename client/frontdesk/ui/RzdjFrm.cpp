@@ -356,14 +356,30 @@ void RzdjFrm::Form_Load()
     Tssm->setCurrentText(QString());
     m_busy = false;
 
+    setArrivalNow();
+    Jd->setText(CurrentLogin().UserName());
+    refreshFolios();
+}
+
+void RzdjFrm::setArrivalNow()
+{
     const QDateTime now = Clock().now();
     Rzrq->setDate(now.date());
     Rzsj->setText(now.toString(QStringLiteral("HH:mm")));
     Yjld->setDate(now.date().addDays(1));
-    Jd->setText(CurrentLogin().UserName());
+}
+
+void RzdjFrm::refreshFolios()
+{
+    // The open folios as the register holds them now. A folio carried over
+    // from an earlier registration stays only while it is still open (or
+    // belongs to this registration): a settled folio must take no guest.
+    const QString carried = tavo::TrimBlanks(Jzh->currentText());
+    const QStringList open = FolioRegister().LoadJzhQd();
     Jzh->clear();
-    Jzh->addItems(FolioRegister().LoadJzhQd());
-    Jzh->setCurrentText(QString());
+    Jzh->addItems(open);
+    const bool keep = open.contains(carried) || buffer().folioNumbers().contains(carried);
+    Jzh->setCurrentText(keep ? carried : QString());
 }
 
 RegistrationBuffer& RzdjFrm::buffer() { return m_buffers.at(m_owner); }
@@ -378,6 +394,10 @@ bool RzdjFrm::OpenRegistration(RegistrationOwner owner, const QString& text, Reg
     m_owner = owner;
     buffer().setText(text);
     load_ParaList(m_api, Ft, CategoryDatabase(), QStringLiteral("入住房态"));
+    // Guests registered now arrive now: the clock of an earlier use would
+    // become their arrival, which decides the fee bands and the first audit.
+    setArrivalNow();
+    refreshFolios();
 
     const bool roomChange = mode == RegistrationMode::RoomChange;
     const bool rooms = mode == RegistrationMode::CheckInRooms;

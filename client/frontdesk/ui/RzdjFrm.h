@@ -48,10 +48,11 @@ public:
 
     // The driving API.
     // Opens the driver's registration on the buffer: fills the status list,
-    // sets the buttons and panels of the mode, shows the first guest and
-    // shows the form modeless (not parented to the driver's window: the form
-    // and its buffers outlive every driver). False (told "请稍候") while the
-    // form is shown for the other driver.
+    // sets the arrival to now, refills the open folios (dropping a carried
+    // folio that is no longer open), sets the buttons and panels of the mode,
+    // shows the first guest and shows the form modeless (not parented to the
+    // driver's window: the form and its buffers outlive every driver). False
+    // (told "请稍候") while the form is shown for the other driver.
     bool OpenRegistration(RegistrationOwner owner, const QString& buffer, RegistrationMode mode,
                           QWidget* ownerWindow);
     // The driver's buffer text ("" when none).
@@ -157,6 +158,8 @@ protected:
 private:
     void buildWindow();
     void Form_Load();
+    void setArrivalNow();
+    void refreshFolios();
     RegistrationBuffer& buffer();
     GuestValues screenValues() const;
     QString newFolio() const;

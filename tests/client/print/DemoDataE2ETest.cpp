@@ -155,6 +155,14 @@ TEST_F(DemoDataE2E, CategoriesAreListedAndReadByTheClientsProcedures)
     for (const char16_t* needed : {u"经办单位", u"部门名称", u"岗位定义", u"支付方式", u"定时任务种类", u"定时任务内容",
                                    u"定时任务结果", u"结算房态"})
         EXPECT_TRUE(names.contains(QString::fromUtf16(needed))) << QString::fromUtf16(needed).toStdString();
+    // The lists the guest registration and the deposits pick from: a few
+    // entries each, so that a clerk picks instead of typing.
+    for (const char16_t* picked : {u"证件名称", u"信用保证种类", u"职务职称", u"停留事由", u"注释选择"}) {
+        const QString name = QString::fromUtf16(picked);
+        const int entries = int(ParaListEntries(api, db, name).size());
+        EXPECT_TRUE(entries >= 3 && entries <= 6) << name.toStdString() << " " << entries;
+    }
+    EXPECT_EQ(ParaListEntries(api, db, QStringLiteral("证件名称")).value(0), QStringLiteral("身份证"));
 
     // The account editor's department list.
     QComboBox departments;
@@ -171,7 +179,7 @@ TEST_F(DemoDataE2E, CategoriesAreListedAndReadByTheClientsProcedures)
         // their board colours.
         QStringList fields = {"内容", "快捷键"};
         if (name == QStringLiteral("客房类型"))
-            fields << "房价" << "钟点价";
+            fields << "房价" << "前台议价" << "钟点价";
         else if (name == QStringLiteral("房态"))
             fields << "颜色";
         EXPECT_EQ(table.fields, fields) << name.toStdString();
@@ -317,13 +325,13 @@ TEST_F(DemoDataE2E, TheFormatEditorShowsPlainValuesAsStoredAndAnUnchangedSaveKee
     {
         PrtForm form(treeStore);
         form.show();
-        // The deposit receipt's, the registration sheet's and the room-change
-        // notice's databases.
+        // The deposit receipt's, the room-change notice's, the registration
+        // sheet's and the night-audit log's databases.
         QStringList files;
         for (int i = 0; i < form.FmtFile()->count(); ++i)
             files << form.FmtFile()->itemText(i).toLower();
         files.sort();
-        ASSERT_EQ(files, QStringList({"bkyjpz.rvl", "krhftzd.rvl", "lkzsdjb.rvl"}));
+        ASSERT_EQ(files, QStringList({"bkyjpz.rvl", "krhftzd.rvl", "lkzsdjb.rvl", "ysjlqd.rvl"}));
         const int deposit = form.FmtFile()->findText(QStringLiteral("bkyjpz.rvl"), Qt::MatchFixedString);
         ASSERT_GE(deposit, 0);
         form.FmtFile()->setCurrentIndex(deposit);

@@ -162,7 +162,7 @@ TEST_F(PrtEngineTest, JobAbandonedMidPageLeavesNothingInTheNextJob)
     EXPECT_EQ(lines.count(QStringLiteral("#startpage")), 1);
 }
 
-TEST_F(PrtEngineTest, OpeningAJobResetsDefaultsKeepsHeadTextsAndSetsThePaper)
+TEST_F(PrtEngineTest, OpeningAJobResetsDefaultsEmptiesThePageTextsAndSetsThePaper)
 {
     struct Case {
         float w, h;
@@ -176,6 +176,9 @@ TEST_F(PrtEngineTest, OpeningAJobResetsDefaultsKeepsHeadTextsAndSetsThePaper)
         st.MarginLeft = 3;
         st.DefaultFontName = QStringLiteral("宋体");
         st.HeadLeft = QStringLiteral("head");
+        st.HeadRight = QStringLiteral("right");
+        st.FootLeft = QStringLiteral("foot");
+        st.FootRight = QStringLiteral("page");
         OpenPrtBuffer(c.w, c.h);
         EXPECT_FLOAT_EQ(st.PaperWidth, c.expectW) << c.w;
         EXPECT_FLOAT_EQ(st.PaperHeight, c.expectH) << c.h;
@@ -183,7 +186,8 @@ TEST_F(PrtEngineTest, OpeningAJobResetsDefaultsKeepsHeadTextsAndSetsThePaper)
         EXPECT_EQ(st.DefaultFontName, QStringLiteral("黑体"));
         EXPECT_FLOAT_EQ(st.DefaultFontSize, 12);
         EXPECT_FLOAT_EQ(st.DefaultFontExtra, 0.6f);
-        EXPECT_EQ(st.HeadLeft, QStringLiteral("head"));
+        // The previous job's page texts are no part of this one.
+        EXPECT_EQ(QStringList({st.HeadLeft, st.HeadRight, st.FootLeft, st.FootRight}), QStringList(4));
         ASSERT_NE(PrtPrev::loaded(), nullptr);
         EXPECT_FALSE(PrtPrev::loaded()->isVisible());
     }

@@ -13,6 +13,7 @@
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QAbstractButton>
@@ -57,15 +58,11 @@ QString UserDatabase(QStringList& listed)
     return text + QStringLiteral("</操作员定义>\r\n");
 }
 
-void TypeText(QWidget* target, const QString& text)
+// Typed as a keyboard gives it: to the focus widget, once the field has it.
+void TypeInto(QWidget* target, const QString& text)
 {
-    for (const QChar c : text) {
-        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(target, &release);
-    }
+    ASSERT_TRUE(FocusOn(target));
+    TypeText(text);
 }
 
 // The PC clock runs from 2030-05-05 08:00, the in-process server's three
@@ -141,7 +138,7 @@ protected:
     void logIn(const QString& typedName, const QString& password)
     {
         usercmb()->setEditText(QString());
-        TypeText(usercmb()->lineEdit(), typedName);
+        TypeInto(usercmb(), typedName);
         passtxt()->setText(password);
         button("Logincmd")->click();
     }
@@ -208,11 +205,10 @@ TEST_F(LoginfrmTest, UserListFillsOnceWithDistinctNamesAndTypingIsUpperCase)
     EXPECT_EQ(server.finished(QStringLiteral("用户清单")), 1);
 
     usercmb()->setEditText(QString());
-    TypeText(usercmb()->lineEdit(), QStringLiteral("user1"));
+    TypeInto(usercmb(), QStringLiteral("user1"));
     EXPECT_EQ(usercmb()->currentText(), QStringLiteral("USER1"));
-    // With the window focused the keys reach the combo box, which passes them on.
     usercmb()->setEditText(QString());
-    TypeText(usercmb(), QStringLiteral("admin7"));
+    TypeInto(usercmb(), QStringLiteral("admin7"));
     EXPECT_EQ(usercmb()->currentText(), QStringLiteral("ADMIN7"));
     EXPECT_FALSE(TransportWindow(link).isVisible());
 }
@@ -405,7 +401,7 @@ TEST_F(LoginfrmTest, APasswordTypedAsTheNameNeverReachesTheLog)
     logIn(QStringLiteral("admin"), QStringLiteral("wrong"));
     ASSERT_EQ(messages.messageTexts(), (QStringList{kWrongPassword, kWrongPassword}));
     usercmb()->setEditText(QString());
-    TypeText(usercmb()->lineEdit(), QStringLiteral("pw<9>secret"));
+    TypeInto(usercmb()->lineEdit(), QStringLiteral("pw<9>secret"));
     button("cancelcmd")->click();
 
     const QStringList records = logRecords();

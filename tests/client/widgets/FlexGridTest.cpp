@@ -3,8 +3,11 @@
 #include "client/widgets/FlexGrid.h"
 
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -161,10 +164,26 @@ TEST_F(ShownGrid, ShiftClickExtendsTheSelectionAndKeepsTheCurrentCell)
 
 TEST_F(ShownGrid, FixedColumnIsPaintedAsHeaderAndKeptOutOfTheSelection)
 {
+    // A click on the fixed column stands for its row: the row becomes
+    // current, selected over the other columns.
+    const auto clicks = Count(grid, &FlexGrid::Click);
     ClickCell(grid, 5, 0);
     EXPECT_EQ(grid.MouseCol(), 0);
-    EXPECT_EQ(grid.Row(), 1);  // unchanged
+    EXPECT_EQ(*clicks, 1);
+    EXPECT_EQ(grid.Row(), 5);
     EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.RowSel(), 5);
+    EXPECT_EQ(grid.ColSel(), 3);
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 3);
+
+    // A double click there acts on that row, not on the one current before.
+    int rowAtDouble = -1;
+    QObject::connect(&grid, &FlexGrid::DblClick, &grid, [&] { rowAtDouble = grid.Row(); });
+    const QPoint p = grid.visualRect(grid.Matrix().index(grid.Matrix().ToModelRow(7), 0)).center();
+    ClickAt(grid.viewport(), p);
+    SendMouse(grid.viewport(), QEvent::MouseButtonDblClick, p);
+    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, p);
+    EXPECT_EQ(rowAtDouble, 7);
 
     grid.SetRow(2);
     grid.SetCol(0);
@@ -425,6 +444,69 @@ TEST(FlexGrid, CellBackColourIsShownAndMovesWithItsRow)
     grid.SetRows(1);
     grid.SetRows(3);
     EXPECT_FALSE(grid.CellBackColor(1, 2).isValid());
+}
+
+TEST(FlexGrid, CellPictureIsShownInFixedCellsAndMovesWithItsRow)
+{
+    FlexGrid grid;
+    grid.SetRows(4);
+    grid.SetCols(3);
+    for (int r = 1; r < 4; ++r)
+        grid.SetTextMatrix(r, 1, QString::number(4 - r));
+    QPixmap dot(8, 8);
+    dot.fill(Qt::darkGreen);
+    const QIcon picture(dot);
+    grid.SetCellPicture(1, 0, picture);  // column 0 is fixed
+    grid.SetCellBackColor(1, 0, Qt::red);
+    const auto decoration = [&](int row, int col) {
+        return grid.Matrix().data(grid.Matrix().index(grid.Matrix().ToModelRow(row), col), Qt::DecorationRole);
+    };
+    EXPECT_TRUE(decoration(1, 0).value<QIcon>().cacheKey() == picture.cacheKey());
+    EXPECT_FALSE(decoration(2, 0).isValid());
+
+    grid.Matrix().SortRows(1, 3, 1, 1);  // row 1 goes to the end
+    EXPECT_TRUE(grid.CellPicture(1, 0).isNull());
+    EXPECT_FALSE(grid.CellPicture(3, 0).isNull());
+    EXPECT_EQ(grid.CellBackColor(3, 0), QColor(Qt::red));
+
+    // Removing the colour keeps the picture, and the other way round.
+    grid.SetCellBackColor(3, 0, QColor());
+    EXPECT_FALSE(grid.CellPicture(3, 0).isNull());
+    grid.SetCellBackColor(3, 0, Qt::red);
+    grid.SetCellPicture(3, 0, QIcon());
+    EXPECT_TRUE(grid.CellPicture(3, 0).isNull());
+    EXPECT_EQ(grid.CellBackColor(3, 0), QColor(Qt::red));
+
+    grid.SetCellPicture(3, 0, picture);
+    grid.Matrix().DeleteRowKeeping(2, -1);
+    EXPECT_FALSE(grid.CellPicture(2, 0).isNull());
+    grid.Clear();
+    EXPECT_TRUE(grid.CellPicture(2, 0).isNull());
+}
+
+TEST_F(ShownGrid, ASelectedCellKeepsItsOwnColourWhenAskedTo)
+{
+    grid.SetFixedRows(0);
+    const QColor status(0, 200, 0);
+    grid.SetCellBackColor(3, 2, status);
+    grid.SetRow(3);
+    grid.SetCol(2);
+    const QRect cell = grid.visualRect(grid.Matrix().index(grid.Matrix().ToModelRow(3), 2));
+    // Away from the text and the frame: the middle of the cell's left part.
+    const QPoint probe(cell.left() + 6, cell.center().y());
+    const auto shown = [&] { return grid.viewport()->grab().toImage().pixelColor(probe); };
+
+    EXPECT_NE(shown(), status);  // the selection colour covers it by default
+    grid.SetSelectionKeepsColours(true);
+    EXPECT_EQ(shown(), status);
+    // The selection still shows: a frame in the highlight colour.
+    const QColor frame = grid.viewport()->grab().toImage().pixelColor(cell.left() + 1, cell.center().y());
+    EXPECT_EQ(frame, grid.palette().color(QPalette::Active, QPalette::Highlight));
+    // A cell without its own colour is selected as usual.
+    grid.SetCol(3);
+    EXPECT_NE(grid.viewport()->grab().toImage().pixelColor(
+                  grid.visualRect(grid.Matrix().index(grid.Matrix().ToModelRow(3), 3)).left() + 6, probe.y()),
+              grid.palette().color(QPalette::Base));
 }
 
 TEST(FlexGrid, RowDataMovesWithItsRowAndGoesWithIt)

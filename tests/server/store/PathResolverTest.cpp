@@ -69,5 +69,40 @@ TEST_F(PathResolverTest, FollowsLinksOnlyWhileTheyStayInside)
     EXPECT_FALSE(resolver.resolve(QStringLiteral("dangling.rvl")).ok);
 }
 
+TEST_F(PathResolverTest, TellsWhatItSawOfTheFileAndWhetherALinkWasFollowed)
+{
+    ASSERT_TRUE(QDir(work()).mkpath(QStringLiteral("dir")));
+    writeFile(QStringLiteral("dir/real.rvl"), QStringLiteral("abc"));
+    ASSERT_EQ(::symlink("dir", QFile::encodeName(path(QStringLiteral("folderlink"))).constData()), 0);
+    ASSERT_EQ(::symlink("dir/real.rvl", QFile::encodeName(path(QStringLiteral("filelink.rvl"))).constData()), 0);
+    const PathResolver resolver(work());
+    const FileStat real = PosixFileSystem().stat(path(QStringLiteral("dir/real.rvl")));
+
+    struct Case {
+        QString name;
+        bool viaLink;
+        bool statTaken;
+    };
+    const Case cases[] = {
+        {QStringLiteral("DIR/Real.rvl"), false, true},
+        {QStringLiteral("folderlink/real.rvl"), true, true},
+        {QStringLiteral("filelink.rvl"), true, false},
+        {QStringLiteral("dir\\new.rvl"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const ResolvedPath r = resolver.resolve(c.name);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.viaLink, c.viaLink);
+        EXPECT_EQ(r.stat.exists, c.statTaken);
+        if (c.statTaken) {
+            EXPECT_TRUE(r.stat.isFile);
+            EXPECT_EQ(r.stat.inode, real.inode);
+            EXPECT_EQ(r.stat.size, 3);
+            EXPECT_EQ(r.stat.mtimeNs, real.mtimeNs);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavo::testing

@@ -107,12 +107,13 @@ TEST_F(FrmKqTest, OnlyDigitsReachTheInputBoxEscEmptiesItAndAnEmptyEnterDoesNothi
     FrmKq& w = open(store);
     QLineEdit* input = w.KqBuf()->lineEdit();
     TypeKeys(w, clock, QStringLiteral("1a 2"), 100);
-    SendKey(input, Qt::Key_Comma, QStringLiteral(","));
-    SendKey(input, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);  // no paste
+    EXPECT_EQ(QApplication::focusWidget(), w.KqBuf());
+    PressKey(Qt::Key_Comma, QStringLiteral(","));
+    PressKey(Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);  // no paste
     EXPECT_EQ(input->text(), QStringLiteral("12"));
-    SendKey(input, Qt::Key_Backspace, QStringLiteral("\b"));
+    PressKey(Qt::Key_Backspace, QStringLiteral("\b"));
     EXPECT_EQ(input->text(), QStringLiteral("1"));
-    SendKey(input, Qt::Key_Escape, QStringLiteral("\x1b"));
+    PressEscapeKey();
     EXPECT_EQ(input->text(), QString());
     EXPECT_EQ(w.KqBufTag(), QString());
 

@@ -1,7 +1,7 @@
 // The terminal window's tests: the summary records of three employees, the
 // client's clock and parameters bound, a camera window over the fake capture
-// device, and keys typed into the input box as a card reader or a person
-// would, with the clock stepped between them.
+// device, and keys typed as a card reader or a person would, into the focus
+// widget of the shown terminal, with the clock stepped between them.
 #pragma once
 
 #include "client/attendance/ui/FrmKq.h"
@@ -12,6 +12,7 @@
 #include "client/devices/ui/AutoCam.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "tests/support/FakeCaptureBackend.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingClockFeedback.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/RecordingPopupNotifier.h"
@@ -48,32 +49,19 @@ inline QList<QPair<QString, QString>> ThreeEmployees()
             {QStringLiteral("42"), EmployeeSummary(QStringLiteral("42"), QStringLiteral("王五"), QString())}};
 }
 
-inline void SendKey(QWidget* target, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// Types the characters into whatever has the keyboard focus (the terminal
+// keeps it on its input box), the clock moving msPerKey between two of them.
+inline void TypeKeys(FrmKq&, FixedClock& clock, const QString& keys, int msPerKey)
 {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(target, &release);
-}
-
-// Types the characters into the input box, the clock moving msPerKey between
-// two of them.
-inline void TypeKeys(FrmKq& window, FixedClock& clock, const QString& keys, int msPerKey)
-{
-    QLineEdit* input = window.KqBuf()->lineEdit();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (i > 0)
             clock.advanceMs(msPerKey);
         const QChar c = keys.at(i);
-        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c.isLetter() ? Qt::Key_A : Qt::Key_Space;
-        SendKey(input, key, QString(c));
+        PressKey(KeyFor(c), QString(c));
     }
 }
 
-inline void PressEnter(FrmKq& window)
-{
-    SendKey(window.KqBuf()->lineEdit(), Qt::Key_Return, QStringLiteral("\r"));
-}
+inline void PressEnter(FrmKq&) { PressEnterKey(); }
 
 // A card swipe: ten characters within 0.45 s, then Enter.
 inline void Swipe(FrmKq& window, FixedClock& clock, const QString& code)
@@ -122,6 +110,8 @@ protected:
         seams.machineNumber = QStringLiteral("12345678");
         window = std::make_unique<FrmKq>(seams);
         window->Timer1()->stop();
+        // Shown and active as the menu leaves it, so keys reach its focus.
+        EXPECT_TRUE(ShowActive(window.get()));
         return *window;
     }
     QStringList workFiles() const { return QDir(AppPaths::workDir()).entryList(QDir::Files); }

@@ -39,20 +39,6 @@ public:
     }
 };
 
-// Answers the next payment dialog once it is shown, from a fresh event;
-// gives up when the context goes (or after about two seconds).
-void WhenPaymentDialog(QObject* context, const std::function<void(QrtfFrm&)>& answer, int tries = 400)
-{
-    QTimer::singleShot(5, context, [context, answer, tries] {
-        if (auto* dialog = qobject_cast<QrtfFrm*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-            answer(*dialog);
-            return;
-        }
-        if (tries > 0)
-            WhenPaymentDialog(context, answer, tries - 1);
-    });
-}
-
 // The tag's value of every record of the item, in the order of the keys.
 QStringList Values(ProtocolApi& api, const QString& db, const QString& item, const QString& tag)
 {

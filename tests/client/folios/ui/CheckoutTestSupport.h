@@ -15,6 +15,7 @@
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/ui/JztfFrm.h"
 #include "client/folios/ui/JzhxxFrm.h"
+#include "client/folios/ui/QrtfFrm.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
@@ -24,6 +25,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -84,12 +87,25 @@ inline QString Slot(int slot, const QString& block)
     return QStringLiteral("<客人%1>%2</客人%1>").arg(slot, 2, 10, QLatin1Char('0')).arg(block);
 }
 
+// Focuses the field as a click would and presses the key on the focus widget.
 inline void Press(QWidget* target, int key, const QString& text = {})
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
+    ASSERT_TRUE(FocusOn(target));
+    PressKey(key, text);
+}
+
+// Answers the next payment dialog once it is shown, from a fresh event;
+// gives up when the context goes (or after about two seconds).
+inline void WhenPaymentDialog(QObject* context, const std::function<void(QrtfFrm&)>& answer, int tries = 400)
+{
+    QTimer::singleShot(5, context, [context, answer, tries] {
+        if (auto* dialog = qobject_cast<QrtfFrm*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            answer(*dialog);
+            return;
+        }
+        if (tries > 0)
+            WhenPaymentDialog(context, answer, tries - 1);
+    });
 }
 
 class CheckoutServerTest : public FrontdeskServerTest {
@@ -134,14 +150,6 @@ protected:
         FrontdeskServerTest::TearDown();
     }
 
-    void entries(const QString& category, const QStringList& values)
-    {
-        client.api.CreateItem(kCategories, category, QString());
-        for (int n = 0; n < values.size(); ++n)
-            ASSERT_EQ(client.api.WriteRecord(kCategories, category,
-                                             QStringLiteral("记录%1").arg(n + 1, 2, 10, QLatin1Char('0')), values[n]),
-                      0);
-    }
     void room(const QString& number)
     {
         GetKfjbxx(client.api, number);

@@ -22,6 +22,7 @@
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
 #include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -83,17 +84,17 @@ private:
 };
 
 // Keys as the operator types them.
+// Keys as a keyboard gives them: to the focus widget, once the field has the
+// focus.
 void Press(QWidget* target, int key, const QString& text = {})
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
+    ASSERT_TRUE(FocusOn(target));
+    PressKey(key, text);
 }
 void Type(QWidget* target, const QString& text)
 {
-    for (const QChar c : text)
-        Press(target, c.unicode(), QString(c));
+    ASSERT_TRUE(FocusOn(target));
+    TypeText(text);
 }
 
 QString Bed(const QString& name, const QString& paying, const QString& photo = {})
@@ -320,12 +321,21 @@ TEST_F(FyxxFrmE2E, TypingSearchingAndPickingLoadTheFolio)
     registerFolio(QStringLiteral("270311100000"), QStringLiteral("<基本信息>") + Bed("赵强", "1") +
                                                       QStringLiteral("</基本信息>"));
     open();
-    QLineEdit* edit = fee->Jzh()->lineEdit();
+    QComboBox* edit = fee->Jzh();
 
-    // Eleven digits load nothing; the twelfth does.
-    Type(edit, kFolio.left(11));
-    EXPECT_EQ(fee->Account().folio(), "");
-    Type(edit, kFolio.right(1));
+    // Shown, the window offers the newest open folio.
+    ASSERT_TRUE(FocusOn(edit));
+    EXPECT_EQ(fee->Jzh()->currentText(), "270311100000");
+    EXPECT_EQ(fee->Account().folio(), "270311100000");
+    // Eleven digits load nothing; the box completes a number only from the
+    // open folios it lists, and a listed one loads once it stands whole.
+    fee->Jzh()->setEditText(QString());
+    Type(edit, QStringLiteral("10000000000"));
+    EXPECT_EQ(fee->Jzh()->currentText(), "10000000000");
+    EXPECT_EQ(fee->Account().folio(), "270311100000");
+    fee->Jzh()->setEditText(QString());
+    Type(edit, kFolio);
+    EXPECT_EQ(fee->Jzh()->currentText(), kFolio);
     EXPECT_EQ(fee->Account().folio(), kFolio);
     fee->Jzh()->setEditText(QStringLiteral(" 270310093000 "));
     EXPECT_EQ(fee->Account().folio(), kOther);

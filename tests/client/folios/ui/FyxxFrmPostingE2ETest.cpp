@@ -27,6 +27,7 @@
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/client/folios/ui/FeeWindowFields.h"
 #include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -547,8 +548,8 @@ TEST_F(FyxxFrmPostingE2E, RoomServiceDetailsListAddAndRefuse)
 
     const auto enter = [&](const QString& typed, int key = Qt::Key_Return) {
         fwmx->setEditText(typed);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(fwmx->lineEdit(), &press);
+        ASSERT_TRUE(FocusOn(fwmx));
+        PressKey(key);
     };
     enter(QStringLiteral(" 熨烫 "));
     EXPECT_EQ(listed(), (QStringList{"洗衣", "擦鞋", "熨烫"}));

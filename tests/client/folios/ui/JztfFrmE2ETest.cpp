@@ -9,6 +9,8 @@
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/shell/WindowRegistry.h"
 
+#include <QIcon>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace hostra;
@@ -62,18 +64,58 @@ TEST_F(JztfFrmE2E, AFoliosRoomsAndBedsAreListedTickedAndStampedWithTheClock)
     EXPECT_EQ(cell(1, kTickCol), kTicked);
 }
 
+TEST_F(JztfFrmE2E, TheTickIsAPictureAndOnlyADoubleClickChangesIt)
+{
+    open();
+    window->resize(900, 400);
+    window->show();
+    window->Jzh()->setEditText(kFolio);
+    ASSERT_EQ(grid().Rows(), 4);
+    const auto picture = [&](int row) {
+        return grid().model()->data(grid().Matrix().index(grid().Matrix().ToModelRow(row), kTickCol),
+                                    Qt::DecorationRole);
+    };
+    // The painted 结账 cell, minus its last pixel column (the grid line).
+    const auto painted = [&](int row) {
+        const QRect cellRect = grid().visualRect(grid().Matrix().index(grid().Matrix().ToModelRow(row), kTickCol));
+        return grid().viewport()->grab().toImage().copy(cellRect.adjusted(0, 0, -1, -1));
+    };
+    for (int r = 1; r < grid().Rows(); ++r)
+        EXPECT_FALSE(picture(r).value<QIcon>().isNull()) << r;
+
+    // A click on the 结账 cell makes its row current and leaves the tick.
+    grid().SetRow(1);
+    ClickCell(grid(), 2, kTickCol);
+    EXPECT_EQ(grid().Row(), 2);
+    EXPECT_EQ(cell(2, kTickCol), kTicked);
+    EXPECT_EQ(window->Yxnum()->text(), "3");
+
+    // A double click there unticks that row: no picture, nothing painted
+    // but the cell itself, so it looks unlike a ticked row.
+    const QImage ticked = painted(2);
+    DoubleClickCell(grid(), 2, kTickCol);
+    EXPECT_EQ(cell(2, kTickCol), "");
+    EXPECT_FALSE(picture(2).isValid());
+    window->Timer1_Timer();
+    EXPECT_EQ(window->Yxnum()->text(), "2");
+    EXPECT_NE(painted(2), ticked);
+    DoubleClickCell(grid(), 2, kTickCol);
+    EXPECT_EQ(cell(2, kTickCol), kTicked);
+    EXPECT_FALSE(picture(2).value<QIcon>().isNull());
+}
+
 TEST_F(JztfFrmE2E, TypingAGuestsNameFindsTheFolioAndEscEmptiesTheField)
 {
     open();
     window->Jzh()->setEditText(QStringLiteral("王五"));
-    Press(window->Jzh()->lineEdit(), Qt::Key_Return);
+    Press(window->Jzh(), Qt::Key_Return);
     EXPECT_EQ(window->Jzh()->currentText(), kSolo);
     EXPECT_EQ(window->Folio(), kSolo);
     EXPECT_EQ(cell(1, kGuestCol), "王五");
     window->Jzh()->setEditText(QStringLiteral("无此人"));
-    Press(window->Jzh()->lineEdit(), Qt::Key_Return);
+    Press(window->Jzh(), Qt::Key_Return);
     EXPECT_EQ(window->Jzh()->currentText(), "0个相关结账号");
-    Press(window->Jzh()->lineEdit(), Qt::Key_Escape);
+    Press(window->Jzh(), Qt::Key_Escape);
     EXPECT_EQ(window->Jzh()->currentText(), "");
 }
 

@@ -12,6 +12,8 @@
 #include "client/print/PrtPageSink.h"
 #include "client/print/PrtPrev.h"
 #include "client/print/PrtSet.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/RecordingMessageSink.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -227,6 +230,53 @@ TEST_F(YstjFrmTest, TheLogPrintsInPagesOfTheFormatWithTheirFoot)
     while (expected.size() < 36)
         expected.append(QString());
     EXPECT_EQ(body, expected);
+}
+
+TEST_F(YstjFrmTest, TheDemoFormatPutsTwentyLinesOfTheLogOnOnePage)
+{
+    // The format database as the demo tool writes it, item by item.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess tool;
+    tool.start(QStringLiteral(TAVO_BINARY_DIR "/server/tavo_make_demo"), {home.path()});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0);
+    QFile file(QDir(home.path()).filePath(QStringLiteral("server/dygs/ysjlqd.Rvl")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = tavo::DecodeGbk(file.readAll());
+    for (const QString& item : {QStringLiteral("纸张"), QStringLiteral("夜审记录清单")}) {
+        const QString body = tavo::GetTagValue(text, item);
+        QList<QPair<QString, QString>> records;
+        for (int n = 1; !tavo::ClientTag::GetTagNameAt(body, n).isEmpty(); ++n) {
+            const QString key = tavo::ClientTag::GetTagNameAt(body, n);
+            records.append({key, tavo::TrimBlanks(tavo::GetTagValue(body, key))});
+        }
+        ASSERT_FALSE(records.isEmpty()) << item.toStdString();
+        store.putItem(YsjlDb(), item, records);
+    }
+    billableRooms(5);
+    open();
+    window->Timer1()->stop();
+    ASSERT_TRUE(runByHand());
+    const QStringList lines = window->LogLines();
+    ASSERT_GE(lines.size(), 20);
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (PrtPrev* prev = PrtPrev::loaded(); prev && prev->isVisible())
+            prev->Cmd_Click(10);
+    });
+    closer.start(0);
+    window->CmdPrint_Click();
+    closer.stop();
+
+    const QList<QStringList> pages = PageTexts();
+    ASSERT_EQ(pages.size(), 1);
+    QStringList expected;
+    for (const QString& line : lines)
+        expected.append(PrtOneLine(line));
+    for (const QString& line : expected)
+        EXPECT_TRUE(pages[0].contains(line)) << line.toStdString();
 }
 
 TEST_F(YstjFrmTest, ANonsenseFormatStillPrintsOneLineAPage)

@@ -106,6 +106,46 @@ protected:
     QList<QPair<QString, QString>> m_rooms;
 };
 
+TEST_F(CheckInCommitTest, AFolioNoLongerOpenIsRefusedBeforeAnyWrite)
+{
+    // 241001090000 is the folio every complete block here names.
+    struct Case {
+        const char* name;
+        bool closed, unreadable;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"settled", true, false, {"结账号241001090000已结清，请重新选择或生成新的结账号"}},
+        {"unreadable", false, true, {"结账号241001090000 数据读取失败，请重试！"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room("301", 1, 0);
+        folios.closed = c.closed ? QStringList{"241001090000"} : QStringList();
+        folios.unreadable = c.unreadable ? QStringList{"241001090000"} : QStringList();
+        buffer.setText(SetTagValue(QString(), "301", SetTagValue(QString(), "客人01", Complete("甲", "301", 1))));
+        chosen = {{"301", "空房", "单人间", 1}};
+        sink.calls.clear();
+        store.clearRequests();
+
+        EXPECT_EQ(commit(), CheckInCommit::Result::Refused);
+        EXPECT_EQ(sink.messageTexts(), c.messages);
+        for (const QString& write : {cmd::kSetRecord, cmd::kReplaceRecord, cmd::kCreateRecord, cmd::kUpload})
+            EXPECT_EQ(store.requestCount(write), 0) << write.toStdString();
+        EXPECT_EQ(recordOf("301", "住客数"), "0");
+        EXPECT_TRUE(folios.entered.isEmpty());
+        // The registration stays for another folio.
+        EXPECT_FALSE(buffer.text().isEmpty());
+        EXPECT_EQ(chosen.size(), 1);
+    }
+    // Open again (another desk registered a guest on it): the commit goes on.
+    folios.closed.clear();
+    folios.unreadable.clear();
+    folios.folios = {"241001090000"};
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    EXPECT_EQ(recordOf("301", "住客数"), "1");
+}
+
 TEST_F(CheckInCommitTest, StoresExactlyTheCompleteBlocksInElementOrder)
 {
     room("301", 3, 0);

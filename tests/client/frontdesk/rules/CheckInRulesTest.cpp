@@ -5,6 +5,7 @@
 #include "client/frontdesk/rules/RoomChoice.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+#include "tests/support/RecordingFolioRegister.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,37 @@ TEST(CheckInRules, ChecksInOrderWithTheirMessages)
             EXPECT_EQ(failure->title, c.title) << c.name;
         }
     }
+}
+
+TEST(CheckInRules, EveryFolioOfACompleteGuestIsAskedOnceAndASettledOneRefused)
+{
+    const auto onFolio = [](const char* name, const char* folio) {
+        return SetTagValue(Complete(name), "结账号", QString::fromUtf8(folio));
+    };
+    QString buffer = SetTagValue(QString(), "301",
+                                 Element({{"客人01", onFolio("甲", "241001090000")},
+                                          {"客人02", SetTagValue(Untouched("301", 2), "结账号", "241001080000")}}));
+    buffer = SetTagValue(buffer, "302",
+                         Element({{"客人01", onFolio("乙", "241001090000")}, {"客人02", onFolio("丙", "241001100000")}}));
+    test::RecordingFolioRegister folios;
+    folios.folios = {"241001090000"};  // open; 241001100000 is new
+
+    EXPECT_FALSE(CheckFoliosOpen(buffer, folios).has_value());
+    // The incomplete guest's folio is not asked, nor one folio twice.
+    EXPECT_EQ(folios.asked, QStringList({"241001090000", "241001100000"}));
+
+    folios.closed = {"241001100000"};
+    const auto settled = CheckFoliosOpen(buffer, folios);
+    ASSERT_TRUE(settled.has_value());
+    EXPECT_EQ(settled->text, "结账号241001100000已结清，请重新选择或生成新的结账号");
+    EXPECT_EQ(settled->title, "请确认");
+
+    folios.unreadable = {"241001090000"};
+    const auto unknown = CheckFoliosOpen(buffer, folios);
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(unknown->text, "结账号241001090000 数据读取失败，请重试！");
+    EXPECT_EQ(unknown->title, "请重试");
+    EXPECT_FALSE(CheckFoliosOpen(QString(), folios).has_value());
 }
 
 TEST(CheckInRules, SharedRoomsLoseTheirIncompleteBlocksOnly)

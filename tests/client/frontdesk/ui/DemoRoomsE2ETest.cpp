@@ -4,6 +4,7 @@
 
 #include "client/frontdesk/rules/BoardStatistics.h"
 #include "client/frontdesk/rules/PriceTable.h"
+#include "client/frontdesk/rules/RegistrationAids.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
@@ -11,6 +12,8 @@
 #include "client/common/rules/CategoryRules.h"
 
 #include <QProcess>
+
+#include <algorithm>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -52,13 +55,20 @@ TEST_F(DemoRooms, TheDemoFolderHoldsRoomsOfPricedTypes)
     const QList<RoomRow> rooms = LoadRoomRows(client.api);
     SetParaTexts(nullptr);
 
-    EXPECT_EQ(prices.Headers(), QStringList({"序号", "客房类型", "房价", "钟点价"}));
+    EXPECT_EQ(prices.Headers(), QStringList({"序号", "客房类型", "房价", "前台议价", "钟点价"}));
     ASSERT_EQ(prices.Rows().size(), 3);
     ASSERT_EQ(rooms.size(), 3);
     for (const RoomRow& room : rooms) {
         const QString type = RoomGridCell(QStringLiteral("客房类型"), room.record);
         EXPECT_GT(prices.RowOfType(type), 0) << room.room.toStdString();
         EXPECT_FALSE(prices.Price(type, QStringLiteral("房价")).trimmed().isEmpty());
+        // A walk-in can be given an agreed price: the kind opens 确认房价.
+        bool found = false;
+        const QList<PriceChoice> choices = PriceChoices(prices, type, &found);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(std::any_of(choices.begin(), choices.end(),
+                                [](const PriceChoice& c) { return IsFrontDeskKind(c.kind); }))
+            << type.toStdString();
     }
 }
 

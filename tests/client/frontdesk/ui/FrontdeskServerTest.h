@@ -5,6 +5,7 @@
 
 #include "tests/client/core/ClientTestSupport.h"
 
+#include "client/common/rules/CategoryRules.h"
 #include "client/core/AppPaths.h"
 
 #include <QDir>
@@ -27,6 +28,18 @@ protected:
     {
         SetParaTexts(nullptr);
         AppPaths::setRootForTests(QString());
+    }
+
+    // The category's entries, 记录01, 记录02, … in the category database.
+    void entries(const QString& category, const QStringList& values)
+    {
+        const QString db = CategoryDatabase();
+        client.api.CreateDatabase(db);
+        client.api.CreateItem(db, category, QString());
+        for (int n = 0; n < values.size(); ++n)
+            ASSERT_EQ(client.api.WriteRecord(db, category, QStringLiteral("记录%1").arg(n + 1, 2, 10, QLatin1Char('0')),
+                                             values[n]),
+                      0);
     }
 
     QTemporaryDir root;

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
@@ -151,6 +152,29 @@ TEST_F(FtxxfrmTest, FiveRoomsARowAndEachFloorOpensARow)
     // The legend's room states come from the category list: shown as text.
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(board.Ftlb(k)->textFormat(), Qt::PlainText) << k;
+}
+
+TEST_F(FtxxfrmTest, TheRoomDrawnLastStaysCurrentAndShowsItsStatusColour)
+{
+    room("101", "1", "空房");
+    room("102", "1", "住人", "2", "1");
+    Ftxxfrm& board = open();
+    showAll();
+    FlexGrid& table = *board.KfztTb();
+    ASSERT_EQ(row(table, 0), QStringList({"1", "101/2/", "102/2/1", "", "", ""}));
+    EXPECT_EQ(table.Row(), 0);
+    EXPECT_EQ(table.Col(), 2);
+    // The middle of the cell's left part, away from its text and the
+    // selection's frame.
+    const auto painted = [&](int col) {
+        const QRect cell = table.visualRect(table.Matrix().index(0, col));
+        return table.viewport()->grab().toImage().pixelColor(cell.left() + 6, cell.center().y());
+    };
+    EXPECT_EQ(painted(2), QColor(255, 0, 0));
+    // A room picked by a click keeps its colour too.
+    ClickCell(table, 0, 1);
+    EXPECT_EQ(table.ColSel(), 1);
+    EXPECT_EQ(painted(1), QColor(0, 255, 0));
 }
 
 TEST_F(FtxxfrmTest, UnselectedTypeLeavesAGapAndUnselectedFloorTakesNoRow)

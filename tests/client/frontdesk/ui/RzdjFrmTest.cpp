@@ -12,6 +12,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeCaptureBackend.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingFrontdeskSeams.h"
 #include "tests/support/RecordingMessageSink.h"
 
@@ -389,10 +390,11 @@ TEST_F(RzdjFrmTest, EnterMovesOnAsTabAndTheFolioTakesNoBlanks)
     Key(form->Krxm, Qt::Key_Return);
     EXPECT_EQ(form->focusWidget(), form->Zjhm);
 
+    // Typed as a keyboard gives it, to the folio box (the focus widget).
     form->Jzh->setCurrentText(QString());
-    QKeyEvent blank(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(form->Jzh->lineEdit(), &blank);
-    EXPECT_TRUE(form->Jzh->currentText().isEmpty());
+    ASSERT_TRUE(FocusOn(form->Jzh));
+    TypeText(QStringLiteral(" 1 2"));
+    EXPECT_EQ(form->Jzh->currentText(), QStringLiteral("12"));
 }
 
 TEST_F(RzdjFrmTest, PhotosGoIntoTheRunFolderUnderSafeNames)

@@ -75,14 +75,6 @@ protected:
         AppPaths::clearRunTempDir();
         FrontdeskServerTest::TearDown();
     }
-    void entries(const QString& category, const QStringList& values)
-    {
-        client.api.CreateItem(kCategories, category, QString());
-        for (int n = 0; n < values.size(); ++n)
-            ASSERT_EQ(client.api.WriteRecord(kCategories, category,
-                                             QStringLiteral("记录%1").arg(n + 1, 2, 10, QLatin1Char('0')), values[n]),
-                      0);
-    }
     void room(const QString& number, int beds)
     {
         GetKfjbxx(client.api, number);  // makes the database and the item

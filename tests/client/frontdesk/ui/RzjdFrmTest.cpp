@@ -149,6 +149,28 @@ TEST_F(RzjdFrmTest, ChoosingAndGivingBackMoveWholeRowsAndTheCountersFollow)
     EXPECT_EQ(desk->Yxnum()->text(), QStringLiteral("1"));
 }
 
+TEST_F(RzjdFrmTest, ADoubleClickOnAnyCellOfARowMovesThatRowTheRoomNumberToo)
+{
+    open();
+    desk->resize(900, 600);
+    desk->show();
+    FlexGrid& vacant = *desk->Kxkfqd();
+    FlexGrid& chosen = *desk->Yxkfqd();
+    ASSERT_EQ(Column(vacant, 0, 0), QStringList({"房间号", "201", "203"}));
+    vacant.SetRow(1);
+    // The room number of the second row, in the grid's fixed column.
+    DoubleClickCell(vacant, 2, 0);
+    EXPECT_EQ(Column(chosen, 0, 0), QStringList({"房间号", "203"}));
+    EXPECT_EQ(Column(vacant, 0, 0), QStringList({"房间号", "201"}));
+    DoubleClickCell(vacant, 1, 3);
+    EXPECT_EQ(Column(chosen, 0, 0), QStringList({"房间号", "201", "203"}));
+    // And back, by the room number of the chosen list.
+    chosen.SetRow(1);
+    DoubleClickCell(chosen, 2, 0);
+    EXPECT_EQ(Column(chosen, 0, 0), QStringList({"房间号", "201"}));
+    EXPECT_EQ(Column(vacant, 0, 0), QStringList({"房间号", "203"}));
+}
+
 TEST_F(RzjdFrmTest, ARoomIsChosenByTheNumberItsRowShowsWhateverTheGridsOrder)
 {
     open();

@@ -20,6 +20,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -77,19 +78,6 @@ void Key(QWidget* target, int key, const QString& text = QString())
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
-}
-
-QString PdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "pdftotext cannot be run (poppler-utils missing?)";
-        return QString();
-    }
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Reads of the paper answer late; meanwhile the test may act.

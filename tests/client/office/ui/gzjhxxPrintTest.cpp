@@ -6,6 +6,7 @@
 #include "client/print/PrtPageSink.h"
 #include "tests/client/print/PrtTestSupport.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/PdfText.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,18 +18,6 @@ using namespace hostra;
 using namespace hostra::test;
 
 namespace {
-
-QString PdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "pdftotext cannot be run (poppler-utils missing?)";
-        return QString();
-    }
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // A format whose body has the card's cells, each a point cell on a line of
 // its own holding "空" until the print replaces it.

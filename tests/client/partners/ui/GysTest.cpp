@@ -20,6 +20,7 @@
 #include "tests/client/partners/ui/PartnersTestSupport.h"
 #include "tests/client/print/PrtTestSupport.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/PdfText.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -491,18 +492,6 @@ TEST_F(GysTest, AStoppedQueryShowsTheRowsFoundSoFar)
 }
 
 namespace {
-
-QString PdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "pdftotext cannot be run (poppler-utils missing?)";
-        return QString();
-    }
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // A format whose body has the cells 00..last, each a point cell on a line
 // of its own holding a placeholder the print replaces.

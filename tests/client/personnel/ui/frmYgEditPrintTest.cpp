@@ -14,6 +14,7 @@
 #include "client/print/PrtPageSink.h"
 #include "client/print/PrtPrev.h"
 #include "client/print/PrtSet.h"
+#include "tests/support/PdfText.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,18 +35,6 @@ using namespace hostra::test;
 namespace {
 
 const QString kFormats = QStringLiteral("format\\员工信息打印格式.rvl");
-
-QString PdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "pdftotext cannot be run (poppler-utils missing?)";
-        return QString();
-    }
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class SheetPrintTest : public PersonnelTest {
 protected:

@@ -1,0 +1,539 @@
+"""A small layer over a private X desktop for the desktop tests.
+
+`Desktop` runs Xvfb (on a free display, `-displayfd`) with openbox and starts
+the programs under test on it; every process it starts runs in a session of
+its own and is ended by its process-group id when the desktop closes, on every
+exit path (normal end, failure, SIGTERM, SIGINT; SIGKILL of this process
+reaches the children through PR_SET_PDEATHSIG).
+
+Input goes through the X server with xdotool, as a person's keyboard and mouse
+would: `Window.type`, `Window.key`, `Window.click`. Windows are found by their
+title (`Desktop.wait_window`); their geometry comes from `xdotool
+getwindowgeometry`, `xwininfo` and the window manager's `_NET_FRAME_EXTENTS`.
+
+`Store` reads the record-database server's files (tagged GBK text) to check
+what the programs stored. Every wait is on a condition with a generous
+deadline, never a fixed sleep used as an assertion.
+"""
+
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+DEFAULT_TIMEOUT = 30.0
+
+
+class DesktopError(AssertionError):
+    """A step of a desktop test failed."""
+
+
+def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition", interval=0.1):
+    """Polls condition() until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise DesktopError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def retry(action, done, what, tries=3, timeout=20.0, before_retry=None):
+    """Runs action() until done() gives a true value, which is returned.
+
+    The client keeps user input out while it waits for the server, so a key
+    or click that arrives then is dropped: an action whose effect does not
+    show within the timeout is done again (it must be safe to repeat), after
+    before_retry() when given."""
+    for attempt in range(tries):
+        if attempt and before_retry:
+            before_retry()
+        action()
+        try:
+            return wait_until(done, timeout, what)
+        except DesktopError:
+            if attempt == tries - 1:
+                raise
+    return None
+
+
+def settle(seconds=1.0):
+    """Lets the programs finish what a step started before the next input
+    (input that arrives while the client waits for the server is dropped).
+    Never an assertion: every result is checked by a wait on a condition."""
+    time.sleep(seconds)
+
+
+def free_tcp_port():
+    """A loopback port nothing listens on now (never 6801)."""
+    while True:
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        if port != 6801:
+            return port
+
+
+def port_listens(port):
+    """Whether something accepts connections on the loopback port. A connect
+    to a port in the ephemeral range that nobody listens on can meet itself
+    (the kernel picks the same port as the source): that is no listener."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.settimeout(0.5)
+        if s.connect_ex(("127.0.0.1", port)) != 0:
+            return False
+        return s.getsockname() != s.getpeername()
+
+
+def _die_with_parent():
+    # Runs in the child between fork and exec: its own session, and SIGTERM
+    # when this test process dies, however it dies.
+    os.setsid()
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_set_pdeathsig = 1
+    libc.prctl(pr_set_pdeathsig, signal.SIGTERM, 0, 0, 0)
+
+
+class Window:
+    """A top-level window of the desktop, by its X id."""
+
+    def __init__(self, desktop, wid, title):
+        self.desktop = desktop
+        self.id = wid
+        self.title = title
+
+    def __repr__(self):
+        return "Window(%s, %r)" % (self.id, self.title)
+
+    def _xdo(self, *args):
+        return self.desktop.xdotool(*args)
+
+    def exists(self):
+        """Whether the window is still shown (asked of the X server for this
+        window alone: a search over all windows can fail while others come
+        and go)."""
+        done = subprocess.run(["xwininfo", "-id", self.id], env=self.desktop.env(), capture_output=True, timeout=60)
+        return done.returncode == 0 and b"IsViewable" in done.stdout
+
+    def activate(self):
+        """Raises the window and gives it the keyboard focus. The X server
+        tells at once; the program takes the focus when it has read the news,
+        so input sent right after a change of window would reach the window
+        that had the focus: a moment is left for it."""
+        if self.desktop.active_window_id() == self.id:
+            return
+
+        def active():
+            self._xdo("windowactivate", self.id)
+            return self.desktop.active_window_id() == self.id
+        wait_until(active, 10, "%r to become the active window" % self.title, interval=0.3)
+        time.sleep(0.5)
+
+    def key(self, *keys, delay_ms=60):
+        """Presses keys (xdotool names: Return, Tab, alt+q, ...) in the window."""
+        self.activate()
+        self._xdo("key", "--clearmodifiers", "--delay", str(delay_ms), *keys)
+
+    def type(self, text, delay_ms=60):
+        """Types text, any characters, into the window's focus widget."""
+        self.activate()
+        self._xdo("type", "--clearmodifiers", "--delay", str(delay_ms), text)
+
+    def click(self, x, y, button=1, double=False):
+        """Clicks at (x, y) of the window's client area (pixels)."""
+        self.activate()
+        self._xdo("mousemove", "--window", self.id, str(int(x)), str(int(y)))
+        # A pause between moving and pressing, so the press lands where the
+        # pointer is on a loaded machine.
+        time.sleep(0.15)
+        if double:
+            self._xdo("click", "--repeat", "2", "--delay", "120", str(button))
+        else:
+            self._xdo("click", str(button))
+
+    def fill(self, x, y, text):
+        """Clicks into the field at (x, y), selects what it holds and types
+        the text over it."""
+        self.click(x, y)
+        self.key("ctrl+a")
+        self.type(text)
+
+    def geometry(self):
+        """(x, y, width, height) as `xdotool getwindowgeometry` reports them.
+
+        For a window framed by the window manager xdotool's position is the
+        client's origin plus the client's offset inside its frame; see
+        client_rect() and frame_rect() for where the window really is."""
+        out = self._xdo("getwindowgeometry", "--shell", self.id)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def frame_extents(self):
+        """(left, right, top, bottom) of the frame: _NET_FRAME_EXTENTS."""
+        out = self.desktop.run("xprop", "-id", self.id, "_NET_FRAME_EXTENTS")
+        numbers = re.findall(r"-?\d+", out.split("=", 1)[-1]) if "=" in out else []
+        if len(numbers) != 4:
+            raise DesktopError("%r has no frame extents: %s" % (self.title, out.strip()))
+        return tuple(int(n) for n in numbers)
+
+    def client_rect(self):
+        """(x, y, width, height) of the client area on the screen."""
+        out = self.desktop.run("xwininfo", "-id", self.id)
+
+        def field(name):
+            m = re.search(name + r":\s+(-?\d+)", out)
+            if not m:
+                raise DesktopError("xwininfo tells no %s for %r" % (name, self.title))
+            return int(m.group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+    def frame_rect(self):
+        """(x, y, width, height) of the window with its frame."""
+        x, y, w, h = self.client_rect()
+        left, right, top, bottom = self.frame_extents()
+        return x - left, y - top, w + left + right, h + top + bottom
+
+
+class Desktop:
+    """Xvfb with openbox, and the processes started on it."""
+
+    def __init__(self, workdir, width=1600, height=1000):
+        self.workdir = workdir
+        self.width = width
+        self.height = height
+        self.display = None
+        self.processes = []  # (name, Popen, log path)
+        self._closed = False
+        for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo"):
+            if not shutil.which(tool):
+                raise DesktopError("%s is not installed (scripts/install-deps.sh installs it)" % tool)
+
+    # -- processes --------------------------------------------------------
+
+    def start_process(self, name, argv, cwd=None, env=None, pass_fds=()):
+        log = os.path.join(self.workdir, name + ".log")
+        out = open(log, "ab")
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                                preexec_fn=_die_with_parent, pass_fds=pass_fds)
+        out.close()
+        self.processes.append((name, proc, log))
+        return proc
+
+    def process_alive(self, proc):
+        return proc.poll() is None
+
+    def log_tail(self, name, lines=30):
+        for n, _, log in self.processes:
+            if n == name and os.path.exists(log):
+                with open(log, "rb") as f:
+                    return "\n".join(f.read().decode("utf-8", "replace").splitlines()[-lines:])
+        return ""
+
+    def close(self):
+        """Ends every process started, newest first, by its process group."""
+        if self._closed:
+            return
+        self._closed = True
+        for name, proc, _ in reversed(self.processes):
+            if proc.poll() is not None:
+                continue
+            for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
+                try:
+                    os.killpg(proc.pid, sig)
+                except ProcessLookupError:
+                    break
+                try:
+                    proc.wait(grace)
+                    break
+                except subprocess.TimeoutExpired:
+                    continue
+
+    # -- the X server and the window manager -------------------------------
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        self.start_process("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                    "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
+                           pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
+                raise DesktopError("Xvfb told no display within 30 s:\n" + self.log_tail("xvfb"))
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise DesktopError("Xvfb ended:\n" + self.log_tail("xvfb"))
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.start_process("openbox", ["openbox", "--sm-disable"], env=self.env())
+        # The window manager is up once it names itself on the root window.
+        wait_until(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                   30, "openbox to manage the screen")
+
+    def map_characters(self, text):
+        """Gives every character of the text that the keyboard cannot type a
+        spare key of its own, before the programs start. xdotool would bind
+        such a character to a key just for the keystroke and unbind it after,
+        and a program that reads the keystroke before the new key map loses
+        the character; with the key there all along nothing changes."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise DesktopError("cannot open the display %s" % self.display)
+        try:
+            low, high = ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(dpy, ctypes.byref(low), ctypes.byref(high))
+            count = high.value - low.value + 1
+            per = ctypes.c_int()
+            table = x11.XGetKeyboardMapping(dpy, low.value, count, ctypes.byref(per))
+            mapped = {table[i] for i in range(count * per.value)}
+            spare = [low.value + k for k in range(count)
+                     if all(table[k * per.value + j] == 0 for j in range(per.value))]
+            x11.XFree(table)
+            wanted = []
+            for c in text:
+                keysym = ord(c) if ord(c) < 0x100 else 0x01000000 + ord(c)
+                if keysym not in mapped and keysym not in wanted:
+                    wanted.append(keysym)
+            if len(wanted) > len(spare):
+                raise DesktopError("%d characters to type, %d spare keys" % (len(wanted), len(spare)))
+            for keycode, keysym in zip(spare, wanted):
+                row = (ctypes.c_ulong * per.value)(*([keysym, keysym] + [0] * (per.value - 2)))
+                x11.XChangeKeyboardMapping(dpy, keycode, per.value, row, 1)
+            x11.XSync(dpy, 0)
+        finally:
+            x11.XCloseDisplay(dpy)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.update(extra)
+        return env
+
+    def run(self, *argv, check=True):
+        done = subprocess.run(argv, env=self.env(), capture_output=True, timeout=60)
+        if check and done.returncode != 0:
+            raise DesktopError("%s failed: %s" % (" ".join(argv), done.stderr.decode("utf-8", "replace").strip()))
+        return done.stdout.decode("utf-8", "replace")
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args)
+
+    # -- windows ------------------------------------------------------------
+
+    def window_ids(self):
+        # The search walks every window and fails when one goes meanwhile:
+        # asked again then.
+        for _ in range(5):
+            done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.env(),
+                                  capture_output=True, timeout=60)
+            if done.returncode == 0 or not done.stderr:
+                return [line.strip() for line in done.stdout.decode().splitlines() if line.strip()]
+            time.sleep(0.1)
+        return []
+
+    def windows(self):
+        """Every visible named window: [Window]."""
+        found = []
+        for wid in self.window_ids():
+            title = self.run("xdotool", "getwindowname", wid, check=False).rstrip("\n")
+            if title:
+                found.append(Window(self, wid, title))
+        return found
+
+    def active_window_id(self):
+        return self.run("xdotool", "getactivewindow", check=False).strip()
+
+    def find_window(self, title):
+        """The visible window whose title matches the regular expression."""
+        pattern = re.compile(title)
+        for w in self.windows():
+            if pattern.search(w.title):
+                return w
+        return None
+
+    def wait_window(self, title, timeout=DEFAULT_TIMEOUT):
+        """Waits for a visible window whose title matches; returns it."""
+        return wait_until(lambda: self.find_window(title), timeout, "a window titled %r (shown: %s)"
+                          % (title, ", ".join(w.title for w in self.windows())))
+
+    def wait_gone(self, window, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: not window.exists(), timeout, "%r to close" % window.title)
+
+    def screenshot(self, path):
+        """Saves the screen as a PNG (needs xwd, from x11-apps); False without it."""
+        if not shutil.which("xwd"):
+            return False
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), capture_output=True, timeout=60).stdout
+        header = struct.unpack(">25I", data[:100])
+        offset = header[0] + header[19] * 12
+        width, height, bytes_per_line, bytes_per_pixel = header[4], header[5], header[12], header[11] // 8
+        rows = []
+        for y in range(height):
+            line = data[offset + y * bytes_per_line: offset + (y + 1) * bytes_per_line]
+            row = bytearray(b"\x00")
+            for x in range(width):
+                b, g, r = line[x * bytes_per_pixel: x * bytes_per_pixel + 3]
+                row += bytes((r, g, b))
+            rows.append(bytes(row))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+        return True
+
+
+def run_with_desktop(workdir, body):
+    """Runs body(desktop) and closes the desktop on every exit path; returns
+    the exit code for the test runner (0 passed, 1 failed)."""
+    desktop = Desktop(workdir)
+
+    def on_signal(signum, _frame):
+        desktop.close()
+        sys.exit(128 + signum)
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    try:
+        desktop.start()
+        body(desktop)
+        print("PASSED")
+        return 0
+    except Exception as failure:  # report every failure with what the screen showed
+        print("FAILED: %s" % failure, file=sys.stderr)
+        if desktop.display:
+            try:
+                print("windows shown: %s" % ", ".join(repr(w.title) for w in desktop.windows()), file=sys.stderr)
+                shot = os.path.join(workdir, "failure.png")
+                if desktop.screenshot(shot):
+                    print("screen: %s" % shot, file=sys.stderr)
+            except Exception:
+                pass
+        for name, _, _ in desktop.processes:
+            tail = desktop.log_tail(name, 15)
+            if tail:
+                print("--- %s ---\n%s" % (name, tail), file=sys.stderr)
+        if not isinstance(failure, DesktopError):
+            raise
+        return 1
+    finally:
+        desktop.close()
+
+
+# -- the server's stored records -----------------------------------------------
+
+
+def _tag_value(text, name):
+    """The value of the first element of that name ("" when none)."""
+    start = text.find("<" + name + ">")
+    if start < 0:
+        return ""
+    start += len(name) + 2
+    end = text.find("</" + name + ">", start)
+    return text[start:end] if end >= 0 else ""
+
+
+def _element_names(text):
+    """The names of the top-level elements, in order."""
+    names = []
+    pos = 0
+    while True:
+        m = re.compile(r"<([^<>/\s]+)>").search(text, pos)
+        if not m:
+            return names
+        name = m.group(1)
+        end = text.find("</" + name + ">", m.end())
+        if end < 0:
+            return names
+        names.append(name)
+        pos = end + len(name) + 3
+
+
+def tag(text, name):
+    """The trimmed value of the first element of that name."""
+    return _tag_value(text, name).strip()
+
+
+class Store:
+    """Reads the databases of a server's working folder, as the server names
+    them (folders split by "\\", letters in any case)."""
+
+    def __init__(self, server_dir):
+        self.server_dir = server_dir
+
+    def path(self, name):
+        here = self.server_dir
+        for part in re.split(r"[\\/]", name):
+            if not part:
+                continue
+            match = None
+            if os.path.isdir(here):
+                for entry in os.listdir(here):
+                    if entry.lower() == part.lower():
+                        match = entry
+                        break
+            if match is None:
+                return None
+            here = os.path.join(here, match)
+        return here
+
+    def database(self, name):
+        """The database's text ("" when it does not exist)."""
+        path = self.path(name)
+        if not path or not os.path.isfile(path):
+            return ""
+        with open(path, "rb") as f:
+            return f.read().decode("gbk", "replace")
+
+    def item(self, database, item):
+        return _tag_value(self.database(database), item)
+
+    def records(self, database, item):
+        """{key: value} of the item's records, in order."""
+        body = self.item(database, item)
+        return {name: _tag_value(body, name) for name in _element_names(body)}
+
+    def record(self, database, item, key):
+        return self.records(database, item).get(key, "")
+
+    def databases_under(self, folder):
+        """The names of the database files under the folder, recursively."""
+        root = self.path(folder)
+        found = []
+        if root and os.path.isdir(root):
+            for here, _, files in os.walk(root):
+                for f in files:
+                    if f.lower().endswith(".rvl"):
+                        found.append(os.path.relpath(os.path.join(here, f), self.server_dir))
+        return sorted(found)
+
+
+def write_gbk(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(text.replace("\r\n", "\n").replace("\n", "\r\n").encode("gbk"))
