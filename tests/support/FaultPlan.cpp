@@ -357,8 +357,13 @@ DeskConnection::DeskConnection(quint16 port)
 {
     // The sink installs itself: the run's stays installed until the desk acts.
     tavo::ui::SetMessages(m_runSink);
+    // The login digest takes today's date as the server's clock has it, not
+    // the run's fixed clock.
+    ClockService* const runClock = &Clock();
+    SetClock(nullptr);
     m_ready = m_exchange.ConnectServer(QStringLiteral("127.0.0.1"), port) == 0 &&
               Login(m_exchange, kUser, kPassword) == 0;
+    SetClock(runClock);
     m_login.setUserName(QStringLiteral("收银员"));
 }
 

@@ -12,6 +12,7 @@
 #include "client/common/rules/KnownStore.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
 
 #include <QList>
 #include <QString>
@@ -23,13 +24,6 @@ namespace hostra::folios {
 // What the windows show when an entry stands in the folio but its journal
 // copy is still to be written: the entry must not be posted again.
 inline const QString kJournalMissingMessage = QStringLiteral("已记入账户，日记账写入失败");
-
-// Where a folio stands in the register as a posting finds it.
-enum class FolioStanding {
-    Open,
-    Closed,   // not in the register (or its record emptied): settled
-    Unknown,  // the register could not be read
-};
 
 struct PostingResult {
     // The entry is not in the folio (a deletion that found nothing): nothing

@@ -357,6 +357,9 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
         const QString folioDb = folios::FolioChargeDb(folio).toUpper();
         for (int kind = 0; kind <= 6; ++kind) {
             const QString item = folios::ChargeItemName(folios::ChargeKind(kind));
+            // The item's journals, of any day: the path up to the day's folders.
+            const QString sample = folios::ChargeJournalDb(item, QDate(2000, 1, 1));
+            const QString journals = sample.left(sample.indexOf(item) + item.size() + 1).toUpper();
             EntrySums posted, journalled;
             for (auto it = state.begin(); it != state.end(); ++it) {
                 const QString db = it.key().section(QLatin1Char('|'), 0, 0);
@@ -364,7 +367,7 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
                     continue;
                 if (db == folioDb)
                     posted.add(it.value());
-                else if (db.startsWith((QStringLiteral("kzxx\") + item + QLatin1Char('\')).toUpper()) &&
+                else if (db.startsWith(journals) &&
                          tavo::TrimBlanks(tavo::GetTagValue(it.value(), QStringLiteral("结账号"))) == folio)
                     journalled.add(it.value());
             }
