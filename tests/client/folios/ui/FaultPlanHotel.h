@@ -17,6 +17,7 @@
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -337,19 +338,10 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
         if (!open.contains(folio)) {
             folios::FolioAccount account(api);
             account.load(folio);
-            tavo::Money guarantee;
             bool any = false;
             for (const folios::ChargeGridLayout& layout : folios::FeeGridLayouts())
                 any = any || !account.entries(layout.kind).isEmpty();
-            for (const folios::ChargeEntry& entry : account.entries(folios::ChargeKind::Deposit)) {
-                const QString kind = tavo::GetTagValue(entry.record, QStringLiteral("信用保证种类"));
-                if (kind == QStringLiteral("结账折扣") || kind == QStringLiteral("团队结算") ||
-                    kind == QStringLiteral("团队折扣"))
-                    continue;
-                guarantee = guarantee.plus(tavo::Money::Parse(tavo::GetTagValue(entry.record, QStringLiteral("信用金额")))
-                                               .value_or(tavo::Money()))
-                                .value_or(guarantee);
-            }
+            const tavo::Money guarantee = folios::GuaranteeHeld(account);
             if (any && !(account.balance() == guarantee))
                 faults.append(QStringLiteral("closed folio %1 keeps a balance of %2 beside its guarantee %3")
                                   .arg(folio, account.balance().toString(), guarantee.toString()));

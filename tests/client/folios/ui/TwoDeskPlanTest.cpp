@@ -347,6 +347,37 @@ TEST_F(TwoDeskFaults, APostingOnAFolioSettledMeanwhileLeavesItAgain)
     EXPECT_EQ(invariants(), QStringList());
 }
 
+TEST_F(TwoDeskFaults, AChargeTheSettlementTookInStaysWhenThePostingFindsTheFolioSettled)
+{
+    // Desk B settles F1 once desk A's entry stands in it and before A reads
+    // the register again: B's due held the entry, so it stays, journalled.
+    CheckoutOp b;
+    prepareB(b);
+    PostingOp a(QStringLiteral("70"));
+    bool settled = false;
+    run->channel().beforeRequest = [&](int) {
+        // The request about to go is the last word: the one after the claim.
+        const QStringList words = run->channel().words();
+        if (!settled && words.filter(QStringLiteral("替换记录")).size() == 1 &&
+            words.last() != QStringLiteral("替换记录")) {
+            settled = true;
+            EXPECT_EQ(actB(b), Reported::Done);
+        }
+    };
+    Desk desk = deskA();
+    EXPECT_EQ(a.act(desk), Reported::Done);
+    run->channel().beforeRequest = nullptr;
+    ASSERT_TRUE(settled);
+    folios::FolioAccount account(run->inspector());
+    ASSERT_TRUE(account.load(kF1));
+    EXPECT_EQ(account.state(), folios::FolioState::Closed);
+    bool kept = false;
+    for (const folios::ChargeEntry& entry : account.entries(ChargeKind::Catering))
+        kept = kept || GetTagValue(entry.record, QStringLiteral("金额")) == QStringLiteral("70.00");
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
 // The audit's protocol with another desk's operation made once, just before
 // the first write the audit sends to a database of the name.
 class BeforeWriteTo final : public ForwardingProtocolApi {
