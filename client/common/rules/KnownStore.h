@@ -24,11 +24,23 @@ public:
         m_items.insert(itemKey(database, item));
     }
 
+    // An item this run created (its creation answered success): it holds no
+    // record, so its first number is 1 without a search. Taken once: the
+    // first claim fills it (a number another desk took meanwhile is found
+    // by the claim itself).
+    void noteCreatedItem(const QString& database, const QString& item)
+    {
+        noteItem(database, item);
+        m_created.insert(itemKey(database, item));
+    }
+    bool takeCreatedItem(const QString& database, const QString& item) { return m_created.remove(itemKey(database, item)); }
+
 private:
     static QString itemKey(const QString& database, const QString& item) { return database + QLatin1Char('|') + item; }
 
     QSet<QString> m_databases;
     QSet<QString> m_items;
+    QSet<QString> m_created;
 };
 
 }  // namespace hostra

@@ -101,6 +101,8 @@ std::optional<QString> NextRecordNoAfter(const QString& key)
 
 QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item, KnownStore* known)
 {
+    if (known && known->takeCreatedItem(database, item))
+        return QStringLiteral("1");
     const bool knownDatabase = known && known->hasDatabase(database);
     if (!knownDatabase && api.CreateDatabase(database) == 0) {
         if (api.CreateItem(database, item, QString()) == 0 && known)

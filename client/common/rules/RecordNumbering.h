@@ -24,9 +24,9 @@ std::optional<QString> NextRecordNoAfter(const QString& key);
 // created with the item), for an item without records and on any error;
 // else NextRecordNoAfter the largest numeric key, and "" when that key
 // cannot be followed. Two terminals can get the same number: postings use
-// ClaimNextRecordNo. With `known`, a database known to exist is neither
-// created nor checked before the search, and what the answers prove is
-// noted there.
+// ClaimNextRecordNo. With `known`, an item this run created is numbered 1
+// without a search, a database known to exist is neither created nor
+// checked before the search, and what the answers prove is noted there.
 QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item,
                         KnownStore* known = nullptr);
 QString GetNextRecordNo(const QString& database, const QString& item);

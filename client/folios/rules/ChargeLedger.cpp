@@ -131,7 +131,7 @@ void ChargeLedger::ensureItem(const QString& database, const QString& item)
     if (m_known.hasItem(database, item))
         return;
     if (m_api.CreateItem(database, item, QString()) == 0)
-        m_known.noteItem(database, item);
+        m_known.noteCreatedItem(database, item);
 }
 
 bool ChargeLedger::claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key)
