@@ -117,6 +117,28 @@ int FolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
     return enterGuests(stay, room, true);
 }
 
+namespace {
+
+// A complete guest of a stay as the register files them: under their folio,
+// in their bed of the room.
+struct RegisteredGuest {
+    QString block, folio, bedTag;
+    // A folio number and a bed the register can hold as tags.
+    bool fits() const { return FolioNumber::valid(folio) && tavo::IsValidTagName(bedTag); }
+};
+
+// The complete guest of the stay's slot n, std::nullopt for none.
+std::optional<RegisteredGuest> CompleteGuestAt(const QString& stay, int n)
+{
+    const QString guest = GetTagValue(stay, GuestSlot(n));
+    if (tavo::TrimBlanks(guest).isEmpty() || testKrJbxxFail(guest) != 0)
+        return std::nullopt;
+    return RegisteredGuest{guest, tavo::TrimBlanks(GetTagValue(guest, QStringLiteral("结账号"))),
+                           BedTag(GetTagValue(guest, QStringLiteral("床位")))};
+}
+
+}  // namespace
+
 int FolioRegister::enterGuests(const QString& stay, const QString& room, bool openOnly)
 {
     if (!tavo::IsValidTagName(room))
@@ -126,12 +148,13 @@ int FolioRegister::enterGuests(const QString& stay, const QString& room, bool op
     bool unfit = false;
     bool closed = false;
     for (int n = 1; n <= 10; ++n) {
-        const QString guest = GetTagValue(stay, GuestSlot(n));
-        if (tavo::TrimBlanks(guest).isEmpty() || testKrJbxxFail(guest) != 0)
+        const std::optional<RegisteredGuest> entry = CompleteGuestAt(stay, n);
+        if (!entry)
             continue;
-        const QString folio = tavo::TrimBlanks(GetTagValue(guest, QStringLiteral("结账号")));
-        const QString bedTag = BedTag(GetTagValue(guest, QStringLiteral("床位")));
-        if (!FolioNumber::valid(folio) || !tavo::IsValidTagName(bedTag)) {
+        const QString& guest = entry->block;
+        const QString& folio = entry->folio;
+        const QString& bedTag = entry->bedTag;
+        if (!entry->fits()) {
             unfit = true;
             continue;
         }
@@ -174,13 +197,12 @@ bool FolioRegister::WithdrawGuests(const QString& stay, const QString& room)
         return false;
     bool ok = true;
     for (int n = 1; n <= 10; ++n) {
-        const QString guest = GetTagValue(stay, GuestSlot(n));
-        if (tavo::TrimBlanks(guest).isEmpty() || testKrJbxxFail(guest) != 0)
+        const std::optional<RegisteredGuest> entry = CompleteGuestAt(stay, n);
+        if (!entry || !entry->fits())
             continue;
-        const QString folio = tavo::TrimBlanks(GetTagValue(guest, QStringLiteral("结账号")));
-        const QString bedTag = BedTag(GetTagValue(guest, QStringLiteral("床位")));
-        if (!FolioNumber::valid(folio) || !tavo::IsValidTagName(bedTag))
-            continue;
+        const QString& guest = entry->block;
+        const QString& folio = entry->folio;
+        const QString& bedTag = entry->bedTag;
         const CheckedRead read = readFolio(folio);
         if (read.outcome == ReadOutcome::Failed) {
             ok = false;

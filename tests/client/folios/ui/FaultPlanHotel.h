@@ -18,7 +18,9 @@
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/PostingChecks.h"
+#include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FaultPlan.h"
@@ -243,6 +245,29 @@ inline QStringList FolioTotals(ProtocolApi& api, const QStringList& folioNumbers
                                account.charges().toString(), account.balance().toString()));
     }
     return totals;
+}
+
+// ---- 李四 of F1 moved from 102 to 202, as the room-change window makes it ----
+
+// The registration re-confirmed on the rooms as they stand.
+inline RegistrationBuffer PrepareMoveTo202(ProtocolApi& api, LoginState& login)
+{
+    const RoomRow oldRoom{QStringLiteral("102"), GetKfjbxx(api, QStringLiteral("102"))};
+    const RoomRow newRoom{QStringLiteral("202"), GetKfjbxx(api, QStringLiteral("202"))};
+    const QString stay = RoomStayService(api, login).GetRmRec(QStringLiteral("102"));
+    return RegistrationBuffer(RegistrationOwner::RoomChange,
+                              PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
+}
+
+// The change committed: Done, or Told when the window told a failure.
+inline Reported MoveTo202(ProtocolApi& api, LoginState& login, RegistrationBuffer& buffer)
+{
+    folios::FrontdeskFolioRegister folioRegister;
+    const RoomChangeRequest request{QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("空调故障"),
+                                    QStringLiteral("待扫")};
+    return RoomChangeCommit(api, login, folioRegister).run(request, buffer) == RoomChangeCommit::Result::Done
+               ? Reported::Done
+               : Reported::Told;
 }
 
 // ---- what two desks at once must leave (the two-desk plan) ----

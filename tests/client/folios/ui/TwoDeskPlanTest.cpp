@@ -150,24 +150,8 @@ private:
 // 李四 of F1 moved from 102 to 202, re-confirmed before either desk acts.
 class RoomChangeOp final : public DeskOperation {
 public:
-    void prepare(Desk& desk) override
-    {
-        const RoomRow oldRoom{QStringLiteral("102"), GetKfjbxx(desk.api, QStringLiteral("102"))};
-        const RoomRow newRoom{QStringLiteral("202"), GetKfjbxx(desk.api, QStringLiteral("202"))};
-        const QString stay = RoomStayService(desk.api, desk.login).GetRmRec(QStringLiteral("102"));
-        m_buffer = RegistrationBuffer(RegistrationOwner::RoomChange,
-                                      PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
-    }
-    Reported act(Desk& desk) override
-    {
-        folios::FrontdeskFolioRegister folioRegister;
-        const RoomChangeRequest request{QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("空调故障"),
-                                        QStringLiteral("待扫")};
-        return RoomChangeCommit(desk.api, desk.login, folioRegister).run(request, m_buffer) ==
-                       RoomChangeCommit::Result::Done
-                   ? Reported::Done
-                   : Reported::Told;
-    }
+    void prepare(Desk& desk) override { m_buffer = PrepareMoveTo202(desk.api, desk.login); }
+    Reported act(Desk& desk) override { return MoveTo202(desk.api, desk.login, m_buffer); }
 
 private:
     RegistrationBuffer m_buffer;

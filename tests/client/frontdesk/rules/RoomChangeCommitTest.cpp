@@ -111,9 +111,12 @@ protected:
     {
         return store.record(RoomStayDatabase(room), QString(), kRoomStayItem);
     }
+    // The guests re-confirmed for the move, as the old room's stay holds them
+    // (a guest not in it has left meanwhile and is not moved).
     void moving(const QList<QPair<QString, QString>>& blocks, const QString& newRoom = "518")
     {
         buffer.setText(SetTagValue(QString(), newRoom, Stay(blocks)));
+        setStay("412", Stay(blocks));
     }
     RoomChangeCommit::Result commit(RoomChangeRequest request = {"412", "518", "噪音", "待清扫"})
     {
