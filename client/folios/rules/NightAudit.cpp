@@ -327,8 +327,10 @@ void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
             return;
         if (fresh.outcome == ReadOutcome::Failed)
             continue;
+        // The guarded write tries twice itself: a failure is final.
         if (WriteGuarded(m_api, m_login, db, QString(), hostra::kRoomStayItem, fresh.value, settle).written())
             return;
+        break;
     }
     AddAuditLine(0, QStringLiteral("更新") + room + QStringLiteral("房间的结算日期失败"));
 }
