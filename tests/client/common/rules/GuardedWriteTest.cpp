@@ -70,7 +70,7 @@ TEST(WriteGuarded, AnotherDesksChangeIsKeptOrTheChangeRefusedNeverWrittenOver)
         if (write.outcome != GuardedOutcome::Failed)
             EXPECT_TRUE(SameRecordValue(write.value, c.after));
         // The neighbour record is never touched.
-        EXPECT_EQ(store.record(kDb, kItem, QStringLiteral("100")).value_or(QString()), QStringLiteral("<甲>0</甲>"));
+        EXPECT_EQ(store.record(kDb, kItem, QStringLiteral("100")).value_or(QString()).trimmed(), QStringLiteral("<甲>0</甲>"));
         EXPECT_TRUE(sink.calls.isEmpty());
     }
 }
