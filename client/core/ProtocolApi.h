@@ -88,6 +88,14 @@ public:
     // were answered, so that its "" means that no record matches; false when
     // one was refused or its reply lost.
     virtual bool QueryAnswered() const { return true; }
+    // The same search in a database the caller knows to exist (a record of
+    // it was read or written in the same run): sent without checking the
+    // database first. A database gone meanwhile answers an error: "".
+    virtual QString QueryKnownRecords(const QString& database, const QString& item, const QString& conditions,
+                                      int n)
+    {
+        return QueryRecords(database, item, conditions, n);
+    }
     // The same rows evaluated on a record text held in memory, no request.
     virtual QString FindRecordsInText(const QString& text, const QString& query, int n) = 0;
 

@@ -300,6 +300,17 @@ QString ServApi::GetDatabaseName(const QString& folder, const QString& descripti
 
 QString ServApi::QueryRecords(const QString& database, const QString& item, const QString& conditions, int n)
 {
+    return queryRecords(database, item, conditions, n, true);
+}
+
+QString ServApi::QueryKnownRecords(const QString& database, const QString& item, const QString& conditions, int n)
+{
+    return queryRecords(database, item, conditions, n, false);
+}
+
+QString ServApi::queryRecords(const QString& database, const QString& item, const QString& conditions, int n,
+                              bool checkFirst)
+{
     const QStringList key{database, item, conditions};
     if (m_queried.answers(n, key))
         return m_queried.entry(n);
@@ -310,11 +321,13 @@ QString ServApi::QueryRecords(const QString& database, const QString& item, cons
         return reply == kNoConnectionReply || reply == kTimeoutReply || reply == kRefusedRequestReply;
     };
     // An empty or missing file has nothing to search.
-    const QString check = CheckReply(database, 0);
-    m_queryAnswered = !unanswered(check);
-    const QString length = tavo::GetTagValue(check, reply::kCheckResult);
-    if (length.isEmpty() || tavo::Val(length) <= 0)
-        return {};
+    if (checkFirst) {
+        const QString check = CheckReply(database, 0);
+        m_queryAnswered = !unanswered(check);
+        const QString length = tavo::GetTagValue(check, reply::kCheckResult);
+        if (length.isEmpty() || tavo::Val(length) <= 0)
+            return {};
+    }
     RequestBuilder request(cmd::kFieldQuery);
     request.arg(arg::kDatabase, tavo::TrimBlanks(database));
     if (!item.isEmpty())

@@ -82,6 +82,8 @@ public:
     QString QueryRecords(const QString& database, const QString& item, const QString& conditions,
                          int n) override;
     bool QueryAnswered() const override { return m_queryAnswered; }
+    QString QueryKnownRecords(const QString& database, const QString& item, const QString& conditions,
+                              int n) override;
     // The query on a record text held in memory (FindRecordsInText), no request.
     QString FindRecordsInText(const QString& text, const QString& query, int n) override;
 
@@ -116,6 +118,8 @@ private:
     };
 
     int change(const RequestBuilder& request);
+    QString queryRecords(const QString& database, const QString& item, const QString& conditions, int n,
+                         bool checkFirst);
     bool bufferFresh() const;
     QString readIntoCache(int index, const QString& database, const QString& key, int maxAgeSeconds);
     static double SecondsSinceMidnight();

@@ -710,11 +710,23 @@ QString FakeRvlStore::FindRecords(const QString& database, const QString& item, 
 
 QString FakeRvlStore::QueryRecords(const QString& database, const QString& item, const QString& conditions, int n)
 {
+    return queryRecords(database, item, conditions, n, true);
+}
+
+QString FakeRvlStore::QueryKnownRecords(const QString& database, const QString& item, const QString& conditions,
+                                        int n)
+{
+    return queryRecords(database, item, conditions, n, false);
+}
+
+QString FakeRvlStore::queryRecords(const QString& database, const QString& item, const QString& conditions, int n,
+                                   bool checkFirst)
+{
     const QStringList key{database, item, conditions};
     if (m_queried.answers(n, key))
         return m_queried.entry(n);
     m_queried.clear();
-    if (tavo::Val(CheckDatabase(database, 0)) <= 0)
+    if (checkFirst && tavo::Val(CheckDatabase(database, 0)) <= 0)
         return {};
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);

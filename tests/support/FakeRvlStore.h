@@ -125,6 +125,8 @@ public:
     QString FindRecords(const QString& database, const QString& item, const QString& required,
                         const QString& optional, const QString& excluded, int n) override;
     QString QueryRecords(const QString& database, const QString& item, const QString& conditions, int n) override;
+    QString QueryKnownRecords(const QString& database, const QString& item, const QString& conditions,
+                              int n) override;
     QString FindRecordsInText(const QString& text, const QString& query, int n) override;
     int DownloadFile(const QString& serverName, const QString& localName) override;
     int UploadFile(const QString& localName, const QString& serverName) override;
@@ -163,6 +165,8 @@ private:
     QString serveDatabaseList(const QString& folder, const QString& pattern) const;
     QString serveCheck(const QString& database, int functionCode) const;
     QString serveFieldQuery(const QString& database, const QString& item, const QString& conditions) const;
+    QString queryRecords(const QString& database, const QString& item, const QString& conditions, int n,
+                         bool checkFirst);
     QString serveKeySearch(const QString& database, const QString& item, const QString& required,
                            const QString& optional, const QString& excluded) const;
 

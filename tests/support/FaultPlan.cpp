@@ -345,6 +345,45 @@ QStringList FaultScenario::log(PlanRun& run)
     return lines;
 }
 
+std::unique_ptr<DeskConnection> PlanRun::connectDesk()
+{
+    if (!m_server)
+        return nullptr;
+    auto desk = std::make_unique<DeskConnection>(m_server->serverPort());
+    return desk->ready() ? std::move(desk) : nullptr;
+}
+
+DeskConnection::DeskConnection(quint16 port)
+    : m_transport(PlanTiming(), false), m_exchange(m_transport), m_api(m_exchange, PlanTiming())
+{
+    // The sink installs itself: the run's stays installed until the desk acts.
+    tavo::ui::SetMessages(m_runSink);
+    // The login digest takes today's date as the server's clock has it, not
+    // the run's fixed clock.
+    ClockService* const runClock = &Clock();
+    SetClock(nullptr);
+    m_ready = m_exchange.ConnectServer(QStringLiteral("127.0.0.1"), port) == 0 &&
+              Login(m_exchange, kUser, kPassword) == 0;
+    SetClock(runClock);
+    m_login.setUserName(QStringLiteral("收银员"));
+}
+
+DeskConnection::~DeskConnection() { m_transport.closeSocket(); }
+
+void DeskConnection::act(const std::function<void()>& work)
+{
+    ProtocolApi* const protocol = &Protocol();
+    LoginState* const login = &CurrentLogin();
+    tavo::ui::MessageSink* const messages = tavo::ui::InstalledMessages();
+    SetProtocol(&m_api);
+    SetCurrentLogin(&m_login);
+    tavo::ui::SetMessages(&m_sink);
+    work();
+    tavo::ui::SetMessages(messages);
+    SetCurrentLogin(login);
+    SetProtocol(protocol);
+}
+
 QStringList PlanRun::messagesSince(int mark) const
 {
     QStringList texts;
@@ -385,25 +424,30 @@ void Report(const std::string& where, const char* what, const QStringList& fault
 
 }  // namespace
 
+bool BuildStartingData(const char* name, const std::function<void(PlanRun&)>& setUp, const QString& into)
+{
+    PlanRun run;
+    if (!run.ready()) {
+        ADD_FAILURE() << name << ": the server for the starting data did not start";
+        return false;
+    }
+    setUp(run);
+    if (::testing::Test::HasFailure())
+        return false;
+    if (!CopyFolder(run.workDir(), into)) {
+        ADD_FAILURE() << name << ": the starting data cannot be copied";
+        return false;
+    }
+    return true;
+}
+
 int RunFaultPlan(const ScenarioRow& row)
 {
     // The starting data, built once and copied for every run.
     QTemporaryDir holder;
     const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
-    {
-        PlanRun run;
-        if (!run.ready()) {
-            ADD_FAILURE() << row.name << ": the server for the starting data did not start";
-            return 0;
-        }
-        row.make()->setUp(run);
-        if (::testing::Test::HasFailure())
-            return 0;
-        if (!CopyFolder(run.workDir(), templateDir)) {
-            ADD_FAILURE() << row.name << ": the starting data cannot be copied";
-            return 0;
-        }
-    }
+    if (!BuildStartingData(row.name, [&row](PlanRun& run) { row.make()->setUp(run); }, templateDir))
+        return 0;
 
     Baseline base;
     int n = 0;
@@ -485,9 +529,14 @@ void PrintTo(const ScenarioRow& row, std::ostream* os) { *os << row.name; }
 
 std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info)
 {
+    return CamelCaseName(info.param.name);
+}
+
+std::string CamelCaseName(const char* name)
+{
     std::string id;
     bool upper = true;
-    for (const char* c = info.param.name; *c; ++c) {
+    for (const char* c = name; *c; ++c) {
         const unsigned char ch = static_cast<unsigned char>(*c);
         if (ch < 128 && std::isalnum(ch)) {
             id += upper ? char(std::toupper(ch)) : char(ch);

@@ -94,6 +94,35 @@ QString SnapshotKey(const QString& database, const QString& item, const QString&
 // What an act reports to the operator.
 enum class Reported { Done, Told };
 
+// Another desk at the run's server: its own connection, logged in as the
+// plan's operator, its own operation log and message sink. While it acts
+// (act), the program's seams (protocol, login state, message sink) are its
+// own; the run's come back afterwards.
+class DeskConnection {
+public:
+    DeskConnection(quint16 port);
+    ~DeskConnection();
+    DeskConnection(const DeskConnection&) = delete;
+    DeskConnection& operator=(const DeskConnection&) = delete;
+
+    bool ready() const { return m_ready; }
+    ServApi& api() { return m_api; }
+    MemoryLoginState& login() { return m_login; }
+    tavo::ui::RecordingMessageSink& sink() { return m_sink; }
+    // Runs the desk's work with the program's seams bound to this desk.
+    void act(const std::function<void()>& work);
+
+private:
+    Transport m_transport;
+    CommandExchange m_exchange;
+    ServApi m_api;
+    MemoryLoginState m_login;
+    // The sink installed before the desk's own installs itself.
+    tavo::ui::MessageSink* m_runSink = tavo::ui::InstalledMessages();
+    tavo::ui::RecordingMessageSink m_sink;
+    bool m_ready = false;
+};
+
 // One run of a scenario: a fresh copy of the starting data served by the
 // in-process server, a client logged in whose requests pass the fault
 // channel, and the program's seams bound for the run (protocol, login state,
@@ -122,6 +151,9 @@ public:
     // Message boxes shown since the mark (a count of sink calls).
     int mark() const { return int(m_sink.calls.size()); }
     QStringList messagesSince(int mark) const;
+
+    // Another desk at this run's server (nullptr when it cannot log in).
+    std::unique_ptr<DeskConnection> connectDesk();
 
 private:
     QTemporaryDir m_dir;
@@ -178,12 +210,18 @@ struct ScenarioRow {
 // The row's name, in the messages of a parameterised test.
 void PrintTo(const ScenarioRow& row, std::ostream* os);
 
+// The starting data made once by setUp on a server of its own, copied into
+// the folder `into` (a run serves a copy of it). False, with a failure
+// added to the running test, when it cannot be made.
+bool BuildStartingData(const char* name, const std::function<void(PlanRun&)>& setUp, const QString& into);
+
 // The whole plan for one scenario; failures are added to the running test.
 // Returns the N counted (also printed, and kept as the test's property
 // "requests").
 int RunFaultPlan(const ScenarioRow& row);
 // A row's test name: the ASCII letters and digits of its name, CamelCase.
 std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info);
+std::string CamelCaseName(const char* name);
 
 // Generic checks the plan makes, exposed for scenarios that look closer.
 // Records of numbered items (every key a number) that a run holds twice or

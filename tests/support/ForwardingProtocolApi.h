@@ -53,6 +53,10 @@ public:
         return m_inner.QueryRecords(d, i, c, n);
     }
     bool QueryAnswered() const override { return m_inner.QueryAnswered(); }
+    QString QueryKnownRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        return m_inner.QueryKnownRecords(d, i, c, n);
+    }
     QString FindRecordsInText(const QString& t, const QString& q, int n) override
     {
         return m_inner.FindRecordsInText(t, q, n);

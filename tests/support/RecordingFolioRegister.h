@@ -14,6 +14,9 @@ class RecordingFolioRegister final : public FolioRegisterApi {
 public:
     QList<QPair<QString, QString>> entered;  // (stay record, room)
     QList<QPair<QString, QString>> removed;  // (folio, room)
+    QList<QPair<QString, QString>> moved;    // (stay record, room) entered into open folios
+    QList<QPair<QString, QString>> withdrawn;  // (stay record, room)
+    int moveResult = kRegisterEntered;         // what entering moved guests answers
     QStringList folios;                      // what LoadJzhQd lists
     int enterResult = kRegisterEntered;      // what entering answers
     bool removeResult = true;                // what removing answers
@@ -28,6 +31,16 @@ public:
     {
         entered.append({stay, room});
         return enterResult;
+    }
+    int EnterIntoOpenFolios(const QString& stay, const QString& room) override
+    {
+        moved.append({stay, room});
+        return moveResult;
+    }
+    bool WithdrawGuests(const QString& stay, const QString& room) override
+    {
+        withdrawn.append({stay, room});
+        return true;
     }
     bool DelRmFromJzh(const QString& folio, const QString& room) override
     {

@@ -1,6 +1,7 @@
 #include "client/common/rules/RecordNumbering.h"
 
 #include "client/common/rules/DecimalDigits.h"
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/QueryCondition.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
@@ -98,13 +99,20 @@ std::optional<QString> NextRecordNoAfter(const QString& key)
     return next;
 }
 
-QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item)
+QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item, KnownStore* known)
 {
-    if (api.CreateDatabase(database) == 0) {
-        api.CreateItem(database, item, QString());
+    if (known && known->takeCreatedItem(database, item))
+        return QStringLiteral("1");
+    const bool knownDatabase = known && known->hasDatabase(database);
+    if (!knownDatabase && api.CreateDatabase(database) == 0) {
+        if (api.CreateItem(database, item, QString()) == 0 && known)
+            known->noteItem(database, item);
+        else if (known)
+            known->noteDatabase(database);
         return QStringLiteral("1");
     }
-    const QString name = api.QueryRecords(database, item, NextRecordNoCondition(), 1);
+    const QString name = knownDatabase ? api.QueryKnownRecords(database, item, NextRecordNoCondition(), 1)
+                                       : api.QueryRecords(database, item, NextRecordNoCondition(), 1);
     if (name.isEmpty() || name.contains(tavo::protocol::kErrorMark))
         return QStringLiteral("1");
     return NextAfter(name);
@@ -116,7 +124,7 @@ QString GetNextRecordNo(const QString& database, const QString& item)
 }
 
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                           const QString& key, const QString& value, bool ownEarlier)
+                           const QString& key, const QString& value, KnownStore* known, bool ownEarlier)
 {
     ReplaceOutcome outcome = api.ReplaceRecord(database, item, key, value);
     bool retried = ownEarlier;
@@ -134,6 +142,9 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
             return ClaimResult::Failed;
         retried = true;
     }
+    // A write that went through: the database and the item are there.
+    if (known)
+        known->noteItem(database, item);
     if (outcome.previous.isEmpty())
         return ClaimResult::Claimed;
     if (retried && tavo::PrepareRecordValue(outcome.previous) == tavo::PrepareRecordValue(value))
@@ -144,17 +155,14 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
         return ClaimResult::Taken;
     // The displaced entry could not be restored; the value now stands under
     // the key, so that is the key claimed.
-    tavo::ui::Messages().showMessage(QStringLiteral("记录%1原有的内容无法恢复，已记入操作记录").arg(key),
-                                     QStringLiteral("数据库错误"));
-    login.SaveLogRec(QStringLiteral("恢复被替换的记录失败"),
-                     database + QLatin1Char('|') + item + QLatin1Char('|') + key + QLatin1Char('|') + outcome.previous);
+    ReportUnrestored(login, database, item, key, outcome.previous);
     return ClaimResult::Claimed;
 }
 
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const std::function<QString(const QString& key)>& valueOf)
+                          const std::function<QString(const QString& key)>& valueOf, KnownStore* known)
 {
-    QString key = GetNextRecordNo(api, database, item);
+    QString key = GetNextRecordNo(api, database, item, known);
     if (key.isEmpty()) {
         // No number follows the largest key exactly: a guess could land on
         // an entry of its own, so nothing is stored.
@@ -163,7 +171,7 @@ QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& da
         return QString();
     }
     for (int attempt = 0; attempt < kClaimAttempts; ++attempt, key = NextAfter(key)) {
-        switch (ClaimRecordKey(api, login, database, item, key, valueOf(key))) {
+        switch (ClaimRecordKey(api, login, database, item, key, valueOf(key), known)) {
         case ClaimResult::Claimed: return key;
         case ClaimResult::Taken: continue;
         case ClaimResult::Failed: return QString();

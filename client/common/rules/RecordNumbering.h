@@ -2,6 +2,7 @@
 // number, and a claim of one that two terminals cannot both win.
 #pragma once
 
+#include "client/common/rules/KnownStore.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QString>
@@ -23,8 +24,11 @@ std::optional<QString> NextRecordNoAfter(const QString& key);
 // created with the item), for an item without records and on any error;
 // else NextRecordNoAfter the largest numeric key, and "" when that key
 // cannot be followed. Two terminals can get the same number: postings use
-// ClaimNextRecordNo.
-QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item);
+// ClaimNextRecordNo. With `known`, an item this run created is numbered 1
+// without a search, a database known to exist is neither created nor
+// checked before the search, and what the answers prove is noted there.
+QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item,
+                        KnownStore* known = nullptr);
 QString GetNextRecordNo(const QString& database, const QString& item);
 
 enum class ClaimResult {
@@ -41,12 +45,13 @@ enum class ClaimResult {
 // answer the database and the item are created and the same write is sent
 // once more (twice when the database had to be created: the first write was
 // then refused for sure); a previous value equal, as the store keeps it, to
-// the value sent is our own first write that landed (Claimed). ownEarlier
-// says that an earlier attempt of the same save (a click told its failure)
-// may have written the value: then an equal previous value is ours from the
-// start.
+// the value sent is our own first write that landed (Claimed). A write that
+// went through notes the item in `known`. ownEarlier says that an earlier
+// attempt of the same save (a click told its failure) may have written the
+// value: then an equal previous value is ours from the start.
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                           const QString& key, const QString& value, bool ownEarlier = false);
+                           const QString& key, const QString& value, KnownStore* known = nullptr,
+                           bool ownEarlier = false);
 
 // Finds the number as GetNextRecordNo does and claims it with
 // ClaimRecordKey; a taken number makes it try the next, at most 20 numbers
@@ -55,7 +60,7 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
 // largest key cannot be followed). The value is built for each number
 // tried.
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const std::function<QString(const QString& key)>& valueOf);
+                          const std::function<QString(const QString& key)>& valueOf, KnownStore* known = nullptr);
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                           const QString& value);
 QString ClaimNextRecordNo(const QString& database, const QString& item, const QString& value);

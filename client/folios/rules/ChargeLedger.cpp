@@ -43,7 +43,8 @@ ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& cl
 {
 }
 
-PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QString& text)
+PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QString& text,
+                                      const std::function<FolioStanding()>& standing)
 {
     PostingResult result;
     const std::optional<ChargeKind> chargeKind = ChargeKindOf(kind);
@@ -51,14 +52,26 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
     if (!chargeKind || db.isEmpty())
         return result;
     const QString item = ChargeItemName(*chargeKind);
-    m_api.CreateItem(db, item, QString());
+    ensureItem(db, item);
     // One claim per entry: its retry after a lost answer goes to the same
     // key, so the entry is never posted twice.
-    result.key = ClaimNextRecordNo(m_api, m_login, db, item,
-                                   [&](const QString& key) { return SetTagValue(text, kNumberTag, key); });
+    result.key = ClaimNextRecordNo(
+        m_api, m_login, db, item, [&](const QString& key) { return SetTagValue(text, kNumberTag, key); }, &m_known);
     if (result.key.isEmpty())
         return result;
     result.folioWritten = true;
+    if (standing) {
+        const FolioStanding now = standing();
+        // Nothing may stay on a folio that is settled (or may be): the entry
+        // leaves it before any journal copy exists, so the journal needs no
+        // reversal.
+        if (now != FolioStanding::Open && DeleteChecked(m_api, db, item, result.key)) {
+            result.folioWritten = false;
+            result.folioClosed = now == FolioStanding::Closed;
+            return result;
+        }
+        result.folioClosed = now == FolioStanding::Closed;
+    }
     const QString copy = SetTagValue(SetTagValue(text, kNumberTag, result.key), kFolioTag, folio);
     writeJournal(item, copy, result);
     return result;
@@ -113,11 +126,20 @@ PostingResult ChargeLedger::DelBills(const QString& folio, int kind, const QStri
     return result;
 }
 
+void ChargeLedger::ensureItem(const QString& database, const QString& item)
+{
+    if (m_known.hasItem(database, item))
+        return;
+    if (m_api.CreateItem(database, item, QString()) == 0)
+        m_known.noteCreatedItem(database, item);
+}
+
 bool ChargeLedger::claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key)
 {
-    m_api.CreateItem(database, item, QString());
-    *key = ClaimNextRecordNo(m_api, m_login, database, item,
-                             [&](const QString& number) { return SetTagValue(copy, kNumberTag, number); });
+    ensureItem(database, item);
+    *key = ClaimNextRecordNo(
+        m_api, m_login, database, item, [&](const QString& number) { return SetTagValue(copy, kNumberTag, number); },
+        &m_known);
     return !key->isEmpty();
 }
 

@@ -9,11 +9,15 @@
 // before the ledger's next journal write while the program runs.
 #pragma once
 
+#include "client/common/rules/KnownStore.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace hostra::folios {
 
@@ -25,6 +29,10 @@ struct PostingResult {
     // The entry is not in the folio (a deletion that found nothing): nothing
     // was to be done.
     bool missing = false;
+    // The folio was found closed once the entry stood in it: the entry left
+    // the folio again (folioWritten false) and no journal copy was written;
+    // when it could not be taken out, it stands with its copy.
+    bool folioClosed = false;
     // The folio's change went through: the entry written, or deleted.
     bool folioWritten = false;
     // Its journal copy (or reversal) was written.
@@ -70,7 +78,15 @@ public:
     // its next 序号, then its copy with the journal's own 序号 and 结账号 to
     // today's journal of the kind. A kind outside 0..6 or a folio that is not
     // twelve digits writes nothing.
-    PostingResult SaveBills(const QString& folio, int kind, const QString& text);
+    //
+    // `standing`, when given, is asked once the entry stands in the folio and
+    // before its copy: a check-out at another desk may have closed the folio
+    // since the caller found it open, and a check-out reads the account only
+    // after closing, so one of the two always sees the other. A folio found
+    // closed, or whose standing is unknown, gets the entry taken out again
+    // (folioClosed for a closed one) and no copy.
+    PostingResult SaveBills(const QString& folio, int kind, const QString& text,
+                            const std::function<FolioStanding()>& standing = {});
     // Deletes the entry with that 序号 from the folio and appends its reversal
     // to today's journal. An entry that is not there gives code() 0 and
     // writes nothing; a read that fails deletes nothing.
@@ -81,15 +97,23 @@ public:
     // holds negated, "#0.00". False when an amount is past the money range.
     static bool ReversalOf(const QString& record, const QString& folio, QString* reversal);
 
+    // The folio databases, journals and items this ledger has seen exist:
+    // not asked for again while the ledger lives (a caller that read an item
+    // notes it here too).
+    KnownStore& known() { return m_known; }
+
 private:
     // Writes the kept copies, then this one; a copy that fails is kept.
     void writeJournal(const QString& item, const QString& copy, PostingResult& result);
     bool claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key);
+    // Creates the item unless it is known to exist.
+    void ensureItem(const QString& database, const QString& item);
 
     ProtocolApi& m_api;
     LoginState& m_login;
     ClockService& m_clock;
     JournalBacklog& m_backlog;
+    KnownStore m_known;
 };
 
 }  // namespace hostra::folios

@@ -2,11 +2,13 @@
 
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/GuestHistory.h"
 #include "client/folios/rules/RoomFeeLine.h"
 #include "client/folios/rules/RoomFeeRules.h"
+#include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
@@ -59,12 +61,22 @@ QString Amount(const std::optional<tavo::Money>& money) { return money.value_or(
 
 const QString kResumeNote = QStringLiteral("结账号没有关闭，再按确认时只补做其余步骤。");
 
+// Closing attempts whose register record named a room not yet released.
+constexpr int kClosingRounds = 3;
+
 QString FeeLineName(const QStringList& row)
 {
     return row.value(kRoomCol) + QStringLiteral("房间") + row.value(kGuestCol) + QStringLiteral("的结账房费");
 }
 
 }  // namespace
+
+QString EntryId(ChargeKind kind, const QString& key) { return QString::number(int(kind)) + QLatin1Char('|') + key; }
+
+QString LateChargesMessage(const tavo::Money& owed)
+{
+    return QStringLiteral("结账后发现新增费用 ") + owed.toString() + QStringLiteral("，请处理");
+}
 
 CheckoutCheck CheckCheckoutRows(const QList<QStringList>& rows, bool listingComplete)
 {
@@ -199,18 +211,48 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         }
         progress.steps.insert(step);
     }
-    // The folio closes last, and only once every ticked room is released.
-    if (!releaseGuests(input, full, progress, outcome)) {
+    const auto releaseFailed = [&] {
         left(outcome.skippedRooms.isEmpty()
                  ? QStringLiteral("退房数据保存失败。")
                  : QStringLiteral("以下房间的入住数据读取失败，其客人没有退房，请检查：") +
                        outcome.skippedRooms.join(QStringLiteral(",")) + QStringLiteral("。"),
              input, progress);
+    };
+    // The folio closes last, and only once every ticked room is released.
+    if (!releaseGuests(input, input.rows, full, progress, outcome)) {
+        releaseFailed();
         return outcome;
     }
-    if (full && !FolioRegister(m_api, m_login, m_clock).DelJzh(input.folio)) {
-        left(QStringLiteral("结账号关闭失败。"), input, progress);
-        return outcome;
+    if (full) {
+        // Closed only while the register names no room whose guests have not
+        // left: a guest moved at another desk meanwhile leaves the room the
+        // register names now, never staying in a room of a closed folio.
+        FolioRegister folioRegister(m_api, m_login, m_clock);
+        const auto released = [&progress](const QString& record) {
+            for (const QString& room : FolioRooms(record))
+                if (!progress.releasedRooms.contains(room))
+                    return false;
+            return true;
+        };
+        FolioClosing closing;
+        for (int round = 0; round < kClosingRounds; ++round) {
+            closing = folioRegister.CloseJzh(input.folio, released);
+            if (closing.outcome != FolioClosing::Outcome::Kept)
+                break;
+            if (!releaseGuests(input, RoomRowsOf(closing.record, progress), true, progress, outcome)) {
+                releaseFailed();
+                return outcome;
+            }
+        }
+        if (closing.outcome != FolioClosing::Outcome::Closed) {
+            left(QStringLiteral("结账号关闭失败。"), input, progress);
+            return outcome;
+        }
+        // A charge posted at another desk while this settlement ran is
+        // found in the account read after closing: the folio opens again for
+        // it (a posting reads the register after writing, so one of the two
+        // sees the other).
+        outcome.reopened = reopenForLateEntries(input, progress, closing);
     }
 
     const QString content = input.folio + (full ? QStringLiteral(" 结账退房") : QStringLiteral(" 退房"));
@@ -248,6 +290,7 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
                     stopped(entry.name, progress, input);
                     return false;
                 }
+                progress.posted.insert(EntryId(ChargeKind(entry.kind), result.key));
                 progress.entries.insert(entry.name);
                 journalGap = journalGap || result.journalMissing();
                 postedNow = true;
@@ -267,6 +310,7 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             stopped(FeeLineName(row), progress, input);
             return false;
         }
+        progress.posted.insert(EntryId(ChargeKind::RoomFee, result.key));
         progress.feeLines.insert(RowId(row));
     }
     if (journalGap)
@@ -294,8 +338,8 @@ void CheckoutCommit::stopped(const QString& failed, const CheckoutProgress& prog
         kFailureTitle);
 }
 
-bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, CheckoutProgress& progress,
-                                   CheckoutOutcome& outcome)
+bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStringList>& rows, bool full,
+                                   CheckoutProgress& progress, CheckoutOutcome& outcome)
 {
     RoomStayService stays(m_api, m_login);
     FolioRegister folioRegister(m_api, m_login, m_clock);
@@ -313,7 +357,7 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
     const auto departed = [&history](const QString& block) {
         return !GuestHistory::HasDepartureDay(block) || !history.SaveDtldKrQd(block).isEmpty();
     };
-    for (const QStringList& row : input.rows) {
+    for (const QStringList& row : rows) {
         const QString room = row.value(kRoomCol);
         if (!IsTicked(row) || room.isEmpty())
             continue;
@@ -330,6 +374,9 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
         const QString stay = stayRead.outcome == ReadOutcome::Found ? stayRead.value : QString();
         const bool roomKnown = roomRead.outcome == ReadOutcome::Found && !roomRead.value.isEmpty();
         const QString roomRecord = roomKnown ? roomRead.value : QString();
+        // The stay as it stands after this row's write: the room's record
+        // counts its guests.
+        QString stayNow = stay;
 
         // The guest the row was listed for: its slot, else the folio's guest
         // of that name (the stay may have changed since the listing).
@@ -356,18 +403,33 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
                                             .isEmpty();
                             }) &&
                        once(QStringLiteral("departure|") + rowId, [&] { return departed(block); }) &&
-                       once(stayStep, [&] { return stays.SaveRmRec(room, SetTagValue(stay, slot, QString())) == 0; });
+                       once(stayStep, [&] {
+                           // The guest leaves the stay as it stands: a guest
+                           // checked in meanwhile at another desk stays.
+                           const GuardedWrite write =
+                               stays.ChangeStay(room, stay, [&](const QString& current) -> std::optional<QString> {
+                                   for (int s = 1; s <= kGuestSlots; ++s)
+                                       if (SameGuest(GetTagValue(current, SlotTag(s)), listed))
+                                           return SetTagValue(current, SlotTag(s), QString());
+                                   return current;
+                               });
+                           stayNow = write.value;
+                           return write.outcome != GuardedOutcome::Failed;
+                       });
             }
             // The bed's guest leaves the room's count once, whenever the stay
             // took them out in this settlement.
             if (done && roomKnown && progress.steps.contains(stayStep)) {
                 done = once(QStringLiteral("room|") + rowId, [&] {
-                    QString record = roomRecord;
-                    const int left = std::max(0, int(tavo::Val(GetTagValue(record, kRoomGuestsTag))) - 1);
-                    if (left == 0)
-                        record = SetTagValue(record, kRoomStatusTag, input.afterUseStatus);
-                    record = SetTagValue(record, kRoomGuestsTag, QString::number(left));
-                    return stays.SaveRmJbRec(room, record) == 0;
+                    return stays.SaveOccupancy(room, roomRecord, stayNow,
+                                               [&](const QString& record, int guests) {
+                                                   QString counted = record;
+                                                   if (guests == 0)
+                                                       counted = SetTagValue(counted, kRoomStatusTag,
+                                                                             input.afterUseStatus);
+                                                   return SetTagValue(counted, kRoomGuestsTag,
+                                                                      QString::number(guests));
+                                               }) == 0;
                 });
             }
             if (done && !full)
@@ -375,7 +437,6 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
         } else {
             // A room row: every guest of the folio leaves, the others stay.
             QString stayHistory = stay;
-            QString remaining = stay;
             QList<QPair<QString, QString>> leaving;
             for (int s = 1; s <= kGuestSlots; ++s) {
                 const QString tag = SlotTag(s);
@@ -384,7 +445,6 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
                     continue;
                 const QString block = Departed(guest, row);
                 stayHistory = SetTagValue(stayHistory, tag, block);
-                remaining = SetTagValue(remaining, tag, QString());
                 leaving.append({tag, block});
             }
             const QString stayStep = QStringLiteral("stay|") + room;
@@ -398,26 +458,33 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
                     done = once(QStringLiteral("stayhistory|") + room,
                                 [&] { return !folioRegister.SaveRmLsToJzh(folio, room, stayHistory).isEmpty(); });
                 if (done) {
-                    const bool empty = !StayHasGuest(remaining);
                     done = once(stayStep, [&] {
-                        if (!empty && leaving.isEmpty())
-                            return true;
-                        return stays.SaveRmRec(room, empty ? QString() : remaining) == 0;
+                        // The folio's guests leave the stay as it stands:
+                        // another desk's guests stay, and one of the folio
+                        // moved in meanwhile leaves too.
+                        const GuardedWrite write =
+                            stays.ChangeStay(room, stay, [&](const QString& current) -> std::optional<QString> {
+                                QString remaining = current;
+                                for (int s = 1; s <= kGuestSlots; ++s)
+                                    if (OfFolio(GetTagValue(current, SlotTag(s)), folio))
+                                        remaining = SetTagValue(remaining, SlotTag(s), QString());
+                                return StayHasGuest(remaining) ? remaining : QString();
+                            });
+                        stayNow = write.value;
+                        return write.outcome != GuardedOutcome::Failed;
                     });
-                    progress.emptied.insert(room, empty);
-                    progress.released.insert(room, int(leaving.size()));
                 }
             }
             if (done && roomKnown) {
                 done = once(QStringLiteral("room|") + room, [&] {
-                    if (progress.emptied.value(room))
-                        return stays.SaveRmJbRec(room, SetTagValue(roomRecord, kRoomGuestsTag, QString())) == 0 &&
-                               SetKfft(m_api, room, input.afterUseStatus) == 0;
-                    const int released = progress.released.value(room);
-                    if (released == 0)
-                        return true;
-                    const int left = std::max(0, int(tavo::Val(GetTagValue(roomRecord, kRoomGuestsTag))) - released);
-                    return stays.SaveRmJbRec(room, SetTagValue(roomRecord, kRoomGuestsTag, QString::number(left))) == 0;
+                    return stays.SaveOccupancy(room, roomRecord, stayNow,
+                                               [&](const QString& record, int guests) {
+                                                   // An empty room loses its count and takes the status after use.
+                                                   if (guests == 0)
+                                                       return SetTagValue(SetTagValue(record, kRoomGuestsTag, QString()),
+                                                                          kRoomStatusTag, input.afterUseStatus);
+                                                   return SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+                                               }) == 0;
                 });
             }
             if (done && !full)
@@ -426,8 +493,64 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, bool full, Checko
         if (!done)
             return false;
         progress.steps.insert(QStringLiteral("released|") + rowId);
+        progress.releasedRooms.insert(room);
     }
     return true;
+}
+
+QList<QStringList> CheckoutCommit::RoomRowsOf(const QString& record, const CheckoutProgress& progress) const
+{
+    QList<QStringList> rows;
+    for (const QString& room : FolioRooms(record)) {
+        if (progress.releasedRooms.contains(room))
+            continue;
+        QStringList row(kCheckoutColCount);
+        row[kTickCol] = kTicked;
+        row[kRoomCol] = room;
+        row[kSharedCol] = QStringLiteral("0");
+        row[kCheckoutDateCol] = progress.date;
+        row[kCheckoutTimeCol] = progress.time.left(5);
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
+                                          const FolioClosing& closing)
+{
+    if (!input.accountKnown || closing.closedKey.isEmpty())
+        return false;
+    // Every kind an account sums, read after closing.
+    FolioAccount late(m_api);
+    bool found = false;
+    for (const ChargeGridLayout& layout : FeeGridLayouts()) {
+        const ChargeList list = LoadChargeList(m_api, input.folio, ChargeItemName(layout.kind));
+        // Nothing known of the entries: nothing to tell.
+        if (list.failed)
+            return false;
+        for (const ChargeEntry& entry : list.entries) {
+            const QString id = EntryId(layout.kind, entry.key);
+            if (input.accountEntries.contains(id) || progress.posted.contains(id))
+                continue;
+            late.addEntry(layout.kind, entry.key, entry.record);
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    // The folio keeps its guest for the cashier; its rooms have been left.
+    QString basic = GetTagValue(closing.record, QStringLiteral("基本信息"));
+    for (const QString& room : FolioRooms(closing.record)) {
+        if (!tavo::TrimBlanks(basic).isEmpty())
+            break;
+        const QString beds = GetTagValue(closing.record, room);
+        basic = GetTagValue(beds, tavo::ClientTag::GetTagNameAt(beds, 1));
+    }
+    const QString record = SetTagValue(QString(), QStringLiteral("基本信息"), basic);
+    const tavo::Money owed = tavo::Money().minus(late.balance()).value_or(tavo::Money());
+    const bool reopened = FolioRegister(m_api, m_login, m_clock).ReopenJzh(input.folio, record, closing.closedKey);
+    tavo::ui::Messages().showMessage(LateChargesMessage(owed), kFailureTitle);
+    return reopened;
 }
 
 void CheckoutCommit::left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress)

@@ -16,7 +16,9 @@
 
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioRegister.h"
 #include "shared/text/Money.h"
 
 #include <QHash>
@@ -57,7 +59,19 @@ struct CheckoutInput {
     QString afterUseStatus;  // Yhft: a room's status once empty
     // Zhxfe, Zssje and Jzff as shown before the settlement, for the log.
     QString charges, received, roomFees;
+    // The entries ("kind|序号", EntryId) of the account the due of a full
+    // settlement was computed from: any other entry found after closing,
+    // that the settlement did not post itself, was posted meanwhile.
+    bool accountKnown = false;
+    QSet<QString> accountEntries;
 };
+
+// An entry's identity in an account: its kind and its 序号.
+QString EntryId(ChargeKind kind, const QString& key);
+
+// Told when the account read after closing holds charges the due did not
+// cover: the folio is open again for them.
+QString LateChargesMessage(const tavo::Money& owed);
 
 // The checks before anything is written.
 struct CheckoutCheck {
@@ -80,6 +94,10 @@ struct CheckoutProgress {
     // The steps made after the money: each guest's history, each room's
     // stay history, departures, stay, room record and register, by name.
     QSet<QString> steps;
+    // The rooms whose guests of the folio have left in this settlement.
+    QSet<QString> releasedRooms;
+    // The entries the settlement posted (EntryId).
+    QSet<QString> posted;
     // A room row whose stay was written: its guests of the folio that left,
     // and whether the room was left empty (for its room record).
     QHash<QString, int> released;
@@ -100,6 +118,9 @@ struct CheckoutOutcome {
     bool finished = false;
     // The rooms whose stay or room could not be read: their guests stayed.
     QStringList skippedRooms;
+    // A full settlement found charges posted meanwhile after closing the
+    // folio, and opened it again for them (told).
+    bool reopened = false;
 };
 
 class CheckoutCommit {
@@ -131,7 +152,15 @@ private:
     // Each ticked row's guests out of their rooms (and, partial, the row out
     // of the folio), row after row; false at the first row that could not
     // be released (a room that could not be read goes to skippedRooms).
-    bool releaseGuests(const CheckoutInput& input, bool full, CheckoutProgress& progress, CheckoutOutcome& outcome);
+    bool releaseGuests(const CheckoutInput& input, const QList<QStringList>& rows, bool full,
+                       CheckoutProgress& progress, CheckoutOutcome& outcome);
+    // Ticked room rows for the rooms of the register record whose guests
+    // have not left in this settlement.
+    QList<QStringList> RoomRowsOf(const QString& record, const CheckoutProgress& progress) const;
+    // After closing: the entries posted meanwhile at another desk, if any,
+    // told and the folio opened again for them. True when it was.
+    bool reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
+                              const FolioClosing& closing);
     // Tells the failure with the rooms whose guests have not left yet.
     void left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress);
     void stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input);

@@ -1,5 +1,6 @@
 #include "client/folios/rules/FolioRegister.h"
 
+#include "client/common/rules/DecimalDigits.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioViewRows.h"
@@ -78,6 +79,19 @@ bool FolioOccupied(const QString& record)
     return false;
 }
 
+QStringList FolioRooms(const QString& record)
+{
+    QStringList rooms;
+    for (int m = 1; m <= kFolioCheckLimit; ++m) {
+        const QString tag = GetTagNameAt(record, m);
+        if (tag.isEmpty())
+            break;
+        if (tag != kBasicInfo && !tavo::TrimBlanks(GetTagValue(record, tag)).isEmpty())
+            rooms.append(tag);
+    }
+    return rooms;
+}
+
 FolioRegister::FolioRegister(ProtocolApi& api, LoginState& login, ClockService& clock)
     : m_api(api), m_login(login), m_clock(clock)
 {
@@ -88,49 +102,137 @@ CheckedRead FolioRegister::readFolio(const QString& folio)
     return ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
 }
 
-bool FolioRegister::writeFolio(const QString& folio, const QString& record)
+GuardedWrite FolioRegister::changeFolio(const QString& folio, const QString& read, const RecordChange& change)
 {
-    const QString db = FolioRegisterDb();
-    return m_api.WriteRecord(db, kRegisterItem, folio, record) == 0 ||
-           m_api.WriteRecord(db, kRegisterItem, folio, record) == 0;
+    return WriteGuarded(m_api, m_login, FolioRegisterDb(), kRegisterItem, folio, read, change);
 }
 
 int FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
+{
+    return enterGuests(stay, room, false);
+}
+
+int FolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
+{
+    return enterGuests(stay, room, true);
+}
+
+namespace {
+
+// A complete guest of a stay as the register files them: under their folio,
+// in their bed of the room.
+struct RegisteredGuest {
+    QString block, folio, bedTag;
+    // A folio number and a bed the register can hold as tags.
+    bool fits() const { return FolioNumber::valid(folio) && tavo::IsValidTagName(bedTag); }
+};
+
+// The complete guest of the stay's slot n, std::nullopt for none.
+std::optional<RegisteredGuest> CompleteGuestAt(const QString& stay, int n)
+{
+    const QString guest = GetTagValue(stay, GuestSlot(n));
+    if (tavo::TrimBlanks(guest).isEmpty() || testKrJbxxFail(guest) != 0)
+        return std::nullopt;
+    return RegisteredGuest{guest, tavo::TrimBlanks(GetTagValue(guest, QStringLiteral("结账号"))),
+                           BedTag(GetTagValue(guest, QStringLiteral("床位")))};
+}
+
+}  // namespace
+
+int FolioRegister::enterGuests(const QString& stay, const QString& room, bool openOnly)
 {
     if (!tavo::IsValidTagName(room))
         return kRegisterUnfit;
     const QString db = FolioRegisterDb();
     bool failed = false;
     bool unfit = false;
+    bool closed = false;
     for (int n = 1; n <= 10; ++n) {
-        const QString guest = GetTagValue(stay, GuestSlot(n));
-        if (tavo::TrimBlanks(guest).isEmpty() || testKrJbxxFail(guest) != 0)
+        const std::optional<RegisteredGuest> entry = CompleteGuestAt(stay, n);
+        if (!entry)
             continue;
-        const QString folio = tavo::TrimBlanks(GetTagValue(guest, QStringLiteral("结账号")));
-        const QString bedTag = BedTag(GetTagValue(guest, QStringLiteral("床位")));
-        if (!FolioNumber::valid(folio) || !tavo::IsValidTagName(bedTag)) {
+        const QString& guest = entry->block;
+        const QString& folio = entry->folio;
+        const QString& bedTag = entry->bedTag;
+        if (!entry->fits()) {
             unfit = true;
             continue;
         }
-        m_api.CreateDatabase(db);
-        m_api.CreateItem(db, kRegisterItem, QString());
+        if (!openOnly) {
+            m_api.CreateDatabase(db);
+            m_api.CreateItem(db, kRegisterItem, QString());
+        }
         const CheckedRead read = readFolio(folio);
         if (read.outcome == ReadOutcome::Failed) {
             // Never start the folio afresh over a record that could not be read.
             failed = true;
             continue;
         }
-        QString record = read.outcome == ReadOutcome::Found ? read.value : QString();
         const QString bedBlock = BedBlock(guest);
-        const QString roomValue = SetTagValue(GetTagValue(record, room), bedTag, bedBlock);
-        record = SetTagValue(record, room, roomValue);
-        if (tavo::Val(GetTagValue(bedBlock, QStringLiteral("付费客人"))) > 0 &&
-            tavo::TrimBlanks(GetTagValue(record, kBasicInfo)).isEmpty())
-            record = SetTagValue(record, kBasicInfo, bedBlock);
-        if (!writeFolio(folio, record))
+        const GuardedWrite write =
+            changeFolio(folio, read.outcome == ReadOutcome::Found ? read.value : QString(),
+                        [&](const QString& current) -> std::optional<QString> {
+                            // A folio settled meanwhile: its guest has left.
+                            if (openOnly && tavo::TrimBlanks(current).isEmpty())
+                                return std::nullopt;
+                            QString record = current;
+                            const QString roomValue = SetTagValue(GetTagValue(record, room), bedTag, bedBlock);
+                            record = SetTagValue(record, room, roomValue);
+                            if (tavo::Val(GetTagValue(bedBlock, QStringLiteral("付费客人"))) > 0 &&
+                                tavo::TrimBlanks(GetTagValue(record, kBasicInfo)).isEmpty())
+                                record = SetTagValue(record, kBasicInfo, bedBlock);
+                            return record;
+                        });
+        if (write.outcome == GuardedOutcome::Refused)
+            closed = true;
+        else if (write.outcome == GuardedOutcome::Failed)
             failed = true;
     }
-    return failed ? kRegisterFailed : unfit ? kRegisterUnfit : kRegisterEntered;
+    return failed ? kRegisterFailed : closed ? kRegisterClosed : unfit ? kRegisterUnfit : kRegisterEntered;
+}
+
+bool FolioRegister::WithdrawGuests(const QString& stay, const QString& room)
+{
+    if (!tavo::IsValidTagName(room))
+        return false;
+    bool ok = true;
+    for (int n = 1; n <= 10; ++n) {
+        const std::optional<RegisteredGuest> entry = CompleteGuestAt(stay, n);
+        if (!entry || !entry->fits())
+            continue;
+        const QString& guest = entry->block;
+        const QString& folio = entry->folio;
+        const QString& bedTag = entry->bedTag;
+        const CheckedRead read = readFolio(folio);
+        if (read.outcome == ReadOutcome::Failed) {
+            ok = false;
+            continue;
+        }
+        if (read.outcome == ReadOutcome::Missing)
+            continue;
+        const QString bedBlock = BedBlock(guest);
+        const auto ours = [&bedBlock](const QString& entry) {
+            return tavo::TrimBlanks(entry) == tavo::TrimBlanks(bedBlock);
+        };
+        const GuardedWrite write = changeFolio(folio, read.value, [&](const QString& current) -> std::optional<QString> {
+            QString record = current;
+            const QString roomValue = GetTagValue(record, room);
+            if (ours(GetTagValue(roomValue, bedTag))) {
+                QString rest = SetTagValue(roomValue, bedTag, QString());
+                if (tavo::TrimBlanks(rest).isEmpty())
+                    rest.clear();
+                record = SetTagValue(record, room, rest);
+            }
+            if (ours(GetTagValue(record, kBasicInfo)) && !FolioOccupied(record))
+                record = SetTagValue(record, kBasicInfo, QString());
+            // Nothing left: the folio held only these guests, who never stayed.
+            if (HasNoElement(record))
+                record.clear();
+            return record;
+        });
+        ok = ok && write.written();
+    }
+    return ok;
 }
 
 bool FolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
@@ -145,7 +247,10 @@ bool FolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
         return true;
     if (SaveJzhLsRec(folio, read.value).isEmpty())
         return false;
-    return storeOrClose(folio, SetTagValue(read.value, room, QString()));
+    return storeOrClose(folio, read.value,
+                        [&room](const QString& current) -> std::optional<QString> {
+                            return SetTagValue(current, room, QString());
+                        });
 }
 
 bool FolioRegister::DelKrFromJzh(const QString& folio, const QString& room, const QString& bed)
@@ -158,26 +263,50 @@ bool FolioRegister::DelKrFromJzh(const QString& folio, const QString& room, cons
         return false;
     if (read.outcome == ReadOutcome::Missing || read.value.isEmpty())
         return true;
-    const QString roomValue = GetTagValue(read.value, room);
     // A bed that is not there leaves the room's other beds, whose guests stay.
-    if (GetTagValue(roomValue, bedTag).isEmpty())
+    if (GetTagValue(GetTagValue(read.value, room), bedTag).isEmpty())
         return true;
     if (SaveJzhLsRec(folio, read.value).isEmpty())
         return false;
-    QString rest = SetTagValue(roomValue, bedTag, QString());
-    // Line breaks alone are no bed: the room goes with its last one.
-    if (tavo::TrimBlanks(rest).isEmpty())
-        rest.clear();
-    return storeOrClose(folio, SetTagValue(read.value, room, rest));
+    return storeOrClose(folio, read.value, [&](const QString& current) -> std::optional<QString> {
+        const QString roomValue = GetTagValue(current, room);
+        if (GetTagValue(roomValue, bedTag).isEmpty())
+            return current;
+        QString rest = SetTagValue(roomValue, bedTag, QString());
+        // Line breaks alone are no bed: the room goes with its last one.
+        if (tavo::TrimBlanks(rest).isEmpty())
+            rest.clear();
+        return SetTagValue(current, room, rest);
+    });
 }
 
-bool FolioRegister::storeOrClose(const QString& folio, const QString& record)
+bool FolioRegister::storeOrClose(const QString& folio, const QString& read, const RecordChange& change)
 {
-    // The store deletes a record written empty: the folio is closed properly
-    // instead of vanishing from the register without a trace.
-    if (HasNoElement(record))
-        return closeFolio(folio);
-    return writeFolio(folio, record);
+    const GuardedWrite write = changeFolio(folio, read, [&](const QString& current) -> std::optional<QString> {
+        // A folio closed meanwhile stays closed.
+        if (tavo::TrimBlanks(current).isEmpty())
+            return std::nullopt;
+        const std::optional<QString> record = change(current);
+        // Nothing left: the record goes (the store deletes a record written
+        // empty) and the folio is listed as closed below, never vanishing
+        // without a trace.
+        if (record && HasNoElement(*record))
+            return QString();
+        return record;
+    });
+    if (write.outcome == GuardedOutcome::Refused)
+        return true;
+    if (!write.written())
+        return false;
+    return !tavo::TrimBlanks(write.value).isEmpty() || !listClosed(folio).isEmpty();
+}
+
+QString FolioRegister::listClosed(const QString& folio)
+{
+    const QString closed = ClosedFolioDb(m_clock.today());
+    m_api.CreateDatabase(closed);
+    m_api.CreateItem(closed, kRegisterItem, QString());
+    return ClaimNextRecordNo(m_api, m_login, closed, kRegisterItem, folio);
 }
 
 QString FolioRegister::saveHistory(const QString& folio, const QString& item, const QString* room,
@@ -216,10 +345,15 @@ CheckedRead FolioRegister::LoadJzhLastRec(const QString& folio, const QString& i
     const QString db = FolioChargeDb(folio);
     if (db.isEmpty() || !tavo::IsValidTagName(item))
         return {ReadOutcome::Missing, {}};
-    const qint64 last = GetNextRecordNo(m_api, db, item).toLongLong() - 1;
-    if (last <= 0)
+    // Keys are whole numbers of any length: the last one is the next less one.
+    const QString next = GetNextRecordNo(m_api, db, item);
+    bool digits = !next.isEmpty();
+    for (const QChar c : next)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const QString last = digits ? WithoutLeadingZeros(DecrementedDigits(next)) : QString();
+    if (last.isEmpty())
         return {ReadOutcome::Missing, {}};
-    return ReadChecked(m_api, db, item, QString::number(last));
+    return ReadChecked(m_api, db, item, last);
 }
 
 QStringList FolioRegister::LoadJzhQd()
@@ -237,27 +371,65 @@ QStringList FolioRegister::LoadJzhQd()
 
 bool FolioRegister::DelJzh(const QString& folio)
 {
-    if (!FolioNumber::valid(folio))
-        return false;
-    const CheckedRead read = readFolio(folio);
-    if (read.outcome == ReadOutcome::Failed)
-        return false;
-    if (read.outcome == ReadOutcome::Missing)
-        return true;
-    if (SaveJzhLsRec(folio, read.value).isEmpty())
-        return false;
-    return closeFolio(folio);
+    return CloseJzh(folio).outcome == FolioClosing::Outcome::Closed;
 }
 
-bool FolioRegister::closeFolio(const QString& folio)
+FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose)
 {
-    // A folio still in the register is not listed as closed.
-    if (!DeleteChecked(m_api, FolioRegisterDb(), kRegisterItem, folio))
+    if (!FolioNumber::valid(folio))
+        return {};
+    const CheckedRead read = readFolio(folio);
+    if (read.outcome == ReadOutcome::Failed)
+        return {};
+    if (read.outcome == ReadOutcome::Missing)
+        return {FolioClosing::Outcome::Closed, {}, {}};
+    if (mayClose && !mayClose(read.value))
+        return {FolioClosing::Outcome::Kept, read.value, {}};
+    if (SaveJzhLsRec(folio, read.value).isEmpty())
+        return {};
+    return closeFolio(folio, read.value, mayClose);
+}
+
+FolioClosing FolioRegister::closeFolio(const QString& folio, const QString& read,
+                                       const std::function<bool(const QString& record)>& mayClose)
+{
+    // Out of the register in one write that answers what it took out: a
+    // folio changed at another desk since it was read is put back.
+    const GuardedWrite write = changeFolio(folio, read, [&](const QString& current) -> std::optional<QString> {
+        if (tavo::TrimBlanks(current).isEmpty() || (mayClose && !mayClose(current)))
+            return std::nullopt;
+        return QString();
+    });
+    if (write.outcome == GuardedOutcome::Failed)
+        return {};
+    if (write.outcome == GuardedOutcome::Refused) {
+        // Closed at another desk meanwhile (listed there), or given a room.
+        if (tavo::TrimBlanks(write.value).isEmpty())
+            return {FolioClosing::Outcome::Closed, {}, {}};
+        return {FolioClosing::Outcome::Kept, write.value, {}};
+    }
+    const QString key = listClosed(folio);
+    if (key.isEmpty())
+        return {};
+    return {FolioClosing::Outcome::Closed, read, key};
+}
+
+bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const QString& closedKey)
+{
+    if (!FolioNumber::valid(folio) || tavo::TrimBlanks(record).isEmpty())
         return false;
-    const QString closed = ClosedFolioDb(m_clock.today());
-    m_api.CreateDatabase(closed);
-    m_api.CreateItem(closed, kRegisterItem, QString());
-    return !ClaimNextRecordNo(m_api, m_login, closed, kRegisterItem, folio).isEmpty();
+    const QString db = FolioRegisterDb();
+    const CheckedRead read = readFolio(folio);
+    if (read.outcome != ReadOutcome::Missing)
+        return false;
+    const GuardedWrite write = changeFolio(folio, QString(), [&](const QString& current) -> std::optional<QString> {
+        if (!tavo::TrimBlanks(current).isEmpty())
+            return std::nullopt;
+        return record;
+    });
+    if (!write.written())
+        return false;
+    return closedKey.isEmpty() || DeleteChecked(m_api, ClosedFolioDb(m_clock.today()), kRegisterItem, closedKey);
 }
 
 bool FolioRegister::Jzhjc()
@@ -271,12 +443,14 @@ bool FolioRegister::Jzhjc()
         return true;
     bool ok = true;
     int checked = 0;
+    const auto empty = [](const QString& record) { return !FolioOccupied(record); };
     for (const auto& [folio, record] : RecordsOf(all.value)) {
         if (++checked > kFolioCheckLimit)
             break;
         if (FolioOccupied(record))
             continue;
-        // Read again right before closing: a room entered meanwhile keeps it open.
+        // Read again right before closing: a room entered meanwhile keeps it
+        // open, up to the closing write itself.
         const CheckedRead fresh = readFolio(folio);
         if (fresh.outcome == ReadOutcome::Failed) {
             ok = false;
@@ -284,7 +458,8 @@ bool FolioRegister::Jzhjc()
         }
         if (fresh.outcome == ReadOutcome::Missing || FolioOccupied(fresh.value))
             continue;
-        if (SaveJzhLsRec(folio, fresh.value).isEmpty() || !closeFolio(folio))
+        if (SaveJzhLsRec(folio, fresh.value).isEmpty() ||
+            closeFolio(folio, fresh.value, empty).outcome == FolioClosing::Outcome::Failed)
             ok = false;
     }
     return ok;
@@ -298,6 +473,16 @@ int FrontdeskFolioRegister::UpdateJzhByRmRec(const QString& stay, const QString&
 bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
 {
     return FolioRegister(Protocol()).DelRmFromJzh(folio, room);
+}
+
+int FrontdeskFolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
+{
+    return FolioRegister(Protocol()).EnterIntoOpenFolios(stay, room);
+}
+
+bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room)
+{
+    return FolioRegister(Protocol()).WithdrawGuests(stay, room);
 }
 
 QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(Protocol()).LoadJzhQd(); }

@@ -3,12 +3,15 @@
 // they check in or change rooms, beds and rooms are taken out, and a folio
 // that holds no room is closed into the day's ClosedFolioDb.
 //
-// Every change reads the register record, changes it and writes it back; a
-// read that fails changes nothing, so a time-out is never taken for an empty
-// folio. Each operation tells its caller whether everything it set out to do
-// went through; nothing is shown.
+// Every change reads the register record, changes it and writes it back
+// guarded (WriteGuarded): a change another desk made to the folio meanwhile
+// is kept, and a folio closed meanwhile is not made anew. A read that fails
+// changes nothing, so a time-out is never taken for an empty folio. Each
+// operation tells its caller whether everything it set out to do went
+// through; nothing is shown.
 #pragma once
 
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
@@ -33,6 +36,25 @@ QString BedTag(const QString& bed);
 // A folio's record counts as occupied while any top-level element other than
 // 基本信息 holds something.
 bool FolioOccupied(const QString& record);
+// The rooms of a folio's record: its top-level elements other than 基本信息
+// that hold something, in order.
+QStringList FolioRooms(const QString& record);
+
+// What closing a folio came to.
+struct FolioClosing {
+    enum class Outcome {
+        Closed,  // out of the register (by this call or already), listed once
+        Kept,    // the record holds what may not be closed: left open
+        Failed,  // a read or write failed: the folio may still be open
+    };
+    Outcome outcome = Outcome::Failed;
+    // The record as it stood when closed (Closed by this call) or as it
+    // stands (Kept); "" for a folio that was not registered.
+    QString record;
+    // The key of its entry in the day's closed folios ("" when none was
+    // made by this call).
+    QString closedKey;
+};
 
 // The open folios whose register record holds every comma-separated part
 // of the text (a name, a room, an ID number, a folio number): the server's
@@ -52,6 +74,11 @@ public:
     // guest's folio is then left as it was); else kRegisterUnfit when the
     // room or a guest's folio or bed cannot be a tag.
     int UpdateJzhByRmRec(const QString& stay, const QString& room);
+    // The same for guests who move: a folio not in the register is not made
+    // anew (kRegisterClosed, those guests left out).
+    int EnterIntoOpenFolios(const QString& stay, const QString& room);
+    // Takes back the stay's guests entered under the room (FolioRegisterApi).
+    bool WithdrawGuests(const QString& stay, const QString& room);
     // Takes the room out of the folio, after a snapshot of the record. A
     // folio left with no element is closed instead. A folio that does not
     // hold the room (any more) is left alone: true, and no snapshot.
@@ -76,6 +103,14 @@ public:
     // Closes the folio: snapshot, out of the register, listed in the day's
     // closed folios. A folio that is not registered changes nothing (true).
     bool DelJzh(const QString& folio);
+    // The same, closing only while mayClose accepts the record as it stands
+    // (read before, and again in the closing write itself): a room entered
+    // at another desk meanwhile keeps the folio open (Kept).
+    FolioClosing CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose = {});
+    // Opens a folio closed by CloseJzh again with the record given, and takes
+    // it out of the day's closed folios. False when it could not be (or
+    // another desk registered the folio meanwhile).
+    bool ReopenJzh(const QString& folio, const QString& record, const QString& closedKey);
     // Closes every registered folio (at most 1000) that holds no room, read
     // again right before it is closed; a folio whose record cannot be read
     // is kept. The register is read whole in one request. False when any
@@ -87,12 +122,21 @@ private:
     QString saveHistory(const QString& folio, const QString& item, const QString* room, const QString& text);
     // The register record: Found (possibly ""), Missing or Failed.
     CheckedRead readFolio(const QString& folio);
-    bool writeFolio(const QString& folio, const QString& record);
-    // Writes the changed record, or closes the folio when nothing is left;
-    // the snapshot has been taken.
-    bool storeOrClose(const QString& folio, const QString& record);
-    // Out of the register and into the day's closed folios.
-    bool closeFolio(const QString& folio);
+    // The record read as `read` changed as `change` makes it (WriteGuarded).
+    GuardedWrite changeFolio(const QString& folio, const QString& read, const RecordChange& change);
+    // Enters the stay's complete guests; openOnly: a folio not registered is
+    // not made anew.
+    int enterGuests(const QString& stay, const QString& room, bool openOnly);
+    // The record changed as `change` makes it, or the folio closed when
+    // nothing is left; the snapshot has been taken. A folio closed meanwhile
+    // is left closed.
+    bool storeOrClose(const QString& folio, const QString& read, const RecordChange& change);
+    // Lists the folio in the day's closed folios: the key, "" on failure.
+    QString listClosed(const QString& folio);
+    // Out of the register, guarded as CloseJzh, and into the day's closed
+    // folios.
+    FolioClosing closeFolio(const QString& folio, const QString& read,
+                            const std::function<bool(const QString& record)>& mayClose);
 
     ProtocolApi& m_api;
     LoginState& m_login;
@@ -104,6 +148,8 @@ private:
 class FrontdeskFolioRegister final : public FolioRegisterApi {
 public:
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
+    int EnterIntoOpenFolios(const QString& stay, const QString& room) override;
+    bool WithdrawGuests(const QString& stay, const QString& room) override;
     bool DelRmFromJzh(const QString& folio, const QString& room) override;
     QStringList LoadJzhQd() override;
     // Open while the register holds the folio; closed when it does not and

@@ -1,5 +1,6 @@
 #include "client/folios/rules/NightAudit.h"
 
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/ParameterSet.h"
 #include "client/folios/rules/ChargeEntries.h"
@@ -306,27 +307,30 @@ void NightAudit::SettleRoomFee(const QString& room)
 void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
 {
     const QString db = RoomStayDatabase(room);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        // Read afresh: a check-in or check-out made meanwhile stays.
-        const CheckedRead fresh = ReadChecked(m_api, db, QString(), hostra::kRoomStayItem);
-        if (fresh.outcome == ReadOutcome::Missing)
-            return;
-        if (fresh.outcome == ReadOutcome::Failed)
-            continue;
-        QString stay = fresh.value;
-        bool changed = false;
+    // Only the dates of the guests settled here change, in the stay as it
+    // stands: a guest checked in or out at another desk meanwhile stays so.
+    const RecordChange settle = [&settled](const QString& current) -> std::optional<QString> {
+        QString stay = current;
         for (const Settled& guest : settled) {
             const QString block = GetTagValue(stay, guest.tag);
             if (TrimBlanks(GetTagValue(block, kFolioTag)) != guest.folio ||
                 TrimBlanks(GetTagValue(block, kGuestTag)) != guest.guest)
                 continue;  // checked out, or another guest in the slot
             stay = SetTagValue(stay, guest.tag, SetTagValue(block, kSettledTag, guest.date));
-            changed = true;
         }
-        if (!changed)
+        return stay;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Read afresh: a check-in or check-out made since the first read stays.
+        const CheckedRead fresh = ReadChecked(m_api, db, QString(), hostra::kRoomStayItem);
+        if (fresh.outcome == ReadOutcome::Missing)
             return;
-        if (m_api.WriteRecord(db, QString(), hostra::kRoomStayItem, stay) == 0)
+        if (fresh.outcome == ReadOutcome::Failed)
+            continue;
+        // The guarded write tries twice itself: a failure is final.
+        if (WriteGuarded(m_api, m_login, db, QString(), hostra::kRoomStayItem, fresh.value, settle).written())
             return;
+        break;
     }
     AddAuditLine(0, QStringLiteral("更新") + room + QStringLiteral("房间的结算日期失败"));
 }
@@ -335,14 +339,18 @@ int NightAudit::postedFor(const QString& folio, const QString& name, const QStri
                           const QDateTime& arrived, bool* failed)
 {
     *failed = false;
-    const CheckedRead entries =
-        ReadChecked(m_api, FolioChargeDb(folio), QString(), ChargeItemName(ChargeKind::RoomFee));
+    const QString db = FolioChargeDb(folio);
+    const QString item = ChargeItemName(ChargeKind::RoomFee);
+    const CheckedRead entries = ReadChecked(m_api, db, QString(), item);
     if (entries.outcome == ReadOutcome::Failed) {
         *failed = true;
         return 0;
     }
     if (entries.outcome == ReadOutcome::Missing)
         return 0;
+    // The folio's database and its room-fee item are there: the posting
+    // need not make sure of them.
+    m_ledger.known().noteItem(db, item);
     int matching = 0;
     for (const auto& [key, entry] : RecordsOf(entries.value)) {
         Q_UNUSED(key);
@@ -370,15 +378,6 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
         AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的") + tag +
                             QStringLiteral("没有结账号，或结账号错误？"));
         return PostOutcome::NoFolio;
-    }
-    const CheckedRead registered = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
-    if (registered.outcome == ReadOutcome::Failed) {
-        AddAuditLine(4, night + QStringLiteral("房费保存失败"));
-        return PostOutcome::Failed;
-    }
-    if (registered.outcome == ReadOutcome::Missing) {
-        AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的") + tag + kFolioNotOpenMessage);
-        return PostOutcome::FolioClosed;
     }
     const QString name = previous + kFeeSuffix;
     const QString guest = GetTagValue(block, kGuestTag);
@@ -409,7 +408,16 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
     }
     const QString record =
         RoomFeeRecord({name, room, guest, *fee, kAuditRemark}, Clerk{m_setup.dept, m_setup.handler}, m_clock.now());
-    const PostingResult result = m_ledger.SaveBills(folio, int(ChargeKind::RoomFee), record);
+    // The register is read once the fee stands in the folio: a folio settled
+    // at a desk meanwhile (or never open) gets the fee taken out again.
+    const PostingResult result = m_ledger.SaveBills(folio, int(ChargeKind::RoomFee), record,
+                                                    [&] { return ReadFolioStanding(m_api, folio); });
+    if (result.folioClosed && !result.folioWritten) {
+        AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的") + tag + kFolioNotOpenMessage);
+        return PostOutcome::FolioClosed;
+    }
+    if (result.folioClosed)
+        AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的") + tag + kFolioNotOpenMessage);
     if (!result.folioWritten) {
         AddAuditLine(4, night + QStringLiteral("房费保存失败"));
         return PostOutcome::Failed;

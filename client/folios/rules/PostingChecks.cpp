@@ -3,6 +3,7 @@
 #include "client/common/rules/Calculator.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "shared/text/TaggedText.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "shared/text/TextUtil.h"
 
@@ -45,6 +46,43 @@ PostingRefusal CheckPosting(ProtocolApi& api, const LoginSession& session, const
     }
     // An emptied register record is a folio that holds nothing any more.
     return tavo::TrimBlanks(read.value).isEmpty() ? PostingRefusal::NotOpen : PostingRefusal::None;
+}
+
+tavo::Money GuaranteeHeld(const FolioAccount& account)
+{
+    tavo::Money held;
+    for (const ChargeEntry& entry : account.entries(ChargeKind::Deposit)) {
+        const QString kind = tavo::TrimBlanks(tavo::GetTagValue(entry.record, QStringLiteral("信用保证种类")));
+        // What a settlement itself enters pays; it holds nothing.
+        if (kind == QStringLiteral("结账折扣") || kind == QStringLiteral("团队结算") ||
+            kind == QStringLiteral("团队折扣"))
+            continue;
+        held = held.plus(tavo::Money::Parse(tavo::GetTagValue(entry.record, QStringLiteral("信用金额")))
+                             .value_or(tavo::Money()))
+                   .value_or(held);
+    }
+    return held;
+}
+
+bool SettledAccount(const FolioAccount& account) { return !(account.balance() < GuaranteeHeld(account)); }
+
+FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const CheckedRead read = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio);
+        if (read.outcome == ReadOutcome::Failed)
+            continue;
+        if (read.outcome == ReadOutcome::Found && !tavo::TrimBlanks(read.value).isEmpty())
+            return FolioStanding::Open;
+        // Settled after the entry was written: when the settlement's due
+        // held the entry (its account read after the entry stood), the
+        // account owes nothing with it, and the entry stays as paid.
+        FolioAccount account(api);
+        if (!account.load(folio))
+            return FolioStanding::Unknown;
+        return SettledAccount(account) ? FolioStanding::Open : FolioStanding::Closed;
+    }
+    return FolioStanding::Unknown;
 }
 
 }  // namespace hostra::folios

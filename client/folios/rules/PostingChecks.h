@@ -5,6 +5,8 @@
 
 #include "client/core/LoginSession.h"
 #include "client/core/ProtocolApi.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "shared/text/Money.h"
 
 #include <QString>
@@ -38,5 +40,25 @@ enum class PostingRefusal {
 
 // The session's right, then the folio's register record as it stands now.
 PostingRefusal CheckPosting(ProtocolApi& api, const LoginSession& session, const QString& folio);
+
+// Told when a posting found the folio settled at another desk after its
+// entry was written: the entry left the folio again.
+inline const QString kClosedMeanwhileMessage = QStringLiteral("结账号已在其他工作站结清，费用没有记入");
+// Told when such an entry could not be taken out again.
+inline const QString kPostedOnClosedMessage = QStringLiteral("费用已记入已结清的结账号，请处理");
+
+// The credit guarantees the folio's deposits hold (信用金额 of every deposit
+// but the entries a settlement makes): what a settled account keeps as its
+// balance.
+tavo::Money GuaranteeHeld(const FolioAccount& account);
+// A settled account owes nothing: its balance is not below its guarantees.
+bool SettledAccount(const FolioAccount& account);
+
+// Whether a posting's entry, once written, may stand in the folio
+// (ChargeLedger::SaveBills asks it then): Open while the register holds the
+// folio, and also when a settlement closed it after the entry stood and its
+// due held the entry (the account owes nothing with it); Closed when the
+// settlement left the entry unpaid; Unknown when a read failed twice.
+FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio);
 
 }  // namespace hostra::folios

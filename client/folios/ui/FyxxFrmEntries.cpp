@@ -268,10 +268,24 @@ void FyxxFrm::PostEntry(const Posting& posting)
     if (!PostingAllowed(posting.folio, kSaveFailed, kChanceTitle))
         return;
     folios::ChargeLedger ledger(m_api);
-    const folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record);
+    const folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
+        return folios::ReadFolioStanding(m_api, posting.folio);
+    });
     if (!self)
         return;
     LoginState& login = CurrentLogin();
+    if (result.folioClosed && !result.folioWritten) {
+        // Settled at another desk while the entry was written: it left the
+        // folio again, and the panel keeps its values.
+        if (m_account.folio() == posting.folio) {
+            m_jzhTag = QStringLiteral("失效");
+            SetPostingEnabled(false);
+        }
+        Tell(folios::kClosedMeanwhileMessage, folios::kMissingInputTitle);
+        if (self && posting.depositOrder)
+            login.SaveLogRec(posting.logContent, posting.logRemark);
+        return;
+    }
     if (!result.folioWritten) {
         // The panel keeps its values for another try.
         Tell(kSaveFailed, kChanceTitle);
@@ -301,6 +315,8 @@ void FyxxFrm::PostEntry(const Posting& posting)
     // The entry stands in the folio: it must not be posted again.
     if (result.journalMissing())
         Tell(folios::kJournalMissingMessage, kChanceTitle);
+    if (self && result.folioClosed)
+        Tell(folios::kPostedOnClosedMessage, folios::kMissingInputTitle);
 }
 
 void FyxxFrm::DeleteEntry(const Removal& removal)

@@ -556,6 +556,14 @@ void JztfFrm::QrCmd_Click()
     input.received = m_zssje->text();
     input.roomFees = m_jzff->text();
     const bool full = progress.payment.has_value();
+    if (full && m_accountLoaded && m_account.folio() == folio) {
+        // The entries the due was computed from: one posted meanwhile is
+        // found after closing.
+        input.accountKnown = true;
+        for (const ChargeGridLayout& layout : FeeGridLayouts())
+            for (const ChargeEntry& entry : m_account.entries(layout.kind))
+                input.accountEntries.insert(EntryId(layout.kind, entry.key));
+    }
     const CheckoutOutcome outcome =
         CheckoutCommit(m_api, m_login).Run(input, progress, m_jbdw->text(), m_jsr->text());
     if (!self)
@@ -577,7 +585,7 @@ void JztfFrm::QrCmd_Click()
             m_jzdxqd->SetCellPicture(r, kTickCol, QIcon());
         }
     }
-    if (full) {
+    if (full && !outcome.reopened) {
         const int index = m_jzh->findText(folio);
         if (index >= 0) {
             const bool blocked = m_jzh->blockSignals(true);

@@ -376,9 +376,15 @@ void QdjzFrm::XfAdd_Click()
                                                       folios::CurrentClerk(), Clock().now());
         const QString remark = Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")});
         folios::ChargeLedger ledger(m_api);
-        const folios::PostingResult result = ledger.SaveBills(folio, int(ChargeKind::Catering), record);
+        const folios::PostingResult result = ledger.SaveBills(
+            folio, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(m_api, folio); });
         if (!self)
             return;
+        if (result.folioClosed && !result.folioWritten) {
+            // Settled at another desk while the slip was written: it left the folio again.
+            Tell(folios::kClosedMeanwhileMessage, folios::kMissingInputTitle);
+            return;
+        }
         if (!result.folioWritten) {
             Tell(kSaveFailed, kChanceTitle);
             return;
@@ -396,6 +402,8 @@ void QdjzFrm::XfAdd_Click()
         }
         if (result.journalMissing())
             Tell(folios::kJournalMissingMessage, kChanceTitle);
+        if (self && result.folioClosed)
+            Tell(folios::kPostedOnClosedMessage, folios::kMissingInputTitle);
     });
 }
 

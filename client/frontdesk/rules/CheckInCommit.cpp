@@ -1,5 +1,6 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 
+#include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
 
 namespace hostra {
 
@@ -48,6 +48,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
 {
     m_done.clear();
     m_failed.clear();
+    m_taken.clear();
     m_photoFailures.clear();
     if (chosen.isEmpty())
         return Result::NothingChosen;
@@ -89,7 +90,9 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         m_login.SaveLogRec(QStringLiteral("入住登记"),
                            QString::number(m_done.size()) + QStringLiteral("间客房:") + m_done.join(QLatin1Char(',')));
     }
-    if (!m_failed.isEmpty()) {
+    if (!m_taken.isEmpty()) {
+        tavo::ui::Messages().showMessage(RoomTakenMessage(m_taken), QStringLiteral("登记未完成"));
+    } else if (!m_failed.isEmpty()) {
         const QString done = m_done.isEmpty() ? QStringLiteral("无") : m_done.join(QLatin1Char(','));
         tavo::ui::Messages().showMessage(QStringLiteral("已完成登记的客房：") + done + QStringLiteral("；客房：") +
                                              m_failed + QStringLiteral(" 登记未完成，请重试！"),
@@ -117,13 +120,31 @@ bool CheckInCommit::commitRoom(const QString& room, const QString& element)
         return false;
     }
     const QList<QPair<QString, QString>> blocks = CompleteBlocks(element);
+    const QString read = stay.outcome == ReadOutcome::Found ? stay.value : QString();
+    // The guests go into their beds of the stay as it stands; a bed another
+    // guest holds (taken at another desk since this registration was
+    // prepared) is never written over. The guest's own block, left by a
+    // write whose answer was lost, is no other guest.
+    const auto intoBeds = [](const QString& current,
+                             const QList<QPair<QString, QString>>& guests) -> std::optional<QString> {
+        QString next = current;
+        for (const auto& [tag, block] : guests) {
+            const QString held = tavo::GetTagValue(current, tag);
+            if (!tavo::TrimBlanks(held).isEmpty() && !SameGuest(held, block))
+                return std::nullopt;
+            next = tavo::ClientTag::SetTagValue(next, tag, block);
+        }
+        return next;
+    };
+    if (!intoBeds(read, blocks)) {
+        m_taken = room;
+        return false;
+    }
 
-    QString newStay = stay.outcome == ReadOutcome::Found ? stay.value : QString();
     QList<QPair<QString, QString>> stored;
     QString entered;
     for (const auto& [tag, block] : blocks) {
         const QString uploaded = uploadPhotos(block);
-        newStay = tavo::ClientTag::SetTagValue(newStay, tag, uploaded);
         stored.append({tag, uploaded});
         entered = tavo::ClientTag::SetTagValue(entered, tag, uploaded);
     }
@@ -131,14 +152,25 @@ bool CheckInCommit::commitRoom(const QString& room, const QString& element)
     // entering the guests again on a retry changes nothing.
     if (m_folios.UpdateJzhByRmRec(entered, room) == kRegisterFailed)
         return false;
-    if (stays.SaveRmRec(room, newStay) != 0)
+    const GuardedWrite written =
+        stays.ChangeStay(room, read, [&](const QString& current) { return intoBeds(current, stored); });
+    if (written.outcome == GuardedOutcome::Refused) {
+        // Another desk took a bed meanwhile: what this commit entered in the
+        // register for the room goes again.
+        m_folios.WithdrawGuests(entered, room);
+        m_taken = room;
+        return false;
+    }
+    if (!written.written())
         return false;
 
-    const qint64 guests =
-        qint64(std::floor(tavo::Val(tavo::GetTagValue(record.value, kRoomGuestsTag)))) + qint64(blocks.size());
-    QString newRecord = tavo::ClientTag::SetTagValue(record.value, kRoomGuestsTag, QString::number(guests));
-    newRecord = tavo::ClientTag::SetTagValue(newRecord, kRoomStatusTag, ElementStatus(element));
-    if (stays.SaveRmJbRec(room, newRecord) != 0)
+    // 住客数 counts the guests of the stay as written, which holds those of
+    // another desk too.
+    const QString status = ElementStatus(element);
+    if (stays.SaveOccupancy(room, record.value, written.value, [&status](const QString& current, int guests) {
+            return tavo::ClientTag::SetTagValue(
+                tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, status);
+        }) != 0)
         return false;
 
     // The arrivals are not looked at: the check-in stands.

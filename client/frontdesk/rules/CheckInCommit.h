@@ -3,6 +3,9 @@
 // stay record, room record, arrivals, folios), each room leaving the buffer
 // and the chosen list once it is whole. A failure stops before the next
 // room; what is left is committed by the next run, never counted twice.
+// The stay and the room record are written guarded (WriteGuarded): a bed
+// another desk took since the registration was prepared is refused, never
+// written over, and 住客数 is the count of the stay as it stands.
 #pragma once
 
 #include "client/core/ProtocolApi.h"
@@ -56,6 +59,8 @@ private:
     std::function<QString(const QString&)> m_localPhotoPath;
     QStringList m_done;
     QString m_failed;
+    // The room whose bed another desk took meanwhile: told as such.
+    QString m_taken;
     QStringList m_photoFailures;
 };
 

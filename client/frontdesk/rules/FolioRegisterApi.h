@@ -14,6 +14,7 @@ namespace hostra {
 inline constexpr int kRegisterEntered = 0;  // every complete guest stands in its folio
 inline constexpr int kRegisterFailed = 1;   // a read or a write failed: the same call completes it
 inline constexpr int kRegisterUnfit = 2;    // a room, folio or bed no tag can hold: that guest is left out
+inline constexpr int kRegisterClosed = 3;   // a guest's folio is not open (settled meanwhile): not entered
 // Where a folio number stands: in the register (open), never registered (a
 // new folio), settled and out of the register (closed), or not known (the
 // register could not be read).
@@ -28,6 +29,16 @@ public:
     // it changed), else kRegisterUnfit when a guest could not be entered.
     // Entering a guest again changes nothing.
     virtual int UpdateJzhByRmRec(const QString& stay, const QString& room) = 0;
+    // As UpdateJzhByRmRec for guests who move between rooms: a folio that is
+    // not open is never made anew (its guests have left); kRegisterClosed
+    // when a guest's folio was not open, the others entered.
+    virtual int EnterIntoOpenFolios(const QString& stay, const QString& room) = 0;
+    // Takes back what UpdateJzhByRmRec entered for the stay's guests when
+    // the room could not take them: a bed entry that is still the guest's,
+    // and 基本信息 when it is, leave the folio; a folio left with nothing
+    // had only them and leaves the register without being closed. True once
+    // none of them stands in the register.
+    virtual bool WithdrawGuests(const QString& stay, const QString& room) = 0;
     // Removes the room from the folio; true once the folio no longer holds
     // it (also when it never did), false when the register could not be read
     // or written.
@@ -42,6 +53,8 @@ public:
 class NoFolioRegister final : public FolioRegisterApi {
 public:
     int UpdateJzhByRmRec(const QString&, const QString&) override { return kRegisterEntered; }
+    int EnterIntoOpenFolios(const QString&, const QString&) override { return kRegisterEntered; }
+    bool WithdrawGuests(const QString&, const QString&) override { return true; }
     bool DelRmFromJzh(const QString&, const QString&) override { return true; }
     QStringList LoadJzhQd() override { return {}; }
     FolioStanding FolioStatus(const QString&) override { return FolioStanding::Unused; }

@@ -45,6 +45,18 @@ QString WriteGuestFields(const QString& block, const GuestValues& values)
 
 bool HasResidentNumberLength(const QString& number) { return number.size() == 15 || number.size() == 18; }
 
+bool SameGuest(const QString& a, const QString& b)
+{
+    if (tavo::TrimBlanks(a).isEmpty() || tavo::TrimBlanks(b).isEmpty())
+        return false;
+    for (const char16_t* tag : {u"结账号", u"客人姓名", u"证件种类", u"证件号码"}) {
+        const QString name = QString::fromUtf16(tag);
+        if (tavo::TrimBlanks(tavo::GetTagValue(a, name)) != tavo::TrimBlanks(tavo::GetTagValue(b, name)))
+            return false;
+    }
+    return true;
+}
+
 GuestCheckMask testKrJbxxFail(const QString& block)
 {
     const auto field = [&block](const char16_t* tag) {

@@ -44,6 +44,11 @@ inline const QString kResidentCard = QStringLiteral("身份证");
 // The completeness check of a block; reads the block only.
 GuestCheckMask testKrJbxxFail(const QString& block);
 
+// Two blocks of one guest of one folio: the same 结账号, 客人姓名, 证件种类
+// and 证件号码 (blanks at either end aside), whatever room, bed or date
+// they name. An empty block is nobody.
+bool SameGuest(const QString& a, const QString& b);
+
 // A resident number's length before it is analysed: 15 or 18 characters.
 bool HasResidentNumberLength(const QString& number);
 

@@ -1,5 +1,6 @@
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginState.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/GuestBlock.h"
@@ -45,6 +46,11 @@ qint64 WholeNumber(const QString& record, const QString& tag)
 bool IsBlank(const QString& text) { return tavo::TrimBlanks(text).isEmpty(); }
 
 void Tell(const QString& text, const QString& title) { tavo::ui::Messages().showMessage(text, title); }
+
+QString GuestsLeftMessage(const QString& room)
+{
+    return QStringLiteral("客房") + room + QStringLiteral("的客人已在其他工作站结账离开，请刷新后重试");
+}
 
 }  // namespace
 
@@ -166,39 +172,110 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         ShowRoomReadFailed(newRoom);
         return Result::Refused;
     }
-    QString newStay = newStayRead.outcome == ReadOutcome::Found ? newStayRead.value : QString();
-
-    // The free beds of the new room: its guest names, up to its beds, that
-    // its stay does not hold.
-    QList<int> freeBeds;
-    const qint64 beds = std::min<qint64>(WholeNumber(newRecord.value, QStringLiteral("床位数")), kMaxGuestNames);
-    for (int bed = 1; bed <= beds; ++bed) {
-        if (IsBlank(GetTagValue(newStay, GuestTag(bed))))
-            freeBeds.append(bed);
+    const QString newStay = newStayRead.outcome == ReadOutcome::Found ? newStayRead.value : QString();
+    // The old room's stay as it stands now: a guest checked out at another
+    // desk since the re-confirmation does not move (one this change moved
+    // already, before a failure, stands in the new room).
+    const CheckedRead oldStayRead = ReadChecked(m_api, RoomStayDatabase(oldRoom), QString(), kRoomStayItem);
+    if (oldStayRead.outcome == ReadOutcome::Failed) {
+        ShowRoomReadFailed(oldRoom);
+        return Result::Refused;
     }
-    if (complete.size() > freeBeds.size()) {
-        Tell(QStringLiteral("客房：") + newRoom + QStringLiteral(" 床位不足，不能换入全部客人！"), kConfirmTitle);
+    const QString oldStay = oldStayRead.outcome == ReadOutcome::Found ? oldStayRead.value : QString();
+    const auto heldBy = [](const QString& stay, const QString& block) {
+        for (int n = 1; n <= kMaxGuestNames; ++n)
+            if (SameGuest(GetTagValue(stay, GuestTag(n)), block))
+                return GuestTag(n);
+        return QString();
+    };
+    QList<QPair<QString, QString>> staying;
+    for (const auto& guest : complete)
+        if (!heldBy(oldStay, guest.second).isEmpty() || !heldBy(newStay, guest.second).isEmpty())
+            staying.append(guest);
+    if (staying.isEmpty()) {
+        Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
         return Result::Refused;
     }
 
-    // Each guest takes the next free bed, its name and its bed agreeing.
-    QString entered;
-    for (int i = 0; i < complete.size(); ++i) {
-        const int bed = freeBeds.at(i);
-        const QString block = SetTagValue(complete.at(i).second, kBedTag, QString::number(bed));
-        newStay = SetTagValue(newStay, GuestTag(bed), block);
-        entered = SetTagValue(entered, GuestTag(bed), block);
+    // Each guest takes the next free bed of the new room as its stay stands,
+    // its name and its bed agreeing; a guest already there keeps its bed.
+    const qint64 beds = std::min<qint64>(WholeNumber(newRecord.value, QStringLiteral("床位数")), kMaxGuestNames);
+    const auto moveIn = [&](const QString& current, const QList<QPair<QString, QString>>& guests)
+        -> std::optional<QString> {
+        QString stay = current;
+        for (const auto& guest : guests) {
+            if (!heldBy(stay, guest.second).isEmpty())
+                continue;
+            int bed = 1;
+            while (bed <= beds && !IsBlank(GetTagValue(stay, GuestTag(bed))))
+                ++bed;
+            if (bed > beds)
+                return std::nullopt;
+            stay = SetTagValue(stay, GuestTag(bed), SetTagValue(guest.second, kBedTag, QString::number(bed)));
+        }
+        return stay;
+    };
+    if (!moveIn(newStay, staying)) {
+        Tell(QStringLiteral("客房：") + newRoom + QStringLiteral(" 床位不足，不能换入全部客人！"), kConfirmTitle);
+        return Result::Refused;
     }
+    // The moved guests' blocks as a stay writes them: the register takes them from there.
+    const auto enteredOf = [&](const QString& stay, const QList<QPair<QString, QString>>& guests) {
+        QString entered;
+        for (const auto& guest : guests) {
+            const QString tag = heldBy(stay, guest.second);
+            if (!tag.isEmpty())
+                entered = SetTagValue(entered, tag, GetTagValue(stay, tag));
+        }
+        return entered;
+    };
 
-    // The folios first, and only their changes can fail before the rooms
-    // are touched: entering the new room and taking out the old one again
-    // changes nothing, so the same click completes a change stopped here.
-    if (m_folios.UpdateJzhByRmRec(entered, newRoom) == kRegisterFailed) {
-        Tell(kFolioFailed, kFolioFailedTitle);
+    // The new room's stay first: from here on every moved guest stands in a
+    // room of their open folio whatever fails, and the same click completes
+    // the change.
+    GuardedWrite movedIn = stays.ChangeStay(newRoom, newStay, [&](const QString& current) {
+        return moveIn(current, staying);
+    });
+    if (movedIn.outcome == GuardedOutcome::Refused) {
+        Tell(RoomTakenMessage(newRoom), kConfirmTitle);
+        return Result::Refused;
+    }
+    if (!movedIn.written())
         return Result::Stopped;
+
+    // Into their folios under the new room; a folio settled at another desk
+    // meanwhile is not made anew: its guests have left and leave the new
+    // room again.
+    QList<QPair<QString, QString>> entering;
+    QList<QPair<QString, QString>> gone;
+    for (const auto& guest : staying) {
+        const QString entered = enteredOf(movedIn.value, {guest});
+        const int result = m_folios.EnterIntoOpenFolios(entered, newRoom);
+        if (result == kRegisterFailed) {
+            Tell(kFolioFailed, kFolioFailedTitle);
+            return Result::Stopped;
+        }
+        (result == kRegisterClosed ? gone : entering).append(guest);
+    }
+    if (!gone.isEmpty()) {
+        movedIn = stays.ChangeStay(newRoom, movedIn.value, [&](const QString& current) -> std::optional<QString> {
+            QString stay = current;
+            for (const auto& guest : gone) {
+                const QString tag = heldBy(stay, guest.second);
+                if (!tag.isEmpty())
+                    stay = SetTagValue(stay, tag, QString());
+            }
+            return stay;
+        });
+        if (!movedIn.written())
+            return Result::Stopped;
+        if (entering.isEmpty()) {
+            Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
+            return Result::Refused;
+        }
     }
     QSet<QString> removed;
-    for (const auto& guest : complete) {
+    for (const auto& guest : entering) {
         const QString folio = tavo::TrimSpaces(GetTagValue(guest.second, kFolioTag));
         if (folio.isEmpty() || removed.contains(folio))
             continue;
@@ -209,24 +286,37 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         removed.insert(folio);
     }
 
+    // The guests have left the old room: its stay must not show them there.
+    // A guest checked in there meanwhile at another desk stays.
+    const GuardedWrite movedOut = stays.ChangeStay(oldRoom, oldStay, [&](const QString& current) {
+        QString stay = current;
+        for (const auto& guest : staying) {
+            const QString tag = heldBy(stay, guest.second);
+            if (!tag.isEmpty())
+                stay = SetTagValue(stay, tag, QString());
+        }
+        return std::optional<QString>(StayHasGuest(stay) ? stay : QString());
+    });
+    if (!movedOut.written())
+        return Result::Stopped;
+
     const QString roomFailed = QStringLiteral("客房基本状态数据保存失败，退出系统，重新登录再试！");
-    QString record = SetTagValue(newRecord.value, kRoomGuestsTag,
-                                 QString::number(WholeNumber(newRecord.value, kRoomGuestsTag) + complete.size()));
-    record = SetTagValue(record, kRoomStatusTag, GetTagValue(complete.first().second, kRoomStatusTag));
-    if (SetKfjbxx(m_api, newRoom, record) != 0) {
-        Tell(roomFailed, QStringLiteral("严重错误"));
+    const QString status = GetTagValue(entering.first().second, kRoomStatusTag);
+    if (stays.SaveOccupancy(
+            newRoom, newRecord.value, movedIn.value,
+            [&status](const QString& record, int guests) {
+                return SetTagValue(SetTagValue(record, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, status);
+            },
+            roomFailed) != 0)
         return Result::Stopped;
-    }
-    record = SetTagValue(oldRecord.value, kRoomGuestsTag, QStringLiteral("0"));
-    record = SetTagValue(record, kRoomStatusTag, request.statusAfter);
-    if (SetKfjbxx(m_api, oldRoom, record) != 0) {
-        Tell(roomFailed, QStringLiteral("严重错误"));
-        return Result::Stopped;
-    }
-    if (stays.SaveRmRec(newRoom, newStay) != 0)
-        return Result::Stopped;
-    // The guests have left: the old room's stay must not show them there.
-    if (stays.SaveRmRec(oldRoom, QString()) != 0)
+    const QString statusAfter = request.statusAfter;
+    if (stays.SaveOccupancy(
+            oldRoom, oldRecord.value, movedOut.value,
+            [&statusAfter](const QString& record, int guests) {
+                const QString counted = SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+                return guests == 0 ? SetTagValue(counted, kRoomStatusTag, statusAfter) : counted;
+            },
+            roomFailed) != 0)
         return Result::Stopped;
 
     m_login.SaveLogRec(QStringLiteral("客人换房"), QStringLiteral("从") + oldRoom + QStringLiteral("因为:") +

@@ -47,11 +47,16 @@ public:
 
     RoomChangeCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios);
 
-    // Checks the request and the re-confirmed guests, then enters the guests
-    // into their folios under the new room and takes the old room out of
-    // them, writes the new room's record, the old room's record, the new
-    // room's stay, the old room's emptied stay, and the log. A folio change
-    // that fails stops the commit (told) before any room is touched.
+    // Checks the request and the re-confirmed guests against the old room's
+    // stay as it stands (a guest who left meanwhile does not move), then
+    // writes the new room's stay, enters the guests into their folios under
+    // the new room (a folio settled meanwhile is not made anew: its guests
+    // leave the new room again) and takes the old room out of them, writes
+    // the old room's stay without them, both rooms' records with 住客数
+    // counted from their stays, and the log. The stays and the records are
+    // written guarded (WriteGuarded), so another desk's change made
+    // meanwhile stays; a failure stops the commit (told) and the same click
+    // completes it.
     Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
 
 private:

@@ -141,13 +141,16 @@ QString RoomPhotoName(const QString& room, const QString& localPath)
     return SafeFileName(room + QLatin1Char('_') + bare);
 }
 
-bool StayHasGuest(const QString& stay)
+bool StayHasGuest(const QString& stay) { return StayGuestCount(stay) > 0; }
+
+int StayGuestCount(const QString& stay)
 {
+    int guests = 0;
     for (int n = 1; n <= kMaxGuestBlocks; ++n) {
         if (!GetTagValue(stay, QStringLiteral("客人%1").arg(n, 2, 10, QLatin1Char('0'))).trimmed().isEmpty())
-            return true;
+            ++guests;
     }
-    return false;
+    return guests;
 }
 
 }  // namespace hostra

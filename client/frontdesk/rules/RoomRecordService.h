@@ -73,5 +73,7 @@ QString RoomPhotoName(const QString& room, const QString& localPath);
 
 // The room's stay record holds at least one guest block (客人01..客人10).
 bool StayHasGuest(const QString& stay);
+// The guest blocks (客人01..客人10) the stay holds: the room's 住客数.
+int StayGuestCount(const QString& stay);
 
 }  // namespace hostra

@@ -4,6 +4,7 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QDate>
@@ -14,6 +15,11 @@ void ShowRoomReadFailed(const QString& room)
 {
     tavo::ui::Messages().showMessage(QStringLiteral("客房：") + room + QStringLiteral(" 数据读取失败，请重试！"),
                                      QStringLiteral("请重试"));
+}
+
+QString RoomTakenMessage(const QString& room)
+{
+    return QStringLiteral("客房") + room + QStringLiteral("已被其他工作站登记，请刷新后重试");
 }
 
 void RoomStayService::ensureStayItem(const QString& room)
@@ -69,6 +75,40 @@ int RoomStayService::writeTwice(const QString& database, const QString& item, co
     if (code != 0)
         tavo::ui::Messages().showMessage(room + failure, QStringLiteral("严重错误"));
     return code;
+}
+
+GuardedWrite RoomStayService::ChangeStay(const QString& room, const QString& read, const RecordChange& change)
+{
+    const GuardedWrite write = WriteGuarded(m_api, m_login, RoomStayDatabase(room), QString(), kRoomStayItem, read, change);
+    if (write.outcome == GuardedOutcome::Failed)
+        tavo::ui::Messages().showMessage(room + QStringLiteral("客房客人入住数据保存失败，退出系统，重新登录再试！"),
+                                         QStringLiteral("严重错误"));
+    return write;
+}
+
+int RoomStayService::SaveOccupancy(const QString& room, const QString& read, const QString& stay,
+                                   const OccupancyChange& change, const QString& failure)
+{
+    const GuardedWrite write =
+        WriteGuarded(m_api, m_login, RoomDatabase(), kRoomItem, room, read, [&](const QString& current) -> std::optional<QString> {
+            // A room deleted meanwhile is not made anew from a few tags.
+            if (tavo::TrimBlanks(current).isEmpty())
+                return std::nullopt;
+            int guests = StayGuestCount(stay);
+            if (!SameRecordValue(current, read)) {
+                // Another desk counted the room meanwhile: count the stay as it stands.
+                const CheckedRead fresh = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+                if (fresh.outcome != ReadOutcome::Failed)
+                    guests = StayGuestCount(fresh.outcome == ReadOutcome::Found ? fresh.value : QString());
+            }
+            return change(current, guests);
+        });
+    if (write.written())
+        return 0;
+    tavo::ui::Messages().showMessage(
+        failure.isEmpty() ? room + QStringLiteral("客房基本数据保存失败，退出系统，重新登录再试！") : failure,
+        QStringLiteral("严重错误"));
+    return 1;
 }
 
 QString RoomStayService::ArrivalsDatabase(const QString& date)

@@ -7,14 +7,21 @@
 // number. Writes are tried twice; a second failure is shown as "严重错误".
 #pragma once
 
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QString>
 
+#include <functional>
+
 namespace hostra {
 
 inline const QString kArrivalItem = QStringLiteral("客人入住记录");
+
+// Told when a room's stay changed at another desk so that this desk's change
+// no longer fits it (a bed taken, a guest gone).
+QString RoomTakenMessage(const QString& room);
 
 // A room's record or stay that could not be read, told with the room: the
 // caller stops before writing anything of that room.
@@ -36,6 +43,22 @@ public:
     QString GetRmJbRec(const QString& room);
     CheckedRead ReadRoom(const QString& room);
     int SaveRmJbRec(const QString& room, const QString& record);
+
+    // The stay changed as `change` makes it from the stay as it stands, read
+    // as `read` by this desk: another desk's change made meanwhile is kept
+    // (WriteGuarded). A write that fails is told as SaveRmRec tells it; a
+    // refusal is the caller's to tell.
+    GuardedWrite ChangeStay(const QString& room, const QString& read, const RecordChange& change);
+
+    // The room's record, read as `read`, written with 住客数 and 房态 as
+    // `change` sets them for the number of guests of the stay: `stay` as
+    // this desk wrote it, or, when the room's record changed at another desk
+    // meanwhile, as the stay stands then. 0 on success, else non-zero after
+    // the failure message (SaveRmJbRec's when none is given), titled
+    // "严重错误".
+    using OccupancyChange = std::function<QString(const QString& record, int guests)>;
+    int SaveOccupancy(const QString& room, const QString& read, const QString& stay, const OccupancyChange& change,
+                      const QString& failure = QString());
 
     // Appends the guest block to the arrivals of its 入住日期 under a number
     // no other desk can take at the same time. Returns the key, "" when the

@@ -39,7 +39,7 @@ QString PlanRegister::Issue(const QString& number, const QStringList& listed, in
 {
     QString candidate = number;
     while (!candidate.isEmpty()) {
-        switch (ClaimRecordKey(m_api, m_login, m_db, kPlanItem, candidate, valueOf(candidate),
+        switch (ClaimRecordKey(m_api, m_login, m_db, kPlanItem, candidate, valueOf(candidate), nullptr,
                                !unsure.isEmpty() && candidate == unsure)) {
         case ClaimResult::Claimed:
             return candidate;

@@ -64,7 +64,7 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
         // Only a record the server says is not there makes the key free.
         if (!ownEarlier && ReadChecked(m_api, m_database, kTaskItem, key).outcome != ReadOutcome::Missing)
             continue;
-        switch (ClaimRecordKey(m_api, m_login, m_database, kTaskItem, key, value, ownEarlier)) {
+        switch (ClaimRecordKey(m_api, m_login, m_database, kTaskItem, key, value, nullptr, ownEarlier)) {
         case ClaimResult::Claimed:
             return key;
         case ClaimResult::Taken:

@@ -83,6 +83,46 @@ TEST_F(ChargeLedgerTest, PostingWritesTheEntryThenItsCopyWithTheJournalsOwnNumbe
                              "<经办人>王芳</经办人>\r\n<序号>5</序号>\r\n<结账号>261214093000</结账号>"));
 }
 
+TEST_F(ChargeLedgerTest, ALedgerAsksOnceWhetherItsItemsExistAndLearnsNothingFromARefusal)
+{
+    store.setDatabase(kFolioDb);
+    store.putItem(kJournal14, kCatering, {{QStringLiteral("1"), QStringLiteral("<金额>1.00</金额>")}});
+    const auto words = [this] {
+        QStringList list;
+        for (const FakeRvlStore::Request& request : store.requests())
+            list.append(request.command);
+        return list;
+    };
+    // Refused answers teach nothing: the next posting asks again.
+    store.scriptReply(cmd::kCreateItem, kRefused);
+    RefuseWritesTo(store, kFolio);
+    ASSERT_FALSE(ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("10.00"))).folioWritten);
+    store.interceptor = nullptr;
+    store.clearRequests();
+    ASSERT_EQ(ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("20.00"))).code(), 0);
+    EXPECT_EQ(words().first(), cmd::kCreateItem);
+    // Every item is known now: a posting is its two claims, a search and a write each.
+    store.clearRequests();
+    const PostingResult third = ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+    EXPECT_EQ(third.key, QStringLiteral("2"));
+    EXPECT_EQ(third.journalKey, QStringLiteral("3"));
+    EXPECT_EQ(words(), QStringList({cmd::kFieldQuery, cmd::kReplaceRecord, cmd::kFieldQuery, cmd::kReplaceRecord}));
+}
+
+TEST_F(ChargeLedgerTest, AnItemTheLedgerCreatedIsNumberedFromOneWithoutASearch)
+{
+    store.setDatabase(kFolioDb);
+    store.putItem(kJournal14, kCatering, {});
+    const PostingResult result = ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("120.00")));
+    EXPECT_EQ(result.key, QStringLiteral("1"));
+    EXPECT_EQ(store.requestCount(cmd::kCreateItem), 2);
+    // The folio's item was created just now; the journal's existed and is searched.
+    EXPECT_EQ(store.requestCount(cmd::kFieldQuery), 1);
+    EXPECT_EQ(Stored(store, kFolioDb, kCatering, QStringLiteral("1")),
+              QStringLiteral("<费用名称>中餐</费用名称>\r\n<日期>2026-12-14</日期>\r\n<金额>120.00</金额>\r\n"
+                             "<经办人>王芳</经办人>\r\n<序号>1</序号>"));
+}
+
 TEST_F(ChargeLedgerTest, AKindOrFolioOutsideTheTableWritesNothing)
 {
     for (const auto& [folio, kind] : QList<QPair<QString, int>>{

@@ -199,8 +199,15 @@ TEST_F(FolioRegisterTest, AFolioStaysRegisteredWhenItsSnapshotOrDeletionFails)
     EXPECT_FALSE(folios.DelJzh(kF));
     EXPECT_TRUE(store.record(kRegister, kRegisterItem, kF).has_value());
 
-    store.scriptReply(cmd::kDeleteRecord, kRefused, 2);
+    // The snapshot stands; the record's removal (a write that answers what
+    // it removed) is refused twice.
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kDatabase) == kRegister)
+            return kRefused;
+        return std::nullopt;
+    };
     EXPECT_FALSE(folios.DelJzh(kF));
+    store.interceptor = nullptr;
     EXPECT_TRUE(store.record(kRegister, kRegisterItem, kF).has_value());
     EXPECT_FALSE(store.hasDatabase(kClosed));
 }

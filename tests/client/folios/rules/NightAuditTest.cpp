@@ -103,7 +103,8 @@ protected:
     {
         int writes = 0;
         for (const FakeRvlStore::Request& r : store.requests())
-            if (r.command == cmd::kSetRecord && r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase(room))
+            if ((r.command == cmd::kSetRecord || r.command == cmd::kReplaceRecord) &&
+                r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase(room))
                 ++writes;
         return writes;
     }

@@ -16,7 +16,11 @@
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/PostingChecks.h"
+#include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FaultPlan.h"
@@ -241,6 +245,155 @@ inline QStringList FolioTotals(ProtocolApi& api, const QStringList& folioNumbers
                                account.charges().toString(), account.balance().toString()));
     }
     return totals;
+}
+
+// ---- 李四 of F1 moved from 102 to 202, as the room-change window makes it ----
+
+// The registration re-confirmed on the rooms as they stand.
+inline RegistrationBuffer PrepareMoveTo202(ProtocolApi& api, LoginState& login)
+{
+    const RoomRow oldRoom{QStringLiteral("102"), GetKfjbxx(api, QStringLiteral("102"))};
+    const RoomRow newRoom{QStringLiteral("202"), GetKfjbxx(api, QStringLiteral("202"))};
+    const QString stay = RoomStayService(api, login).GetRmRec(QStringLiteral("102"));
+    return RegistrationBuffer(RegistrationOwner::RoomChange,
+                              PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
+}
+
+// The change committed: Done, or Told when the window told a failure.
+inline Reported MoveTo202(ProtocolApi& api, LoginState& login, RegistrationBuffer& buffer)
+{
+    folios::FrontdeskFolioRegister folioRegister;
+    const RoomChangeRequest request{QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("空调故障"),
+                                    QStringLiteral("待扫")};
+    return RoomChangeCommit(api, login, folioRegister).run(request, buffer) == RoomChangeCommit::Result::Done
+               ? Reported::Done
+               : Reported::Told;
+}
+
+// ---- what two desks at once must leave (the two-desk plan) ----
+
+// Amounts of entries, summed by kind: 金额, 实收金额 and 信用金额.
+struct EntrySums {
+    tavo::Money amount, received, credit;
+    bool operator==(const EntrySums& other) const
+    {
+        return amount == other.amount && received == other.received && credit == other.credit;
+    }
+    void add(const QString& entry)
+    {
+        const auto money = [&entry](const char16_t* tag) {
+            return tavo::Money::Parse(tavo::GetTagValue(entry, QString::fromUtf16(tag))).value_or(tavo::Money());
+        };
+        amount = amount.plus(money(u"金额")).value_or(amount);
+        received = received.plus(money(u"实收金额")).value_or(received);
+        credit = credit.plus(money(u"信用金额")).value_or(credit);
+    }
+    QString text() const
+    {
+        return QStringLiteral("金额%1 实收%2 信用%3").arg(amount.toString(), received.toString(), credit.toString());
+    }
+};
+
+// The hotel's records as two desks must leave them, whatever order their
+// requests met in:
+//  - every guest of a stay has an open folio that lists them in that room,
+//    and every guest an open folio lists stands in the stay of that room
+//    (no guest lost, no settled guest back in a room);
+//  - 住客数 is the number of guests of the room's stay, never above 床位数;
+//  - no folio of the day's closed folios stands in the register;
+//  - a closed folio owes nothing: what it was charged was paid (its balance
+//    is the guarantee credit it holds, as a settlement leaves it);
+//  - each folio's entries of each kind add up to what the journals hold
+//    for it (copies and reversals).
+inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const QStringList& folioNumbers)
+{
+    ProtocolApi& api = run.inspector();
+    QStringList faults;
+    QMap<QString, QString> open;
+    for (const auto& [folio, record] : ItemRecords(api, folios::FolioRegisterDb(), folios::kRegisterItem))
+        if (!tavo::TrimBlanks(record).isEmpty())
+            open.insert(folio, record);
+    const auto guestName = [](const QString& block) {
+        return tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
+    };
+    for (const QString& room : rooms) {
+        const CheckedRead stayRead = ReadChecked(api, RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
+        const QString stay = stayRead.outcome == ReadOutcome::Found ? stayRead.value : QString();
+        for (const QString& block : StayGuests(api, room)) {
+            const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号")));
+            bool listed = false;
+            for (const auto& [bed, entry] : RecordsOf(tavo::GetTagValue(open.value(folio), room)))
+                listed = listed || guestName(entry) == guestName(block);
+            if (!open.contains(folio))
+                faults.append(QStringLiteral("room %1 holds %2 of folio %3, which is not open")
+                                  .arg(room, guestName(block), folio));
+            else if (!listed)
+                faults.append(QStringLiteral("room %1 holds %2, whom folio %3 does not list there")
+                                  .arg(room, guestName(block), folio));
+        }
+        const QString record = GetKfjbxx(api, room);
+        const int guests = StayGuestCount(stay);
+        const int counted = int(tavo::Val(tavo::GetTagValue(record, kRoomGuestsTag)));
+        const int beds = int(tavo::Val(tavo::GetTagValue(record, QStringLiteral("床位数"))));
+        if (counted != guests)
+            faults.append(QStringLiteral("room %1 counts %2 guests, its stay holds %3").arg(room).arg(counted).arg(guests));
+        if (guests > beds)
+            faults.append(QStringLiteral("room %1 holds %2 guests in %3 beds").arg(room).arg(guests).arg(beds));
+    }
+    for (auto it = open.begin(); it != open.end(); ++it) {
+        for (const QString& room : folios::FolioRooms(it.value())) {
+            const QMap<QString, QString> staying = StayGuests(api, room);
+            for (const auto& [bed, entry] : RecordsOf(tavo::GetTagValue(it.value(), room))) {
+                const QString name = guestName(entry);
+                const bool there =
+                    staying.contains(name) &&
+                    tavo::TrimBlanks(tavo::GetTagValue(staying.value(name), QStringLiteral("结账号"))) == it.key();
+                if (!there)
+                    faults.append(QStringLiteral("folio %1 lists %2 in room %3, whose stay lacks them")
+                                      .arg(it.key(), name, room));
+            }
+        }
+    }
+    for (const auto& [key, folio] : ItemRecords(api, folios::ClosedFolioDb(run.clock().today()), folios::kRegisterItem))
+        if (open.contains(tavo::TrimBlanks(folio)))
+            faults.append(QStringLiteral("folio %1 is listed closed and stands in the register").arg(folio));
+
+    const StoreSnapshot state = run.snapshot();
+    for (const QString& folio : folioNumbers) {
+        if (!open.contains(folio)) {
+            folios::FolioAccount account(api);
+            account.load(folio);
+            bool any = false;
+            for (const folios::ChargeGridLayout& layout : folios::FeeGridLayouts())
+                any = any || !account.entries(layout.kind).isEmpty();
+            const tavo::Money guarantee = folios::GuaranteeHeld(account);
+            if (any && !(account.balance() == guarantee))
+                faults.append(QStringLiteral("closed folio %1 keeps a balance of %2 beside its guarantee %3")
+                                  .arg(folio, account.balance().toString(), guarantee.toString()));
+        }
+        const QString folioDb = folios::FolioChargeDb(folio).toUpper();
+        for (int kind = 0; kind <= 6; ++kind) {
+            const QString item = folios::ChargeItemName(folios::ChargeKind(kind));
+            // The item's journals, of any day: the path up to the day's folders.
+            const QString sample = folios::ChargeJournalDb(item, QDate(2000, 1, 1));
+            const QString journals = sample.left(sample.indexOf(item) + item.size() + 1).toUpper();
+            EntrySums posted, journalled;
+            for (auto it = state.begin(); it != state.end(); ++it) {
+                const QString db = it.key().section(QLatin1Char('|'), 0, 0);
+                if (it.key().section(QLatin1Char('|'), 1, 1) != item)
+                    continue;
+                if (db == folioDb)
+                    posted.add(it.value());
+                else if (db.startsWith(journals) &&
+                         tavo::TrimBlanks(tavo::GetTagValue(it.value(), QStringLiteral("结账号"))) == folio)
+                    journalled.add(it.value());
+            }
+            if (!(posted == journalled))
+                faults.append(QStringLiteral("folio %1, %2: the folio holds %3, the journals %4")
+                                  .arg(folio, item, posted.text(), journalled.text()));
+        }
+    }
+    return faults;
 }
 
 // A folio scenario: the program's journal backlog is the run's own.

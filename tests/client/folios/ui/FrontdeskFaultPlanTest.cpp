@@ -97,25 +97,8 @@ private:
 class RoomChange final : public FaultScenario {
 public:
     void setUp(PlanRun& run) override { BuildHotel(run); }
-    void prepare(PlanRun& run) override
-    {
-        ProtocolApi& api = run.inspector();
-        const RoomRow oldRoom{QStringLiteral("102"), GetKfjbxx(api, QStringLiteral("102"))};
-        const RoomRow newRoom{QStringLiteral("202"), GetKfjbxx(api, QStringLiteral("202"))};
-        const QString stay = RoomStayService(api, run.login()).GetRmRec(QStringLiteral("102"));
-        m_buffer = RegistrationBuffer(RegistrationOwner::RoomChange,
-                                      PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
-    }
-    Reported act(PlanRun& run) override
-    {
-        folios::FrontdeskFolioRegister folioRegister;
-        const RoomChangeRequest request{QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("空调故障"),
-                                        QStringLiteral("待扫")};
-        return RoomChangeCommit(run.api(), run.login(), folioRegister).run(request, m_buffer) ==
-                       RoomChangeCommit::Result::Done
-                   ? Reported::Done
-                   : Reported::Told;
-    }
+    void prepare(PlanRun& run) override { m_buffer = PrepareMoveTo202(run.inspector(), run.login()); }
+    Reported act(PlanRun& run) override { return MoveTo202(run.api(), run.login(), m_buffer); }
     QStringList invariants(PlanRun& run) override { return ClosedFolioStillHeld(run.inspector()); }
     QStringList totals(PlanRun& run) override { return FolioTotals(run.inspector(), {kF1}); }
 

@@ -200,7 +200,8 @@ TEST_F(CheckInCommitTest, AFailedStayWriteStopsAtThatRoomAndASecondRunFinishesIt
     // The second room's stay write is refused twice.
     int writes = 0;
     store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
-        if (r.command == cmd::kSetRecord && r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase("202") && ++writes <= 2)
+        if ((r.command == cmd::kSetRecord || r.command == cmd::kReplaceRecord) &&
+            r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase("202") && ++writes <= 2)
             return QStringLiteral("<ERROR>\r\n记录保存错误！\r\n</ERROR>\r\n");
         return std::nullopt;
     };

@@ -86,6 +86,7 @@ protected:
         EXPECT_EQ(store.WriteRecord(RoomStayDatabase("412"), QString(), kRoomStayItem, "<客人01>x</客人01>"), 0);
         store.clearRequests();
         folios.entered.clear();
+        folios.moved.clear();
         folios.removed.clear();
         login.clearLog();
         sink.calls.clear();
@@ -111,9 +112,12 @@ protected:
     {
         return store.record(RoomStayDatabase(room), QString(), kRoomStayItem);
     }
+    // The guests re-confirmed for the move, as the old room's stay holds them
+    // (a guest not in it has left meanwhile and is not moved).
     void moving(const QList<QPair<QString, QString>>& blocks, const QString& newRoom = "518")
     {
         buffer.setText(SetTagValue(QString(), newRoom, Stay(blocks)));
+        setStay("412", Stay(blocks));
     }
     RoomChangeCommit::Result commit(RoomChangeRequest request = {"412", "518", "噪音", "待清扫"})
     {
@@ -205,7 +209,11 @@ TEST_F(RoomChangeCommitTest, RefusalsAreToldInOrderAndWriteNothing)
           {"客人03", Complete("丙", "241001090003")}},
          "客房：518 床位不足，不能换入全部客人！", "请确认"},
     };
+    const QString before = stayOf("412").value_or(QString());
     for (const Case& c : cases) {
+        // The old room holds the guests being moved (nothing refuses them as gone).
+        const QString held = c.blocks.isEmpty() ? before : Stay(c.blocks);
+        setStay("412", held);
         sink.calls.clear();
         store.clearRequests();
         buffer = RegistrationBuffer(c.owner, c.blocks.isEmpty() ? QString()
@@ -220,6 +228,8 @@ TEST_F(RoomChangeCommitTest, RefusalsAreToldInOrderAndWriteNothing)
         EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0) << c.what;
         EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0) << c.what;
         EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0) << c.what;
+        EXPECT_EQ(stayOf("412").value_or(QString()).trimmed(), held.trimmed()) << c.what;
+        setStay("412", before);
     }
     EXPECT_EQ(recordOf("412", "住客数"), "2");
     EXPECT_EQ(stayOf("412").value_or(QString()).trimmed(), "<客人01>x</客人01>");
@@ -246,17 +256,20 @@ TEST_F(RoomChangeCommitTest, TwoGuestsMoveIntoAnEmptyRoomAndTheOldRoomIsEmptied)
     EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人02"), "床位"), "2");
     EXPECT_TRUE(stayOf("412").value_or(QString()).trimmed().isEmpty());
 
-    // Writes in order: new room, old room, new stay, old stay.
+    // Writes in order: new stay (every moved guest then stands in a room of
+    // their folio), old stay, new room, old room.
     QStringList writes;
     for (const auto& r : store.requests())
-        if (r.command == cmd::kSetRecord)
+        if (r.command == cmd::kSetRecord || r.command == cmd::kReplaceRecord)
             writes << r.arg(arg::kDatabase) + "|" + r.arg(arg::kKey);
-    EXPECT_EQ(writes, QStringList({kRoomDb + "|518", kRoomDb + "|412", RoomStayDatabase("518") + "|" + kRoomStayItem,
-                                   RoomStayDatabase("412") + "|" + kRoomStayItem}));
+    EXPECT_EQ(writes, QStringList({RoomStayDatabase("518") + "|" + kRoomStayItem,
+                                   RoomStayDatabase("412") + "|" + kRoomStayItem, kRoomDb + "|518", kRoomDb + "|412"}));
 
-    ASSERT_EQ(folios.entered.size(), 1);
-    EXPECT_EQ(folios.entered[0].second, "518");
-    EXPECT_EQ(Names(folios.entered[0].first), QStringList({"客人01", "客人02"}));
+    // Each guest entered under the new room of their open folio.
+    ASSERT_EQ(folios.moved.size(), 2);
+    EXPECT_EQ(folios.moved[0].second, "518");
+    EXPECT_EQ(Names(folios.moved[0].first), QStringList({"客人01"}));
+    EXPECT_EQ(Names(folios.moved[1].first), QStringList({"客人02"}));
     EXPECT_EQ(folios.removed, (QList<QPair<QString, QString>>{{"241001090001", "412"}, {"241001090002", "412"}}));
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log()[0].content, "客人换房");
@@ -286,7 +299,9 @@ TEST_F(RoomChangeCommitTest, GuestsTakeTheFreeBedsOfAnOccupiedRoomAndNamelessBed
     EXPECT_EQ(recordOf("518", "住客数"), "3");
     // One folio moved: its old room is taken out once.
     EXPECT_EQ(folios.removed, (QList<QPair<QString, QString>>{{"241001090001", "412"}}));
-    EXPECT_EQ(Names(folios.entered.value(0).first), QStringList({"客人01", "客人03"}));
+    ASSERT_EQ(folios.moved.size(), 2);
+    EXPECT_EQ(Names(folios.moved[0].first), QStringList({"客人01"}));
+    EXPECT_EQ(Names(folios.moved[1].first), QStringList({"客人03"}));
 }
 
 TEST_F(RoomChangeCommitTest, AFailedReadStopsBeforeAnyWrite)
@@ -336,19 +351,22 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
         QString message;
         QString guestsOf518;
         QString guestsOf412;
+        int folioChanges;  // guests entered under the new room, and old rooms taken out
     } cases[] = {
-        {"new room's record", kRoomDb, "518", "客房基本状态数据保存失败，退出系统，重新登录再试！", "", "2"},
-        {"old room's record", kRoomDb, "412", "客房基本状态数据保存失败，退出系统，重新登录再试！", "1", "2"},
         {"new room's stay", RoomStayDatabase("518"), kRoomStayItem, "518客房客人入住数据保存失败，退出系统，重新登录再试！",
-         "1", "0"},
+         "", "2", 0},
         {"old room's stay", RoomStayDatabase("412"), kRoomStayItem, "412客房客人入住数据保存失败，退出系统，重新登录再试！",
-         "1", "0"},
+         "", "2", 1},
+        {"new room's record", kRoomDb, "518", "客房基本状态数据保存失败，退出系统，重新登录再试！", "", "2", 1},
+        {"old room's record", kRoomDb, "412", "客房基本状态数据保存失败，退出系统，重新登录再试！", "1", "2", 1},
     };
     for (const auto& c : cases) {
         reset();
+        moving({{"客人01", Complete("甲", "241001090001")}});
         int refused = 0;
         store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
-            if (r.command == cmd::kSetRecord && r.arg(arg::kDatabase) == c.database && r.arg(arg::kKey) == c.key) {
+            if ((r.command == cmd::kSetRecord || r.command == cmd::kReplaceRecord) && r.arg(arg::kDatabase) == c.database &&
+                r.arg(arg::kKey) == c.key) {
                 ++refused;
                 return QStringLiteral("<ERROR>写入失败</ERROR>");
             }
@@ -362,35 +380,39 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
         EXPECT_EQ(sink.calls[0].title, "严重错误") << c.what;
         EXPECT_EQ(recordOf("518", "住客数"), c.guestsOf518) << c.what;
         EXPECT_EQ(recordOf("412", "住客数"), c.guestsOf412) << c.what;
-        // The folios changed first; entering and removing again on the next
-        // click changes nothing there.
-        EXPECT_EQ(folios.entered.size(), 1) << c.what;
-        EXPECT_EQ(folios.removed.size(), 1) << c.what;
+        // Entering and removing again on the next click changes nothing there.
+        EXPECT_EQ(folios.moved.size(), c.folioChanges) << c.what;
+        EXPECT_EQ(folios.removed.size(), c.folioChanges) << c.what;
         EXPECT_TRUE(login.log().isEmpty()) << c.what;
     }
 }
 
-TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedStopsTheChangeBeforeAnyRoomIsTouched)
+TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedStopsTheChangeAndTheSameClickCompletesIt)
 {
-    moving({{"客人01", Complete("甲", "241001090001")}});
     for (const bool entering : {true, false}) {
         SCOPED_TRACE(entering ? "entering the new room" : "taking out the old room");
         reset();
-        folios.enterResult = entering ? kRegisterFailed : kRegisterEntered;
+        moving({{"客人01", Complete("甲", "241001090001")}});
+        folios.moveResult = entering ? kRegisterFailed : kRegisterEntered;
         folios.removeResult = entering;
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Stopped);
         ASSERT_EQ(sink.messageTexts(), QStringList{"结账号信息保存失败，客人没有换房，请再确认一次！"});
         EXPECT_EQ(sink.calls[0].title, "换房未完成");
-        EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+        // The new room's stay took the guest first; the old room keeps them
+        // and neither room's record changed.
+        EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
+        EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
+        EXPECT_EQ(recordOf("412", "住客数"), "2");
         EXPECT_TRUE(login.log().isEmpty());
 
         // The same click again completes the change.
-        folios.enterResult = kRegisterEntered;
+        folios.moveResult = kRegisterEntered;
         folios.removeResult = true;
         sink.calls.clear();
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
         EXPECT_EQ(recordOf("518", "住客数"), "1");
         EXPECT_EQ(recordOf("412", "住客数"), "0");
+        EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲"));
         EXPECT_EQ(login.log().size(), 1);
     }
 }

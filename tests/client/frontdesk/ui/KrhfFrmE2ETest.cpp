@@ -185,8 +185,10 @@ TEST_F(KrhfFrmE2ETest, TwoGuestsMoveFrom412To518AndTheOldRoomIsLeftEmpty)
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log()[0].content, QStringLiteral("客人换房"));
     EXPECT_EQ(login.log()[0].remark, QStringLiteral("从412因为:噪音换房到518"));
-    ASSERT_EQ(folios.entered.size(), 1);
-    EXPECT_EQ(folios.entered[0].second, QStringLiteral("518"));
+    // Each guest entered under the new room of their open folio.
+    ASSERT_EQ(folios.moved.size(), 2);
+    EXPECT_EQ(folios.moved[0].second, QStringLiteral("518"));
+    EXPECT_EQ(folios.moved[1].second, QStringLiteral("518"));
     EXPECT_EQ(folios.removed,
               (QList<QPair<QString, QString>>{{"241001090001", "412"}, {"241001090002", "412"}}));
 }

@@ -391,7 +391,7 @@ TEST_F(KrhfFrmTest, WhileTheCommitRunsTheWindowIsDisabledAndRefusesToCloseAndClo
     bool closed = true;
     QList<bool> enabled;
     store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
-        if (r.command == cmd::kSetRecord && enabled.isEmpty()) {
+        if ((r.command == cmd::kSetRecord || r.command == cmd::kReplaceRecord) && enabled.isEmpty()) {
             closed = window->close();
             for (QWidget* w : {static_cast<QWidget*>(window->QrCmd()), static_cast<QWidget*>(window->XgCmd()),
                                static_cast<QWidget*>(window->DyCmd()), static_cast<QWidget*>(window->KrfjQd()),
