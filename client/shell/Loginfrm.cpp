@@ -103,8 +103,9 @@ Loginfrm::Loginfrm(ClientLink& link, LoginSession& session, QWidget* owner)
     m_timer1.setInterval(500);
     connect(&m_timer1, &QTimer::timeout, this, &Loginfrm::Timer1_Timer);
 
+    // Keys reach the focused combo box, which hands them to its line edit
+    // without passing that edit's filters: the combo is where to watch.
     m_usercmb->installEventFilter(this);
-    m_usercmb->lineEdit()->installEventFilter(this);
     m_passtxt->installEventFilter(this);
     connect(m_logincmd, &QPushButton::clicked, this, &Loginfrm::Logincmd_Click);
     connect(m_setPassCmd, &QPushButton::clicked, this, &Loginfrm::SetPassCmd_Click);
@@ -194,14 +195,13 @@ bool Loginfrm::eventFilter(QObject* watched, QEvent* event)
         fillUserList();
     } else if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == m_usercmb->lineEdit() || watched == m_usercmb) {
+        if (watched == m_usercmb) {
             if (IsEnter(key)) {
                 m_passtxt->setFocus();
                 return true;
             }
             const QString text = key->text();
-            // The combo box takes the keys while it has the focus and passes
-            // them on to its line edit: either may see the letter first.
+            // Names are typed in capitals: the letter goes on as its capital.
             if (text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
                 QKeyEvent upper(QEvent::KeyPress, key->key(), key->modifiers(), text.toUpper(), key->isAutoRepeat(),
                                 ushort(key->count()));

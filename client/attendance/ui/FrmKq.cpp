@@ -280,8 +280,9 @@ void FrmKq::buildControls()
     layout->addLayout(top);
     layout->addWidget(m_kqqd, 1);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{m_comBm, m_comBm->lineEdit(), m_comBh, m_comBh->lineEdit(),
-                                                      m_kqgn})
+    // A combo box gets the keys and the focus itself and hands them to its
+    // line edit without passing that edit's filters.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_comBm, m_comBh, m_kqgn})
         w->installEventFilter(this);
 
     connect(input, &QLineEdit::textChanged, this, &FrmKq::KqBuf_Change);
@@ -409,17 +410,17 @@ bool FrmKq::eventFilter(QObject* watched, QEvent* event)
             KqBuf_KeyPress(code);
             return code == 0;
         }
-        if (watched == m_comBm || watched == m_comBm->lineEdit()) {
+        if (watched == m_comBm) {
             m_kqBuf->setFocus();
             return true;
         }
-        if (watched == m_comBh || watched == m_comBh->lineEdit() || watched == m_kqgn || watched == m_kqqd) {
+        if (watched == m_comBh || watched == m_kqgn || watched == m_kqqd) {
             m_kqBuf->setFocus();
             return false;
         }
     } else if (event->type() == QEvent::Wheel && watched == m_kqBuf) {
         return true;
-    } else if (event->type() == QEvent::FocusIn && (watched == m_comBm || watched == m_comBm->lineEdit())) {
+    } else if (event->type() == QEvent::FocusIn && watched == m_comBm) {
         ComBm_GotFocus();
     } else if (event->type() == QEvent::MouseButtonPress && watched == m_imgZpShb) {
         m_kqBuf->setFocus();

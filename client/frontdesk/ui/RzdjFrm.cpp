@@ -679,13 +679,13 @@ void RzdjFrm::closeEvent(QCloseEvent* event)
 bool RzdjFrm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == Qrfj || watched == Qrfj->lineEdit())
+        if (watched == Qrfj)
             Qrfj_LostFocus();
         else if (watched == Krnl)
             Krnl_LostFocus();
         else if (watched == Rzsj)
             Rzsj_LostFocus();
-        else if (watched == Fjzl || watched == Fjzl->lineEdit())
+        else if (watched == Fjzl)
             Fjzl_Change();
     } else if (event->type() == QEvent::FocusIn) {
         QLineEdit* box = nullptr;
@@ -693,7 +693,7 @@ bool RzdjFrm::eventFilter(QObject* watched, QEvent* event)
             if (watched == line)
                 box = line;
         for (QComboBox* combo : {Jddw, Tssm})
-            if (watched == combo || watched == combo->lineEdit())
+            if (watched == combo)
                 box = combo->lineEdit();
         // Selected once the focus has settled, so a click does not undo it.
         if (box)
@@ -704,7 +704,7 @@ bool RzdjFrm::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (watched == Jzh || watched == Jzh->lineEdit()) {
+        if (watched == Jzh) {
             if (key->text() == QStringLiteral(" ") || key->text() == QString(QChar(127)))
                 return true;
         } else if (watched == Krxm) {
@@ -729,8 +729,7 @@ bool RzdjFrm::eventFilter(QObject* watched, QEvent* event)
             // Enter moves on as Tab would.
             const QList<QObject*> family = {Gzdw, Gzzw, Tlsy, Tssm, Whcq, Zhcl, Jddw, Rzsj, Zjzp, Skhz, Rzrq, Yjld};
             for (QObject* member : family) {
-                auto* combo = qobject_cast<QComboBox*>(member);
-                if (watched == member || (combo && watched == combo->lineEdit())) {
+                if (watched == member) {
                     focusNextChild();
                     return true;
                 }

@@ -200,9 +200,9 @@ QfyjFrm::QfyjFrm(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(m_emailList, &FlexGrid::Click, this, &QfyjFrm::EmailList_Click);
     connect(m_emailZt, &QLineEdit::textChanged, this, &QfyjFrm::EmailZt_Change);
     m_emailZt->installEventFilter(this);
+    // Keys reach the focused combo box, which hands them to its line edit
+    // without passing that edit's filters: the combo is where to watch.
     m_emailFj->installEventFilter(this);
-    if (m_emailFj->lineEdit())
-        m_emailFj->lineEdit()->installEventFilter(this);
     m_emailFile->installEventFilter(this);
 
     m_emailZt->setText(QStringLiteral("{联系人}：您好！"));
@@ -227,7 +227,7 @@ bool QfyjFrm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool handled = IsEnterKey(key) || key == Qt::Key_Escape;
-        if (watched == m_emailFj || (m_emailFj->lineEdit() && watched == m_emailFj->lineEdit())) {
+        if (watched == m_emailFj) {
             if (handled) {
                 EmailFj_KeyDown(key);
                 return true;

@@ -113,12 +113,6 @@ QGroupBox* Frame(const QString& caption, QWidget* parent)
     return new QGroupBox(caption, parent);
 }
 
-// The combo box or its edit field.
-bool IsComboPart(QObject* watched, QComboBox* combo)
-{
-    return combo && (watched == combo || watched == combo->lineEdit());
-}
-
 void AddRow(QGridLayout* layout, int row, const QString& label, QWidget* field)
 {
     layout->addWidget(new QLabel(label, field->parentWidget()), row, 0);
@@ -534,9 +528,9 @@ bool Accntfrm::eventFilter(QObject* watched, QEvent* event)
         configList_GotFocus();
     else if (watched == m_feePara && event->type() == QEvent::FocusIn)
         FeePara_EnterCell();
-    else if (event->type() == QEvent::FocusIn && IsComboPart(watched, m_cxSyz))
+    else if (event->type() == QEvent::FocusIn && watched == m_cxSyz)
         CxSyz_GotFocus();
-    else if (event->type() == QEvent::FocusIn && IsComboPart(watched, m_xsSyz))
+    else if (event->type() == QEvent::FocusIn && watched == m_xsSyz)
         XsSyz_GotFocus();
     return QWidget::eventFilter(watched, event);
 }

@@ -204,7 +204,6 @@ void Accntfrm::BbStop_Click()
 void Accntfrm::WatchOwnerCombo(QComboBox* owners)
 {
     owners->installEventFilter(this);
-    owners->lineEdit()->installEventFilter(this);
     connect(owners->lineEdit(), &QLineEdit::returnPressed, this, [this, owners] {
         if (owners == m_cxSyz)
             CxSyz_KeyPress(13);

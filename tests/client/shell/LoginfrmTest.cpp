@@ -401,7 +401,7 @@ TEST_F(LoginfrmTest, APasswordTypedAsTheNameNeverReachesTheLog)
     logIn(QStringLiteral("admin"), QStringLiteral("wrong"));
     ASSERT_EQ(messages.messageTexts(), (QStringList{kWrongPassword, kWrongPassword}));
     usercmb()->setEditText(QString());
-    TypeInto(usercmb()->lineEdit(), QStringLiteral("pw<9>secret"));
+    TypeInto(usercmb(), QStringLiteral("pw<9>secret"));
     button("cancelcmd")->click();
 
     const QStringList records = logRecords();
