@@ -1,5 +1,6 @@
 #include "client/attendance/rules/EmployeeCodeTable.h"
 
+#include "client/common/rules/DecimalDigits.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
 #include "client/personnel/rules/StaffDatabases.h"
@@ -20,14 +21,6 @@ bool AllDigits(const QString& text)
             return false;
     }
     return true;
-}
-
-QString WithoutLeadingZeros(const QString& digits)
-{
-    qsizetype i = 0;
-    while (i < digits.size() && digits.at(i) == QLatin1Char('0'))
-        ++i;
-    return digits.mid(i);
 }
 
 }  // namespace
