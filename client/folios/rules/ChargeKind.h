@@ -21,6 +21,12 @@ enum class ChargeKind : qint16 {
     RoomService = 6,  // 客房服务费用
 };
 
+// The 信用保证种类 of the deposits a settlement itself enters (what it was
+// paid and allowed off); they pay the folio and hold nothing for it.
+inline const QString kCheckoutDiscountDeposit = QStringLiteral("结账折扣");
+inline const QString kGroupSettlementDeposit = QStringLiteral("团队结算");
+inline const QString kGroupDiscountDeposit = QStringLiteral("团队折扣");
+
 // The kind of a code 0 to 6; std::nullopt for any other code.
 std::optional<ChargeKind> ChargeKindOf(int code);
 // The kind's item name.

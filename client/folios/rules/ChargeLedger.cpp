@@ -62,15 +62,14 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
     result.folioWritten = true;
     if (standing) {
         const FolioStanding now = standing();
+        result.folioClosed = now == FolioStanding::Closed;
         // Nothing may stay on a folio that is settled (or may be): the entry
         // leaves it before any journal copy exists, so the journal needs no
         // reversal.
         if (now != FolioStanding::Open && DeleteChecked(m_api, db, item, result.key)) {
             result.folioWritten = false;
-            result.folioClosed = now == FolioStanding::Closed;
             return result;
         }
-        result.folioClosed = now == FolioStanding::Closed;
     }
     const QString copy = SetTagValue(SetTagValue(text, kNumberTag, result.key), kFolioTag, folio);
     writeJournal(item, copy, result);

@@ -164,8 +164,8 @@ QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPaymen
     const QString credit = QStringLiteral("信用金额");
     if (!payment.isGroup())
         return {deposit(QStringLiteral("结账实收"), QStringLiteral("实收金额"), paid),
-                deposit(QStringLiteral("结账折扣"), credit, discount)};
-    return {deposit(QStringLiteral("团队结算"), credit, paid), deposit(QStringLiteral("团队折扣"), credit, discount),
+                deposit(kCheckoutDiscountDeposit, credit, discount)};
+    return {deposit(kGroupSettlementDeposit, credit, paid), deposit(kGroupDiscountDeposit, credit, discount),
             Entry{kGroupUnitEntry, int(ChargeKind::Group),
                   BuildChargeRecord(ChargeKind::Group, {{QStringLiteral("团队编号"), payment.groupNumber},
                                                         {QStringLiteral("单位名称"), remark},

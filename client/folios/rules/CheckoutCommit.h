@@ -21,7 +21,6 @@
 #include "client/folios/rules/FolioRegister.h"
 #include "shared/text/Money.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -98,10 +97,6 @@ struct CheckoutProgress {
     QSet<QString> releasedRooms;
     // The entries the settlement posted (EntryId).
     QSet<QString> posted;
-    // A room row whose stay was written: its guests of the folio that left,
-    // and whether the room was left empty (for its room record).
-    QHash<QString, int> released;
-    QHash<QString, bool> emptied;
 
     bool started() const
     {

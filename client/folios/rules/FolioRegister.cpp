@@ -418,7 +418,6 @@ bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const
 {
     if (!FolioNumber::valid(folio) || tavo::TrimBlanks(record).isEmpty())
         return false;
-    const QString db = FolioRegisterDb();
     const CheckedRead read = readFolio(folio);
     if (read.outcome != ReadOutcome::Missing)
         return false;

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/Calculator.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "shared/text/TaggedText.h"
 #include "client/frontdesk/rules/FolioNumber.h"
@@ -54,8 +55,7 @@ tavo::Money GuaranteeHeld(const FolioAccount& account)
     for (const ChargeEntry& entry : account.entries(ChargeKind::Deposit)) {
         const QString kind = tavo::TrimBlanks(tavo::GetTagValue(entry.record, QStringLiteral("信用保证种类")));
         // What a settlement itself enters pays; it holds nothing.
-        if (kind == QStringLiteral("结账折扣") || kind == QStringLiteral("团队结算") ||
-            kind == QStringLiteral("团队折扣"))
+        if (kind == kCheckoutDiscountDeposit || kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit)
             continue;
         held = held.plus(tavo::Money::Parse(tavo::GetTagValue(entry.record, QStringLiteral("信用金额")))
                              .value_or(tavo::Money()))
