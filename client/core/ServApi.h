@@ -39,8 +39,6 @@ public:
 
     CommandChannel& channel() { return m_channel; }
 
-    // The whole reply of 检查数据库.
-    QString CheckReply(const QString& database, int functionCode);
     // Sends a built request, or returns kRefusedRequestReply without sending.
     QString Send(const RequestBuilder& request);
 
@@ -102,6 +100,8 @@ public:
     void dropRecordBuffer() { m_buffer = RecordBuffer(); }
 
 private:
+    // The whole reply of 检查数据库.
+    QString CheckReply(const QString& database, int functionCode);
     struct RecordBuffer {
         QString database, item, key;
         QString reply;

@@ -1,6 +1,7 @@
 #include "client/common/rules/GuardedWrite.h"
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordRows.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -11,12 +12,6 @@ namespace {
 // Rounds of write and compare before giving up: each takes another desk's
 // change that landed in between.
 constexpr int kRounds = 4;
-
-bool WriteBack(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-               const QString& value)
-{
-    return api.WriteRecord(database, item, key, value) == 0 || api.WriteRecord(database, item, key, value) == 0;
-}
 
 }  // namespace
 
@@ -42,14 +37,20 @@ GuardedWrite WriteGuarded(ProtocolApi& api, LoginState& login, const QString& da
     QString base = read;
     QString standing = read;
     int refused = 0;
+    // Another desk's value this desk wrote over goes back; false when it
+    // could not (said and logged).
+    const auto restoreBase = [&] {
+        if (SameRecordValue(base, standing) || WriteTwice(api, database, item, key, base) == 0)
+            return true;
+        ReportUnrestored(login, database, item, key, base);
+        return false;
+    };
     for (int round = 0; round < kRounds; ++round) {
         const std::optional<QString> value = change(base);
         if (!value) {
             // This desk's own value stands over the other desk's: theirs goes back.
-            if (!SameRecordValue(base, standing) && !WriteBack(api, database, item, key, base)) {
-                ReportUnrestored(login, database, item, key, base);
+            if (!restoreBase())
                 return {GuardedOutcome::Failed, {}};
-            }
             return {GuardedOutcome::Refused, base};
         }
         if (SameRecordValue(*value, standing))
@@ -71,8 +72,7 @@ GuardedWrite WriteGuarded(ProtocolApi& api, LoginState& login, const QString& da
             }
             // A write is tried twice, as every write of a record is.
             if (++refused == 2) {
-                if (!SameRecordValue(base, standing) && !WriteBack(api, database, item, key, base))
-                    ReportUnrestored(login, database, item, key, base);
+                restoreBase();
                 return {GuardedOutcome::Failed, {}};
             }
             continue;
@@ -84,8 +84,7 @@ GuardedWrite WriteGuarded(ProtocolApi& api, LoginState& login, const QString& da
         standing = *value;
     }
     // Still changing under this desk: what was found goes back.
-    if (!SameRecordValue(base, standing) && !WriteBack(api, database, item, key, base))
-        ReportUnrestored(login, database, item, key, base);
+    restoreBase();
     return {GuardedOutcome::Failed, {}};
 }
 

@@ -102,14 +102,6 @@ private:
     QHash<QString, qsizetype> m_first;
 };
 
-// A refused write is tried once more.
-int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-               const QString& value)
-{
-    const int code = api.WriteRecord(database, item, key, value);
-    return code == 0 ? 0 : api.WriteRecord(database, item, key, value);
-}
-
 // Names the server resolves to the same file: letter case and "/" or "\"
 // do not matter.
 QString DatabaseIdentity(const QString& database)
@@ -120,6 +112,13 @@ QString DatabaseIdentity(const QString& database)
 }
 
 }  // namespace
+
+int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+               const QString& value)
+{
+    const int code = api.WriteRecord(database, item, key, value);
+    return code == 0 ? 0 : api.WriteRecord(database, item, key, value);
+}
 
 QString GetFieldOr(const QString& record, const QString& tag, const QString& fallback)
 {
@@ -221,10 +220,12 @@ int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& s
     return DeleteChecked(api, sourceDatabase, sourceItem, key) ? 0 : 1;
 }
 
-bool MoveSourceGone(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
-                    int moveResult)
+bool MoveFailed(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
+                int moveResult)
 {
-    return moveResult == -1 && ReadChecked(api, sourceDatabase, sourceItem, key).outcome == ReadOutcome::Missing;
+    if (moveResult == 0 || moveResult == kNotMovable)
+        return false;
+    return moveResult != -1 || ReadChecked(api, sourceDatabase, sourceItem, key).outcome != ReadOutcome::Missing;
 }
 
 int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item)

@@ -47,6 +47,10 @@ QStringList RecordCells(const QStringList& captions, const QString& key, const Q
 // caption cannot be a tag name.
 QString RowToRecord(const QStringList& captions, const QStringList& cells);
 
+// Writes the record, and once more when refused: 0 or the second write's code.
+int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+               const QString& value);
+
 // Writes the row into the stored record: the stored elements without a
 // column stay, shown ones take the cell, an emptied cell removes its element.
 // The record key is the given key unless it is empty and there is a key
@@ -75,11 +79,12 @@ int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& s
                const QString& targetDatabase, const QString& targetItem, const QString& targetKey,
                const std::function<bool(const QString& value)>& movable = {});
 
-// Whether a MoveRecord result of -1 came from a source the server says is
-// not there (moved or deleted already), rather than from a read that failed:
-// one more read, sent only for -1.
-bool MoveSourceGone(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
-                    int moveResult);
+// Whether a MoveRecord result is a failure to tell: not moved, not kept back
+// by movable, and not -1 from a source the server says is not there (moved
+// or deleted already) rather than a read that failed: one more read, sent
+// only for -1.
+bool MoveFailed(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
+                int moveResult);
 
 // Replaces the item by the entries as 记录01, 记录02, … each holding its text
 // as 内容 (the category-list form); an empty entry leaves a gap. A refused

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
@@ -90,11 +91,6 @@ QString GuestKey(const QString& block, const QString& room)
 {
     return TrimBlanks(GetTagValue(block, QStringLiteral("结账号"))) + QLatin1Char('|') + room + QLatin1Char('|') +
            TrimBlanks(tavo::SanitizeFieldText(GetTagValue(block, QStringLiteral("客人姓名"))));
-}
-
-bool WriteTwice(ProtocolApi& api, const QString& db, const QString& item, const QString& key, const QString& value)
-{
-    return api.WriteRecord(db, item, key, value) == 0 || api.WriteRecord(db, item, key, value) == 0;
 }
 
 }  // namespace

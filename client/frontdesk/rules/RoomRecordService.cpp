@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordRows.h"
 #include "client/common/rules/SafeFileName.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/CellOrder.h"
@@ -27,11 +28,9 @@ bool Usable(const QString& answer)
     return !answer.isEmpty() && !answer.contains(kErrorMark);
 }
 
-int WriteTwice(ProtocolApi& api, const QString& room, const QString& record)
+int WriteRoomTwice(ProtocolApi& api, const QString& room, const QString& record)
 {
-    const QString database = RoomDatabase();
-    const int code = api.WriteRecord(database, kRoomItem, room, record);
-    return code == 0 ? 0 : api.WriteRecord(database, kRoomItem, room, record);
+    return WriteTwice(api, RoomDatabase(), kRoomItem, room, record);
 }
 
 // Makes sure the database and the item exist; the item's result (non-zero
@@ -64,7 +63,7 @@ QString GetKfjbxx(ProtocolApi& api, const QString& room)
 
 int SetKfjbxx(ProtocolApi& api, const QString& room, const QString& record)
 {
-    return WriteTwice(api, room, record);
+    return WriteRoomTwice(api, room, record);
 }
 
 int SetKfft(ProtocolApi& api, const QString& room, const QString& status)
@@ -75,7 +74,7 @@ int SetKfft(ProtocolApi& api, const QString& room, const QString& status)
     // or a failed read is reported, never taken for a success.
     if (read.outcome != ReadOutcome::Found || read.value.isEmpty())
         return 1;
-    return WriteTwice(api, room, tavo::ClientTag::SetTagValue(read.value, kRoomStatusTag, status));
+    return WriteRoomTwice(api, room, tavo::ClientTag::SetTagValue(read.value, kRoomStatusTag, status));
 }
 
 QString GetKfrzxx(ProtocolApi& api, const QString& room)

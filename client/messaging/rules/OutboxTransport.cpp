@@ -20,9 +20,6 @@ MailResult OutboxTransport::signOn()
 
 MailResult OutboxTransport::send(const MailMessage& message)
 {
-    // Checked here as well as in the window: the file's headers carry it.
-    if (!IsPlainAddress(message.to))
-        return MailResult::Fail(kInvalidAddress);
     const QDateTime now = Clock().now();
     MimeBuilder builder(now);
     const QByteArray mail = builder.build(message);

@@ -95,8 +95,7 @@ int PlanRegister::Archive(const QString& number)
 
 bool PlanRegister::ArchiveFailed(const QString& number, int archiveResult)
 {
-    return archiveResult != 0 && archiveResult != kNotMovable &&
-           !MoveSourceGone(m_api, m_db, kPlanItem, number, archiveResult);
+    return MoveFailed(m_api, m_db, kPlanItem, number, archiveResult);
 }
 
 }  // namespace hostra::office

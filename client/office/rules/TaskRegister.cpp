@@ -100,8 +100,7 @@ int TaskRegister::Archive(const QString& key, QStringList* stored)
     if (history.isEmpty())
         return -1;
     return MoveRecord(m_api, m_database, kTaskItem, key, history, kTaskItem, key, [&](const QString& value) {
-        const QString state = tavo::GetTagValue(value, TaskCaptions().at(kTaskState));
-        if (state == kStateDone || state == kStateCancelled || state == kStateEnded)
+        if (IsTaskToArchive(tavo::GetTagValue(value, TaskCaptions().at(kTaskState))))
             return true;
         if (stored)
             *stored = RecordCells(TaskCaptions(), key, value, kTaskKey);
@@ -109,9 +108,9 @@ int TaskRegister::Archive(const QString& key, QStringList* stored)
     });
 }
 
-bool TaskRegister::Gone(const QString& key, int archiveResult)
+bool TaskRegister::ArchiveFailed(const QString& key, int archiveResult)
 {
-    return MoveSourceGone(m_api, m_database, kTaskItem, key, archiveResult);
+    return MoveFailed(m_api, m_database, kTaskItem, key, archiveResult);
 }
 
 }  // namespace hostra::office

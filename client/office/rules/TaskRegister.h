@@ -62,8 +62,10 @@ public:
     // 0 when moved; kNotMovable when the stored state keeps it, with the
     // stored row in *stored.
     int Archive(const QString& key, QStringList* stored = nullptr);
-    // Whether an Archive result means the task is not in the register.
-    bool Gone(const QString& key, int archiveResult);
+    // Whether an Archive result is a failure to tell: not moved, not kept
+    // back for its stored state, and the task still in the register (one
+    // already gone, deleted elsewhere, is no failure).
+    bool ArchiveFailed(const QString& key, int archiveResult);
 
 private:
     ProtocolApi& m_api;

@@ -50,6 +50,12 @@ inline const QString kStateDone = QStringLiteral("完成");
 inline const QString kStateCancelled = QStringLiteral("取消");
 inline const QString kStateEnded = QStringLiteral("结束");
 
+// Whether a task in this state has ended and goes to the archive.
+inline bool IsTaskToArchive(const QString& state)
+{
+    return state == kStateDone || state == kStateCancelled || state == kStateEnded;
+}
+
 // The days a weekly task moves on when it is completed with 继续.
 inline constexpr int kWeeklyStepDays = 7;
 

@@ -557,8 +557,7 @@ void frmTimer::CmdRange_Click()
     for (int r = m_rwxxQd->Rows() - 1; r >= 1; --r) {
         if (r >= m_rwxxQd->Rows())
             continue;
-        const QString state = m_rwxxQd->TextMatrix(r, kTaskState);
-        if (state != kStateDone && state != kStateCancelled && state != kStateEnded)
+        if (!IsTaskToArchive(m_rwxxQd->TextMatrix(r, kTaskState)))
             continue;
         const QString key = m_rwxxQd->TextMatrix(r, kTaskKey);
         QStringList stored;
@@ -566,11 +565,10 @@ void frmTimer::CmdRange_Click()
         if (!self)
             return;
         // A task already gone (deleted elsewhere) stays listed, untold.
-        const bool gone = code != 0 && code != kNotMovable && tasks.Gone(key, code);
+        if (tasks.ArchiveFailed(key, code))
+            failed = true;
         if (!self)
             return;
-        if (code != 0 && code != kNotMovable && !gone)
-            failed = true;
         if (r >= m_rwxxQd->Rows() || m_rwxxQd->TextMatrix(r, kTaskKey) != key)
             continue;
         if (code == 0)
