@@ -73,6 +73,15 @@ QString FeeLineName(const QStringList& row)
 
 QString EntryId(ChargeKind kind, const QString& key) { return QString::number(int(kind)) + QLatin1Char('|') + key; }
 
+QSet<QString> AccountEntryIds(const FolioAccount& account)
+{
+    QSet<QString> ids;
+    for (const ChargeGridLayout& layout : FeeGridLayouts())
+        for (const ChargeEntry& entry : account.entries(layout.kind))
+            ids.insert(EntryId(layout.kind, entry.key));
+    return ids;
+}
+
 QString LateChargesMessage(const tavo::Money& owed)
 {
     return QStringLiteral("结账后发现新增费用 ") + owed.toString() + QStringLiteral("，请处理");

@@ -29,6 +29,8 @@
 
 namespace hostra::folios {
 
+class FolioAccount;
+
 inline const QString kFeeMissingMessage = QStringLiteral("某个或某些房间的结账房价还没有确定,费用无法结清!");
 inline const QString kNothingTickedMessage = QStringLiteral("没有任何房间或床位要结账!?");
 inline const QString kCheckTitle = QStringLiteral("请正确操作");
@@ -67,6 +69,8 @@ struct CheckoutInput {
 
 // An entry's identity in an account: its kind and its 序号.
 QString EntryId(ChargeKind kind, const QString& key);
+// The identities of every entry the account holds.
+QSet<QString> AccountEntryIds(const FolioAccount& account);
 
 // Told when the account read after closing holds charges the due did not
 // cover: the folio is open again for them.

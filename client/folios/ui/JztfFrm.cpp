@@ -560,9 +560,7 @@ void JztfFrm::QrCmd_Click()
         // The entries the due was computed from: one posted meanwhile is
         // found after closing.
         input.accountKnown = true;
-        for (const ChargeGridLayout& layout : FeeGridLayouts())
-            for (const ChargeEntry& entry : m_account.entries(layout.kind))
-                input.accountEntries.insert(EntryId(layout.kind, entry.key));
+        input.accountEntries = AccountEntryIds(m_account);
     }
     const CheckoutOutcome outcome =
         CheckoutCommit(m_api, m_login).Run(input, progress, m_jbdw->text(), m_jsr->text());

@@ -20,8 +20,10 @@ QString PlanRegister::Stamp() const
     return m_clock.now().toString(QStringLiteral("yyMMddHHmmss"));
 }
 
-QString PlanRegister::FreeNumber(const QString& number, const QStringList& listed, int& tried)
+QString PlanRegister::FreeNumber(const QString& number, const QStringList& listed, int& tried, const QString& unsure)
 {
+    if (!unsure.isEmpty() && number == unsure && !listed.contains(number))
+        return number;
     QString candidate = number;
     while (tried < kPlanNumberAttempts) {
         ++tried;

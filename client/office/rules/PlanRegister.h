@@ -32,7 +32,9 @@ public:
     // server holds no record under, waiting 500 ms before each new number
     // from the clock; a read that fails is never taken for a free number.
     // "" after 20 numbers. tried counts the numbers tried (shared with Issue).
-    QString FreeNumber(const QString& number, const QStringList& listed, int& tried);
+    // unsure: the number of an earlier issue whose answer was lost; that
+    // number, unlisted, is taken again as it is (the record there may be ours).
+    QString FreeNumber(const QString& number, const QStringList& listed, int& tried, const QString& unsure = {});
 
     // Stores the task under the number with one create-only write; a number
     // that another station took meanwhile is given back and the next free

@@ -665,9 +665,7 @@ void GzjhFrm::CmdAdd_Click()
     int tried = 0;
     // A free number: listed nowhere and unknown to the server.
     const auto takeFreeNumber = [&]() {
-        const QString number = !m_unsureNumber.isEmpty() && m_xdrqTag == m_unsureNumber && !listed.contains(m_xdrqTag)
-                                   ? m_xdrqTag
-                                   : plans.FreeNumber(m_xdrqTag, listed, tried);
+        const QString number = plans.FreeNumber(m_xdrqTag, listed, tried, m_unsureNumber);
         if (!self || number.isEmpty())
             return false;
         if (number != m_xdrqTag)
