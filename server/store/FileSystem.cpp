@@ -87,7 +87,7 @@ QString PosixFileSystem::writeTempFile(const QString& folder, const QByteArray& 
             return {};
         }
         bool ok = (mode < 0 || ::fchmod(fd, mode_t(mode & 07777)) == 0) && tavo::WriteAllBytes(fd, bytes)
-            && ::fsync(fd) == 0;
+            && syncFile(fd);
         ok = (::close(fd) == 0) && ok;
         if (ok)
             return path;
@@ -95,6 +95,11 @@ QString PosixFileSystem::writeTempFile(const QString& folder, const QByteArray& 
         return {};
     }
     return {};
+}
+
+bool PosixFileSystem::syncFile(int fd)
+{
+    return ::fsync(fd) == 0;
 }
 
 bool PosixFileSystem::linkFile(const QString& from, const QString& to)

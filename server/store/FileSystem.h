@@ -62,6 +62,10 @@ public:
     bool setMode(const QString& path, uint mode) override;
     bool makeDir(const QString& path) override;
     bool syncDir(const QString& path) override;
+
+protected:
+    // Puts a written file's bytes on the disk.
+    virtual bool syncFile(int fd);
 };
 
 }  // namespace tavo

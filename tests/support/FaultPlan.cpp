@@ -15,7 +15,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cctype>
 
@@ -49,26 +48,10 @@ bool WriteGbk(const QString& path, const QString& text)
 // cost most of its time.
 class UnsyncedFileSystem final : public tavo::PosixFileSystem {
 public:
-    QString writeTempFile(const QString& folder, const QByteArray& bytes, int mode) override
-    {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const QString path = folder + QStringLiteral("/.tavo-") +
-                                 QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                continue;
-            bool ok = file.write(bytes) == bytes.size();
-            file.close();
-            if (ok && mode >= 0)
-                ok = setMode(path, uint(mode));
-            if (ok)
-                return path;
-            QFile::remove(path);
-            return {};
-        }
-        return {};
-    }
     bool syncDir(const QString&) override { return true; }
+
+protected:
+    bool syncFile(int) override { return true; }
 };
 
 UnsyncedFileSystem& PlanFileSystem()
