@@ -217,9 +217,9 @@ StoreResult<QString> RecordStore::CheckDatabaseFile(const ResolvedPath& target, 
         return {StoreError::BadFunctionCode};
     const int code = int(qRound(number));
 
-    FileStat fst;
-    if (!existingFile(target, &fst))
+    if (!existingFile(target))
         return {StoreError::None, QStringLiteral("-1")};
+    const FileStat fst = m_fs->stat(target.path);
     const QDateTime modified = QDateTime::fromMSecsSinceEpoch(fst.mtimeNs / 1000000);
 
     QString value;
