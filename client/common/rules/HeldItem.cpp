@@ -74,35 +74,17 @@ QStringList HeldItem::query(const QString& conditions, int most) const
     return keys;
 }
 
-// "<x>" starting at p is exactly the text from p to the first ">" after it,
-// so noting where each such span first occurs finds what a search for
-// "<key>" from the item's start finds.
-void HeldItem::indexFirstTags() const
-{
-    m_indexed = true;
-    const QStringView view(m_text);
-    qsizetype gt = -1;
-    for (qsizetype p = view.indexOf(QLatin1Char('<')); p >= 0; p = view.indexOf(QLatin1Char('<'), p + 1)) {
-        if (gt <= p) {
-            gt = view.indexOf(QLatin1Char('>'), p + 1);
-            if (gt < 0)
-                break;
-        }
-        const QStringView name = view.mid(p + 1, gt - p - 1);
-        if (!name.startsWith(QLatin1Char('/')) && !m_firstOpen.contains(name))
-            m_firstOpen.insert(name, p);
-    }
-}
-
 QString HeldItem::recordValue(const QString& key) const
 {
-    if (!m_indexed)
-        indexFirstTags();
-    const auto open = m_firstOpen.constFind(QStringView(key));
-    if (open == m_firstOpen.constEnd())
+    if (!m_indexed) {
+        m_firstTags = tavo::FirstTagIndex(m_text);
+        m_indexed = true;
+    }
+    const qsizetype open = m_firstTags.first(key);
+    if (open < 0)
         return {};
-    const qsizetype start = *open + key.size() + 2;
-    const qsizetype close = m_text.indexOf(tavo::CloseTag(key), *open);
+    const qsizetype start = open + key.size() + 2;
+    const qsizetype close = m_text.indexOf(tavo::CloseTag(key), open);
     if (close < start)
         return {};
     return m_text.mid(start, close - start);

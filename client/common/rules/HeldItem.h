@@ -10,6 +10,8 @@
 // the item answers.
 #pragma once
 
+#include "shared/text/FirstTagIndex.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -47,13 +49,10 @@ public:
     QString recordValue(const QString& key) const;
 
 private:
-    void indexFirstTags() const;
-
     QString m_text;
-    // Where each "<name>" of the text first occurs (the names are views of
-    // the text), made at the first value asked for: one pass over the text
-    // instead of a search from its start per record.
-    mutable QHash<QStringView, qsizetype> m_firstOpen;
+    // Made at the first value asked for: one pass over the text instead of a
+    // search from its start per record.
+    mutable tavo::FirstTagIndex m_firstTags;
     mutable bool m_indexed = false;
 };
 
