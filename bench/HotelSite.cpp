@@ -9,13 +9,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace hostra::bench {
 
@@ -97,8 +98,12 @@ void CountingChannel::reset()
 ClientStack::ClientStack(quint16 port, bool serverOnRealDay)
     : m_transport(BenchTiming(), false), m_exchange(m_transport), m_counting(m_exchange), m_api(m_counting, BenchTiming())
 {
-    if (m_exchange.ConnectServer(QStringLiteral("127.0.0.1"), port) != 0)
-        qFatal("the client cannot connect to port %d", port);
+    // A loaded machine may let the transport's attempt lapse: tried again.
+    for (int attempt = 1; m_exchange.ConnectServer(QStringLiteral("127.0.0.1"), port) != 0; ++attempt) {
+        if (attempt == 10)
+            qFatal("the client cannot connect to port %d: %s", port, qPrintable(m_transport.lastEventLine()));
+        QThread::msleep(100);
+    }
     // The login digest takes the client's day. The benchmark's client lives
     // on the hotel's fixed day, and so does the runtime in this process; the
     // shipped program lives on the real one.
@@ -180,37 +185,49 @@ void HotelSite::startRuntime()
     m_client = std::make_unique<ClientStack>(m_runtime->serverPort(), false);
 }
 
-// The shipped program, headless, on the measured folder; it listens once its
-// start-up completes.
+// The shipped program, headless, on the measured folder. It tells on its
+// standard output when it listens, and ends when its port cannot be used
+// (another program may take a free port first): then it is started again on
+// another one.
 void HotelSite::startShipped()
 {
-    const quint16 port = FreePort();
-    WriteGbk(QDir(liveDir()).filePath(QStringLiteral("TAVO.CFG")),
-             QStringLiteral("<端口>%1</端口>\r\n<自动运行>1</自动运行>\r\n").arg(port));
-    m_shipped = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    m_shipped->setProcessEnvironment(env);
-    m_shipped->setWorkingDirectory(liveDir());
-    // Its status lines go to a file beside the folder: a pipe nobody reads
-    // would stop it.
-    m_shipped->setStandardOutputFile(QDir(m_root.path()).filePath(QStringLiteral("TAVOsvr.out")));
-    m_shipped->setStandardErrorFile(QDir(m_root.path()).filePath(QStringLiteral("TAVOsvr.err")));
     const QString program = qEnvironmentVariableIsEmpty("TAVO_BENCH_SERVER") ? QStringLiteral(TAVO_SERVER_PROGRAM)
                                                                             : qEnvironmentVariable("TAVO_BENCH_SERVER");
-    m_shipped->start(program, {});
-    if (!m_shipped->waitForStarted())
-        qFatal("cannot start %s", qPrintable(program));
-    for (int attempt = 0;; ++attempt) {
-        if (attempt == 300 || m_shipped->state() != QProcess::Running)
-            qFatal("the shipped server does not listen on port %d", port);
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(100)) {
-            probe.disconnectFromHost();
-            break;
+    const QString output = QDir(m_root.path()).filePath(QStringLiteral("TAVOsvr.out"));
+    quint16 port = 0;
+    for (int start = 1;; ++start) {
+        port = FreePort();
+        WriteGbk(QDir(liveDir()).filePath(QStringLiteral("TAVO.CFG")),
+                 QStringLiteral("<端口>%1</端口>\r\n<自动运行>1</自动运行>\r\n").arg(port));
+        QFile::remove(output);
+        m_shipped = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_shipped->setProcessEnvironment(env);
+        m_shipped->setWorkingDirectory(liveDir());
+        // Its lines go to files beside the folder: a pipe nobody reads would stop it.
+        m_shipped->setStandardOutputFile(output);
+        m_shipped->setStandardErrorFile(QDir(m_root.path()).filePath(QStringLiteral("TAVOsvr.err")));
+        // It ends with the benchmark, also when the benchmark is stopped.
+        m_shipped->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_shipped->start(program, {});
+        if (!m_shipped->waitForStarted())
+            qFatal("cannot start %s", qPrintable(program));
+        const QString listening = QStringLiteral("端口（%1）启动服务").arg(port);
+        QElapsedTimer waited;
+        waited.start();
+        bool listens = false;
+        while (!listens && waited.elapsed() < 60000) {
+            if (m_shipped->waitForFinished(50))
+                break;  // it could not listen
+            QFile lines(output);
+            listens = lines.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(lines.readAll()).contains(listening);
         }
-        QThread::msleep(50);
+        if (listens)
+            break;
+        stopServer();
+        if (start == 5)
+            qFatal("the shipped server does not listen (port %d)", port);
     }
     m_client = std::make_unique<ClientStack>(port, true);
 }
