@@ -38,6 +38,10 @@ inline const QString kPartialQuestion = QStringLiteral("只结清部分房间床
 inline const QString kPartialTitle = QStringLiteral("请确认");
 inline const QString kListingIncompleteMessage =
     QStringLiteral("房间数据读取不完整，请重新读取该结账号后再结账");
+// The statuses a room may take once empty (使用后房态) could not be read: no
+// room is given a status guessed from an empty list.
+inline const QString kAfterUseUnread = QStringLiteral("使用后房态读取失败，没有结账，请重试！");
+inline const QString kReadFailedTitle = QStringLiteral("错误");
 
 // The payment of a full settlement, as confirmed in the payment dialog.
 struct CheckoutPayment {

@@ -89,7 +89,7 @@ int RoomGuestCount(const QString& record)
 }
 
 StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
-                                const QStringList& checkInStatuses)
+                                const QStringList& checkInStatuses, bool checkInStatusesRead)
 {
     if (oldStatus == newStatus)
         return {};
@@ -101,6 +101,8 @@ StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStat
                           QStringLiteral("操作错误"));
         return {StatusChange::Verdict::Change, {}, {}};
     }
+    if (guests > 0 && !oldStatus.isEmpty() && !checkInStatusesRead)
+        return Refuse(kCheckInStatusesUnread, QStringLiteral("错误"));
     if (guests > 0 && !oldStatus.isEmpty() && checkInStatuses.contains(oldStatus))
         return DeskOnly();
     if (kDeskOnlyStatuses.contains(newStatus))

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -295,7 +296,9 @@ void Ftxxfrm::Form_Load()
     for (int i = 0; i < m_xsfx->count(); ++i)
         m_xsfx->item(i)->setSelected(true);
 
-    m_checkInStatuses = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory);
+    bool statusesRead = false;
+    m_checkInStatuses = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory, &statusesRead);
+    m_checkInStatusesRead = statusesRead;
     LoadGxsd();
     FreshCmd_Click();
     SetBusy(false);
@@ -488,7 +491,18 @@ void Ftxxfrm::ChangeStatus(int k)
         return;
     const QString newStatus = m_ftlb[k]->text();
     const QString oldStatus = tavo::GetTagValue(record, kRoomStatusTag);
-    const StatusChange change = DecideStatusChange(oldStatus, newStatus, RoomGuestCount(record), m_checkInStatuses);
+    if (!m_checkInStatusesRead) {
+        // Read again: the loading's read may have been lost.
+        const QPointer<Ftxxfrm> self(this);
+        bool read = false;
+        const QStringList statuses = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory, &read);
+        if (!self)
+            return;
+        m_checkInStatuses = statuses;
+        m_checkInStatusesRead = read;
+    }
+    const StatusChange change = DecideStatusChange(oldStatus, newStatus, RoomGuestCount(record), m_checkInStatuses,
+                                                   m_checkInStatusesRead);
     if (change.verdict == StatusChange::Verdict::Refused) {
         Messages().showMessage(change.message, change.title, MsgButtons::Ok, MsgIcon::None, this);
         return;

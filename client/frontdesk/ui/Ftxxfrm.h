@@ -94,6 +94,7 @@ private:
     LoginState& m_login;
     RoomBoardModel m_model;
     QStringList m_checkInStatuses;
+    bool m_checkInStatusesRead = false;
     int m_busy = 0;
     bool m_reloading = false;
 
