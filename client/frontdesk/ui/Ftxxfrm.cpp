@@ -289,8 +289,16 @@ void Ftxxfrm::Form_Load()
         floors << m_xslc->item(i)->text();
     SetUpStatGrid(*m_lctjQd, QStringLiteral("楼层"), floors);
 
-    const QStringList types = LoadRoomTypeNames(m_api);
+    bool typesRead = false;
+    const QStringList types = LoadRoomTypeNames(m_api, &typesRead);
+    m_typesRead = typesRead;
     SetUpStatGrid(*m_fxtjQd, QStringLiteral("房型"), types);
+    if (!typesRead) {
+        const QPointer<Ftxxfrm> self(this);
+        Messages().showMessage(kRoomTypesUnread, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None, this);
+        if (!self)
+            return;
+    }
     m_xsfx->clear();
     m_xsfx->addItems(RowNames(*m_fxtjQd));
     for (int i = 0; i < m_xsfx->count(); ++i)
@@ -392,7 +400,7 @@ void Ftxxfrm::SetFtLcFxtjQd()
     QList<QStringList> rows = m_kfztQd->Matrix().Texts();
     rows.removeFirst();
     const BoardStatistics stats =
-        ComputeBoardStatistics(rows, RowNames(*m_fttjQd), RowNames(*m_lctjQd), RowNames(*m_fxtjQd));
+        ComputeBoardStatistics(rows, RowNames(*m_fttjQd), RowNames(*m_lctjQd), RowNames(*m_fxtjQd), m_typesRead);
     ShowStatTable(*m_fttjQd, stats.byStatus);
     ShowStatTable(*m_fxtjQd, stats.byType);
     ShowStatTable(*m_lctjQd, stats.byFloor);

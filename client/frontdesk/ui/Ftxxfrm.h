@@ -95,6 +95,7 @@ private:
     RoomBoardModel m_model;
     QStringList m_checkInStatuses;
     bool m_checkInStatusesRead = false;
+    bool m_typesRead = true;
     int m_busy = 0;
     bool m_reloading = false;
 

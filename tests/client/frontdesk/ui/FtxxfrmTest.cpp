@@ -325,6 +325,23 @@ TEST_F(FtxxfrmTest, AnUnreadCheckInListKeepsARoomWithGuestsUntilItIsRead)
     EXPECT_EQ(stored("202"), "入住");
 }
 
+TEST_F(FtxxfrmTest, RoomTypesThatCouldNotBeReadAreToldOnceNotAsUndefinedPerRoom)
+{
+    room("101", "1", "空房", "2", "", "别墅");
+    room("102", "1", "空房", "2", "", "别墅");
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "客房类型")
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return std::nullopt;
+    };
+    Ftxxfrm& board = open();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间类型读取失败，房型没有统计！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "错误");
+    sink.calls.clear();
+    board.FreshCmd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+}
+
 TEST_F(ManualChangeTest, AFailingWriteChangesNeitherViewNorLog)
 {
     pick(1);
