@@ -209,8 +209,8 @@ void KrhfFrm::Form_Load()
     LayOut(*m_kxkfqd);
     SetBusy(true);
     const QString categories = CategoryDatabase();
-    load_ParaList(m_api, m_khft, categories, QStringLiteral("入住房态"));
-    load_ParaList(m_api, m_kxft, categories, QStringLiteral("可售房态"));
+    const bool occupiedRead = load_ParaList(m_api, m_khft, categories, QStringLiteral("入住房态"));
+    const bool vacantRead = load_ParaList(m_api, m_kxft, categories, QStringLiteral("可售房态"));
     load_ParaList(m_api, m_hfyy, categories, QStringLiteral("换房原因"));
     m_afterUseRead = load_ParaList(m_api, m_yhft, categories, kAfterUseCategory);
     // The status boxes show the chosen rooms' statuses, the reason is typed
@@ -225,6 +225,9 @@ void KrhfFrm::Form_Load()
     RzdjFrm::Instance(&m_api);
     LoadRoomLists();
     SetBusy(false);
+    if (!occupiedRead || !vacantRead)
+        tavo::ui::Messages().showMessage(kRoomListsUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
 }
 
 bool KrhfFrm::AfterUseStatusesRead()

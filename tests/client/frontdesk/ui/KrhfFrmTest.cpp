@@ -381,6 +381,26 @@ TEST_F(KrhfFrmTest, TheCommitEmptiesTheBoxesKeepsTheBufferAndTheListsAndIsRefuse
     EXPECT_EQ(sink.messageTexts(), QStringList({"换房当然要先选择原房间！"}));
 }
 
+TEST_F(KrhfFrmTest, StatusListsThatCouldNotBeReadAreToldNotShownAsNoRooms)
+{
+    for (const char* category : {"入住房态", "可售房态"}) {
+        const QString failing = QString::fromUtf8(category);
+        store.interceptor = [failing](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == tavo::protocol::cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == failing)
+                return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+            return std::nullopt;
+        };
+        sink.calls.clear();
+        open();
+        EXPECT_EQ(sink.messageTexts(), QStringList({"房态分类读取失败，房间没有全部列出，请重新打开！"})) << category;
+        window.reset();
+    }
+    store.interceptor = {};
+    sink.calls.clear();
+    open();
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
 TEST_F(KrhfFrmTest, AChangeWaitsForTheStatusesAfterUseAndReadsThemAgain)
 {
     // The status the old room takes is never guessed from a list that could
