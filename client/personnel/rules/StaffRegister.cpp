@@ -168,7 +168,12 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
                 w.status = StaffWriteStatus::Declined;
                 return w;
             }
-            if (!takenNumber(proposal)) {
+            // A check that failed decides nothing: the number is not taken
+            // for free, and the entry keeps its own number.
+            const bool takenMeanwhile = takenNumber(proposal);
+            if (!ok)
+                break;
+            if (!takenMeanwhile) {
                 w.number = proposal;
                 w.renumbered = true;
                 w.record = tavo::ClientTag::SetTagValue(w.record, kNumberTag, proposal);

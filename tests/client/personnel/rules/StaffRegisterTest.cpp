@@ -308,12 +308,16 @@ TEST_F(StaffRegisterTest, ANumberLookupThatCouldNotReadWritesNothing)
         const char* what;
         QString command;
         int nth;
+        bool asked = false;  // the proposal was offered before the failure
     };
     const QList<Case> cases{
         {"the departments, for the lookup", cmd::kListItems, 1},
         {"a department's records, for the lookup", cmd::kReadRecord, 1},
         {"the departments, for the maximum", cmd::kListItems, 2},
         {"a department's records, for the maximum", cmd::kReadRecord, 4},
+        // The check once Yes was answered: the entry keeps its own number,
+        // so that the retry asks again rather than write it under another.
+        {"the departments, for the check once accepted", cmd::kListItems, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,7 +333,9 @@ TEST_F(StaffRegisterTest, ANumberLookupThatCouldNotReadWritesNothing)
         store.interceptor = {};
         EXPECT_EQ(seen >= c.nth, true);
         EXPECT_EQ(w.status, StaffWriteStatus::DetailFailed);
-        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(sink.calls.size(), c.asked ? 1 : 0);
+        EXPECT_FALSE(w.renumbered);
+        EXPECT_EQ(w.number, "0004");
         EXPECT_FALSE(stands(kDetail, "客房部", "0004"));
         EXPECT_EQ(stored(kDetail, "前台", "0004"), Record("0004", "李某", "前台"));
     }
