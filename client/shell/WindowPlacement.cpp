@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace hostra {
@@ -17,6 +18,10 @@ constexpr char kPlaced[] = "hostraPlaced";
 // the window: once it has, the real frame is fitted there.
 constexpr char kPending[] = "hostraPendingFrameAt";
 constexpr char kHiddenAt[] = "hostraHiddenFrameAt";
+// Set on a window shown on top of the others without the keyboard: it keeps
+// the stays-on-top hint until it is hidden.
+constexpr char kOnTopWhileShown[] = "hostraOnTopWhileShown";
+constexpr char kMenuName[] = "mainfrm";
 
 // The frame that the window manager gave the last window it decorated, for
 // the windows it has not decorated yet.
@@ -74,6 +79,16 @@ void MoveFrameTo(QWidget* window, const QPoint& at)
         window->move(at);
 }
 
+// The main menu while it is shown (not the window itself).
+const QWidget* ShownMenu(const QWidget* window)
+{
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != window && w->objectName() == QLatin1String(kMenuName) && w->isVisible() && Framed(w))
+            return w;
+    }
+    return nullptr;
+}
+
 const QWidget* OwnerWindow(const QWidget* window)
 {
     const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
@@ -99,6 +114,23 @@ void FitPending(QWidget* window)
         window->move(fitted.topLeft());
 }
 
+// A window hidden keeps its place; one shown on top only while shown drops
+// the hint once it is hidden (changing it hides the window, so not in the
+// middle of the hide).
+void Hidden(QWidget* window)
+{
+    window->setProperty(kHiddenAt, window->frameGeometry().topLeft());
+    if (!window->property(kOnTopWhileShown).toBool())
+        return;
+    const QPointer<QWidget> hidden(window);
+    QTimer::singleShot(0, window, [hidden] {
+        if (!hidden || hidden->isVisible() || !hidden->property(kOnTopWhileShown).toBool())
+            return;
+        hidden->setProperty(kOnTopWhileShown, QVariant());
+        hidden->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    });
+}
+
 class WindowPlacer : public QObject {
 public:
     using QObject::QObject;
@@ -114,7 +146,7 @@ protected:
                 if (type == QEvent::Show)
                     PlaceWindow(window);
                 else if (type == QEvent::Hide)
-                    window->setProperty(kHiddenAt, window->frameGeometry().topLeft());
+                    Hidden(window);
                 else
                     FitPending(window);
             }
@@ -166,13 +198,28 @@ QRect PlacedFrame(Placement placement, const QRect& ownPlace, const QSize& outer
                   const QRect& area)
 {
     QRect frame(ownPlace.topLeft(), outerSize);
+    if (placement == Placement::BesideOwner && !owner.isEmpty()) {
+        // The owner stays in sight: the free strip on its right, else the one
+        // on its left, whichever is wide enough, top level with the owner.
+        const QRect right(QPoint(owner.right() + 1, area.top()), area.bottomRight());
+        const QRect left(area.topLeft(), QPoint(owner.left() - 1, area.bottom()));
+        if (frame.width() <= right.width()) {
+            frame.moveTopLeft(QPoint(right.left(), owner.top()));
+            return FitInside(frame, right);
+        }
+        if (frame.width() <= left.width()) {
+            frame.moveTopRight(QPoint(left.right(), owner.top()));
+            return FitInside(frame, left);
+        }
+        // Too wide for either: from the screen's left edge.
+        frame.moveTopLeft(QPoint(area.left(), owner.top()));
+        return FitInside(frame, area);
+    }
     if (placement != Placement::OwnPlace) {
         if (owner.isEmpty())
             frame.moveCenter(area.center());
-        else if (placement == Placement::OverOwner)
-            frame.moveCenter(owner.center());
         else
-            frame.moveTopLeft(QPoint(owner.right() + 1, owner.top()));
+            frame.moveCenter(owner.center());
     }
     return FitInside(frame, area);
 }
@@ -202,6 +249,9 @@ void PlaceWindow(QWidget* window)
         placement = Placement::OverOwner;
     else if (window->testAttribute(Qt::WA_Moved))
         placement = Placement::OwnPlace;
+    // A window of no window leaves the main menu in sight all the same.
+    if (!owner && placement == Placement::BesideOwner)
+        owner = ShownMenu(window);
     const QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
     const QRect frame = PlacedFrame(placement, outer, outer.size(), ownerFrame, area);
     window->setProperty(kPlaced, true);
@@ -249,14 +299,21 @@ void CentreOnScreen(QWidget* window)
 
 void ShowWithoutActivating(QWidget* window)
 {
-    const QPointer<QWidget> active = QApplication::activeWindow();
+    // In use already: nothing to bring up.
+    if (window->isActiveWindow())
+        return;
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (!window->isVisible())
-        PlaceWindow(window);
+    if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    // A window manager stacks a window it does not focus below the focused
+    // one and may take a raise for an activation (activating the previous
+    // window again brings that one back over it): the window stays on top
+    // while shown instead. Setting the hint hides a shown window; it comes
+    // back where it was.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->setProperty(kOnTopWhileShown, true);
+    PlaceWindow(window);
     window->show();
-    window->raise();
-    if (active && active != window)
-        active->activateWindow();
 }
 
 }  // namespace hostra

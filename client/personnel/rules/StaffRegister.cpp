@@ -152,7 +152,13 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
         return w;
     }
     if (taken) {
-        if (!Ask(kProposalQuestion + proposal, kChooseTitle)) {
+        const MsgAnswer answer =
+            tavo::ui::Messages().askYesNoOrClose(kProposalQuestion + proposal, kChooseTitle, MsgIcon::Question);
+        if (answer == MsgAnswer::Closed) {
+            w.status = StaffWriteStatus::Unanswered;
+            return w;
+        }
+        if (answer != MsgAnswer::Yes) {
             w.number.clear();
             w.status = StaffWriteStatus::Declined;
             return w;
