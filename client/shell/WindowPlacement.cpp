@@ -139,7 +139,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
+        // A window's first paint follows the window manager's framing, which
+        // may come without a move or resize of the window itself.
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize ||
+             type == QEvent::Paint) &&
             watched->isWidgetType()) {
             auto* window = static_cast<QWidget*>(watched);
             if (Framed(window)) {

@@ -89,10 +89,10 @@ CHECKOUT_CONFIRM = (53, 187)  # QrCmd
 DEPT_NAME = (200, 368)        # 部门信息管理: Bmmc
 DEPT_ADD_CAPTION = (88, 398)  # LbAdd, the caption 增加部门
 
-FORM_FOLIO_OWNER = (0, 0)     # 住客信息: JzhOwner, beside the folio number
-FORM_ROOM = (0, 0)            # Fh
-STAFF_ADD = (0, 0)            # 员工信息管理: CmdAdd
-CARD_NAME = (0, 0)            # 员工信息 (the record card): YgXm
+FORM_FOLIO_OWNER = (560, 134) # 住客信息: JzhOwner, beside the folio number
+FORM_ROOM = (140, 356)        # Fh
+STAFF_ADD = (82, 537)         # 员工信息管理: CmdAdd
+CARD_NAME = (486, 91)         # 员工信息 (the record card): YgXm
 
 # Every text typed that a plain keyboard has no key for.
 TYPED_TEXTS = ("张三", "李四", "王五", "孙七", "护照", "收据001", "中餐", "客房部")
@@ -160,6 +160,14 @@ class Day:
         # after the log-in, and every 15 s while it stays due.
         if not self.menu_only:
             self.write_timed_task("定时")
+        else:
+            # An open folio, as a day leaves one, for the windows that list them.
+            guest = "<客人姓名>USER</客人姓名>\n<付费客人>1</付费客人>\n<证件号码>E1</证件号码>"
+            folio = time.strftime("%y%m%d") + "080000"
+            xdesk.write_gbk(os.path.join(self.server_dir, "kzxx", "Jzh.Rvl"),
+                            "<库说明>\n<创建人>USER</创建人>\n</库说明>\n<%s>\n<%s>\n<201>\n<床位01>\n%s\n</床位01>\n"
+                            "</201>\n<基本信息>\n%s\n</基本信息>\n</%s>\n</%s>\n"
+                            % (FOLIO_ITEM, folio, guest, guest, folio, FOLIO_ITEM))
 
     def write_timed_task(self, state):
         """The one timed task, in the state given; replaced whole, as the
@@ -528,8 +536,10 @@ class Day:
         for group, indexes in MENU_WINDOWS:
             for index in indexes:
                 before = set(self.desktop.window_ids())
-                menu.key(group)
-                menu.click(MENU_FUNCTION_X, menu_function_y(index))
+
+                def press():
+                    menu.key(group)
+                    menu.click(MENU_FUNCTION_X, menu_function_y(index))
 
                 def opened():
                     fresh = self.windows_except(before)
@@ -537,7 +547,9 @@ class Day:
                     if not fresh and active and active != menu.id:
                         fresh = self.windows_except(set(self.desktop.window_ids()) - {active})
                     return fresh
-                fresh = wait_until(opened, 60, "a window from button %d of %s" % (index, group))
+                # A click that came while the client waited for the server is
+                # dropped: pressed again then.
+                fresh = retry(press, opened, "a window from button %d of %s" % (index, group), timeout=30)
                 # A window may bring a message box or a result window after
                 # it: every window that comes until the desktop is still.
                 seen = {w.id for w in fresh}
@@ -581,6 +593,9 @@ class Day:
                 if menu.client_rect() != menu_place:
                     raise DesktopError("the menu moved from %s to %s after %r"
                                        % (menu_place, menu.client_rect(), fresh[0].title))
+        edge = sorted(t for t, how in self.placed.items() if how == "left edge")
+        print("%d menu windows clear of the menu, %d wider from the left edge: %s"
+              % (len(self.placed) - len(edge), len(edge), ", ".join(edge)), file=sys.stderr)
         if checked < 42:
             raise DesktopError("only %d windows came up from the menu's 42 functions" % checked)
 

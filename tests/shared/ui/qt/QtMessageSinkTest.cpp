@@ -95,7 +95,8 @@ TEST(QtMessageSink, AQuestionClosedWithoutAnAnswerSaysSoOnlyWhenAskedToTell)
         {"Esc", escape, MsgAnswer::Closed, MsgAnswer::No},
         {"the title bar's close", titleBarClose, MsgAnswer::Closed, MsgAnswer::No},
     };
-    QtMessageSink sink;
+    QtMessageSink qt;
+    MessageSink& sink = qt;  // the defaults of the seam
     for (const auto& c : cases) {
         for (const bool tell : {true, false}) {
             QString shownText;
@@ -109,8 +110,7 @@ TEST(QtMessageSink, AQuestionClosedWithoutAnAnswerSaysSoOnlyWhenAskedToTell)
                 c.act(box);
             });
             const MsgAnswer answer =
-                tell ? sink.askYesNoOrClose(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"),
-                                            MsgIcon::Question, nullptr)
+                tell ? sink.askYesNoOrClose(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"))
                      : sink.showMessage(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"),
                                         MsgButtons::YesNo, MsgIcon::Question);
             EXPECT_EQ(answer, tell ? c.told : c.plain) << c.name << (tell ? " (told)" : " (plain)");
