@@ -131,6 +131,34 @@ void Hidden(QWidget* window)
     });
 }
 
+// Gives the keyboard back to the window in use when a window shown without
+// it is activated all the same (by a window manager or platform that does
+// not honour that), as it does right away; an activation after that is the
+// operator's own.
+class KeyboardReturn : public QObject {
+public:
+    KeyboardReturn(QWidget* shown, QWidget* inUse) : QObject(shown), m_inUse(inUse)
+    {
+        shown->installEventFilter(this);
+        QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            if (m_inUse && m_inUse->isVisible())
+                m_inUse->activateWindow();
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kWatchMs = 500;
+    QPointer<QWidget> m_inUse;
+};
+
 class WindowPlacer : public QObject {
 public:
     using QObject::QObject;
@@ -309,14 +337,17 @@ void ShowWithoutActivating(QWidget* window)
     if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         return;
     // A window manager stacks a window it does not focus below the focused
-    // one and may take a raise for an activation (activating the previous
-    // window again brings that one back over it): the window stays on top
+    // one and may take a raise for an activation (activating the window in
+    // use again would bring that one back over it): the window stays on top
     // while shown instead. Setting the hint hides a shown window; it comes
     // back where it was.
+    const QPointer<QWidget> inUse = QApplication::activeWindow();
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->setProperty(kOnTopWhileShown, true);
     PlaceWindow(window);
     window->show();
+    if (inUse && inUse != window)
+        new KeyboardReturn(window, inUse);
 }
 
 }  // namespace hostra

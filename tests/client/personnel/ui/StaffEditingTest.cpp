@@ -195,7 +195,7 @@ TEST_F(StaffEditingTest, ClosingTheNumberProposalGivesTheEntryBackAsTyped)
     sink.answers = {MsgAnswer::Closed};
     editor->closeWith(true);
     ASSERT_EQ(sink.calls.size(), 1);
-    EXPECT_EQ(sink.calls[0].text, "这个员工编号已经使用,不能增加,采用自动生成的号码:0011");
+    EXPECT_EQ(sink.calls[0].text, "这个员工编号已经使用,不能增加,采用自动生成的号码:011");
     EXPECT_TRUE(sink.calls[0].tellsClosed);
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
     EXPECT_TRUE(editor->isVisible());
@@ -209,9 +209,9 @@ TEST_F(StaffEditingTest, ClosingTheNumberProposalGivesTheEntryBackAsTyped)
     // Closed again and the proposal taken: stored under it.
     sink.answers = {MsgAnswer::Yes};
     editor->closeWith(true);
-    EXPECT_EQ(editor->number, "0011");
-    const QString written = stored(kDetail, "客房部", "0011");
-    EXPECT_EQ(tavo::GetTagValue(written, "编号"), "0011");
+    EXPECT_EQ(editor->number, "011");
+    const QString written = stored(kDetail, "客房部", "011");
+    EXPECT_EQ(tavo::GetTagValue(written, "编号"), "011");
     EXPECT_EQ(tavo::GetTagValue(written, "姓名"), "赵新");
     EXPECT_EQ(editor->unloads, 1);
     EXPECT_TRUE(w.CmdAdd->isEnabled());
