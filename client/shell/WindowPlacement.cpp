@@ -102,13 +102,17 @@ const QWidget* OwnerWindow(const QWidget* window)
 }
 
 // Fits a window whose frame the window manager has just made known.
-void FitPending(QWidget* window)
+void FitPending(QWidget* window, bool painted)
 {
     if (!window->isVisible() || !window->property(kPending).isValid() || !Decorated(window))
         return;
     KnownFrame() = OwnFrame(window);
     const QPoint asked = window->property(kPending).toPoint();
-    window->setProperty(kPending, QVariant());
+    // Fitted again at each move until its first paint: by then the window
+    // manager has framed and placed it for good (its frame may become known
+    // before its last placement).
+    if (painted)
+        window->setProperty(kPending, QVariant());
     const QRect fitted = FitInside(QRect(asked, window->frameGeometry().size()), AvailableArea(window));
     if (fitted.topLeft() != window->frameGeometry().topLeft())
         window->move(fitted.topLeft());
@@ -179,7 +183,7 @@ protected:
                 else if (type == QEvent::Hide)
                     Hidden(window);
                 else
-                    FitPending(window);
+                    FitPending(window, type == QEvent::Paint);
             }
         }
         return QObject::eventFilter(watched, event);
