@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace hostra {
 
@@ -33,6 +34,13 @@ QMargins& KnownFrame()
 
 QMargins OwnFrame(const QWidget* window)
 {
+    // The native window's own answer first: the widget keeps the frame it
+    // last learnt, which may predate the window manager's framing.
+    if (const QWindow* native = window->windowHandle()) {
+        const QMargins margins = native->frameMargins();
+        if (!margins.isNull())
+            return margins;
+    }
     const QRect f = window->frameGeometry();
     const QRect g = window->geometry();
     return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
@@ -40,7 +48,13 @@ QMargins OwnFrame(const QWidget* window)
 
 bool Decorated(const QWidget* window)
 {
-    return window->frameGeometry() != window->geometry();
+    return !OwnFrame(window).isNull();
+}
+
+// The window's frame as the window manager has it.
+QRect RealFrame(const QWidget* window)
+{
+    return window->geometry().marginsAdded(OwnFrame(window));
 }
 
 // The windows the rule is for: those the window manager frames. Frameless
@@ -113,9 +127,11 @@ void FitPending(QWidget* window, bool painted)
     // before its last placement).
     if (painted)
         window->setProperty(kPending, QVariant());
-    const QRect fitted = FitInside(QRect(asked, window->frameGeometry().size()), AvailableArea(window));
-    if (fitted.topLeft() != window->frameGeometry().topLeft())
-        window->move(fitted.topLeft());
+    const QRect frame = RealFrame(window);
+    const QRect fitted = FitInside(QRect(asked, frame.size()), AvailableArea(window));
+    // A move names the frame as the widget knows it, which may lag behind.
+    if (fitted.topLeft() != frame.topLeft())
+        window->move(fitted.topLeft() + (window->frameGeometry().topLeft() - frame.topLeft()));
 }
 
 // A window hidden keeps its place; one shown on top only while shown drops
