@@ -58,8 +58,9 @@ void CentreOnOwner(QWidget* window, const QWidget* owner);
 void CentreOnScreen(QWidget* window);
 
 // Shows the window above the others without taking the keyboard from the
-// window that has it: it stays on top until it is hidden. Nothing for the
-// window in use.
+// window that has it: it stays on top until it is hidden. The window in use
+// is not activated again unless the window manager (or platform) activated
+// the shown one all the same. Nothing for the window in use.
 void ShowWithoutActivating(QWidget* window);
 
 }  // namespace hostra
