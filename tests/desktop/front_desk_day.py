@@ -161,6 +161,14 @@ class Day:
         # after the log-in, and every 15 s while it stays due.
         if not self.menu_only:
             self.write_timed_task("定时")
+        else:
+            # An open folio, as a day leaves one, for the windows that list them.
+            guest = "<客人姓名>USER</客人姓名>\n<付费客人>1</付费客人>\n<证件号码>E1</证件号码>"
+            folio = time.strftime("%y%m%d") + "080000"
+            xdesk.write_gbk(os.path.join(self.server_dir, "kzxx", "Jzh.Rvl"),
+                            "<库说明>\n<创建人>USER</创建人>\n</库说明>\n<%s>\n<%s>\n<201>\n<床位01>\n%s\n</床位01>\n"
+                            "</201>\n<基本信息>\n%s\n</基本信息>\n</%s>\n</%s>\n"
+                            % (FOLIO_ITEM, folio, guest, guest, folio, FOLIO_ITEM))
 
     def write_timed_task(self, state):
         """The one timed task, in the state given; replaced whole, as the
@@ -520,7 +528,7 @@ class Day:
                     found.append(xdesk.Window(self.desktop, wid, title))
         return found
 
-    def every_menu_window(self, skip=()):
+    def every_menu_window(self):
         """Opens every window of the main menu and checks each window that
         comes up (message boxes too) lies on the screen with its frame; then
         closes them again, newest first, and finds the menu where it was."""
@@ -529,8 +537,6 @@ class Day:
         checked = 0
         for group, indexes in MENU_WINDOWS:
             for index in indexes:
-                if (group, index) in skip:
-                    continue
                 before = set(self.desktop.window_ids())
 
                 def press():
@@ -570,16 +576,22 @@ class Day:
                 for _ in range(10):
                     left = [w for w in fresh if w.exists()]
                     later = self.windows_except(before | seen)
-                    for window in later:
-                        self.check_geometry(window)
-                        checked += 1
-                    fresh += later
                     seen |= {w.id for w in later}
+                    # A result window shown while it fills is shown anew,
+                    # modal, for the pick: the first may go while it is read.
+                    later = [w for w in later if self.checked_unless_gone(w)]
+                    checked += len(later)
+                    fresh += later
                     left += later
                     if not left:
                         break
                     window = left[-1]
-                    window.key("alt+F4")
+                    try:
+                        window.key("alt+F4")
+                    except DesktopError:
+                        if window.exists():
+                            raise
+                        continue
                     try:
                         wait_until(lambda: not window.exists(), 5, "%r to close" % window.title)
                     except DesktopError:
@@ -592,8 +604,18 @@ class Day:
         edge = sorted(t for t, how in self.placed.items() if how == "left edge")
         print("%d menu windows clear of the menu, %d wider from the left edge: %s"
               % (len(self.placed) - len(edge), len(edge), ", ".join(edge)), file=sys.stderr)
-        if checked < 42 - 2 * len(skip):
+        if checked < 42:
             raise DesktopError("only %d windows came up from the menu's 42 functions" % checked)
+
+    def checked_unless_gone(self, window):
+        """Checks the window's geometry; False when it went meanwhile."""
+        try:
+            self.check_geometry(window)
+        except DesktopError:
+            if window.exists():
+                raise
+            return False
+        return True
 
     def check_beside_menu(self, window, menu):
         """A window (not a dialog, which opens over its own window) that has
@@ -618,9 +640,7 @@ class Day:
         self.start_programs()
         self.log_in()
         if self.menu_only:
-            # No folio is open: the balance check (an input box and a list,
-            # both dialogs over the menu) has nothing to ask about.
-            self.every_menu_window(skip={("alt+s", 4)})
+            self.every_menu_window()
             return
         self.clock_in_with_reminder_due()
 
