@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace hostra {
 
@@ -17,6 +19,10 @@ constexpr char kPlaced[] = "hostraPlaced";
 // the window: once it has, the real frame is fitted there.
 constexpr char kPending[] = "hostraPendingFrameAt";
 constexpr char kHiddenAt[] = "hostraHiddenFrameAt";
+// Set on a window shown on top of the others without the keyboard: it keeps
+// the stays-on-top hint until it is hidden.
+constexpr char kOnTopWhileShown[] = "hostraOnTopWhileShown";
+constexpr char kMenuName[] = "mainfrm";
 
 // The frame that the window manager gave the last window it decorated, for
 // the windows it has not decorated yet.
@@ -28,6 +34,13 @@ QMargins& KnownFrame()
 
 QMargins OwnFrame(const QWidget* window)
 {
+    // The native window's own answer first: the widget keeps the frame it
+    // last learnt, which may predate the window manager's framing.
+    if (const QWindow* native = window->windowHandle()) {
+        const QMargins margins = native->frameMargins();
+        if (!margins.isNull())
+            return margins;
+    }
     const QRect f = window->frameGeometry();
     const QRect g = window->geometry();
     return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
@@ -35,7 +48,13 @@ QMargins OwnFrame(const QWidget* window)
 
 bool Decorated(const QWidget* window)
 {
-    return window->frameGeometry() != window->geometry();
+    return !OwnFrame(window).isNull();
+}
+
+// The window's frame as the window manager has it.
+QRect RealFrame(const QWidget* window)
+{
+    return window->geometry().marginsAdded(OwnFrame(window));
 }
 
 // The windows the rule is for: those the window manager frames. Frameless
@@ -74,6 +93,16 @@ void MoveFrameTo(QWidget* window, const QPoint& at)
         window->move(at);
 }
 
+// The main menu while it is shown (not the window itself).
+const QWidget* ShownMenu(const QWidget* window)
+{
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != window && w->objectName() == QLatin1String(kMenuName) && w->isVisible() && Framed(w))
+            return w;
+    }
+    return nullptr;
+}
+
 const QWidget* OwnerWindow(const QWidget* window)
 {
     const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
@@ -87,17 +116,68 @@ const QWidget* OwnerWindow(const QWidget* window)
 }
 
 // Fits a window whose frame the window manager has just made known.
-void FitPending(QWidget* window)
+void FitPending(QWidget* window, bool painted)
 {
     if (!window->isVisible() || !window->property(kPending).isValid() || !Decorated(window))
         return;
     KnownFrame() = OwnFrame(window);
     const QPoint asked = window->property(kPending).toPoint();
-    window->setProperty(kPending, QVariant());
-    const QRect fitted = FitInside(QRect(asked, window->frameGeometry().size()), AvailableArea(window));
-    if (fitted.topLeft() != window->frameGeometry().topLeft())
-        window->move(fitted.topLeft());
+    // Fitted again at each move until its first paint: by then the window
+    // manager has framed and placed it for good (its frame may become known
+    // before its last placement).
+    if (painted)
+        window->setProperty(kPending, QVariant());
+    const QRect frame = RealFrame(window);
+    const QRect fitted = FitInside(QRect(asked, frame.size()), AvailableArea(window));
+    // A move names the frame as the widget knows it, which may lag behind.
+    if (fitted.topLeft() != frame.topLeft())
+        window->move(fitted.topLeft() + (window->frameGeometry().topLeft() - frame.topLeft()));
 }
+
+// A window hidden keeps its place; one shown on top only while shown drops
+// the hint once it is hidden (changing it hides the window, so not in the
+// middle of the hide).
+void Hidden(QWidget* window)
+{
+    window->setProperty(kHiddenAt, window->frameGeometry().topLeft());
+    if (!window->property(kOnTopWhileShown).toBool())
+        return;
+    const QPointer<QWidget> hidden(window);
+    QTimer::singleShot(0, window, [hidden] {
+        if (!hidden || hidden->isVisible() || !hidden->property(kOnTopWhileShown).toBool())
+            return;
+        hidden->setProperty(kOnTopWhileShown, QVariant());
+        hidden->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    });
+}
+
+// Gives the keyboard back to the window in use when a window shown without
+// it is activated all the same (by a window manager or platform that does
+// not honour that), as it does right away; an activation after that is the
+// operator's own.
+class KeyboardReturn : public QObject {
+public:
+    KeyboardReturn(QWidget* shown, QWidget* inUse) : QObject(shown), m_inUse(inUse)
+    {
+        shown->installEventFilter(this);
+        QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            if (m_inUse && m_inUse->isVisible())
+                m_inUse->activateWindow();
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kWatchMs = 500;
+    QPointer<QWidget> m_inUse;
+};
 
 class WindowPlacer : public QObject {
 public:
@@ -107,16 +187,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
+        // A window's first paint follows the window manager's framing, which
+        // may come without a move or resize of the window itself.
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize ||
+             type == QEvent::Paint) &&
             watched->isWidgetType()) {
             auto* window = static_cast<QWidget*>(watched);
             if (Framed(window)) {
                 if (type == QEvent::Show)
                     PlaceWindow(window);
                 else if (type == QEvent::Hide)
-                    window->setProperty(kHiddenAt, window->frameGeometry().topLeft());
+                    Hidden(window);
                 else
-                    FitPending(window);
+                    FitPending(window, type == QEvent::Paint);
             }
         }
         return QObject::eventFilter(watched, event);
@@ -166,13 +249,28 @@ QRect PlacedFrame(Placement placement, const QRect& ownPlace, const QSize& outer
                   const QRect& area)
 {
     QRect frame(ownPlace.topLeft(), outerSize);
+    if (placement == Placement::BesideOwner && !owner.isEmpty()) {
+        // The owner stays in sight: the free strip on its right, else the one
+        // on its left, whichever is wide enough, top level with the owner.
+        const QRect right(QPoint(owner.right() + 1, area.top()), area.bottomRight());
+        const QRect left(area.topLeft(), QPoint(owner.left() - 1, area.bottom()));
+        if (frame.width() <= right.width()) {
+            frame.moveTopLeft(QPoint(right.left(), owner.top()));
+            return FitInside(frame, right);
+        }
+        if (frame.width() <= left.width()) {
+            frame.moveTopRight(QPoint(left.right(), owner.top()));
+            return FitInside(frame, left);
+        }
+        // Too wide for either: from the screen's left edge.
+        frame.moveTopLeft(QPoint(area.left(), owner.top()));
+        return FitInside(frame, area);
+    }
     if (placement != Placement::OwnPlace) {
         if (owner.isEmpty())
             frame.moveCenter(area.center());
-        else if (placement == Placement::OverOwner)
-            frame.moveCenter(owner.center());
         else
-            frame.moveTopLeft(QPoint(owner.right() + 1, owner.top()));
+            frame.moveCenter(owner.center());
     }
     return FitInside(frame, area);
 }
@@ -202,6 +300,9 @@ void PlaceWindow(QWidget* window)
         placement = Placement::OverOwner;
     else if (window->testAttribute(Qt::WA_Moved))
         placement = Placement::OwnPlace;
+    // A window of no window leaves the main menu in sight all the same.
+    if (!owner && placement == Placement::BesideOwner)
+        owner = ShownMenu(window);
     const QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
     const QRect frame = PlacedFrame(placement, outer, outer.size(), ownerFrame, area);
     window->setProperty(kPlaced, true);
@@ -249,14 +350,24 @@ void CentreOnScreen(QWidget* window)
 
 void ShowWithoutActivating(QWidget* window)
 {
-    const QPointer<QWidget> active = QApplication::activeWindow();
+    // In use already: nothing to bring up.
+    if (window->isActiveWindow())
+        return;
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (!window->isVisible())
-        PlaceWindow(window);
+    if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    // A window manager stacks a window it does not focus below the focused
+    // one and may take a raise for an activation (activating the window in
+    // use again would bring that one back over it): the window stays on top
+    // while shown instead. Setting the hint hides a shown window; it comes
+    // back where it was.
+    const QPointer<QWidget> inUse = QApplication::activeWindow();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->setProperty(kOnTopWhileShown, true);
+    PlaceWindow(window);
     window->show();
-    window->raise();
-    if (active && active != window)
-        active->activateWindow();
+    if (inUse && inUse != window)
+        new KeyboardReturn(window, inUse);
 }
 
 }  // namespace hostra

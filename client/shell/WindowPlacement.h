@@ -4,8 +4,11 @@
 //    an owner over the active window);
 //  - a window that placed itself (the login window in the middle of the
 //    screen, the main menu where the operator left it) keeps that place;
-//  - any other window opens beside its owner's window (to its right, at its
-//    top), or centred on the screen without an owner;
+//  - any other window opens beside its owner's window, at its top, on the
+//    side where the free strip of the screen is wide enough for it (the
+//    right, else the left), and from the screen's left edge when neither is;
+//    a window without an owner goes beside the main menu the same way, or
+//    centred on the screen while there is no menu;
 // and the whole frame, title bar included, lies inside the screen's available
 // area (clear of panels). Until the window manager has decorated a window its
 // frame is taken from a window it has decorated; once the real frame is known
@@ -54,8 +57,10 @@ void CentreOnOwner(QWidget* window, const QWidget* owner);
 // Centres the window on its screen's available area; it keeps this place.
 void CentreOnScreen(QWidget* window);
 
-// Shows the window raised without taking the keyboard from the window that
-// has it (not every window manager honours Qt::WA_ShowWithoutActivating).
+// Shows the window above the others without taking the keyboard from the
+// window that has it: it stays on top until it is hidden. The window in use
+// is not activated again unless the window manager (or platform) activated
+// the shown one all the same. Nothing for the window in use.
 void ShowWithoutActivating(QWidget* window);
 
 }  // namespace hostra

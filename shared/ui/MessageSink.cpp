@@ -66,6 +66,24 @@ MsgAnswer DefaultAnswer(MsgButtons buttons)
     return MsgAnswer::Ok;
 }
 
+MsgAnswer ClosedAnswer(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgAnswer::Ok;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
+    }
+    return MsgAnswer::Cancel;
+}
+
+MsgAnswer MessageSink::askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject* parent)
+{
+    return showMessage(text, title, MsgButtons::YesNo, icon, parent);
+}
+
 bool MessageSink::printerSetup(QPrinter&, QObject*)
 {
     return false;

@@ -19,10 +19,15 @@ namespace tavo::ui {
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class MsgIcon { None, Information, Question, Warning, Critical };
-enum class MsgAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+// Closed: a question asked with askYesNoOrClose was closed without a button
+// (Esc, the title bar's close); no other call answers it.
+enum class MsgAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore, Closed };
 
 // The box's default button: its first one (Ok, Yes, Retry or Abort).
 MsgAnswer DefaultAnswer(MsgButtons buttons);
+// What a box closed without a button answers: Cancel where it has one, else
+// No for a Yes/No question, Abort for Abort/Retry/Ignore and Ok for a plain box.
+MsgAnswer ClosedAnswer(MsgButtons buttons);
 
 class MessageSink {
 public:
@@ -33,6 +38,14 @@ public:
     virtual MsgAnswer showMessage(const QString& text, const QString& title,
                                   MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                                   QObject* parent = nullptr) = 0;
+
+    // A Yes/No question that tells closing the box (Esc, the title bar's
+    // close) apart from No: Yes, No or Closed. For a question whose No throws
+    // typed work away, so that closing the box takes the operator back to the
+    // window with nothing lost. A sink whose boxes cannot be closed answers
+    // as showMessage does.
+    virtual MsgAnswer askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Question,
+                                      QObject* parent = nullptr);
 
     // An input box; std::nullopt when cancelled.
     virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,

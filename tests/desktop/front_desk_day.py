@@ -18,10 +18,18 @@ xdotool:
     found by the guest's name and Enter) and see the room dirty;
   - check the next walk-in into 201 and see a folio of their own, paid by
     them, at the time they arrived;
+  - begin a third walk-in into 202 while the form still holds the second
+    guest's folio, and read beside it whose folio that is;
   - add a department through the caption of the department window;
+  - begin a new employee on the record card, close it, press Esc on its
+    save question and find the card still there with what was typed;
   - open every window of the main menu and see each, with every message box
-    it brings, wholly on the screen, frame included, and the menu where it
-    was.
+    it brings, wholly on the screen, frame included, the menu where it was,
+    and every window that has room beside the menu clear of it (a wider one
+    from the screen's left edge).
+
+With --menu-only the day is only the log-in and the main menu's windows (on
+a screen of --screen's size, 1600x1000 by default).
 
 What the programs stored is read from the server's files; the windows'
 geometry from xdotool, xwininfo and _NET_FRAME_EXTENTS.
@@ -81,8 +89,13 @@ CHECKOUT_CONFIRM = (53, 187)  # QrCmd
 DEPT_NAME = (200, 368)        # 部门信息管理: Bmmc
 DEPT_ADD_CAPTION = (88, 398)  # LbAdd, the caption 增加部门
 
+FORM_FOLIO_OWNER = (560, 134) # 住客信息: JzhOwner, beside the folio number
+FORM_ROOM = (140, 356)        # Fh
+STAFF_ADD = (82, 537)         # 员工信息管理: CmdAdd
+CARD_NAME = (486, 91)         # 员工信息 (the record card): YgXm
+
 # Every text typed that a plain keyboard has no key for.
-TYPED_TEXTS = ("张三", "李四", "护照", "收据001", "中餐", "客房部")
+TYPED_TEXTS = ("张三", "李四", "王五", "孙七", "护照", "收据001", "中餐", "客房部")
 
 # Every function of the main menu that opens a window: (group key, the
 # indexes of its buttons). The night audit comes last: it starts working as
@@ -96,8 +109,14 @@ MENU_WINDOWS = (("alt+q", (0, 1, 2, 3)), ("alt+k", (0, 1, 2, 3, 4)), ("alt+s", (
 MESSAGE_TITLES = ("缺少必须输入的项目", "请正确操作", "请检查", "请确认")
 
 
+def overlaps(a, b):
+    """Whether two (x, y, width, height) rectangles share a pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
 class Day:
-    def __init__(self, desktop, build, source, work):
+    def __init__(self, desktop, build, source, work, menu_only=False):
+        self.menu_only = menu_only
         self.desktop = desktop
         self.build = build
         self.source = source
@@ -106,6 +125,8 @@ class Day:
         self.server_dir = os.path.join(self.home, "server")
         self.store = xdesk.Store(self.server_dir)
         self.port = xdesk.free_tcp_port()
+        self.placed = {}  # the menu windows' titles: how they lie by the menu
+        self.moved = set()  # titles of windows the day moved: they come back there
 
     # -- set-up, as make run does it ---------------------------------------------
 
@@ -128,9 +149,26 @@ class Day:
         for name in (STAFF_SUMMARY, STAFF_DETAIL):
             xdesk.write_gbk(os.path.join(self.server_dir, *name.split("\\")),
                             note + "<前厅部>\n" + employee + "</前厅部>\n")
+        # A vacant 202 beside the demo's rooms, for the third walk-in.
+        rooms = self.store.path(ROOM_DB)
+        text = self.store.database(ROOM_DB)
+        if not rooms or "<%s>" % ROOM_ITEM not in text:
+            raise DesktopError("the demo folder holds no rooms: %r" % rooms)
+        room = ("<202>\r\n<房间号>202</房间号>\r\n<楼层号>2</楼层号>\r\n<床位数>2</床位数>\r\n"
+                "<客房类型>套房</客房类型>\r\n</202>\r\n")
+        xdesk.write_gbk(rooms, text.replace("</%s>" % ROOM_ITEM, room + "</%s>" % ROOM_ITEM, 1))
         # A timed reminder due since midnight: it comes up at the first tick
         # after the log-in, and every 15 s while it stays due.
-        self.write_timed_task("定时")
+        if not self.menu_only:
+            self.write_timed_task("定时")
+        else:
+            # An open folio, as a day leaves one, for the windows that list them.
+            guest = "<客人姓名>USER</客人姓名>\n<付费客人>1</付费客人>\n<证件号码>E1</证件号码>"
+            folio = time.strftime("%y%m%d") + "080000"
+            xdesk.write_gbk(os.path.join(self.server_dir, "kzxx", "Jzh.Rvl"),
+                            "<库说明>\n<创建人>USER</创建人>\n</库说明>\n<%s>\n<%s>\n<201>\n<床位01>\n%s\n</床位01>\n"
+                            "</201>\n<基本信息>\n%s\n</基本信息>\n</%s>\n</%s>\n"
+                            % (FOLIO_ITEM, folio, guest, guest, folio, FOLIO_ITEM))
 
     def write_timed_task(self, state):
         """The one timed task, in the state given; replaced whole, as the
@@ -346,6 +384,59 @@ class Day:
             raise DesktopError("no settlement entry on folio %s: %r" % (folio, settled))
         settle()
 
+    def kept_folio_owner(self, room, name, owner, owner_room):
+        """Begins a walk-in into the room while the form still holds the last
+        guest's folio, not paid by the new guest: beside the number the form
+        tells whose folio it is. The registration is given up again."""
+        desk = self.open_function("alt+q", 0, "^客人入住登记$")
+        desk.click(*DESK_VACANT_ROW1, double=True)
+        settle()
+        desk.click(*DESK_REGISTER)
+        form = self.desktop.wait_window("^住客信息$", 60)
+        settle()
+        form.fill(*FORM_NAME, name)
+        shown_room = form.copied_text(*FORM_ROOM)
+        if shown_room != room:
+            raise DesktopError("the registration shows room %r, not %s" % (shown_room, room))
+        told = form.copied_text(*FORM_FOLIO_OWNER)
+        expected = "付费客人：%s  房间：%s" % (owner, owner_room)
+        if told != expected:
+            raise DesktopError("beside the kept folio the form says %r, not %r" % (told, expected))
+        # Given up: with its first guest incomplete the form drops it all.
+        form.click(*FORM_DONE)
+        self.desktop.wait_gone(form)
+        desk.key("alt+F4")
+        self.desktop.wait_gone(desk)
+        if self.guest(room):
+            raise DesktopError("room %s holds %r" % (room, self.guest(room)))
+
+    def card_back_on_esc(self, name):
+        """A new employee begun on the record card, the card closed, and Esc
+        on its save question: the card stays with what was typed. No then
+        throws the entry away."""
+        staff = self.open_function("alt+h", 5, "^员工信息管理$")
+        settle()
+        staff.click(*STAFF_ADD)
+        self.answer("^请选择输入方式$", "n")  # the card, not the table
+        card = self.desktop.wait_window("^员工信息$", 60)
+        settle()
+        card.fill(*CARD_NAME, name)
+        card.key("alt+F4")
+        self.answer("^确认$", "Escape")
+        settle()
+        if not card.exists():
+            raise DesktopError("Esc on the save question closed the card")
+        typed = card.copied_text(*CARD_NAME)
+        if typed != name:
+            raise DesktopError("the card holds %r after Esc, not %r" % (typed, name))
+        card.key("alt+F4")
+        self.answer("^确认$", "n")
+        self.desktop.wait_gone(card)
+        staff.key("alt+F4")
+        self.desktop.wait_gone(staff)
+        if "<%s>" % name in self.store.database(STAFF_DETAIL):
+            raise DesktopError("the entry declined was stored")
+
     def add_department(self, name):
         departments = self.open_function("alt+h", 4, "^部门信息管理$")
 
@@ -367,6 +458,15 @@ class Day:
         if self.desktop.active_window_id() != terminal.id:
             raise DesktopError("the reminder took the keyboard from the terminal: %r is active"
                                % self.desktop.run("xdotool", "getactivewindow", "getwindowname", check=False).strip())
+        # The clerk's window lies over the reminder's place and is the one in
+        # use, brought to the front: the reminder stays above it, whole.
+        rx, ry, rw, rh = reminder.frame_rect()
+        tx, ty, tw, th = terminal.frame_rect()
+        terminal.move(max(0, rx + rw // 2 - tw // 2), max(0, ry + rh // 2 - th // 2))
+        self.moved.add(terminal.title)
+        self.desktop.xdotool("windowactivate", "--sync", terminal.id)
+        settle()
+        self.check_in_sight(reminder, terminal)
         # Typed where the keyboard is, without choosing a window first: the
         # input box has the focus, as a card reader needs it.
         self.desktop.xdotool("type", "--clearmodifiers", "--delay", "20", CARD)
@@ -390,12 +490,32 @@ class Day:
         the next tick still finds the task due in its list, shows the window
         once more and reloads the list, which then holds nothing due."""
         reminder = self.desktop.find_window(REMINDER_TITLE)
+        terminal = self.desktop.find_window("^员工考勤登记$")
         reminder.key("alt+F4")
         self.desktop.wait_gone(reminder)
+        terminal.activate()
         self.write_timed_task("完成")
         again = self.desktop.wait_window(REMINDER_TITLE, 30)
+        settle(2.0)
+        # Shown again over the terminal in use, without its keyboard.
+        self.check_in_sight(again, terminal)
         again.key("alt+F4")
         self.desktop.wait_gone(again)
+
+    def check_in_sight(self, window, in_use):
+        """The window is shown above the window in use, which overlaps it and
+        keeps the keyboard, and nothing covers any part of it."""
+        if not window.exists():
+            raise DesktopError("%r is not shown" % window.title)
+        if self.desktop.active_window_id() != in_use.id:
+            raise DesktopError("%r does not have the keyboard: %r has" % (in_use.title, self.desktop.run(
+                "xdotool", "getactivewindow", "getwindowname", check=False).strip()))
+        if not overlaps(window.frame_rect(), in_use.frame_rect()):
+            raise DesktopError("%r and %r do not overlap: %s, %s" % (window.title, in_use.title, window.frame_rect(),
+                                                                     in_use.frame_rect()))
+        covering = self.desktop.covering(window)
+        if covering:
+            raise DesktopError("%r lies under %s" % (window.title, ", ".join(repr(w.title) for w in covering)))
 
     def windows_except(self, known):
         """The visible named windows whose ids are not among those known (the
@@ -418,8 +538,10 @@ class Day:
         for group, indexes in MENU_WINDOWS:
             for index in indexes:
                 before = set(self.desktop.window_ids())
-                menu.key(group)
-                menu.click(MENU_FUNCTION_X, menu_function_y(index))
+
+                def press():
+                    menu.key(group)
+                    menu.click(MENU_FUNCTION_X, menu_function_y(index))
 
                 def opened():
                     fresh = self.windows_except(before)
@@ -427,7 +549,9 @@ class Day:
                     if not fresh and active and active != menu.id:
                         fresh = self.windows_except(set(self.desktop.window_ids()) - {active})
                     return fresh
-                fresh = wait_until(opened, 60, "a window from button %d of %s" % (index, group))
+                # A click that came while the client waited for the server is
+                # dropped: pressed again then.
+                fresh = retry(press, opened, "a window from button %d of %s" % (index, group), timeout=30)
                 # A window may bring a message box or a result window after
                 # it: every window that comes until the desktop is still.
                 seen = {w.id for w in fresh}
@@ -442,6 +566,7 @@ class Day:
                 for window in fresh:
                     if window.exists():
                         self.check_geometry(window)
+                        self.check_beside_menu(window, menu)
                         checked += 1
                 print("%s %d: %s" % (group, index, ", ".join(repr(w.title) for w in fresh)), file=sys.stderr)
                 if (group, index) == ("alt+s", 2):
@@ -451,16 +576,22 @@ class Day:
                 for _ in range(10):
                     left = [w for w in fresh if w.exists()]
                     later = self.windows_except(before | seen)
-                    for window in later:
-                        self.check_geometry(window)
-                        checked += 1
-                    fresh += later
                     seen |= {w.id for w in later}
+                    # A result window shown while it fills is shown anew,
+                    # modal, for the pick: the first may go while it is read.
+                    later = [w for w in later if self.checked_unless_gone(w)]
+                    checked += len(later)
+                    fresh += later
                     left += later
                     if not left:
                         break
                     window = left[-1]
-                    window.key("alt+F4")
+                    try:
+                        window.key("alt+F4")
+                    except DesktopError:
+                        if window.exists():
+                            raise
+                        continue
                     try:
                         wait_until(lambda: not window.exists(), 5, "%r to close" % window.title)
                     except DesktopError:
@@ -470,13 +601,47 @@ class Day:
                 if menu.client_rect() != menu_place:
                     raise DesktopError("the menu moved from %s to %s after %r"
                                        % (menu_place, menu.client_rect(), fresh[0].title))
+        edge = sorted(t for t, how in self.placed.items() if how == "left edge")
+        print("%d menu windows clear of the menu, %d wider from the left edge: %s"
+              % (len(self.placed) - len(edge), len(edge), ", ".join(edge)), file=sys.stderr)
         if checked < 42:
             raise DesktopError("only %d windows came up from the menu's 42 functions" % checked)
+
+    def checked_unless_gone(self, window):
+        """Checks the window's geometry; False when it went meanwhile."""
+        try:
+            self.check_geometry(window)
+        except DesktopError:
+            if window.exists():
+                raise
+            return False
+        return True
+
+    def check_beside_menu(self, window, menu):
+        """A window (not a dialog, which opens over its own window) that has
+        room on one side of the menu leaves the menu's buttons uncovered; a
+        wider one opens at the screen's left edge."""
+        if "DIALOG" in window.window_types() or window.title in self.moved:
+            return
+        mx, _, mw, _ = menu.frame_rect()
+        room = max(self.desktop.width - (mx + mw), mx)
+        frame = window.frame_rect()
+        if frame[2] <= room:
+            if overlaps(frame, menu.client_rect()):
+                raise DesktopError("%r %s covers the menu %s, with %d px free beside it"
+                                   % (window.title, frame, menu.client_rect(), room))
+        elif frame[0] != 0:
+            raise DesktopError("%r %s is wider than the %d px beside the menu and not at the left edge"
+                               % (window.title, frame, room))
+        self.placed[window.title] = "clear" if frame[2] <= room else "left edge"
 
     def run(self):
         self.prepare()
         self.start_programs()
         self.log_in()
+        if self.menu_only:
+            self.every_menu_window()
+            return
         self.clock_in_with_reminder_due()
 
         first = self.walk_in("101", "张三", "E12345678")
@@ -497,8 +662,10 @@ class Day:
         register = self.store.record(FOLIO_REGISTER, FOLIO_ITEM, second_folio)
         if tag(tag(register, "基本信息"), "客人姓名") != "李四":
             raise DesktopError("folio %s is not 李四's own: %r" % (second_folio, register))
+        self.kept_folio_owner("202", "王五", "李四", "201")
 
         self.add_department("客房部")
+        self.card_back_on_esc("孙七")
         self.every_menu_window()
 
 
@@ -507,12 +674,16 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the working folder")
+    parser.add_argument("--menu-only", action="store_true", help="only the log-in and the main menu's windows")
+    parser.add_argument("--screen", default="1600x1000", help="the screen's size, WIDTHxHEIGHT")
     args = parser.parse_args()
+    width, height = (int(n) for n in args.screen.split("x"))
     work = tempfile.mkdtemp(prefix="tavo-desktop-")
     code = 1
     try:
         code = xdesk.run_with_desktop(work, lambda desktop: Day(desktop, os.path.abspath(args.build),
-                                                               os.path.abspath(args.source), work).run())
+                                                               os.path.abspath(args.source), work,
+                                                               args.menu_only).run(), width, height)
     finally:
         if code == 0 and not args.keep:
             shutil.rmtree(work, ignore_errors=True)

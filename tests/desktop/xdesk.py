@@ -203,6 +203,22 @@ class Window:
         left, right, top, bottom = self.frame_extents()
         return x - left, y - top, w + left + right, h + top + bottom
 
+    def window_types(self):
+        """The window's _NET_WM_WINDOW_TYPE names (NORMAL, DIALOG, ...)."""
+        out = self.desktop.run("xprop", "-id", self.id, "_NET_WM_WINDOW_TYPE", check=False)
+        return re.findall(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
+
+    def move(self, x, y):
+        """Moves the window (the window manager places its frame there)."""
+        self._xdo("windowmove", "--sync", self.id, str(int(x)), str(int(y)))
+
+    def copied_text(self, x, y):
+        """What the text field at (x, y) holds, as a person copies it: a
+        click into it, select all, copy; read from the clipboard."""
+        self.click(x, y)
+        self.key("ctrl+a", "ctrl+c")
+        return self.desktop.clipboard_text()
+
 
 class Desktop:
     """Xvfb with openbox, and the processes started on it."""
@@ -365,6 +381,98 @@ class Desktop:
                 found.append(Window(self, wid, title))
         return found
 
+    def stacking(self):
+        """The managed windows' ids, bottom to top (_NET_CLIENT_LIST_STACKING)."""
+        out = self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
+        return [str(int(h, 16)) for h in re.findall(r"0x[0-9a-fA-F]+", out.split("#", 1)[-1])]
+
+    def covering(self, window):
+        """The viewable windows stacked above the window whose frame overlaps
+        its frame."""
+        order = self.stacking()
+        if window.id not in order:
+            raise DesktopError("%r is not among the managed windows" % window.title)
+        x, y, w, h = window.frame_rect()
+        found = []
+        for wid in order[order.index(window.id) + 1:]:
+            other = Window(self, wid, self.run("xdotool", "getwindowname", wid, check=False).rstrip("\n"))
+            if not other.exists():
+                continue
+            ox, oy, ow, oh = other.frame_rect()
+            if ox < x + w and x < ox + ow and oy < y + h and y < oy + oh:
+                found.append(other)
+        return found
+
+    def clipboard_text(self, timeout=10.0):
+        """The clipboard's text (UTF-8), asked of its owner as any X client
+        asks for it; None when nobody holds it."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                            ctypes.c_ulong]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                          ctypes.c_ulong, ctypes.c_ulong]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                           ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.c_void_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class SelectionEvent(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                        ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("type", ctypes.c_int), ("xselection", SelectionEvent), ("pad", ctypes.c_long * 24)]
+        selection_notify = 31
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise DesktopError("cannot open the display %s" % self.display)
+        try:
+            win = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
+            clipboard = x11.XInternAtom(dpy, b"CLIPBOARD", 0)
+            utf8 = x11.XInternAtom(dpy, b"UTF8_STRING", 0)
+            prop = x11.XInternAtom(dpy, b"TAVO_CLIPBOARD", 0)
+            x11.XConvertSelection(dpy, clipboard, utf8, prop, win, 0)
+            x11.XFlush(dpy)
+            event = Event()
+            deadline = time.monotonic() + timeout
+            while True:
+                while x11.XPending(dpy):
+                    x11.XNextEvent(dpy, ctypes.byref(event))
+                    if event.type != selection_notify:
+                        continue
+                    if event.xselection.property == 0:
+                        return None
+                    kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+                    count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+                    x11.XGetWindowProperty(dpy, win, prop, 0, 1 << 20, 1, 0, ctypes.byref(kind), ctypes.byref(fmt),
+                                           ctypes.byref(count), ctypes.byref(left), ctypes.byref(data))
+                    if not data.value:
+                        return ""
+                    try:
+                        return ctypes.string_at(data.value, count.value * fmt.value // 8).decode("utf-8", "replace")
+                    finally:
+                        x11.XFree(data)
+                if time.monotonic() > deadline:
+                    raise DesktopError("no answer from the clipboard's owner within %.0f s" % timeout)
+                time.sleep(0.05)
+        finally:
+            x11.XCloseDisplay(dpy)
+
     def active_window_id(self):
         return self.run("xdotool", "getactivewindow", check=False).strip()
 
@@ -409,10 +517,11 @@ class Desktop:
         return True
 
 
-def run_with_desktop(workdir, body):
-    """Runs body(desktop) and closes the desktop on every exit path; returns
-    the exit code for the test runner (0 passed, 1 failed)."""
-    desktop = Desktop(workdir)
+def run_with_desktop(workdir, body, width=1600, height=1000):
+    """Runs body(desktop) on a screen of that size and closes the desktop on
+    every exit path; returns the exit code for the test runner (0 passed, 1
+    failed)."""
+    desktop = Desktop(workdir, width, height)
 
     def on_signal(signum, _frame):
         desktop.close()

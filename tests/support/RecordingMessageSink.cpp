@@ -35,7 +35,16 @@ MsgAnswer RecordingMessageSink::showMessage(const QString& text, const QString& 
                                             MsgIcon icon, QObject*)
 {
     calls.append({Kind::Message, text, title, QString(), buttons, icon, 0});
-    return answers.isEmpty() ? DefaultAnswer(buttons) : answers.takeFirst();
+    if (answers.isEmpty())
+        return DefaultAnswer(buttons);
+    const MsgAnswer answer = answers.takeFirst();
+    return answer == MsgAnswer::Closed ? ClosedAnswer(buttons) : answer;
+}
+
+MsgAnswer RecordingMessageSink::askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject*)
+{
+    calls.append({Kind::Message, text, title, QString(), MsgButtons::YesNo, icon, 0, true});
+    return answers.isEmpty() ? DefaultAnswer(MsgButtons::YesNo) : answers.takeFirst();
 }
 
 std::optional<QString> RecordingMessageSink::inputBox(const QString& prompt, const QString& title,

@@ -1,6 +1,9 @@
 // Test fake of the message seam: records every call in order and answers from
 // scripted queues. With an empty queue a message box answers its default
 // (first) button, an input box is cancelled and a file dialog is cancelled.
+// A scripted MsgAnswer::Closed is the operator closing the box (Esc, the
+// title bar): askYesNoOrClose answers Closed, any other box what a closed box
+// answers (ClosedAnswer: No for a plain Yes/No question).
 #pragma once
 
 #include "shared/ui/MessageSink.h"
@@ -22,6 +25,7 @@ public:
         MsgButtons buttons = MsgButtons::Ok;
         MsgIcon icon = MsgIcon::None;
         int durationMs = 0;
+        bool tellsClosed = false;  // asked with askYesNoOrClose
     };
 
     QList<Call> calls;
@@ -43,6 +47,7 @@ public:
 
     MsgAnswer showMessage(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
                           QObject* parent) override;
+    MsgAnswer askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject* parent) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                     QObject* parent) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter,

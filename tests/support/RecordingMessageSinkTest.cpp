@@ -26,3 +26,20 @@ TEST(MessageSink, RecordingSinkScriptsAnswersAndRestoresThePreviousSink)
     }
     EXPECT_EQ(&Messages(), before);
 }
+
+TEST(MessageSink, ARecordingSinkClosesABoxAsTheRealOneDoes)
+{
+    RecordingMessageSink fake;
+    fake.answers = {MsgAnswer::Closed, MsgAnswer::Closed, MsgAnswer::Closed, MsgAnswer::Closed, MsgAnswer::No};
+    EXPECT_EQ(Messages().askYesNoOrClose("保存当前新员工记录吗？", "确认"), MsgAnswer::Closed);
+    EXPECT_EQ(Messages().showMessage("q", "t", MsgButtons::YesNo), MsgAnswer::No);
+    EXPECT_EQ(Messages().showMessage("q", "t", MsgButtons::OkCancel), MsgAnswer::Cancel);
+    EXPECT_EQ(Messages().showMessage("q", "t", MsgButtons::Ok), MsgAnswer::Ok);
+    EXPECT_EQ(Messages().askYesNoOrClose("q", "t"), MsgAnswer::No);
+    EXPECT_EQ(Messages().askYesNoOrClose("q", "t"), MsgAnswer::Yes);  // queue empty
+    ASSERT_EQ(fake.calls.size(), 6);
+    EXPECT_TRUE(fake.calls[0].tellsClosed);
+    EXPECT_EQ(fake.calls[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(fake.calls[0].icon, MsgIcon::Question);
+    EXPECT_FALSE(fake.calls[1].tellsClosed);
+}

@@ -241,6 +241,15 @@ void CmnGrd::SetBusy(bool busy)
 
 void CmnGrd::ShowModal()
 {
+    // Modality takes effect only when the window is shown.
+    if (isVisible())
+        hide();
+    // A window just hidden after a modeless showing may still be on its way
+    // through the window manager (being framed, mapped or withdrawn): mapped
+    // again at once, it can stay off the screen while it holds the input.
+    // A new native window starts clean.
+    if (testAttribute(Qt::WA_WState_Created))
+        destroy();
     exec();
 }
 
@@ -573,6 +582,7 @@ void CmnGrd::closeEvent(QCloseEvent* event)
     m_percentBar->hide();
     if (m_timer1Tag == kCmdWait) {
         m_timer1Tag = kCmdAbort;
+        m_closeAsked = true;
         m_grdView->SetTag(QString());
         event->ignore();
         return;

@@ -86,7 +86,15 @@ public:
 
     // The command word (Timer1's tag text).
     QString Timer1Tag() const { return m_timer1Tag; }
-    void SetTimer1Tag(const QString& word) { m_timer1Tag = word; }
+    void SetTimer1Tag(const QString& word)
+    {
+        m_timer1Tag = word;
+        m_closeAsked = false;
+    }
+    // Whether the operator closed the window while it was filled (the close
+    // was refused and the command became "Abort"): a filler may take it as
+    // "no list wanted" rather than a stop. Cleared by the next command word.
+    bool CloseAsked() const { return m_closeAsked; }
 
     int ViewOnly() const { return m_viewOnly; }
     void SetViewOnly(int viewOnly) { m_viewOnly = viewOnly; }
@@ -98,7 +106,8 @@ public:
     bool Busy() const { return m_busy; }
     void SetBusy(bool busy);
 
-    // Shows the window modally; returns when it hides.
+    // Shows the window modally, on a native window of its own; returns when
+    // it hides.
     void ShowModal();
 
     // The total row procedures (client/common/rules/CmnGrdRules.h), for any
@@ -169,6 +178,7 @@ private:
     bool m_fillingLists = false;
     int m_dragIndex = -1;
     bool m_busy = false;
+    bool m_closeAsked = false;
     bool m_hasLastStat = false;
     int m_lastStatCol = 0, m_lastStatRow = 0;
     bool m_rebuilding = false;

@@ -92,7 +92,13 @@ void Yecy_cmd_Click(ProtocolApi& api, FyxxFrm& feeWindow)
     }
     if (!list)
         return;
-    // What was read so far stays listed, to pick from.
+    // Closed during the fill: the operator wants no list, so the run ends
+    // here and nothing more opens.
+    if (list->CloseAsked() || !list->isVisible()) {
+        CmnGrd::Unload();
+        return;
+    }
+    // Finished or stopped: what was read so far stays listed, to pick from.
     list->hide();
     list->SetTimer1Tag(kCmdCheck);
     list->SetViewOnly(0);

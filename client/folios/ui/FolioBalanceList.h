@@ -13,7 +13,9 @@ class ProtocolApi;
 // Over the program's procedures and fee window.
 void Yecy_cmd_Click();
 // Over those procedures, opening the folio picked in that fee window. A run
-// asked for while one fills the list is refused.
+// asked for while one fills the list is refused. Closing the list while it
+// fills ends the run and opens nothing; a stop lists what was read so far,
+// to pick from.
 void Yecy_cmd_Click(ProtocolApi& api, FyxxFrm& feeWindow);
 
 }  // namespace hostra

@@ -12,6 +12,7 @@
 #include "client/devices/rules/PhotoName.h"
 #include "client/devices/ui/AutoCam.h"
 #include "client/frontdesk/rules/FolioNumber.h"
+#include "client/frontdesk/rules/FolioOwner.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RegistrationAids.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
@@ -145,6 +146,10 @@ void RzdjFrm::buildWindow()
     Jzh = Combo(QStringLiteral("Jzh"));
     Ffkr = new QCheckBox(QStringLiteral("结账付费客人"));
     Ffkr->setObjectName(QStringLiteral("Ffkr"));
+    JzhOwner = Line(QStringLiteral("JzhOwner"));
+    JzhOwner->setReadOnly(true);
+    // Read, and copied when needed, but no stop on the way through the form.
+    JzhOwner->setFocusPolicy(Qt::ClickFocus);
     auto* personal = new QGridLayout(Grxx);
     personal->addWidget(Caption(QStringLiteral("Label1"), QStringLiteral("客人姓名")), 0, 0);
     personal->addWidget(Krxm, 0, 1);
@@ -162,6 +167,7 @@ void RzdjFrm::buildWindow()
     personal->addWidget(Caption(QStringLiteral("Label8"), QStringLiteral("结帐号")), 3, 0);
     personal->addWidget(Jzh, 3, 1);
     personal->addWidget(Ffkr, 3, 2, 1, 2);
+    personal->addWidget(JzhOwner, 3, 4, 1, 2);
 
     Lxxx = new QGroupBox(QStringLiteral("旅行信息"));
     Lxxx->setObjectName(QStringLiteral("Lxxx"));
@@ -309,6 +315,10 @@ void RzdjFrm::buildWindow()
     connect(Ft, &QComboBox::currentTextChanged, this, &RzdjFrm::Ft_Change);
     connect(Skhz, &QCheckBox::toggled, this, &RzdjFrm::Skhz_Click);
     connect(Ffkr, &QCheckBox::toggled, this, &RzdjFrm::Ffkr_Click);
+    connect(Jzh, &QComboBox::currentTextChanged, this, [this] {
+        if (!m_showingGuest)
+            showFolioOwner(false);
+    });
     connect(Zjhm, &QLineEdit::textChanged, this, [this](const QString& text) {
         QString half = text;
         for (QChar& c : half)
@@ -376,10 +386,13 @@ void RzdjFrm::refreshFolios()
     // belongs to this registration): a settled folio must take no guest.
     const QString carried = tavo::TrimBlanks(Jzh->currentText());
     const QStringList open = FolioRegister().LoadJzhQd();
+    // The owner is told once the guest is shown, not for each step here.
+    m_showingGuest = true;
     Jzh->clear();
     Jzh->addItems(open);
     const bool keep = open.contains(carried) || buffer().folioNumbers().contains(carried);
     Jzh->setCurrentText(keep ? carried : QString());
+    m_showingGuest = false;
 }
 
 RegistrationBuffer& RzdjFrm::buffer() { return m_buffers.at(m_owner); }
@@ -399,8 +412,10 @@ bool RzdjFrm::OpenRegistration(RegistrationOwner owner, const QString& text, Reg
     setArrivalNow();
     refreshFolios();
 
+    m_mode = mode;
     const bool roomChange = mode == RegistrationMode::RoomChange;
     const bool rooms = mode == RegistrationMode::CheckInRooms;
+    JzhOwner->setVisible(!roomChange);
     for (ImageButton* b : {NextR, LastR, KsCmd}) {
         b->setVisible(!roomChange);
         b->setEnabled(rooms);
@@ -453,6 +468,7 @@ void RzdjFrm::SetForm(int room, int guest)
     const QString block = buf.guestBlock(room, guest);
     m_pos = {room, guest};
     Rptr->setText(m_pos.text());
+    m_showingGuest = true;
     const auto field = [&block](const char16_t* tag) { return GetTagValue(block, QString::fromUtf16(tag)); };
     const auto kept = [&](QLineEdit* box, const char16_t* tag) {
         const QString v = field(tag);
@@ -510,6 +526,51 @@ void RzdjFrm::SetForm(int room, int guest)
     Kflx->setText(field(u"客房类型"));
     keptCombo(Fjzl, u"房价种类");
     keptCombo(Qrfj, u"确认房价");
+    m_showingGuest = false;
+    showFolioOwner(true);
+}
+
+void RzdjFrm::showFolioOwner(bool fresh)
+{
+    if (m_mode == RegistrationMode::RoomChange) {
+        JzhOwner->clear();
+        m_ownerOf.clear();
+        return;
+    }
+    const QString folio = tavo::TrimBlanks(Jzh->currentText());
+    if (!fresh && folio == m_ownerOf)
+        return;
+    m_ownerOf = folio;
+    if (!FolioNumber::valid(folio)) {
+        JzhOwner->clear();
+        return;
+    }
+    const QPointer<RzdjFrm> self(this);
+    FolioOwner owner = ReadFolioOwner(m_api, folio);
+    if (!self)
+        return;
+    // The number may have changed while the register answered.
+    if (tavo::TrimBlanks(Jzh->currentText()) != folio)
+        return;
+    if (owner.outcome == FolioOwner::Outcome::NotFound)
+        owner = RegistrationFolioOwner(buffer(), folio, m_pos);
+    switch (owner.outcome) {
+    case FolioOwner::Outcome::Failed:
+        JzhOwner->setText(kOwnerUnread);
+        break;
+    case FolioOwner::Outcome::NotFound:
+        // A folio of its own for the guest shown.
+        JzhOwner->clear();
+        break;
+    case FolioOwner::Outcome::Found: {
+        QString text = QStringLiteral("付费客人：") + (owner.guest.isEmpty() ? QStringLiteral("无") : owner.guest);
+        if (!owner.room.isEmpty())
+            text += QStringLiteral("  房间：") + owner.room;
+        JzhOwner->setText(text);
+        break;
+    }
+    }
+    JzhOwner->setCursorPosition(0);
 }
 
 GuestValues RzdjFrm::screenValues() const

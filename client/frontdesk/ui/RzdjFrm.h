@@ -38,6 +38,7 @@ public:
     static inline const QString kCaption = QStringLiteral("住客信息");
     static inline const QString kBusyText = QStringLiteral("住客信息窗口正在另一项操作中使用，请先完成！");
     static inline const QString kBusyTitle = QStringLiteral("请稍候");
+    static inline const QString kOwnerUnread = QStringLiteral("结账号信息读取失败");
 
     // The program's form, loaded on first use.
     static RzdjFrm& Instance(ProtocolApi* api = nullptr);
@@ -87,6 +88,9 @@ public:
     QLineEdit* Hkszd = nullptr;
     QComboBox* Jzh = nullptr;
     QCheckBox* Ffkr = nullptr;
+    // Whose folio Jzh holds, in the check-in's mode: its paying guest and
+    // room from the register (or from this registration's other guests).
+    QLineEdit* JzhOwner = nullptr;
 
     QGroupBox* Lxxx = nullptr;
     QLineEdit* Gzdw = nullptr;
@@ -166,11 +170,17 @@ private:
     void showPhoto(QLabel* image, const QString& storedName);
     bool takePhoto(const QString& name, QLineEdit* nameBox, QLabel* image);
     void setCombo(QComboBox* box, const QString& text);
+    // Shows whose folio Jzh holds; a folio shown already is read again only
+    // when `fresh`.
+    void showFolioOwner(bool fresh);
 
     ProtocolApi& m_api;
     std::map<RegistrationOwner, RegistrationBuffer> m_buffers;
     RegistrationOwner m_owner = RegistrationOwner::CheckIn;
     GuestPosition m_pos;
+    RegistrationMode m_mode = RegistrationMode::CheckInOneRoom;
+    bool m_showingGuest = false;  // the fields are being filled
+    QString m_ownerOf;            // the folio JzhOwner tells of
     QString m_copied;
     bool m_busy = false;
 };

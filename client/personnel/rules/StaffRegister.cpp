@@ -163,7 +163,13 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
                 proposal = StaffNumbering::ProposeNumber(proposal);
             if (!ok)
                 break;
-            if (!Ask(kProposalQuestion + proposal, kChooseTitle)) {
+            const MsgAnswer answer =
+                tavo::ui::Messages().askYesNoOrClose(kProposalQuestion + proposal, kChooseTitle, MsgIcon::Question);
+            if (answer == MsgAnswer::Closed) {
+                w.status = StaffWriteStatus::Unanswered;
+                return w;
+            }
+            if (answer != MsgAnswer::Yes) {
                 w.number.clear();
                 w.status = StaffWriteStatus::Declined;
                 return w;

@@ -33,6 +33,7 @@ enum class PhotoUpload {
 enum class StaffWriteStatus {
     Written,        // both records stand under (department, number)
     Declined,       // the proposed number was declined: nothing written
+    Unanswered,     // the proposal question was closed unanswered: nothing written, the entry goes back to its editor
     Incomplete,     // no department or no number: nothing written
     NumberTaken,    // the new place holds another employee (holder): nothing written
     DetailFailed,   // the detail record was refused twice, or the place could not be checked: nothing written
@@ -91,7 +92,9 @@ public:
 
     // A new employee into the department under the number. A number that is
     // empty, not all digits, or held in any department gets the proposal
-    // question; Yes takes the proposal (record 编号 too), No writes nothing.
+    // question; Yes takes the proposal (record 编号 too), No writes nothing,
+    // and closing the question unanswered writes nothing either but keeps
+    // the entry for its editor (Unanswered).
     // newPhoto: the local file the editor took or chose in this use ("" or
     // "Nul": none).
     StaffWrite add(const QString& record, const QString& department, const QString& number, const QString& newPhoto);

@@ -513,6 +513,10 @@ void FrmYgxx::finishAdd()
     case StaffWriteStatus::NumberTaken:
         endEditorUse();
         return;
+    case StaffWriteStatus::Unanswered:
+        // Back to the entry as it was typed; the list goes on waiting.
+        reopenEditor();
+        return;
     case StaffWriteStatus::DetailFailed:
         Messages().showMessage(kDetailFailed, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::Critical, this);
         reopenEditor();
@@ -640,6 +644,7 @@ void FrmYgxx::finishChange(const QString& loaded)
         reopenEditor();
         return;
     case StaffWriteStatus::Declined:
+    case StaffWriteStatus::Unanswered:
     case StaffWriteStatus::Incomplete:
     case StaffWriteStatus::DetailFailed:
         Messages().showMessage(kDetailFailed, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::Critical, this);

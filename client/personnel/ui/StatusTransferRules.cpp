@@ -22,6 +22,8 @@ using tavo::ui::MsgAnswer;
 using tavo::ui::MsgButtons;
 using tavo::ui::MsgIcon;
 
+const QString kConfirmTitle = QStringLiteral("请确认");
+
 // Leading and trailing spaces cut (other blanks stay).
 QString CutSpaces(const QString& text)
 {
@@ -40,7 +42,7 @@ StatusTransferRules::StatusTransferRules(StatusTransferControls controls) : m_c(
 
 bool StatusTransferRules::ask(const QString& question) const
 {
-    return Messages().showMessage(question, QStringLiteral("请确认"), MsgButtons::YesNo, MsgIcon::None, m_c.owner) ==
+    return Messages().showMessage(question, kConfirmTitle, MsgButtons::YesNo, MsgIcon::None, m_c.owner) ==
            MsgAnswer::Yes;
 }
 
@@ -87,10 +89,15 @@ void StatusTransferRules::departmentLeft(QComboBox* box)
                                  ? QStringLiteral("是否调整员工的兼职岗位：%1 从 %2 改为 %3?").arg(name, remembered, shown)
                                  : QStringLiteral("是否要将员工：%1 从 %2 调往 %3?").arg(name, remembered, shown);
     const QPointer<QComboBox> alive(box);
-    const bool yes = ask(question);
+    const MsgAnswer answer = Messages().askYesNoOrClose(question, kConfirmTitle, MsgIcon::None, m_c.owner);
     if (!alive)
         return;
-    if (yes)
+    if (answer == MsgAnswer::Closed) {
+        // Back to the box as chosen, undecided: leaving it asks again.
+        box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (answer == MsgAnswer::Yes)
         prefill(box, postOf(box), partTime ? QStringLiteral("兼职岗位调整") : QStringLiteral("工作内部调动"));
     else
         SubTableRowEditor::SetFieldText(box, remembered);

@@ -890,10 +890,16 @@ void frmManRecord::closeEvent(QCloseEvent* event)
     if (isVisible()) {
         const bool isNew = Tag() == kNewEntry;
         const MsgAnswer answer =
-            isNew ? Messages().showMessage(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"),
-                                           MsgButtons::YesNo, MsgIcon::Question, this)
-                  : Messages().showMessage(QStringLiteral("保存当前记录可能发生的变化吗？"), QStringLiteral("警告"),
-                                           MsgButtons::YesNo, MsgIcon::Warning, this);
+            isNew ? Messages().askYesNoOrClose(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"), MsgIcon::Question,
+                                               this)
+                  : Messages().askYesNoOrClose(QStringLiteral("保存当前记录可能发生的变化吗？"), QStringLiteral("警告"),
+                                               MsgIcon::Warning, this);
+        // A question closed unanswered goes back to the card: nothing is
+        // cleared, and the staff list goes on waiting for the real close.
+        if (answer == MsgAnswer::Closed) {
+            event->ignore();
+            return;
+        }
         if (answer != MsgAnswer::Yes) {
             EmployeeEditor::SetTag(QString());
             YgBh->clear();

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -53,14 +54,37 @@ MsgAnswer AnswerOf(int button, MsgButtons buttons)
     case QMessageBox::Cancel: return MsgAnswer::Cancel;
     default: break;
     }
-    // Closed without a button.
-    switch (buttons) {
-    case MsgButtons::Ok: return MsgAnswer::Ok;
-    case MsgButtons::YesNo: return MsgAnswer::No;
-    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
-    default: return MsgAnswer::Cancel;
-    }
+    return ClosedAnswer(buttons);
 }
+
+// A Yes/No question that keeps Esc and the title bar's close apart from its
+// No button (a plain box takes No for both).
+class ClosableQuestion final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool closedWithoutAnswer() const { return m_closed; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            m_closed = true;
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    // Only a close from outside arrives here: a button's own close is not
+    // delivered to the box.
+    void closeEvent(QCloseEvent* event) override
+    {
+        m_closed = true;
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool m_closed = false;
+};
 
 // Room the title bar takes besides the title: the window icon and the
 // buttons at its ends.
@@ -91,16 +115,35 @@ QWidget* OwnerWidget(QObject* owner)
     return nullptr;
 }
 
-MsgAnswer QtMessageSink::showMessage(const QString& text, const QString& title, MsgButtons buttons,
-                                     MsgIcon icon, QObject* parent)
+namespace {
+
+void SetUpBox(QMessageBox& box, const QString& text, const QString& title)
 {
-    QMessageBox box(IconOf(icon), title, QString(), ButtonsOf(buttons), OwnerWidget(parent));
     // The text may carry data (a record value, a server's or relay's reply):
     // shown as it is, never as rich text with links to open.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     WidenForTitle(box, title);
+}
+
+}  // namespace
+
+MsgAnswer QtMessageSink::showMessage(const QString& text, const QString& title, MsgButtons buttons,
+                                     MsgIcon icon, QObject* parent)
+{
+    QMessageBox box(IconOf(icon), title, QString(), ButtonsOf(buttons), OwnerWidget(parent));
+    SetUpBox(box, text, title);
     return AnswerOf(box.exec(), buttons);
+}
+
+MsgAnswer QtMessageSink::askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject* parent)
+{
+    ClosableQuestion box(IconOf(icon), title, QString(), QMessageBox::Yes | QMessageBox::No, OwnerWidget(parent));
+    SetUpBox(box, text, title);
+    box.exec();
+    if (box.closedWithoutAnswer())
+        return MsgAnswer::Closed;
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
 std::optional<QString> QtMessageSink::inputBox(const QString& prompt, const QString& title,

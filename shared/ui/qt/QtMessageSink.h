@@ -13,6 +13,8 @@ class QtMessageSink : public MessageSink {
 public:
     MsgAnswer showMessage(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
                           QObject* parent) override;
+    // Esc and the title bar's close answer Closed, not No.
+    MsgAnswer askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject* parent) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                     QObject* parent) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter,

@@ -183,8 +183,12 @@ TEST(WindowPlacement, PlacedFrameFollowsTheRuleAndStaysInside)
         {"a dialog over its owner", Placement::OverOwner, QRect(), owner, QRect(150, 150, 300, 200)},
         {"a dialog without an owner in the middle", Placement::OverOwner, QRect(), QRect(), QRect(362, 284, 300, 200)},
         {"a window beside its owner", Placement::BesideOwner, QRect(), owner, QRect(500, 100, 300, 200)},
-        {"beside an owner at the right edge, pushed in", Placement::BesideOwner, QRect(),
-         QRect(600, 600, 400, 150), QRect(724, 568, 300, 200)},
+        {"no room right of the owner: left of it, lifted inside", Placement::BesideOwner, QRect(),
+         QRect(600, 600, 400, 150), QRect(300, 568, 300, 200)},
+        {"room on neither side: from the screen's left edge", Placement::BesideOwner, QRect(),
+         QRect(200, 100, 600, 300), QRect(0, 100, 300, 200)},
+        {"a window just as wide as the strip on the right", Placement::BesideOwner, QRect(),
+         QRect(100, 100, 624, 300), QRect(724, 100, 300, 200)},
         {"its own place", Placement::OwnPlace, QRect(40, 30, 1, 1), owner, QRect(40, 30, 300, 200)},
         {"its own place below the screen, lifted", Placement::OwnPlace, QRect(40, 700, 1, 1), owner,
          QRect(40, 568, 300, 200)},
@@ -209,14 +213,15 @@ protected:
 
 TEST_F(PlacementRuleTest, AWindowOpensBesideItsOwnerInsideTheScreenAndComesBackWhereItWasLeft)
 {
-    // The owner at (560, 200): a window of 500 px beside it reaches past the
-    // right edge and is pushed in, its frame included.
+    // The owner at (560, 200): a window of 500 px has no room on its right,
+    // and opens on its left, leaving the owner in sight, its frame included.
     QWidget window(&owner, Qt::Window);
     window.resize(500, 650);
     window.show();
     QApplication::processEvents();
     ExpectInside(&window, QStringLiteral("beside the owner"));
-    EXPECT_EQ(window.frameGeometry().right(), Area().right());
+    EXPECT_EQ(window.frameGeometry().right(), owner.frameGeometry().left() - 1);
+    EXPECT_FALSE(window.frameGeometry().intersects(owner.frameGeometry()));
     // At the owner's top, lifted as far as the bottom edge needs.
     EXPECT_EQ(window.frameGeometry().top(),
               qMin(owner.frameGeometry().top(), Area().bottom() + 1 - window.frameGeometry().height()));
@@ -276,4 +281,52 @@ TEST_F(PlacementRuleTest, AWindowThatPlacedItselfKeepsItsPlaceWithinTheScreen)
     QApplication::processEvents();
     ExpectInside(&low, QStringLiteral("low"));
     EXPECT_EQ(low.frameGeometry().bottom(), Area().bottom());
+}
+
+TEST_F(PlacementRuleTest, AWindowWithoutAnOwnerLeavesTheMenuInSightAndAWideOneStartsAtTheLeftEdge)
+{
+    // The owner is the main menu here: a window of no window goes beside it.
+    QWidget free(nullptr, Qt::Window);
+    free.resize(300, 200);
+    free.show();
+    QApplication::processEvents();
+    ExpectInside(&free, QStringLiteral("without an owner"));
+    EXPECT_FALSE(free.frameGeometry().intersects(owner.frameGeometry()));
+    EXPECT_EQ(free.frameGeometry().right(), owner.frameGeometry().left() - 1);
+
+    // Wider than the room on either side of the menu.
+    QWidget wide(&owner, Qt::Window);
+    wide.resize(700, 300);
+    wide.show();
+    QApplication::processEvents();
+    ExpectInside(&wide, QStringLiteral("wide"));
+    EXPECT_EQ(wide.frameGeometry().left(), Area().left());
+}
+
+TEST_F(PlacementRuleTest, AWindowShownWithoutTheKeyboardStaysOnTopUntilItIsHidden)
+{
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == &owner; }));
+    QWidget reminder(nullptr, Qt::Window);
+    reminder.resize(300, 200);
+    ShowWithoutActivating(&reminder);
+    QApplication::processEvents();
+    EXPECT_TRUE(reminder.isVisible());
+    EXPECT_TRUE(reminder.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ExpectInside(&reminder, QStringLiteral("reminder"));
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    // Due again while shown: nothing changes, the keyboard stays.
+    const QPoint at = reminder.frameGeometry().topLeft();
+    ShowWithoutActivating(&reminder);
+    QApplication::processEvents();
+    EXPECT_EQ(reminder.frameGeometry().topLeft(), at);
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+
+    // Closed: an ordinary window again, where it was when shown next.
+    reminder.hide();
+    ASSERT_TRUE(WaitFor([&reminder] { return !reminder.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }));
+    EXPECT_FALSE(reminder.isVisible());
+    reminder.show();
+    QApplication::processEvents();
+    EXPECT_EQ(reminder.frameGeometry().topLeft(), at);
+    EXPECT_FALSE(reminder.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }

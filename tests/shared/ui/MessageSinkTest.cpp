@@ -50,6 +50,30 @@ TEST_F(NoSinkInstalled, EveryBoxTakesItsFirstButton)
     }
 }
 
+TEST_F(NoSinkInstalled, AQuestionThatTellsAClosedBoxTakesYesLikeAnyOther)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Messages().askYesNoOrClose(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认")), MsgAnswer::Yes);
+    EXPECT_TRUE(QString::fromLocal8Bit(testing::internal::GetCapturedStderr()).contains(QStringLiteral("保存当前新员工记录吗？")));
+}
+
+TEST(MessageSink, AClosedBoxAnswersItsCancelElseItsNoElseItsFirstButton)
+{
+    const struct {
+        MsgButtons buttons;
+        MsgAnswer answer;
+    } cases[] = {
+        {MsgButtons::Ok, MsgAnswer::Ok},
+        {MsgButtons::OkCancel, MsgAnswer::Cancel},
+        {MsgButtons::YesNo, MsgAnswer::No},
+        {MsgButtons::YesNoCancel, MsgAnswer::Cancel},
+        {MsgButtons::RetryCancel, MsgAnswer::Cancel},
+        {MsgButtons::AbortRetryIgnore, MsgAnswer::Abort},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClosedAnswer(c.buttons), c.answer) << int(c.buttons);
+}
+
 TEST_F(NoSinkInstalled, InputTakesItsDefaultTextDialogsChooseNothingAndPopupsAreWritten)
 {
     testing::internal::CaptureStderr();

@@ -311,6 +311,44 @@ TEST_F(CmnGrdTest, ClosingDuringAFillAsksTheFillerToStop)
     EXPECT_EQ(grd->SelList()->count(), 0);  // the next activation refills it
 }
 
+TEST_F(CmnGrdTest, AModalShowingAfterAModelessOneIsShownOnANewNativeWindow)
+{
+    FillThree();
+    Command("Wait");
+    const WId modeless = grd->winId();
+    bool shownModal = false;
+    WId modal = modeless;
+    QTimer::singleShot(0, grd, [&] {
+        shownModal = grd->isVisible() && QApplication::activeModalWidget() == grd;
+        modal = grd->winId();
+        grd->close();
+    });
+    // Straight from the modeless showing, as a filler ends.
+    grd->SetTimer1Tag("Check");
+    grd->ShowModal();
+    EXPECT_TRUE(shownModal);
+    EXPECT_NE(modal, modeless);
+    EXPECT_FALSE(grd->isVisible());
+}
+
+TEST_F(CmnGrdTest, OnlyACloseDuringAFillIsToldAsSuch)
+{
+    FillThree();
+    grd->SetTimer1Tag("Wait");
+    grd->CmdStop()->show();
+    ClickAt(grd->CmdStop(), QPoint(3, 3));
+    EXPECT_EQ(grd->Timer1Tag(), "Abort");
+    EXPECT_FALSE(grd->CloseAsked());
+
+    grd->SetTimer1Tag("Wait");
+    grd->close();
+    EXPECT_EQ(grd->Timer1Tag(), "Abort");
+    EXPECT_TRUE(grd->CloseAsked());
+    // The next fill starts afresh.
+    grd->SetTimer1Tag("Wait");
+    EXPECT_FALSE(grd->CloseAsked());
+}
+
 TEST_F(CmnGrdTest, ClosingWhileBusyIsRefused)
 {
     FillThree();

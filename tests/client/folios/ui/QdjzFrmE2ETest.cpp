@@ -1,10 +1,11 @@
 // The charge-slip window and the balance list against the in-process server:
 // folio loading and the proposed guest, slips with their totals, closed and
 // unknown folios, deleting the newest slip after a sort, the list print, and
-// the balance list with its limit, a failed read and the pick that opens the
-// fee window.
+// the balance list with its limit, a failed read, the pick that opens the fee
+// window, and a close or a stop during its fill.
 #include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
+#include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/ProtocolTreeStore.h"
@@ -473,11 +474,13 @@ TEST_F(BalanceListE2E, ASecondRunDuringTheFillIsRefused)
     EXPECT_EQ(sink.of(tavo::ui::RecordingMessageSink::Kind::Input).size(), 1);
 }
 
-TEST_F(BalanceListE2E, ClosingTheListDuringTheFillKeepsTheRowsReadSoFar)
+TEST_F(BalanceListE2E, ClosingTheListDuringTheFillOpensNothing)
 {
     openFee();
     bool closed = false;
-    const Shown shown = run(client.api, QString(), QString(), [&] {
+    // Were the list shown again to pick from, this pick would open the fee
+    // window.
+    const Shown shown = run(client.api, QString(), kFolio, [&] {
         if (closed || !CmnGrd::Loaded() || QApplication::activeModalWidget() == &CmnGrd::Instance())
             return;
         CmnGrd& list = CmnGrd::Instance();
@@ -487,8 +490,34 @@ TEST_F(BalanceListE2E, ClosingTheListDuringTheFillKeepsTheRowsReadSoFar)
         }
     });
     EXPECT_TRUE(closed);
+    EXPECT_TRUE(shown.title.isEmpty());  // never shown modally
+    EXPECT_FALSE(CmnGrd::Loaded());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(fee->isVisible());
+    EXPECT_EQ(sink.of(tavo::ui::RecordingMessageSink::Kind::Input).size(), 1);
+}
+
+TEST_F(BalanceListE2E, StoppingTheFillListsTheRowsReadSoFarToPickFrom)
+{
+    openFee();
+    QString first;
+    const Shown shown = run(client.api, QString(), first, [&] {
+        if (!first.isEmpty() || !CmnGrd::Loaded() || QApplication::activeModalWidget() == &CmnGrd::Instance())
+            return;
+        CmnGrd& list = CmnGrd::Instance();
+        if (list.isVisible() && list.Grd()->Rows() >= 2) {
+            first = list.Grd()->TextMatrix(1, 0);
+            list.SetTimer1Tag(kCmdAbort);  // the stop control's word
+        }
+    });
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(shown.title.isEmpty());
     EXPECT_GE(shown.rows.size(), 1);
     EXPECT_LT(shown.rows.size(), 3);
+    EXPECT_EQ(Folios(shown).value(0), first);
+    // The pick opens the fee window on it.
+    EXPECT_TRUE(fee->isVisible());
+    EXPECT_EQ(fee->Account().folio(), first);
 }
 
 TEST_F(BalanceListE2E, AnEmptyRegisterShowsNothing)

@@ -9,6 +9,8 @@
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/RzdjFrm.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeCaptureBackend.h"
 #include "tests/support/FakeRvlStore.h"
@@ -206,6 +208,60 @@ TEST_F(RzdjFrmTest, ANewFolioDiffersFromTheBufferAndTheRegister)
     open(Buffer({{"101", {Desk("101", 1)}}, {"102", {other}}}));
     EXPECT_EQ(form->Jzh->currentText(), QStringLiteral("241001090002"));
     EXPECT_TRUE(form->Ffkr->isChecked());
+}
+
+TEST_F(RzdjFrmTest, AKeptFolioShowsWhoseItIsInTheCheckInOnly)
+{
+    // 李四 stays in 201 on the open folio 241001090001, which the form still
+    // holds from his registration.
+    const QString registerDb = QStringLiteral("kzxx\\Jzh.Rvl");
+    const QString lisi = Block({{"客人姓名", "李四"}, {"散住", "0"}, {"付费客人", "1"}, {"证件号码", "E1"}});
+    store.setDatabase(registerDb);
+    store.putItem(registerDb, QStringLiteral("结账号信息"),
+                  {{"241001090001", Block({{"201", Block({{"床位01", lisi}})}, {"基本信息", lisi}})}});
+    form->Jzh->setCurrentText(QStringLiteral("241001090001"));
+
+    // A walk-in into 202 is shown on that folio, not paying: the form says whose.
+    open(Buffer({{"202", {Desk("202", 1)}}}), RegistrationMode::CheckInOneRoom);
+    EXPECT_EQ(form->Jzh->currentText(), QStringLiteral("241001090001"));
+    EXPECT_FALSE(form->Ffkr->isChecked());
+    EXPECT_TRUE(form->JzhOwner->isVisibleTo(form.get()));
+    EXPECT_EQ(form->JzhOwner->text(), QStringLiteral("付费客人：李四  房间：201"));
+    EXPECT_TRUE(form->JzhOwner->isReadOnly());
+
+    // A folio of the walk-in's own: nobody else's.
+    form->Ffkr->setChecked(false);
+    form->Ffkr->setChecked(true);
+    EXPECT_NE(form->Jzh->currentText(), QStringLiteral("241001090001"));
+    EXPECT_TRUE(form->JzhOwner->text().isEmpty());
+    // Chosen from the list again: told again.
+    form->Jzh->setCurrentIndex(form->Jzh->findText(QStringLiteral("241001090001")));
+    EXPECT_EQ(form->JzhOwner->text(), QStringLiteral("付费客人：李四  房间：201"));
+
+    // An unreadable register is no folio of nobody's.
+    store.scriptReply(tavo::protocol::cmd::kReadRecord, tavo::ErrorBlock(QStringLiteral("命令响应超时")));
+    form->SetForm(1, 1);
+    EXPECT_EQ(form->JzhOwner->text(), QStringLiteral("结账号信息读取失败"));
+    form->hide();
+
+    // The room change keeps its folios as they are: nothing is told.
+    open(Buffer({{"205", {Desk("205", 1)}}}), RegistrationMode::RoomChange, RegistrationOwner::RoomChange);
+    form->Jzh->setCurrentText(QStringLiteral("241001090001"));
+    EXPECT_FALSE(form->JzhOwner->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->JzhOwner->text().isEmpty());
+}
+
+TEST_F(RzdjFrmTest, ALaterRoomOfTheRegistrationShowsThePayerOfItsFolio)
+{
+    open(Buffer({{"101", {Desk("101", 1)}}, {"102", {Desk("102", 1)}}}));
+    // The first guest pays a new folio: nobody else's.
+    EXPECT_TRUE(form->Ffkr->isChecked());
+    EXPECT_TRUE(form->JzhOwner->text().isEmpty());
+    complete(QStringLiteral("张三"));
+    form->NextR_Click();
+    ASSERT_EQ(form->Position(), (GuestPosition{2, 1}));
+    EXPECT_FALSE(form->Ffkr->isChecked());
+    EXPECT_EQ(form->JzhOwner->text(), QStringLiteral("付费客人：张三  房间：101"));
 }
 
 TEST_F(RzdjFrmTest, TheCheckOfABlockLeavesTheShownGuestAlone)

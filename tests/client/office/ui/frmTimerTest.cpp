@@ -276,6 +276,8 @@ TEST_F(frmTimerTest, ADueTickShowsTheWindowWithoutTakingTheKeyboardOrTheOperator
     QApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.testAttribute(Qt::WA_ShowWithoutActivating));
+    // Above the window in use, which keeps the keyboard.
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(QApplication::activeWindow(), &desk);
     EXPECT_EQ(QApplication::focusWidget(), field);
     EXPECT_EQ(w.Rwdh()->text(), "310519080000");

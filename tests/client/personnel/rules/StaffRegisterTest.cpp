@@ -108,6 +108,17 @@ TEST_F(StaffRegisterTest, ANumberHeldAnywhereEmptyOrNotDigitsGetsTheProposal)
             EXPECT_TRUE(stands(kSummary, "客房部", "0009"));
         }
     }
+    // The question closed unanswered: nothing written, the entry kept as typed.
+    sink.calls.clear();
+    sink.answers = {MsgAnswer::Closed};
+    const StaffWrite back = reg.add(Record("0004", "新人", "客房部"), "客房部", "0004", {});
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_TRUE(sink.calls[0].tellsClosed);
+    EXPECT_EQ(back.status, StaffWriteStatus::Unanswered);
+    EXPECT_EQ(back.number, "0004");
+    EXPECT_FALSE(back.renumbered);
+    EXPECT_FALSE(stands(kDetail, "客房部", "0004"));
+    EXPECT_FALSE(stands(kSummary, "客房部", "0004"));
     // A detail record alone holds its number too.
     ASSERT_EQ(store.WriteRecord(kDetail, "客房部", "0030", Record("0030", "旧档", "客房部")), 0);
     sink.answers = {MsgAnswer::Yes};

@@ -14,6 +14,7 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/ScriptedEmployeeEditor.h"
@@ -179,6 +180,41 @@ TEST_F(StaffEditingTest, AnOpenEditorLocksTheListAndARefusedDetailWriteGivesTheE
     for (QWidget* control : lockable())
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_TRUE(w.close());
+}
+
+TEST_F(StaffEditingTest, ClosingTheNumberProposalGivesTheEntryBackAsTyped)
+{
+    FrmYgxx& w = open();
+    choose("客房部");
+    w.CmdAdd->click();
+    // 0002 is held already: the proposal question comes.
+    editor->number = "0002";
+    editor->department = "客房部";
+    editor->record = RecordOf({"0002", "赵新", "客房部"});
+    store.clearRequests();
+    sink.answers = {MsgAnswer::Closed};
+    editor->closeWith(true);
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "这个员工编号已经使用,不能增加,采用自动生成的号码:011");
+    EXPECT_TRUE(sink.calls[0].tellsClosed);
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->shows, 2);
+    EXPECT_EQ(editor->number, "0002");
+    EXPECT_EQ(editor->Tag(), " ");
+    EXPECT_EQ(editor->unloads, 0);
+    for (QWidget* control : lockable())
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+
+    // Closed again and the proposal taken: stored under it.
+    sink.answers = {MsgAnswer::Yes};
+    editor->closeWith(true);
+    EXPECT_EQ(editor->number, "011");
+    const QString written = stored(kDetail, "客房部", "011");
+    EXPECT_EQ(tavo::GetTagValue(written, "编号"), "011");
+    EXPECT_EQ(tavo::GetTagValue(written, "姓名"), "赵新");
+    EXPECT_EQ(editor->unloads, 1);
+    EXPECT_TRUE(w.CmdAdd->isEnabled());
 }
 
 TEST_F(StaffEditingTest, ADiscardedEntryOrAnUnchangedRecordWritesNothing)

@@ -432,6 +432,24 @@ TEST_F(CardStatusTest, LeavingADepartmentBoxWithANewDepartmentAsksAndNoRestoresI
     EXPECT_EQ(sink.calls.size(), 2);
 }
 
+TEST_F(CardStatusTest, ClosingTheTransferQuestionKeepsTheNewDepartmentUndecided)
+{
+    sink.answers = {MsgAnswer::Closed};
+    set("YgBm", "保安部");
+    focusOut(card->YgBm);
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_TRUE(sink.calls[0].tellsClosed);
+    // Neither restored nor recorded: the box keeps what was chosen.
+    EXPECT_EQ(card->YgBm->currentText(), "保安部");
+    EXPECT_EQ(card->Gzjl->Rows(), 1);
+    // Leaving it again asks again; No then restores it.
+    sink.answers = {MsgAnswer::No};
+    focusOut(card->YgBm);
+    EXPECT_EQ(sink.messageTexts(), QStringList(2, "是否要将员工：钱七 从 餐饮部 调往 保安部?"));
+    EXPECT_EQ(card->YgBm->currentText(), "餐饮部");
+    EXPECT_EQ(card->Gzjl->Rows(), 1);
+}
+
 TEST_F(CardStatusTest, FocusDefaults)
 {
     card->Zt->setCurrentText(QString());

@@ -8,6 +8,7 @@
 #include "client/core/ClockService.h"
 #include "client/devices/rules/PinAnalysis.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
+#include "client/personnel/ui/FrmYgxx.h"
 #include "client/personnel/ui/frmManRecord.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTabWidget>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -492,6 +494,56 @@ TEST_F(frmManRecordTest, ClosingHidesTheCardOnceAndNoDiscardsTheEntry)
     EXPECT_TRUE(c.isVisible());
     EXPECT_EQ(sink.calls.size(), 2);
     c.setPrinting(false);
+}
+
+TEST_F(frmManRecordTest, ClosingTheSaveQuestionGoesBackToTheCardAndTheStaffListWaits)
+{
+    RegisterCardEditor();
+    StaffInputMode() = kCardInput;
+    login.setUserName(QStringLiteral("张管理"));
+    FrmYgxx list(store, login, session);
+    list.show();
+    list.CmdAdd->click();
+    QPointer<frmManRecord> c = qobject_cast<frmManRecord*>(list.OpenEditor());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->isVisible());
+    c->YgXm->setText("孙七");
+    c->YgBh->setText("0050");
+    c->YgGh->setText("G50");
+    c->YgBm->setCurrentIndex(c->YgBm->findText("餐饮部"));
+    int closings = 0;
+    QObject::connect(c, &EmployeeEditor::closed, [&closings] { ++closings; });
+    store.clearRequests();
+
+    // Esc on the question: the card stays as it was and the list waits on.
+    sink.answers = {MsgAnswer::Closed};
+    EXPECT_FALSE(c->close());
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "保存当前新员工记录吗？");
+    EXPECT_TRUE(sink.calls[0].tellsClosed);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(closings, 0);
+    EXPECT_EQ(c->Tag(), " ");
+    EXPECT_EQ(c->YgBh->text(), "0050");
+    EXPECT_EQ(c->YgGh->text(), "G50");
+    EXPECT_EQ(c->YgXm->text(), "孙七");
+    EXPECT_EQ(c->YgBm->currentText(), "餐饮部");
+    EXPECT_FALSE(list.CmdAdd->isEnabled());
+    EXPECT_EQ(list.OpenEditor(), c.data());
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+
+    // Answered this time: the entry is stored and the list is free again.
+    sink.answers = {MsgAnswer::Yes};
+    c->close();
+    EXPECT_EQ(closings, 1);
+    ASSERT_TRUE(store.record(kDetail, "餐饮部", "0050").has_value());
+    EXPECT_EQ(tag(*store.record(kDetail, "餐饮部", "0050"), "姓名"), "孙七");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.CmdAdd->isEnabled());
+    EXPECT_EQ(list.OpenEditor(), nullptr);
+    RegisterEmployeeEditor(kCardInput, {});
+    StaffInputMode().clear();
+    delete c.data();
 }
 
 TEST_F(frmManRecordTest, BarcodeFileAndIdNumberAnalysis)

@@ -463,6 +463,48 @@ TEST_F(frmYgEditTest, ANewEntryClosedWithNoIsDiscardedAndTheListUnloadsTheWindow
     StaffInputMode().clear();
 }
 
+TEST_F(frmYgEditTest, ClosingTheSaveQuestionGoesBackToTheSheetAndTheListWaits)
+{
+    RegisterTableEditor();
+    StaffInputMode() = kTableInput;
+    FrmYgxx list(store, login, session);
+    list.show();
+    const QString stored = RecordOf({"0031", "王五", "餐饮部"});
+    list.CmdAdd->click();
+    QPointer<frmYgEdit> sheet = qobject_cast<frmYgEdit*>(list.OpenEditor());
+    ASSERT_NE(sheet, nullptr);
+    sheet->YgBh->setText("0077");
+    sheet->YgBm->setCurrentIndex(1);
+    const QString department = sheet->YgBm->currentText();
+    int closed = 0;
+    QObject::connect(sheet, &EmployeeEditor::closed, sheet, [&closed] { ++closed; });
+    // Both questions, the new entry's and a stored one's, go back on a close.
+    for (const QString& tag : {QStringLiteral(" "), stored}) {
+        SCOPED_TRACE(tag.toStdString());
+        sheet->SetTag(tag);
+        sink.answers = {MsgAnswer::Closed};
+        EXPECT_FALSE(sheet->close());
+        EXPECT_TRUE(sink.calls.last().tellsClosed);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(sheet->Tag(), tag);
+        EXPECT_EQ(sheet->YgBh->text(), "0077");
+        EXPECT_EQ(sheet->YgBm->currentText(), department);
+        EXPECT_FALSE(list.CmdAdd->isEnabled());
+    }
+    EXPECT_EQ(sink.messageTexts(), QStringList({"保存当前新员工记录吗？", "保存当前记录可能发生的变化吗？"}));
+    // No, once more, still discards.
+    sheet->SetTag(QStringLiteral(" "));
+    sink.answers = {MsgAnswer::No};
+    sheet->close();
+    EXPECT_EQ(closed, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.CmdAdd->isEnabled());
+    RegisterEmployeeEditor(kTableInput, {});
+    StaffInputMode().clear();
+    delete sheet.data();
+}
+
 TEST_F(frmYgEditTest, TheLoadRaisesTheDateRulesAndACloseWhileTheCameraWorksIsRefused)
 {
     frmYgEdit& e = open();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -71,6 +72,51 @@ TEST(QtMessageSink, TheButtonPressedOrTheCloseIsTheAnswer)
                   c.answer)
             << c.name;
         EXPECT_EQ(shownText, QStringLiteral("真的要结束服务!")) << c.name;
+    }
+}
+
+TEST(QtMessageSink, AQuestionClosedWithoutAnAnswerSaysSoOnlyWhenAskedToTell)
+{
+    const auto escape = [](QMessageBox* box) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    };
+    const auto titleBarClose = [](QMessageBox* box) { box->close(); };
+    const auto yes = [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); };
+    const auto no = [](QMessageBox* box) { box->button(QMessageBox::No)->click(); };
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> act;
+        MsgAnswer told;   // askYesNoOrClose
+        MsgAnswer plain;  // showMessage with Yes and No
+    } cases[] = {
+        {"yes", yes, MsgAnswer::Yes, MsgAnswer::Yes},
+        {"no", no, MsgAnswer::No, MsgAnswer::No},
+        {"Esc", escape, MsgAnswer::Closed, MsgAnswer::No},
+        {"the title bar's close", titleBarClose, MsgAnswer::Closed, MsgAnswer::No},
+    };
+    QtMessageSink qt;
+    MessageSink& sink = qt;  // the defaults of the seam
+    for (const auto& c : cases) {
+        for (const bool tell : {true, false}) {
+            QString shownText;
+            QStringList buttons;
+            WhenModalShows([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(box, nullptr);
+                shownText = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    buttons << b->text();
+                c.act(box);
+            });
+            const MsgAnswer answer =
+                tell ? sink.askYesNoOrClose(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"))
+                     : sink.showMessage(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"),
+                                        MsgButtons::YesNo, MsgIcon::Question);
+            EXPECT_EQ(answer, tell ? c.told : c.plain) << c.name << (tell ? " (told)" : " (plain)");
+            EXPECT_EQ(shownText, QStringLiteral("保存当前新员工记录吗？")) << c.name;
+            EXPECT_EQ(buttons.size(), 2) << c.name;
+        }
     }
 }
 
