@@ -399,6 +399,13 @@ public:
             std::exchange(meanwhile, nullptr)();
         return RecordingMessageSink::showMessage(text, title, buttons, icon, parent);
     }
+    MsgAnswer askYesNoOrClose(const QString& text, const QString& title, tavo::ui::MsgIcon icon,
+                              QObject* parent) override
+    {
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        return RecordingMessageSink::askYesNoOrClose(text, title, icon, parent);
+    }
 };
 
 }  // namespace
