@@ -371,7 +371,8 @@ QStringList FolioRegister::LoadJzhQd()
 
 bool FolioRegister::DelJzh(const QString& folio)
 {
-    return CloseJzh(folio).outcome == FolioClosing::Outcome::Closed;
+    const FolioClosing::Outcome outcome = CloseJzh(folio).outcome;
+    return outcome == FolioClosing::Outcome::Closed || outcome == FolioClosing::Outcome::Gone;
 }
 
 FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose)
@@ -381,8 +382,8 @@ FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<b
     const CheckedRead read = readFolio(folio);
     if (read.outcome == ReadOutcome::Failed)
         return {};
-    if (read.outcome == ReadOutcome::Missing)
-        return {FolioClosing::Outcome::Closed, {}, {}};
+    if (read.outcome == ReadOutcome::Missing || tavo::TrimBlanks(read.value).isEmpty())
+        return {FolioClosing::Outcome::Gone, {}, {}};
     if (mayClose && !mayClose(read.value))
         return {FolioClosing::Outcome::Kept, read.value, {}};
     if (SaveJzhLsRec(folio, read.value).isEmpty())
@@ -405,13 +406,28 @@ FolioClosing FolioRegister::closeFolio(const QString& folio, const QString& read
     if (write.outcome == GuardedOutcome::Refused) {
         // Closed at another desk meanwhile (listed there), or given a room.
         if (tavo::TrimBlanks(write.value).isEmpty())
-            return {FolioClosing::Outcome::Closed, {}, {}};
+            return {FolioClosing::Outcome::Gone, {}, {}};
         return {FolioClosing::Outcome::Kept, write.value, {}};
     }
     const QString key = listClosed(folio);
     if (key.isEmpty())
         return {};
     return {FolioClosing::Outcome::Closed, read, key};
+}
+
+QString FolioRegister::ListClosedOnce(const QString& folio)
+{
+    if (!FolioNumber::valid(folio))
+        return QString();
+    const CheckedRead listed = ReadChecked(m_api, ClosedFolioDb(m_clock.today()), QString(), kRegisterItem);
+    if (listed.outcome == ReadOutcome::Failed)
+        return QString();
+    if (listed.outcome == ReadOutcome::Found) {
+        for (const auto& [key, value] : RecordsOf(listed.value))
+            if (tavo::TrimBlanks(value) == folio)
+                return key;
+    }
+    return listClosed(folio);
 }
 
 bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const QString& closedKey)

@@ -1,5 +1,6 @@
 #include "client/folios/rules/NightAudit.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
@@ -31,6 +32,7 @@ const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kSettledTag = QStringLiteral("结算日期");
 const QString kFolioTag = QStringLiteral("结账号");
 const QString kGuestTag = QStringLiteral("客人姓名");
+const QString kIdTag = QStringLiteral("证件号码");
 const QString kFeeSuffix = QStringLiteral("房费");
 const QString kEmptyRoom = QStringLiteral("空房");
 
@@ -84,6 +86,20 @@ QDateTime EntryTime(const QString& entry)
     if (!time.isValid())
         time = QTime::fromString(text, QStringLiteral("HH:mm"));
     return QDateTime(day, time.isValid() ? time : QTime(0, 0));
+}
+
+// A guest's night as one run bills it: folio, guest, ID and fee name; "" for
+// a guest without an ID number, who cannot be told from another of the
+// name in another room.
+QString NightKey(const QString& block, const QString& feeName)
+{
+    const QString id = TrimBlanks(GetTagValue(block, QStringLiteral("证件号码")));
+    if (id.isEmpty())
+        return QString();
+    return QStringList{TrimBlanks(GetTagValue(block, QStringLiteral("结账号"))),
+                       TrimBlanks(GetTagValue(block, QStringLiteral("客人姓名"))),
+                       TrimBlanks(GetTagValue(block, QStringLiteral("证件种类"))), id, feeName}
+        .join(QLatin1Char('|'));
 }
 
 // A guest's folio, room and name as the entries name them.
@@ -140,6 +156,11 @@ int NightAudit::RunStep()
             AddAuditLine(4, QStringLiteral("检查结账号失败，没有房间的结账号可能没有关闭"));
     } else {
         AddAuditLine(0, QString());
+        // A run that left rooms unbilled does not end as if all went well.
+        if (m_roomsUnread)
+            AddAuditLine(0, kAuditRoomsUnread);
+        if (!m_unbilled.isEmpty())
+            AddAuditLine(0, kAuditIncomplete + m_unbilled.join(QLatin1Char(',')));
         AddAuditLine(0, StampedLine(m_clock.now(), QStringLiteral("夜审结束！")) + QStringLiteral("\r\n"));
         AddAuditLine(0, QString());
         finishMarker();
@@ -212,31 +233,87 @@ void NightAudit::SelectBillableRooms()
     for (const QString& status : m_setup.billableStatuses)
         billable += QLatin1Char(',') + status;
     const CheckedRead rooms = ReadChecked(m_api, RoomDatabase(), QString(), kRoomItem);
-    if (rooms.outcome == ReadOutcome::Failed)
+    if (rooms.outcome == ReadOutcome::Failed) {
         AddAuditLine(2, QStringLiteral("读取客房数据失败，房费没有结算"));
+        m_roomsUnread = true;
+    }
     if (rooms.outcome != ReadOutcome::Found)
         return;
-    // Every room of the item, in the order it holds them.
+    // Every room of the item, in the order it holds them; a room a desk is
+    // working on is tried again at the end.
+    QStringList deferred;
     for (const auto& [room, record] : RecordsOf(rooms.value)) {
         QString status = TrimBlanks(GetTagValue(record, kRoomStatusTag));
         if (status.isEmpty())
             status = kEmptyRoom;
-        if (billable.contains(status))
-            SettleRoomFee(room);
+        if (billable.contains(status) && settleRoom(room, false) == RoomOutcome::Deferred)
+            deferred.append(room);
+        m_api.YieldEvents();
+    }
+    for (const QString& room : deferred) {
+        settleRoom(room, true);
         m_api.YieldEvents();
     }
 }
 
-void NightAudit::SettleRoomFee(const QString& room)
+void NightAudit::SettleRoomFee(const QString& room) { settleRoom(room, true); }
+
+void NightAudit::unbilled(const QString& room)
+{
+    if (!m_unbilled.contains(room))
+        m_unbilled.append(room);
+}
+
+std::optional<QString> NightAudit::claimedFolio(const QString& stay)
+{
+    QStringList folios;
+    for (int n = 1; n <= 10; ++n) {
+        const QString folio = TrimBlanks(GetTagValue(GetTagValue(stay, GuestSlot(n)), kFolioTag));
+        if (!folio.isEmpty() && !folios.contains(folio))
+            folios.append(folio);
+    }
+    if (folios.isEmpty())
+        return QString();
+    const CheckedRead claims = ReadChecked(m_api, FolioClaimDb(), QString(), kFolioClaimItem);
+    if (claims.outcome == ReadOutcome::Failed)
+        return std::nullopt;
+    if (claims.outcome == ReadOutcome::Missing)
+        return QString();
+    for (const auto& [folio, value] : RecordsOf(claims.value))
+        if (folios.contains(folio) && !TrimBlanks(value).isEmpty())
+            return folio;
+    return QString();
+}
+
+NightAudit::RoomOutcome NightAudit::settleRoom(const QString& room, bool lastTry)
 {
     const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
-    if (stay.outcome == ReadOutcome::Failed)
+    if (stay.outcome == ReadOutcome::Failed) {
         AddAuditLine(2, QStringLiteral("读取") + room + QStringLiteral("房间的入住数据失败，房费没有结算"));
+        unbilled(room);
+    }
     if (stay.outcome != ReadOutcome::Found)
-        return;
+        return RoomOutcome::Settled;
     const QDate auditDate = ParseDate(m_setup.date);
     if (!auditDate.isValid())
-        return;
+        return RoomOutcome::Settled;
+    // A check-out or room change under way at a desk decides on these
+    // guests: the room waits for the end of the run, and is not billed
+    // while it still does then.
+    const std::optional<QString> claimed = claimedFolio(stay.value);
+    if (!claimed || !claimed->isEmpty()) {
+        const QString whose = QStringLiteral("客房：") + room +
+                              (claimed ? QStringLiteral("的结账号") + *claimed : QStringLiteral("的结账号占用"));
+        if (!lastTry) {
+            AddAuditLine(2, whose + (claimed ? QStringLiteral("正在其他工作站处理，留到最后结算")
+                                             : QStringLiteral("读取失败，留到最后结算")));
+            return RoomOutcome::Deferred;
+        }
+        AddAuditLine(2, whose + (claimed ? QStringLiteral("仍在其他工作站处理，房费没有结算")
+                                         : QStringLiteral("读取失败，房费没有结算")));
+        unbilled(room);
+        return RoomOutcome::Settled;
+    }
     const QString nightStart = NormalisedClock(m_setup.times.nightHalfStart);
     const QString dayStart = NormalisedClock(m_setup.times.dayStart);
     // The guests an earlier run settled already, by folio, name and the date
@@ -254,6 +331,8 @@ void NightAudit::SettleRoomFee(const QString& room)
         m_billingTo = to.toString(kDateFormat);
         const PostOutcome outcome = PostAuditRoomFee(block, room, tag, factor);
         m_billingTo.clear();
+        if (!Billed(outcome))
+            unbilled(room);
         return Billed(outcome);
     };
     QList<Settled> settled;
@@ -291,13 +370,14 @@ void NightAudit::SettleRoomFee(const QString& room)
         }
         if (next)
             settled.append({tag, TrimBlanks(GetTagValue(block, kFolioTag)), TrimBlanks(GetTagValue(block, kGuestTag)),
-                            next->toString(kDateFormat)});
+                            next->toString(kDateFormat), TrimBlanks(GetTagValue(block, kIdTag)), previous});
         // A room not billed guest by guest is billed once, through its first guest.
         if (!IsPerGuestRoom(block))
             break;
     }
     if (!settled.isEmpty())
         writeBack(room, settled);
+    return RoomOutcome::Settled;
 }
 
 void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
@@ -305,13 +385,18 @@ void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
     const QString db = RoomStayDatabase(room);
     // Only the dates of the guests settled here change, in the stay as it
     // stands: a guest checked in or out at another desk meanwhile stays so.
-    const RecordChange settle = [&settled](const QString& current) -> std::optional<QString> {
+    // The guests no longer in the room as it stands (checked out, or moved).
+    QList<const Settled*> gone;
+    const RecordChange settle = [&settled, &gone](const QString& current) -> std::optional<QString> {
+        gone.clear();
         QString stay = current;
         for (const Settled& guest : settled) {
             const QString block = GetTagValue(stay, guest.tag);
             if (TrimBlanks(GetTagValue(block, kFolioTag)) != guest.folio ||
-                TrimBlanks(GetTagValue(block, kGuestTag)) != guest.guest)
-                continue;  // checked out, or another guest in the slot
+                TrimBlanks(GetTagValue(block, kGuestTag)) != guest.guest) {
+                gone.append(&guest);  // checked out, moved, or another guest in the slot
+                continue;
+            }
             stay = SetTagValue(stay, guest.tag, SetTagValue(block, kSettledTag, guest.date));
         }
         return stay;
@@ -324,11 +409,60 @@ void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
         if (fresh.outcome == ReadOutcome::Failed)
             continue;
         // The guarded write tries twice itself: a failure is final.
-        if (WriteGuarded(m_api, m_login, db, QString(), hostra::kRoomStayItem, fresh.value, settle).written())
+        if (WriteGuarded(m_api, m_login, db, QString(), hostra::kRoomStayItem, fresh.value, settle).written()) {
+            for (const Settled* guest : gone)
+                followMoved(room, *guest);
             return;
+        }
         break;
     }
     AddAuditLine(0, QStringLiteral("更新") + room + QStringLiteral("房间的结算日期失败"));
+}
+
+void NightAudit::followMoved(const QString& room, const Settled& guest)
+{
+    if (guest.previous == guest.date)
+        return;  // nothing was billed: the date did not move
+    // The guest's block as read here, wherever it stands now.
+    const auto sameGuest = [&guest](const QString& block) {
+        return TrimBlanks(GetTagValue(block, kFolioTag)) == guest.folio &&
+               TrimBlanks(GetTagValue(block, kGuestTag)) == guest.guest &&
+               TrimBlanks(GetTagValue(block, kIdTag)) == guest.id &&
+               TrimBlanks(GetTagValue(block, kSettledTag)) == guest.previous;
+    };
+    const CheckedRead folio = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, guest.folio);
+    if (folio.outcome != ReadOutcome::Found)
+        return;  // settled meanwhile: the guest has left
+    for (const QString& other : FolioRooms(folio.value)) {
+        if (other == room)
+            continue;
+        const QString db = RoomStayDatabase(other);
+        const CheckedRead stay = ReadChecked(m_api, db, QString(), hostra::kRoomStayItem);
+        if (stay.outcome != ReadOutcome::Found)
+            continue;
+        bool there = false;
+        for (int n = 1; n <= 10 && !there; ++n)
+            there = sameGuest(GetTagValue(stay.value, GuestSlot(n)));
+        if (!there)
+            continue;
+        const GuardedWrite write =
+            WriteGuarded(m_api, m_login, db, QString(), hostra::kRoomStayItem, stay.value,
+                         [&](const QString& current) -> std::optional<QString> {
+                             for (int n = 1; n <= 10; ++n) {
+                                 const QString block = GetTagValue(current, GuestSlot(n));
+                                 if (sameGuest(block))
+                                     return SetTagValue(current, GuestSlot(n),
+                                                        SetTagValue(block, kSettledTag, guest.date));
+                             }
+                             return current;  // moved on again, or settled there meanwhile
+                         });
+        if (write.written())
+            AddAuditLine(4, guest.guest + QStringLiteral("已从") + room + QStringLiteral("房间换到") + other +
+                                QStringLiteral("房间，结算日期随客人更新"));
+        else
+            AddAuditLine(0, QStringLiteral("更新") + other + QStringLiteral("房间的结算日期失败"));
+        return;
+    }
 }
 
 int NightAudit::postedFor(const QString& folio, const QString& name, const QString& room, const QString& guest,
@@ -384,6 +518,17 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
         AddAuditLine(4, night + QStringLiteral("房费保存失败"));
         return PostOutcome::Failed;
     }
+    // Billed in another room by this run: the guest moved meanwhile.
+    const QString nightKey = NightKey(block, name);
+    const auto billedIn = m_nightRoom.constFind(nightKey);
+    if (!nightKey.isEmpty() && billedIn != m_nightRoom.constEnd() && billedIn.value() != room) {
+        AddAuditLine(4, night + QStringLiteral("房费已记账"));
+        return PostOutcome::AlreadyPosted;
+    }
+    const auto billedHere = [&] {
+        if (!nightKey.isEmpty() && !m_nightRoom.contains(nightKey))
+            m_nightRoom.insert(nightKey, room);
+    };
     // Guests of one name in one room and folio share the entries: each one
     // this run billed or found billed before has had one of them, and so has
     // each that an earlier run settled to the date this guest is billed to.
@@ -392,6 +537,7 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
         m_billingTo.isEmpty() ? 0 : m_settledBefore.value(GuestKey(block, room) + QLatin1Char('|') + m_billingTo);
     if (posted > met + settledBefore) {
         ++met;
+        billedHere();
         AddAuditLine(4, night + QStringLiteral("房费已记账"));
         return PostOutcome::AlreadyPosted;
     }
@@ -419,6 +565,7 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
         return PostOutcome::Failed;
     }
     ++met;
+    billedHere();
     if (!result.journalWritten) {
         AddAuditLine(4, night + QStringLiteral("房费成功，日记账写入失败"));
         return PostOutcome::JournalMissing;

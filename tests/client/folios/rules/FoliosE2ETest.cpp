@@ -40,6 +40,14 @@ public:
             meanwhile();
         return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
     }
+    // A numbered record is claimed by a conditional replace.
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (++m_replaces == hookAt && meanwhile)
+            meanwhile();
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
 
 private:
     int m_replaces = 0;

@@ -1,23 +1,40 @@
 // Two desks at once on the fault plan's small hotel (FaultPlanHotel.h): each
 // pair runs under the two-desk plan (desk B's whole operation just before
-// each request of desk A, and after), and the faults two desks met before
-// are shown step by step.
+// each request of desk A, and after; and with each of A's write replies
+// lost), and the faults two desks met before are shown step by step: two
+// check-outs of one folio, deposits and check-outs, the night audit meeting
+// a folio a desk is working on, and the claim's lease.
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
+#include "client/common/rules/FolioClaims.h"
+#include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/LoginSession.h"
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/NightAudit.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/folios/rules/RoomFeeRules.h"
+#include "client/folios/ui/JztfFrm.h"
+#include "client/folios/ui/QrtfFrm.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/PriceTable.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomStayService.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/TwoDeskPlan.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,8 +114,9 @@ private:
 };
 
 // A full check-out of F1 (101 and 102) as the check-out window makes it: the
-// rooms listed and their fees computed when the window is opened; the
-// account read, the due paid in cash and the settlement made on the click.
+// rooms listed and their fees computed when the window is opened; on the
+// click the folio's claim taken, the account read, the due paid in cash and
+// the settlement made (CheckoutConfirm). A retry resumes a stopped one.
 class CheckoutOp final : public DeskOperation {
 public:
     void prepare(Desk& desk) override
@@ -114,37 +132,79 @@ public:
     }
     Reported act(Desk& desk) override
     {
-        folios::FolioAccount account(desk.api);
-        if (!account.load(kF1))
-            return Reported::Told;
-        const folios::CheckoutTotals totals = folios::SumTickedRows(m_rows);
-        const tavo::Money due =
-            totals.roomFees.value_or(tavo::Money()).plus(account.charges())->minus(account.received()).value();
-        folios::CheckoutProgress progress;
-        folios::CheckoutPayment payment;
-        payment.method = QStringLiteral("现金");
-        payment.dueText = due.toString();
-        payment.discountText = QStringLiteral("0.00");
-        payment.due = due;
-        payment.received = due;
-        progress.payment = payment;
         folios::CheckoutInput input;
         input.folio = kF1;
         input.rows = m_rows;
-        input.guest = totals.guest;
+        input.guest = folios::SumTickedRows(m_rows).guest;
         input.afterUseStatus = QStringLiteral("待扫");
-        input.accountKnown = true;
-        for (const folios::ChargeGridLayout& layout : folios::FeeGridLayouts())
-            for (const folios::ChargeEntry& entry : account.entries(layout.kind))
-                input.accountEntries.insert(folios::EntryId(layout.kind, entry.key));
-        const folios::CheckoutOutcome outcome = folios::CheckoutCommit(desk.api, desk.login, desk.run.clock())
-                                                    .Run(input, progress, QStringLiteral("前台"),
-                                                         QStringLiteral("收银员"));
-        return outcome.finished && !outcome.reopened ? Reported::Done : Reported::Told;
+        input.accountKnown = m_account.has_value();
+        if (m_account)
+            input.accountEntries = *m_account;
+        folios::CheckoutConfirmHooks hooks;
+        hooks.accountRead = [this](const folios::FolioAccount& account) {
+            m_account = folios::AccountEntryIds(account);
+        };
+        hooks.takePayment = [](const tavo::Money& due) {
+            folios::CheckoutPayment payment;
+            payment.method = QStringLiteral("现金");
+            payment.dueText = due.toString();
+            payment.discountText = QStringLiteral("0.00");
+            payment.due = due;
+            payment.received = due;
+            return std::optional<folios::CheckoutPayment>(payment);
+        };
+        const folios::CheckoutConfirmResult result =
+            folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock())
+                .Run(input, m_progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
+        const folios::CheckoutOutcome& outcome = result.outcome;
+        return result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore ? Reported::Done
+                                                                                                 : Reported::Told;
     }
 
 private:
     QList<QStringList> m_rows;
+    folios::CheckoutProgress m_progress;
+    std::optional<QSet<QString>> m_account;
+};
+
+// A deposit of 300.00 to F1 as the fee window posts it: the folio's claim
+// taken and the folio checked under it, the entry written, its standing
+// read again.
+class DepositOp final : public DeskOperation {
+public:
+    Reported act(Desk& desk) override
+    {
+        FolioClaims claims(desk.api, desk.login);
+        refusal = folios::CheckClaimedPosting(claims, CurrentSession(), kF1);
+        if (refusal != folios::PostingRefusal::None)
+            return Reported::Told;
+        const QString record = folios::DepositRecord(
+            {QStringLiteral("现金押金"), QStringLiteral("现金"), QStringLiteral("张三"), *tavo::Money::Parse("300"),
+             QStringLiteral("收据B7")},
+            folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
+        folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
+        const folios::PostingResult result = ledger.SaveBills(
+            kF1, int(ChargeKind::Deposit), record, [&] { return folios::ReadFolioStanding(claims.api(), kF1); });
+        return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
+    }
+
+    // Why the last act wrote nothing (the window tells it).
+    folios::PostingRefusal refusal = folios::PostingRefusal::None;
+};
+
+// F1's newest deposit (the operator's own 500.00) deleted as the fee window
+// deletes it: under the folio's claim.
+class DeleteDepositOp final : public DeskOperation {
+public:
+    Reported act(Desk& desk) override
+    {
+        FolioClaims claims(desk.api, desk.login);
+        if (folios::CheckClaimedPosting(claims, CurrentSession(), kF1) != folios::PostingRefusal::None)
+            return Reported::Told;
+        folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
+        const folios::PostingResult result = ledger.DelBills(kF1, int(ChargeKind::Deposit), QStringLiteral("1"));
+        return result.folioWritten ? Reported::Done : Reported::Told;
+    }
 };
 
 // 李四 of F1 moved from 102 to 202, re-confirmed before either desk acts.
@@ -197,6 +257,15 @@ const PairRow kPairs[] = {
     {"night audit and posting", BuildHotel, Make<AuditOp>(), Make<PostingOp>(QStringLiteral("70")), Invariants},
     {"posting and posting", BuildHotel, Make<PostingOp>(QStringLiteral("70")), Make<PostingOp>(QStringLiteral("30")),
      Invariants},
+    {"check-out and check-out", BuildHotel, Make<CheckoutOp>(), Make<CheckoutOp>(), Invariants},
+    {"deposit and check-out", BuildHotel, Make<DepositOp>(), Make<CheckoutOp>(), Invariants},
+    {"check-out and deposit", BuildHotel, Make<CheckoutOp>(), Make<DepositOp>(), Invariants},
+    {"deleting the newest deposit and check-out", BuildHotel, Make<DeleteDepositOp>(), Make<CheckoutOp>(),
+     Invariants},
+    {"check-out and deleting the newest deposit", BuildHotel, Make<CheckoutOp>(), Make<DeleteDepositOp>(),
+     Invariants},
+    {"night audit and room change", BuildHotel, Make<AuditOp>(), Make<RoomChangeOp>(), Invariants},
+    {"room change and night audit", BuildHotel, Make<RoomChangeOp>(), Make<AuditOp>(), Invariants},
 };
 
 class TwoDesks : public ::testing::TestWithParam<PairRow> {};
@@ -206,7 +275,51 @@ TEST_P(TwoDesks, AnotherDesksWholeOperationBeforeAnyRequestLosesNoGuestChargeOrR
     RunTwoDeskPlan(GetParam());
 }
 
+TEST_P(TwoDesks, AnyWriteReplyLostWithAnotherDeskBeforeItOrAfterItLosesNoGuestChargeOrRecord)
+{
+    RunTwoDeskLostWrites(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, TwoDesks, ::testing::ValuesIn(kPairs), PairTestName);
+
+// A desk's protocol with another desk's operation made once, just before
+// the first record write it sends to a database of the name.
+class BeforeWriteTo final : public ForwardingProtocolApi {
+public:
+    BeforeWriteTo(ProtocolApi& inner, QString database, std::function<void()> meanwhile)
+        : ForwardingProtocolApi(inner), m_database(std::move(database)), m_meanwhile(std::move(meanwhile))
+    {
+    }
+    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        before(d);
+        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        before(d);
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        before(d);
+        return ForwardingProtocolApi::WriteRecord(d, i, k, v);
+    }
+
+private:
+    void before(const QString& database)
+    {
+        if (m_meanwhile && database.startsWith(m_database, Qt::CaseInsensitive)) {
+            auto meanwhile = std::move(m_meanwhile);
+            m_meanwhile = nullptr;
+            meanwhile();
+        }
+    }
+
+    QString m_database;
+    std::function<void()> m_meanwhile;
+};
 
 // ---- the faults, step by step ----
 
@@ -243,6 +356,22 @@ protected:
         return reported;
     }
     QStringList invariants() { return Invariants(*run); }
+    void TearDown() override { FolioClaimTiming() = ClaimTiming(); }
+    // The records of an item of F1's own database.
+    QList<QPair<QString, QString>> f1(const QString& item)
+    {
+        return ItemRecords(run->inspector(), folios::FolioChargeDb(kF1), item);
+    }
+    // The room fees the audit posted to F1.
+    QStringList auditFees()
+    {
+        QStringList fees;
+        for (const auto& [key, entry] : f1(folios::ChargeItemName(ChargeKind::RoomFee)))
+            if (GetTagValue(entry, QStringLiteral("备注")) == folios::kAuditRemark)
+                fees.append(GetTagValue(entry, QStringLiteral("客人")) + QLatin1Char('|') +
+                            GetTagValue(entry, QStringLiteral("房间号")));
+        return fees;
+    }
 
     QTemporaryDir m_holder;
     std::unique_ptr<PlanRun> run;
@@ -287,22 +416,20 @@ TEST_F(TwoDeskFaults, TwoDesksTakingTwoBedsOfOneRoomBothStay)
 
 TEST_F(TwoDeskFaults, AChargePostedAfterTheDueWasComputedReopensTheSettledFolio)
 {
-    // Desk A opened the check-out of F1; desk B posts 70 once A has read the
-    // account for the payment, before A settles.
+    // Desk A opened the check-out of F1; desk B posts 70 (a charge takes no
+    // claim) once A has read the account for the payment, before A's first
+    // write, the settlement record.
     CheckoutOp a;
     PostingOp b(QStringLiteral("70"));
     Desk desk = deskA();
     a.prepare(desk);
     bool posted = false;
-    run->channel().beforeRequest = [&](int) {
-        // The account is read first; the settlement record's claim follows.
-        if (!posted && run->channel().words().filter(QStringLiteral("替换记录")).size() == 1) {
-            posted = true;
-            EXPECT_EQ(actB(b), Reported::Done);
-        }
-    };
-    EXPECT_EQ(a.act(desk), Reported::Told);
-    run->channel().beforeRequest = nullptr;
+    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] {
+        posted = true;
+        EXPECT_EQ(actB(b), Reported::Done);
+    });
+    Desk settling{api, run->login(), run->sink(), *run};
+    EXPECT_EQ(a.act(settling), Reported::Told);
     ASSERT_TRUE(posted);
     EXPECT_TRUE(run->sink().messageTexts().contains(QStringLiteral("结账后发现新增费用 70.00，请处理")));
     folios::FolioAccount account(run->inspector());
@@ -361,29 +488,6 @@ TEST_F(TwoDeskFaults, AChargeTheSettlementTookInStaysWhenThePostingFindsTheFolio
     EXPECT_TRUE(kept);
     EXPECT_EQ(invariants(), QStringList());
 }
-
-// The audit's protocol with another desk's operation made once, just before
-// the first write the audit sends to a database of the name.
-class BeforeWriteTo final : public ForwardingProtocolApi {
-public:
-    BeforeWriteTo(ProtocolApi& inner, QString database, std::function<void()> meanwhile)
-        : ForwardingProtocolApi(inner), m_database(std::move(database)), m_meanwhile(std::move(meanwhile))
-    {
-    }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        if (m_meanwhile && d.startsWith(m_database, Qt::CaseInsensitive)) {
-            auto meanwhile = std::move(m_meanwhile);
-            m_meanwhile = nullptr;
-            meanwhile();
-        }
-        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
-    }
-
-private:
-    QString m_database;
-    std::function<void()> m_meanwhile;
-};
 
 TEST_F(TwoDeskFaults, TheAuditPostsNothingToAFolioClosedAfterItsCheck)
 {
@@ -456,6 +560,322 @@ TEST_F(TwoDeskFaults, TheAuditsWriteBackKeepsAGuestCheckedInMeanwhile)
     const QMap<QString, QString> guests = StayGuests(run->inspector(), QStringLiteral("103"));
     EXPECT_TRUE(guests.contains(QStringLiteral("钱八")));
     EXPECT_EQ(GetTagValue(guests.value(QStringLiteral("王五")), QStringLiteral("结算日期")), QStringLiteral("2027-03-10"));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+
+// ---- one desk at a time on a folio ----
+
+TEST_F(TwoDeskFaults, TwoCheckOutWindowsOpenOnOneFolioSettleItOnce)
+{
+    // Both windows list F1; desk A settles, then desk B confirms.
+    CheckoutOp a;
+    CheckoutOp b;
+    Desk desk = deskA();
+    a.prepare(desk);
+    prepareB(b);
+    EXPECT_EQ(a.act(desk), Reported::Done);
+    const StoreSnapshot settled = run->snapshot();
+    EXPECT_EQ(actB(b), Reported::Told);
+    EXPECT_EQ(other->sink().messageTexts(), QStringList{folios::kFolioNotOpenMessage});
+    // Desk B posted nothing: no second settlement, no second payment.
+    EXPECT_EQ(SnapshotDifferences(settled, run->snapshot()), QStringList());
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ACheckOutMeetingAnotherUnderWayIsToldBusyAndWritesNothing)
+{
+    // Desk B confirms its own check-out of F1 while desk A holds the folio:
+    // after A's payment, just before A's first write.
+    CheckoutOp a;
+    CheckoutOp b;
+    Desk desk = deskA();
+    a.prepare(desk);
+    prepareB(b);
+    bool met = false;
+    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] {
+        met = true;
+        const StoreSnapshot before = run->snapshot();
+        EXPECT_EQ(actB(b), Reported::Told);
+        EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
+    });
+    Desk settling{api, run->login(), run->sink(), *run};
+    EXPECT_EQ(a.act(settling), Reported::Done);
+    ASSERT_TRUE(met);
+    EXPECT_EQ(other->sink().messageTexts(),
+              QStringList{QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kF1)});
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ADepositMeetingACheckOutUnderWayIsToldBusyAndPostsNothing)
+{
+    CheckoutOp a;
+    DepositOp b;
+    Desk desk = deskA();
+    a.prepare(desk);
+    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] { EXPECT_EQ(actB(b), Reported::Told); });
+    Desk settling{api, run->login(), run->sink(), *run};
+    EXPECT_EQ(a.act(settling), Reported::Done);
+    EXPECT_EQ(b.refusal, folios::PostingRefusal::Busy);
+    // The closed folio holds the 500.00 deposit and the settlement's own entries only.
+    folios::FolioAccount account(run->inspector());
+    ASSERT_TRUE(account.load(kF1));
+    EXPECT_EQ(account.state(), folios::FolioState::Closed);
+    EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
+    EXPECT_EQ(account.entries(ChargeKind::Deposit).size(), 3);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ADepositWrittenOnASettledFolioIsTakenOutAgain)
+{
+    // A desk whose claim was lost (or one that takes none) writes a deposit
+    // once the folio is settled: the entry's own standing check finds the
+    // register without the folio and the account off balance with it.
+    CheckoutOp checkout;
+    Desk desk = deskA();
+    checkout.prepare(desk);
+    ASSERT_EQ(checkout.act(desk), Reported::Done);
+    folios::ChargeLedger ledger(other->api(), other->login(), run->clock());
+    const QString deposit = QStringLiteral("<信用保证种类>现金押金</信用保证种类><支付方式>现金</支付方式><客人>张三</客人>"
+                                           "<实收金额>500.00</实收金额><经办单位>前台</经办单位><经办人>收银员</经办人>");
+    const folios::PostingResult result = ledger.SaveBills(kF1, int(ChargeKind::Deposit), deposit, [&] {
+        return folios::ReadFolioStanding(other->api(), kF1);
+    });
+    EXPECT_TRUE(result.folioClosed);
+    EXPECT_FALSE(result.folioWritten);
+    EXPECT_FALSE(result.journalWritten);
+    EXPECT_EQ(folios::ReadFolioStanding(run->inspector(), kF1), FolioStanding::Open)
+        << "the settled account balances without the deposit";
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ADepositThatSlippedPastTheDueIsToldAsANewReceipt)
+{
+    // A deposit written without the folio's claim (a desk of an older
+    // version) after the due was computed: the settlement finds it after
+    // closing and opens the folio again, telling the money received.
+    CheckoutOp a;
+    Desk desk = deskA();
+    a.prepare(desk);
+    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] {
+        folios::ChargeLedger ledger(other->api(), other->login(), run->clock());
+        EXPECT_EQ(ledger
+                      .SaveBills(kF1, int(ChargeKind::Deposit),
+                                 QStringLiteral("<信用保证种类>现金押金</信用保证种类><支付方式>现金</支付方式>"
+                                                "<客人>张三</客人><实收金额>300.00</实收金额>"))
+                      .code(),
+                  0);
+    });
+    Desk settling{api, run->login(), run->sink(), *run};
+    EXPECT_EQ(a.act(settling), Reported::Told);
+    EXPECT_TRUE(run->sink().messageTexts().contains(QStringLiteral("结账后发现新收款项 300.00，请处理")));
+    EXPECT_FALSE(run->sink().messageTexts().filter(QStringLiteral("新增费用")).size() > 0);
+    folios::FolioAccount account(run->inspector());
+    account.load(kF1);
+    EXPECT_EQ(account.state(), folios::FolioState::Open);
+    EXPECT_EQ(account.balance().toString(), QStringLiteral("300.00"));
+}
+
+// ---- the night audit and the folios desks are working on ----
+
+// The audit of 2027-03-09's night, its log kept.
+QStringList RunAudit(Desk& desk)
+{
+    AuditOp audit;
+    audit.prepare(desk);
+    folios::NightAuditSetup setup;
+    setup.date = folios::NightAudit::AuditDate(desk.run.clock().now());
+    setup.billableStatuses = {QStringLiteral("住房"), QStringLiteral("散客")};
+    setup.handler = QStringLiteral("收银员");
+    setup.dept = QStringLiteral("前台");
+    setup.workstation = QStringLiteral("127.0.0.1");
+    folios::NightAudit night(desk.api, setup, desk.login, desk.run.clock());
+    while (!night.Finished())
+        night.RunStep();
+    return night.Log();
+}
+
+TEST_F(TwoDeskFaults, TheAuditLeavesARoomWhoseFolioIsClaimedForTheEndAndSaysItCouldNotBillIt)
+{
+    // Desk B holds F1's claim (a check-out under way) through the whole run.
+    FolioClaims held(other->api(), other->login());
+    ASSERT_EQ(held.take({kF1}), ClaimTake::Taken);
+    Desk desk = deskA();
+    const QStringList log = RunAudit(desk);
+    const auto at = [&log](const QString& line) { return log.indexOf(line); };
+    const QString waiting = QStringLiteral("  客房：%1的结账号%2正在其他工作站处理，留到最后结算");
+    const QString unbilled = QStringLiteral("  客房：%1的结账号%2仍在其他工作站处理，房费没有结算");
+    // 101 and 102 wait; 103 is billed; the two are tried again at the end.
+    const qsizetype billed103 = log.indexOf(QRegularExpression(QStringLiteral("    结算103房间的客人01.*房费成功")));
+    ASSERT_GT(billed103, 0) << log.join(QLatin1Char('\n')).toStdString();
+    for (const QString& room : {QStringLiteral("101"), QStringLiteral("102")}) {
+        EXPECT_GE(at(waiting.arg(room, kF1)), 0) << room.toStdString();
+        EXPECT_GT(at(unbilled.arg(room, kF1)), billed103) << room.toStdString();
+    }
+    // The run does not end as if all went well.
+    const qsizetype end = log.indexOf(QRegularExpression(QStringLiteral(".*夜审结束！\r\n")));
+    ASSERT_GT(end, 0);
+    ASSERT_TRUE(log.at(end - 1).startsWith(folios::kAuditIncomplete));
+    QStringList rooms = log.at(end - 1).mid(folios::kAuditIncomplete.size()).split(QLatin1Char(','));
+    rooms.sort();
+    EXPECT_EQ(rooms, QStringList({QStringLiteral("101"), QStringLiteral("102")}));
+    EXPECT_EQ(auditFees(), QStringList());
+    EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("101")).value(QStringLiteral("张三")),
+                          QStringLiteral("结算日期")),
+              QStringLiteral("2027-03-09"));
+}
+
+TEST_F(TwoDeskFaults, TheAuditBillsAClaimedRoomAtTheEndOnceTheClaimIsGivenBack)
+{
+    auto held = std::make_unique<FolioClaims>(other->api(), other->login());
+    ASSERT_EQ(held->take({kF1}), ClaimTake::Taken);
+    // The desk gives F1 back while the audit bills 103.
+    BeforeWriteTo api(run->api(), RoomStayDatabase(QStringLiteral("103")), [&] { held.reset(); });
+    Desk desk{api, run->login(), run->sink(), *run};
+    const QStringList log = RunAudit(desk);
+    EXPECT_TRUE(held == nullptr);
+    EXPECT_EQ(log.filter(QStringLiteral("房费没有结算")), QStringList());
+    EXPECT_EQ(log.filter(folios::kAuditIncomplete), QStringList());
+    const qsizetype billed103 = log.indexOf(QRegularExpression(QStringLiteral("    结算103房间的客人01.*房费成功")));
+    const qsizetype billed101 = log.indexOf(QRegularExpression(QStringLiteral("    结算101房间的客人01.*房费成功")));
+    EXPECT_GT(billed101, billed103) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(auditFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, AGuestMovedWhileTheAuditBillsThemIsBilledOnceForTheNight)
+{
+    // 李四 moves from 102 to 202 at desk B once the audit has posted his fee
+    // and before it writes 102's dates back: the audit meets him again in 202.
+    Desk desk = deskA();
+    run->clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
+    RoomChangeOp move;
+    prepareB(move);
+    BeforeWriteTo api(run->api(), RoomStayDatabase(QStringLiteral("102")),
+                      [&] { EXPECT_EQ(actB(move), Reported::Done); });
+    Desk audited{api, run->login(), run->sink(), *run};
+    RunAudit(audited);
+    EXPECT_EQ(auditFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("202")).value(QStringLiteral("李四")),
+                          QStringLiteral("结算日期")),
+              QStringLiteral("2027-03-10"));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+// ---- the claim's lease ----
+
+// Answers the next payment dialog once it is shown, from a fresh event.
+void WhenPaymentDialog(QObject* context, const std::function<void(QrtfFrm&)>& answer, int tries = 400)
+{
+    QTimer::singleShot(5, context, [context, answer, tries] {
+        if (auto* dialog = qobject_cast<QrtfFrm*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            answer(*dialog);
+            return;
+        }
+        if (tries > 0)
+            WhenPaymentDialog(context, answer, tries - 1);
+    });
+}
+
+// A desk's procedures that stop answering once it is killed.
+class KillableApi final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    bool killed = false;
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        return killed ? kTimeoutReply : ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        return killed ? CompareWrite{} : ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+};
+
+TEST_F(TwoDeskFaults, AClaimOfAKilledDeskHoldsForTheLeaseSeenByTheFinderThenTheFirstRetryProceeds)
+{
+    qint64 steady = 5000;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    const qint64 lease = FolioClaimTiming().leaseMs;
+    {
+        // Desk B takes F1's claim for a check-out and is killed before its
+        // first write: its claim is never given back.
+        KillableApi dying(other->api());
+        FolioClaims claims(dying, other->login());
+        ASSERT_EQ(claims.take({kF1}), ClaimTake::Taken);
+        dying.killed = true;
+    }
+    CheckoutOp a;
+    Desk desk = deskA();
+    a.prepare(desk);
+    const StoreSnapshot before = run->snapshot();
+    const QString busy = QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kF1);
+    for (const qint64 wait : {qint64(0), lease / 2, lease / 2 - 1}) {
+        steady += wait;
+        const int mark = run->mark();
+        EXPECT_EQ(a.act(desk), Reported::Told) << "after " << wait;
+        EXPECT_EQ(run->messagesSince(mark), QStringList{busy});
+    }
+    EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
+    // Seen unchanged for the whole lease: the first retry takes it over.
+    steady += 1;
+    EXPECT_EQ(a.act(desk), Reported::Done);
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_FALSE(ReadChecked(run->inspector(), FolioClaimDb(), kFolioClaimItem, kF1).outcome == ReadOutcome::Found);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, APaymentDialogOpenLongerThanTheLeaseKeepsTheClaim)
+{
+    qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    ProtocolTreeStore tree(run->api());
+    JztfFrm window(run->api(), run->login(), tree);
+    window.show();
+    window.Jzh()->setEditText(kF1);
+    ASSERT_GE(window.Jzdxqd()->Rows(), 3);
+    window.DjCmd()->click();
+    const auto claim = [&] {
+        const CheckedRead read = ReadChecked(run->inspector(), FolioClaimDb(), kFolioClaimItem, kF1);
+        return read.outcome == ReadOutcome::Found ? read.value : QString();
+    };
+    QStringList seen;
+    int busy = 0;
+    bool answered = false;
+    WhenPaymentDialog(&window, [&](QrtfFrm& dialog) {
+        // Three leases pass while the dialog waits; the window's claim is
+        // renewed all along, and desk B keeps finding it busy.
+        for (int step = 0; step < 9; ++step) {
+            const QString before = claim();
+            seen.append(before);
+            steady += FolioClaimTiming().leaseMs / 3 + 1;
+            QElapsedTimer waited;
+            waited.start();
+            while (claim() == before && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            FolioClaims b(other->api(), other->login());
+            if (b.take({kF1}) == ClaimTake::Busy)
+                ++busy;
+        }
+        dialog.Zffs()->setCurrentText(QStringLiteral("现金"));
+        dialog.Ssje()->setText(dialog.Ysje()->text());
+        dialog.QrCmd()->click();
+        answered = true;
+    });
+    window.QrCmd()->click();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(busy, 9);
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.size(), 9) << "renewed at every third of the lease";
+    EXPECT_FALSE(seen.contains(QString()));
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).outcome,
+              ReadOutcome::Missing);
+    EXPECT_EQ(claim(), QString());
     EXPECT_EQ(invariants(), QStringList());
 }
 
