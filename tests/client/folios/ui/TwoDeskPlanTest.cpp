@@ -157,11 +157,16 @@ public:
             folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock())
                 .Run(input, m_progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
         const folios::CheckoutOutcome& outcome = result.outcome;
+        m_finished = outcome.finished;
         return result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore ? Reported::Done
                                                                                                  : Reported::Told;
     }
+    // A settlement that ended (late charges told, the folio open again for
+    // them) is not one to confirm again; a stopped or refused one is.
+    Reported retry(Desk& desk) override { return m_finished ? Reported::Done : act(desk); }
 
 private:
+    bool m_finished = false;
     QList<QStringList> m_rows;
     folios::CheckoutProgress m_progress;
     std::optional<QSet<QString>> m_account;
