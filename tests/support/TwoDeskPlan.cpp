@@ -97,14 +97,22 @@ void Report(const std::string& where, const QStringList& faults)
         ADD_FAILURE() << where << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
 }
 
-// The starting data and desk A's requests alone; false (failures added)
-// when A sent none.
-bool Prepare(const PairRow& row, const QString& templateDir, int* n, QStringList* words)
+// The starting data, and desk A's requests alone.
+struct Plan {
+    QTemporaryDir holder;
+    QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    int n = 0;
+    QStringList words;
+};
+
+// False (failures added) when the data cannot be made or A sent nothing.
+bool Prepare(const PairRow& row, Plan& plan)
 {
-    if (!BuildStartingData(row.name, row.setUp, templateDir))
+    if (!BuildStartingData(row.name, row.setUp, plan.templateDir))
         return false;
-    Report(std::string(row.name) + ", desk A alone", RunPair(row, templateDir, {0, false, 0}, n, words));
-    if (*n == 0) {
+    Report(std::string(row.name) + ", desk A alone",
+           RunPair(row, plan.templateDir, {0, false, 0}, &plan.n, &plan.words));
+    if (plan.n == 0) {
         ADD_FAILURE() << row.name << ": desk A sent no request";
         return false;
     }
@@ -134,11 +142,8 @@ std::string PairTestName(const ::testing::TestParamInfo<PairRow>& info)
 
 int RunTwoDeskPlan(const PairRow& row)
 {
-    QTemporaryDir holder;
-    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
-    int n = 0;
-    QStringList words;
-    if (!Prepare(row, templateDir, &n, &words))
+    Plan plan;
+    if (!Prepare(row, plan))
         return 0;
     // Each other desk alone keeps the invariants too.
     for (const auto& [name, factory] : {std::pair{"B", row.b}, std::pair{"C", row.c}}) {
@@ -146,47 +151,45 @@ int RunTwoDeskPlan(const PairRow& row)
             continue;
         PairRow alone = row;
         alone.a = factory;
-        Report(std::string(row.name) + ", desk " + name + " alone", RunPair(alone, templateDir, {0, false, 0}, nullptr, nullptr));
+        Report(std::string(row.name) + ", desk " + name + " alone",
+               RunPair(alone, plan.templateDir, {0, false, 0}, nullptr, nullptr));
     }
-    std::cout << row.name << ": N = " << n << std::endl;
-    ::testing::Test::RecordProperty("requests", n);
-    for (int point = 1; point <= n + 1; ++point) {
-        const std::string where =
-            point <= n ? QStringLiteral("%1, %2 before request %3 (%4) of desk A")
-                             .arg(QString::fromUtf8(row.name), Others(row))
-                             .arg(point)
-                             .arg(words.value(point - 1))
-                             .toStdString()
-                       : QStringLiteral("%1, %2 after desk A").arg(QString::fromUtf8(row.name), Others(row)).toStdString();
-        Report(where, RunPair(row, templateDir, {point, true, 0}, nullptr, nullptr));
+    std::cout << row.name << ": N = " << plan.n << std::endl;
+    ::testing::Test::RecordProperty("requests", plan.n);
+    for (int point = 1; point <= plan.n + 1; ++point) {
+        const QString name = QString::fromUtf8(row.name);
+        const std::string where = point <= plan.n ? QStringLiteral("%1, %2 before request %3 (%4) of desk A")
+                                                        .arg(name, Others(row))
+                                                        .arg(point)
+                                                        .arg(plan.words.value(point - 1))
+                                                        .toStdString()
+                                                  : QStringLiteral("%1, %2 after desk A").arg(name, Others(row)).toStdString();
+        Report(where, RunPair(row, plan.templateDir, {point, true, 0}, nullptr, nullptr));
     }
-    return n;
+    return plan.n;
 }
 
 int RunTwoDeskLostWrites(const PairRow& row)
 {
-    QTemporaryDir holder;
-    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
-    int n = 0;
-    QStringList words;
-    if (!Prepare(row, templateDir, &n, &words))
+    Plan plan;
+    if (!Prepare(row, plan))
         return 0;
     int writes = 0;
-    for (int w = 1; w <= n; ++w) {
-        if (!IsRecordWrite(words.value(w - 1)))
+    for (int w = 1; w <= plan.n; ++w) {
+        if (!IsRecordWrite(plan.words.value(w - 1)))
             continue;
         ++writes;
         for (const int point : {w, w + 1}) {
             const std::string where = QStringLiteral("%1, reply to write %2 (%3) of desk A lost, %4 before request %5")
                                           .arg(QString::fromUtf8(row.name))
                                           .arg(w)
-                                          .arg(words.value(w - 1), Others(row))
+                                          .arg(plan.words.value(w - 1), Others(row))
                                           .arg(point)
                                           .toStdString();
-            Report(where, RunPair(row, templateDir, {point, true, w}, nullptr, nullptr));
+            Report(where, RunPair(row, plan.templateDir, {point, true, w}, nullptr, nullptr));
         }
     }
-    std::cout << row.name << ": N = " << n << ", writes = " << writes << std::endl;
+    std::cout << row.name << ": N = " << plan.n << ", writes = " << writes << std::endl;
     ::testing::Test::RecordProperty("writes", writes);
     return writes;
 }

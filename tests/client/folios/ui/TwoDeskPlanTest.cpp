@@ -5,6 +5,7 @@
 // check-outs of one folio, deposits and check-outs, the night audit meeting
 // a folio a desk is working on, and the claim's lease.
 #include "tests/client/folios/ui/FaultPlanHotel.h"
+#include "tests/client/folios/ui/PaymentDialogAnswer.h"
 
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/ui/ProtocolTreeStore.h"
@@ -28,13 +29,11 @@
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/TwoDeskPlan.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +361,14 @@ protected:
     }
     QStringList invariants() { return Invariants(*run); }
     void TearDown() override { FolioClaimTiming() = ClaimTiming(); }
+    // Desk A acts with `meanwhile` run once, just before its first record
+    // write to a database of the name.
+    Reported actA(DeskOperation& op, const QString& database, std::function<void()> meanwhile)
+    {
+        BeforeWriteTo api(run->api(), database, std::move(meanwhile));
+        Desk desk{api, run->login(), run->sink(), *run};
+        return op.act(desk);
+    }
     // The records of an item of F1's own database.
     QList<QPair<QString, QString>> f1(const QString& item)
     {
@@ -429,12 +436,10 @@ TEST_F(TwoDeskFaults, AChargePostedAfterTheDueWasComputedReopensTheSettledFolio)
     Desk desk = deskA();
     a.prepare(desk);
     bool posted = false;
-    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] {
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] {
         posted = true;
         EXPECT_EQ(actB(b), Reported::Done);
-    });
-    Desk settling{api, run->login(), run->sink(), *run};
-    EXPECT_EQ(a.act(settling), Reported::Told);
+    }), Reported::Told);
     ASSERT_TRUE(posted);
     EXPECT_TRUE(run->sink().messageTexts().contains(QStringLiteral("结账后发现新增费用 70.00，请处理")));
     folios::FolioAccount account(run->inspector());
@@ -502,9 +507,7 @@ TEST_F(TwoDeskFaults, TheAuditPostsNothingToAFolioClosedAfterItsCheck)
     AuditOp a;
     Desk desk = deskA();
     a.prepare(desk);
-    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] { EXPECT_EQ(actB(b), Reported::Done); });
-    Desk audited{api, run->login(), run->sink(), *run};
-    a.act(audited);
+    actA(a, folios::FolioChargeDb(kF1), [&] { EXPECT_EQ(actB(b), Reported::Done); });
     bool billed = false;
     for (const auto& [key, entry] : ItemRecords(run->inspector(), folios::FolioChargeDb(kF1),
                                                 folios::ChargeItemName(ChargeKind::RoomFee)))
@@ -545,7 +548,7 @@ TEST_F(TwoDeskFaults, TheAuditsWriteBackKeepsAGuestCheckedInMeanwhile)
     AuditOp a;
     Desk desk = deskA();
     a.prepare(desk);
-    BeforeWriteTo api(run->api(), RoomStayDatabase(QStringLiteral("103")), [&] {
+    actA(a, RoomStayDatabase(QStringLiteral("103")), [&] {
         // The registration of 103's third bed, made as the desk makes it.
         QString block = HotelGuest(QStringLiteral("钱八"), kF3, QStringLiteral("103"), 3, QStringLiteral("散客"),
                                    QStringLiteral("2027-03-09 22:30"), QString(), QStringLiteral("80"), true);
@@ -560,8 +563,6 @@ TEST_F(TwoDeskFaults, TheAuditsWriteBackKeepsAGuestCheckedInMeanwhile)
                       CheckInCommit::Result::Done);
         });
     });
-    Desk audited{api, run->login(), run->sink(), *run};
-    a.act(audited);
     const QMap<QString, QString> guests = StayGuests(run->inspector(), QStringLiteral("103"));
     EXPECT_TRUE(guests.contains(QStringLiteral("钱八")));
     EXPECT_EQ(GetTagValue(guests.value(QStringLiteral("王五")), QStringLiteral("结算日期")), QStringLiteral("2027-03-10"));
@@ -599,14 +600,12 @@ TEST_F(TwoDeskFaults, ACheckOutMeetingAnotherUnderWayIsToldBusyAndWritesNothing)
     a.prepare(desk);
     prepareB(b);
     bool met = false;
-    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] {
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] {
         met = true;
         const StoreSnapshot before = run->snapshot();
         EXPECT_EQ(actB(b), Reported::Told);
         EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
-    });
-    Desk settling{api, run->login(), run->sink(), *run};
-    EXPECT_EQ(a.act(settling), Reported::Done);
+    }), Reported::Done);
     ASSERT_TRUE(met);
     EXPECT_EQ(other->sink().messageTexts(),
               QStringList{QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kF1)});
@@ -620,9 +619,7 @@ TEST_F(TwoDeskFaults, ADepositMeetingACheckOutUnderWayIsToldBusyAndPostsNothing)
     DepositOp b;
     Desk desk = deskA();
     a.prepare(desk);
-    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] { EXPECT_EQ(actB(b), Reported::Told); });
-    Desk settling{api, run->login(), run->sink(), *run};
-    EXPECT_EQ(a.act(settling), Reported::Done);
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] { EXPECT_EQ(actB(b), Reported::Told); }), Reported::Done);
     EXPECT_EQ(b.refusal, folios::PostingRefusal::Busy);
     // The closed folio holds the 500.00 deposit and the settlement's own entries only.
     folios::FolioAccount account(run->inspector());
@@ -664,7 +661,7 @@ TEST_F(TwoDeskFaults, ADepositThatSlippedPastTheDueIsToldAsANewReceipt)
     CheckoutOp a;
     Desk desk = deskA();
     a.prepare(desk);
-    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] {
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] {
         folios::ChargeLedger ledger(other->api(), other->login(), run->clock());
         EXPECT_EQ(ledger
                       .SaveBills(kF1, int(ChargeKind::Deposit),
@@ -672,9 +669,7 @@ TEST_F(TwoDeskFaults, ADepositThatSlippedPastTheDueIsToldAsANewReceipt)
                                                 "<客人>张三</客人><实收金额>300.00</实收金额>"))
                       .code(),
                   0);
-    });
-    Desk settling{api, run->login(), run->sink(), *run};
-    EXPECT_EQ(a.act(settling), Reported::Told);
+    }), Reported::Told);
     EXPECT_TRUE(run->sink().messageTexts().contains(QStringLiteral("结账后发现新收款项 300.00，请处理")));
     EXPECT_FALSE(run->sink().messageTexts().filter(QStringLiteral("新增费用")).size() > 0);
     folios::FolioAccount account(run->inspector());
@@ -770,19 +765,6 @@ TEST_F(TwoDeskFaults, AGuestMovedWhileTheAuditBillsThemIsBilledOnceForTheNight)
 }
 
 // ---- the claim's lease ----
-
-// Answers the next payment dialog once it is shown, from a fresh event.
-void WhenPaymentDialog(QObject* context, const std::function<void(QrtfFrm&)>& answer, int tries = 400)
-{
-    QTimer::singleShot(5, context, [context, answer, tries] {
-        if (auto* dialog = qobject_cast<QrtfFrm*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-            answer(*dialog);
-            return;
-        }
-        if (tries > 0)
-            WhenPaymentDialog(context, answer, tries - 1);
-    });
-}
 
 // A desk's procedures that stop answering once it is killed.
 class KillableApi final : public ForwardingProtocolApi {
