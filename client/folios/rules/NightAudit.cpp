@@ -3,7 +3,6 @@
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
-#include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
@@ -187,44 +186,56 @@ void NightAudit::claimMarker()
     m_api.CreateItem(db, kAuditMarkerItem, QString());
     m_markerStart = m_clock.now().toString(kStampFormat);
     const QString mine = markerValue(kAuditRunning);
-    ReplaceOutcome claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
-    const bool retried = claim.code != 0;
-    if (retried) {
-        // The answer may be lost, or the database or item missing (their
-        // creation refused): both made sure of, the claim is sent once more.
-        m_api.CreateDatabase(db);
-        m_api.CreateItem(db, kAuditMarkerItem, QString());
-        claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
-    }
-    if (claim.code != 0) {
-        // Not held: the folio check still keeps every night from being
-        // billed twice, and the next audit writes the marker.
-        AddAuditLine(2, QStringLiteral("夜审标记保存失败"));
-        return;
-    }
-    const QString previous = TrimBlanks(claim.previous);
-    // Our own first claim, whose answer was lost, is no other audit; another
-    // window may hold the very same value.
-    if (retried && previous == TrimBlanks(mine)) {
+    const QDateTime now = m_clock.now();
+    // Another audit of the date started less than the hold ago and not ended.
+    const auto runningElsewhere = [&now](const QString& value) {
+        const QDateTime started =
+            QDateTime::fromString(TrimBlanks(GetTagValue(value, QStringLiteral("开始时间"))), kStampFormat);
+        return TrimBlanks(GetTagValue(value, QStringLiteral("状态"))) == kAuditRunning && started.isValid() &&
+               started.secsTo(now) < kAuditMarkerHoldSecs;
+    };
+    // Written over the value judged only: two audits starting together
+    // cannot both hold it, and a lost answer is settled by reading it back.
+    const CheckedRead read = ReadChecked(m_api, db, kAuditMarkerItem, m_setup.date);
+    GuardedWrite claim;
+    if (read.outcome != ReadOutcome::Failed)
+        claim = WriteGuarded(m_api, m_login, db, kAuditMarkerItem, m_setup.date,
+                             read.outcome == ReadOutcome::Found ? read.value : QString(),
+                             [&](const QString& current) -> std::optional<QString> {
+                                 if (runningElsewhere(current))
+                                     return std::nullopt;
+                                 return mine;
+                             });
+    switch (claim.outcome) {
+    case GuardedOutcome::Written:
         m_markerHeld = true;
         return;
-    }
-    const QDateTime started = QDateTime::fromString(TrimBlanks(GetTagValue(previous, QStringLiteral("开始时间"))),
-                                                    kStampFormat);
-    const bool running = TrimBlanks(GetTagValue(previous, QStringLiteral("状态"))) == kAuditRunning;
-    if (running && started.isValid() && started.secsTo(m_clock.now()) < kAuditMarkerHoldSecs) {
-        WriteTwice(m_api, db, kAuditMarkerItem, m_setup.date, claim.previous);
+    case GuardedOutcome::Refused:
         m_yielded = true;
         AddAuditLine(2, kAuditElsewhere);
         return;
+    case GuardedOutcome::Failed:
+        break;
     }
-    m_markerHeld = true;
+    // Not held: the folio check still keeps every night from being billed
+    // twice, and the next audit writes the marker.
+    AddAuditLine(2, QStringLiteral("夜审标记保存失败"));
 }
 
 void NightAudit::finishMarker()
 {
-    if (m_markerHeld)
-        WriteTwice(m_api, AuditMarkerDb(), kAuditMarkerItem, m_setup.date, markerValue(kAuditDone));
+    if (!m_markerHeld)
+        return;
+    // Ended only where this audit's marker still stands (one that ran past
+    // the hold may have been taken over).
+    const QString db = AuditMarkerDb();
+    const QString mine = markerValue(kAuditRunning);
+    WriteGuarded(m_api, m_login, db, kAuditMarkerItem, m_setup.date, mine,
+                 [&](const QString& current) -> std::optional<QString> {
+                     if (!SameRecordValue(current, mine))
+                         return std::nullopt;
+                     return markerValue(kAuditDone);
+                 });
 }
 
 void NightAudit::SelectBillableRooms()

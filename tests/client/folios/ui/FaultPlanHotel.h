@@ -248,27 +248,34 @@ inline QStringList FolioTotals(ProtocolApi& api, const QStringList& folioNumbers
     return totals;
 }
 
-// ---- 李四 of F1 moved from 102 to 202, as the room-change window makes it ----
+// ---- 李四 of F1 moved from 102 (to 202), as the room-change window makes it ----
 
 // The registration re-confirmed on the rooms as they stand.
-inline RegistrationBuffer PrepareMoveTo202(ProtocolApi& api, LoginState& login)
+inline RegistrationBuffer PrepareMove(ProtocolApi& api, LoginState& login, const QString& to)
 {
     const RoomRow oldRoom{QStringLiteral("102"), GetKfjbxx(api, QStringLiteral("102"))};
-    const RoomRow newRoom{QStringLiteral("202"), GetKfjbxx(api, QStringLiteral("202"))};
+    const RoomRow newRoom{to, GetKfjbxx(api, to)};
     const QString stay = RoomStayService(api, login).GetRmRec(QStringLiteral("102"));
     return RegistrationBuffer(RegistrationOwner::RoomChange,
                               PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
 }
+inline RegistrationBuffer PrepareMoveTo202(ProtocolApi& api, LoginState& login)
+{
+    return PrepareMove(api, login, QStringLiteral("202"));
+}
 
 // The change committed: Done, or Told when the window told a failure.
-inline Reported MoveTo202(ProtocolApi& api, LoginState& login, RegistrationBuffer& buffer)
+inline Reported Move(ProtocolApi& api, LoginState& login, RegistrationBuffer& buffer, const QString& to)
 {
     folios::FrontdeskFolioRegister folioRegister;
-    const RoomChangeRequest request{QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("空调故障"),
-                                    QStringLiteral("待扫")};
+    const RoomChangeRequest request{QStringLiteral("102"), to, QStringLiteral("空调故障"), QStringLiteral("待扫")};
     return RoomChangeCommit(api, login, folioRegister).run(request, buffer) == RoomChangeCommit::Result::Done
                ? Reported::Done
                : Reported::Told;
+}
+inline Reported MoveTo202(ProtocolApi& api, LoginState& login, RegistrationBuffer& buffer)
+{
+    return Move(api, login, buffer, QStringLiteral("202"));
 }
 
 // ---- what two desks at once must leave (the two-desk plan) ----

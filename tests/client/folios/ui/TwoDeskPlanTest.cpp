@@ -47,32 +47,33 @@ using tavo::ClientTag::SetTagValue;
 
 const QString kF3 = QStringLiteral("270309123000");
 const QString kF4 = QStringLiteral("270309124000");
+const QString kF5 = QStringLiteral("270309125000");
 const QStringList kRooms{"101", "102", "103", "201", "202"};
 
-QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4}); }
+QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5}); }
 
 // ---- the desks' operations, made as their windows make them ----
 
-// A check-in of one guest into a bed of 201, registered (the form filled)
-// before either desk commits.
+// A check-in of one guest into a bed of a room (201, of 2 beds, unless
+// given), registered (the form filled) before either desk commits; a guest
+// of an existing folio joins it.
 class CheckInOp final : public DeskOperation {
 public:
-    CheckInOp(const QString& name, const QString& folio, int bed, bool shared)
-        : m_name(name), m_folio(folio), m_bed(bed), m_shared(shared)
+    CheckInOp(const QString& name, const QString& folio, int bed, bool shared, const QString& room = "201",
+              int beds = 2, bool paying = true)
+        : m_name(name), m_folio(folio), m_room(room), m_bed(bed), m_beds(beds), m_shared(shared), m_paying(paying)
     {
     }
     void prepare(Desk& desk) override
     {
         (void)desk;
-        QString block = HotelGuest(m_name, m_folio, QStringLiteral("201"), m_bed,
+        QString block = HotelGuest(m_name, m_folio, m_room, m_bed,
                                    m_shared ? QStringLiteral("散客") : QStringLiteral("住房"),
-                                   QStringLiteral("2027-03-09 12:30"), QString(), QStringLiteral("180"), true);
+                                   QStringLiteral("2027-03-09 12:30"), QString(), QStringLiteral("180"), m_paying);
         if (m_shared)
             block = SetTagValue(block, QStringLiteral("散住"), QStringLiteral("1"));
-        m_buffer = RegistrationBuffer(RegistrationOwner::CheckIn,
-                                      SetTagValue(QString(), QStringLiteral("201"), Slot(m_bed, block)));
-        m_chosen = {{QStringLiteral("201"), m_shared ? QStringLiteral("散客") : QStringLiteral("空房"),
-                     QStringLiteral("标准间"), 2}};
+        m_buffer = RegistrationBuffer(RegistrationOwner::CheckIn, SetTagValue(QString(), m_room, Slot(m_bed, block)));
+        m_chosen = {{m_room, m_shared ? QStringLiteral("散客") : QStringLiteral("空房"), QStringLiteral("标准间"), m_beds}};
     }
     Reported act(Desk& desk) override
     {
@@ -81,9 +82,9 @@ public:
     }
 
 private:
-    QString m_name, m_folio;
-    int m_bed;
-    bool m_shared;
+    QString m_name, m_folio, m_room;
+    int m_bed, m_beds;
+    bool m_shared, m_paying;
     folios::FrontdeskFolioRegister m_register;
     RegistrationBuffer m_buffer;
     QList<ChosenRoom> m_chosen;
@@ -112,16 +113,17 @@ private:
     QString m_amount;
 };
 
-// A full check-out of F1 (101 and 102) as the check-out window makes it: the
+// A full check-out of a folio (F1: 101 and 102) as the check-out window makes it: the
 // rooms listed and their fees computed when the window is opened; on the
 // click the folio's claim taken, the account read, the due paid in cash and
 // the settlement made (CheckoutConfirm). A retry resumes a stopped one.
 class CheckoutOp final : public DeskOperation {
 public:
+    explicit CheckoutOp(const QString& folio = kF1) : m_folio(folio) {}
     void prepare(Desk& desk) override
     {
         const QDateTime now = desk.run.clock().now();
-        m_rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, kF1).rows, now);
+        m_rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, m_folio).rows, now);
         for (QStringList& row : m_rows) {
             const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
                                             row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
@@ -132,7 +134,7 @@ public:
     Reported act(Desk& desk) override
     {
         folios::CheckoutInput input;
-        input.folio = kF1;
+        input.folio = m_folio;
         input.rows = m_rows;
         input.guest = folios::SumTickedRows(m_rows).guest;
         input.afterUseStatus = QStringLiteral("待扫");
@@ -165,6 +167,7 @@ public:
     Reported retry(Desk& desk) override { return m_finished ? Reported::Done : act(desk); }
 
 private:
+    QString m_folio;
     bool m_finished = false;
     QList<QStringList> m_rows;
     folios::CheckoutProgress m_progress;
@@ -211,13 +214,16 @@ public:
     }
 };
 
-// 李四 of F1 moved from 102 to 202, re-confirmed before either desk acts.
+// 李四 of F1 moved from 102 to 202 (or another room), re-confirmed before
+// either desk acts.
 class RoomChangeOp final : public DeskOperation {
 public:
-    void prepare(Desk& desk) override { m_buffer = PrepareMoveTo202(desk.api, desk.login); }
-    Reported act(Desk& desk) override { return MoveTo202(desk.api, desk.login, m_buffer); }
+    explicit RoomChangeOp(const QString& to = QStringLiteral("202")) : m_to(to) {}
+    void prepare(Desk& desk) override { m_buffer = PrepareMove(desk.api, desk.login, m_to); }
+    Reported act(Desk& desk) override { return Move(desk.api, desk.login, m_buffer, m_to); }
 
 private:
+    QString m_to;
     RegistrationBuffer m_buffer;
 };
 
