@@ -131,6 +131,65 @@ TEST_F(RoomStayServiceTest, AnArrivalWhoseAnswerIsLostIsStoredOnce)
     EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("2")), QStringLiteral("<none>"));
 }
 
+// ---- The room's count ----
+
+// The count goes with the stay as it stands at the compare: another desk
+// changes the stay between this desk's count and its compare-and-set, and
+// writes the room record back to the very value this desk read (so the
+// compare itself goes through): the stay read once more tells, and the
+// record is counted again.
+TEST_F(RoomStayServiceTest, AStayChangedBeforeTheCompareIsCountedAgainAfterIt)
+{
+    const QString read = QStringLiteral("<房间号>103</房间号><房态>散客</房态><住客数>2</住客数>");
+    store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("103"), read}});
+    const QString two = QStringLiteral("<客人01>王五</客人01><客人02>赵六</客人02>");
+    store.putItem(RoomStayDatabase(QStringLiteral("103")), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("103")), QString(), kRoomStayItem, two), 0);
+    int compares = 0;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kDatabase) == kRoomDb && ++compares == 1) {
+            // 赵六 leaves at another desk; the record stands as read.
+            EXPECT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("103")), QString(), kRoomStayItem,
+                                        QStringLiteral("<客人01>王五</客人01>")),
+                      0);
+        }
+        return std::nullopt;
+    };
+    const int code = stays.SaveOccupancy(QStringLiteral("103"), read, [](const QString& record, int guests) {
+        return tavo::ClientTag::SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+    });
+    store.interceptor = nullptr;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(compares, 2);
+    EXPECT_EQ(tavo::GetTagValue(stored(kRoomDb, kRoomItem, QStringLiteral("103")), kRoomGuestsTag), QStringLiteral("1"));
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(RoomStayServiceTest, ACountThatCannotBeMadeIsToldAndTheRecordKeptAsItStands)
+{
+    const QString read = QStringLiteral("<房间号>103</房间号><住客数>2</住客数>");
+    const auto count = [](const QString& record, int guests) {
+        return tavo::ClientTag::SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+    };
+    // The stay cannot be read before the compare: nothing is written.
+    store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("103"), read}});
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomStayItem)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    EXPECT_NE(stays.SaveOccupancy(QStringLiteral("103"), read, count), 0);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("103")), read);
+    // A room deleted meanwhile is not made anew.
+    store.interceptor = nullptr;
+    store.removeDatabase(kRoomDb);
+    store.putItem(kRoomDb, kRoomItem, {});
+    EXPECT_NE(stays.SaveOccupancy(QStringLiteral("103"), read, count), 0);
+    EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("103")), QStringLiteral("<none>"));
+    EXPECT_EQ(sink.messageTexts(), QStringList(2, QStringLiteral("103客房基本数据保存失败，退出系统，重新登录再试！")));
+}
+
 // ---- Room lists ----
 
 QStringList Rooms(const QList<RoomRow>& rows)
