@@ -335,17 +335,12 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     const QString roomFailed = QStringLiteral("客房基本状态数据保存失败，退出系统，重新登录再试！");
     const QString status = GetTagValue(entering.first().second, kRoomStatusTag);
     // The new room takes the guests' status only when guests stand in it;
-    // without them (gone meanwhile) it keeps, or gets back, its own.
-    const QString statusBefore = GetTagValue(newRecord.value, kRoomStatusTag);
+    // without them (gone meanwhile) it keeps its own.
     if (held.SaveOccupancy(
             newRoom, newRecord.value,
-            [&](const QString& record, int guests) {
+            [&status](const QString& record, int guests) {
                 const QString counted = SetTagValue(record, kRoomGuestsTag, QString::number(guests));
-                if (guests > 0)
-                    return SetTagValue(counted, kRoomStatusTag, status);
-                if (GetTagValue(record, kRoomStatusTag) == status)
-                    return SetTagValue(counted, kRoomStatusTag, statusBefore);
-                return counted;
+                return guests > 0 ? SetTagValue(counted, kRoomStatusTag, status) : counted;
             },
             roomFailed) != 0)
         return Result::Stopped;

@@ -106,18 +106,27 @@ int RoomStayService::SaveOccupancy(const QString& room, const QString& read, con
         return StayGuestCount(stay.outcome == ReadOutcome::Found ? stay.value : QString());
     };
     QString base = read;
+    // This desk's last write and the record it was made on: counted again,
+    // the change is made afresh on that record, so that nothing the wrong
+    // count decided (a status for an empty room) stays behind.
+    QString ours;
+    QString madeOn;
     bool written = false;
     for (int round = 0; round < kOccupancyRounds && !written; ++round) {
         std::optional<int> counted;
+        QString from;
         const GuardedWrite write = WriteGuarded(m_api, m_login, RoomDatabase(), kRoomItem, room, base,
                                                 [&](const QString& current) -> std::optional<QString> {
                                                     // A room deleted meanwhile is not made anew from a few tags.
                                                     if (tavo::TrimBlanks(current).isEmpty())
                                                         return std::nullopt;
+                                                    from = !ours.isEmpty() && SameRecordValue(current, ours)
+                                                               ? madeOn
+                                                               : current;
                                                     counted = countStay();
                                                     if (!counted)
                                                         return std::nullopt;
-                                                    return change(current, *counted);
+                                                    return change(from, *counted);
                                                 });
         if (!write.written())
             break;
@@ -126,6 +135,8 @@ int RoomStayService::SaveOccupancy(const QString& room, const QString& read, con
             break;
         written = *now == *counted;
         base = write.value;
+        ours = write.value;
+        madeOn = from;
     }
     if (written)
         return 0;

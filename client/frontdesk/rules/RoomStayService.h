@@ -55,8 +55,10 @@ public:
     // round reads the stay and then sends the compare-and-set of the record
     // made on that count; once it went through, the stay is read once more,
     // and when its guests differ from those counted the record is counted
-    // again: another desk may have changed the stay meanwhile and written
-    // the record back to the very value this desk compared with. 0 on
+    // again (the change made afresh on the record this desk's write was
+    // made on, when that write still stands): another desk may have changed
+    // the stay meanwhile and written the record back to the very value this
+    // desk compared with. 0 on
     // success, else non-zero after the failure message (SaveRmJbRec's when
     // none is given), titled "严重错误".
     using OccupancyChange = std::function<QString(const QString& record, int guests)>;
