@@ -483,21 +483,20 @@ void Ftxxfrm::ChangeStatus(int k)
     const QString room = SelectedRoom();
     if (room.isEmpty())
         return;
-    QString record = GetKfjbxx(m_api, room);
+    const QString record = GetKfjbxx(m_api, room);
     if (record.isEmpty())
         return;
     const QString newStatus = m_ftlb[k]->text();
-    const QString oldStatus = tavo::GetTagValue(record, kRoomStatusTag);
-    const StatusChange change = DecideStatusChange(oldStatus, newStatus, RoomGuestCount(record), m_checkInStatuses);
-    if (change.verdict == StatusChange::Verdict::Refused) {
-        Messages().showMessage(change.message, change.title, MsgButtons::Ok, MsgIcon::None, this);
+    // Decided on the record read, and again on the record as it stands when
+    // another desk changed it meanwhile: the write is a compare-and-set.
+    const StatusWrite write = ChangeRoomStatus(m_api, m_login, room, record, newStatus, m_checkInStatuses);
+    if (write.change.verdict == StatusChange::Verdict::Refused) {
+        Messages().showMessage(write.change.message, write.change.title, MsgButtons::Ok, MsgIcon::None, this);
         return;
     }
-    if (change.verdict != StatusChange::Verdict::Change)
+    if (!write.written)
         return;
-    record = tavo::ClientTag::SetTagValue(record, kRoomStatusTag, newStatus);
-    if (SetKfjbxx(m_api, room, record) != 0)
-        return;
+    const QString& oldStatus = write.oldStatus;
 
     const QString prefix = room + QLatin1Char('/');
     bool recoloured = false;
