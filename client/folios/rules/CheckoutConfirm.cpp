@@ -3,6 +3,7 @@
 #include "client/common/rules/FolioClaims.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/PostingChecks.h"
+#include "client/frontdesk/rules/DeskClaims.h"
 #include "shared/ui/MessageSink.h"
 
 namespace hostra::folios {
@@ -19,17 +20,10 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     CheckoutConfirmResult result;
     const auto alive = [&hooks] { return !hooks.alive || hooks.alive(); };
     FolioClaims claims(m_api, m_login);
-    switch (claims.take({input.folio})) {
-    case ClaimTake::Taken:
-        break;
-    case ClaimTake::Busy:
-        tavo::ui::Messages().showMessage(claims.busyMessage(), kBusyTitle);
+    const ClaimTake taken = claims.take({input.folio});
+    if (taken != ClaimTake::Taken) {
+        TellClaimsNotTaken(taken, claims, kClaimFailedMessage, kFolioBusyTitle);
         return result;
-    case ClaimTake::Failed:
-        tavo::ui::Messages().showMessage(kClaimFailedMessage, kBusyTitle);
-        return result;
-    case ClaimTake::CannotCompare:
-        return result;  // told by the claims
     }
     if (!alive())
         return result;

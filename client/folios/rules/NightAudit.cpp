@@ -415,8 +415,12 @@ void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Read afresh: a check-in or check-out made since the first read stays.
         const CheckedRead fresh = ReadChecked(m_api, db, QString(), hostra::kRoomStayItem);
-        if (fresh.outcome == ReadOutcome::Missing)
+        if (fresh.outcome == ReadOutcome::Missing) {
+            // Everybody left the room meanwhile.
+            for (const Settled& guest : settled)
+                followMoved(room, guest);
             return;
+        }
         if (fresh.outcome == ReadOutcome::Failed)
             continue;
         // The guarded write tries twice itself: a failure is final.

@@ -22,8 +22,6 @@ inline const QString kPostingRight = QStringLiteral("签单记账");
 inline const QString kNoPostingRightMessage = QStringLiteral("您无权签单记账！");
 inline const QString kNoPostingRightTitle = QStringLiteral("请联系管理员");
 inline const QString kFolioNotOpenMessage = QStringLiteral("结账号已结清或不存在");
-// The title of FolioBusyMessage: another desk holds the folio's claim.
-inline const QString kBusyTitle = QStringLiteral("注意");
 
 // "" for twelve digits; else "结账号错误" for any other length and
 // "结账号位数错误或含有数字以外的字符" for a character that is no digit.

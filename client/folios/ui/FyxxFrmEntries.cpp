@@ -12,6 +12,7 @@
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/PostingChecks.h"
+#include "client/frontdesk/rules/DeskClaims.h"
 #include "client/folios/ui/DepositReceipt.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
@@ -237,7 +238,7 @@ bool FyxxFrm::PostingAllowed(const QString& folio, const QString& failure, const
         Tell(folios::kFolioNotOpenMessage, folios::kMissingInputTitle);
         return false;
     case folios::PostingRefusal::Busy:
-        Tell(FolioBusyMessage(folio), folios::kBusyTitle);
+        Tell(FolioBusyMessage(folio), kFolioBusyTitle);
         return false;
     case folios::PostingRefusal::Unknown:
     case folios::PostingRefusal::NoClaim:

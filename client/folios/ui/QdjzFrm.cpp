@@ -15,6 +15,7 @@
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/PostingChecks.h"
+#include "client/frontdesk/rules/DeskClaims.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/widgets/FlexGrid.h"
@@ -345,7 +346,7 @@ bool QdjzFrm::PostingAllowed(const QString& folio, const QString& failure, const
         Tell(folios::kFolioNotOpenMessage, folios::kMissingInputTitle);
         return false;
     case folios::PostingRefusal::Busy:
-        Tell(FolioBusyMessage(folio), folios::kBusyTitle);
+        Tell(FolioBusyMessage(folio), kFolioBusyTitle);
         return false;
     case folios::PostingRefusal::Unknown:
     case folios::PostingRefusal::NoClaim:

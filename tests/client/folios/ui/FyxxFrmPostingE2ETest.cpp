@@ -339,7 +339,7 @@ TEST_F(FyxxFrmPostingE2E, DepositsAndDeletionsWaitForTheFolioAnotherDeskHoldsAnd
     set("Yje", QStringLiteral("300"));
     fee->YjAdd_Click();
     EXPECT_EQ(sink.messageTexts(), QStringList{busy});
-    EXPECT_EQ(sink.calls.at(0).title, "注意");
+    EXPECT_EQ(sink.calls.at(0).title, "请稍后再试");
     EXPECT_EQ(stored(ChargeKind::Deposit, "实收金额"), QStringList());
     EXPECT_EQ(text("Yje"), "300");
     sink.calls.clear();

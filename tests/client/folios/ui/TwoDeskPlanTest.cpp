@@ -278,6 +278,25 @@ const PairRow kPairs[] = {
     {"room change and night audit", BuildHotel, Make<RoomChangeOp>(), Make<AuditOp>(), Invariants},
 };
 
+// The pairs of the front desk's saves with each other and with check-out.
+const PairRow kFrontdeskPairs[] = {
+    {"room change and room change of one guest", BuildHotel, Make<RoomChangeOp>(QStringLiteral("202")),
+     Make<RoomChangeOp>(QStringLiteral("201")), Invariants},
+    {"check-in into an open folio and its check-out", BuildHotel,
+     Make<CheckInOp>(QStringLiteral("钱八"), kF1, 1, false, QStringLiteral("201"), 2, false), Make<CheckoutOp>(),
+     Invariants},
+    {"check-out and a check-in into its folio", BuildHotel, Make<CheckoutOp>(),
+     Make<CheckInOp>(QStringLiteral("钱八"), kF1, 1, false, QStringLiteral("201"), 2, false), Invariants},
+    {"check-in and check-out in one shared room", BuildHotel,
+     Make<CheckInOp>(QStringLiteral("钱八"), kF3, 3, true, QStringLiteral("103"), 3), Make<CheckoutOp>(kF2),
+     Invariants},
+    {"check-out and check-in in one shared room", BuildHotel, Make<CheckoutOp>(kF2),
+     Make<CheckInOp>(QStringLiteral("钱八"), kF3, 3, true, QStringLiteral("103"), 3), Invariants},
+    {"three desks into a two-bed room", BuildHotel, Make<CheckInOp>(QStringLiteral("钱八"), kF3, 1, true),
+     Make<CheckInOp>(QStringLiteral("周九"), kF4, 2, true), Invariants,
+     Make<CheckInOp>(QStringLiteral("吴十"), kF5, 2, true)},
+};
+
 class TwoDesks : public ::testing::TestWithParam<PairRow> {};
 
 TEST_P(TwoDesks, AnotherDesksWholeOperationBeforeAnyRequestLosesNoGuestChargeOrRecord)
@@ -291,6 +310,7 @@ TEST_P(TwoDesks, AnyWriteReplyLostWithAnotherDeskBeforeItOrAfterItLosesNoGuestCh
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TwoDesks, ::testing::ValuesIn(kPairs), PairTestName);
+INSTANTIATE_TEST_SUITE_P(FrontdeskPairs, TwoDesks, ::testing::ValuesIn(kFrontdeskPairs), PairTestName);
 
 // A desk's protocol with another desk's operation made once, just before
 // the first record write it sends to a database of the name.
