@@ -197,7 +197,9 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         for (const auto& guest : complete) {
             if (heldBy(oldStay, guest.second).isEmpty() && heldBy(newStay, guest.second).isEmpty())
                 continue;
-            staying.append(guest);
+            // The night audit may have moved 结算日期 on since the form was filled: it moves as it stands.
+            const QString held = heldBy(oldStay, guest.second);
+            staying.append({guest.first, held.isEmpty() ? guest.second : SetTagValue(guest.second, QStringLiteral("结算日期"), GetTagValue(GetTagValue(oldStay, held), QStringLiteral("结算日期")))});
             folios.append(tavo::TrimBlanks(GetTagValue(guest.second, kFolioTag)));
         }
         return folios;
