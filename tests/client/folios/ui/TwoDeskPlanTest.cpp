@@ -790,6 +790,25 @@ TEST_F(TwoDeskFaults, AGuestMovedWhileTheAuditBillsThemIsBilledOnceForTheNight)
     EXPECT_EQ(invariants(), QStringList());
 }
 
+TEST_F(TwoDeskFaults, ARoomChangeFilledInBeforeTheAuditMovesTheGuestWithTheDateTheAuditSet)
+{
+    // The room-change form for 李四 is filled in; the audit bills his night
+    // at desk B; then the change is confirmed.
+    run->clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
+    RoomChangeOp move;
+    Desk desk = deskA();
+    move.prepare(desk);
+    other->act([&] {
+        Desk b = deskB();
+        RunAudit(b);
+    });
+    EXPECT_EQ(move.act(desk), Reported::Done);
+    EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("202")).value(QStringLiteral("李四")),
+                          QStringLiteral("结算日期")),
+              QStringLiteral("2027-03-10"));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
 // ---- the claim's lease ----
 
 // A desk's procedures that stop answering once it is killed.
