@@ -450,7 +450,13 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
             }
         }
         const QString listed = slot.isEmpty() ? QString() : GetTagValue(stay, slot);
-        const bool bedRow = (!listed.isEmpty() && IsPerGuestRoom(listed)) || tavo::Val(row.value(kSharedCol)) != 0;
+        // A row settled as a bed stays one when the settlement resumes, its
+        // guest already out of the stay.
+        bool bedBegun = false;
+        for (const char* step : {"stayhistory|", "departure|", "stay|"})
+            bedBegun = bedBegun || progress.steps.contains(QLatin1String(step) + rowId);
+        const bool bedRow = bedBegun || (!listed.isEmpty() && IsPerGuestRoom(listed)) ||
+                            tavo::Val(row.value(kSharedCol)) != 0;
         bool done = true;
 
         if (bedRow) {
