@@ -1,16 +1,23 @@
 // The front desk's and the folios' operations as their windows make them,
-// for the step tests of two and three desks (FrontdeskClaimsTest.cpp): each a
-// DeskOperation of the two-desk plan (TwoDeskPlan.h) on the fault plan's
-// small hotel (FaultPlanHotel.h), prepared (the window opened and filled)
-// before any desk acts.
+// for the two-desk plan and the step tests of two and three desks
+// (TwoDeskPlanTest.cpp, FrontdeskClaimsTest.cpp): each a DeskOperation of the
+// two-desk plan (TwoDeskPlan.h) on the fault plan's small hotel
+// (FaultPlanHotel.h), prepared (the window opened and filled) before any desk
+// acts. Those that decide on a folio take its claim as their windows do.
 #pragma once
 
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
+#include "client/common/rules/FolioClaims.h"
+#include "client/core/LoginSession.h"
+#include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/NightAudit.h"
+#include "client/folios/rules/PostingChecks.h"
 #include "client/folios/rules/RoomFeeRules.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/PriceTable.h"
@@ -18,9 +25,12 @@
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "tests/support/TwoDeskPlan.h"
 
+#include <optional>
+
 namespace hostra::test::faults {
 
-// One guest checked into a bed of a room, registered before any desk commits.
+// One guest checked into a bed of a room, registered before any desk commits;
+// a guest of an existing folio joins it.
 class CheckInOp final : public DeskOperation {
 public:
     CheckInOp(QString name, QString folio, QString room, int bed, int beds, bool shared, bool paying = true)
@@ -84,12 +94,37 @@ private:
     RegistrationBuffer m_buffer;
 };
 
-// A full check-out of a folio as the check-out window makes it: its rooms
-// listed and their fees computed when the window is opened; the account read,
-// the due paid in cash and the settlement made on the click.
+// A catering charge posted as the fee window posts it: the right and the
+// folio checked, the entry written, the folio's standing read again.
+class PostingOp final : public DeskOperation {
+public:
+    explicit PostingOp(const QString& amount) : m_amount(amount) {}
+    Reported act(Desk& desk) override
+    {
+        if (folios::CheckPosting(desk.api, CurrentSession(), kF1) != folios::PostingRefusal::None)
+            return Reported::Told;
+        const QString record = folios::CateringRecord(
+            {QStringLiteral("酒水"), QStringLiteral("餐厅"), QString(), QString(), QStringLiteral("101"),
+             QStringLiteral("张三"), *tavo::Money::Parse(m_amount), QString()},
+            folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
+        folios::ChargeLedger ledger(desk.api, desk.login, desk.run.clock());
+        const folios::PostingResult result = ledger.SaveBills(
+            kF1, int(folios::ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(desk.api, kF1); });
+        return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
+    }
+
+private:
+    QString m_amount;
+};
+
+// A full check-out of a folio (F1: 101 and 102) as the check-out window
+// makes it: its rooms listed and their fees computed when the window is
+// opened; on the click the folio's claim taken, the account read, the due
+// paid in cash and the settlement made (CheckoutConfirm). A retry resumes a
+// stopped one.
 class CheckoutOp final : public DeskOperation {
 public:
-    explicit CheckoutOp(QString folio) : m_folio(std::move(folio)) {}
+    explicit CheckoutOp(QString folio = kF1) : m_folio(std::move(folio)) {}
     void prepare(Desk& desk) override
     {
         const QDateTime now = desk.run.clock().now();
@@ -98,44 +133,115 @@ public:
             const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
                                             row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
                                             row.value(folios::kArrivalTimeCol)};
-            row[folios::kFeeCol] =
-                folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now).value_or(QString());
+            row[folios::kFeeCol] = folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now).value_or(QString());
         }
     }
     Reported act(Desk& desk) override
     {
-        folios::FolioAccount account(desk.api);
-        if (!account.load(m_folio))
-            return Reported::Told;
-        const folios::CheckoutTotals totals = folios::SumTickedRows(m_rows);
-        const tavo::Money due =
-            totals.roomFees.value_or(tavo::Money()).plus(account.charges())->minus(account.received()).value();
-        folios::CheckoutProgress progress;
-        folios::CheckoutPayment payment;
-        payment.method = QStringLiteral("现金");
-        payment.dueText = due.toString();
-        payment.discountText = QStringLiteral("0.00");
-        payment.due = due;
-        payment.received = due;
-        progress.payment = payment;
         folios::CheckoutInput input;
         input.folio = m_folio;
         input.rows = m_rows;
-        input.guest = totals.guest;
+        input.guest = folios::SumTickedRows(m_rows).guest;
         input.afterUseStatus = QStringLiteral("待扫");
-        input.accountKnown = true;
-        for (const folios::ChargeGridLayout& layout : folios::FeeGridLayouts())
-            for (const folios::ChargeEntry& entry : account.entries(layout.kind))
-                input.accountEntries.insert(folios::EntryId(layout.kind, entry.key));
-        const folios::CheckoutOutcome outcome =
-            folios::CheckoutCommit(desk.api, desk.login, desk.run.clock())
-                .Run(input, progress, QStringLiteral("前台"), QStringLiteral("收银员"));
-        return outcome.finished && !outcome.reopened ? Reported::Done : Reported::Told;
+        input.accountKnown = m_account.has_value();
+        if (m_account)
+            input.accountEntries = *m_account;
+        folios::CheckoutConfirmHooks hooks;
+        hooks.accountRead = [this](const folios::FolioAccount& account) {
+            m_account = folios::AccountEntryIds(account);
+        };
+        hooks.takePayment = [](const tavo::Money& due) {
+            folios::CheckoutPayment payment;
+            payment.method = QStringLiteral("现金");
+            payment.dueText = due.toString();
+            payment.discountText = QStringLiteral("0.00");
+            payment.due = due;
+            payment.received = due;
+            return std::optional<folios::CheckoutPayment>(payment);
+        };
+        const folios::CheckoutConfirmResult result =
+            folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock())
+                .Run(input, m_progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
+        const folios::CheckoutOutcome& outcome = result.outcome;
+        m_finished = outcome.finished;
+        return result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore ? Reported::Done
+                                                                                                 : Reported::Told;
     }
+    // A settlement that ended (late charges told, the folio open again for
+    // them) is not one to confirm again; a stopped or refused one is.
+    Reported retry(Desk& desk) override { return m_finished ? Reported::Done : act(desk); }
 
 private:
     QString m_folio;
+    bool m_finished = false;
     QList<QStringList> m_rows;
+    folios::CheckoutProgress m_progress;
+    std::optional<QSet<QString>> m_account;
+};
+
+// A deposit of 300.00 to F1 as the fee window posts it: the folio's claim
+// taken and the folio checked under it, the entry written, its standing
+// read again.
+class DepositOp final : public DeskOperation {
+public:
+    Reported act(Desk& desk) override
+    {
+        FolioClaims claims(desk.api, desk.login);
+        refusal = folios::CheckClaimedPosting(claims, CurrentSession(), kF1);
+        if (refusal != folios::PostingRefusal::None)
+            return Reported::Told;
+        const QString record = folios::DepositRecord(
+            {QStringLiteral("现金押金"), QStringLiteral("现金"), QStringLiteral("张三"), *tavo::Money::Parse("300"),
+             QStringLiteral("收据B7")},
+            folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
+        folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
+        const folios::PostingResult result = ledger.SaveBills(
+            kF1, int(folios::ChargeKind::Deposit), record, [&] { return folios::ReadFolioStanding(claims.api(), kF1); });
+        return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
+    }
+
+    // Why the last act wrote nothing (the window tells it).
+    folios::PostingRefusal refusal = folios::PostingRefusal::None;
+};
+
+// F1's newest deposit (the operator's own 500.00) deleted as the fee window
+// deletes it: under the folio's claim.
+class DeleteDepositOp final : public DeskOperation {
+public:
+    Reported act(Desk& desk) override
+    {
+        FolioClaims claims(desk.api, desk.login);
+        if (folios::CheckClaimedPosting(claims, CurrentSession(), kF1) != folios::PostingRefusal::None)
+            return Reported::Told;
+        folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
+        const folios::PostingResult result = ledger.DelBills(kF1, int(folios::ChargeKind::Deposit), QStringLiteral("1"));
+        return result.folioWritten ? Reported::Done : Reported::Told;
+    }
+};
+
+// The night audit of 2027-03-09 at 23:00, run to its end.
+class AuditOp final : public DeskOperation {
+public:
+    void prepare(Desk& desk) override { desk.run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0))); }
+    Reported act(Desk& desk) override
+    {
+        folios::NightAuditSetup setup;
+        setup.date = folios::NightAudit::AuditDate(desk.run.clock().now());
+        setup.billableStatuses = {QStringLiteral("住房"), QStringLiteral("散客")};
+        setup.handler = QStringLiteral("收银员");
+        setup.dept = QStringLiteral("前台");
+        setup.workstation = QStringLiteral("127.0.0.1");
+        folios::NightAudit audit(desk.api, setup, desk.login, desk.run.clock());
+        while (!audit.Finished())
+            audit.RunStep();
+        m_log = audit.Log();
+        return m_log.filter(QStringLiteral("失败")).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    // The last run's log.
+    const QStringList& log() const { return m_log; }
+
+private:
+    QStringList m_log;
 };
 
 }  // namespace hostra::test::faults

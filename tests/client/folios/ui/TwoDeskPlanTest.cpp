@@ -4,6 +4,7 @@
 // lost), and the faults two desks met before are shown step by step: two
 // check-outs of one folio, deposits and check-outs, the night audit meeting
 // a folio a desk is working on, and the claim's lease.
+#include "tests/client/folios/ui/DeskOperations.h"
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 #include "tests/client/folios/ui/PaymentDialogAnswer.h"
 
@@ -52,217 +53,32 @@ const QStringList kRooms{"101", "102", "103", "201", "202"};
 
 QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5}); }
 
-// ---- the desks' operations, made as their windows make them ----
-
-// A check-in of one guest into a bed of a room (201, of 2 beds, unless
-// given), registered (the form filled) before either desk commits; a guest
-// of an existing folio joins it.
-class CheckInOp final : public DeskOperation {
-public:
-    CheckInOp(const QString& name, const QString& folio, int bed, bool shared, const QString& room = "201",
-              int beds = 2, bool paying = true)
-        : m_name(name), m_folio(folio), m_room(room), m_bed(bed), m_beds(beds), m_shared(shared), m_paying(paying)
-    {
-    }
-    void prepare(Desk& desk) override
-    {
-        (void)desk;
-        QString block = HotelGuest(m_name, m_folio, m_room, m_bed,
-                                   m_shared ? QStringLiteral("散客") : QStringLiteral("住房"),
-                                   QStringLiteral("2027-03-09 12:30"), QString(), QStringLiteral("180"), m_paying);
-        if (m_shared)
-            block = SetTagValue(block, QStringLiteral("散住"), QStringLiteral("1"));
-        m_buffer = RegistrationBuffer(RegistrationOwner::CheckIn, SetTagValue(QString(), m_room, Slot(m_bed, block)));
-        m_chosen = {{m_room, m_shared ? QStringLiteral("散客") : QStringLiteral("空房"), QStringLiteral("标准间"), m_beds}};
-    }
-    Reported act(Desk& desk) override
-    {
-        CheckInCommit commit(desk.api, desk.login, m_register, [](const QString&) { return QString(); });
-        return commit.run(m_buffer, m_chosen) == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
-    }
-
-private:
-    QString m_name, m_folio, m_room;
-    int m_bed, m_beds;
-    bool m_shared, m_paying;
-    folios::FrontdeskFolioRegister m_register;
-    RegistrationBuffer m_buffer;
-    QList<ChosenRoom> m_chosen;
-};
-
-// A catering charge posted as the fee window posts it: the right and the
-// folio checked, the entry written, the folio's standing read again.
-class PostingOp final : public DeskOperation {
-public:
-    explicit PostingOp(const QString& amount) : m_amount(amount) {}
-    Reported act(Desk& desk) override
-    {
-        if (folios::CheckPosting(desk.api, CurrentSession(), kF1) != folios::PostingRefusal::None)
-            return Reported::Told;
-        const QString record = folios::CateringRecord(
-            {QStringLiteral("酒水"), QStringLiteral("餐厅"), QString(), QString(), QStringLiteral("101"),
-             QStringLiteral("张三"), *tavo::Money::Parse(m_amount), QString()},
-            folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
-        folios::ChargeLedger ledger(desk.api, desk.login, desk.run.clock());
-        const folios::PostingResult result = ledger.SaveBills(
-            kF1, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(desk.api, kF1); });
-        return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
-    }
-
-private:
-    QString m_amount;
-};
-
-// A full check-out of a folio (F1: 101 and 102) as the check-out window makes it: the
-// rooms listed and their fees computed when the window is opened; on the
-// click the folio's claim taken, the account read, the due paid in cash and
-// the settlement made (CheckoutConfirm). A retry resumes a stopped one.
-class CheckoutOp final : public DeskOperation {
-public:
-    explicit CheckoutOp(const QString& folio = kF1) : m_folio(folio) {}
-    void prepare(Desk& desk) override
-    {
-        const QDateTime now = desk.run.clock().now();
-        m_rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, m_folio).rows, now);
-        for (QStringList& row : m_rows) {
-            const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
-                                            row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
-                                            row.value(folios::kArrivalTimeCol)};
-            row[folios::kFeeCol] = folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now).value_or(QString());
-        }
-    }
-    Reported act(Desk& desk) override
-    {
-        folios::CheckoutInput input;
-        input.folio = m_folio;
-        input.rows = m_rows;
-        input.guest = folios::SumTickedRows(m_rows).guest;
-        input.afterUseStatus = QStringLiteral("待扫");
-        input.accountKnown = m_account.has_value();
-        if (m_account)
-            input.accountEntries = *m_account;
-        folios::CheckoutConfirmHooks hooks;
-        hooks.accountRead = [this](const folios::FolioAccount& account) {
-            m_account = folios::AccountEntryIds(account);
-        };
-        hooks.takePayment = [](const tavo::Money& due) {
-            folios::CheckoutPayment payment;
-            payment.method = QStringLiteral("现金");
-            payment.dueText = due.toString();
-            payment.discountText = QStringLiteral("0.00");
-            payment.due = due;
-            payment.received = due;
-            return std::optional<folios::CheckoutPayment>(payment);
-        };
-        const folios::CheckoutConfirmResult result =
-            folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock())
-                .Run(input, m_progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
-        const folios::CheckoutOutcome& outcome = result.outcome;
-        m_finished = outcome.finished;
-        return result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore ? Reported::Done
-                                                                                                 : Reported::Told;
-    }
-    // A settlement that ended (late charges told, the folio open again for
-    // them) is not one to confirm again; a stopped or refused one is.
-    Reported retry(Desk& desk) override { return m_finished ? Reported::Done : act(desk); }
-
-private:
-    QString m_folio;
-    bool m_finished = false;
-    QList<QStringList> m_rows;
-    folios::CheckoutProgress m_progress;
-    std::optional<QSet<QString>> m_account;
-};
-
-// A deposit of 300.00 to F1 as the fee window posts it: the folio's claim
-// taken and the folio checked under it, the entry written, its standing
-// read again.
-class DepositOp final : public DeskOperation {
-public:
-    Reported act(Desk& desk) override
-    {
-        FolioClaims claims(desk.api, desk.login);
-        refusal = folios::CheckClaimedPosting(claims, CurrentSession(), kF1);
-        if (refusal != folios::PostingRefusal::None)
-            return Reported::Told;
-        const QString record = folios::DepositRecord(
-            {QStringLiteral("现金押金"), QStringLiteral("现金"), QStringLiteral("张三"), *tavo::Money::Parse("300"),
-             QStringLiteral("收据B7")},
-            folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
-        folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
-        const folios::PostingResult result = ledger.SaveBills(
-            kF1, int(ChargeKind::Deposit), record, [&] { return folios::ReadFolioStanding(claims.api(), kF1); });
-        return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
-    }
-
-    // Why the last act wrote nothing (the window tells it).
-    folios::PostingRefusal refusal = folios::PostingRefusal::None;
-};
-
-// F1's newest deposit (the operator's own 500.00) deleted as the fee window
-// deletes it: under the folio's claim.
-class DeleteDepositOp final : public DeskOperation {
-public:
-    Reported act(Desk& desk) override
-    {
-        FolioClaims claims(desk.api, desk.login);
-        if (folios::CheckClaimedPosting(claims, CurrentSession(), kF1) != folios::PostingRefusal::None)
-            return Reported::Told;
-        folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
-        const folios::PostingResult result = ledger.DelBills(kF1, int(ChargeKind::Deposit), QStringLiteral("1"));
-        return result.folioWritten ? Reported::Done : Reported::Told;
-    }
-};
-
-// 李四 of F1 moved from 102 to 202 (or another room), re-confirmed before
-// either desk acts.
-class RoomChangeOp final : public DeskOperation {
-public:
-    explicit RoomChangeOp(const QString& to = QStringLiteral("202")) : m_to(to) {}
-    void prepare(Desk& desk) override { m_buffer = PrepareMove(desk.api, desk.login, m_to); }
-    Reported act(Desk& desk) override { return Move(desk.api, desk.login, m_buffer, m_to); }
-
-private:
-    QString m_to;
-    RegistrationBuffer m_buffer;
-};
-
-// The night audit of 2027-03-09 at 23:00, run to its end.
-class AuditOp final : public DeskOperation {
-public:
-    void prepare(Desk& desk) override { desk.run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0))); }
-    Reported act(Desk& desk) override
-    {
-        folios::NightAuditSetup setup;
-        setup.date = folios::NightAudit::AuditDate(desk.run.clock().now());
-        setup.billableStatuses = {QStringLiteral("住房"), QStringLiteral("散客")};
-        setup.handler = QStringLiteral("收银员");
-        setup.dept = QStringLiteral("前台");
-        setup.workstation = QStringLiteral("127.0.0.1");
-        folios::NightAudit audit(desk.api, setup, desk.login, desk.run.clock());
-        while (!audit.Finished())
-            audit.RunStep();
-        return audit.Log().filter(QStringLiteral("失败")).isEmpty() ? Reported::Done : Reported::Told;
-    }
-};
+// ---- the pairs (the desks' operations: DeskOperations.h) ----
 
 template <typename Op, typename... Args>
-std::function<std::unique_ptr<DeskOperation>()> Make(Args... args)
+DeskFactory Make(Args... args)
 {
     return [=] { return std::make_unique<Op>(args...); };
 }
 
+// A guest checked into a bed of 201 (two beds), or of the room named.
+DeskFactory CheckIn(const QString& name, const QString& folio, int bed, bool shared,
+                    const QString& room = QStringLiteral("201"), int beds = 2, bool paying = true)
+{
+    return Make<CheckInOp>(name, folio, room, bed, beds, shared, paying);
+}
+// 李四 moved out of 102.
+DeskFactory MoveLiSi(const QString& to) { return Make<MoveOp>(QStringLiteral("102"), to); }
+
 const PairRow kPairs[] = {
-    {"check-in and check-in, same room, different beds", BuildHotel,
-     Make<CheckInOp>(QStringLiteral("钱八"), kF3, 1, true), Make<CheckInOp>(QStringLiteral("周九"), kF4, 2, true),
+    {"check-in and check-in, same room, different beds", BuildHotel, CheckIn("钱八", kF3, 1, true),
+     CheckIn("周九", kF4, 2, true), Invariants},
+    {"check-in and check-in, same bed", BuildHotel, CheckIn("钱八", kF3, 1, false), CheckIn("周九", kF4, 1, false),
      Invariants},
-    {"check-in and check-in, same bed", BuildHotel, Make<CheckInOp>(QStringLiteral("钱八"), kF3, 1, false),
-     Make<CheckInOp>(QStringLiteral("周九"), kF4, 1, false), Invariants},
     {"check-out and posting", BuildHotel, Make<CheckoutOp>(), Make<PostingOp>(QStringLiteral("70")), Invariants},
-    {"room change and check-out", BuildHotel, Make<RoomChangeOp>(), Make<CheckoutOp>(), Invariants},
-    {"check-out and room change", BuildHotel, Make<CheckoutOp>(), Make<RoomChangeOp>(), Invariants},
-    {"night audit and check-in", BuildHotel, Make<AuditOp>(),
-     Make<CheckInOp>(QStringLiteral("钱八"), kF3, 1, false), Invariants},
+    {"room change and check-out", BuildHotel, MoveLiSi("202"), Make<CheckoutOp>(), Invariants},
+    {"check-out and room change", BuildHotel, Make<CheckoutOp>(), MoveLiSi("202"), Invariants},
+    {"night audit and check-in", BuildHotel, Make<AuditOp>(), CheckIn("钱八", kF3, 1, false), Invariants},
     {"night audit and check-out", BuildHotel, Make<AuditOp>(), Make<CheckoutOp>(), Invariants},
     {"night audit and posting", BuildHotel, Make<AuditOp>(), Make<PostingOp>(QStringLiteral("70")), Invariants},
     {"posting and posting", BuildHotel, Make<PostingOp>(QStringLiteral("70")), Make<PostingOp>(QStringLiteral("30")),
@@ -274,27 +90,23 @@ const PairRow kPairs[] = {
      Invariants},
     {"check-out and deleting the newest deposit", BuildHotel, Make<CheckoutOp>(), Make<DeleteDepositOp>(),
      Invariants},
-    {"night audit and room change", BuildHotel, Make<AuditOp>(), Make<RoomChangeOp>(), Invariants},
-    {"room change and night audit", BuildHotel, Make<RoomChangeOp>(), Make<AuditOp>(), Invariants},
+    {"night audit and room change", BuildHotel, Make<AuditOp>(), MoveLiSi("202"), Invariants},
+    {"room change and night audit", BuildHotel, MoveLiSi("202"), Make<AuditOp>(), Invariants},
 };
 
 // The pairs of the front desk's saves with each other and with check-out.
 const PairRow kFrontdeskPairs[] = {
-    {"room change and room change of one guest", BuildHotel, Make<RoomChangeOp>(QStringLiteral("202")),
-     Make<RoomChangeOp>(QStringLiteral("201")), Invariants},
-    {"check-in into an open folio and its check-out", BuildHotel,
-     Make<CheckInOp>(QStringLiteral("钱八"), kF1, 1, false, QStringLiteral("201"), 2, false), Make<CheckoutOp>(),
-     Invariants},
+    {"room change and room change of one guest", BuildHotel, MoveLiSi("202"), MoveLiSi("201"), Invariants},
+    {"check-in into an open folio and its check-out", BuildHotel, CheckIn("钱八", kF1, 1, false, "201", 2, false),
+     Make<CheckoutOp>(), Invariants},
     {"check-out and a check-in into its folio", BuildHotel, Make<CheckoutOp>(),
-     Make<CheckInOp>(QStringLiteral("钱八"), kF1, 1, false, QStringLiteral("201"), 2, false), Invariants},
-    {"check-in and check-out in one shared room", BuildHotel,
-     Make<CheckInOp>(QStringLiteral("钱八"), kF3, 3, true, QStringLiteral("103"), 3), Make<CheckoutOp>(kF2),
-     Invariants},
+     CheckIn("钱八", kF1, 1, false, "201", 2, false), Invariants},
+    {"check-in and check-out in one shared room", BuildHotel, CheckIn("钱八", kF3, 3, true, "103", 3),
+     Make<CheckoutOp>(kF2), Invariants},
     {"check-out and check-in in one shared room", BuildHotel, Make<CheckoutOp>(kF2),
-     Make<CheckInOp>(QStringLiteral("钱八"), kF3, 3, true, QStringLiteral("103"), 3), Invariants},
-    {"three desks into a two-bed room", BuildHotel, Make<CheckInOp>(QStringLiteral("钱八"), kF3, 1, true),
-     Make<CheckInOp>(QStringLiteral("周九"), kF4, 2, true), Invariants,
-     Make<CheckInOp>(QStringLiteral("吴十"), kF5, 2, true)},
+     CheckIn("钱八", kF3, 3, true, "103", 3), Invariants},
+    {"three desks into a two-bed room", BuildHotel, CheckIn("钱八", kF3, 1, true), CheckIn("周九", kF4, 2, true),
+     Invariants, CheckIn("吴十", kF5, 2, true)},
 };
 
 class TwoDesks : public ::testing::TestWithParam<PairRow> {};
@@ -419,8 +231,8 @@ protected:
 TEST_F(TwoDeskFaults, ACheckInPreparedBeforeAnotherDesksCommitNeverWritesOverItsGuest)
 {
     // Both forms open on the empty room 201, bed 01; desk B commits strictly after A.
-    CheckInOp a(QStringLiteral("钱八"), kF3, 1, false);
-    CheckInOp b(QStringLiteral("周九"), kF4, 1, false);
+    CheckInOp a(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, false);
+    CheckInOp b(QStringLiteral("周九"), kF4, QStringLiteral("201"), 1, 2, false);
     Desk desk = deskA();
     a.prepare(desk);
     prepareB(b);
@@ -439,8 +251,8 @@ TEST_F(TwoDeskFaults, ACheckInPreparedBeforeAnotherDesksCommitNeverWritesOverIts
 
 TEST_F(TwoDeskFaults, TwoDesksTakingTwoBedsOfOneRoomBothStay)
 {
-    CheckInOp a(QStringLiteral("钱八"), kF3, 1, true);
-    CheckInOp b(QStringLiteral("周九"), kF4, 2, true);
+    CheckInOp a(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, true);
+    CheckInOp b(QStringLiteral("周九"), kF4, QStringLiteral("201"), 2, 2, true);
     Desk desk = deskA();
     a.prepare(desk);
     prepareB(b);
@@ -548,7 +360,7 @@ TEST_F(TwoDeskFaults, ARoomChangeMeetingACheckOutPutsNoSettledGuestBackInARoom)
         SCOPED_TRACE(checkoutFirst ? "check-out between the re-confirmation and the move"
                                    : "room change between the check-out's listing and its settlement");
         fresh();
-        RoomChangeOp move;
+        MoveOp move(QStringLiteral("102"), QStringLiteral("202"));
         CheckoutOp checkout;
         Desk desk = deskA();
         move.prepare(desk);
@@ -711,16 +523,8 @@ QStringList RunAudit(Desk& desk)
 {
     AuditOp audit;
     audit.prepare(desk);
-    folios::NightAuditSetup setup;
-    setup.date = folios::NightAudit::AuditDate(desk.run.clock().now());
-    setup.billableStatuses = {QStringLiteral("住房"), QStringLiteral("散客")};
-    setup.handler = QStringLiteral("收银员");
-    setup.dept = QStringLiteral("前台");
-    setup.workstation = QStringLiteral("127.0.0.1");
-    folios::NightAudit night(desk.api, setup, desk.login, desk.run.clock());
-    while (!night.Finished())
-        night.RunStep();
-    return night.Log();
+    audit.act(desk);
+    return audit.log();
 }
 
 TEST_F(TwoDeskFaults, TheAuditLeavesARoomWhoseFolioIsClaimedForTheEndAndSaysItCouldNotBillIt)
@@ -777,7 +581,7 @@ TEST_F(TwoDeskFaults, AGuestMovedWhileTheAuditBillsThemIsBilledOnceForTheNight)
     // and before it writes 102's dates back: the audit meets him again in 202.
     Desk desk = deskA();
     run->clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
-    RoomChangeOp move;
+    MoveOp move(QStringLiteral("102"), QStringLiteral("202"));
     prepareB(move);
     BeforeWriteTo api(run->api(), RoomStayDatabase(QStringLiteral("102")),
                       [&] { EXPECT_EQ(actB(move), Reported::Done); });
@@ -795,7 +599,7 @@ TEST_F(TwoDeskFaults, ARoomChangeFilledInBeforeTheAuditMovesTheGuestWithTheDateT
     // The room-change form for 李四 is filled in; the audit bills his night
     // at desk B; then the change is confirmed.
     run->clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
-    RoomChangeOp move;
+    MoveOp move(QStringLiteral("102"), QStringLiteral("202"));
     Desk desk = deskA();
     move.prepare(desk);
     other->act([&] {
