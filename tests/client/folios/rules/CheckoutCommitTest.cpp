@@ -1,9 +1,11 @@
 // The settlement's rules over the in-memory store: the checks before
 // anything is written, the payment's figures and entries, the customers that
-// may sign, the guests a room row releases, and the register read before
-// the first write.
+// may sign, the guests a room row releases, the register read before the
+// first write, and the folio's claim held by the confirm.
+#include "client/common/rules/FolioClaims.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/PaymentRules.h"
@@ -382,4 +384,84 @@ TEST(CheckoutStanding, ALateBalanceIsToldAsChargesOrAsMoneyReceived)
     };
     for (const auto& [owed, told] : cases)
         EXPECT_EQ(LateChargesMessage(*tavo::Money::Parse(QString::fromLatin1(owed))), told) << owed;
+}
+
+// The confirm holds the folio's claim from before the account is read to the
+// end of the settlement, and gives it back on every way out.
+TEST(CheckoutConfirmClaims, TheClaimIsTakenBeforeTheAccountAndGivenBackOnEveryWayOut)
+{
+    enum class Way { Busy, NotOpen, Cancelled, Settled };
+    for (const Way way : {Way::Busy, Way::NotOpen, Way::Cancelled, Way::Settled}) {
+        SCOPED_TRACE(int(way));
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login, otherDesk;
+        FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+        JournalBacklog backlog;
+        store.putItem(RoomDatabase(), kRoomItem, {{"305", "<房间号>305</房间号><房态>住房</房态><住客数>1</住客数>"}});
+        store.putItem(RoomStayDatabase("305"), hostra::kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase("305"), QString(), hostra::kRoomStayItem,
+                                    "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
+                  0);
+        store.putItem(FolioRegisterDb(), kRegisterItem,
+                      {{kFolio, way == Way::NotOpen ? QString() : "<305><床位01><客人姓名>张三</客人姓名></床位01></305>"}});
+        FolioClaims elsewhere(store, otherDesk);
+        if (way == Way::Busy)
+            ASSERT_EQ(elsewhere.take({kFolio}), ClaimTake::Taken);
+        const auto claimed = [&] {
+            return store.record(FolioClaimDb(), kFolioClaimItem, kFolio).value_or(QString()).contains(
+                QStringLiteral("<操作员>收银员</操作员>"));
+        };
+        login.setUserName(QStringLiteral("收银员"));
+
+        QStringList row = Row("180", true, "305");
+        row[kGuestCol] = QStringLiteral("张三");
+        row[kSlotCol] = QStringLiteral("客人01");
+        CheckoutInput input;
+        input.folio = kFolio;
+        input.rows = {row};
+        CheckoutProgress progress;
+        bool accountReadUnderClaim = false;
+        int dialogs = 0;
+        CheckoutConfirmHooks hooks;
+        hooks.accountRead = [&](const FolioAccount&) { accountReadUnderClaim = claimed(); };
+        hooks.takePayment = [&](const tavo::Money& due) -> std::optional<CheckoutPayment> {
+            ++dialogs;
+            EXPECT_TRUE(claimed()) << "held while the dialog waits";
+            EXPECT_EQ(due.toString(), "180.00");
+            if (way == Way::Cancelled)
+                return std::nullopt;
+            return Payment("180.00", "0.00", "180");
+        };
+        const CheckoutConfirmResult result =
+            CheckoutConfirm(store, login, clock, backlog).Run(input, progress, false, "前台", "收银员", hooks);
+        EXPECT_FALSE(claimed()) << "given back";
+        switch (way) {
+        case Way::Busy:
+            EXPECT_EQ(sink.messageTexts(), QStringList{QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kFolio)});
+            EXPECT_FALSE(accountReadUnderClaim);
+            EXPECT_EQ(dialogs, 0);
+            EXPECT_FALSE(result.settled);
+            break;
+        case Way::NotOpen:
+            EXPECT_TRUE(accountReadUnderClaim);
+            EXPECT_EQ(sink.messageTexts(), QStringList{kFolioNotOpenMessage});
+            EXPECT_EQ(dialogs, 0);
+            EXPECT_FALSE(result.settled);
+            break;
+        case Way::Cancelled:
+            EXPECT_TRUE(accountReadUnderClaim);
+            EXPECT_EQ(dialogs, 1);
+            EXPECT_FALSE(result.settled);
+            EXPECT_FALSE(store.hasDatabase(FolioChargeDb(kFolio)));
+            break;
+        case Way::Settled:
+            EXPECT_TRUE(accountReadUnderClaim);
+            EXPECT_TRUE(result.settled);
+            EXPECT_TRUE(result.outcome.finished);
+            EXPECT_TRUE(result.outcome.full);
+            EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+            break;
+        }
+    }
 }
