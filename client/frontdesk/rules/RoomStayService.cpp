@@ -99,8 +99,11 @@ GuardedWrite RoomStayService::ChangeStay(const QString& room, const QString& rea
 int RoomStayService::SaveOccupancy(const QString& room, const QString& read, const OccupancyChange& change,
                                    const QString& failure)
 {
+    // The stay's guests; a read that fails is tried once more, as a write is.
     const auto countStay = [this, &room]() -> std::optional<int> {
-        const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+        CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+        if (stay.outcome == ReadOutcome::Failed)
+            stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
         if (stay.outcome == ReadOutcome::Failed)
             return std::nullopt;
         return StayGuestCount(stay.outcome == ReadOutcome::Found ? stay.value : QString());

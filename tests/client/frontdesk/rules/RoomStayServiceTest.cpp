@@ -195,8 +195,14 @@ TEST_F(RoomStayServiceTest, ACountThatCannotBeMadeIsToldAndTheRecordKeptAsItStan
     const auto count = [](const QString& record, int guests) {
         return tavo::ClientTag::SetTagValue(record, kRoomGuestsTag, QString::number(guests));
     };
-    // The stay cannot be read before the compare: nothing is written.
     store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("103"), read}});
+    // One read of the stay that fails is tried once more.
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    EXPECT_EQ(stays.SaveOccupancy(QStringLiteral("103"), read, count), 0);
+    EXPECT_EQ(tavo::GetTagValue(stored(kRoomDb, kRoomItem, QStringLiteral("103")), kRoomGuestsTag), QStringLiteral("0"));
+    ASSERT_EQ(store.WriteRecord(kRoomDb, kRoomItem, QStringLiteral("103"), read), 0);
+    store.clearRequests();
+    // The stay cannot be read before the compare: nothing is written.
     store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
         if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomStayItem)
             return kTimeoutReply;
