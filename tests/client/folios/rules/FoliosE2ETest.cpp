@@ -205,6 +205,30 @@ TEST_F(FoliosE2E, TheGuestHistoryIsKeptUnderTheCardHoldersProvinceAndBirthMonth)
     EXPECT_EQ(GetTagValue(GetTagValue(record, QStringLiteral("结账号清单")), QStringLiteral("001")), kFolio);
 }
 
+TEST_F(FoliosE2E, TwoCheckOutsOfOneGuestAtOnceKeepBothFoliosInTheHistory)
+{
+    // The other terminal adds its folio to the guest's history just before
+    // this one writes: the write compares, and is made again on the record
+    // that stands.
+    const QString id = QStringLiteral("440301198507150012");
+    InterleavedApi here(first.api);
+    GuestHistory mine(here, login);
+    GuestHistory theirs(second.api, login);
+    here.hookAt = 1;
+    here.meanwhile = [&] {
+        EXPECT_EQ(theirs.UpdateKrLsRec(QStringLiteral("张三"), QStringLiteral("身份证"), id,
+                                       QStringLiteral("2027-03-09"), QStringLiteral("270309100000")),
+                  HistoryOutcome::Written);
+    };
+    ASSERT_EQ(mine.UpdateKrLsRec(QStringLiteral("张三"), QStringLiteral("身份证"), id, QStringLiteral("2027-03-09"),
+                                 kFolio),
+              HistoryOutcome::Written);
+    const QString record = read(QStringLiteral("kszl\\身份证\\44\\8507.rvl"), kGuestHistoryItem, id);
+    const QString list = GetTagValue(record, QStringLiteral("结账号清单"));
+    EXPECT_EQ(GetTagValue(list, QStringLiteral("001")), QStringLiteral("270309100000"));
+    EXPECT_EQ(GetTagValue(list, QStringLiteral("002")), kFolio);
+}
+
 TEST_F(FoliosE2E, DeparturesOfOneDayAreNumberedInTurnAlsoFromTwoTerminals)
 {
     const QString block = QStringLiteral("<客人姓名>%1</客人姓名>\r\n<结账日期>2027-03-09</结账日期>");
