@@ -20,7 +20,14 @@
 #include "client/personnel/rules/EmployeeRecordBuilder.h"
 #include "client/personnel/rules/StaffRegister.h"
 
+#include "client/core/ParameterSet.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/WireCodec.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 namespace hostra::bench {
 
@@ -312,6 +319,83 @@ BuiltHotel BuildHotel(ProtocolApi& api, FixedClock& clock, MemoryLoginState& log
 
     hotel.seconds = timer.elapsed() / 1000.0;
     return hotel;
+}
+
+void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel)
+{
+    const QDate last = HotelCalendar::AttendanceDay();
+    const QDate first(last.year(), last.month(), 1);
+    const QString crLf = QStringLiteral("\r\n");
+    QString clockIns;
+    QString clockOuts;
+    QString absences;
+    int records = 0;
+    const auto add = [&](QString& item, const QDateTime& at, const QList<QPair<QString, QString>>& fields) {
+        const QString key = at.toString(QStringLiteral("yyMMddHHmmss"));
+        item += tavo::OpenTag(key) + crLf;
+        for (const auto& [tag, value] : fields) {
+            if (!value.isEmpty())
+                item += tavo::OpenTag(tag) + value + tavo::CloseTag(tag) + crLf;
+        }
+        item += tavo::CloseTag(key) + crLf;
+        ++records;
+    };
+    const QStringList reasons = {QStringLiteral("请假"), QStringLiteral("旷工"), QStringLiteral("休假"),
+                                 QStringLiteral("因公出差")};
+    int workday = 0;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5)
+            continue;
+        const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+        for (int i = 0; i < hotel.size.employees; ++i) {
+            const int s = i + workday;
+            const QString number = Number(i);
+            const QString name = QStringLiteral("员工") + number;
+            const QString department = hotel.departments.at(i % hotel.size.departments);
+            if (s % 20 == 7) {
+                add(absences, QDateTime(day, QTime(0, 0).addSecs(i + 1)),
+                    {{QStringLiteral("编号"), number}, {QStringLiteral("姓名"), name},
+                     {QStringLiteral("所在部门"), department}, {QStringLiteral("缺勤事由"), reasons.at((i / 20 + workday) % 4)},
+                     {QStringLiteral("天数"), s % 40 == 7 ? QStringLiteral("1") : QStringLiteral("4小时")},
+                     {QStringLiteral("开始时间"), date + QStringLiteral(" 08:00")},
+                     {QStringLiteral("结束时间"), date + QStringLiteral(" 17:00")},
+                     {QStringLiteral("批准人"), QStringLiteral("经理")}});
+                continue;
+            }
+            const bool late = s % 10 == 3;
+            const QTime in = (late ? QTime(8, 20) : QTime(7, 20)).addSecs(i);
+            add(clockIns, QDateTime(day, in),
+                {{QStringLiteral("编号"), number}, {QStringLiteral("姓名"), name},
+                 {QStringLiteral("所在部门"), department}, {QStringLiteral("日期"), date},
+                 {QStringLiteral("应到时间"), QStringLiteral("08:00:00")},
+                 {QStringLiteral("实到时间"), in.toString(QStringLiteral("HH:mm:ss"))},
+                 {QStringLiteral("迟到"), late ? QStringLiteral("是") : QStringLiteral("否")}});
+            const bool early = s % 15 == 4;
+            const QTime out = (early ? QTime(16, 0) : QTime(17, 5)).addSecs(i);
+            add(clockOuts, QDateTime(day, out),
+                {{QStringLiteral("编号"), number}, {QStringLiteral("姓名"), name},
+                 {QStringLiteral("所在部门"), department}, {QStringLiteral("日期"), date},
+                 {QStringLiteral("下班时间"), QStringLiteral("17:00:00")},
+                 {QStringLiteral("离开时间"), out.toString(QStringLiteral("HH:mm:ss"))},
+                 {QStringLiteral("早退"), early ? QStringLiteral("是") : QStringLiteral("否")},
+                 {QStringLiteral("备注"), !early && s % 6 == 1 ? QStringLiteral("2") : QString()}});
+        }
+        ++workday;
+    }
+    const QString text = QStringLiteral("<库说明>\r\n    <创建人>基准</创建人>\r\n    <创建日期>") +
+                         first.toString(QStringLiteral("MM-dd-yyyy")) +
+                         QStringLiteral("</创建日期>\r\n    <创建时间>07:00:00</创建时间>\r\n</库说明>\r\n<上班记录>\r\n") +
+                         clockIns + QStringLiteral("</上班记录>\r\n<下班记录>\r\n") + clockOuts +
+                         QStringLiteral("</下班记录>\r\n<缺勤记录>\r\n") + absences + QStringLiteral("</缺勤记录>\r\n");
+    const QString folder = ParaTexts().Text(QStringLiteral("KqxxPath")).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = QDir(workDir).filePath(folder + first.toString(QStringLiteral("yyMM")) + QStringLiteral(".rvl"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const QByteArray bytes = tavo::EncodeWireText(text);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    hotel.monthRecords = records;
+    hotel.monthFileBytes = bytes.size();
 }
 
 }  // namespace hostra::bench

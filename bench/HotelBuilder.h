@@ -3,8 +3,8 @@
 // categories, rooms of two types on several floors, check-ins of one or two
 // guests with a folio each, a deposit and restaurant charges posted on the
 // days they belong to, departments and employees with a shift row and
-// sub-table rows, and one day of clock events (some employees absent, some
-// without a clock-out).
+// sub-table rows, one day of clock events (some employees absent, some
+// without a clock-out), and the month's attendance database.
 #pragma once
 
 #include <QDate>
@@ -52,6 +52,10 @@ struct BuiltHotel {
     int postings = 0;
     int cateringEntries = 0;  // restaurant charges over the journal days
     int clockEvents = 0;
+    // The attendance month database of the report (Kqxx\yyMM.rvl): its
+    // records in all and its size.
+    int monthRecords = 0;
+    qint64 monthFileBytes = 0;
     qint64 requests = 0;      // round trips of the build
     double seconds = 0;       // time of the build
 };
@@ -59,6 +63,13 @@ struct BuiltHotel {
 // Builds the hotel into the server the procedures talk to, with the clock
 // and login state the rules are bound to.
 BuiltHotel BuildHotel(ProtocolApi& api, FixedClock& clock, MemoryLoginState& login, const HotelSize& size);
+
+// The attendance month of the monthly report (the month of the attendance
+// day, up to that day): every employee's clock-ins and clock-outs on the
+// working days, late arrivals, early departures, overtime and absences in
+// days and in hours, written as the month database's file into the server's
+// working folder (no window writes that database).
+void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel);
 
 // The categories every hotel holds; the names are those the windows read.
 void WriteCategories(ProtocolApi& api, const QStringList& departments);

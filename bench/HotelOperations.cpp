@@ -1,5 +1,6 @@
 #include "bench/HotelOperations.h"
 
+#include "client/attendance/ui/FrmKqCount.h"
 #include "client/attendance/ui/frmCheck.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
@@ -77,9 +78,11 @@ struct OpenWindows {
     std::unique_ptr<JzhxxFrm> folioView;
     std::unique_ptr<FyxxFrm> fees;
     std::unique_ptr<JztfFrm> checkout;
+    std::unique_ptr<FrmKqCount> report;
 
     void close()
     {
+        report.reset();
         if (RzdjFrm::Loaded())
             delete &RzdjFrm::Instance();
         if (Fjxxfrm::Loaded())
@@ -309,6 +312,26 @@ void CloseAttendanceDay(OperationContext& c)
           "the day's statistics are stored");
 }
 
+// The monthly attendance report window opened; the month of the attendance
+// day chosen.
+void OpenMonthlyReport(OperationContext& c)
+{
+    c.clock.set(QDateTime(HotelCalendar::Today(), QTime(9, 0)));
+    Windows().report = std::make_unique<FrmKqCount>(c.api);
+    FrmKqCount& window = *Windows().report;
+    const QDate last = HotelCalendar::AttendanceDay();
+    window.SsDate()->setDate(QDate(last.year(), last.month(), 1));
+    window.eDate()->setDate(QDate(last.year(), last.month(), last.daysInMonth()));
+}
+
+void MakeMonthlyReport(OperationContext& c)
+{
+    FrmKqCount& window = *Windows().report;
+    window.CmdBbCount_Click();
+    Check(window.MSFDQcount()->Rows() == c.hotel.size.employees + 1 && !window.Busy(),
+          "the monthly report has a row per employee");
+}
+
 double Rooms(const BuiltHotel& h) { return h.rooms.size(); }
 double FreeRooms(const BuiltHotel& h) { return h.freeRooms.size(); }
 double OccupiedRooms(const BuiltHotel& h) { return h.occupiedRooms.size(); }
@@ -398,6 +421,14 @@ QList<Operation> HotelOperations()
         Operation* op = add("attendance_close", "closing one attendance day (load, absences, statistics, store)",
                             "employees", Employees, true, CloseAttendanceDay);
         op->freshEachRun = true;
+        op->unitName = QStringLiteral("employee");
+        op->units = Employees;
+    }
+    {
+        Operation* op = add("monthly_report", "monthly attendance report of all staff (one month)",
+                            "employees reported (rows), their month's records", Employees, false, MakeMonthlyReport);
+        op->prepare = OpenMonthlyReport;
+        op->finish = CloseWindows;
         op->unitName = QStringLiteral("employee");
         op->units = Employees;
     }

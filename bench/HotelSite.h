@@ -1,10 +1,10 @@
-// The hotel benchmark's site: the real server runtime in this process on a
-// loopback port, over a working folder that can be put back to a kept copy
-// (a hotel as it was built), and a logged-in client whose procedures send
-// through a channel that counts every round trip.
-//
-// The server and the client share the main thread, as in the end-to-end
-// tests: the client's wait for a reply runs the server's handlers.
+// The hotel benchmark's site. A hotel is built fast by the real server
+// runtime in this process, on a memory folder; it is then kept as a copy in
+// the folder where it is measured (on a disk by default, in memory when
+// asked for) and served from there by the shipped program TAVOsvr, started
+// headless as a process of its own on a loopback port, as a hotel runs it:
+// every write synced by that program as it syncs them. A logged-in client
+// sends through a channel that counts every round trip.
 #pragma once
 
 #include "client/core/CommandExchange.h"
@@ -13,6 +13,7 @@
 #include "server/net/ServerRuntime.h"
 
 #include <QHash>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -40,7 +41,7 @@ private:
 // procedures over it.
 class ClientStack {
 public:
-    explicit ClientStack(quint16 port);
+    ClientStack(quint16 port, bool serverOnRealDay);
     ServApi& api() { return m_api; }
     CountingChannel& counter() { return m_counting; }
 
@@ -51,31 +52,47 @@ private:
     ServApi m_api;
 };
 
+// Where the hotels are measured.
+enum class SiteFolder {
+    Disk,    // the system's temporary folder (TMPDIR), on a disk
+    Memory,  // /dev/shm: no write reaches a disk
+};
+
 class HotelSite {
 public:
-    HotelSite();
+    explicit HotelSite(SiteFolder where);
     ~HotelSite();
 
-    // A fresh, empty working folder with the operator the client logs in as.
+    // A fresh, empty building folder in memory with the operator the client
+    // logs in as, served by the runtime in this process.
     void startEmpty();
-    // Keeps the working folder as it stands under the name.
+    // Keeps the building folder as it stands under the name, and serves that
+    // copy with the shipped program from the measured folder.
     void keep(const QString& name);
-    // The working folder put back to what was kept under the name, the
-    // server restarted on it and the client connected again.
+    // The measured folder put back to what was kept under the name, the
+    // shipped program started again on it and the client connected again.
     void restore(const QString& name);
     // The name last kept or restored ("" for an empty folder).
     const QString& current() const { return m_current; }
 
     ServApi& api() { return m_client->api(); }
     CountingChannel& counter() { return m_client->counter(); }
+    // The folder the server works in now.
     QString workDir() const;
+    // The measured folder's path.
+    QString measuredFolder() const { return m_root.path(); }
 
 private:
-    void startServer();
+    QString buildDir() const;
+    QString liveDir() const;
+    void startRuntime();
+    void startShipped();
     void stopServer();
 
+    QTemporaryDir m_buildRoot;
     QTemporaryDir m_root;
     std::unique_ptr<tavo::ServerRuntime> m_runtime;
+    std::unique_ptr<QProcess> m_shipped;
     std::unique_ptr<ClientStack> m_client;
     QString m_current;
 };

@@ -2,12 +2,16 @@
 // occupied, 150 employees in 5 departments, 7 days of journals) and a large
 // one (300 rooms, 250 occupied, 1,500 employees in 20 departments, 30 days of
 // journals), each built through the features' own rules over the protocol
-// on the in-process server, then the windows' operations timed on both in
+// on the in-process server (in memory, where the build is quick), then kept
+// on a disk folder (--memory: in /dev/shm) and served from there by the
+// shipped TAVOsvr, headless, as a process of its own, which syncs its writes
+// as it does at a hotel. The windows' operations are timed on both hotels in
 // the same run, each timed run taking the small hotel and then the large
 // one, with the round trips each one takes counted under ServApi. An
 // operation that does the same work each time (the night audit, closing the
 // attendance day) runs each time on a fresh copy of the hotel; one that
-// leaves it changed is followed by a fresh copy.
+// leaves it changed is followed by a fresh copy (the program is started
+// again on it).
 //
 // After the benchmarks a table sets each operation's large/small time ratio
 // against the ratio of the work it does (rooms read, employees listed, …);
@@ -15,10 +19,9 @@
 // generation, day statistics, the stored items' text) are timed without a
 // server at 500 and 4,000 employees.
 //
-// Run: make bench, or build/bench/hotel_bench [--benchmark_filter=...]. The
-// hotels are built when the first operation needs them (about half a minute
-// in /dev/shm, where they live unless TMPDIR names a folder; minutes on a
-// disk, where every write is synced).
+// Run: make bench, or build/bench/hotel_bench [--memory]
+// [--benchmark_filter=...]. The hotels are built when the first operation
+// needs them (about half a minute).
 #include "bench/HotelBuilder.h"
 #include "bench/HotelOperations.h"
 #include "bench/HotelSite.h"
@@ -50,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -110,6 +114,7 @@ struct Measured {
 // One hotel: its own server and client, built once, put back from its kept
 // copy when an operation changed it.
 struct Hotel {
+    Hotel(const HotelSize& hotelSize, SiteFolder where) : size(hotelSize), site(where) {}
     HotelSize size;
     HotelSite site;
     BuiltHotel built;
@@ -117,10 +122,13 @@ struct Hotel {
     bool dirty = false;
 };
 
+// Where the hotels are measured: on a disk unless --memory asks otherwise.
+SiteFolder g_siteFolder = SiteFolder::Disk;
+
 struct Bench {
     ClientState client;
-    Hotel small{kSmall, {}, {}, false, false};
-    Hotel large{kLarge, {}, {}, false, false};
+    Hotel small{kSmall, g_siteFolder};
+    Hotel large{kLarge, g_siteFolder};
     // operation -> hotel -> figures
     std::map<QString, std::map<QString, Measured>> results;
     QList<Operation> operations = HotelOperations();
@@ -134,6 +142,7 @@ struct Bench {
             hotel.site.counter().reset();
             hotel.built = BuildHotel(hotel.site.api(), client.clock, client.login, hotel.size);
             hotel.built.requests = hotel.site.counter().total();
+            WriteAttendanceMonth(hotel.site.workDir(), hotel.built);
             std::fprintf(stderr, "built the %s hotel: %lld round trips in %.1f s\n", qPrintable(hotel.size.name),
                          static_cast<long long>(hotel.built.requests), hotel.built.seconds);
             TakeShownMessages();
@@ -390,12 +399,15 @@ void PrintSummary(const Bench& b)
         const BuiltHotel& hotel = h->built;
         const QString& name = h->size.name;
         std::printf("%s hotel: %lld rooms, %lld occupied, %d guests, %d employees, %d journal days, %d catering "
-                    "entries, %d clock events; built with %lld round trips in %.1f s\n",
+                    "entries, %d clock events, %d records in the attendance month (%.1f MB); built with %lld round "
+                    "trips in %.1f s\n",
                     qPrintable(name), static_cast<long long>(hotel.rooms.size()),
                     static_cast<long long>(hotel.occupiedRooms.size()), hotel.guests, hotel.size.employees,
-                    hotel.size.journalDays, hotel.cateringEntries, hotel.clockEvents,
-                    static_cast<long long>(hotel.requests), hotel.seconds);
+                    hotel.size.journalDays, hotel.cateringEntries, hotel.clockEvents, hotel.monthRecords,
+                    hotel.monthFileBytes / 1e6, static_cast<long long>(hotel.requests), hotel.seconds);
     }
+    std::printf("measured on %s, served by the shipped TAVOsvr\n",
+                g_siteFolder == SiteFolder::Disk ? "a disk folder (synced writes)" : "a memory folder (/dev/shm)");
 }
 
 // The offscreen platform's notes on what it cannot do say nothing here.
@@ -417,6 +429,15 @@ int main(int argc, char** argv)
     // memory: a difference of the benchmark's loop, not of the client.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // --memory: the hotels are measured in /dev/shm, where no write reaches a disk.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--memory") == 0) {
+            g_siteFolder = SiteFolder::Memory;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_messages = qInstallMessageHandler(QuietPlatformNotes);

@@ -10,6 +10,9 @@
 // calls of a 读取记录 on the shipped program and of an echo round trip, each
 // under strace.
 //
+// The databases lie one folder deep below the working folder, as every
+// database of a hotel does, so a read resolves that folder as it does there.
+//
 // The child runs headless (QT_QPA_PLATFORM=offscreen). With
 // TAVO_BENCH_WINDOW=1 it is started on the display instead and shows its
 // window: run the benchmark under xvfb-run then. TAVO_BENCH_SERVER names
@@ -23,6 +26,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -48,6 +52,12 @@
 namespace {
 
 constexpr int kRecords = 1000;
+// The databases lie a folder deep, as every database of the hotel does
+// (Kfxx\Kfjbxx.Rvl, Ygxx\Ygxx.RVL, …): each read resolves that folder too.
+const QString kBenchDb = QStringLiteral("Kfxx\\bench.rvl");
+const QString kBenchFile = QStringLiteral("Kfxx/bench.rvl");
+const QString kBigDb = QStringLiteral("Kfxx\\big.rvl");
+const QString kBigFile = QStringLiteral("Kfxx/big.rvl");
 // The large database of the read-after-write figures (about 20 MB).
 constexpr int kBigRecords = 100000;
 
@@ -170,6 +180,7 @@ QString DatabaseText(int records = kRecords)
 
 void WriteFile(const QString& path, const QString& text)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
@@ -182,8 +193,9 @@ const QString kBenchPassword = QStringLiteral("bench-pw");
 const QByteArray& ReadRequest()
 {
     static const QByteArray request = tavo::EncodeWireText(
-        Request(QStringLiteral("读取记录"), QStringLiteral("<库文件名>bench.rvl</库文件名>\r\n<项目名>客房</项目名>\r\n"
-                                                       "<记录>R00500</记录>\r\n")));
+        Request(QStringLiteral("读取记录"), QStringLiteral("<库文件名>") + kBenchDb +
+                                               QStringLiteral("</库文件名>\r\n<项目名>客房</项目名>\r\n"
+                                                              "<记录>R00500</记录>\r\n")));
     return request;
 }
 
@@ -244,9 +256,9 @@ struct ShippedServer : ChildServer {
 
     explicit ShippedServer(bool window, const QStringList& tracer = {}) : ChildServer(tracer)
     {
-        WriteFile(QDir(dir.path()).filePath(QStringLiteral("bench.rvl")), DatabaseText());
-        if (!traced)  // only counted, it reads bench.rvl alone
-            WriteFile(QDir(dir.path()).filePath(QStringLiteral("big.rvl")), DatabaseText(kBigRecords));
+        WriteFile(QDir(dir.path()).filePath(kBenchFile), DatabaseText());
+        if (!traced)  // only counted, it reads the small database alone
+            WriteFile(QDir(dir.path()).filePath(kBigFile), DatabaseText(kBigRecords));
         WriteFile(QDir(dir.path()).filePath(QStringLiteral("USER.RVL")),
                   QStringLiteral("<库说明>\r\n</库说明>\r\n<操作员定义>\r\n<") + kBenchUser +
                       QStringLiteral(">\r\n<姓名>bench</姓名>\r\n<密码>") + kBenchPassword +
@@ -343,8 +355,8 @@ struct Bench {
 
     Bench()
     {
-        WriteFile(QDir(dir.path()).filePath(QStringLiteral("bench.rvl")), DatabaseText());
-        WriteFile(QDir(dir.path()).filePath(QStringLiteral("big.rvl")), DatabaseText(kBigRecords));
+        WriteFile(QDir(dir.path()).filePath(kBenchFile), DatabaseText());
+        WriteFile(QDir(dir.path()).filePath(kBigFile), DatabaseText(kBigRecords));
         WriteFile(QDir(dir.path()).filePath(QStringLiteral("TAVO.CFG")), QStringLiteral("<端口>0</端口>\r\n"));
 
         serverThread.run([this] {
@@ -562,14 +574,14 @@ BENCHMARK(BM_ShippedReadRecordSyscalls)->Iterations(1)->Unit(benchmark::kSecond)
 void BM_WriteRecordRoundTrip(benchmark::State& state)
 {
     // Alternating values, so every request really rewrites the file.
-    const QByteArray requests[2] = {
-        tavo::EncodeWireText(Request(QStringLiteral("修改记录"),
-                                     QStringLiteral("<库文件名>bench.rvl</库文件名>\r\n<项目名>客房</项目名>\r\n"
-                                                    "<记录>R00500</记录>\r\n<记录值><房型>大床房</房型></记录值>\r\n"))),
-        tavo::EncodeWireText(Request(QStringLiteral("修改记录"),
-                                     QStringLiteral("<库文件名>bench.rvl</库文件名>\r\n<项目名>客房</项目名>\r\n"
-                                                    "<记录>R00500</记录>\r\n<记录值><房型>标准间</房型></记录值>\r\n"))),
+    const auto write = [](const QString& value) {
+        return tavo::EncodeWireText(Request(QStringLiteral("修改记录"),
+                                            QStringLiteral("<库文件名>") + kBenchDb +
+                                                QStringLiteral("</库文件名>\r\n<项目名>客房</项目名>\r\n"
+                                                               "<记录>R00500</记录>\r\n<记录值><房型>") +
+                                                value + QStringLiteral("</房型></记录值>\r\n")));
     };
+    const QByteArray requests[2] = {write(QStringLiteral("大床房")), write(QStringLiteral("标准间"))};
     int i = 0;
     for (auto _ : state) {
         g_bench->server->send(requests[i++ & 1]);
@@ -589,8 +601,8 @@ BENCHMARK(BM_WriteRecordRoundTrip)->UseRealTime();
 // path again, so what remains is the large file's own state.
 QByteArray BigRequest(const QString& word, const QString& key, const QString& value = {})
 {
-    QString args = QStringLiteral("<库文件名>big.rvl</库文件名>\r\n<项目名>客房</项目名>\r\n<记录>") + key +
-                   QStringLiteral("</记录>\r\n");
+    QString args = QStringLiteral("<库文件名>") + kBigDb + QStringLiteral("</库文件名>\r\n<项目名>客房</项目名>\r\n<记录>") +
+                   key + QStringLiteral("</记录>\r\n");
     if (!value.isEmpty())
         args += QStringLiteral("<记录值>") + value + QStringLiteral("</记录值>\r\n");
     return tavo::EncodeWireText(Request(word, args));

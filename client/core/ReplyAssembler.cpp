@@ -3,6 +3,7 @@
 #include "shared/text/TextUtil.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hostra {
 
@@ -52,8 +53,17 @@ void ReplyAssembler::file(const QString& text)
 
 void ReplyAssembler::store(const QString& piece)
 {
-    if (piece.startsWith(kHeadMarker) || m_ring[m_write].size() > kSlotLimit) {
-        m_write = (m_write + 1) % kSlotCount;
+    // A long reply goes on in the next slot, unless that slot still holds
+    // text waiting (the head of this very reply once it has gone round the
+    // ring): then it grows where it is rather than overwrite it.
+    const int next = (m_write + 1) % kSlotCount;
+    const bool full = m_ring[m_write].size() > kSlotLimit && m_ring[next].isEmpty();
+    if (piece.startsWith(kHeadMarker) || full) {
+        // A reply that went round the ring may be complete by now: filed
+        // first, it frees its slots for the next one.
+        if (!m_ring[next].isEmpty())
+            m_filedEarly += assembleAll();
+        m_write = next;
         if (!m_ring[m_write].isEmpty())
             forgetScans();  // the ring wrapped onto text still waiting
         m_ring[m_write] = piece;
@@ -64,6 +74,11 @@ void ReplyAssembler::store(const QString& piece)
 }
 
 int ReplyAssembler::Process_buff()
+{
+    return assembleAll() + std::exchange(m_filedEarly, 0);
+}
+
+int ReplyAssembler::assembleAll()
 {
     int filed = 0;
     for (int i = 0; i < kSlotCount; ++i) {

@@ -4,7 +4,8 @@
 // The receive ring has 256 slots: every "<CmdID:" starts a new slot, and a
 // long reply moves on to the next slot once the current one holds more than
 // 20000 characters, so it is collected in chunks and joined once when its
-// closing mark is there. Both markers are recognised when an arrival or a
+// closing mark is there; a reply longer than the ring grows in its last slot
+// instead of overwriting its own start. Both markers are recognised when an arrival or a
 // slot change divides them.
 #pragma once
 
@@ -49,6 +50,7 @@ private:
 
     static int slotOf(int n) { return ((n % kSlotCount) + kSlotCount) % kSlotCount; }
     void store(const QString& piece);
+    int assembleAll();
     bool assembleAt(int head);
     void forgetScans() { m_scan.fill(Scan()); }
 
@@ -58,6 +60,7 @@ private:
     std::array<Scan, kSlotCount> m_scan;
     std::array<QString, kSlotCount> m_replies;
     std::array<bool, kSlotCount> m_filled{};
+    int m_filedEarly = 0;  // replies filed while text was filed, not yet counted
 };
 
 }  // namespace hostra

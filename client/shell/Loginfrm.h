@@ -7,6 +7,8 @@
 // library does not depend on them.
 #pragma once
 
+#include "shared/auth/OperatorRecord.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -34,7 +36,7 @@ public:
     using QuitHook = std::function<void()>;
 
     // Logged in place of a typed name the user list did not offer.
-    static inline const QString kInvalidUserName = QStringLiteral("(无效用户名)");
+    static inline const QString kInvalidUserName = tavo::auth::OperatorRecord::kInvalidName;
     static inline const QString kSessionLostNotice = QStringLiteral("与服务器的登录已失效，请重新登录！");
 
     Loginfrm(ClientLink& link, LoginSession& session, QWidget* owner = nullptr);

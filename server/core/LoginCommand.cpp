@@ -6,6 +6,7 @@
 #include "server/core/ServerConfig.h"
 #include "server/store/RecordStore.h"
 #include "shared/auth/LoginHash.h"
+#include "shared/auth/OperatorRecord.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/ElementWalker.h"
@@ -210,7 +211,9 @@ void LoginCommand(CommandContext& ctx)
         ctx.logChannel(user + LoginLogText(code));
     } else {
         ctx.send(ErrorBlock(LoginReplyText(code)));
-        ctx.logChannel(user + QLatin1Char(':') + LoginLogText(code));
+        // A name that is no operator's may be a password typed into the name box.
+        const QString& logged = code == LoginResult::NoOperator ? auth::OperatorRecord::kInvalidName : user;
+        ctx.logChannel(logged + QLatin1Char(':') + LoginLogText(code));
     }
 }
 

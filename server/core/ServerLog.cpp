@@ -23,6 +23,60 @@ bool ValidChannel(int channel)
     return channel >= 0 && channel < ServerLog::kChannels;
 }
 
+constexpr bool IsControl(char16_t u)
+{
+    return u < 0x20 || u == 0x7F;
+}
+
+// The characters a control character's escape takes.
+constexpr qsizetype EscapeSize(char16_t u)
+{
+    return (u == u'\r' || u == u'\n' || u == u'\t') ? 2 : 4;
+}
+
+QChar* PutEscaped(QChar* out, char16_t u)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    *out++ = QLatin1Char('\\');
+    switch (u) {
+    case u'\r':
+        *out++ = QLatin1Char('r');
+        break;
+    case u'\n':
+        *out++ = QLatin1Char('n');
+        break;
+    case u'\t':
+        *out++ = QLatin1Char('t');
+        break;
+    default:
+        *out++ = QLatin1Char('x');
+        *out++ = QLatin1Char(kHex[(u >> 4) & 0xF]);
+        *out++ = QLatin1Char(kHex[u & 0xF]);
+        break;
+    }
+    return out;
+}
+
+// Makes the last `count` folders of the path, each with mode 0700; one that
+// appears meanwhile is taken as it is.
+bool MakePrivateFolders(const QString& path, int count)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (count >= parts.size())
+        return false;
+    QDir dir(parts.first(parts.size() - count).join(QLatin1Char('/')));
+    const QStringList missing = parts.last(count);
+    constexpr QFileDevice::Permissions kPrivate =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString& name : missing) {
+        if (!dir.mkdir(name, kPrivate) && !dir.exists(name))
+            return false;
+        if (!dir.cd(name))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- trace rules ----
@@ -55,9 +109,25 @@ void AddHexBlockTrace(QString& trace, const QString& block)
         trace += block;
 }
 
-QString LogLine(const QString& text)
+QString LogLine(QStringView text)
 {
-    return GetTimeStamp() + QLatin1Char(' ') + text;
+    const QString stamp = GetTimeStamp();
+    qsizetype size = stamp.size() + 1 + text.size();
+    for (const QChar c : text) {
+        if (IsControl(c.unicode()))
+            size += EscapeSize(c.unicode()) - 1;
+    }
+    // Made in one piece: a line is made for every step of every request.
+    QString line(size, Qt::Uninitialized);
+    QChar* out = std::copy(stamp.cbegin(), stamp.cend(), line.data());
+    *out++ = QLatin1Char(' ');
+    for (const QChar c : text) {
+        if (IsControl(c.unicode()))
+            out = PutEscaped(out, c.unicode());
+        else
+            *out++ = c;
+    }
+    return line;
 }
 
 // ---- trace files ----
@@ -73,13 +143,14 @@ bool AppendChannelLog(const PathResolver& resolver, int channel, const QDateTime
     const ResolvedPath target = resolver.resolve(ChannelLogName(channel, day));
     if (!target.ok)
         return false;
-    if (target.missing > 1 && !QDir().mkpath(target.folder()))
+    // The traffic of a channel is for the server's own user only.
+    if (target.missing > 1 && !MakePrivateFolders(target.folder(), target.missing - 1))
         return false;
     // A folder created by someone else meanwhile must still lie inside.
     if (!resolver.isInside(QDir(target.folder()).canonicalPath()))
         return false;
     QFile file(target.path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const QByteArray bytes = EncodeWireText(QString(line + QStringLiteral("\r\n")));
     return file.write(bytes) == bytes.size();
@@ -109,14 +180,7 @@ QString ServerLog::Add(List& list, const QString& text)
 {
     if (list.lines.size() >= kMaxLines)
         list.lines.removeFirst();
-    const QString shown = MaskSecrets(text);
-    const QString stamp = GetTimeStamp();
-    // Made in one piece: a line is made for every step of every request.
-    QString line(stamp.size() + 1 + shown.size(), Qt::Uninitialized);
-    QChar* out = std::copy(stamp.cbegin(), stamp.cend(), line.data());
-    *out++ = QLatin1Char(' ');
-    std::copy(shown.cbegin(), shown.cend(), out);
-    list.lines.append(std::move(line));
+    list.lines.append(LogLine(MaskSecrets(text)));
     ++list.added;
     return list.lines.last();
 }

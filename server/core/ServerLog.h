@@ -1,10 +1,11 @@
 // What the server writes about its work: one status list per channel, one
 // system status list, the traffic of channels whose trace switch is on (as
-// shown, every 密码 value masked) and the channels' trace files. A plain
-// object: the server runs with or without a window, and a window only shows
-// what this holds, at its own pace.
+// shown, every 密码 value and every login name received masked) and the
+// channels' trace files. A plain object: the server runs with or without a
+// window, and a window only shows what this holds, at its own pace.
 #pragma once
 
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/SecretMask.h"
 
 #include <QDateTime>
@@ -30,14 +31,25 @@ void AddOutboundTrace(QString& trace, const QString& text);
 // pass the limit, else appended.
 void AddHexBlockTrace(QString& trace, const QString& block);
 
-// A status list line: "HH:mm:ss.hh" of the log clock, a blank and the text.
-QString LogLine(const QString& text);
+// A log line: "HH:mm:ss.hh" of the log clock, a blank and the text; the only
+// way the log makes a line.
+// One event, one line: every line the server makes (status lists, the system
+// list the headless program prints, trace files) may hold text a peer chose:
+// command words, serials, names, keys, a request's own text. A line break in
+// it must not start a line of the peer's making, and no control character may
+// reach a terminal. So each character below 0x20 and DEL is shown escaped:
+// "\r", "\n", "\t", and any other as "\x" with two upper-case hexadecimal
+// digits ("\x1B", "\x7F"). Every other character, a backslash included,
+// stands as it is, so that "\" between folders reads as it was typed.
+QString LogLine(QStringView text);
 
 // The trace file of a channel and day: "LOG.REC\cc\yyMMdd.log" under the
 // working folder (cc = the channel in two digits), GBK text, one log line
 // and CR LF per entry. The file is opened and closed for every line, so
 // nothing stays open between events, and the first line after midnight
-// starts the next day's file.
+// starts the next day's file. It holds a channel's traffic, so a new file is
+// made with mode 0600 and new folders on its way with mode 0700; what exists
+// keeps its mode.
 QString ChannelLogName(int channel, const QDateTime& day);
 // Appends line + CR LF to the channel's file of that day, creating its
 // folders and the file on first use. The name goes through the working
@@ -71,14 +83,14 @@ public:
     // its own) no channel counts as traced and no file is written.
     void follow(const ServerCore* core, const PathResolver* traceFolder);
 
-    // Both add "HH:mm:ss.hh" + " " + text (any 密码 value shown as "***") as
-    // a line; each list keeps its newest kMaxLines lines. A traced channel's
+    // Both add LogLine(text) (any 密码 value shown as "***") as a line; each list keeps its newest kMaxLines lines. A traced channel's
     // line also goes to its trace file.
     void logChannel(int channel, const QString& text);
     void logSystem(const QString& text);
 
-    // The traffic of a traced channel: kept by the trace rules above and
-    // written to the trace file under "接收到的信息：" / "发送出去的信息：".
+    // The traffic of a traced channel: kept by the trace rules above as it
+    // came and went, and written to the trace file as one LogLine per piece
+    // under "接收到的信息：" / "发送出去的信息：".
     void traceInbound(int channel, const QString& text);
     void traceOutbound(int channel, const QString& text);
     void traceHexBlock(int channel, const QString& block);
@@ -110,7 +122,11 @@ private:
         QString in;
         QString out;
         // Per direction, so a password cut between two arrivals is still masked.
-        SecretMasker inMask;
+        // A login name may be a password typed into the name box, and whether
+        // it is an operator's is known only once the request runs: the
+        // traffic never shows one (the status line of the login names an
+        // operator).
+        SecretMasker inMask{{protocol::arg::kPassword, protocol::arg::kUserName}};
         SecretMasker outMask;
         quint64 revision = 0;
     };

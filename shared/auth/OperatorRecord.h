@@ -22,6 +22,9 @@ class OperatorRecord {
 public:
     // The item holding the operators.
     static inline const QString kItem = QStringLiteral("操作员定义");
+    // Logged in place of a login name that is no operator's: a password typed
+    // into the name box must never reach a log.
+    static inline const QString kInvalidName = QStringLiteral("(无效用户名)");
 
     // Element names of the fields the editors know.
     static inline const QString kName = QStringLiteral("姓名");

@@ -2,7 +2,9 @@
 // digest: the value of every 密码 element is shown as "***".
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tavo {
 
@@ -16,6 +18,11 @@ QString MaskSecrets(const QString& text);
 // tag are held back until the next piece shows what they are.
 class SecretMasker {
 public:
+    // Masks the values of 密码 elements.
+    SecretMasker();
+    // Masks the values of the elements of these names instead.
+    explicit SecretMasker(const QStringList& elements);
+
     // The masked text of this piece that can be shown now.
     QString feed(const QString& piece);
     // What was held back, once no more text follows (nothing of a secret).
@@ -23,8 +30,13 @@ public:
     void reset();
 
 private:
-    bool m_inside = false;  // within a 密码 element
-    QString m_held;         // tail that may be the start of a tag
+    struct Element {
+        QString open;
+        QString close;
+    };
+    QList<Element> m_elements;
+    qsizetype m_inside = -1;  // the element whose value goes on, or -1
+    QString m_held;           // tail that may be the start of a tag
 };
 
 }  // namespace tavo

@@ -2,6 +2,7 @@
 
 #include "shared/query/QueryConditions.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/FirstTagIndex.h"
 #include "shared/text/TaggedText.h"
 
 #include <QHash>
@@ -13,53 +14,32 @@ namespace tavo {
 namespace {
 
 // GetTagValue(text, name) for many names of one text without searching it from
-// its start for each: one pass records where each wanted tag first occurs. A
-// tag "<x>" starting at p is exactly the text between p and the first ">" after
-// it, so comparing those spans finds the same first occurrences as the search.
+// its start for each: the first "<name>" and the first "</name>" of the text,
+// as the search finds them.
 class FirstElementIndex {
 public:
     FirstElementIndex(const QString& text, const QStringList& names) : m_text(text)
     {
         if (text.isEmpty() || text.size() >= kMaxLookupLength)
             return;  // the lookup sees nothing in such a text
-        QSet<qsizetype> lengths;
-        for (const QString& name : names) {
-            lengths.insert(name.size());      // "<name>"
-            lengths.insert(name.size() + 1);  // "</name>"
-        }
-        const QStringView view(text);
-        qsizetype gt = -1;
-        for (qsizetype p = view.indexOf(QLatin1Char('<')); p >= 0; p = view.indexOf(QLatin1Char('<'), p + 1)) {
-            if (gt <= p) {
-                gt = view.indexOf(QLatin1Char('>'), p + 1);
-                if (gt < 0)
-                    break;
-            }
-            const qsizetype length = gt - p - 1;
-            if (lengths.contains(length)) {
-                const QStringView tag = view.mid(p + 1, length);
-                if (!m_first.contains(tag))
-                    m_first.insert(tag, p);
-            }
-        }
+        m_first = FirstTagIndex(text, names);
     }
 
     QString value(const QString& name) const
     {
-        const auto open = m_first.constFind(QStringView(name));
-        if (open == m_first.constEnd())
+        const qsizetype open = m_first.first(name);
+        if (open < 0)
             return {};
-        const QString closeName = QLatin1Char('/') + name;
-        const auto close = m_first.constFind(QStringView(closeName));
-        const qsizetype start = *open + name.size() + 2;
-        if (close == m_first.constEnd() || *close < start)
+        const qsizetype close = m_first.first(QString(QLatin1Char('/') + name));
+        const qsizetype start = open + name.size() + 2;
+        if (close < 0 || close < start)
             return {};
-        return m_text.mid(start, *close - start);
+        return m_text.mid(start, close - start);
     }
 
 private:
     const QString& m_text;
-    QHash<QStringView, qsizetype> m_first;
+    FirstTagIndex m_first;
 };
 
 double SecondsSinceMidnight()

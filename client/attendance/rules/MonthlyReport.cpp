@@ -3,11 +3,19 @@
 #include "client/attendance/rules/AttendanceMonthDb.h"
 #include "client/attendance/rules/PeriodStatistics.h"
 #include "client/common/rules/QueryCondition.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServApi.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "shared/query/QueryConditions.h"
+#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace hostra {
 
@@ -21,69 +29,146 @@ const QString kAnd = QStringLiteral("并且");
 const QString kEquals = QStringLiteral("等于");
 const QString kNumberTag = QStringLiteral("编号");
 
-// Every record of the item, in every month of the range, whose 编号 is the
-// employee and whose field holds the value, each to the visitor by name.
-void ForEachMatch(ProtocolApi& api, const MonthRange& range, const QString& employee, const QString& item,
-                  const QString& field, const QString& value,
-                  const std::function<void(const QString& month, const QString& name)>& visit)
+// How a counter turns its records into a cell.
+enum class Tally {
+    Count,     // one per record: count & "次"
+    Absence,   // 天数 as days, or as hours when it ends in "时": days & "天" & hours & "小时"
+    Overtime,  // the whole hours of 备注: hours & "小时"
+};
+
+// One counter: the item it searches and the flag (field = value) a record
+// of the employee must hold there.
+struct Counter {
+    QString item;
+    QString field;
+    QString value;
+    Tally tally;
+};
+
+// The seven counters in the order of the report's columns 3 to 9:
+// CountLate, CountEarly, SumLeave, SumTruancy, SumTrip, SumHoliday,
+// SumOvertime.
+const std::array<Counter, 7>& Counters()
 {
-    if (employee.isEmpty())
-        return;
-    int counter = 2;
-    QString rows = AddSQL(range.dateRows, counter, kAnd, kNumberTag, kEquals, employee);
-    rows = AddSQL(rows, counter, kAnd, field, kEquals, value);
-    const QString conditions = WrapConditions(rows);
-    for (const QString& month : range.months) {
-        const int records = WholeNumber(api.CheckDatabase(month, 3)).value_or(-1);
-        QStringList names;
-        for (int n = 1; n <= records; ++n) {
-            const QString name = api.QueryRecords(month, item, conditions, n);
-            if (name.isEmpty())
+    static const std::array<Counter, 7> counters = {{
+        {kMonthClockInItem, QStringLiteral("迟到"), QStringLiteral("是"), Tally::Count},
+        {kMonthClockOutItem, QStringLiteral("早退"), QStringLiteral("是"), Tally::Count},
+        {kMonthAbsenceItem, QStringLiteral("缺勤事由"), QStringLiteral("请假"), Tally::Absence},
+        {kMonthAbsenceItem, QStringLiteral("缺勤事由"), QStringLiteral("旷工"), Tally::Absence},
+        {kMonthAbsenceItem, QStringLiteral("缺勤事由"), QStringLiteral("因公出差"), Tally::Absence},
+        {kMonthAbsenceItem, QStringLiteral("缺勤事由"), QStringLiteral("休假"), Tally::Absence},
+        {kMonthClockOutItem, QStringLiteral("早退"), QStringLiteral("否"), Tally::Overtime},
+    }};
+    return counters;
+}
+
+enum CounterIndex { kLate, kEarly, kLeave, kTruancy, kTrip, kHoliday, kOvertime };
+
+// The server's evaluation of condition rows, as 字段查找 makes it for the
+// condition text.
+tavo::RecordEvaluator ServerEvaluator(const QString& conditions)
+{
+    return tavo::RecordEvaluator(tavo::ReadConditionRows(HeldItem::ConditionsAsSent(conditions)),
+                                 tavo::ServerEvaluation());
+}
+
+// The search a counter makes for one employee: the date range, 编号 等于 the
+// employee, the counter's flag.
+QString CounterConditions(const MonthRange& range, const QString& employee, const Counter& counter)
+{
+    int number = 2;
+    QString rows = AddSQL(range.dateRows, number, kAnd, kNumberTag, kEquals, employee);
+    rows = AddSQL(rows, number, kAnd, counter.field, kEquals, counter.value);
+    return WrapConditions(rows);
+}
+
+// The search for an employee's record in a department: 编号 等于 the number.
+QString StaffConditions(const QString& employee)
+{
+    int number = 0;
+    return WrapConditions(AddSQL(QString(), number, kAnd, kNumberTag, kEquals, employee));
+}
+
+// The values of 编号 a search tests in a record (its occurrences as the
+// server's evaluation takes them: up to the first empty one after the first),
+// each once. A record can match "编号 等于 E" only for these E.
+QStringList NumberCandidates(const QString& element, tavo::TagCursor& cursor)
+{
+    static const tavo::EvaluationMode mode = tavo::ServerEvaluation();
+    QStringList values;
+    for (int n = 1; n <= mode.maxOccurrences; ++n) {
+        QString value = mode.nthValue(element, kNumberTag, n, cursor);
+        if (value.isEmpty()) {
+            if (n > 1)
                 break;
-            names.append(name);
+            continue;
         }
-        for (const QString& name : names)
-            visit(month, name);
+        if (!values.contains(value))
+            values.append(std::move(value));
     }
+    return values;
 }
 
-QString Count(ProtocolApi& api, const MonthRange& range, const QString& employee, const QString& item,
-              const QString& field)
-{
-    int count = 0;
-    ForEachMatch(api, range, employee, item, field, QStringLiteral("是"),
-                 [&](const QString&, const QString&) { ++count; });
-    return QString::number(count) + QStringLiteral("次");
-}
+// One evaluator per employee (and counter), made when a record first names
+// the employee.
+template <typename MakeConditions>
+class EvaluatorsByEmployee {
+public:
+    explicit EvaluatorsByEmployee(MakeConditions make) : m_make(std::move(make)) {}
+    tavo::RecordEvaluator& of(const QString& employee)
+    {
+        auto it = m_evaluators.find(employee);
+        if (it == m_evaluators.end())
+            it = m_evaluators.emplace(employee, ServerEvaluator(m_make(employee))).first;
+        return it->second;
+    }
 
-// Whole days from values in days, whole hours from values ending in "时".
-QString SumAbsence(ProtocolApi& api, const MonthRange& range, const QString& employee, const QString& reason)
-{
-    int days = 0;
-    int hours = 0;
-    ForEachMatch(api, range, employee, kMonthAbsenceItem, QStringLiteral("缺勤事由"), reason,
-                 [&](const QString& month, const QString& name) {
-                     const QString v =
-                         tavo::GetTagValue(api.ReadRecord(month, kMonthAbsenceItem, name), QStringLiteral("天数"));
-                     if (!v.endsWith(QStringLiteral("时")))
-                         days += WholeNumber(v).value_or(0);
-                     else
-                         hours = RoundHalfEven(hours + LeadingNumber(v));
-                 });
-    return QString::number(days) + QStringLiteral("天") + QString::number(hours) + QStringLiteral("小时");
-}
-
-QStringList Figures(ProtocolApi& api, const MonthRange& range, const QString& employee)
-{
-    return {CountLate(api, range, employee),  CountEarly(api, range, employee), SumLeave(api, range, employee),
-            SumTruancy(api, range, employee), SumTrip(api, range, employee),    SumHoliday(api, range, employee),
-            SumOvertime(api, range, employee)};
-}
+private:
+    MakeConditions m_make;
+    std::unordered_map<QString, tavo::RecordEvaluator> m_evaluators;
+};
 
 QStringList EmployeeColumns(const QString& record)
 {
     return {tavo::GetTagValue(record, kNumberTag), tavo::GetTagValue(record, QStringLiteral("姓名")),
             tavo::GetTagValue(record, QStringLiteral("所在部门"))};
+}
+
+// The record names 记录清单 lists for an item: the same walk over the held text.
+QStringList RecordNames(const HeldItem& item, qsizetype most)
+{
+    QStringList names;
+    tavo::ForEachElement(QStringView(item.text()), {}, [&](const tavo::Element& e) {
+        if (!e.name.isEmpty())
+            names.append(e.name.toString());
+        return names.size() < most;
+    });
+    return names;
+}
+
+QString Cell(const Counter& counter, const MonthTallies::Figure& figure)
+{
+    switch (counter.tally) {
+    case Tally::Count: return QString::number(figure.count) + QStringLiteral("次");
+    case Tally::Absence:
+        return QString::number(figure.count) + QStringLiteral("天") + QString::number(figure.hours) +
+               QStringLiteral("小时");
+    case Tally::Overtime: return QString::number(figure.hours) + QStringLiteral("小时");
+    }
+    return {};
+}
+
+QString CellOf(const MonthTallies& tallies, const QString& employee, int counter)
+{
+    return Cell(Counters().at(size_t(counter)), tallies.of(employee).at(size_t(counter)));
+}
+
+QStringList FiguresOf(const MonthTallies& tallies, const QString& employee)
+{
+    QStringList cells;
+    for (int c = 0; c < int(Counters().size()); ++c)
+        cells.append(CellOf(tallies, employee, c));
+    return cells;
 }
 
 }  // namespace
@@ -109,113 +194,218 @@ StaffKeys LoadStaffKeys(ProtocolApi& api)
     staff.slotCount = std::max(0, WholeNumber(api.CheckDatabase(database, 3)).value_or(0) - kDescriptionRecords);
     staff.departments = StaffDepartments(api, database, kMaxDepartments);
     for (const QString& department : staff.departments) {
-        for (int r = 1; r <= kMaxStaffPerDepartment && staff.keys.size() < staff.slotCount; ++r) {
-            const QString key = api.GetRecordName(database, department, r);
-            if (key.isEmpty())
-                break;
-            staff.keys.append(key);
-        }
+        const CheckedRead read = ReadChecked(api, database, QString(), department);
+        if (read.outcome == ReadOutcome::Failed)
+            staff.unreadable.append(department);
+        staff.items.append(HeldItem(read.outcome == ReadOutcome::Found ? read.value : QString()));
+        const qsizetype room = std::min<qsizetype>(kMaxStaffPerDepartment, staff.slotCount - staff.keys.size());
+        if (room > 0)
+            staff.keys.append(RecordNames(staff.items.last(), room));
     }
     return staff;
 }
 
-QString CountLate(ProtocolApi& api, const MonthRange& range, const QString& employee)
+MonthTallies MonthTallies::Read(ProtocolApi& api, const MonthRange& range, const QStringList& employees,
+                                const std::function<bool()>& stopRequested)
 {
-    return Count(api, range, employee, kMonthClockInItem, QStringLiteral("迟到"));
+    MonthTallies tallies;
+    QSet<QString> wanted;
+    for (const QString& employee : employees) {
+        if (!employee.isEmpty())
+            wanted.insert(employee);
+    }
+    for (const QString& employee : wanted)
+        tallies.m_figures.insert(employee, Figures());
+    if (wanted.isEmpty())
+        return tallies;
+
+    // Each counter's search, per employee.
+    std::vector<std::unique_ptr<EvaluatorsByEmployee<std::function<QString(const QString&)>>>> searches;
+    for (const Counter& counter : Counters()) {
+        searches.push_back(std::make_unique<EvaluatorsByEmployee<std::function<QString(const QString&)>>>(
+            [&range, &counter](const QString& employee) { return CounterConditions(range, employee, counter); }));
+    }
+
+    const QStringList items = {kMonthClockInItem, kMonthClockOutItem, kMonthAbsenceItem};
+    tavo::TagCursor cursor;
+    for (const QString& month : range.months) {
+        QList<HeldItem> held;
+        bool failed = false;
+        for (const QString& item : items) {
+            const CheckedRead read = ReadChecked(api, month, QString(), item);
+            failed = read.outcome == ReadOutcome::Failed;
+            if (failed || read.noDatabase)
+                break;  // a month without database: nothing more to ask there
+            held.append(HeldItem(read.outcome == ReadOutcome::Found ? read.value : QString()));
+        }
+        if (failed) {
+            // A month read in part would give figures that look complete.
+            tallies.m_unreadable.append(month);
+        } else {
+            for (qsizetype i = 0; i < held.size(); ++i) {
+                const HeldItem& item = held.at(i);
+                item.forEachRecord([&](const QString& key, const QString& element) {
+                    if (key.isEmpty())
+                        return;  // a search's list has no empty line
+                    for (const QString& employee : NumberCandidates(element, cursor)) {
+                        if (!wanted.contains(employee))
+                            continue;
+                        Figures& figures = tallies.m_figures[employee];
+                        for (size_t c = 0; c < Counters().size(); ++c) {
+                            const Counter& counter = Counters().at(c);
+                            if (counter.item != items.at(i) || !searches[c]->of(employee).matches(key, element))
+                                continue;
+                            Figure& figure = figures[c];
+                            switch (counter.tally) {
+                            case Tally::Count: ++figure.count; break;
+                            case Tally::Absence: {
+                                const QString days =
+                                    tavo::GetTagValue(item.recordValue(key), QStringLiteral("天数"));
+                                if (!days.endsWith(QStringLiteral("时")))
+                                    figure.count += WholeNumber(days).value_or(0);
+                                else
+                                    figure.hours = RoundHalfEven(figure.hours + LeadingNumber(days));
+                                break;
+                            }
+                            case Tally::Overtime:
+                                figure.hours += WholeNumber(tavo::GetTagValue(item.recordValue(key),
+                                                                              QStringLiteral("备注")))
+                                                    .value_or(0);
+                                break;
+                            }
+                        }
+                    }
+                });
+            }
+        }
+        if (stopRequested && stopRequested()) {
+            tallies.m_stopped = true;
+            break;
+        }
+    }
+    return tallies;
 }
 
-QString CountEarly(ProtocolApi& api, const MonthRange& range, const QString& employee)
+QString CountLate(const MonthTallies& tallies, const QString& employee)
 {
-    return Count(api, range, employee, kMonthClockOutItem, QStringLiteral("早退"));
+    return CellOf(tallies, employee, kLate);
 }
 
-QString SumLeave(ProtocolApi& api, const MonthRange& range, const QString& employee)
+QString CountEarly(const MonthTallies& tallies, const QString& employee)
 {
-    return SumAbsence(api, range, employee, QStringLiteral("请假"));
+    return CellOf(tallies, employee, kEarly);
 }
 
-QString SumTruancy(ProtocolApi& api, const MonthRange& range, const QString& employee)
+QString SumLeave(const MonthTallies& tallies, const QString& employee)
 {
-    return SumAbsence(api, range, employee, QStringLiteral("旷工"));
+    return CellOf(tallies, employee, kLeave);
 }
 
-QString SumTrip(ProtocolApi& api, const MonthRange& range, const QString& employee)
+QString SumTruancy(const MonthTallies& tallies, const QString& employee)
 {
-    return SumAbsence(api, range, employee, QStringLiteral("因公出差"));
+    return CellOf(tallies, employee, kTruancy);
 }
 
-QString SumHoliday(ProtocolApi& api, const MonthRange& range, const QString& employee)
+QString SumTrip(const MonthTallies& tallies, const QString& employee)
 {
-    return SumAbsence(api, range, employee, QStringLiteral("休假"));
+    return CellOf(tallies, employee, kTrip);
 }
 
-QString SumOvertime(ProtocolApi& api, const MonthRange& range, const QString& employee)
+QString SumHoliday(const MonthTallies& tallies, const QString& employee)
 {
-    int hours = 0;
-    ForEachMatch(api, range, employee, kMonthClockOutItem, QStringLiteral("早退"), QStringLiteral("否"),
-                 [&](const QString& month, const QString& name) {
-                     const QString remark =
-                         tavo::GetTagValue(api.ReadRecord(month, kMonthClockOutItem, name), QStringLiteral("备注"));
-                     hours += WholeNumber(remark).value_or(0);
-                 });
-    return QString::number(hours) + QStringLiteral("小时");
+    return CellOf(tallies, employee, kHoliday);
 }
 
-int RunMonthlyReport(ProtocolApi& api, const MonthRange& range, const QString& userRows,
-                     const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink)
+QString SumOvertime(const MonthTallies& tallies, const QString& employee)
+{
+    return CellOf(tallies, employee, kOvertime);
+}
+
+MonthlyReportRun RunMonthlyReport(ProtocolApi& api, const MonthRange& range, const QString& userRows,
+                                  const std::function<bool()>& stopRequested,
+                                  const std::function<void(const QStringList&)>& sink)
 {
     const auto stop = [&] { return stopRequested && stopRequested(); };
-    const QString database = StaffDatabases::Detail();
+    MonthlyReportRun run;
     const StaffKeys staff = LoadStaffKeys(api);
-    int rows = 0;
-    const auto addRow = [&](const QStringList& columns, const QString& employee) {
-        ++rows;
-        if (sink)
-            sink(columns + Figures(api, range, employee));
-    };
+    run.unreadableDepartments = staff.unreadable;
 
+    // The rows' employees first, so the months are read once for all of them.
+    struct Row {
+        QStringList columns;
+        QString employee;  // whose figures the row shows
+        int department = -1;
+    };
+    QList<Row> rows;
     if (userRows.isEmpty()) {
+        // Where each staff key is found: the departments' records that the
+        // search "编号 等于 key" lists, department by department.
+        const QSet<QString> keys(staff.keys.cbegin(), staff.keys.cend());
+        QHash<QString, QList<QPair<int, QString>>> found;
+        EvaluatorsByEmployee<QString (*)(const QString&)> searches(&StaffConditions);
+        tavo::TagCursor cursor;
+        for (int d = 0; d < staff.items.size(); ++d) {
+            staff.items.at(d).forEachRecord([&](const QString& name, const QString& element) {
+                if (name.isEmpty())
+                    return;
+                for (const QString& key : NumberCandidates(element, cursor)) {
+                    if (keys.contains(key) && searches.of(key).matches(name, element))
+                        found[key].append({d, name});
+                }
+            });
+        }
         for (int j = 0; j < staff.slotCount; ++j) {
             const QString key = staff.keys.value(j);
             QStringList columns(3);
             if (!key.isEmpty()) {
-                int counter = 0;
-                const QString conditions = WrapConditions(AddSQL(QString(), counter, kAnd, kNumberTag, kEquals, key));
-                for (const QString& department : staff.departments) {
-                    for (int n = 1; columns.at(0).isEmpty(); ++n) {
-                        const QString name = api.QueryRecords(database, department, conditions, n);
-                        if (name.isEmpty())
-                            break;
-                        columns = EmployeeColumns(api.ReadRecord(database, department, name));
-                    }
+                for (const auto& [d, name] : found.value(key)) {
+                    columns = EmployeeColumns(staff.items.at(d).recordValue(name));
                     if (!columns.at(0).isEmpty())
                         break;
                 }
             }
-            addRow(columns, key);
+            rows.append({columns, key, -1});
+        }
+    } else {
+        const QString conditions = WrapConditions(userRows);
+        for (int d = 0; d < staff.items.size(); ++d) {
+            const HeldItem& item = staff.items.at(d);
+            for (const QString& name : item.query(conditions, ServApi::kRecordEntries)) {
+                const QStringList columns = EmployeeColumns(item.recordValue(name));
+                rows.append({columns, columns.at(0), d});
+            }
+        }
+    }
+
+    QStringList employees;
+    for (const Row& row : rows)
+        employees.append(row.employee);
+    const MonthTallies tallies = MonthTallies::Read(api, range, employees, stop);
+    run.unreadableMonths = tallies.unreadableMonths();
+    if (tallies.stopped())
+        return run;
+
+    const auto addRow = [&](const Row& row) {
+        ++run.rows;
+        if (sink)
+            sink(row.columns + FiguresOf(tallies, row.employee));
+    };
+    if (userRows.isEmpty()) {
+        for (const Row& row : rows) {
+            addRow(row);
             if (stop())
                 break;
         }
-        return rows;
+        return run;
     }
-
-    const QString conditions = WrapConditions(userRows);
-    for (const QString& department : staff.departments) {
-        QStringList names;
-        for (int n = 1;; ++n) {
-            const QString name = api.QueryRecords(database, department, conditions, n);
-            if (name.isEmpty())
-                break;
-            names.append(name);
-        }
-        for (const QString& name : names) {
-            const QStringList columns = EmployeeColumns(api.ReadRecord(database, department, name));
-            addRow(columns, columns.at(0));
-        }
+    qsizetype next = 0;
+    for (int d = 0; d < staff.items.size(); ++d) {
+        for (; next < rows.size() && rows.at(next).department == d; ++next)
+            addRow(rows.at(next));
         if (stop())
             break;
     }
-    return rows;
+    return run;
 }
 
 }  // namespace hostra

@@ -119,6 +119,20 @@ void AppendRow(FlexGrid& grid, const QStringList& row)
     FitAtRowLimit(grid);
 }
 
+// The report's closing message; it names what could not be read, whose
+// records the figures lack.
+QString ReportEndMessage(const MonthlyReportRun& run)
+{
+    QString text = QStringLiteral("本期报表统计结束！");
+    if (!run.unreadableMonths.isEmpty())
+        text += QStringLiteral("\r\n以下考勤月库未能读取，其记录未计入本表：") +
+                run.unreadableMonths.join(QStringLiteral("、"));
+    if (!run.unreadableDepartments.isEmpty())
+        text += QStringLiteral("\r\n以下部门的员工资料未能读取，本表缺其员工：") +
+                run.unreadableDepartments.join(QStringLiteral("、"));
+    return text;
+}
+
 }  // namespace
 
 FrmKqCount::FrmKqCount(QWidget* owner) : FrmKqCount(Protocol(), owner) {}
@@ -428,7 +442,7 @@ void FrmKqCount::CmdBbCount_Click()
     CmdClear_Click();
     m_msfDQcount->SetRows(1);
     int shown = 0;
-    RunMonthlyReport(
+    const MonthlyReportRun run = RunMonthlyReport(
         m_api, range, userRows, [&] { return !self || !m_abortCmd->isEnabled(); },
         [&](const QStringList& row) {
             if (!self)
@@ -439,7 +453,7 @@ void FrmKqCount::CmdBbCount_Click()
     if (!self)
         return;
     AutoFitGrid(*m_msfDQcount);
-    PromptWindowApi::DispMsg(QStringLiteral("本期报表统计结束！"), 48, kPromptTitle);
+    PromptWindowApi::DispMsg(ReportEndMessage(run), 48, kPromptTitle);
     setBusy(false, m_cmdPrinBb, true);
 }
 

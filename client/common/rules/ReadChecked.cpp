@@ -6,17 +6,34 @@
 
 namespace hostra {
 
+namespace {
+
+const QString kNoDatabase = QStringLiteral("数据库不存在");
+
+QString ErrorMessage(const QString& reply)
+{
+    return tavo::GetTagValue(reply, tavo::protocol::kError).trimmed();
+}
+
+}  // namespace
+
 bool IsNotFoundReply(const QString& reply)
 {
-    const QString message = tavo::GetTagValue(reply, tavo::protocol::kError).trimmed();
-    return message == QStringLiteral("没有找到记录或记录空") || message == QStringLiteral("数据库不存在");
+    const QString message = ErrorMessage(reply);
+    return message == QStringLiteral("没有找到记录或记录空") || message == kNoDatabase;
 }
 
 CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key)
 {
     const QString answer = api.ReadRecord(database, item, key);
-    if (answer.contains(tavo::protocol::kErrorMark))
-        return {IsNotFoundReply(answer) ? ReadOutcome::Missing : ReadOutcome::Failed, {}};
+    if (answer.contains(tavo::protocol::kErrorMark)) {
+        const bool noDatabase = ErrorMessage(answer) == kNoDatabase;
+        return {IsNotFoundReply(answer) ? ReadOutcome::Missing : ReadOutcome::Failed, {}, noDatabase};
+    }
+    // A reply too long for the tag lookup comes back whole, its value still
+    // inside the element: a large item read whole is not an empty one.
+    if (answer.size() >= tavo::kMaxLookupLength)
+        return {ReadOutcome::Found, tavo::GetTagValueUnlimited(answer, key)};
     // ReadRecord hands back the whole reply when the record's element is
     // empty: that is an empty record, not its value.
     if (!answer.isEmpty() && answer.contains(tavo::OpenTag(key)) && tavo::GetTagValue(answer, key).isEmpty())

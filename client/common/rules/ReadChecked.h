@@ -25,10 +25,13 @@ enum class ReadOutcome {
 struct CheckedRead {
     ReadOutcome outcome = ReadOutcome::Failed;
     QString value;
+    bool noDatabase = false;  // Missing because the server has no such database
 };
 
 // ReadRecord, judged: an answer without "<ERROR>" is Found; an error block
-// is Missing only for the not-found answers above, else Failed.
+// is Missing only for the not-found answers above, else Failed. A value too
+// long for ReadRecord's tag lookup (its reply then comes back whole) is taken
+// out of the reply.
 CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key);
 
 // The records of an item read whole (ReadChecked with the item's name as the

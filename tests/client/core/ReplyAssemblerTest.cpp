@@ -147,3 +147,24 @@ TEST(ReplyAssembler, AnEmptyBodyCountsAsFiled)
     a.clearReply(2);
     EXPECT_FALSE(a.hasReply(2));
 }
+
+// A reply of more arrivals than the ring has slots (a large item read whole)
+// keeps its start: its last slot grows instead of wrapping onto it.
+TEST(ReplyAssembler, AReplyLongerThanTheRingIsFiledWhole)
+{
+    QString body;
+    for (int i = 0; i < 2 * ReplyAssembler::kSlotCount; ++i)
+        body += QString(int(ReplyAssembler::kSlotLimit) + 1, QChar(char16_t(u'a' + i % 26)));
+    const QString whole = Reply(77, body) + Reply(78, QStringLiteral("next"));
+    ReplyAssembler a;
+    const qsizetype arrival = ReplyAssembler::kSlotLimit + 1;
+    for (qsizetype at = 0; at < whole.size(); at += arrival)
+        Feed(a, {whole.mid(at, arrival)});
+    ASSERT_TRUE(a.hasReply(77));
+    EXPECT_EQ(a.reply(77), body);
+    EXPECT_EQ(a.reply(78), QStringLiteral("next"));
+    // The ring serves short replies as before.
+    a.clearReply(79);
+    Feed(a, {Reply(79, QStringLiteral("short"))});
+    EXPECT_EQ(a.reply(79), QStringLiteral("short"));
+}

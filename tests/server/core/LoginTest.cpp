@@ -107,14 +107,15 @@ TEST_F(Login, AnswersEachCodeWithItsReplyAndLogLine)
         {"non-ASCII password", QStringLiteral("ZHANG"), QStringLiteral("pw张"), m, lan, nine, ok, {}},
         {"wrong password", QStringLiteral("ZHANG"), QStringLiteral("pw"), m, lan, nine, wrong,
          QStringLiteral("ZHANG:密码或日期错误！")},
-        {"unknown operator", QStringLiteral("NOBODY"), {}, m, lan, nine, nobody, QStringLiteral("NOBODY:用户名错误！")},
+        {"unknown operator", QStringLiteral("NOBODY"), {}, m, lan, nine, nobody, QStringLiteral("(无效用户名):用户名错误！")},
         {"keys are compared exactly", QStringLiteral("user"), {}, m, lan, nine, nobody, {}},
-        {"a field name is no operator", QStringLiteral("姓名"), {}, m, lan, nine, nobody, QStringLiteral("姓名:用户名错误！")},
+        {"a field name is no operator", QStringLiteral("姓名"), {}, m, lan, nine, nobody,
+         QStringLiteral("(无效用户名):用户名错误！")},
         {"the password field is no operator", QStringLiteral("密码"), {}, m, lan, nine, nobody, {}},
         {"a name holding a tag", QStringLiteral("USER><x"), {}, m, lan, nine, nobody, {}},
-        {"an empty record", QStringLiteral("EMPTY"), {}, m, lan, nine, nobody, {}},
-        {"empty name", {}, {}, m, lan, nine, nobody, QStringLiteral("7761502qwertzu;mnbvcx:用户名错误！")},
-        {"blank name", QStringLiteral("   "), {}, m, lan, nine, nobody, QStringLiteral("7761502qwertzu;mnbvcx:用户名错误！")},
+        {"an empty record", QStringLiteral("EMPTY"), {}, m, lan, nine, nobody, QStringLiteral("(无效用户名):用户名错误！")},
+        {"empty name", {}, {}, m, lan, nine, nobody, QStringLiteral("(无效用户名):用户名错误！")},
+        {"blank name", QStringLiteral("   "), {}, m, lan, nine, nobody, QStringLiteral("(无效用户名):用户名错误！")},
         {"bound machine", QStringLiteral("BOUND"), QStringLiteral("b"), QStringLiteral("87654321"), lan, nine, ok, {}},
         {"part of a machine entry", QStringLiteral("BOUND"), QStringLiteral("b"), QStringLiteral("1234567"), lan, nine,
          machine, QStringLiteral("BOUND:MAC地址非法！")},
@@ -146,6 +147,26 @@ TEST_F(Login, AnswersEachCodeWithItsReplyAndLogLine)
         if (!c.logText.isEmpty())
             EXPECT_EQ(ChannelLog().last(), c.logText);
     }
+}
+
+TEST_F(Login, APasswordTypedAsTheNameReachesNoStatusLineAndNoTraceFile)
+{
+    log.follow(core.get(), &store->resolver());
+    core->channel(0).traceOn = true;
+    Connect();
+    const QString typed = QStringLiteral("Sw0rdfish-secret");
+    EXPECT_EQ(LogIn(typed, QStringLiteral("pw张")), Reply(Error(QStringLiteral("用户名错误！"))));
+    EXPECT_TRUE(ChannelLog().contains(QStringLiteral("(无效用户名):用户名错误！")));
+    // An operator's name with a wrong password is still named.
+    LogIn(QStringLiteral("ZHANG"), typed);
+    EXPECT_TRUE(ChannelLog().contains(QStringLiteral("ZHANG:密码或日期错误！")));
+
+    const QString file = DecodeGbk(FileBytes(QStringLiteral("LOG.REC/00/240305.log")));
+    ASSERT_TRUE(file.contains(QStringLiteral("接收到的信息：<命令>登录</命令>"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("ZHANG:密码或日期错误！")));
+    const QString shown = (ChannelLog() + SystemLog()).join(QLatin1Char('\n'));
+    for (const QString& where : {shown, file, log.inboundTrace(0)})
+        EXPECT_FALSE(where.contains(QStringLiteral("Sw0rdfish"))) << where.toStdString();
 }
 
 TEST_F(Login, TheDateOfTheDigestMustBeTheServersDate)

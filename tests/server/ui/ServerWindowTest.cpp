@@ -357,8 +357,9 @@ TEST_F(ServerWindow, ATracedChannelWritesItsDaysFileWithEveryPasswordMasked)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = DecodeGbk(file.readAll());
     EXPECT_TRUE(log.contains(QStringLiteral("接收到的信息：<命令>登录</命令>"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("<用户名>ZHANG</用户名>\r\n<密码>***</密码>")));
-    EXPECT_TRUE(log.contains(QStringLiteral("登录成功！")));
+    // One line per entry: the request's own line breaks are shown escaped.
+    EXPECT_TRUE(log.contains(QStringLiteral("<用户名>***</用户名>\\r\\n<密码>***</密码>")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ZHANG登录成功！")));
     EXPECT_TRUE(log.contains(QStringLiteral("发送出去的信息：<CmdID:003>")));
     EXPECT_TRUE(log.contains(QStringLiteral("<名称>前台</名称><密码>***</密码>")));
     EXPECT_TRUE(log.contains(QStringLiteral(" 开始执行命令\r\n")));

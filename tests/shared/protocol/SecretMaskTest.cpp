@@ -53,6 +53,24 @@ TEST(SecretMasker, APasswordCutAnywhereAcrossPiecesNeverShows)
     EXPECT_EQ(shown + masker.flush(), expected);
 }
 
+TEST(SecretMasker, MasksEachElementItIsGivenWhereverThePiecesAreCut)
+{
+    const QString text = QStringLiteral("<命令>登录</命令>\r\n<用户名>Sw0rdfish</用户名>\r\n<密码>9F86</密码>\r\n"
+                                        "<MAC地址>1</MAC地址><用户名></用户名>");
+    const QString expected = QStringLiteral("<命令>登录</命令>\r\n<用户名>***</用户名>\r\n<密码>***</密码>\r\n"
+                                            "<MAC地址>1</MAC地址><用户名>***</用户名>");
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        SecretMasker masker({QStringLiteral("密码"), QStringLiteral("用户名")});
+        QString shown = masker.feed(text.left(cut));
+        shown += masker.feed(text.mid(cut));
+        EXPECT_EQ(shown + masker.flush(), expected) << "cut at " << cut;
+    }
+    // The default masks only passwords.
+    SecretMasker passwords;
+    EXPECT_EQ(passwords.feed(text) + passwords.flush(), MaskSecrets(text));
+    EXPECT_TRUE(MaskSecrets(text).contains(QStringLiteral("Sw0rdfish")));
+}
+
 TEST(SecretMasker, HoldsBackOnlyWhatMayStartATag)
 {
     SecretMasker masker;

@@ -1,11 +1,14 @@
 // The monthly report's counters, record lists and staff walk against the
-// in-process server with fixture month databases.
+// in-process server with fixture month databases; the report set against the
+// same report worked out request by request (RequestByRequestReport.h).
 #include "client/attendance/rules/AttendanceMonthDb.h"
 #include "client/attendance/rules/MonthlyReport.h"
 #include "client/core/ClockService.h"
 #include "client/core/ParameterSet.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
 #include "tests/client/attendance/rules/MonthDbTestSupport.h"
+#include "tests/client/attendance/rules/RequestByRequestReport.h"
 #include "tests/client/core/ClientTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
 
@@ -16,18 +19,49 @@ namespace {
 
 const QString kDesk = QStringLiteral("前厅部");
 const QString kRooms = QStringLiteral("客房部");
+const QString kKitchen = QStringLiteral("餐饮部");
+const QString kTimeOut = QStringLiteral("<ERROR>命令响应超时</ERROR>");
 
-// Counts the month databases the report asks about.
+// Passes requests on and counts them.
+class CountingChannel final : public CommandChannel {
+public:
+    explicit CountingChannel(CommandChannel& inner) : m_inner(inner) {}
+    QString SendCommand(const QString& request) override
+    {
+        ++sent;
+        return m_inner.SendCommand(request);
+    }
+    int sent = 0;
+
+private:
+    CommandChannel& m_inner;
+};
+
+// Notes the databases the report reads, and fails the reads of one.
 class CountingApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
-    QStringList checked;
-    QString CheckDatabase(const QString& d, int code) override
+    QStringList read;
+    QString failing;
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
-        checked.append(d);
-        return ForwardingProtocolApi::CheckDatabase(d, code);
+        read.append(d);
+        if (d == failing)
+            return kTimeOut;
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };
+
+QList<QStringList> Collect(const std::function<MonthlyReportRun(const std::function<void(const QStringList&)>&)>& run,
+                           MonthlyReportRun* out = nullptr)
+{
+    QList<QStringList> rows;
+    const MonthlyReportRun made = run([&](const QStringList& row) { rows.append(row); });
+    if (out)
+        *out = made;
+    EXPECT_EQ(made.rows, rows.size());
+    return rows;
+}
 
 class MonthlyReportE2E : public ::testing::Test {
 protected:
@@ -39,7 +73,6 @@ protected:
         ASSERT_TRUE(server.start());
         ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
         ASSERT_EQ(Login(client.exchange, kUser, kPassword), 0);
-        WriteStaffDetail(api(), {{kDesk, {{"0001", "张三"}, {"0002", "李四"}}}, {kRooms, {{"0003", "王五"}}}});
     }
     void TearDown() override
     {
@@ -48,7 +81,63 @@ protected:
         tavo::SetTimeStampSource({});
     }
     ProtocolApi& api() { return client.api; }
+    void writeStaff() { WriteStaffDetail(api(), {{kDesk, {{"0001", "张三"}, {"0002", "李四"}}}, {kRooms, {{"0003", "王五"}}}}); }
     static MonthRange May() { return MakeMonthRange(QDate(2031, 5, 1), QDate(2031, 5, 31)); }
+    MonthTallies tallies(ProtocolApi& through, const MonthRange& range)
+    {
+        return MonthTallies::Read(through, range, {"0001", "0002", "0003"});
+    }
+
+    // Two months across a year, with records inside and outside the range
+    // 2030-12-15 to 2031-01-15, and staff with an employee whose record name
+    // is not its 编号, one with an empty department, and a department without
+    // staff.
+    void writeTwoMonths()
+    {
+        WriteStaffDetail(api(), {{kDesk, {{"0002", "李四"}, {"0001", "张三"}}},
+                                 {kRooms, {{"0003", "王五"}, {"0004", "赵六"}}},
+                                 {kKitchen, {}}});
+        const QString detail = StaffDatabases::Detail();
+        // Listed under 0009, numbered 9: the search for 0009 finds nobody.
+        ASSERT_EQ(api().WriteRecord(detail, kDesk, "0009", DetailRecord("9", "孙七", kDesk)), 0);
+        WriteMonthRecords(api(), MonthDb("3012"), kMonthClockInItem,
+                          {{"301214080500", ClockInValue("0001", kDesk, "是")},  // before the range
+                           {"301215000000", ClockInValue("0001", kDesk, "是")},  // midnight of the first day
+                           {"301215080500", ClockInValue("0001", kDesk, "是")},
+                           {"301216080500", ClockInValue("0002", kDesk, "是")},
+                           {"301217080500", ClockInValue("0001", kDesk, "否")},
+                           {"301218080500", ClockInValue("9", kDesk, "是")},
+                           {"301219080500", ClockInValue("0005", kDesk, "是")},  // on no staff list
+                           // A first 编号 left empty: the search still finds 0002 in the second.
+                           {"301220080500", QStringLiteral("<编号></编号>\r\n") + ClockInValue("0002", kDesk, "是")}});
+        WriteMonthRecords(api(), MonthDb("3012"), kMonthClockOutItem,
+                          {{"301215180000", ClockOutValue("0001", "否", "2.5")},
+                           {"301216180000", ClockOutValue("0001", "否", "0.5")},
+                           {"301217160000", ClockOutValue("0001", "是", "有事")},
+                           {"301218180000", ClockOutValue("0002", "否", "开会")},
+                           {"301219180000", ClockOutValue("0003", "否", "1.5")},
+                           {"301220160000", ClockOutValue("0003", "是", "")}});
+        WriteMonthRecords(api(), MonthDb("3012"), kMonthAbsenceItem,
+                          {{"301215000001", AbsenceValue("0001", "请假", "1.5")},
+                           {"301216000001", AbsenceValue("0001", "请假", "2.5")},
+                           {"301217000001", AbsenceValue("0001", "请假", "3小时")},
+                           {"301218000001", AbsenceValue("0001", "请假", "4.5小时")},
+                           {"301219000001", AbsenceValue("0002", "旷工", "1")},
+                           {"301220000001", AbsenceValue("0003", "因公出差", "2")},
+                           {"301221000001", AbsenceValue("0004", "休假", "0.5")},
+                           {"301222000001", AbsenceValue("0004", "休假", "5.5")},
+                           {"301223000001", AbsenceValue("0004", "休假", "半天")}});
+        WriteMonthRecords(api(), MonthDb("3101"), kMonthClockInItem,
+                          {{"310105080500", ClockInValue("0003", kRooms, "是")},
+                           {"310115235959", ClockInValue("0004", kRooms, "是")},   // the last second of the range
+                           {"310116080500", ClockInValue("0001", kDesk, "是")}});  // after it
+        WriteMonthRecords(api(), MonthDb("3101"), kMonthClockOutItem,
+                          {{"310110180000", ClockOutValue("0004", "否", "3")}});
+        WriteMonthRecords(api(), MonthDb("3101"), kMonthAbsenceItem,
+                          {{"310103000001", AbsenceValue("0002", "休假", "2")},
+                           {"310104000001", AbsenceValue("0002", "休假", "2小时")}});
+    }
+    static MonthRange AcrossTheYear() { return MakeMonthRange(QDate(2030, 12, 15), QDate(2031, 1, 15)); }
 
     ParameterTextMap texts;
     FixedClock clock{QDateTime(QDate(2031, 5, 6), QTime(8, 0))};
@@ -60,6 +149,7 @@ protected:
 
 TEST_F(MonthlyReportE2E, CountersCountTheEmployeesOwnFlagsAndSumWholeNumbers)
 {
+    writeStaff();
     WriteMonthRecords(api(), MonthDb("3105"), kMonthClockInItem,
                       {{"310505080500", ClockInValue("0001", kDesk, "是")},
                        {"310506080500", ClockInValue("0001", kDesk, "是")},
@@ -79,18 +169,19 @@ TEST_F(MonthlyReportE2E, CountersCountTheEmployeesOwnFlagsAndSumWholeNumbers)
                        {"310514000001", AbsenceValue("0001", "旷工", "1")},
                        {"310515000001", AbsenceValue("0001", "因公出差", "2")},
                        {"310516000001", AbsenceValue("0001", "休假", "4.5小时")}});
-    const MonthRange may = May();
-    EXPECT_EQ(CountLate(api(), may, "0001"), QStringLiteral("2次"));
-    EXPECT_EQ(CountLate(api(), may, "0002"), QStringLiteral("1次"));
-    EXPECT_EQ(CountEarly(api(), may, "0001"), QStringLiteral("1次"));
-    EXPECT_EQ(SumOvertime(api(), may, "0001"), QStringLiteral("2小时"));  // 0 + 2
-    EXPECT_EQ(SumOvertime(api(), may, "0002"), QStringLiteral("4小时"));  // 2 + 2, a word adds nothing
-    EXPECT_EQ(SumLeave(api(), may, "0001"), QStringLiteral("4天3小时"));
-    EXPECT_EQ(SumTruancy(api(), may, "0001"), QStringLiteral("1天0小时"));
-    EXPECT_EQ(SumTrip(api(), may, "0001"), QStringLiteral("2天0小时"));
-    EXPECT_EQ(SumHoliday(api(), may, "0001"), QStringLiteral("0天4小时"));
-    EXPECT_EQ(SumLeave(api(), may, "0003"), QStringLiteral("0天0小时"));
-    EXPECT_EQ(CountLate(api(), may, QString()), QStringLiteral("0次"));
+    const MonthTallies may = tallies(api(), May());
+    EXPECT_EQ(CountLate(may, "0001"), QStringLiteral("2次"));
+    EXPECT_EQ(CountLate(may, "0002"), QStringLiteral("1次"));
+    EXPECT_EQ(CountEarly(may, "0001"), QStringLiteral("1次"));
+    EXPECT_EQ(SumOvertime(may, "0001"), QStringLiteral("2小时"));  // 0 + 2
+    EXPECT_EQ(SumOvertime(may, "0002"), QStringLiteral("4小时"));  // 2 + 2, a word adds nothing
+    EXPECT_EQ(SumLeave(may, "0001"), QStringLiteral("4天3小时"));
+    EXPECT_EQ(SumTruancy(may, "0001"), QStringLiteral("1天0小时"));
+    EXPECT_EQ(SumTrip(may, "0001"), QStringLiteral("2天0小时"));
+    EXPECT_EQ(SumHoliday(may, "0001"), QStringLiteral("0天4小时"));
+    EXPECT_EQ(SumLeave(may, "0003"), QStringLiteral("0天0小时"));
+    EXPECT_EQ(CountLate(may, QString()), QStringLiteral("0次"));
+    EXPECT_TRUE(may.unreadableMonths().isEmpty());
 }
 
 TEST_F(MonthlyReportE2E, TheRangeLeavesOutMidnightOfItsFirstDayAndKeepsAllOfItsLastDay)
@@ -101,7 +192,7 @@ TEST_F(MonthlyReportE2E, TheRangeLeavesOutMidnightOfItsFirstDayAndKeepsAllOfItsL
                        {"310507235959", ClockInValue("0001", kDesk, "是")},
                        {"310508000000", ClockInValue("0001", kDesk, "是")}});
     const MonthRange range = MakeMonthRange(QDate(2031, 5, 5), QDate(2031, 5, 7));
-    EXPECT_EQ(CountLate(api(), range, "0001"), QStringLiteral("2次"));
+    EXPECT_EQ(CountLate(tallies(api(), range), "0001"), QStringLiteral("2次"));
     QStringList listed;
     const int count = FillRecordList(api(), range.months, WrapConditions(range.dateRows), ClockInListKind(), {},
                                      [&](const QStringList& row) { listed.append(row.at(0)); });
@@ -110,18 +201,23 @@ TEST_F(MonthlyReportE2E, TheRangeLeavesOutMidnightOfItsFirstDayAndKeepsAllOfItsL
     // A first month after the last reads nothing.
     CountingApi counting(api());
     const MonthRange backwards = MakeMonthRange(QDate(2031, 6, 1), QDate(2031, 5, 1));
-    EXPECT_EQ(CountLate(counting, backwards, "0001"), QStringLiteral("0次"));
-    EXPECT_TRUE(counting.checked.isEmpty());
+    EXPECT_EQ(CountLate(tallies(counting, backwards), "0001"), QStringLiteral("0次"));
+    EXPECT_TRUE(counting.read.isEmpty());
 }
 
-TEST_F(MonthlyReportE2E, MonthsAcrossAYearAreReadWhereTheyExist)
+TEST_F(MonthlyReportE2E, MonthsAcrossAYearAreReadOnceEachWhereTheyExist)
 {
     WriteMonthRecords(api(), MonthDb("3012"), kMonthClockInItem, {{"301220080500", ClockInValue("0001", kDesk, "是")}});
     WriteMonthRecords(api(), MonthDb("3101"), kMonthClockInItem, {{"310110080500", ClockInValue("0001", kDesk, "是")}});
     CountingApi counting(api());
     const MonthRange range = MakeMonthRange(QDate(2030, 12, 15), QDate(2031, 1, 15));
-    EXPECT_EQ(CountLate(counting, range, "0001"), QStringLiteral("2次"));
-    EXPECT_EQ(counting.checked.size(), 90);
+    EXPECT_EQ(CountLate(tallies(counting, range), "0001"), QStringLiteral("2次"));
+    // 90 numbers from 3012 to 3101: the two databases are read item by item,
+    // every other number once, its answer telling there is no database.
+    EXPECT_EQ(QSet<QString>(counting.read.cbegin(), counting.read.cend()).size(), 90);
+    EXPECT_EQ(counting.read.count(MonthDb("3012")), 3);
+    EXPECT_EQ(counting.read.count(MonthDb("3101")), 3);
+    EXPECT_EQ(counting.read.size(), 88 + 6);
 }
 
 TEST_F(MonthlyReportE2E, TheListTakesTheUserRowsAfterTheDateRangeAndStopsWhenAsked)
@@ -150,32 +246,192 @@ TEST_F(MonthlyReportE2E, TheListTakesTheUserRowsAfterTheDateRangeAndStopsWhenAsk
 
 TEST_F(MonthlyReportE2E, TheReportListsEveryEmployeeOrThoseTheRowsSelect)
 {
+    writeStaff();
     WriteMonthRecords(api(), MonthDb("3105"), kMonthClockInItem, {{"310505080500", ClockInValue("0003", kRooms, "是")}});
     const StaffKeys staff = LoadStaffKeys(api());
     EXPECT_EQ(staff.departments, (QStringList{kDesk, kRooms}));
     EXPECT_EQ(staff.slotCount, 3);
+    EXPECT_TRUE(staff.unreadable.isEmpty());
+    // The numbers as 记录清单 lists them, department by department.
+    QStringList listed;
+    for (const QString& department : staff.departments) {
+        for (int r = 1;; ++r) {
+            const QString key = api().GetRecordName(StaffDatabases::Detail(), department, r);
+            if (key.isEmpty())
+                break;
+            listed.append(key);
+        }
+    }
+    EXPECT_EQ(staff.keys, listed);
     EXPECT_EQ(staff.keys.size(), 3);
 
-    QList<QStringList> rows;
-    const auto sink = [&](const QStringList& row) { rows.append(row); };
-    EXPECT_EQ(RunMonthlyReport(api(), May(), QString(), {}, sink), 3);
+    const auto report = [&](const QString& userRows, const std::function<bool()>& stop = {}) {
+        return Collect([&](const auto& sink) { return RunMonthlyReport(api(), May(), userRows, stop, sink); });
+    };
+    QList<QStringList> rows = report(QString());
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].size(), MonthlyReportHeaders().size());
     EXPECT_EQ((QStringList{rows[0].at(2), rows[1].at(2), rows[2].at(2)}), (QStringList{kDesk, kDesk, kRooms}));
     EXPECT_EQ(rows[2].mid(0, 4), (QStringList{"0003", "王五", kRooms, "1次"}));
     EXPECT_EQ(rows[0].mid(3), (QStringList{"0次", "0次", "0天0小时", "0天0小时", "0天0小时", "0天0小时", "0小时"}));
 
-    // Stopped after the first employee.
-    rows.clear();
-    EXPECT_EQ(RunMonthlyReport(api(), May(), QString(), [] { return true; }, sink), 1);
+    // Stopped after the first employee: asked after each of the months read
+    // (one here) and after each row.
+    int asked = 0;
+    EXPECT_EQ(report(QString(), [&] { return ++asked > 1; }).size(), 1);
 
     // 所在部门 selects; 迟到 is no field of the staff record and selects nobody.
-    rows.clear();
-    const QString byDepartment = UserConditionRows({{}, {"", "所在部门", "等于", kRooms}}, 0);
-    EXPECT_EQ(RunMonthlyReport(api(), May(), byDepartment, {}, sink), 1);
+    rows = report(UserConditionRows({{}, {"", "所在部门", "等于", kRooms}}, 0));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].at(0), QStringLiteral("0003"));
     EXPECT_EQ(rows[0].at(3), QStringLiteral("1次"));
-    rows.clear();
-    EXPECT_EQ(RunMonthlyReport(api(), May(), UserConditionRows({{}, {"", "迟到", "等于", "是"}}, 0), {}, sink), 0);
+    EXPECT_TRUE(report(UserConditionRows({{}, {"", "迟到", "等于", "是"}}, 0)).isEmpty());
+}
+
+TEST_F(MonthlyReportE2E, TheReportGivesWhatTheSearchesGaveRequestByRequest)
+{
+    writeTwoMonths();
+    const MonthRange range = AcrossTheYear();
+    RequestByRequestReport reference(api());
+    const struct {
+        const char* name;
+        QList<QStringList> conditions;  // the condition list's rows below its captions
+    } runs[] = {
+        {"all staff", {}},
+        {"one department", {{"", "所在部门", "等于", kRooms}}},
+        {"a name or a number", {{"", "姓名", "包含", "三"}, {"或者", "编号", "等于", "0004"}}},
+        {"numbers of two departments", {{"", "编号", "属于", "0002,0003,0004"}}},
+        {"a field the staff record lacks", {{"", "早退", "等于", "否"}}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        QList<QStringList> grid{QStringList{"关系", "对象", "条件", "目标"}};
+        grid.append(run.conditions);
+        const QString userRows = UserConditionRows(grid, 0);
+        MonthlyReportRun made;
+        const QList<QStringList> rows = Collect(
+            [&](const auto& sink) { return RunMonthlyReport(api(), range, userRows, {}, sink); }, &made);
+        EXPECT_EQ(rows, reference.rows(range, userRows));
+        EXPECT_TRUE(made.unreadableMonths.isEmpty());
+        EXPECT_TRUE(made.unreadableDepartments.isEmpty());
+    }
+
+    // What the fixture makes of them, so the comparison compares something.
+    const QList<QStringList> all =
+        Collect([&](const auto& sink) { return RunMonthlyReport(api(), range, QString(), {}, sink); });
+    // The server keeps a department's records newest first.
+    ASSERT_EQ(all.size(), 5);
+    // 0009 is found in no department: no name, and its own figures.
+    EXPECT_EQ(all[0], (QStringList{"", "", "", "0次", "0次", "0天0小时", "0天0小时", "0天0小时", "0天0小时", "0小时"}));
+    // Hours rounded as they are added, in the order the records are stored:
+    // 4.5 gives 4, then 4 + 3 gives 7.
+    EXPECT_EQ(all[1], (QStringList{"0001", "张三", kDesk, "1次", "1次", "4天7小时", "0天0小时", "0天0小时", "0天0小时",
+                                   "2小时"}));
+    EXPECT_EQ(all[2], (QStringList{"0002", "李四", kDesk, "2次", "0次", "0天0小时", "1天0小时", "0天0小时", "2天2小时",
+                                   "0小时"}));
+    EXPECT_EQ(all[3], (QStringList{"0004", "赵六", kRooms, "1次", "0次", "0天0小时", "0天0小时", "0天0小时", "6天0小时",
+                                   "3小时"}));
+    EXPECT_EQ(all[4].mid(0, 4), (QStringList{"0003", "王五", kRooms, "1次"}));  // late in January
+}
+
+TEST_F(MonthlyReportE2E, TheReportsRequestsDoNotGrowWithTheStaff)
+{
+    // The report's own procedures over a channel that counts its requests.
+    CountingChannel channel(client.exchange);
+    ServApi counted(channel, FastTiming());
+    const QString detail = StaffDatabases::Detail();
+    api().CreateDatabase(detail);
+    const auto requests = [&](int employees) {
+        api().DeleteItem(detail, kDesk);
+        api().CreateItem(detail, kDesk, QString());
+        api().DeleteItem(MonthDb("3105"), kMonthClockInItem);
+        QList<QPair<QString, QString>> clockIns;
+        for (int i = 1; i <= employees; ++i) {
+            const QString number = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+            EXPECT_EQ(api().WriteRecord(detail, kDesk, number, DetailRecord(number, QStringLiteral("员工"), kDesk)), 0);
+            clockIns.append({QStringLiteral("310505%1").arg(i, 6, 10, QLatin1Char('0')),
+                             ClockInValue(number, kDesk, i % 2 ? "是" : "否")});
+        }
+        WriteMonthRecords(api(), MonthDb("3105"), kMonthClockInItem, clockIns);
+        channel.sent = 0;
+        const QList<QStringList> rows =
+            Collect([&](const auto& sink) { return RunMonthlyReport(counted, May(), QString(), {}, sink); });
+        EXPECT_EQ(rows.size(), employees);
+        int late = 0;
+        for (const QStringList& row : rows)
+            late += row.at(3) == QStringLiteral("1次") ? 1 : 0;
+        EXPECT_EQ(late, (employees + 1) / 2);
+        return channel.sent;
+    };
+    const int few = requests(3);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(requests(40), few);
+}
+
+TEST_F(MonthlyReportE2E, AMonthThatCannotBeReadIsNamedAndAddsNothing)
+{
+    writeTwoMonths();
+    CountingApi failing(api());
+    failing.failing = MonthDb("3101");
+    MonthlyReportRun made;
+    const QList<QStringList> rows = Collect(
+        [&](const auto& sink) { return RunMonthlyReport(failing, AcrossTheYear(), QString(), {}, sink); }, &made);
+    EXPECT_EQ(made.unreadableMonths, QStringList{MonthDb("3101")});
+    EXPECT_TRUE(made.unreadableDepartments.isEmpty());
+    // The figures of December alone.
+    MonthRange december = AcrossTheYear();
+    december.months.removeAll(MonthDb("3101"));
+    EXPECT_EQ(rows, RequestByRequestReport(api()).rows(december, QString()));
+    EXPECT_NE(rows, RequestByRequestReport(api()).rows(AcrossTheYear(), QString()));
+
+    // A department that cannot be read is named; its employees go unnamed.
+    failing.failing = StaffDatabases::Detail();
+    const QList<QStringList> unnamed = Collect(
+        [&](const auto& sink) { return RunMonthlyReport(failing, MakeMonthRange(QDate(2031, 1, 1), QDate(2031, 1, 31)),
+                                                        QString(), {}, sink); },
+        &made);
+    EXPECT_EQ(made.unreadableDepartments, (QStringList{kDesk, kRooms, kKitchen}));
+    EXPECT_TRUE(made.unreadableMonths.isEmpty());
+    for (const QStringList& row : unnamed)
+        EXPECT_TRUE(row.at(0).isEmpty());
+}
+
+TEST_F(MonthlyReportE2E, AStopWhileTheMonthsAreReadEndsTheRunBeforeItsFirstRow)
+{
+    writeTwoMonths();
+    int asked = 0;
+    const QList<QStringList> rows = Collect([&](const auto& sink) {
+        return RunMonthlyReport(api(), AcrossTheYear(), QString(), [&] { return ++asked == 1; }, sink);
+    });
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_EQ(asked, 1);
+}
+
+// A month whose item is longer than the tag lookup reads (2,048,000
+// characters) is counted whole, as the searches count it.
+TEST_F(MonthlyReportE2E, AMonthItemBeyondTheLookupLimitIsCountedWhole)
+{
+    writeStaff();
+    QString item;
+    int records = 0;
+    while (item.size() < tavo::kMaxLookupLength + 1000) {
+        const QString key = QStringLiteral("310505%1").arg(records, 6, 10, QLatin1Char('0'));
+        const QString number = QStringLiteral("%1").arg(records % 3 + 1, 4, 10, QLatin1Char('0'));
+        item += tavo::OpenTag(key) + QStringLiteral("\r\n") +
+                ClockInValue(number, kDesk, records % 7 == 0 ? "是" : "否") + QStringLiteral("\r\n") +
+                tavo::CloseTag(key) + QStringLiteral("\r\n");
+        ++records;
+    }
+    WriteGbkFile(server.path(QStringLiteral("Kqxx/3105.rvl")),
+                 QStringLiteral("<库说明>\r\n</库说明>\r\n<上班记录>\r\n") + item +
+                     QStringLiteral("</上班记录>\r\n<下班记录>\r\n</下班记录>\r\n<缺勤记录>\r\n</缺勤记录>\r\n"));
+    const MonthRange may = May();
+    const QList<QStringList> rows =
+        Collect([&](const auto& sink) { return RunMonthlyReport(api(), may, QString(), {}, sink); });
+    EXPECT_EQ(rows, RequestByRequestReport(api()).rows(may, QString()));
+    int late = 0;
+    for (int r = 0; r < records; ++r)
+        late += r % 3 == 0 && r % 7 == 0 ? 1 : 0;
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].at(3), QString::number(late) + QStringLiteral("次"));
 }

@@ -39,14 +39,16 @@ namespace {
 const QString kRooms = QStringLiteral("客房部");
 const QString kNoRecord = QStringLiteral("没有检索到满足条件的记录！请确认统计时间段正确后指定新的条件查询！");
 
-// Holds the first month-database count of a run, with the event loop running,
-// while the test's step runs.
+// Holds the first read of a month database in a run, with the event loop
+// running, while the test's step runs; answers the reads of one month
+// database with a time-out.
 class SlowApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
     std::function<void()> whileHeld;
+    QString failing;
 
-    QString CheckDatabase(const QString& d, int code) override
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         if (whileHeld && d.startsWith(QStringLiteral("Kqxx"))) {
             const std::function<void()> step = std::exchange(whileHeld, {});
@@ -57,7 +59,9 @@ public:
             });
             WaitUntil([&] { return done; }, 10000);
         }
-        return ForwardingProtocolApi::CheckDatabase(d, code);
+        if (d == failing)
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };
 
@@ -260,6 +264,26 @@ TEST_F(MonthlyReportWindowE2E, TheReportCountsEarlyDeparturesAndRoundsEachOverti
     EXPECT_EQ(remarks, (QStringList{"加班0.5小时", "加班2.5小时", "有事"}));
 }
 
+TEST_F(MonthlyReportWindowE2E, TheEndMessageNamesAMonthThatCouldNotBeRead)
+{
+    writeClockIns();
+    WriteMonthRecords(other(), MonthDb("3104"), kMonthClockInItem,
+                      {{"310430080500", ClockInValue("0001", kFrontDesk, "是")}});
+    SlowApi api(first.api);
+    api.failing = MonthDb("3105");
+    FrmKqCount& w = open(api);
+    setRange(w, QDate(2031, 4, 1), QDate(2031, 5, 31));
+    w.CmdBbCount()->click();
+    EXPECT_EQ(WaitFrm::Instance().History().last(),
+              QStringLiteral("提示:本期报表统计结束！\r\n以下考勤月库未能读取，其记录未计入本表：Kqxx\\3105.rvl"));
+    // April is counted; May, which could not be read, adds nothing.
+    const FlexGrid& grid = *w.MSFDQcount();
+    const int row = int(Column(grid, 0).indexOf(QStringLiteral("0001"))) + 1;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(grid.TextMatrix(row, 3), QStringLiteral("1次"));
+    EXPECT_TRUE(w.CmdPrinBb()->isEnabled());
+}
+
 TEST_F(MonthlyReportWindowE2E, TheChoiceBoxesOfferTargetsAndAConditionNeedsOne)
 {
     FrmKqCount& w = open(first.api);
@@ -333,8 +357,9 @@ TEST_F(MonthlyReportWindowE2E, AStopDuringASlowReportEndsItAndFreesTheWindow)
     };
     w.CmdBbCount()->click();
     EXPECT_TRUE(held);
-    EXPECT_EQ(w.MSFDQcount()->Rows(), 2);  // the first employee only
-    EXPECT_EQ(w.LabYg()->text(), QStringLiteral("1"));
+    // Stopped while the months were read: no row with figures short of them.
+    EXPECT_EQ(w.MSFDQcount()->Rows(), 1);
+    EXPECT_EQ(w.LabYg()->text(), QStringLiteral("0"));
     EXPECT_FALSE(w.Busy());
     EXPECT_TRUE(w.CmdHome()->isEnabled());
     EXPECT_TRUE(w.CmdBbCount()->isEnabled());

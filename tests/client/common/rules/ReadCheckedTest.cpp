@@ -2,6 +2,7 @@
 // scripted server answers.
 #include "client/common/rules/ReadChecked.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
 
 #include <gtest/gtest.h>
@@ -79,3 +80,34 @@ TEST(ReadChecked, MissingMeansOnlyTheServersNotFoundAnswers)
 }
 
 }  // namespace
+
+// ReadRecord hands back the whole reply when it is too long for the tag
+// lookup; the read still finds the item's records in it.
+TEST(ReadChecked, AnItemLongerThanTheTagLookupIsReadWhole)
+{
+    FakeRvlStore store;
+    QList<QPair<QString, QString>> records;
+    qsizetype length = 0;
+    for (int i = 0; length < tavo::kMaxLookupLength; ++i) {
+        records.append({QStringLiteral("R%1").arg(i, 6, 10, QLatin1Char('0')),
+                        QStringLiteral("<房间号>%1</房间号>").arg(i) + QString(200, QLatin1Char('x'))});
+        length += records.last().second.size() + 20;
+    }
+    store.putItem(kDb, kItem, records);
+    const CheckedRead read = ReadChecked(store, kDb, QString(), kItem);
+    ASSERT_EQ(read.outcome, ReadOutcome::Found);
+    EXPECT_GE(read.value.size(), tavo::kMaxLookupLength);
+    EXPECT_TRUE(read.value.contains(tavo::OpenTag(records.first().first)));
+    EXPECT_TRUE(read.value.contains(tavo::CloseTag(records.last().first)));
+    EXPECT_FALSE(read.value.contains(tavo::OpenTag(kItem)));
+}
+
+TEST(ReadChecked, TellsAMissingDatabaseFromAMissingRecord)
+{
+    FakeRvlStore store;
+    store.putItem(kDb, kItem, {});
+    EXPECT_TRUE(ReadChecked(store, QStringLiteral("none.rvl"), QString(), kItem).noDatabase);
+    const CheckedRead missing = ReadChecked(store, kDb, kItem, QStringLiteral("101"));
+    EXPECT_EQ(missing.outcome, ReadOutcome::Missing);
+    EXPECT_FALSE(missing.noDatabase);
+}
