@@ -11,6 +11,7 @@
 #include "shared/text/TextUtil.h"
 
 #include <cmath>
+#include <utility>
 
 namespace hostra::folios {
 
@@ -482,29 +483,34 @@ bool FolioRegister::Jzhjc()
 
 int FrontdeskFolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {
-    return FolioRegister(Protocol()).UpdateJzhByRmRec(stay, room);
+    return FolioRegister(api()).UpdateJzhByRmRec(stay, room);
 }
 
 bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
 {
-    return FolioRegister(Protocol()).DelRmFromJzh(folio, room);
+    return FolioRegister(api()).DelRmFromJzh(folio, room);
 }
 
 int FrontdeskFolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
 {
-    return FolioRegister(Protocol()).EnterIntoOpenFolios(stay, room);
+    return FolioRegister(api()).EnterIntoOpenFolios(stay, room);
 }
 
 bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room)
 {
-    return FolioRegister(Protocol()).WithdrawGuests(stay, room);
+    return FolioRegister(api()).WithdrawGuests(stay, room);
 }
 
-QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(Protocol()).LoadJzhQd(); }
+QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(api()).LoadJzhQd(); }
+
+ProtocolApi* FrontdeskFolioRegister::UseProtocol(ProtocolApi* protocol)
+{
+    return std::exchange(m_api, protocol);
+}
 
 FolioStanding FrontdeskFolioRegister::FolioStatus(const QString& folio)
 {
-    switch (LoadFolioViewSource(Protocol(), folio).source) {
+    switch (LoadFolioViewSource(api(), folio).source) {
     case FolioSource::Register:
         return FolioStanding::Open;
     case FolioSource::Snapshot:

@@ -150,8 +150,9 @@ private:
     ClockService& m_clock;
 };
 
-// The register as the front desk calls it; each call works over the program's
-// protocol, login and clock as they stand then.
+// The register as the front desk calls it; each call works over the protocol
+// named (UseProtocol), else the program's, and the program's login and clock
+// as they stand then.
 class FrontdeskFolioRegister final : public FolioRegisterApi {
 public:
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
@@ -163,6 +164,12 @@ public:
     // its history holds a snapshot (every closing takes one first); unused
     // otherwise; unknown when a read failed (LoadFolioViewSource).
     FolioStanding FolioStatus(const QString& folio) override;
+    ProtocolApi* UseProtocol(ProtocolApi* protocol) override;
+
+private:
+    ProtocolApi& api() const { return m_api ? *m_api : Protocol(); }
+
+    ProtocolApi* m_api = nullptr;
 };
 
 }  // namespace hostra::folios

@@ -133,9 +133,10 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
 
 bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const QString& element)
 {
-    // Everything of the room goes through the claims: renewed when due,
-    // refused once lost.
+    // Everything of the room goes through the claims, the folio register's
+    // writes too: renewed when due, refused once lost.
     ProtocolApi& api = claims.api();
+    const RegisterThrough through(m_folios, api);
     RoomStayService stays(api, m_login);
     const CheckedRead record = stays.ReadRoom(room);
     if (record.outcome != ReadOutcome::Found) {

@@ -261,8 +261,10 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return entered;
     };
 
-    // The writes go through the claims: renewed when due, refused once lost.
+    // The writes go through the claims, the folio register's too: renewed
+    // when due, refused once lost.
     RoomStayService held(claims.api(), m_login);
+    const RegisterThrough through(m_folios, claims.api());
 
     // The new room's stay first: from here on every moved guest stands in a
     // room of their open folio whatever fails, and the same click completes

@@ -21,6 +21,7 @@
 #include <QDir>
 
 #include <array>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,7 @@ protected:
         return reported;
     }
     ProtocolApi& inspector() { return run->inspector(); }
+    void TearDown() override { FolioClaimTiming() = ClaimTiming(); }
 
     QTemporaryDir m_holder;
     std::unique_ptr<PlanRun> run;
@@ -288,6 +290,59 @@ TEST_F(FrontdeskClaims, TheFolioIsClaimedAcrossEveryWriteOfARoomChangeAndACheckI
         });
         EXPECT_EQ(ClaimsLeft(inspector()), QStringList());
         EXPECT_EQ(Invariants(*run), QStringList());
+    }
+}
+
+// The folio register's writes of a room change and of a check-in into F1 go
+// through the claims as the desk's other writes do: once F1's claim has been
+// taken over (the desk stalled past the lease) they are refused, and F1's
+// register record stays as the other desk left it.
+TEST_F(FrontdeskClaims, TheRegistersWritesStopOnceTheFoliosClaimIsLost)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<DeskOperation>()> make;
+        // The request before which the claim is taken over: after A's
+        // claim and before A's first write to the register.
+        Meanwhile::Pick when;
+    } operations[] = {
+        {"room change of 李四", [] { return std::make_unique<MoveOp>(QStringLiteral("102"), QStringLiteral("202")); },
+         First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202")))},
+        {"check-in into F1",
+         [] {
+             return std::make_unique<CheckInOp>(QStringLiteral("钱八"), kF1, QStringLiteral("201"), 1, 2, false, false);
+         },
+         [claimed = std::make_shared<bool>(false)](const QString& c, const QString& d, const QString&,
+                                                    const QString&) {
+             // The register read again once the claim is taken.
+             if (c == cmd::kReplaceRecord && d.compare(FolioClaimDb(), Qt::CaseInsensitive) == 0)
+                 *claimed = true;
+             return *claimed && c == cmd::kReadRecord &&
+                    d.compare(folios::FolioRegisterDb(), Qt::CaseInsensitive) == 0;
+         }},
+    };
+    qint64 steady = 1000;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    const QString elsewhere = QStringLiteral("<工作站>10.0.0.9</工作站><操作员>夜班</操作员><序号>7</序号>");
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.what);
+        fresh();
+        const std::unique_ptr<DeskOperation> a = operation.make();
+        prepareA(*a);
+        const auto folioRecord = [&] {
+            return ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).value;
+        };
+        const QString before = folioRecord();
+        ASSERT_FALSE(before.isEmpty());
+        Meanwhile api(run->api(), operation.when, [&] {
+            EXPECT_EQ(inspector().ReplaceRecord(FolioClaimDb(), kFolioClaimItem, kF1, elsewhere).code, 0);
+            steady += FolioClaimTiming().leaseMs / 3 + 1;
+        });
+        EXPECT_EQ(actA(*a, api), Reported::Told);
+        ASSERT_TRUE(api.met());
+        EXPECT_EQ(folioRecord(), before);
+        // The claim taken over stays the other desk's.
+        EXPECT_EQ(tavo::TrimBlanks(ReadChecked(inspector(), FolioClaimDb(), kFolioClaimItem, kF1).value), elsewhere);
     }
 }
 
