@@ -29,6 +29,16 @@
 
 namespace hostra::test::faults {
 
+// The folios the desks' guests make, besides the hotel's F0 to F2, and the
+// hotel's rooms.
+inline const QString kF3 = QStringLiteral("270309123000");
+inline const QString kF4 = QStringLiteral("270309124000");
+inline const QString kF5 = QStringLiteral("270309125000");
+inline const QStringList kRooms{"101", "102", "103", "201", "202"};
+
+// What does not hold in the hotel after the desks' operations.
+inline QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5}); }
+
 // One guest checked into a bed of a room, registered before any desk commits;
 // a guest of an existing folio joins it.
 class CheckInOp final : public DeskOperation {

@@ -33,13 +33,6 @@ namespace cmd = tavo::protocol::cmd;
 using tavo::GetTagValue;
 using tavo::ClientTag::SetTagValue;
 
-const QString kF3 = QStringLiteral("270309123000");
-const QString kF4 = QStringLiteral("270309124000");
-const QString kF5 = QStringLiteral("270309125000");
-const QStringList kRooms{"101", "102", "103", "201", "202"};
-
-QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5}); }
-
 QString Busy(const QString& folio) { return QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(folio); }
 
 // The claims standing in the claims database: none once every desk is done.

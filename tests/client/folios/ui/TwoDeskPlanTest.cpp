@@ -46,13 +46,6 @@ using folios::ChargeKind;
 using tavo::GetTagValue;
 using tavo::ClientTag::SetTagValue;
 
-const QString kF3 = QStringLiteral("270309123000");
-const QString kF4 = QStringLiteral("270309124000");
-const QString kF5 = QStringLiteral("270309125000");
-const QStringList kRooms{"101", "102", "103", "201", "202"};
-
-QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5}); }
-
 // ---- the pairs (the desks' operations: DeskOperations.h) ----
 
 template <typename Op, typename... Args>
@@ -634,6 +627,7 @@ public:
 TEST_F(TwoDeskFaults, AClaimOfAKilledDeskHoldsForTheLeaseSeenByTheFinderThenTheFirstRetryProceeds)
 {
     qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
     FolioClaimTiming().steadyMs = [&steady] { return steady; };
     const qint64 lease = FolioClaimTiming().leaseMs;
     {
