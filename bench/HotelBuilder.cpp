@@ -3,6 +3,7 @@
 #include "client/attendance/rules/ClockFeedback.h"
 #include "client/attendance/rules/ClockRegistration.h"
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/FolioClaims.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -204,6 +205,9 @@ BuiltHotel BuildHotel(ProtocolApi& api, FixedClock& clock, MemoryLoginState& log
 
     clock.set(QDateTime(firstDay, QTime(7, 0)));
     WriteCategories(api, hotel.departments);
+    // Every desk's login checks that the server compares, which makes the
+    // folio claims' database: a hotel in use holds it.
+    Require(CheckServerCompares(api) == CompareSupport::Compares, "the compare check", QString());
 
     // Rooms, every one free.
     for (int f = 1; f <= size.floors; ++f) {

@@ -58,6 +58,7 @@ const Row kRows[] = {
     Ro(u"Flmcxx", 2, u"", u"分类定义信息库", u"Flmcxx.Rvl"),
     Ro(u"FwmxDb", 2, u"", u"客房服务明细库", u"Kffwmx.Rvl"),
     Ro(u"Jzhxx", 2, u"", u"结账号信息库", u"Jzh.Rvl"),
+    Ro(u"JzhZy", 2, u"", u"结账号占用信息库", u"JzhZy.Rvl"),
     Ro(u"Pmjbxx", 2, u"", u"铺面基本信息库", u"Pmjbxx.Rvl"),
     Ro(u"Ydxx", 2, u"", u"客房预定信息库", u"Kfydxx.Rvl"),
     Ro(u"YdxxLs", 2, u"", u"预定历史信息库", u"KfydxxLs.Rvl"),

@@ -25,6 +25,32 @@ struct ReplaceOutcome {
     QString previous;
 };
 
+// How 替换记录 with 原记录值 (a compare-and-set) ended.
+enum class CompareOutcome {
+    Written,      // the record held the expected value and holds the new one now
+    Changed,      // it held another value (current): nothing was written
+    NoDatabase,   // the database is not there: nothing was written
+    Failed,       // refused otherwise, or no answer: nothing is known
+    NotCompared,  // a server that ignores the condition wrote without comparing
+};
+
+struct CompareWrite {
+    CompareOutcome outcome = CompareOutcome::Failed;
+    // Written: the value replaced; Changed: the value that stands ("" when
+    // the record is absent).
+    QString current;
+    bool written() const { return outcome == CompareOutcome::Written; }
+};
+
+// What the clerk is told when the server wrote without the compare asked for.
+inline const QString kServerCannotCompare = QStringLiteral("服务器不支持条件写入，请先升级服务器");
+
+// The reply to a conditional 替换记录 of that key, read: the compare's own
+// success text is Written, any other success NotCompared; its own error is
+// Changed (with the value that stands), a missing database NoDatabase, any
+// other reply Failed.
+CompareWrite ReadCompareReply(const QString& reply, const QString& key);
+
 class ProtocolApi {
 public:
     virtual ~ProtocolApi() = default;
@@ -50,6 +76,12 @@ public:
     // As WriteRecord, and tells what the record held before.
     virtual ReplaceOutcome ReplaceRecord(const QString& database, const QString& item, const QString& key,
                                          const QString& value) = 0;
+    // ReplaceRecord only while the record holds `expected`, compared as the
+    // store keeps values ("" expects the record absent); an empty value
+    // removes it. Nothing is sent for an empty key or a value holding the
+    // condition's own tags (Failed).
+    virtual CompareWrite ReplaceRecordIf(const QString& database, const QString& item, const QString& key,
+                                         const QString& value, const QString& expected) = 0;
     virtual int DeleteRecord(const QString& database, const QString& item, const QString& key) = 0;
     // 1 also when the database exists already.
     virtual int CreateDatabase(const QString& database) = 0;

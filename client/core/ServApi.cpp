@@ -139,6 +139,25 @@ ReplaceOutcome ServApi::ReplaceRecord(const QString& database, const QString& it
     return result;
 }
 
+CompareWrite ServApi::ReplaceRecordIf(const QString& database, const QString& item, const QString& key,
+                                      const QString& value, const QString& expected)
+{
+    const QString condition = arg::kExpectedValue;
+    // The condition is found by its tag: a value holding it would be read as
+    // the condition.
+    if (key.isEmpty() || value.contains(tavo::OpenTag(condition)) || value.contains(tavo::CloseTag(condition)))
+        return {};
+    dropRecordBuffer();
+    const QString name = TrimSpaces(key);
+    const QString reply = Send(RequestBuilder(cmd::kReplaceRecord)
+                                   .arg(arg::kDatabase, tavo::TrimBlanks(database))
+                                   .arg(arg::kItem, tavo::TrimBlanks(item))
+                                   .arg(arg::kKey, name)
+                                   .arg(arg::kValue, value)
+                                   .arg(condition, expected));
+    return ReadCompareReply(reply, name);
+}
+
 QString ServApi::ReadRecord(const QString& database, const QString& item, const QString& key)
 {
     const QString reply = Send(RequestBuilder(cmd::kReadRecord)

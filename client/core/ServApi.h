@@ -57,6 +57,8 @@ public:
     // ("" for a new record).
     ReplaceOutcome ReplaceRecord(const QString& database, const QString& item, const QString& key,
                                  const QString& value) override;
+    CompareWrite ReplaceRecordIf(const QString& database, const QString& item, const QString& key,
+                                 const QString& value, const QString& expected) override;
 
     // Reading one value.
     // The record's value; the whole reply when that is empty or missing.

@@ -6,6 +6,7 @@
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
+#include "client/common/rules/FolioClaims.h"
 #include "client/core/Login.h"
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"
@@ -267,6 +268,12 @@ void Loginfrm::Logincmd_Click()
 void Loginfrm::loggedIn(const QString& name)
 {
     ServApi& api = m_link.api;
+    // Shared records are written by compare-and-set: a server that writes
+    // without the compare would let two desks settle one folio.
+    if (CheckServerCompares(api) == CompareSupport::DoesNotCompare) {
+        refused(kServerCannotCompare);
+        return;
+    }
     m_session.fill(name, api.ReadUserRecord(name.trimmed()));
     m_userName->setProperty("Tag", m_session.rights);
     m_userDept->setText(m_session.dept);

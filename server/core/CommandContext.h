@@ -40,6 +40,8 @@ public:
 
     // An argument as sent; "" when its tag is missing.
     QString arg(const QString& tag) const;
+    // Whether the request holds that argument's element (an optional one).
+    TagLookup::Element element(const QString& tag) const { return tags().element(tag); }
     // A name argument (database, file, folder, item or key) as the command
     // takes it (its row's NameForm).
     QString name(const QString& tag) const;

@@ -62,6 +62,7 @@ QList<CommandSpec> Rows()
          QStringLiteral("文件名错误"), QStringLiteral("文件上传失败！"), true},
         {cmd::kPeerAddress, PeerAddressCommand},
         {cmd::kUserFileName, UserFileNameCommand},
+        // 替换记录 also takes the optional 原记录值: a compare-and-set.
         {cmd::kReplaceRecord, ReplaceRecordCommand, false, kTrimmed, database, false, Rule::OwnPasswordWrite,
          QStringLiteral("记录保存错误！"), QStringLiteral("记录保存错误！")},
         {cmd::kRenameFile, RenameFileCommand, false, kAsSent, twoFiles, true, Rule::Closed,

@@ -53,7 +53,7 @@ struct WriteAnswers {
 
 const WriteAnswers kSetAnswers = {QStringLiteral("记录设定成功"), QStringLiteral("记录创建成功"),
                                   QStringLiteral("记录删除成功"), QStringLiteral("项目记录创建"),
-                                  QStringLiteral("库不存在错误！"), QStringLiteral("记录保存错误！")};
+                                  protocol::compare::kNoDatabase, QStringLiteral("记录保存错误！")};
 const WriteAnswers kCreateAnswers = {QStringLiteral("记录修改成功"), QStringLiteral("记录增加成功"),
                                      QStringLiteral("记录删除成功"), QString(),
                                      QStringLiteral("记录增加错误！"), QStringLiteral("记录增加错误！")};
@@ -191,19 +191,44 @@ void BufferedReadCommand(CommandContext& ctx)
     ctx.logChannel(ctx.user() + QStringLiteral(":记录读取错误！"));
 }
 
-// 替换记录: 修改记录 that also answers what the record held before.
+// 替换记录: 修改记录 that also answers what the record held before. With
+// 原记录值 it is a compare-and-set: the record is written only while it holds
+// that value, and the answer tells the compare apart (its own success text,
+// or its own error with the value that stands). Without the element the
+// command answers as it always has.
 void ReplaceRecordCommand(CommandContext& ctx)
 {
     const RecordArgs args = ReadArgs(ctx);
     const std::optional<QString> value = TakeValue(ctx, kSetAnswers);
     if (!value)
         return;
-    const RecordWrite write = ctx.store().SetRecordInFile(args.target, args.item, args.key, *value);
-    if (write.ok() && !write.previous.isEmpty()) {
+    const TagLookup::Element condition = ctx.element(arg::kExpectedValue);
+    if (condition == TagLookup::Element::Unclosed) {
+        // A condition cut short must never become an unconditional write.
+        AnswerError(ctx, kSetAnswers.saveFailed);
+        return;
+    }
+    const bool compared = condition == TagLookup::Element::Closed;
+    const RecordWrite write =
+        compared ? ctx.store().SetRecordInFileIf(args.target, args.item, args.key, *value,
+                                                 ctx.arg(arg::kExpectedValue))
+                 : ctx.store().SetRecordInFile(args.target, args.item, args.key, *value);
+    const bool answered = write.ok() || write.error == StoreError::Changed;
+    if (answered && !write.previous.isEmpty()) {
         const QString key = ctx.arg(arg::kKey);
         ctx.send(OpenTag(key) + write.previous + CloseTag(key));
     }
-    AnswerWrite(ctx, write, kSetAnswers);
+    if (write.error == StoreError::Changed) {
+        AnswerError(ctx, protocol::compare::kChanged);
+        return;
+    }
+    if (!compared) {
+        AnswerWrite(ctx, write, kSetAnswers);
+        return;
+    }
+    WriteAnswers answers = kSetAnswers;
+    answers.replaced = answers.created = answers.deleted = answers.itemCreated = protocol::compare::kWritten;
+    AnswerWrite(ctx, write, answers);
 }
 
 // 数据准备: answers at once, then loads the file into the read cache so the

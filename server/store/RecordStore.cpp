@@ -370,7 +370,7 @@ StoreError RecordStore::DeleteItemInFile(const ResolvedPath& target, const QStri
 }
 
 RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& item, const QString& key,
-                                     const QString& value, RecordEditMode mode)
+                                     const QString& value, RecordEditMode mode, const QString* expected)
 {
     FileStat fst;
     if (!existingFile(target, &fst))
@@ -386,6 +386,8 @@ RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& 
     const RecordEdit edit = EditRecord(*st, item, key, value, mode, IndentStepOf(m_settings.indentStep()));
     if (!edit.ok())
         return {edit.error};
+    if (expected && !SameRecordValue(edit.previous, *expected))
+        return {StoreError::Changed, edit.outcome, edit.previous};
     const RecordWrite done{StoreError::None, edit.outcome, edit.previous};
     if (!edit.changes(st->text()))
         return done;  // nothing to write: the file keeps its time and its cache entry
@@ -421,6 +423,12 @@ RecordWrite RecordStore::SetRecordInFile(const ResolvedPath& target, const QStri
                                          const QString& value)
 {
     return writeRecord(target, item, key, value, RecordEditMode::Set);
+}
+
+RecordWrite RecordStore::SetRecordInFileIf(const ResolvedPath& target, const QString& item, const QString& key,
+                                           const QString& value, const QString& expected)
+{
+    return writeRecord(target, item, key, value, RecordEditMode::Set, &expected);
 }
 
 RecordWrite RecordStore::CreateRecordInFile(const QString& database, const QString& item, const QString& key,

@@ -147,6 +147,12 @@ public:
                                 const QString& value);
     RecordWrite SetRecordInFile(const ResolvedPath& target, const QString& item, const QString& key,
                                 const QString& value);
+    // The same, only while the record holds the expected value, compared as
+    // the store keeps values (SameRecordValue; an empty one: the record is
+    // absent or empty); else Changed, with the value that stands as previous,
+    // and nothing written. The compare and the write see one text.
+    RecordWrite SetRecordInFileIf(const ResolvedPath& target, const QString& item, const QString& key,
+                                  const QString& value, const QString& expected);
     // The same in 创建记录's mode (RecordEditMode::Create).
     RecordWrite CreateRecordInFile(const QString& database, const QString& item, const QString& key,
                                    const QString& value);
@@ -161,7 +167,7 @@ private:
     bool isUserDatabasePath(const QString& realPath) const;
     bool writeText(const ResolvedPath& target, const QString& text, bool keepBak);
     RecordWrite writeRecord(const ResolvedPath& target, const QString& item, const QString& key,
-                            const QString& value, RecordEditMode mode);
+                            const QString& value, RecordEditMode mode, const QString* expected = nullptr);
 
     PathResolver m_resolver;
     const StoreSettings& m_settings;

@@ -20,6 +20,7 @@ enum class StoreError {
     Refused,          // a name or value the file could not hold as tagged text; nothing was written
     WriteFailed,      // the file could not be written; it is as it was
     BadFunctionCode,  // 检查数据库: no such figure
+    Changed,          // a conditional write: the record holds another value; nothing was written
 };
 
 template <typename T>

@@ -55,6 +55,9 @@ inline const QString kDatabase = QStringLiteral("库文件名");
 inline const QString kItem = QStringLiteral("项目名");
 inline const QString kKey = QStringLiteral("记录");
 inline const QString kValue = QStringLiteral("记录值");
+// 替换记录's optional condition: the value the writer expects the record to
+// hold (empty: the record must be absent).
+inline const QString kExpectedValue = QStringLiteral("原记录值");
 inline const QString kInitialValue = QStringLiteral("初始值");
 // 登录's arguments; 密码 and MAC地址 are also the operator record's fields
 // that the login checks them against.
@@ -99,6 +102,17 @@ inline const QString kCurrentDate = QStringLiteral("当前日期");
 inline const QString kPeerAddress = QStringLiteral("访客IP地址");
 inline const QString kUserFileName = QStringLiteral("用户文件名");
 }  // namespace reply
+
+// 替换记录 with 原记录值 answers texts of its own, so that a client tells a
+// server that compared from one that ignored the condition: the success
+// block's message, and the error block's when the record holds another value
+// (that value comes first, in the record's tags, as a replaced one does).
+namespace compare {
+inline const QString kWritten = QStringLiteral("记录比较替换成功");
+inline const QString kChanged = QStringLiteral("原记录值不符");
+// 替换记录's answer (with or without the condition) for a missing database.
+inline const QString kNoDatabase = QStringLiteral("库不存在错误！");
+}  // namespace compare
 
 // The marks clients look for: a writing command succeeded when its reply holds
 // kSuccessMark, a reading one when its reply holds no kErrorMark.

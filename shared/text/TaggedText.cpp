@@ -179,6 +179,16 @@ QString TagLookup::value(const QString& name, bool limited) const
     return value;
 }
 
+TagLookup::Element TagLookup::element(const QString& name) const
+{
+    const Tag* open = nullptr;
+    const qsizetype a = find(name, false, &open);
+    if (a < 0)
+        return Element::Absent;
+    const qsizetype b = IndexOfTag(m_text, name, true, a + name.size() + 2);
+    return b < 0 ? Element::Unclosed : Element::Closed;
+}
+
 QString GetTagValue(const QString& text, const QString& name)
 {
     return ValueBetween(text, name, true);

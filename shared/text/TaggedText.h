@@ -54,6 +54,11 @@ public:
     const QString& text() const { return m_text; }
     // GetTagValue(text(), name), or GetTagValueUnlimited(text(), name).
     QString value(const QString& name, bool limited = true) const;
+    // Whether the text holds an element of that name at all: its opening tag
+    // (Absent without one), and a closing tag after it (else Unclosed). An
+    // optional argument is told from an empty one by it.
+    enum class Element { Absent, Unclosed, Closed };
+    Element element(const QString& name) const;
 
 private:
     struct Tag {

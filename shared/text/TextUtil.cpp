@@ -100,6 +100,11 @@ QString PrepareRecordValue(const QString& value)
     return v;
 }
 
+bool SameRecordValue(const QString& a, const QString& b)
+{
+    return TrimBlanks(PrepareRecordValue(a)) == TrimBlanks(PrepareRecordValue(b));
+}
+
 double Val(const QString& text)
 {
     QString s;

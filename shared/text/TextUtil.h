@@ -22,6 +22,11 @@ QStringView LeftTrimSpaces(QStringView text);
 // off each end (the line breaks around the value are the record's own).
 QString PrepareRecordValue(const QString& value);
 
+// Two values of a record that the store keeps alike: equal once prepared
+// (PrepareRecordValue) and without blanks and line breaks at either end. The
+// server's conditional write and the client's judging reads compare by it.
+bool SameRecordValue(const QString& a, const QString& b);
+
 // VB's Val: blanks, tabs and line feeds are ignored; then an optional sign,
 // digits, a decimal point and an exponent (E or D), or &H / &O radix numbers;
 // reading stops at the first character that does not fit; 0 when nothing fits.

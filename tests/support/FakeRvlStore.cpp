@@ -520,6 +520,39 @@ int FakeRvlStore::WriteRecord(const QString& database, const QString& item, cons
                                }));
 }
 
+CompareWrite FakeRvlStore::ReplaceRecordIf(const QString& database, const QString& item, const QString& key,
+                                           const QString& value, const QString& expected)
+{
+    const QString condition = arg::kExpectedValue;
+    if (key.isEmpty() || value.contains(tavo::OpenTag(condition)) || value.contains(tavo::CloseTag(condition)))
+        return {};
+    m_buffer.held = false;
+    const QString db = tavo::TrimBlanks(database);
+    const QString it = tavo::TrimBlanks(item);
+    const QString name = TrimSpaces(key);
+    const QString reply = exchange(
+        cmd::kReplaceRecord,
+        {{arg::kDatabase, db}, {arg::kItem, it}, {arg::kKey, name}, {arg::kValue, value}, {condition, expected}},
+        [&] {
+            QString* text = find(db);
+            const QString before = text ? *text : QString();
+            QString previous;
+            const int code = setRecord(db, it, name, value, &previous);
+            const QString standing =
+                previous.isEmpty() ? QString() : tavo::OpenTag(name) + previous + tavo::CloseTag(name);
+            if (code == 3)
+                return ErrorBlock(tavo::protocol::compare::kNoDatabase);
+            if (code == 4)
+                return ErrorBlock(QStringLiteral("记录保存错误！"));
+            if (!tavo::SameRecordValue(previous, expected)) {
+                *text = before;  // the compare comes first: nothing is written
+                return standing + ErrorBlock(tavo::protocol::compare::kChanged);
+            }
+            return standing + SuccessBlock(tavo::protocol::compare::kWritten);
+        });
+    return ReadCompareReply(reply, name);
+}
+
 int FakeRvlStore::CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value)
 {
     m_buffer.held = false;

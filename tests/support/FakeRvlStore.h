@@ -112,6 +112,8 @@ public:
     int WriteRecord(const QString& database, const QString& item, const QString& key, const QString& value) override;
     ReplaceOutcome ReplaceRecord(const QString& database, const QString& item, const QString& key,
                                  const QString& value) override;
+    CompareWrite ReplaceRecordIf(const QString& database, const QString& item, const QString& key,
+                                 const QString& value, const QString& expected) override;
     int CreateRecord(const QString& database, const QString& item, const QString& key, const QString& value) override;
     QString ReadRecordCached(const QString& database, const QString& key, int maxAgeSeconds) override;
     int DeleteRecord(const QString& database, const QString& item, const QString& key) override;

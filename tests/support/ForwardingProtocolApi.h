@@ -35,6 +35,11 @@ public:
     {
         return m_inner.ReplaceRecord(d, i, k, v);
     }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        return m_inner.ReplaceRecordIf(d, i, k, v, e);
+    }
     int DeleteRecord(const QString& d, const QString& i, const QString& k) override { return m_inner.DeleteRecord(d, i, k); }
     int CreateDatabase(const QString& d) override { return m_inner.CreateDatabase(d); }
     int CreateItem(const QString& d, const QString& i, const QString& v) override { return m_inner.CreateItem(d, i, v); }

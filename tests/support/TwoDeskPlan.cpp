@@ -1,5 +1,8 @@
 #include "tests/support/TwoDeskPlan.h"
 
+#include "client/common/rules/FolioClaims.h"
+#include "shared/protocol/ProtocolWords.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -9,45 +12,83 @@ namespace hostra::test::faults {
 
 namespace {
 
-// One run of the pair on a fresh copy: B acts just before A's request
-// `point` (none: B does not act; past A's last: after A).
-QStringList RunPair(const PairRow& row, const QString& templateDir, int point, bool withB, int* requests,
+// How one run of a pair goes.
+struct RunSpec {
+    // The other desks act just before A's request `point` (after A when A
+    // sends fewer); 0 with others false: A alone.
+    int point = 0;
+    bool others = true;
+    // A's request whose reply is lost (0: none); A then retries a told
+    // failure once.
+    int lostWrite = 0;
+};
+
+// The claims' steady clock advances this share of the lease per request of
+// desk A's channel.
+constexpr qint64 kStepsPerLease = 10;
+
+// One run of the pair on a fresh copy.
+QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpec& spec, int* requests,
                     QStringList* words)
 {
     PlanRun run(templateDir);
     if (!run.ready())
         return {QStringLiteral("the server did not start")};
-    std::unique_ptr<DeskConnection> other = run.connectDesk();
-    if (!other)
-        return {QStringLiteral("the second desk could not log in")};
+    const bool withC = spec.others && row.c;
+    std::unique_ptr<DeskConnection> connectionB = run.connectDesk();
+    std::unique_ptr<DeskConnection> connectionC = withC ? run.connectDesk() : nullptr;
+    if (!connectionB || (withC && !connectionC))
+        return {QStringLiteral("another desk could not log in")};
+    FolioClaimTiming().steadyMs = [&run] {
+        return qint64(run.channel().count()) * (FolioClaimTiming().leaseMs / kStepsPerLease);
+    };
     const std::unique_ptr<DeskOperation> a = row.a();
-    const std::unique_ptr<DeskOperation> b = withB ? row.b() : nullptr;
+    const std::unique_ptr<DeskOperation> b = spec.others ? row.b() : nullptr;
+    const std::unique_ptr<DeskOperation> c = withC ? row.c() : nullptr;
     Desk deskA{run.api(), run.login(), run.sink(), run};
-    Desk deskB{other->api(), other->login(), other->sink(), run};
+    Desk deskB{connectionB->api(), connectionB->login(), connectionB->sink(), run};
+    std::unique_ptr<Desk> deskC =
+        withC ? std::make_unique<Desk>(Desk{connectionC->api(), connectionC->login(), connectionC->sink(), run})
+              : nullptr;
     a->prepare(deskA);
     if (b)
-        other->act([&] { b->prepare(deskB); });
+        connectionB->act([&] { b->prepare(deskB); });
+    if (c)
+        connectionC->act([&] { c->prepare(*deskC); });
 
     bool acted = false;
-    const auto actB = [&] {
+    const auto actOthers = [&] {
         acted = true;
-        other->act([&] { b->act(deskB); });
+        connectionB->act([&] { b->act(deskB); });
+        if (c)
+            connectionC->act([&] { c->act(*deskC); });
     };
     if (b)
         run.channel().beforeRequest = [&](int index) {
-            if (index == point && !acted)
-                actB();
+            if (index == spec.point && !acted)
+                actOthers();
         };
-    run.channel().resetCount();
-    a->act(deskA);
+    if (spec.lostWrite > 0)
+        run.channel().arm(spec.lostWrite, Fault::Lost);
+    else
+        run.channel().resetCount();
+    const Reported reported = a->act(deskA);
     run.channel().beforeRequest = nullptr;
+    const bool fired = run.channel().fired();
+    run.channel().disarm();
     if (requests)
         *requests = run.channel().count();
     if (words)
         *words = run.channel().words();
     if (b && !acted)
-        actB();
-    return row.invariants(run);
+        actOthers();
+    if (spec.lostWrite > 0 && reported == Reported::Told)
+        a->retry(deskA);
+    QStringList faults = row.invariants(run);
+    if (spec.lostWrite > 0 && !fired)
+        faults.prepend(QStringLiteral("desk A never sent the write whose reply was to be lost"));
+    FolioClaimTiming() = ClaimTiming();
+    return faults;
 }
 
 void Report(const std::string& where, const QStringList& faults)
@@ -56,7 +97,41 @@ void Report(const std::string& where, const QStringList& faults)
         ADD_FAILURE() << where << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
 }
 
+// The starting data, and desk A's requests alone.
+struct Plan {
+    QTemporaryDir holder;
+    QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    int n = 0;
+    QStringList words;
+};
+
+// False (failures added) when the data cannot be made or A sent nothing.
+bool Prepare(const PairRow& row, Plan& plan)
+{
+    if (!BuildStartingData(row.name, row.setUp, plan.templateDir))
+        return false;
+    Report(std::string(row.name) + ", desk A alone",
+           RunPair(row, plan.templateDir, {0, false, 0}, &plan.n, &plan.words));
+    if (plan.n == 0) {
+        ADD_FAILURE() << row.name << ": desk A sent no request";
+        return false;
+    }
+    return true;
+}
+
+QString Others(const PairRow& row)
+{
+    return row.c ? QStringLiteral("desks B and C") : QStringLiteral("desk B");
+}
+
 }  // namespace
+
+bool IsRecordWrite(const QString& word)
+{
+    namespace cmd = tavo::protocol::cmd;
+    return word == cmd::kSetRecord || word == cmd::kCreateRecord || word == cmd::kReplaceRecord ||
+           word == cmd::kDeleteRecord;
+}
 
 void PrintTo(const PairRow& row, std::ostream* os) { *os << row.name; }
 
@@ -67,37 +142,56 @@ std::string PairTestName(const ::testing::TestParamInfo<PairRow>& info)
 
 int RunTwoDeskPlan(const PairRow& row)
 {
-    QTemporaryDir holder;
-    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
-    if (!BuildStartingData(row.name, row.setUp, templateDir))
+    Plan plan;
+    if (!Prepare(row, plan))
         return 0;
+    // Each other desk alone keeps the invariants too.
+    for (const auto& [name, factory] : {std::pair{"B", row.b}, std::pair{"C", row.c}}) {
+        if (!factory)
+            continue;
+        PairRow alone = row;
+        alone.a = factory;
+        Report(std::string(row.name) + ", desk " + name + " alone",
+               RunPair(alone, plan.templateDir, {0, false, 0}, nullptr, nullptr));
+    }
+    std::cout << row.name << ": N = " << plan.n << std::endl;
+    ::testing::Test::RecordProperty("requests", plan.n);
+    for (int point = 1; point <= plan.n + 1; ++point) {
+        const QString name = QString::fromUtf8(row.name);
+        const std::string where = point <= plan.n ? QStringLiteral("%1, %2 before request %3 (%4) of desk A")
+                                                        .arg(name, Others(row))
+                                                        .arg(point)
+                                                        .arg(plan.words.value(point - 1))
+                                                        .toStdString()
+                                                  : QStringLiteral("%1, %2 after desk A").arg(name, Others(row)).toStdString();
+        Report(where, RunPair(row, plan.templateDir, {point, true, 0}, nullptr, nullptr));
+    }
+    return plan.n;
+}
 
-    // Each desk alone keeps the invariants; A's requests are counted.
-    int n = 0;
-    QStringList words;
-    Report(std::string(row.name) + ", desk A alone", RunPair(row, templateDir, 0, false, &n, &words));
-    Report(std::string(row.name) + ", desk B alone", [&] {
-        PairRow bAlone = row;
-        bAlone.a = row.b;
-        return RunPair(bAlone, templateDir, 0, false, nullptr, nullptr);
-    }());
-    if (n == 0) {
-        ADD_FAILURE() << row.name << ": desk A sent no request";
+int RunTwoDeskLostWrites(const PairRow& row)
+{
+    Plan plan;
+    if (!Prepare(row, plan))
         return 0;
+    int writes = 0;
+    for (int w = 1; w <= plan.n; ++w) {
+        if (!IsRecordWrite(plan.words.value(w - 1)))
+            continue;
+        ++writes;
+        for (const int point : {w, w + 1}) {
+            const std::string where = QStringLiteral("%1, reply to write %2 (%3) of desk A lost, %4 before request %5")
+                                          .arg(QString::fromUtf8(row.name))
+                                          .arg(w)
+                                          .arg(plan.words.value(w - 1), Others(row))
+                                          .arg(point)
+                                          .toStdString();
+            Report(where, RunPair(row, plan.templateDir, {point, true, w}, nullptr, nullptr));
+        }
     }
-    std::cout << row.name << ": N = " << n << std::endl;
-    ::testing::Test::RecordProperty("requests", n);
-    for (int point = 1; point <= n + 1; ++point) {
-        const std::string where =
-            point <= n ? QStringLiteral("%1, desk B before request %2 (%3) of desk A")
-                             .arg(QString::fromUtf8(row.name))
-                             .arg(point)
-                             .arg(words.value(point - 1))
-                             .toStdString()
-                       : std::string(row.name) + ", desk B after desk A";
-        Report(where, RunPair(row, templateDir, point, true, nullptr, nullptr));
-    }
-    return n;
+    std::cout << row.name << ": N = " << plan.n << ", writes = " << writes << std::endl;
+    ::testing::Test::RecordProperty("writes", writes);
+    return writes;
 }
 
 }  // namespace hostra::test::faults

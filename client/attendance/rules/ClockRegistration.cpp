@@ -4,6 +4,7 @@
 #include "client/attendance/rules/ClockFeedback.h"
 #include "client/attendance/rules/ClockRecord.h"
 #include "client/attendance/rules/MatchKqsd.h"
+#include "client/common/rules/RecordNumbering.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
 #include "client/core/LoginState.h"
@@ -14,37 +15,12 @@
 #include "shared/text/TextUtil.h"
 
 #include <QFile>
-#include <QList>
-#include <utility>
 
 namespace hostra {
 
 namespace {
 
 const QString kNoCameraMark = QStringLiteral("Nul");
-
-bool SameValue(const QString& a, const QString& b)
-{
-    return tavo::PrepareRecordValue(a) == tavo::PrepareRecordValue(b);
-}
-
-struct Replaced {
-    bool ok = false;
-    bool retried = false;
-    QString previous;
-};
-
-// 替换记录, sent once more when refused.
-Replaced Replace(ProtocolApi& api, const QString& database, const QString& key, const QString& value)
-{
-    ReplaceOutcome outcome = api.ReplaceRecord(database, kClockItem, key, value);
-    if (outcome.code == 0)
-        return {true, false, outcome.previous};
-    outcome = api.ReplaceRecord(database, kClockItem, key, value);
-    if (outcome.code == 0)
-        return {true, true, outcome.previous};
-    return {};
-}
 
 bool KeyTaken(ProtocolApi& api, const QString& database, const QString& key)
 {
@@ -64,54 +40,18 @@ QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& data
     // the claim below decides.
     while (step < ClockRegistration::kMaxKeys && KeyTaken(api, database, ClockRecordKey(date, time, step)))
         ++step;
-
-    struct Pending {
-        QString value;
-        bool own = false;
-    };
-    QList<Pending> pending{{value, true}};
-    QString ownKey;
-    for (; step < ClockRegistration::kMaxKeys && !pending.isEmpty(); ++step) {
+    // Each key is claimed by a compare-and-set over an absent record: another
+    // terminal's event standing there is never written over, not even when
+    // a reply is lost, and the event goes on to the next second.
+    for (; step < ClockRegistration::kMaxKeys; ++step) {
         const QString key = ClockRecordKey(date, time, step);
-        const Pending head = pending.first();
-        const Replaced claim = Replace(api, database, key, head.value);
-        if (!claim.ok)
-            break;
-        if (claim.previous.isEmpty() || (claim.retried && SameValue(claim.previous, head.value))) {
-            // The first reply was lost and the retry found our value: what
-            // stood under the key before travelled in that reply. Most often
-            // nothing did, but another terminal's event may have, and it
-            // cannot be recovered; the log says where to look.
-            if (!claim.previous.isEmpty())
-                login.SaveLogRec(kDisplacedLogText, database + QLatin1Char('|') + key + QLatin1Char('|') +
-                                                        time.toString(QStringLiteral("HH:mm:ss")));
-            if (head.own)
-                ownKey = key;
-            pending.removeFirst();
-            continue;
+        switch (ClaimRecordKey(api, login, database, kClockItem, key, value)) {
+        case ClaimResult::Claimed: return key;
+        case ClaimResult::Taken: continue;
+        case ClaimResult::Failed: return {};
         }
-        // Someone else's event stood under the key: give it back at once.
-        const Replaced back = Replace(api, database, key, claim.previous);
-        if (!back.ok) {
-            // The head now stands under the key; the displaced event needs a
-            // key of its own.
-            if (head.own)
-                ownKey = key;
-            pending.removeFirst();
-            pending.append({claim.previous, false});
-            continue;
-        }
-        const bool expected = back.previous.isEmpty() || SameValue(back.previous, head.value) ||
-                              (back.retried && SameValue(back.previous, claim.previous));
-        if (!expected)
-            pending.append({back.previous, false});  // a third event landed meanwhile
     }
-    for (const Pending& lost : std::as_const(pending)) {
-        if (!lost.own)
-            login.SaveLogRec(QStringLiteral("恢复被替换的记录失败"),
-                             database + QLatin1Char('|') + kClockItem + QLatin1Char('|') + lost.value);
-    }
-    return ownKey;
+    return {};
 }
 
 ClockRegistration::ClockRegistration(ProtocolApi& api, ClockService& clock, ClockFeedback& feedback)
@@ -218,11 +158,11 @@ RegistrationResult ClockRegistration::SaveRec(const TerminalFields& fields, QStr
     const QString value = ClockRecord::FromListRow(row).toText();
     const QDate date = AttendanceDate(fields.date);
     const QTime time = QTime::fromString(fields.time, QStringLiteral("HH:mm:ss"));
+    // A day whose creation failed is created now, with both its items,
+    // before the event is stored into it.
+    if (m_namer.lastName() != database)
+        m_namer.CreateMissing(database);
     result.key = StoreClockEvent(m_api, login(), database, date, time, value);
-    // 替换记录 never creates the database: a day whose creation failed is
-    // created now, and the event stored once more.
-    if (result.key.isEmpty() && m_namer.CreateMissing(database))
-        result.key = StoreClockEvent(m_api, login(), database, date, time, value);
     const bool stored = !result.key.isEmpty();
     result.outcome = stored ? RegistrationResult::Outcome::Stored : RegistrationResult::Outcome::NotStored;
     row.last() = stored ? result.key : kNotStored;

@@ -27,11 +27,6 @@ class LoginState;
 class ProtocolApi;
 
 inline const QString kStoreFailedText = QStringLiteral("信息保存失败，请重新登记！");
-// The operation-log content of a claim whose first reply was lost and whose
-// retry found this terminal's own value: an event that stood under the key
-// may have been displaced (remark: database|key|event time).
-inline const QString kDisplacedLogText = QStringLiteral("考勤记录可能被覆盖");
-
 // The terminal's fields an event is made of.
 struct TerminalFields {
     // Identification.
@@ -71,14 +66,12 @@ struct RegistrationResult {
 
 // Stores a clock event's value in item 上班记录 of the day database under
 // the key of date and time, or the first later second nobody holds: the
-// read-ahead skips keys seen taken, and each key is claimed with 替换记录.
-// A value that comes back was another terminal's event: it is written back at
-// once and the claim goes on one second later; anything a write-back itself
-// displaces is stored again the same way, so no event is dropped. A refused
-// 替换记录 is sent once more; when that retry brings back the same event, the
-// first write landed, and the operation log notes that whatever the lost
-// reply carried may have been displaced. At most kMaxKeys keys are tried. The key stored under,
-// or "" when the store failed.
+// read-ahead skips keys seen taken, and each key is claimed by a
+// compare-and-set over an absent record (ClaimRecordKey). Another terminal's
+// event under the key is never written over, not even when a reply is lost
+// (the record read again tells whether this event landed), and this event
+// goes on one second later. At most kMaxKeys keys are tried. The key stored
+// under, or "" when the store failed.
 QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
                         const QTime& time, const QString& value);
 

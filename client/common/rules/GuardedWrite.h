@@ -1,17 +1,18 @@
 // A whole-record write of shared state (a room's stay, a room record, a
-// folio's register record) that another desk may change between this desk's
-// read and its write.
+// folio's register record, a folio claim) that another desk may change
+// between this desk's read and its write.
 //
-// The write goes with 替换记录, and the value it replaced is compared with the
-// value this desk's change was made on. When another desk changed the record
-// meanwhile, the change is made again on the value found and written over
-// this desk's own; a change that no longer fits that value puts the value
-// found back, and the write is refused. A write that was refused or whose
-// answer was lost is judged by reading the record again. It is the rule of
-// ClaimRecordKey (RecordNumbering.h), for a record whose value changes.
+// The write is a compare-and-set: 替换记录 with the value this desk's change
+// was made on as 原记录值, so the server writes only over that value. When
+// another desk changed the record meanwhile, the server writes nothing and
+// answers the value that stands; the change is made again on it, or refused
+// when it no longer fits. A write whose answer was lost is settled by reading
+// the record again: only the expected value can have been displaced, so
+// another desk's write is never lost with a reply.
 #pragma once
 
 #include "client/core/ProtocolApi.h"
+#include "shared/text/TextUtil.h"
 
 #include <QString>
 
@@ -29,7 +30,7 @@ enum class GuardedOutcome {
 struct GuardedWrite {
     GuardedOutcome outcome = GuardedOutcome::Failed;
     // Written: the value that stands now. Refused: the value another desk
-    // left, which stands again.
+    // left.
     QString value;
     bool written() const { return outcome == GuardedOutcome::Written; }
 };
@@ -43,17 +44,17 @@ using RecordChange = std::function<std::optional<QString>(const QString& current
 // Writes the change made on `read`, the value this desk read ("" for a
 // record that is not there), under the key. An empty value removes the
 // record, as WriteRecord does. An empty item addresses the first element
-// named by the key, as for a room's stay.
+// named by the key, as for a room's stay. A change that leaves the value as
+// it is still sends the compare, so that a stale read is never taken for the
+// record as it stands. A server that writes without comparing is told to the
+// clerk (kServerCannotCompare) and the write counts as Failed.
 GuardedWrite WriteGuarded(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                           const QString& key, const QString& read, const RecordChange& change);
 
-// Two values of a record that the store keeps alike.
-bool SameRecordValue(const QString& a, const QString& b);
+using tavo::SameRecordValue;
 
-// A value another desk wrote that was replaced and could not be written
-// back: told through the message seam and kept in the operation log, never
-// silently lost.
-void ReportUnrestored(LoginState& login, const QString& database, const QString& item, const QString& key,
-                      const QString& previous);
+// A write made without the compare by a server that ignores it: told once
+// per call through the message seam and kept in the operation log.
+void ReportServerCannotCompare(LoginState& login, const QString& database, const QString& key);
 
 }  // namespace hostra

@@ -126,37 +126,42 @@ QString GetNextRecordNo(const QString& database, const QString& item)
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                            const QString& key, const QString& value, KnownStore* known, bool ownEarlier)
 {
-    ReplaceOutcome outcome = api.ReplaceRecord(database, item, key, value);
+    // The key is claimed by a compare-and-set over an absent record: a key
+    // another terminal holds is never written over, not even when an answer
+    // is lost.
+    const auto settled = [](const CompareWrite& w) {
+        return w.outcome != CompareOutcome::Failed && w.outcome != CompareOutcome::NoDatabase;
+    };
+    CompareWrite write = api.ReplaceRecordIf(database, item, key, value, QString());
     bool retried = ownEarlier;
-    if (outcome.code != 0) {
+    if (!settled(write)) {
         // The answer may be lost after the store changed, or the database or
         // item may be missing: create both and send the same write once more.
         const bool created = api.CreateDatabase(database) == 0;
         api.CreateItem(database, item, QString());
-        outcome = api.ReplaceRecord(database, item, key, value);
+        write = api.ReplaceRecordIf(database, item, key, value, QString());
         // The database was missing, so the first write was refused for sure:
         // the write into the new database gets its own second try.
-        if (outcome.code != 0 && created)
-            outcome = api.ReplaceRecord(database, item, key, value);
-        if (outcome.code != 0)
+        if (!settled(write) && created)
+            write = api.ReplaceRecordIf(database, item, key, value, QString());
+        if (!settled(write))
             return ClaimResult::Failed;
         retried = true;
+    }
+    if (write.outcome == CompareOutcome::NotCompared) {
+        ReportServerCannotCompare(login, database, key);
+        return ClaimResult::Failed;
     }
     // A write that went through: the database and the item are there.
     if (known)
         known->noteItem(database, item);
-    if (outcome.previous.isEmpty())
+    if (write.written())
         return ClaimResult::Claimed;
-    if (retried && tavo::PrepareRecordValue(outcome.previous) == tavo::PrepareRecordValue(value))
+    // The key is taken: by our own first write whose answer was lost, or by
+    // another terminal, whose entry stays.
+    if (retried && SameRecordValue(write.current, value))
         return ClaimResult::Claimed;
-    // Another terminal took this key first: give its entry back.
-    if (api.WriteRecord(database, item, key, outcome.previous) == 0 ||
-        api.WriteRecord(database, item, key, outcome.previous) == 0)
-        return ClaimResult::Taken;
-    // The displaced entry could not be restored; the value now stands under
-    // the key, so that is the key claimed.
-    ReportUnrestored(login, database, item, key, outcome.previous);
-    return ClaimResult::Claimed;
+    return ClaimResult::Taken;
 }
 
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,

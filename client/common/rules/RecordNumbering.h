@@ -33,22 +33,20 @@ QString GetNextRecordNo(const QString& database, const QString& item);
 
 enum class ClaimResult {
     Claimed,  // the value stands under the key
-    Taken,    // the key held another value (written back, or reported)
-    Failed,   // the write was refused or its answer lost, twice
+    Taken,    // another terminal holds the key: nothing was written
+    Failed,   // the write was refused or its answer lost, twice (or the server does not compare)
 };
 
-// Writes the value under the key with ReplaceRecord, for create-only writes.
-// A previous value means another terminal holds the key: it is written back
-// at once (Taken); one that cannot be written back (after one retry) is
-// reported through the message seam and logged, never silently lost, and
-// the value then stands under the key (Claimed). After a refused or lost
-// answer the database and the item are created and the same write is sent
-// once more (twice when the database had to be created: the first write was
-// then refused for sure); a previous value equal, as the store keeps it, to
-// the value sent is our own first write that landed (Claimed). A write that
-// went through notes the item in `known`. ownEarlier says that an earlier
-// attempt of the same save (a click told its failure) may have written the
-// value: then an equal previous value is ours from the start.
+// Writes the value under the key only while no record stands there (a
+// compare-and-set over an absent record), for create-only writes: a key
+// another terminal holds is never written over (Taken). After a refused or
+// lost answer the database and the item are created and the same write is
+// sent once more (twice when the database had to be created: the first
+// write was then refused for sure); a record then found equal, as the store
+// keeps it, to the value sent is our own first write that landed (Claimed).
+// A write that went through notes the item in `known`. ownEarlier says that
+// an earlier attempt of the same save (a click told its failure) may have
+// written the value: then an equal record is ours from the start.
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                            const QString& key, const QString& value, KnownStore* known = nullptr,
                            bool ownEarlier = false);

@@ -6,6 +6,7 @@
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/GuestHistory.h"
+#include "client/folios/rules/PostingChecks.h"
 #include "client/folios/rules/RoomFeeLine.h"
 #include "client/folios/rules/RoomFeeRules.h"
 #include "client/frontdesk/rules/GuestBlock.h"
@@ -84,6 +85,10 @@ QSet<QString> AccountEntryIds(const FolioAccount& account)
 
 QString LateChargesMessage(const tavo::Money& owed)
 {
+    if (owed < tavo::Money()) {
+        const tavo::Money received = owed.negated().value_or(tavo::Money());
+        return QStringLiteral("结账后发现新收款项 %1，请处理").arg(received.toString());
+    }
     return QStringLiteral("结账后发现新增费用 ") + owed.toString() + QStringLiteral("，请处理");
 }
 
@@ -193,6 +198,22 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
     CheckoutOutcome outcome;
     progress.folio = input.folio;
     const bool full = progress.payment.has_value();
+    outcome.full = full;
+    // Read under the folio's claim, before the first write: a folio settled
+    // (or never opened) is not settled again.
+    const CheckedRead registered = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, input.folio);
+    if (registered.outcome == ReadOutcome::Failed) {
+        tavo::ui::Messages().showMessage(kRegisterUnreadMessage, kFailureTitle);
+        return outcome;
+    }
+    if (registered.outcome == ReadOutcome::Missing || tavo::TrimBlanks(registered.value).isEmpty()) {
+        if (!progress.started()) {
+            tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
+            outcome.notOpen = true;
+            return outcome;
+        }
+        return endClosed(input, progress, full, outcome);
+    }
     if (progress.date.isEmpty()) {
         const QDateTime now = m_clock.now();
         progress.date = now.toString(QStringLiteral("yyyy-MM-dd"));
@@ -253,6 +274,8 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
                 return outcome;
             }
         }
+        if (closing.outcome == FolioClosing::Outcome::Gone)
+            return endClosed(input, progress, full, outcome);
         if (closing.outcome != FolioClosing::Outcome::Closed) {
             left(QStringLiteral("结账号关闭失败。"), input, progress);
             return outcome;
@@ -264,12 +287,40 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         outcome.reopened = reopenForLateEntries(input, progress, closing);
     }
 
+    writeLog(input, full);
+    outcome.finished = true;
+    progress = CheckoutProgress{};
+    return outcome;
+}
+
+void CheckoutCommit::writeLog(const CheckoutInput& input, bool full)
+{
     const QString content = input.folio + (full ? QStringLiteral(" 结账退房") : QStringLiteral(" 退房"));
     const QString remark = full ? QStringLiteral("费用:") + input.charges + QStringLiteral(",") + input.received +
                                       QStringLiteral(",") + input.roomFees + QStringLiteral(", 实收:")
                                 : QStringLiteral("房费:") + input.roomFees;
     m_login.SaveLogRec(content, remark);
+}
+
+CheckoutOutcome CheckoutCommit::endClosed(const CheckoutInput& input, CheckoutProgress& progress, bool full,
+                                          CheckoutOutcome outcome)
+{
+    // Out of the register already: by this settlement's own closing whose
+    // listing (or answer) did not come through, or at another desk. Nothing
+    // more is posted; the closing is listed once.
+    if (FolioRegister(m_api, m_login, m_clock).ListClosedOnce(input.folio).isEmpty()) {
+        left(QStringLiteral("结账号已不在登记中，关闭记录保存失败。"), input, progress);
+        return outcome;
+    }
+    const QStringList rooms = roomsLeft(input, progress);
+    writeLog(input, full);
+    tavo::ui::Messages().showMessage(
+        kClosedAlreadyMessage + (rooms.isEmpty() ? QString()
+                                                 : QStringLiteral("还没有退房的房间：") +
+                                                       rooms.join(QStringLiteral(",")) + QStringLiteral("，请检查。")),
+        kFailureTitle);
     outcome.finished = true;
+    outcome.closedBefore = true;
     progress = CheckoutProgress{};
     return outcome;
 }
@@ -399,7 +450,13 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
             }
         }
         const QString listed = slot.isEmpty() ? QString() : GetTagValue(stay, slot);
-        const bool bedRow = (!listed.isEmpty() && IsPerGuestRoom(listed)) || tavo::Val(row.value(kSharedCol)) != 0;
+        // A row settled as a bed stays one when the settlement resumes, its
+        // guest already out of the stay.
+        bool bedBegun = false;
+        for (const char* step : {"stayhistory|", "departure|", "stay|"})
+            bedBegun = bedBegun || progress.steps.contains(QLatin1String(step) + rowId);
+        const bool bedRow = bedBegun || (!listed.isEmpty() && IsPerGuestRoom(listed)) ||
+                            tavo::Val(row.value(kSharedCol)) != 0;
         bool done = true;
 
         if (bedRow) {
@@ -562,7 +619,7 @@ bool CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const Chec
     return reopened;
 }
 
-void CheckoutCommit::left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress)
+QStringList CheckoutCommit::roomsLeft(const CheckoutInput& input, const CheckoutProgress& progress) const
 {
     QStringList rooms;
     for (const QStringList& row : input.rows) {
@@ -571,6 +628,12 @@ void CheckoutCommit::left(const QString& failure, const CheckoutInput& input, co
             !progress.steps.contains(QStringLiteral("released|") + RowId(row)))
             rooms.append(room);
     }
+    return rooms;
+}
+
+void CheckoutCommit::left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress)
+{
+    const QStringList rooms = roomsLeft(input, progress);
     tavo::ui::Messages().showMessage(failure + QStringLiteral("还没有退房的房间：") +
                                          (rooms.isEmpty() ? QStringLiteral("无") : rooms.join(QStringLiteral(","))) +
                                          QStringLiteral("；") + kResumeNote,

@@ -5,6 +5,12 @@
 // and the stay history, the rooms' occupants and status, and the register
 // (the settled beds and rooms out of the folio, or, last, the folio closed).
 //
+// The settlement runs under the folio's claim (CheckoutConfirm), and reads
+// the folio's register record before its first write: a new settlement of
+// a folio that is not open posts nothing; a settlement resumed after its
+// folio left the register posts nothing more, sees that the closing is
+// listed among the day's closed folios, and ends.
+//
 // The folio writes come first, and one that fails stops the settlement
 // before any guest leaves. A later step that fails leaves its room for
 // later and the folio open, and is told with what is left. The progress
@@ -38,6 +44,13 @@ inline const QString kPartialQuestion = QStringLiteral("只结清部分房间床
 inline const QString kPartialTitle = QStringLiteral("请确认");
 inline const QString kListingIncompleteMessage =
     QStringLiteral("房间数据读取不完整，请重新读取该结账号后再结账");
+// Shown in place of the amount due while the folio's charges are not all
+// read; a full settlement is not made on it.
+inline const QString kIncompleteDueMessage = QStringLiteral("费用数据读取不完整，请刷新后再结账");
+// The register could not be read before the settlement's first write.
+inline const QString kRegisterUnreadMessage = QStringLiteral("结账号信息读取失败，结账没有进行，请稍后再按确认");
+// A resumed settlement found its folio out of the register already.
+inline const QString kClosedAlreadyMessage = QStringLiteral("结账号已经关闭，结账到此结束。");
 // The statuses a room may take once empty (使用后房态) could not be read: no
 // room is given a status guessed from an empty list.
 inline const QString kAfterUseUnread = QStringLiteral("使用后房态读取失败，没有结账，请重试！");
@@ -76,8 +89,10 @@ QString EntryId(ChargeKind kind, const QString& key);
 // The identities of every entry the account holds.
 QSet<QString> AccountEntryIds(const FolioAccount& account);
 
-// Told when the account read after closing holds charges the due did not
-// cover: the folio is open again for them.
+// Told when the account read after closing holds entries the due did not
+// cover: the folio is open again for them. What the guest owes is told as
+// new charges; a balance in the guest's favour (a deposit posted meanwhile)
+// as new receipts, with the amount received.
 QString LateChargesMessage(const tavo::Money& owed);
 
 // The checks before anything is written.
@@ -116,6 +131,8 @@ struct CheckoutProgress {
 QString RowId(const QStringList& row);
 
 struct CheckoutOutcome {
+    // The settlement was a full one (with the payment).
+    bool full = false;
     // Every write went through: the guests left, the folio was closed (full)
     // or lost the settled rooms and beds (partial), and the log was written.
     bool finished = false;
@@ -124,6 +141,11 @@ struct CheckoutOutcome {
     // A full settlement found charges posted meanwhile after closing the
     // folio, and opened it again for them (told).
     bool reopened = false;
+    // A new settlement found the folio not open: nothing was written (told).
+    bool notOpen = false;
+    // The folio left the register before this settlement closed it: nothing
+    // more was posted and the settlement ended (told; finished is true).
+    bool closedBefore = false;
 };
 
 class CheckoutCommit {
@@ -164,6 +186,13 @@ private:
     // told and the folio opened again for them. True when it was.
     bool reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
                               const FolioClosing& closing);
+    // The folio found out of the register: its closing listed once, the log
+    // written and the settlement ended, telling the clerk.
+    CheckoutOutcome endClosed(const CheckoutInput& input, CheckoutProgress& progress, bool full,
+                              CheckoutOutcome outcome);
+    void writeLog(const CheckoutInput& input, bool full);
+    // The ticked rooms whose guests have not left in this settlement.
+    QStringList roomsLeft(const CheckoutInput& input, const CheckoutProgress& progress) const;
     // Tells the failure with the rooms whose guests have not left yet.
     void left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress);
     void stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input);

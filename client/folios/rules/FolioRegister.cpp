@@ -11,6 +11,7 @@
 #include "shared/text/TextUtil.h"
 
 #include <cmath>
+#include <utility>
 
 namespace hostra::folios {
 
@@ -371,7 +372,8 @@ QStringList FolioRegister::LoadJzhQd()
 
 bool FolioRegister::DelJzh(const QString& folio)
 {
-    return CloseJzh(folio).outcome == FolioClosing::Outcome::Closed;
+    const FolioClosing::Outcome outcome = CloseJzh(folio).outcome;
+    return outcome == FolioClosing::Outcome::Closed || outcome == FolioClosing::Outcome::Gone;
 }
 
 FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose)
@@ -381,8 +383,8 @@ FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<b
     const CheckedRead read = readFolio(folio);
     if (read.outcome == ReadOutcome::Failed)
         return {};
-    if (read.outcome == ReadOutcome::Missing)
-        return {FolioClosing::Outcome::Closed, {}, {}};
+    if (read.outcome == ReadOutcome::Missing || tavo::TrimBlanks(read.value).isEmpty())
+        return {FolioClosing::Outcome::Gone, {}, {}};
     if (mayClose && !mayClose(read.value))
         return {FolioClosing::Outcome::Kept, read.value, {}};
     if (SaveJzhLsRec(folio, read.value).isEmpty())
@@ -405,13 +407,28 @@ FolioClosing FolioRegister::closeFolio(const QString& folio, const QString& read
     if (write.outcome == GuardedOutcome::Refused) {
         // Closed at another desk meanwhile (listed there), or given a room.
         if (tavo::TrimBlanks(write.value).isEmpty())
-            return {FolioClosing::Outcome::Closed, {}, {}};
+            return {FolioClosing::Outcome::Gone, {}, {}};
         return {FolioClosing::Outcome::Kept, write.value, {}};
     }
     const QString key = listClosed(folio);
     if (key.isEmpty())
         return {};
     return {FolioClosing::Outcome::Closed, read, key};
+}
+
+QString FolioRegister::ListClosedOnce(const QString& folio)
+{
+    if (!FolioNumber::valid(folio))
+        return QString();
+    const CheckedRead listed = ReadChecked(m_api, ClosedFolioDb(m_clock.today()), QString(), kRegisterItem);
+    if (listed.outcome == ReadOutcome::Failed)
+        return QString();
+    if (listed.outcome == ReadOutcome::Found) {
+        for (const auto& [key, value] : RecordsOf(listed.value))
+            if (tavo::TrimBlanks(value) == folio)
+                return key;
+    }
+    return listClosed(folio);
 }
 
 bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const QString& closedKey)
@@ -466,29 +483,34 @@ bool FolioRegister::Jzhjc()
 
 int FrontdeskFolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {
-    return FolioRegister(Protocol()).UpdateJzhByRmRec(stay, room);
+    return FolioRegister(api()).UpdateJzhByRmRec(stay, room);
 }
 
 bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
 {
-    return FolioRegister(Protocol()).DelRmFromJzh(folio, room);
+    return FolioRegister(api()).DelRmFromJzh(folio, room);
 }
 
 int FrontdeskFolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
 {
-    return FolioRegister(Protocol()).EnterIntoOpenFolios(stay, room);
+    return FolioRegister(api()).EnterIntoOpenFolios(stay, room);
 }
 
 bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room)
 {
-    return FolioRegister(Protocol()).WithdrawGuests(stay, room);
+    return FolioRegister(api()).WithdrawGuests(stay, room);
 }
 
-QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(Protocol()).LoadJzhQd(); }
+QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(api()).LoadJzhQd(); }
+
+ProtocolApi* FrontdeskFolioRegister::UseProtocol(ProtocolApi* protocol)
+{
+    return std::exchange(m_api, protocol);
+}
 
 FolioStanding FrontdeskFolioRegister::FolioStatus(const QString& folio)
 {
-    switch (LoadFolioViewSource(Protocol(), folio).source) {
+    switch (LoadFolioViewSource(api(), folio).source) {
     case FolioSource::Register:
         return FolioStanding::Open;
     case FolioSource::Snapshot:

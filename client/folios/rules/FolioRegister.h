@@ -43,7 +43,8 @@ QStringList FolioRooms(const QString& record);
 // What closing a folio came to.
 struct FolioClosing {
     enum class Outcome {
-        Closed,  // out of the register (by this call or already), listed once
+        Closed,  // out of the register by this call, and listed
+        Gone,    // not in the register (closed before, here or at another desk): nothing done
         Kept,    // the record holds what may not be closed: left open
         Failed,  // a read or write failed: the folio may still be open
     };
@@ -105,8 +106,14 @@ public:
     bool DelJzh(const QString& folio);
     // The same, closing only while mayClose accepts the record as it stands
     // (read before, and again in the closing write itself): a room entered
-    // at another desk meanwhile keeps the folio open (Kept).
+    // at another desk meanwhile keeps the folio open (Kept). A folio missing
+    // from the register, or whose record is empty, is Gone: whoever took it
+    // out listed it, and nothing is written.
     FolioClosing CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose = {});
+    // The key of the folio's entry in the day's closed folios, made when
+    // that list does not name it yet: for a closing whose listing did not
+    // go through. "" when the list could not be read or written.
+    QString ListClosedOnce(const QString& folio);
     // Opens a folio closed by CloseJzh again with the record given, and takes
     // it out of the day's closed folios. False when it could not be (or
     // another desk registered the folio meanwhile).
@@ -143,8 +150,9 @@ private:
     ClockService& m_clock;
 };
 
-// The register as the front desk calls it; each call works over the program's
-// protocol, login and clock as they stand then.
+// The register as the front desk calls it; each call works over the protocol
+// named (UseProtocol), else the program's, and the program's login and clock
+// as they stand then.
 class FrontdeskFolioRegister final : public FolioRegisterApi {
 public:
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
@@ -156,6 +164,12 @@ public:
     // its history holds a snapshot (every closing takes one first); unused
     // otherwise; unknown when a read failed (LoadFolioViewSource).
     FolioStanding FolioStatus(const QString& folio) override;
+    ProtocolApi* UseProtocol(ProtocolApi* protocol) override;
+
+private:
+    ProtocolApi& api() const { return m_api ? *m_api : Protocol(); }
+
+    ProtocolApi* m_api = nullptr;
 };
 
 }  // namespace hostra::folios

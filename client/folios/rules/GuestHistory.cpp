@@ -1,5 +1,6 @@
 #include "client/folios/rules/GuestHistory.h"
 
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/FolioPaths.h"
@@ -39,31 +40,39 @@ HistoryOutcome GuestHistory::UpdateKrLsRec(const QString& name, const QString& k
     if (read.outcome == ReadOutcome::Failed)
         return HistoryOutcome::Failed;
 
-    QString record;
-    if (read.outcome == ReadOutcome::Found && !read.value.isEmpty()) {
-        record = SetTagValue(read.value, kDateTag, date);
-        QString list = GetTagValue(record, kListTag);
-        QString entry;
-        for (int k = 1; k <= kHistoryEntryLimit; ++k) {
-            if (!(tavo::Val(GetTagNameAt(list, k)) > 0)) {
-                entry = EntryName(k);
-                break;
+    // The folio is added to the record as it stands: another desk's check-out
+    // of the same guest meanwhile keeps its entry (a compare-and-set).
+    bool full = false;
+    const RecordChange add = [&](const QString& current) -> std::optional<QString> {
+        full = false;
+        QString record;
+        if (!current.isEmpty()) {
+            record = SetTagValue(current, kDateTag, date);
+            QString list = GetTagValue(record, kListTag);
+            QString entry;
+            for (int k = 1; k <= kHistoryEntryLimit; ++k) {
+                if (!(tavo::Val(GetTagNameAt(list, k)) > 0)) {
+                    entry = EntryName(k);
+                    break;
+                }
             }
+            if (entry.isEmpty()) {
+                full = true;
+                return std::nullopt;
+            }
+            list = SetTagValue(list, entry, folio);
+            return SetTagValue(record, kListTag, list);
         }
-        if (entry.isEmpty())
-            return HistoryOutcome::NotKept;
-        list = SetTagValue(list, entry, folio);
-        record = SetTagValue(record, kListTag, list);
-    } else {
         record = SetTagValue(record, QStringLiteral("姓名"), name);
         record = SetTagValue(record, QStringLiteral("证件号码"), id);
         record = SetTagValue(record, kDateTag, date);
-        record = SetTagValue(record, kListTag, SetTagValue(QString(), EntryName(1), folio));
-    }
-    return m_api.WriteRecord(db, kGuestHistoryItem, id, record) == 0 ||
-                   m_api.WriteRecord(db, kGuestHistoryItem, id, record) == 0
-               ? HistoryOutcome::Written
-               : HistoryOutcome::Failed;
+        return SetTagValue(record, kListTag, SetTagValue(QString(), EntryName(1), folio));
+    };
+    const GuardedWrite write = WriteGuarded(m_api, m_login, db, kGuestHistoryItem, id,
+                                            read.outcome == ReadOutcome::Found ? read.value : QString(), add);
+    if (write.written())
+        return HistoryOutcome::Written;
+    return full ? HistoryOutcome::NotKept : HistoryOutcome::Failed;
 }
 
 namespace {

@@ -27,7 +27,8 @@ public:
     // 结账日期 set; a new record also takes the name. Writes nothing for an
     // ID or kind no history is kept for, a resident ID of another length
     // than 15 or 18, or a full list (NotKept), nor for a record that cannot
-    // be read (Failed).
+    // be read (Failed). The folio is added by compare-and-set to the record
+    // as it stands, so another desk's entry made meanwhile stays.
     HistoryOutcome UpdateKrLsRec(const QString& name, const QString& kind, const QString& idNumber,
                                  const QString& date, const QString& folio);
     // Appends the guest block to the departures of its 结账日期 under the

@@ -1,8 +1,8 @@
 #include "client/folios/rules/NightAudit.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
-#include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
@@ -31,6 +31,7 @@ const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kSettledTag = QStringLiteral("结算日期");
 const QString kFolioTag = QStringLiteral("结账号");
 const QString kGuestTag = QStringLiteral("客人姓名");
+const QString kIdTag = QStringLiteral("证件号码");
 const QString kFeeSuffix = QStringLiteral("房费");
 const QString kEmptyRoom = QStringLiteral("空房");
 
@@ -84,6 +85,20 @@ QDateTime EntryTime(const QString& entry)
     if (!time.isValid())
         time = QTime::fromString(text, QStringLiteral("HH:mm"));
     return QDateTime(day, time.isValid() ? time : QTime(0, 0));
+}
+
+// A guest's night as one run bills it: folio, guest, ID and fee name; "" for
+// a guest without an ID number, who cannot be told from another of the
+// name in another room.
+QString NightKey(const QString& block, const QString& feeName)
+{
+    const QString id = TrimBlanks(GetTagValue(block, QStringLiteral("证件号码")));
+    if (id.isEmpty())
+        return QString();
+    return QStringList{TrimBlanks(GetTagValue(block, QStringLiteral("结账号"))),
+                       TrimBlanks(GetTagValue(block, QStringLiteral("客人姓名"))),
+                       TrimBlanks(GetTagValue(block, QStringLiteral("证件种类"))), id, feeName}
+        .join(QLatin1Char('|'));
 }
 
 // A guest's folio, room and name as the entries name them.
@@ -142,7 +157,12 @@ int NightAudit::RunStep()
             AddAuditLine(4, QStringLiteral("检查结账号失败，没有房间的结账号可能没有关闭"));
     } else {
         AddAuditLine(0, QString());
-        const QString end = Unbilled() ? kAuditUnbilledEnd : QStringLiteral("夜审结束！");
+        // A run that left rooms unbilled does not end as if all went well.
+        if (m_roomsUnread)
+            AddAuditLine(0, kAuditRoomsUnread);
+        if (!m_unbilled.isEmpty())
+            AddAuditLine(0, kAuditIncomplete + m_unbilled.join(QLatin1Char(',')));
+        const QString end = BilledNoRoom() ? kAuditUnbilledEnd : QStringLiteral("夜审结束！");
         AddAuditLine(0, StampedLine(m_clock.now(), end) + QStringLiteral("\r\n"));
         AddAuditLine(0, QString());
         finishMarker();
@@ -169,44 +189,56 @@ void NightAudit::claimMarker()
     m_api.CreateItem(db, kAuditMarkerItem, QString());
     m_markerStart = m_clock.now().toString(kStampFormat);
     const QString mine = markerValue(kAuditRunning);
-    ReplaceOutcome claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
-    const bool retried = claim.code != 0;
-    if (retried) {
-        // The answer may be lost, or the database or item missing (their
-        // creation refused): both made sure of, the claim is sent once more.
-        m_api.CreateDatabase(db);
-        m_api.CreateItem(db, kAuditMarkerItem, QString());
-        claim = m_api.ReplaceRecord(db, kAuditMarkerItem, m_setup.date, mine);
-    }
-    if (claim.code != 0) {
-        // Not held: the folio check still keeps every night from being
-        // billed twice, and the next audit writes the marker.
-        AddAuditLine(2, QStringLiteral("夜审标记保存失败"));
-        return;
-    }
-    const QString previous = TrimBlanks(claim.previous);
-    // Our own first claim, whose answer was lost, is no other audit; another
-    // window may hold the very same value.
-    if (retried && previous == TrimBlanks(mine)) {
+    const QDateTime now = m_clock.now();
+    // Another audit of the date started less than the hold ago and not ended.
+    const auto runningElsewhere = [&now](const QString& value) {
+        const QDateTime started =
+            QDateTime::fromString(TrimBlanks(GetTagValue(value, QStringLiteral("开始时间"))), kStampFormat);
+        return TrimBlanks(GetTagValue(value, QStringLiteral("状态"))) == kAuditRunning && started.isValid() &&
+               started.secsTo(now) < kAuditMarkerHoldSecs;
+    };
+    // Written over the value judged only: two audits starting together
+    // cannot both hold it, and a lost answer is settled by reading it back.
+    const CheckedRead read = ReadChecked(m_api, db, kAuditMarkerItem, m_setup.date);
+    GuardedWrite claim;
+    if (read.outcome != ReadOutcome::Failed)
+        claim = WriteGuarded(m_api, m_login, db, kAuditMarkerItem, m_setup.date,
+                             read.outcome == ReadOutcome::Found ? read.value : QString(),
+                             [&](const QString& current) -> std::optional<QString> {
+                                 if (runningElsewhere(current))
+                                     return std::nullopt;
+                                 return mine;
+                             });
+    switch (claim.outcome) {
+    case GuardedOutcome::Written:
         m_markerHeld = true;
         return;
-    }
-    const QDateTime started = QDateTime::fromString(TrimBlanks(GetTagValue(previous, QStringLiteral("开始时间"))),
-                                                    kStampFormat);
-    const bool running = TrimBlanks(GetTagValue(previous, QStringLiteral("状态"))) == kAuditRunning;
-    if (running && started.isValid() && started.secsTo(m_clock.now()) < kAuditMarkerHoldSecs) {
-        WriteTwice(m_api, db, kAuditMarkerItem, m_setup.date, claim.previous);
+    case GuardedOutcome::Refused:
         m_yielded = true;
         AddAuditLine(2, kAuditElsewhere);
         return;
+    case GuardedOutcome::Failed:
+        break;
     }
-    m_markerHeld = true;
+    // Not held: the folio check still keeps every night from being billed
+    // twice, and the next audit writes the marker.
+    AddAuditLine(2, QStringLiteral("夜审标记保存失败"));
 }
 
 void NightAudit::finishMarker()
 {
-    if (m_markerHeld)
-        WriteTwice(m_api, AuditMarkerDb(), kAuditMarkerItem, m_setup.date, markerValue(kAuditDone));
+    if (!m_markerHeld)
+        return;
+    // Ended only where this audit's marker still stands (one that ran past
+    // the hold may have been taken over).
+    const QString db = AuditMarkerDb();
+    const QString mine = markerValue(kAuditRunning);
+    WriteGuarded(m_api, m_login, db, kAuditMarkerItem, m_setup.date, mine,
+                 [&](const QString& current) -> std::optional<QString> {
+                     if (!SameRecordValue(current, mine))
+                         return std::nullopt;
+                     return markerValue(kAuditDone);
+                 });
 }
 
 void NightAudit::SelectBillableRooms()
@@ -215,31 +247,87 @@ void NightAudit::SelectBillableRooms()
     for (const QString& status : m_setup.billableStatuses)
         billable += QLatin1Char(',') + status;
     const CheckedRead rooms = ReadChecked(m_api, RoomDatabase(), QString(), kRoomItem);
-    if (rooms.outcome == ReadOutcome::Failed)
+    if (rooms.outcome == ReadOutcome::Failed) {
         AddAuditLine(2, QStringLiteral("读取客房数据失败，房费没有结算"));
+        m_roomsUnread = true;
+    }
     if (rooms.outcome != ReadOutcome::Found)
         return;
-    // Every room of the item, in the order it holds them.
+    // Every room of the item, in the order it holds them; a room a desk is
+    // working on is tried again at the end.
+    QStringList deferred;
     for (const auto& [room, record] : RecordsOf(rooms.value)) {
         QString status = TrimBlanks(GetTagValue(record, kRoomStatusTag));
         if (status.isEmpty())
             status = kEmptyRoom;
-        if (billable.contains(status))
-            SettleRoomFee(room);
+        if (billable.contains(status) && settleRoom(room, false) == RoomOutcome::Deferred)
+            deferred.append(room);
+        m_api.YieldEvents();
+    }
+    for (const QString& room : deferred) {
+        settleRoom(room, true);
         m_api.YieldEvents();
     }
 }
 
-void NightAudit::SettleRoomFee(const QString& room)
+void NightAudit::SettleRoomFee(const QString& room) { settleRoom(room, true); }
+
+void NightAudit::unbilled(const QString& room)
+{
+    if (!m_unbilled.contains(room))
+        m_unbilled.append(room);
+}
+
+std::optional<QString> NightAudit::claimedFolio(const QString& stay)
+{
+    QStringList folios;
+    for (int n = 1; n <= 10; ++n) {
+        const QString folio = TrimBlanks(GetTagValue(GetTagValue(stay, GuestSlot(n)), kFolioTag));
+        if (!folio.isEmpty() && !folios.contains(folio))
+            folios.append(folio);
+    }
+    if (folios.isEmpty())
+        return QString();
+    const CheckedRead claims = ReadChecked(m_api, FolioClaimDb(), QString(), kFolioClaimItem);
+    if (claims.outcome == ReadOutcome::Failed)
+        return std::nullopt;
+    if (claims.outcome == ReadOutcome::Missing)
+        return QString();
+    for (const auto& [folio, value] : RecordsOf(claims.value))
+        if (folios.contains(folio) && !TrimBlanks(value).isEmpty())
+            return folio;
+    return QString();
+}
+
+NightAudit::RoomOutcome NightAudit::settleRoom(const QString& room, bool lastTry)
 {
     const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
-    if (stay.outcome == ReadOutcome::Failed)
+    if (stay.outcome == ReadOutcome::Failed) {
         AddAuditLine(2, QStringLiteral("读取") + room + QStringLiteral("房间的入住数据失败，房费没有结算"));
+        unbilled(room);
+    }
     if (stay.outcome != ReadOutcome::Found)
-        return;
+        return RoomOutcome::Settled;
     const QDate auditDate = ParseDate(m_setup.date);
     if (!auditDate.isValid())
-        return;
+        return RoomOutcome::Settled;
+    // A check-out or room change under way at a desk decides on these
+    // guests: the room waits for the end of the run, and is not billed
+    // while it still does then.
+    const std::optional<QString> claimed = claimedFolio(stay.value);
+    if (!claimed || !claimed->isEmpty()) {
+        const QString whose = QStringLiteral("客房：") + room +
+                              (claimed ? QStringLiteral("的结账号") + *claimed : QStringLiteral("的结账号占用"));
+        if (!lastTry) {
+            AddAuditLine(2, whose + (claimed ? QStringLiteral("正在其他工作站处理，留到最后结算")
+                                             : QStringLiteral("读取失败，留到最后结算")));
+            return RoomOutcome::Deferred;
+        }
+        AddAuditLine(2, whose + (claimed ? QStringLiteral("仍在其他工作站处理，房费没有结算")
+                                         : QStringLiteral("读取失败，房费没有结算")));
+        unbilled(room);
+        return RoomOutcome::Settled;
+    }
     const QString nightStart = NormalisedClock(m_setup.times.nightHalfStart);
     const QString dayStart = NormalisedClock(m_setup.times.dayStart);
     // The guests an earlier run settled already, by folio, name and the date
@@ -257,6 +345,8 @@ void NightAudit::SettleRoomFee(const QString& room)
         m_billingTo = to.toString(kDateFormat);
         const PostOutcome outcome = PostAuditRoomFee(block, room, tag, factor);
         m_billingTo.clear();
+        if (!Billed(outcome))
+            unbilled(room);
         return Billed(outcome);
     };
     QList<Settled> settled;
@@ -294,13 +384,14 @@ void NightAudit::SettleRoomFee(const QString& room)
         }
         if (next)
             settled.append({tag, TrimBlanks(GetTagValue(block, kFolioTag)), TrimBlanks(GetTagValue(block, kGuestTag)),
-                            next->toString(kDateFormat)});
+                            next->toString(kDateFormat), TrimBlanks(GetTagValue(block, kIdTag)), previous});
         // A room not billed guest by guest is billed once, through its first guest.
         if (!IsPerGuestRoom(block))
             break;
     }
     if (!settled.isEmpty())
         writeBack(room, settled);
+    return RoomOutcome::Settled;
 }
 
 void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
@@ -308,13 +399,18 @@ void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
     const QString db = RoomStayDatabase(room);
     // Only the dates of the guests settled here change, in the stay as it
     // stands: a guest checked in or out at another desk meanwhile stays so.
-    const RecordChange settle = [&settled](const QString& current) -> std::optional<QString> {
+    // The guests no longer in the room as it stands (checked out, or moved).
+    QList<const Settled*> gone;
+    const RecordChange settle = [&settled, &gone](const QString& current) -> std::optional<QString> {
+        gone.clear();
         QString stay = current;
         for (const Settled& guest : settled) {
             const QString block = GetTagValue(stay, guest.tag);
             if (TrimBlanks(GetTagValue(block, kFolioTag)) != guest.folio ||
-                TrimBlanks(GetTagValue(block, kGuestTag)) != guest.guest)
-                continue;  // checked out, or another guest in the slot
+                TrimBlanks(GetTagValue(block, kGuestTag)) != guest.guest) {
+                gone.append(&guest);  // checked out, moved, or another guest in the slot
+                continue;
+            }
             stay = SetTagValue(stay, guest.tag, SetTagValue(block, kSettledTag, guest.date));
         }
         return stay;
@@ -322,16 +418,69 @@ void NightAudit::writeBack(const QString& room, const QList<Settled>& settled)
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Read afresh: a check-in or check-out made since the first read stays.
         const CheckedRead fresh = ReadChecked(m_api, db, QString(), hostra::kRoomStayItem);
-        if (fresh.outcome == ReadOutcome::Missing)
+        if (fresh.outcome == ReadOutcome::Missing) {
+            // Everybody left the room meanwhile.
+            for (const Settled& guest : settled)
+                followMoved(room, guest);
             return;
+        }
         if (fresh.outcome == ReadOutcome::Failed)
             continue;
         // The guarded write tries twice itself: a failure is final.
-        if (WriteGuarded(m_api, m_login, db, QString(), hostra::kRoomStayItem, fresh.value, settle).written())
+        if (WriteGuarded(m_api, m_login, db, QString(), hostra::kRoomStayItem, fresh.value, settle).written()) {
+            for (const Settled* guest : gone)
+                followMoved(room, *guest);
             return;
+        }
         break;
     }
     AddAuditLine(0, QStringLiteral("更新") + room + QStringLiteral("房间的结算日期失败"));
+}
+
+void NightAudit::followMoved(const QString& room, const Settled& guest)
+{
+    if (guest.previous == guest.date)
+        return;  // nothing was billed: the date did not move
+    // The guest's block as read here, wherever it stands now.
+    const auto sameGuest = [&guest](const QString& block) {
+        return TrimBlanks(GetTagValue(block, kFolioTag)) == guest.folio &&
+               TrimBlanks(GetTagValue(block, kGuestTag)) == guest.guest &&
+               TrimBlanks(GetTagValue(block, kIdTag)) == guest.id &&
+               TrimBlanks(GetTagValue(block, kSettledTag)) == guest.previous;
+    };
+    const CheckedRead folio = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, guest.folio);
+    if (folio.outcome != ReadOutcome::Found)
+        return;  // settled meanwhile: the guest has left
+    for (const QString& other : FolioRooms(folio.value)) {
+        if (other == room)
+            continue;
+        const QString db = RoomStayDatabase(other);
+        const CheckedRead stay = ReadChecked(m_api, db, QString(), hostra::kRoomStayItem);
+        if (stay.outcome != ReadOutcome::Found)
+            continue;
+        bool there = false;
+        for (int n = 1; n <= 10 && !there; ++n)
+            there = sameGuest(GetTagValue(stay.value, GuestSlot(n)));
+        if (!there)
+            continue;
+        const GuardedWrite write =
+            WriteGuarded(m_api, m_login, db, QString(), hostra::kRoomStayItem, stay.value,
+                         [&](const QString& current) -> std::optional<QString> {
+                             for (int n = 1; n <= 10; ++n) {
+                                 const QString block = GetTagValue(current, GuestSlot(n));
+                                 if (sameGuest(block))
+                                     return SetTagValue(current, GuestSlot(n),
+                                                        SetTagValue(block, kSettledTag, guest.date));
+                             }
+                             return current;  // moved on again, or settled there meanwhile
+                         });
+        if (write.written())
+            AddAuditLine(4, guest.guest + QStringLiteral("已从") + room + QStringLiteral("房间换到") + other +
+                                QStringLiteral("房间，结算日期随客人更新"));
+        else
+            AddAuditLine(0, QStringLiteral("更新") + other + QStringLiteral("房间的结算日期失败"));
+        return;
+    }
 }
 
 int NightAudit::postedFor(const QString& folio, const QString& name, const QString& room, const QString& guest,
@@ -387,6 +536,17 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
         AddAuditLine(4, night + QStringLiteral("房费保存失败"));
         return PostOutcome::Failed;
     }
+    // Billed in another room by this run: the guest moved meanwhile.
+    const QString nightKey = NightKey(block, name);
+    const auto billedIn = m_nightRoom.constFind(nightKey);
+    if (!nightKey.isEmpty() && billedIn != m_nightRoom.constEnd() && billedIn.value() != room) {
+        AddAuditLine(4, night + QStringLiteral("房费已记账"));
+        return PostOutcome::AlreadyPosted;
+    }
+    const auto billedHere = [&] {
+        if (!nightKey.isEmpty() && !m_nightRoom.contains(nightKey))
+            m_nightRoom.insert(nightKey, room);
+    };
     // Guests of one name in one room and folio share the entries: each one
     // this run billed or found billed before has had one of them, and so has
     // each that an earlier run settled to the date this guest is billed to.
@@ -395,6 +555,7 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
         m_billingTo.isEmpty() ? 0 : m_settledBefore.value(GuestKey(block, room) + QLatin1Char('|') + m_billingTo);
     if (posted > met + settledBefore) {
         ++met;
+        billedHere();
         AddAuditLine(4, night + QStringLiteral("房费已记账"));
         return PostOutcome::AlreadyPosted;
     }
@@ -422,6 +583,7 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
         return PostOutcome::Failed;
     }
     ++met;
+    billedHere();
     if (!result.journalWritten) {
         AddAuditLine(4, night + QStringLiteral("房费成功，日记账写入失败"));
         return PostOutcome::JournalMissing;

@@ -12,6 +12,13 @@
 // The stay records are read again right before they are written back, and
 // only the 结算日期 of the guests settled here change.
 //
+// A room whose guests' folio is claimed at a desk (a check-out or a room
+// change under way) is left for the end of the run and tried once more; a
+// room it still cannot bill is logged, and so is every room left unbilled
+// by a failure: such a run says so on a line of its own before the end
+// line. A guest met again in another room in the same run (moved meanwhile)
+// is not billed twice for the night.
+//
 // Failures are written to the log; nothing is shown.
 #pragma once
 
@@ -27,6 +34,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace hostra::folios {
 
@@ -40,6 +48,9 @@ inline constexpr qint64 kAuditMarkerHoldSecs = 2 * 60 * 60;
 QString AuditMarkerDb();
 
 inline const QString kAuditElsewhere = QStringLiteral("另一工作站正在夜审，本次不结算房费");
+// The line before the end line of a run that left rooms unbilled.
+inline const QString kAuditIncomplete = QStringLiteral("夜审没有全部完成，房费没有结算的房间：");
+inline const QString kAuditRoomsUnread = QStringLiteral("夜审没有全部完成，客房数据读取失败，房费没有结算");
 inline const QString kBillableUnread = QStringLiteral("结算房态读取失败，夜审没有计费");
 // The end line's text of a run that billed no room for want of the statuses.
 inline const QString kAuditUnbilledEnd = QStringLiteral("夜审未完成，房费没有结算！");
@@ -88,7 +99,7 @@ public:
     // The billable statuses could not be read: this run settled no room fee
     // (another workstation's audit was not left to) and did not end as a
     // normal one.
-    bool Unbilled() const { return !m_setup.billableRead && !m_yielded; }
+    bool BilledNoRoom() const { return !m_setup.billableRead && !m_yielded; }
 
     // Appends the indent's number of blanks and the text to the log.
     void AddAuditLine(int indent, const QString& text);
@@ -96,6 +107,8 @@ public:
     void SelectBillableRooms();
     // Bills the room's guests and moves their 结算日期 on.
     void SettleRoomFee(const QString& room);
+    // The rooms this run could not bill (yet), in the order met.
+    const QStringList& Unbilled() const { return m_unbilled; }
 
     enum class PostOutcome {
         Posted,          // the entry and its journal copy were written
@@ -121,9 +134,19 @@ private:
         QString tag;
         QString folio;
         QString guest;
-        QString date;  // the new 结算日期
+        QString date;      // the new 结算日期
+        QString id;        // 证件号码
+        QString previous;  // the 结算日期 the guest was read with
     };
 
+    enum class RoomOutcome { Settled, Deferred };
+    // SettleRoomFee; a room whose guests' folio is claimed at a desk is
+    // Deferred, or, on the last try, logged as not billed.
+    RoomOutcome settleRoom(const QString& room, bool lastTry);
+    // The folio of the stay's guests that a desk holds a claim on ("" for
+    // none); std::nullopt when the claims could not be read.
+    std::optional<QString> claimedFolio(const QString& stay);
+    void unbilled(const QString& room);
     void claimMarker();
     void finishMarker();
     QString markerValue(const QString& state) const;
@@ -133,6 +156,11 @@ private:
     int postedFor(const QString& folio, const QString& name, const QString& room, const QString& guest,
                   const QDateTime& arrived, bool* failed);
     void writeBack(const QString& room, const QList<Settled>& settled);
+    // A guest settled here who left the room before the dates were written
+    // back: moved at a desk meanwhile, the guest's block in another room of
+    // the folio that still carries the date read here gets the new one, so
+    // the night is not billed there again.
+    void followMoved(const QString& room, const Settled& guest);
 
     ProtocolApi& m_api;
     NightAuditSetup m_setup;
@@ -150,6 +178,12 @@ private:
     // room, name and date; and the date the guest being billed is billed to.
     QHash<QString, int> m_settledBefore;
     QString m_billingTo;
+    // The room each guest's night was billed (or found billed) in by this
+    // run, by folio, guest, ID and fee name: a guest moved meanwhile is not
+    // billed for it again in the new room.
+    QHash<QString, QString> m_nightRoom;
+    QStringList m_unbilled;
+    bool m_roomsUnread = false;
 };
 
 }  // namespace hostra::folios

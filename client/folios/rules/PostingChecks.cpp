@@ -49,13 +49,36 @@ PostingRefusal CheckPosting(ProtocolApi& api, const LoginSession& session, const
     return tavo::TrimBlanks(read.value).isEmpty() ? PostingRefusal::NotOpen : PostingRefusal::None;
 }
 
+PostingRefusal CheckClaimedPosting(FolioClaims& claims, const LoginSession& session, const QString& folio)
+{
+    if (!session.hasRight(kPostingRight))
+        return PostingRefusal::NoRight;
+    if (!FolioNumber::valid(folio))
+        return PostingRefusal::NotOpen;
+    switch (claims.take({folio})) {
+    case ClaimTake::Taken:
+        break;
+    case ClaimTake::Busy:
+        return PostingRefusal::Busy;
+    case ClaimTake::Failed:
+    case ClaimTake::CannotCompare:
+        return PostingRefusal::NoClaim;
+    }
+    const PostingRefusal refusal = CheckPosting(claims.api(), session, folio);
+    if (refusal != PostingRefusal::None)
+        claims.release();
+    return refusal;
+}
+
 tavo::Money GuaranteeHeld(const FolioAccount& account)
 {
     tavo::Money held;
     for (const ChargeEntry& entry : account.entries(ChargeKind::Deposit)) {
         const QString kind = tavo::TrimBlanks(tavo::GetTagValue(entry.record, QStringLiteral("信用保证种类")));
-        // What a settlement itself enters pays; it holds nothing.
-        if (kind == kCheckoutDiscountDeposit || kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit)
+        // What a settlement itself enters pays; it holds nothing. A group's
+        // discount (a negative credit) is what the unit does not pay: the
+        // settled folio keeps it below its guarantees.
+        if (kind == kCheckoutDiscountDeposit || kind == kGroupSettlementDeposit)
             continue;
         held = held.plus(tavo::Money::Parse(tavo::GetTagValue(entry.record, QStringLiteral("信用金额")))
                              .value_or(tavo::Money()))
@@ -64,7 +87,7 @@ tavo::Money GuaranteeHeld(const FolioAccount& account)
     return held;
 }
 
-bool SettledAccount(const FolioAccount& account) { return !(account.balance() < GuaranteeHeld(account)); }
+bool SettledAccount(const FolioAccount& account) { return account.balance() == GuaranteeHeld(account); }
 
 FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio)
 {
@@ -76,7 +99,8 @@ FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio)
             return FolioStanding::Open;
         // Settled after the entry was written: when the settlement's due
         // held the entry (its account read after the entry stood), the
-        // account owes nothing with it, and the entry stays as paid.
+        // account balances with it, and the entry stays as paid. Money taken
+        // in or a charge the due did not hold leaves it off balance.
         FolioAccount account(api);
         if (!account.load(folio))
             return FolioStanding::Unknown;

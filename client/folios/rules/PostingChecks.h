@@ -3,6 +3,7 @@
 // operator's right to post and that the folio is still open.
 #pragma once
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/core/LoginSession.h"
 #include "client/core/ProtocolApi.h"
 #include "client/folios/rules/ChargeLedger.h"
@@ -36,10 +37,18 @@ enum class PostingRefusal {
     NoRight,  // the operator lacks 签单记账
     NotOpen,  // the folio is not in the register (settled, or never opened)
     Unknown,  // the register could not be read: nothing may be written
+    Busy,     // another desk holds the folio's claim (told as FolioBusyMessage)
+    NoClaim,  // the claim could not be taken (no answer, or told: the server does not compare)
 };
 
 // The session's right, then the folio's register record as it stands now.
 PostingRefusal CheckPosting(ProtocolApi& api, const LoginSession& session, const QString& folio);
+// For a deposit or credit and for deleting an entry, which decide on the
+// folio's standing: the session's right, then the folio's claim taken, then
+// CheckPosting under it through the claims' procedures (which the write
+// that follows goes through too). The claim is held by `claims` until it is
+// given back; a refusal holds nothing.
+PostingRefusal CheckClaimedPosting(FolioClaims& claims, const LoginSession& session, const QString& folio);
 
 // Told when a posting found the folio settled at another desk after its
 // entry was written: the entry left the folio again.
@@ -48,17 +57,22 @@ inline const QString kClosedMeanwhileMessage = QStringLiteral("结账号已在�
 inline const QString kPostedOnClosedMessage = QStringLiteral("费用已记入已结清的结账号，请处理");
 
 // The credit guarantees the folio's deposits hold (信用金额 of every deposit
-// but the entries a settlement makes): what a settled account keeps as its
-// balance.
+// but the payment entries a settlement makes), less a group's discount: what
+// a settled account keeps as its balance.
 tavo::Money GuaranteeHeld(const FolioAccount& account);
-// A settled account owes nothing: its balance is not below its guarantees.
+// A settled account stands at its guarantees: it owes nothing and holds no
+// money beyond them.
 bool SettledAccount(const FolioAccount& account);
 
 // Whether a posting's entry, once written, may stand in the folio
 // (ChargeLedger::SaveBills asks it then): Open while the register holds the
-// folio, and also when a settlement closed it after the entry stood and its
-// due held the entry (the account owes nothing with it); Closed when the
-// settlement left the entry unpaid; Unknown when a read failed twice.
+// folio. A folio missing from the register, or whose record is empty, is
+// Closed, unless a settlement closed it after the entry stood and its due
+// held the entry: the closed account then balances to its guarantees
+// exactly with it, and the entry stays as paid (Open). Anything else on the
+// account (a deposit, a reversal, a charge the due did not hold) leaves it
+// off balance: Closed, and the entry comes out. Unknown when a read failed
+// twice.
 FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio);
 
 }  // namespace hostra::folios

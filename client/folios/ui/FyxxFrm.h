@@ -38,6 +38,8 @@ class TreeStore;
 
 namespace hostra {
 
+class FolioClaims;
+
 class FlexGrid;
 class ImageButton;
 class JzhxxFrm;
@@ -208,7 +210,11 @@ private:
     bool FolioChecked(QString* folio);
     bool MissingField(const QList<QPair<const char*, const char16_t*>>& checks);
     bool AmountsRead(const QStringList& fields, QList<tavo::Money>* amounts);
-    bool PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle);
+    // The right and the folio open; with claims (a deposit or credit, a
+    // deletion), checked under the folio's claim, taken there and held by
+    // `claims` for the write. Tells the refusal.
+    bool PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle,
+                        FolioClaims* claims = nullptr);
     struct Posting;
     void PostEntry(const Posting& posting);
     struct Removal;

@@ -2,6 +2,7 @@
 // credit and charges, the amount fields and the room-service details.
 #include "client/folios/ui/FyxxFrm.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/core/ClockService.h"
@@ -11,6 +12,7 @@
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/PostingChecks.h"
+#include "client/frontdesk/rules/DeskClaims.h"
 #include "client/folios/ui/DepositReceipt.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace hostra {
@@ -210,10 +213,12 @@ bool FyxxFrm::AmountsRead(const QStringList& fields, QList<Money>* amounts)
     return true;
 }
 
-bool FyxxFrm::PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle)
+bool FyxxFrm::PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle,
+                             FolioClaims* claims)
 {
     const QPointer<FyxxFrm> self(this);
-    const folios::PostingRefusal refusal = folios::CheckPosting(m_api, CurrentSession(), folio);
+    const folios::PostingRefusal refusal = claims ? folios::CheckClaimedPosting(*claims, CurrentSession(), folio)
+                                                  : folios::CheckPosting(m_api, CurrentSession(), folio);
     if (!self)
         return false;
     switch (refusal) {
@@ -232,7 +237,11 @@ bool FyxxFrm::PostingAllowed(const QString& folio, const QString& failure, const
         }
         Tell(folios::kFolioNotOpenMessage, folios::kMissingInputTitle);
         return false;
+    case folios::PostingRefusal::Busy:
+        Tell(FolioBusyMessage(folio), kFolioBusyTitle);
+        return false;
     case folios::PostingRefusal::Unknown:
+    case folios::PostingRefusal::NoClaim:
         break;
     }
     Tell(failure, failureTitle);
@@ -265,14 +274,22 @@ void FyxxFrm::ShowKind(ChargeKind kind, const QString& selectKey)
 void FyxxFrm::PostEntry(const Posting& posting)
 {
     const QPointer<FyxxFrm> self(this);
-    if (!PostingAllowed(posting.folio, kSaveFailed, kChanceTitle))
+    // A deposit or credit decides on the folio's standing: the folio is
+    // checked and the entry written under its claim. Charges take none.
+    std::optional<FolioClaims> claims;
+    if (posting.kind == ChargeKind::Deposit)
+        claims.emplace(m_api, CurrentLogin());
+    if (!PostingAllowed(posting.folio, kSaveFailed, kChanceTitle, claims ? &*claims : nullptr))
         return;
-    folios::ChargeLedger ledger(m_api);
+    ProtocolApi& api = claims ? claims->api() : m_api;
+    folios::ChargeLedger ledger(api);
     const folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
-        return folios::ReadFolioStanding(m_api, posting.folio);
+        return folios::ReadFolioStanding(api, posting.folio);
     });
     if (!self)
         return;
+    if (claims)
+        claims->release();
     LoginState& login = CurrentLogin();
     if (result.folioClosed && !result.folioWritten) {
         // Settled at another desk while the entry was written: it left the
@@ -343,13 +360,17 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         return;
     }
     const QPointer<FyxxFrm> self(this);
-    if (!PostingAllowed(folio, kDeleteFailed, kDeleteFailedTitle))
+    // A deletion changes what the folio owes: checked and made under the
+    // folio's claim, so that no settlement's due loses it meanwhile.
+    FolioClaims claims(m_api, CurrentLogin());
+    if (!PostingAllowed(folio, kDeleteFailed, kDeleteFailedTitle, &claims))
         return;
     const QString key = cells.value(kNumberCaption);
-    folios::ChargeLedger ledger(m_api);
+    folios::ChargeLedger ledger(claims.api());
     const folios::PostingResult result = ledger.DelBills(folio, int(removal.kind), key);
     if (!self)
         return;
+    claims.release();
     if (!result.missing && !result.folioWritten) {
         Tell(kDeleteFailed, kDeleteFailedTitle);
         return;

@@ -11,6 +11,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/RoomFeeLine.h"
@@ -499,8 +500,6 @@ void JztfFrm::QrCmd_Click()
     const QString folio = m_folio;
     const QList<QStringList> rows = GridRows();
     CheckoutProgress& progress = m_progress[folio];
-    // A settlement stopped by a failed write resumes with its payment.
-    const bool resuming = progress.payment.has_value() || progress.started();
     const CheckoutCheck check = CheckCheckoutRows(rows, m_listingComplete);
     switch (check.outcome) {
     case CheckoutCheck::Outcome::FeeMissing:
@@ -520,55 +519,7 @@ void JztfFrm::QrCmd_Click()
         break;
     }
     SetBusy(true);
-    if (!resuming) {
-        if (check.partial) {
-            const tavo::ui::MsgAnswer answer = tavo::ui::Messages().showMessage(
-                kPartialQuestion, kPartialTitle, tavo::ui::MsgButtons::YesNo, tavo::ui::MsgIcon::None, this);
-            if (!self)
-                return;
-            if (answer != tavo::ui::MsgAnswer::Yes) {
-                SetBusy(false);
-                return;
-            }
-        } else {
-            // The due from the account as it stands now: charges posted
-            // meanwhile are paid too.
-            FolioAccount account(m_api);
-            account.load(folio);
-            if (!self)
-                return;
-            m_account = account;
-            m_accountLoaded = true;
-            Timer1_Timer();
-            const CheckoutTotals totals = SumTickedRows(rows);
-            const std::optional<tavo::Money> owed =
-                totals.roomFees ? totals.roomFees->plus(account.charges()) : std::nullopt;
-            const std::optional<tavo::Money> due = owed ? owed->minus(account.received()) : std::nullopt;
-            if (!account.complete() || !due) {
-                tavo::ui::Messages().showMessage(kIncompleteDue, kCheckTitle, tavo::ui::MsgButtons::Ok,
-                                                 tavo::ui::MsgIcon::None, this);
-                if (self)
-                    SetBusy(false);
-                return;
-            }
-            // A new dialog for every settlement: nothing of a cancelled one
-            // reaches the next.
-            std::optional<CheckoutPayment> payment;
-            {
-                QrtfFrm dialog(m_api, this);
-                dialog.Prepare(folio + QStringLiteral(" 结账退房"), due->toString());
-                payment = dialog.TakePayment();
-            }
-            if (!self)
-                return;
-            if (!payment) {
-                SetBusy(false);
-                return;
-            }
-            progress = CheckoutProgress{};
-            progress.payment = payment;
-        }
-    }
+    // The settlement is handled by the operator logged in now.
     SetOperator();
     CheckoutInput input;
     input.folio = folio;
@@ -580,17 +531,38 @@ void JztfFrm::QrCmd_Click()
     input.charges = m_zhxfe->text();
     input.received = m_zssje->text();
     input.roomFees = m_jzff->text();
-    const bool full = progress.payment.has_value();
-    if (full && m_accountLoaded && m_account.folio() == folio) {
+    if (progress.payment && m_accountLoaded && m_account.folio() == folio) {
         // The entries the due was computed from: one posted meanwhile is
         // found after closing.
         input.accountKnown = true;
         input.accountEntries = AccountEntryIds(m_account);
     }
-    const CheckoutOutcome outcome =
-        CheckoutCommit(m_api, m_login).Run(input, progress, m_jbdw->text(), m_jsr->text());
+    CheckoutConfirmHooks hooks;
+    hooks.alive = [self] { return !self.isNull(); };
+    hooks.confirmPartial = [this] {
+        return tavo::ui::Messages().showMessage(kPartialQuestion, kPartialTitle, tavo::ui::MsgButtons::YesNo,
+                                                tavo::ui::MsgIcon::None, this) == tavo::ui::MsgAnswer::Yes;
+    };
+    hooks.accountRead = [this](const FolioAccount& account) {
+        m_account = account;
+        m_accountLoaded = true;
+        Timer1_Timer();
+    };
+    hooks.takePayment = [this, &folio](const tavo::Money& due) {
+        // A new dialog for every settlement: nothing of a cancelled one
+        // reaches the next.
+        QrtfFrm dialog(m_api, this);
+        dialog.Prepare(folio + QStringLiteral(" 结账退房"), due.toString());
+        return dialog.TakePayment();
+    };
+    const CheckoutConfirmResult confirmed =
+        CheckoutConfirm(m_api, m_login).Run(input, progress, check.partial, m_jbdw->text(), m_jsr->text(), hooks);
     if (!self)
         return;
+    const CheckoutOutcome& outcome = confirmed.outcome;
+    // A folio closed before the settlement could close it is out of the
+    // register all the same.
+    const bool closed = (outcome.full && !outcome.reopened) || outcome.closedBefore;
     if (!outcome.finished) {
         SetBusy(false);
         return;
@@ -608,7 +580,7 @@ void JztfFrm::QrCmd_Click()
             m_jzdxqd->SetCellPicture(r, kTickCol, QIcon());
         }
     }
-    if (full && !outcome.reopened) {
+    if (closed) {
         const int index = m_jzh->findText(folio);
         if (index >= 0) {
             const bool blocked = m_jzh->blockSignals(true);

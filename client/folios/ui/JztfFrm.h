@@ -46,7 +46,7 @@ public:
     static inline const QString kCaption = QStringLiteral("客人结账退房");
     // Shown in place of the amount due while the folio's charges are not
     // all read.
-    static inline const QString kIncompleteDue = QStringLiteral("费用数据读取不完整，请刷新后再结账");
+    static inline const QString kIncompleteDue = folios::kIncompleteDueMessage;
 
     // Works through the given procedures, login state and store of the folio
     // picker; all must outlive the window.
@@ -99,9 +99,10 @@ public:
     // Posts the row's fee to the folio listed, handled by the operator
     // logged in now; a row outside the data rows posts nothing.
     folios::PostingResult SaveRoomFeeLine(int row);
-    // Settles the ticked rows: all of them with the payment taken in the
-    // payment dialog, some of them (when the operator agrees) without. A
-    // settlement stopped by a failed write is resumed by the next click.
+    // Settles the ticked rows under the folio's claim (CheckoutConfirm): all
+    // of them with the payment taken in the payment dialog, some of them
+    // (when the operator agrees) without. A settlement stopped by a failed
+    // write is resumed by the next click.
     void QrCmd_Click();
     // The totals of the ticked rows and what the folio owes.
     void Timer1_Timer();

@@ -1,5 +1,6 @@
 #include "client/folios/ui/QdjzFrm.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridSort.h"
@@ -14,6 +15,7 @@
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/PostingChecks.h"
+#include "client/frontdesk/rules/DeskClaims.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/widgets/FlexGrid.h"
@@ -322,10 +324,12 @@ bool QdjzFrm::FolioChecked(QString* folio)
     return true;
 }
 
-bool QdjzFrm::PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle)
+bool QdjzFrm::PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle,
+                             FolioClaims* claims)
 {
     const QPointer<QdjzFrm> self(this);
-    const folios::PostingRefusal refusal = folios::CheckPosting(m_api, CurrentSession(), folio);
+    const folios::PostingRefusal refusal = claims ? folios::CheckClaimedPosting(*claims, CurrentSession(), folio)
+                                                  : folios::CheckPosting(m_api, CurrentSession(), folio);
     if (!self)
         return false;
     switch (refusal) {
@@ -341,7 +345,11 @@ bool QdjzFrm::PostingAllowed(const QString& folio, const QString& failure, const
         // Charges on a settled or unknown folio would never be settled.
         Tell(folios::kFolioNotOpenMessage, folios::kMissingInputTitle);
         return false;
+    case folios::PostingRefusal::Busy:
+        Tell(FolioBusyMessage(folio), kFolioBusyTitle);
+        return false;
     case folios::PostingRefusal::Unknown:
+    case folios::PostingRefusal::NoClaim:
         break;
     }
     Tell(failure, failureTitle);
@@ -430,13 +438,17 @@ void QdjzFrm::XfDel_Click()
             return;
         }
         const QPointer<QdjzFrm> self(this);
-        if (!PostingAllowed(folio, kDeleteFailed, kDeleteFailedTitle))
+        // A deletion changes what the folio owes: checked and made under the
+        // folio's claim, so that no settlement's due loses it meanwhile.
+        FolioClaims claims(m_api, CurrentLogin());
+        if (!PostingAllowed(folio, kDeleteFailed, kDeleteFailedTitle, &claims))
             return;
         const QString key = cell(kNumberCaption);
-        folios::ChargeLedger ledger(m_api);
+        folios::ChargeLedger ledger(claims.api());
         const folios::PostingResult result = ledger.DelBills(folio, int(ChargeKind::Catering), key);
         if (!self)
             return;
+        claims.release();
         if (!result.missing && !result.folioWritten) {
             Tell(kDeleteFailed, kDeleteFailedTitle);
             return;

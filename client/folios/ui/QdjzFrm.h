@@ -21,6 +21,8 @@ class QTimer;
 
 namespace hostra {
 
+class FolioClaims;
+
 class FlexGrid;
 class JzhxxFrm;
 class ProtocolApi;
@@ -77,7 +79,11 @@ private:
     QString FieldText(const char* name) const;
     void Tell(const QString& text, const QString& title);
     bool FolioChecked(QString* folio);
-    bool PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle);
+    // The right and the folio open; with claims (a deposit or credit, a
+    // deletion), checked under the folio's claim, taken there and held by
+    // `claims` for the write. Tells the refusal.
+    bool PostingAllowed(const QString& folio, const QString& failure, const QString& failureTitle,
+                        FolioClaims* claims = nullptr);
 
     ProtocolApi& m_api;
     JzhxxFrm& m_folioView;

@@ -1,5 +1,6 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 
+#include "client/frontdesk/rules/DeskClaims.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStayService.h"
@@ -17,6 +18,9 @@ namespace hostra {
 namespace {
 
 const QString kPhotoTags[] = {QStringLiteral("证件照片"), QStringLiteral("人像照片")};
+const QString kUnfinishedTitle = QStringLiteral("登记未完成");
+// The claims could not be settled (a request went unanswered): nothing written.
+const QString kClaimsFailed = QStringLiteral("结账号占用未能确认，登记未完成，请重试！");
 
 }  // namespace
 
@@ -49,6 +53,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_done.clear();
     m_failed.clear();
     m_taken.clear();
+    m_settled.clear();
     m_photoFailures.clear();
     if (chosen.isEmpty())
         return Result::NothingChosen;
@@ -66,15 +71,31 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         tavo::ui::Messages().showMessage(failure->text, failure->title);
         return Result::Refused;
     }
-    if (const std::optional<CheckFailure> failure = CheckFoliosOpen(text, m_folios)) {
-        tavo::ui::Messages().showMessage(failure->text, failure->title);
+    // Guests going into a folio that exists are entered under its claim:
+    // the folios named are asked where they stand, the open ones claimed,
+    // and asked again; a folio held at another desk stops the check-in
+    // before any write, and one settled meanwhile takes no guest.
+    FolioClaims claims(m_api, m_login);
+    std::optional<CheckFailure> refusal;
+    const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
+        QStringList open;
+        refusal = CheckFoliosOpen(text, m_folios, &open);
+        if (refusal)
+            return std::nullopt;
+        return open;
+    });
+    if (taken != ClaimTake::Taken) {
+        if (refusal)
+            tavo::ui::Messages().showMessage(refusal->text, refusal->title);
+        else
+            TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
         return Result::Refused;
     }
     text = CleanSharedRooms(text, chosen);
     buffer.setText(text);
 
     for (const QString& room : RegistrationRooms(text)) {
-        if (!commitRoom(room, tavo::GetTagValue(text, room))) {
+        if (!commitRoom(claims, room, tavo::GetTagValue(text, room))) {
             m_failed = room;
             break;
         }
@@ -85,18 +106,22 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
                                     [&room](const ChosenRoom& row) { return row.room == room; }),
                      chosen.end());
     }
+    claims.release();
 
     if (!m_done.isEmpty()) {
         m_login.SaveLogRec(QStringLiteral("入住登记"),
                            QString::number(m_done.size()) + QStringLiteral("间客房:") + m_done.join(QLatin1Char(',')));
     }
     if (!m_taken.isEmpty()) {
-        tavo::ui::Messages().showMessage(RoomTakenMessage(m_taken), QStringLiteral("登记未完成"));
+        tavo::ui::Messages().showMessage(RoomTakenMessage(m_taken), kUnfinishedTitle);
+    } else if (!m_settled.isEmpty()) {
+        const CheckFailure settled = FolioSettledFailure(m_settled);
+        tavo::ui::Messages().showMessage(settled.text, settled.title);
     } else if (!m_failed.isEmpty()) {
         const QString done = m_done.isEmpty() ? QStringLiteral("无") : m_done.join(QLatin1Char(','));
         tavo::ui::Messages().showMessage(QStringLiteral("已完成登记的客房：") + done + QStringLiteral("；客房：") +
                                              m_failed + QStringLiteral(" 登记未完成，请重试！"),
-                                         QStringLiteral("登记未完成"));
+                                         kUnfinishedTitle);
     }
     if (!m_photoFailures.isEmpty()) {
         tavo::ui::Messages().showMessage(QStringLiteral("以下客人的照片未能上传：") +
@@ -106,9 +131,13 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     return m_failed.isEmpty() ? Result::Done : Result::Stopped;
 }
 
-bool CheckInCommit::commitRoom(const QString& room, const QString& element)
+bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const QString& element)
 {
-    RoomStayService stays(m_api, m_login);
+    // Everything of the room goes through the claims, the folio register's
+    // writes too: renewed when due, refused once lost.
+    ProtocolApi& api = claims.api();
+    const RegisterThrough through(m_folios, api);
+    RoomStayService stays(api, m_login);
     const CheckedRead record = stays.ReadRoom(room);
     if (record.outcome != ReadOutcome::Found) {
         ShowRoomReadFailed(room);
@@ -144,13 +173,34 @@ bool CheckInCommit::commitRoom(const QString& room, const QString& element)
     QList<QPair<QString, QString>> stored;
     QString entered;
     for (const auto& [tag, block] : blocks) {
-        const QString uploaded = uploadPhotos(block);
+        const QString uploaded = uploadPhotos(api, block);
         stored.append({tag, uploaded});
         entered = tavo::ClientTag::SetTagValue(entered, tag, uploaded);
     }
     // The folios first: a guest in a room is always in an open folio, and
-    // entering the guests again on a retry changes nothing.
-    if (m_folios.UpdateJzhByRmRec(entered, room) == kRegisterFailed)
+    // entering the guests again on a retry changes nothing. A folio that
+    // exists (claimed above) takes its guests only while it is open, never
+    // made anew; a new folio is made by its first guest.
+    QString intoNew;
+    for (const auto& [tag, block] : stored) {
+        const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号")));
+        if (!claims.holds(folio)) {
+            intoNew = tavo::ClientTag::SetTagValue(intoNew, tag, block);
+            continue;
+        }
+        const int result = m_folios.EnterIntoOpenFolios(tavo::ClientTag::SetTagValue(QString(), tag, block), room);
+        if (result == kRegisterFailed)
+            return false;
+        if (result == kRegisterClosed) {
+            // Settled meanwhile (a folio left without rooms is closed by the
+            // night audit without a claim): none of the room's guests stays
+            // entered.
+            m_folios.WithdrawGuests(entered, room);
+            m_settled = folio;
+            return false;
+        }
+    }
+    if (!intoNew.isEmpty() && m_folios.UpdateJzhByRmRec(intoNew, room) == kRegisterFailed)
         return false;
     const GuardedWrite written =
         stays.ChangeStay(room, read, [&](const QString& current) { return intoBeds(current, stored); });
@@ -179,7 +229,7 @@ bool CheckInCommit::commitRoom(const QString& room, const QString& element)
     return true;
 }
 
-QString CheckInCommit::uploadPhotos(const QString& block)
+QString CheckInCommit::uploadPhotos(ProtocolApi& api, const QString& block)
 {
     QString result = block;
     for (const QString& tag : kPhotoTags) {
@@ -190,7 +240,7 @@ QString CheckInCommit::uploadPhotos(const QString& block)
         if (local.isEmpty() || !QFileInfo::exists(local))
             continue;
         const QString server = ParaTexts().Text(QStringLiteral("KrzpLj")) + QFileInfo(name).fileName();
-        if (m_api.UploadFile(local, server) != 0 && m_api.UploadFile(local, server) != 0) {
+        if (api.UploadFile(local, server) != 0 && api.UploadFile(local, server) != 0) {
             result = tavo::ClientTag::SetTagValue(result, tag, QString());
             const QString guest = tavo::GetTagValue(block, QStringLiteral("客人姓名"));
             if (!m_photoFailures.contains(guest))

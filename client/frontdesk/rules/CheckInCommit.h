@@ -3,11 +3,17 @@
 // stay record, room record, arrivals, folios), each room leaving the buffer
 // and the chosen list once it is whole. A failure stops before the next
 // room; what is left is committed by the next run, never counted twice.
-// The stay and the room record are written guarded (WriteGuarded): a bed
-// another desk took since the registration was prepared is refused, never
-// written over, and 住客数 is the count of the stay as it stands.
+// The guests of a folio that exists are entered under the folio's claim
+// (FolioClaims), taken before anything is written: a folio held at another
+// desk stops the check-in ("结账号%1正在其他工作站处理，请稍后再试"), and one
+// settled meanwhile is never made anew (EnterIntoOpenFolios); a new folio
+// is made by its first guest as before. The stay and the room record are
+// written by compare-and-set (WriteGuarded): a bed another desk took since
+// the registration was prepared is refused, never written over, and 住客数
+// is the count of the stay as it stands.
 #pragma once
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
@@ -50,8 +56,8 @@ public:
     const QStringList& roomsDone() const { return m_done; }
 
 private:
-    bool commitRoom(const QString& room, const QString& element);
-    QString uploadPhotos(const QString& block);
+    bool commitRoom(FolioClaims& claims, const QString& room, const QString& element);
+    QString uploadPhotos(ProtocolApi& api, const QString& block);
 
     ProtocolApi& m_api;
     LoginState& m_login;
@@ -61,6 +67,8 @@ private:
     QString m_failed;
     // The room whose bed another desk took meanwhile: told as such.
     QString m_taken;
+    // The folio settled meanwhile: told as such.
+    QString m_settled;
     QStringList m_photoFailures;
 };
 

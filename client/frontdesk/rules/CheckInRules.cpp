@@ -155,7 +155,13 @@ std::optional<CheckFailure> CheckRegistration(const QString& buffer, const QList
     return std::nullopt;
 }
 
-std::optional<CheckFailure> CheckFoliosOpen(const QString& buffer, FolioRegisterApi& folios)
+CheckFailure FolioSettledFailure(const QString& folio)
+{
+    return CheckFailure{QStringLiteral("结账号") + folio + QStringLiteral("已结清，请重新选择或生成新的结账号"),
+                        QStringLiteral("请确认")};
+}
+
+std::optional<CheckFailure> CheckFoliosOpen(const QString& buffer, FolioRegisterApi& folios, QStringList* open)
 {
     QStringList asked;
     for (const QString& room : RegistrationRooms(buffer)) {
@@ -166,13 +172,14 @@ std::optional<CheckFailure> CheckFoliosOpen(const QString& buffer, FolioRegister
             asked << folio;
             switch (folios.FolioStatus(folio)) {
             case FolioStanding::Closed:
-                return CheckFailure{QStringLiteral("结账号") + folio +
-                                        QStringLiteral("已结清，请重新选择或生成新的结账号"),
-                                    QStringLiteral("请确认")};
+                return FolioSettledFailure(folio);
             case FolioStanding::Unknown:
                 return CheckFailure{QStringLiteral("结账号") + folio + QStringLiteral(" 数据读取失败，请重试！"),
                                     QStringLiteral("请重试")};
             case FolioStanding::Open:
+                if (open)
+                    open->append(folio);
+                break;
             case FolioStanding::Unused:
                 break;
             }

@@ -53,10 +53,16 @@ struct CheckFailure {
 // every room, one kind of status per room and at least one complete guest.
 std::optional<CheckFailure> CheckRegistration(const QString& buffer, const QList<ChosenRoom>& rooms);
 
+// A folio settled and out of the register: it takes no new guest.
+CheckFailure FolioSettledFailure(const QString& folio);
+
 // The folios the complete guests name, each asked once, in buffer order: a
 // folio settled and out of the register takes no new guest (its money is
-// closed), and one whose state cannot be read is not used either.
-std::optional<CheckFailure> CheckFoliosOpen(const QString& buffer, FolioRegisterApi& folios);
+// closed), and one whose state cannot be read is not used either. The
+// folios found open (existing folios, which the check-in claims) are listed
+// in `open` when it is given; new folios are not.
+std::optional<CheckFailure> CheckFoliosOpen(const QString& buffer, FolioRegisterApi& folios,
+                                            QStringList* open = nullptr);
 
 // Shared-lodging rooms lose their incomplete non-empty blocks.
 QString CleanSharedRooms(const QString& buffer, const QList<ChosenRoom>& rooms);

@@ -5,6 +5,8 @@
 // and lists no folio.
 #pragma once
 
+#include "client/core/ProtocolApi.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +49,30 @@ public:
     virtual QStringList LoadJzhQd() = 0;
     // Where the folio stands now.
     virtual FolioStanding FolioStatus(const QString& folio) = 0;
+    // The protocol the calls go through from here on (nullptr: the
+    // program's); returns the one named before. An operation holding folio
+    // claims names the claims' own, so that the register's writes renew them
+    // when due and are refused once one is lost.
+    virtual ProtocolApi* UseProtocol(ProtocolApi* protocol)
+    {
+        (void)protocol;
+        return nullptr;
+    }
+};
+
+// The register's calls go through `api` while this lives.
+class RegisterThrough {
+public:
+    RegisterThrough(FolioRegisterApi& folios, ProtocolApi& api) : m_folios(folios), m_before(folios.UseProtocol(&api))
+    {
+    }
+    ~RegisterThrough() { m_folios.UseProtocol(m_before); }
+    RegisterThrough(const RegisterThrough&) = delete;
+    RegisterThrough& operator=(const RegisterThrough&) = delete;
+
+private:
+    FolioRegisterApi& m_folios;
+    ProtocolApi* m_before;
 };
 
 // The stand-in: nothing is entered, no folio is listed.

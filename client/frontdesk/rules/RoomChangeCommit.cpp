@@ -3,6 +3,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginState.h"
 #include "client/frontdesk/rules/CheckInRules.h"
+#include "client/frontdesk/rules/DeskClaims.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
@@ -49,7 +50,7 @@ void Tell(const QString& text, const QString& title) { tavo::ui::Messages().show
 
 QString GuestsLeftMessage(const QString& room)
 {
-    return QStringLiteral("客房") + room + QStringLiteral("的客人已在其他工作站结账离开，请刷新后重试");
+    return QStringLiteral("客房") + room + QStringLiteral("的客人已在其他工作站结账离开或换房，请刷新后重试");
 }
 
 }  // namespace
@@ -155,8 +156,67 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return Result::Refused;
     }
 
-    // Everything is read before anything is written.
+    // The folios of the moving guests are claimed before anything is
+    // decided, named by the two stays as they stand: a guest who left the
+    // old room meanwhile (checked out, or moved at another desk) does not
+    // move and names no claim; one this change moved already, before a
+    // failure, stands in the new room and is completed. Under the claims
+    // the stays are read again, and it is on that reading that the change
+    // is decided and written.
     RoomStayService stays(m_api, m_login);
+    const auto heldBy = [](const QString& stay, const QString& block) {
+        for (int n = 1; n <= kMaxGuestNames; ++n)
+            if (SameGuest(GetTagValue(stay, GuestTag(n)), block))
+                return GuestTag(n);
+        return QString();
+    };
+    QString newStay;
+    QString oldStay;
+    QList<QPair<QString, QString>> staying;
+    QString unread;
+    bool newStayMade = false;
+    const auto names = [&]() -> std::optional<QStringList> {
+        // The new room's stay database and item are made once, for its write.
+        const CheckedRead newRead = newStayMade
+                                        ? ReadChecked(m_api, RoomStayDatabase(newRoom), QString(), kRoomStayItem)
+                                        : stays.ReadStay(newRoom);
+        newStayMade = true;
+        if (newRead.outcome == ReadOutcome::Failed) {
+            unread = newRoom;
+            return std::nullopt;
+        }
+        const CheckedRead oldRead = ReadChecked(m_api, RoomStayDatabase(oldRoom), QString(), kRoomStayItem);
+        if (oldRead.outcome == ReadOutcome::Failed) {
+            unread = oldRoom;
+            return std::nullopt;
+        }
+        newStay = newRead.outcome == ReadOutcome::Found ? newRead.value : QString();
+        oldStay = oldRead.outcome == ReadOutcome::Found ? oldRead.value : QString();
+        staying.clear();
+        QStringList folios;
+        for (const auto& guest : complete) {
+            if (heldBy(oldStay, guest.second).isEmpty() && heldBy(newStay, guest.second).isEmpty())
+                continue;
+            // The night audit may have moved 结算日期 on since the form was filled: it moves as it stands.
+            const QString held = heldBy(oldStay, guest.second);
+            staying.append({guest.first, held.isEmpty() ? guest.second : SetTagValue(guest.second, QStringLiteral("结算日期"), GetTagValue(GetTagValue(oldStay, held), QStringLiteral("结算日期")))});
+            folios.append(tavo::TrimBlanks(GetTagValue(guest.second, kFolioTag)));
+        }
+        return folios;
+    };
+    FolioClaims claims(m_api, m_login);
+    const ClaimTake taken = claims.takeStable(names);
+    if (taken != ClaimTake::Taken) {
+        if (taken == ClaimTake::Failed && !unread.isEmpty())
+            ShowRoomReadFailed(unread);
+        else
+            TellClaimsNotTaken(taken, claims, kFolioFailed, kFolioFailedTitle);
+        return Result::Refused;
+    }
+    if (staying.isEmpty()) {
+        Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
+        return Result::Refused;
+    }
     const CheckedRead newRecord = stays.ReadRoom(newRoom);
     if (newRecord.outcome != ReadOutcome::Found) {
         ShowRoomReadFailed(newRoom);
@@ -165,35 +225,6 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     const CheckedRead oldRecord = stays.ReadRoom(oldRoom);
     if (oldRecord.outcome != ReadOutcome::Found) {
         ShowRoomReadFailed(oldRoom);
-        return Result::Refused;
-    }
-    const CheckedRead newStayRead = stays.ReadStay(newRoom);
-    if (newStayRead.outcome == ReadOutcome::Failed) {
-        ShowRoomReadFailed(newRoom);
-        return Result::Refused;
-    }
-    const QString newStay = newStayRead.outcome == ReadOutcome::Found ? newStayRead.value : QString();
-    // The old room's stay as it stands now: a guest checked out at another
-    // desk since the re-confirmation does not move (one this change moved
-    // already, before a failure, stands in the new room).
-    const CheckedRead oldStayRead = ReadChecked(m_api, RoomStayDatabase(oldRoom), QString(), kRoomStayItem);
-    if (oldStayRead.outcome == ReadOutcome::Failed) {
-        ShowRoomReadFailed(oldRoom);
-        return Result::Refused;
-    }
-    const QString oldStay = oldStayRead.outcome == ReadOutcome::Found ? oldStayRead.value : QString();
-    const auto heldBy = [](const QString& stay, const QString& block) {
-        for (int n = 1; n <= kMaxGuestNames; ++n)
-            if (SameGuest(GetTagValue(stay, GuestTag(n)), block))
-                return GuestTag(n);
-        return QString();
-    };
-    QList<QPair<QString, QString>> staying;
-    for (const auto& guest : complete)
-        if (!heldBy(oldStay, guest.second).isEmpty() || !heldBy(newStay, guest.second).isEmpty())
-            staying.append(guest);
-    if (staying.isEmpty()) {
-        Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
         return Result::Refused;
     }
 
@@ -230,10 +261,15 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return entered;
     };
 
+    // The writes go through the claims, the folio register's too: renewed
+    // when due, refused once lost.
+    RoomStayService held(claims.api(), m_login);
+    const RegisterThrough through(m_folios, claims.api());
+
     // The new room's stay first: from here on every moved guest stands in a
     // room of their open folio whatever fails, and the same click completes
     // the change.
-    GuardedWrite movedIn = stays.ChangeStay(newRoom, newStay, [&](const QString& current) {
+    GuardedWrite movedIn = held.ChangeStay(newRoom, newStay, [&](const QString& current) {
         return moveIn(current, staying);
     });
     if (movedIn.outcome == GuardedOutcome::Refused) {
@@ -258,7 +294,7 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         (result == kRegisterClosed ? gone : entering).append(guest);
     }
     if (!gone.isEmpty()) {
-        movedIn = stays.ChangeStay(newRoom, movedIn.value, [&](const QString& current) -> std::optional<QString> {
+        movedIn = held.ChangeStay(newRoom, movedIn.value, [&](const QString& current) -> std::optional<QString> {
             QString stay = current;
             for (const auto& guest : gone) {
                 const QString tag = heldBy(stay, guest.second);
@@ -288,7 +324,7 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
 
     // The guests have left the old room: its stay must not show them there.
     // A guest checked in there meanwhile at another desk stays.
-    const GuardedWrite movedOut = stays.ChangeStay(oldRoom, oldStay, [&](const QString& current) {
+    const GuardedWrite movedOut = held.ChangeStay(oldRoom, oldStay, [&](const QString& current) {
         QString stay = current;
         for (const auto& guest : staying) {
             const QString tag = heldBy(stay, guest.second);
@@ -302,16 +338,19 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
 
     const QString roomFailed = QStringLiteral("客房基本状态数据保存失败，退出系统，重新登录再试！");
     const QString status = GetTagValue(entering.first().second, kRoomStatusTag);
-    if (stays.SaveOccupancy(
-            newRoom, newRecord.value, movedIn.value,
+    // The new room takes the guests' status only when guests stand in it;
+    // without them (gone meanwhile) it keeps its own.
+    if (held.SaveOccupancy(
+            newRoom, newRecord.value,
             [&status](const QString& record, int guests) {
-                return SetTagValue(SetTagValue(record, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, status);
+                const QString counted = SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+                return guests > 0 ? SetTagValue(counted, kRoomStatusTag, status) : counted;
             },
             roomFailed) != 0)
         return Result::Stopped;
     const QString statusAfter = request.statusAfter;
-    if (stays.SaveOccupancy(
-            oldRoom, oldRecord.value, movedOut.value,
+    if (held.SaveOccupancy(
+            oldRoom, oldRecord.value,
             [&statusAfter](const QString& record, int guests) {
                 const QString counted = SetTagValue(record, kRoomGuestsTag, QString::number(guests));
                 return guests == 0 ? SetTagValue(counted, kRoomStatusTag, statusAfter) : counted;

@@ -47,16 +47,21 @@ public:
 
     RoomChangeCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios);
 
-    // Checks the request and the re-confirmed guests against the old room's
-    // stay as it stands (a guest who left meanwhile does not move), then
-    // writes the new room's stay, enters the guests into their folios under
-    // the new room (a folio settled meanwhile is not made anew: its guests
-    // leave the new room again) and takes the old room out of them, writes
-    // the old room's stay without them, both rooms' records with 住客数
-    // counted from their stays, and the log. The stays and the records are
-    // written guarded (WriteGuarded), so another desk's change made
-    // meanwhile stays; a failure stops the commit (told) and the same click
-    // completes it.
+    // Checks the request and the re-confirmed guests, then takes the claims
+    // on the folios of the guests who still stand in the old room (or, moved
+    // by an earlier click that failed, in the new one): a folio held at
+    // another desk stops the change before any write ("结账号%1正在其他工作站
+    // 处理，请稍后再试"), and a guest who left or moved meanwhile does not
+    // move. Under the claims it writes the new room's stay, enters the
+    // guests into their folios under the new room (a folio settled meanwhile
+    // is not made anew: its guests leave the new room again) and takes the
+    // old room out of them, writes the old room's stay without them, both
+    // rooms' records with 住客数 counted from their stays (the new room takes
+    // the guests' status only when guests stand in it), and the log. The
+    // stays and the records are written by compare-and-set (WriteGuarded),
+    // so another desk's change made meanwhile stays; a failure stops the
+    // commit (told) and the same click completes it. Every exit gives the
+    // claims back.
     Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
 
 private:

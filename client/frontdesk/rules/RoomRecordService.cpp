@@ -1,9 +1,11 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/rules/SafeFileName.h"
+#include "client/core/LoginState.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/CellOrder.h"
 #include "shared/text/TaggedText.h"
@@ -74,7 +76,15 @@ int SetKfft(ProtocolApi& api, const QString& room, const QString& status)
     // or a failed read is reported, never taken for a success.
     if (read.outcome != ReadOutcome::Found || read.value.isEmpty())
         return 1;
-    return WriteRoomTwice(api, room, tavo::ClientTag::SetTagValue(read.value, kRoomStatusTag, status));
+    // A compare-and-set: another desk's change of the record made meanwhile
+    // (its 住客数) stays, and the status is set on the record as it stands.
+    const GuardedWrite write = WriteGuarded(api, CurrentLogin(), RoomDatabase(), kRoomItem, room, read.value,
+                                            [&status](const QString& current) -> std::optional<QString> {
+                                                if (tavo::TrimBlanks(current).isEmpty())
+                                                    return std::nullopt;
+                                                return tavo::ClientTag::SetTagValue(current, kRoomStatusTag, status);
+                                            });
+    return write.written() ? 0 : 1;
 }
 
 QString GetKfrzxx(ProtocolApi& api, const QString& room)

@@ -36,9 +36,10 @@ QString GetKfjbxx(ProtocolApi& api, const QString& room);
 // Writes the whole record (a refused write is tried once more); 0 on
 // success, else the last write's code.
 int SetKfjbxx(ProtocolApi& api, const QString& room, const QString& record);
-// Sets the room's 房态 (an empty status removes it) and writes the record
-// back, once more when refused. Non-zero, with nothing written, when the
-// record is missing, empty or cannot be read.
+// Sets the room's 房态 (an empty status removes it) on the record as it
+// stands, by compare-and-set (WriteGuarded, the program's login). Non-zero,
+// with nothing written, when the record is missing, empty or cannot be read,
+// and when the write fails.
 int SetKfft(ProtocolApi& api, const QString& room, const QString& status);
 // The body of the room's stay record (item 客人入住信息 of its stay
 // database); "" when there is none or it cannot be read.

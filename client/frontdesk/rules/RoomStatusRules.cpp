@@ -1,9 +1,12 @@
 #include "client/frontdesk/rules/RoomStatusRules.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/GuardedWrite.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/CellOrder.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 #include <cmath>
 
@@ -113,6 +116,29 @@ StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStat
 QString StatusChangeRemark(const QString& room, const QString& oldStatus, const QString& newStatus)
 {
     return QStringLiteral("房间:") + room + QStringLiteral("从：") + oldStatus + QStringLiteral("变为:") + newStatus;
+}
+
+StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
+                             const QString& newStatus, const QStringList& checkInStatuses,
+                             bool checkInStatusesRead)
+{
+    StatusWrite result;
+    const GuardedWrite write =
+        WriteGuarded(api, login, RoomDatabase(), kRoomItem, room, read, [&](const QString& current) -> std::optional<QString> {
+            // A room deleted meanwhile is left alone.
+            if (tavo::TrimBlanks(current).isEmpty()) {
+                result.change = StatusChange{};
+                return std::nullopt;
+            }
+            result.oldStatus = tavo::GetTagValue(current, kRoomStatusTag);
+            result.change = DecideStatusChange(result.oldStatus, newStatus, RoomGuestCount(current), checkInStatuses,
+                                               checkInStatusesRead);
+            if (result.change.verdict != StatusChange::Verdict::Change)
+                return std::nullopt;
+            return tavo::ClientTag::SetTagValue(current, kRoomStatusTag, newStatus);
+        });
+    result.written = write.written();
+    return result;
 }
 
 }  // namespace hostra

@@ -68,6 +68,25 @@ StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStat
                                 const QStringList& checkInStatuses, bool checkInStatusesRead = true);
 inline const QString kCheckInStatusesUnread = QStringLiteral("入住房态读取失败，房态没有修改，请重试！");
 
+// A manual change of a room's status as written.
+struct StatusWrite {
+    // The decision on the record the write was made on (on the record read
+    // first, or on the one another desk left meanwhile).
+    StatusChange change;
+    QString oldStatus;     // that record's 房态
+    bool written = false;  // the new status stands
+};
+
+// The manual change made on the room's record read as `read`, written by
+// compare-and-set (WriteGuarded): when another desk changed the record
+// meanwhile the change is decided again on the record as it stands (its
+// 住客数 may forbid it now). Nothing is written for a decision other than
+// Change, nor for a room deleted meanwhile; a write that fails is not
+// reported here.
+StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
+                             const QString& newStatus, const QStringList& checkInStatuses,
+                             bool checkInStatusesRead = true);
+
 // The operation-log remark of a change: "房间:" room "从：" old "变为:" new.
 QString StatusChangeRemark(const QString& room, const QString& oldStatus, const QString& newStatus);
 inline const QString kStatusChangeLogContent = QStringLiteral("人工设定房态");

@@ -9,7 +9,17 @@
 
 #include <QDate>
 
+#include <optional>
+
 namespace hostra {
+
+namespace {
+
+// Rounds of counting before the room's record counts as not saved: each
+// follows another desk's change of the stay.
+constexpr int kOccupancyRounds = 4;
+
+}  // namespace
 
 void ShowRoomReadFailed(const QString& room)
 {
@@ -86,24 +96,52 @@ GuardedWrite RoomStayService::ChangeStay(const QString& room, const QString& rea
     return write;
 }
 
-int RoomStayService::SaveOccupancy(const QString& room, const QString& read, const QString& stay,
-                                   const OccupancyChange& change, const QString& failure)
+int RoomStayService::SaveOccupancy(const QString& room, const QString& read, const OccupancyChange& change,
+                                   const QString& failure)
 {
-    const GuardedWrite write =
-        WriteGuarded(m_api, m_login, RoomDatabase(), kRoomItem, room, read, [&](const QString& current) -> std::optional<QString> {
-            // A room deleted meanwhile is not made anew from a few tags.
-            if (tavo::TrimBlanks(current).isEmpty())
-                return std::nullopt;
-            int guests = StayGuestCount(stay);
-            if (!SameRecordValue(current, read)) {
-                // Another desk counted the room meanwhile: count the stay as it stands.
-                const CheckedRead fresh = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
-                if (fresh.outcome != ReadOutcome::Failed)
-                    guests = StayGuestCount(fresh.outcome == ReadOutcome::Found ? fresh.value : QString());
-            }
-            return change(current, guests);
-        });
-    if (write.written())
+    // The stay's guests; a read that fails is tried once more, as a write is.
+    const auto countStay = [this, &room]() -> std::optional<int> {
+        CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+        if (stay.outcome == ReadOutcome::Failed)
+            stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+        if (stay.outcome == ReadOutcome::Failed)
+            return std::nullopt;
+        return StayGuestCount(stay.outcome == ReadOutcome::Found ? stay.value : QString());
+    };
+    QString base = read;
+    // This desk's last write and the record it was made on: counted again,
+    // the change is made afresh on that record, so that nothing the wrong
+    // count decided (a status for an empty room) stays behind.
+    QString ours;
+    QString madeOn;
+    bool written = false;
+    for (int round = 0; round < kOccupancyRounds && !written; ++round) {
+        std::optional<int> counted;
+        QString from;
+        const GuardedWrite write = WriteGuarded(m_api, m_login, RoomDatabase(), kRoomItem, room, base,
+                                                [&](const QString& current) -> std::optional<QString> {
+                                                    // A room deleted meanwhile is not made anew from a few tags.
+                                                    if (tavo::TrimBlanks(current).isEmpty())
+                                                        return std::nullopt;
+                                                    from = !ours.isEmpty() && SameRecordValue(current, ours)
+                                                               ? madeOn
+                                                               : current;
+                                                    counted = countStay();
+                                                    if (!counted)
+                                                        return std::nullopt;
+                                                    return change(from, *counted);
+                                                });
+        if (!write.written())
+            break;
+        const std::optional<int> now = countStay();
+        if (!now)
+            break;
+        written = *now == *counted;
+        base = write.value;
+        ours = write.value;
+        madeOn = from;
+    }
+    if (written)
         return 0;
     tavo::ui::Messages().showMessage(
         failure.isEmpty() ? room + QStringLiteral("客房基本数据保存失败，退出系统，重新登录再试！") : failure,

@@ -51,14 +51,27 @@ public:
     GuardedWrite ChangeStay(const QString& room, const QString& read, const RecordChange& change);
 
     // The room's record, read as `read`, written with 住客数 and 房态 as
-    // `change` sets them for the number of guests of the stay: `stay` as
-    // this desk wrote it, or, when the room's record changed at another desk
-    // meanwhile, as the stay stands then. 0 on success, else non-zero after
-    // the failure message (SaveRmJbRec's when none is given), titled
-    // "严重错误".
+    // `change` sets them for the number of guests of the room's stay. Each
+    // round reads the stay and then sends the compare-and-set of the record
+    // made on that count; once it went through, the stay is read once more,
+    // and when its guests differ from those counted the record is counted
+    // again (the change made afresh on the record this desk's write was
+    // made on, when that write still stands): another desk may have changed
+    // the stay meanwhile and written the record back to the very value this
+    // desk compared with. 0 on
+    // success, else non-zero after the failure message (SaveRmJbRec's when
+    // none is given), titled "严重错误".
     using OccupancyChange = std::function<QString(const QString& record, int guests)>;
-    int SaveOccupancy(const QString& room, const QString& read, const QString& stay, const OccupancyChange& change,
+    int SaveOccupancy(const QString& room, const QString& read, const OccupancyChange& change,
                       const QString& failure = QString());
+    // As above for callers that hand over the stay they wrote: the guests are
+    // counted from the stay as it is read, never from that text.
+    int SaveOccupancy(const QString& room, const QString& read, const QString& stayWritten,
+                      const OccupancyChange& change, const QString& failure = QString())
+    {
+        (void)stayWritten;
+        return SaveOccupancy(room, read, change, failure);
+    }
 
     // Appends the guest block to the arrivals of its 入住日期 under a number
     // no other desk can take at the same time. Returns the key, "" when the

@@ -494,11 +494,10 @@ void Ftxxfrm::ChangeStatus(int k)
     const QString room = SelectedRoom();
     if (room.isEmpty())
         return;
-    QString record = GetKfjbxx(m_api, room);
+    const QString record = GetKfjbxx(m_api, room);
     if (record.isEmpty())
         return;
     const QString newStatus = m_ftlb[k]->text();
-    const QString oldStatus = tavo::GetTagValue(record, kRoomStatusTag);
     if (!m_checkInStatusesRead) {
         // Read again: the loading's read may have been lost.
         const QPointer<Ftxxfrm> self(this);
@@ -509,17 +508,17 @@ void Ftxxfrm::ChangeStatus(int k)
         m_checkInStatuses = statuses;
         m_checkInStatusesRead = read;
     }
-    const StatusChange change = DecideStatusChange(oldStatus, newStatus, RoomGuestCount(record), m_checkInStatuses,
-                                                   m_checkInStatusesRead);
-    if (change.verdict == StatusChange::Verdict::Refused) {
-        Messages().showMessage(change.message, change.title, MsgButtons::Ok, MsgIcon::None, this);
+    // Decided on the record read, and again on the record as it stands when
+    // another desk changed it meanwhile: the write is a compare-and-set.
+    const StatusWrite write =
+        ChangeRoomStatus(m_api, m_login, room, record, newStatus, m_checkInStatuses, m_checkInStatusesRead);
+    if (write.change.verdict == StatusChange::Verdict::Refused) {
+        Messages().showMessage(write.change.message, write.change.title, MsgButtons::Ok, MsgIcon::None, this);
         return;
     }
-    if (change.verdict != StatusChange::Verdict::Change)
+    if (!write.written)
         return;
-    record = tavo::ClientTag::SetTagValue(record, kRoomStatusTag, newStatus);
-    if (SetKfjbxx(m_api, room, record) != 0)
-        return;
+    const QString& oldStatus = write.oldStatus;
 
     const QString prefix = room + QLatin1Char('/');
     bool recoloured = false;

@@ -283,13 +283,16 @@ QString RoomSet::UploadPhoto(const QString& room)
     return m_api.UploadFile(local, folder + name) == 0 ? name : QString();
 }
 
-bool RoomSet::WriteRoom(const QString& room, const QString& record)
+GuardedWrite RoomSet::WriteRoom(const QString& room, const QString& read, const RecordChange& change)
 {
-    if (SetKfjbxx(m_api, room, record) == 0)
-        return true;
-    Messages().showMessage(QStringLiteral("房间信息保存失败，可能需要重新登录数据库！"), QStringLiteral("数据库操作失败"),
-                           MsgButtons::Ok, MsgIcon::None, this);
-    return false;
+    // A compare-and-set over the record as read: a change another desk made
+    // meanwhile (a check-in's 住客数, a status) stays, and the window's own
+    // change is made again on the record as it stands.
+    const GuardedWrite write = WriteGuarded(m_api, m_login, RoomDatabase(), kRoomItem, room, read, change);
+    if (write.outcome == GuardedOutcome::Failed)
+        Messages().showMessage(QStringLiteral("房间信息保存失败，可能需要重新登录数据库！"),
+                               QStringLiteral("数据库操作失败"), MsgButtons::Ok, MsgIcon::None, this);
+    return write;
 }
 
 void RoomSet::CmdAdd_Click()
@@ -336,8 +339,17 @@ void RoomSet::CmdAdd_Click()
         const QString photo = UploadPhoto(room);
         if (!photo.isEmpty())
             record = SetTagValue(record, kPhotoTag, photo);
-        if (WriteRoom(room, record))
+        // Written only over an absent record: a room another desk added
+        // meanwhile is never written over.
+        const GuardedWrite write = WriteRoom(room, QString(), [&record](const QString& current) -> std::optional<QString> {
+            if (!tavo::TrimBlanks(current).isEmpty())
+                return std::nullopt;
+            return record;
+        });
+        if (write.written())
             UpdateKfGrid(*m_kfxxQd, room, record);
+        else if (write.outcome == GuardedOutcome::Refused)
+            ShowError(QStringLiteral("房间信息已经存在，请使用修改命令"), kErrorTitle);
     }
     m_cmdAdd->setEnabled(true);
 }
@@ -362,8 +374,7 @@ void RoomSet::CmdModify_Click()
         ShowError(QStringLiteral("房间信息不存在，必须首先增加"), kErrorTitle);
     } else {
         // Only the window's own tags change, and only from boxes that hold
-        // text; 房态, 住客数 and every other tag stay as stored.
-        QString record = SetTagValue(stored.value, QStringLiteral("房间号"), room);
+        // text; 房态, 住客数 and every other tag stay as they stand.
         const QList<std::pair<QString, QString>> fields = {
             {QStringLiteral("楼层号"), m_lch->text()},
             {QStringLiteral("床位数"), m_cws->text()},
@@ -372,19 +383,29 @@ void RoomSet::CmdModify_Click()
             {QStringLiteral("网络端口"), m_wldk->text()},
             {QStringLiteral("说明"), m_sm->text()},
         };
-        for (const auto& [tag, text] : fields)
-            if (!text.isEmpty())
-                record = SetTagValue(record, tag, Typed(text));
-        const QString storedPhoto = tavo::GetTagValue(record, kPhotoTag);
+        const QString storedPhoto = tavo::GetTagValue(stored.value, kPhotoTag);
         const QString zp = m_zp->text();
         // A box that shows the stored photo (a loaded row) uploads nothing.
-        if (!zp.isEmpty() && zp != storedPhoto && RoomPhotoName(room, zp) != storedPhoto) {
-            const QString photo = UploadPhoto(room);
-            if (!photo.isEmpty())
-                record = SetTagValue(record, kPhotoTag, photo);
-        }
-        if (WriteRoom(room, record))
-            UpdateKfGrid(*m_kfxxQd, room, record);
+        QString photo;
+        if (!zp.isEmpty() && zp != storedPhoto && RoomPhotoName(room, zp) != storedPhoto)
+            photo = UploadPhoto(room);
+        const GuardedWrite write =
+            WriteRoom(room, stored.value, [&](const QString& current) -> std::optional<QString> {
+                // Deleted meanwhile: not made anew from the window's tags.
+                if (tavo::TrimBlanks(current).isEmpty())
+                    return std::nullopt;
+                QString record = SetTagValue(current, QStringLiteral("房间号"), room);
+                for (const auto& [tag, text] : fields)
+                    if (!text.isEmpty())
+                        record = SetTagValue(record, tag, Typed(text));
+                if (!photo.isEmpty())
+                    record = SetTagValue(record, kPhotoTag, photo);
+                return record;
+            });
+        if (write.written())
+            UpdateKfGrid(*m_kfxxQd, room, write.value);
+        else if (write.outcome == GuardedOutcome::Refused)
+            ShowError(QStringLiteral("房间信息不存在，必须首先增加"), kErrorTitle);
     }
     m_cmdModify->setEnabled(true);
 }

@@ -10,6 +10,7 @@
 // server work runs.
 #pragma once
 
+#include "client/common/rules/GuardedWrite.h"
 #include "client/devices/rules/PictureFit.h"
 
 #include <QWidget>
@@ -100,7 +101,10 @@ private:
     // nothing was uploaded.
     QString UploadPhoto(const QString& room);
     // Writes the record, once more when refused; reports the second failure.
-    bool WriteRoom(const QString& room, const QString& record);
+    // The record as `change` makes it from the record as it stands, read as
+    // `read` ("" for an absent one), by compare-and-set; a failed write is
+    // told here, a refusal is the caller's to tell.
+    GuardedWrite WriteRoom(const QString& room, const QString& read, const RecordChange& change);
     void ShowError(const QString& text, const QString& title);
     void ShowNotice(const QString& text);
 

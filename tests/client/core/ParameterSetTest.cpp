@@ -67,7 +67,7 @@ TEST(ParameterSetTest, EditableEntriesAreAutoFyAndTheWholeFifthTab)
         EXPECT_EQ(e.editable, e.tab == 5 || e.name == QLatin1String("AutoFy")) << e.name.toStdString();
     }
     EXPECT_EQ(editable.size(), 10);
-    EXPECT_EQ(set.entries().size(), 18 + 19 + 15 + 11 + 9);
+    EXPECT_EQ(set.entries().size(), 18 + 20 + 15 + 11 + 9);
     EXPECT_EQ(set.entry(QStringLiteral("Bjsx1"))->tooltip,
               QStringLiteral("早上入住的客人，在此时间之前结算算半天。超过后算一天。"));
 }

@@ -86,6 +86,81 @@ TEST_F(Commands, ReplaceAnswersThePreviousValueThenDeleteAndReadFindNothing)
     EXPECT_EQ(ChannelLog().last(), QStringLiteral("USER:记录读取错误！"));
 }
 
+// 替换记录 with 原记录值: written only while the record holds the expected
+// value (compared as the store keeps values); otherwise nothing changes and
+// the answer is the compare's own, with the value that stands.
+TEST_F(Commands, ConditionalReplaceWritesOnlyOverTheExpectedValue)
+{
+    const QString kExpected = QStringLiteral("原记录值");
+    const QString written = Success(QStringLiteral("记录比较替换成功"));
+    const QString changed = Error(QStringLiteral("原记录值不符"));
+    const QString v1 = QStringLiteral("<K1>\r\nv1\r\n</K1>");
+    struct Case {
+        const char* name;
+        QString key, value, expected, reply, logLine;
+        bool fileChanges;
+        QString readAfter;  // the record's value afterwards, "" when absent
+    };
+    const Case cases[] = {
+        {"the expected value, blanks and line breaks aside", QStringLiteral("K1"), QStringLiteral("<a>2</a>"),
+         QStringLiteral("  v1\r\n"), v1 + written, QStringLiteral("USER:记录设定h.rvl"), true,
+         QStringLiteral("<a>2</a>")},
+        {"another value stands", QStringLiteral("K1"), QStringLiteral("<a>2</a>"), QStringLiteral("v0"),
+         v1 + changed, QStringLiteral("USER:原记录值不符"), false, QStringLiteral("v1")},
+        {"an empty expectation over a record that is there", QStringLiteral("K1"), QStringLiteral("<a>2</a>"),
+         QString(), v1 + changed, QStringLiteral("USER:原记录值不符"), false, QStringLiteral("v1")},
+        {"an empty expectation over a missing record", QStringLiteral("K7"), QStringLiteral("n"), QString(), written,
+         QStringLiteral("USER:记录创建h.rvl"), true, QStringLiteral("n")},
+        {"a value expected of a missing record", QStringLiteral("K7"), QStringLiteral("n"), QStringLiteral("n"),
+         changed, QStringLiteral("USER:原记录值不符"), false, QString()},
+        {"a delete over the expected value", QStringLiteral("K1"), QString(), QStringLiteral("v1"), v1 + written,
+         QStringLiteral("USER:记录删除h.rvl"), true, QString()},
+        {"the same value written over itself", QStringLiteral("K1"), QStringLiteral("v1"), QStringLiteral("v1"),
+         v1 + written, QStringLiteral("USER:记录设定h.rvl"), false, QStringLiteral("v1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHotel();
+        const QByteArray before = FileBytes(QStringLiteral("h.rvl"));
+        EXPECT_EQ(Ask(QStringLiteral("替换记录"), {{kDb, QStringLiteral("h.rvl")},
+                                                  {kItem, QStringLiteral("甲")},
+                                                  {kKey, c.key},
+                                                  {kValue, c.value},
+                                                  {kExpected, c.expected}}),
+                  Body(c.reply));
+        EXPECT_EQ(ChannelLog().last(), c.logLine);
+        EXPECT_EQ(FileBytes(QStringLiteral("h.rvl")) != before, c.fileChanges);
+        const QString read = Read(QStringLiteral("甲"), c.key);
+        if (c.readAfter.isEmpty())
+            EXPECT_EQ(read, Body(Error(QStringLiteral("没有找到记录或记录空"))));
+        else
+            EXPECT_EQ(read, Body(OpenTag(c.key) + QStringLiteral("\r\n") + c.readAfter + QStringLiteral("\r\n") +
+                                 CloseTag(c.key) + QStringLiteral("\r\n")));
+    }
+}
+
+// A condition whose element is not closed is refused: it must never become
+// an unconditional write. A missing database is answered as without one.
+TEST_F(Commands, ConditionalReplaceRefusesACutConditionAndAMissingDatabase)
+{
+    WriteHotel();
+    const QByteArray before = FileBytes(QStringLiteral("h.rvl"));
+    io[0].written.clear();
+    Arrive(QStringLiteral("<命令>替换记录</命令>\r\n<库文件名>h.rvl</库文件名>\r\n<项目名>甲</项目名>\r\n"
+                          "<记录>K1</记录>\r\n<记录值>x</记录值>\r\n<原记录值>v1\r\n"
+                          "<命令流水号>CmdID:001</命令流水号>\r\n"));
+    EXPECT_EQ(Take(), Body(Error(QStringLiteral("记录保存错误！"))));
+    EXPECT_EQ(FileBytes(QStringLiteral("h.rvl")), before);
+
+    EXPECT_EQ(Ask(QStringLiteral("替换记录"), {{kDb, QStringLiteral("none.rvl")},
+                                              {kItem, QStringLiteral("甲")},
+                                              {kKey, QStringLiteral("K1")},
+                                              {kValue, QStringLiteral("x")},
+                                              {QStringLiteral("原记录值"), QString()}}),
+              Body(Error(QStringLiteral("库不存在错误！"))));
+    EXPECT_FALSE(QFile::exists(FilePath(QStringLiteral("none.rvl"))));
+}
+
 TEST_F(Commands, WriteAndDeleteAnswerEveryStoreOutcome)
 {
     WriteHotel();

@@ -251,7 +251,10 @@ TEST_F(Runtime, ANonReadingClientIsCutAtTheSendLimitWhileAnotherIsServed)
     std::atomic<bool> reading{true};
     std::thread reader([&] {
         RawClient c(port);
-        for (int i = 1; flooding || i <= 3 || served < 10; ++i) {
+        // Served all through the flood, but no more than the system log
+        // keeps besides the cut's line: each reply adds a line or two, and
+        // a loaded machine may take long to see the flooder cut.
+        for (int i = 1; (flooding && i <= 150) || i <= 3 || served < 10; ++i) {
             const QString serial = QStringLiteral("CmdID:%1").arg(i);
             c.send(EncodeWireText(Request(QStringLiteral("读取时间"), {}, serial)));
             const QByteArray end = EncodeWireText(CloseTag(serial));

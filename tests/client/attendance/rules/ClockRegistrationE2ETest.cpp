@@ -21,7 +21,8 @@ namespace {
 const QDateTime kServerNow(QDate(2031, 5, 6), QTime(8, 0, 0));
 
 // One terminal's connection: counts what it sends of interest and lets the
-// test run another terminal just before its first 替换记录.
+// test run another terminal just before its first 替换记录 (the compare-and-set
+// that claims a key).
 class TerminalApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
@@ -39,11 +40,12 @@ public:
             return 1;
         return ForwardingProtocolApi::CreateDatabase(d);
     }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
     {
         if (++replaces == 1 && beforeFirstReplace)
             beforeFirstReplace();
-        const ReplaceOutcome outcome = ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+        const CompareWrite outcome = ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
         if (replaces == 1 && loseFirstReplaceReply)
             return {};
         return outcome;
@@ -142,8 +144,9 @@ TEST_F(ClockRegistrationE2E, TwoTerminalsInTheSameSecondStoreBothEventsOneSecond
     ASSERT_EQ(a.outcome, RegistrationResult::Outcome::Stored);
     EXPECT_EQ(b.key, QStringLiteral("310506080001"));
     EXPECT_EQ(a.key, QStringLiteral("310506080002"));
-    // A found B's event under its first claim, gave it back and moved on.
-    EXPECT_EQ(apiA.replaces, 3);
+    // A's compare found B's event under the key it had seen free: nothing
+    // was written over, and A claimed the next second.
+    EXPECT_EQ(apiA.replaces, 2);
     EXPECT_EQ(GetTagValue(stored(b.key), QStringLiteral("编号")), QStringLiteral("0002"));
     EXPECT_EQ(GetTagValue(stored(a.key), QStringLiteral("编号")), QStringLiteral("0001"));
     for (const QString& key : {a.key, b.key})
@@ -210,9 +213,11 @@ TEST_F(ClockRegistrationE2E, AFailedFirstCreationOfTheDayLosesNoSwipe)
 }
 
 // Another terminal stores its event under the key this terminal found free,
-// and the reply to this terminal's 替换记录 is lost: the retry finds this
-// terminal's own value, so the other event is gone, and the log says where.
-TEST_F(ClockRegistrationE2E, ALostReplyWhoseRetryFindsItsOwnEventIsLogged)
+// just before this terminal's compare-and-set, whose reply is lost: the
+// compare was refused where the record is kept, so the other event stands,
+// the record read again tells it from this terminal's own, and this event
+// goes one second on. Both swipes are kept and both terminals said so.
+TEST_F(ClockRegistrationE2E, AnotherTerminalsEventJustBeforeALostReplyIsKept)
 {
     TerminalApi apiA(first.api);
     TerminalApi apiB(second.api);
@@ -226,18 +231,19 @@ TEST_F(ClockRegistrationE2E, ALostReplyWhoseRetryFindsItsOwnEventIsLogged)
 
     ASSERT_EQ(a.outcome, RegistrationResult::Outcome::Stored);
     ASSERT_EQ(b.outcome, RegistrationResult::Outcome::Stored);
-    EXPECT_EQ(a.key, QStringLiteral("310506080000"));
-    EXPECT_EQ(b.key, a.key);
+    EXPECT_EQ(b.key, QStringLiteral("310506080000"));
+    EXPECT_EQ(a.key, QStringLiteral("310506080001"));
+    EXPECT_EQ(GetTagValue(stored(b.key), QStringLiteral("编号")), QStringLiteral("0002"));
     EXPECT_EQ(GetTagValue(stored(a.key), QStringLiteral("编号")), QStringLiteral("0001"));
-    ASSERT_EQ(login.log().size(), 1);
-    EXPECT_EQ(login.log().at(0).content, kDisplacedLogText);
-    EXPECT_EQ(login.log().at(0).remark,
-              QStringLiteral("Kqxx\\3105\\310506.rvl|310506080000|08:00:00"));
+    EXPECT_EQ(feedbackA.calls, QStringList{QStringLiteral("sound:Wave\\成功.wav")});
+    EXPECT_EQ(feedbackB.calls, QStringList{QStringLiteral("sound:Wave\\成功.wav")});
+    // Nothing could be displaced: nothing to note.
+    EXPECT_TRUE(login.log().isEmpty());
     EXPECT_TRUE(loginB.log().isEmpty());
 }
 
-// A plain lost reply, no other terminal: stored once, and the log notes the
-// possibility all the same (the terminal cannot tell the cases apart).
+// A plain lost reply, no other terminal: the record read again holds this
+// terminal's own event, stored once.
 TEST_F(ClockRegistrationE2E, ALostReplyAloneStoresTheEventOnce)
 {
     TerminalApi api(first.api);
@@ -248,10 +254,11 @@ TEST_F(ClockRegistrationE2E, ALostReplyAloneStoresTheEventOnce)
     const RegistrationResult r = terminal.registerEvent(f, 1);
     ASSERT_EQ(r.outcome, RegistrationResult::Outcome::Stored);
     EXPECT_EQ(r.key, QStringLiteral("310506080000"));
+    EXPECT_EQ(GetTagValue(stored(r.key), QStringLiteral("编号")), QStringLiteral("0001"));
     EXPECT_TRUE(tavo::TrimBlanks(first.api.ReadRecord(QStringLiteral("Kqxx\\3105\\310506.rvl"), kClockItem,
                                                       QStringLiteral("310506080001")))
                     .contains(QStringLiteral("ERROR")));
     EXPECT_EQ(api.replaces, 2);
-    ASSERT_EQ(login.log().size(), 1);
-    EXPECT_EQ(login.log().at(0).content, kDisplacedLogText);
+    EXPECT_TRUE(login.log().isEmpty());
+    EXPECT_EQ(feedbackA.calls, QStringList{QStringLiteral("sound:Wave\\成功.wav")});
 }

@@ -197,11 +197,12 @@ public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
     QMap<int, std::function<void()>> before;
 
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
     {
         if (auto hook = before.take(++m_replaces))
             hook();
-        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
     }
 
 private:
@@ -210,18 +211,18 @@ private:
 
 }  // namespace
 
-TEST_F(ClockRegistrationTest, AnEventFoundUnderTheClaimedKeyIsWrittenBackAndTheClaimMovesOn)
+TEST_F(ClockRegistrationTest, EventsStoredMeanwhileUnderTheKeysSeenFreeStayAndTheClaimMovesOn)
 {
     const QString other = QStringLiteral("<编号>0777</编号>\r\n<实到时间>07:58:00</实到时间>");
     const QString third = QStringLiteral("<编号>0888</编号>\r\n<实到时间>07:58:00</实到时间>");
     MeanwhileApi api(store);
     // Another terminal stores its event after the look-ahead found the key
-    // free, and a third one lands while the first is being given back.
+    // free, and a third one takes the next second before this claim reaches it.
     api.before[1] = [&] {
         ASSERT_EQ(store.WriteRecord(kDayDb, kClockItem, QStringLiteral("310506075800"), other), 0);
     };
     api.before[2] = [&] {
-        ASSERT_EQ(store.WriteRecord(kDayDb, kClockItem, QStringLiteral("310506075800"), third), 0);
+        ASSERT_EQ(store.WriteRecord(kDayDb, kClockItem, QStringLiteral("310506075801"), third), 0);
     };
     ClockRegistration terminal(api, clock, feedback);
     terminal.setLogin(&login);
@@ -229,13 +230,17 @@ TEST_F(ClockRegistrationTest, AnEventFoundUnderTheClaimedKeyIsWrittenBackAndTheC
     TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
     const RegistrationResult r = terminal.registerEvent(f, 1);
     ASSERT_EQ(r.outcome, Outcome::Stored);
-    EXPECT_EQ(r.key, QStringLiteral("310506075801"));
+    EXPECT_EQ(r.key, QStringLiteral("310506075802"));
+    // Each claim was a compare over an absent record: nothing written over.
     EXPECT_EQ(tavo::PrepareRecordValue(store.record(kDayDb, kClockItem, QStringLiteral("310506075800")).value_or(QString())), other);
+    EXPECT_EQ(tavo::PrepareRecordValue(store.record(kDayDb, kClockItem, QStringLiteral("310506075801")).value_or(QString())), third);
     EXPECT_EQ(GetTagValue(store.record(kDayDb, kClockItem, r.key).value_or(QString()), QStringLiteral("编号")),
               QStringLiteral("0001"));
-    // The event the write-back displaced is stored again, one second on.
-    EXPECT_EQ(tavo::PrepareRecordValue(store.record(kDayDb, kClockItem, QStringLiteral("310506075802")).value_or(QString())), third);
     EXPECT_EQ(clockRecords().size(), 3);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 3);
+    for (const FakeRvlStore::Request& request : store.requests())
+        if (request.command == cmd::kReplaceRecord)
+            EXPECT_TRUE(request.text.contains(tavo::OpenTag(tavo::protocol::arg::kExpectedValue)));
     EXPECT_TRUE(login.log().isEmpty());
 }
 

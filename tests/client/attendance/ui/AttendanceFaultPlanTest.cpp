@@ -174,23 +174,7 @@ public:
                 faults.append(QStringLiteral("the list shows %1 stored under %2, the day holds %3")
                                   .arg(list.TextMatrix(r, numberCol), key, read.value));
         }
-        // The displacement note only after a lost reply to 替换记录.
-        const bool noted = std::any_of(run.login().log().begin(), run.login().log().end(),
-                                       [](const auto& record) { return record.content == kDisplacedLogText; });
-        const bool lostReplace =
-            run.channel().firedFault() == Fault::Lost && run.channel().firedWord() == QStringLiteral("替换记录");
-        if (noted && !lostReplace)
-            faults.append(QStringLiteral("the log notes a displaced event, yet no reply to 替换记录 was lost"));
         return faults;
-    }
-    QStringList log(PlanRun& run) override
-    {
-        // The displacement note is checked by the invariants.
-        QStringList lines;
-        for (const QString& line : FaultScenario::log(run))
-            if (!line.startsWith(kDisplacedLogText + QLatin1Char('|')))
-                lines.append(line);
-        return lines;
     }
 
 private:

@@ -58,17 +58,14 @@ public:
 
     ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
     {
-        ++calls;
-        if (duringNextReplace) {
-            const std::function<void()> steps = std::exchange(duringNextReplace, {});
-            bool done = false;
-            QTimer::singleShot(0, [&] {
-                steps();
-                done = true;
-            });
-            WaitUntil([&] { return done; }, 10000);
-        }
+        slowly();
         return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        slowly();
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
     }
     QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
     {
@@ -106,6 +103,22 @@ public:
     {
         ++calls;
         return ForwardingProtocolApi::WriteRecord(d, i, k, v);
+    }
+
+private:
+    // A 替换记录 waits, with the event loop running, for the test's steps.
+    void slowly()
+    {
+        ++calls;
+        if (!duringNextReplace)
+            return;
+        const std::function<void()> steps = std::exchange(duringNextReplace, {});
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            steps();
+            done = true;
+        });
+        WaitUntil([&] { return done; }, 10000);
     }
 };
 

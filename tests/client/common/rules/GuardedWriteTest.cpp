@@ -52,6 +52,11 @@ TEST(WriteGuarded, AnotherDesksChangeIsKeptOrTheChangeRefusedNeverWrittenOver)
          [](FakeRvlStore& s) { s.scriptReply(tavo::protocol::cmd::kReplaceRecord, kRefusedWrite, 2); },
          GuardedOutcome::Failed, kRead},
         {"the record removed meanwhile", QString(), {}, GuardedOutcome::Written, AddB(QString()).value()},
+        // The compare is made where the record is kept: a lost reply cannot
+        // hide another desk's value that this desk's write displaced.
+        {"another desk added 丙, and this desk's reply was lost", QStringLiteral("<甲>1</甲><丙>1</丙>"),
+         [](FakeRvlStore& s) { s.scriptReplyAfterServing(tavo::protocol::cmd::kReplaceRecord, kTimeoutReply); },
+         GuardedOutcome::Written, AddB(QStringLiteral("<甲>1</甲><丙>1</丙>")).value()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,4 +78,35 @@ TEST(WriteGuarded, AnotherDesksChangeIsKeptOrTheChangeRefusedNeverWrittenOver)
         EXPECT_EQ(store.record(kDb, kItem, QStringLiteral("100")).value_or(QString()).trimmed(), QStringLiteral("<甲>0</甲>"));
         EXPECT_TRUE(sink.calls.isEmpty());
     }
+}
+
+// A read that already holds the change (another desk undid it since) is
+// never taken for the record as it stands: the compare still goes out, and
+// the change is made again on what stands.
+TEST(WriteGuarded, AStaleReadThatNeedsNoChangeIsComparedAndTheChangeMadeAgain)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    const QString staleRead = AddB(kRead).value();
+    store.putItem(kDb, kItem, {{kKey, kRead}});
+    const GuardedWrite write = WriteGuarded(store, login, kDb, kItem, kKey, staleRead, AddB);
+    EXPECT_EQ(write.outcome, GuardedOutcome::Written);
+    EXPECT_TRUE(SameRecordValue(store.record(kDb, kItem, kKey).value_or(QString()), staleRead));
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 2);
+}
+
+// A server that ignores the condition wrote without comparing: the write is
+// not trusted, and the clerk is told to upgrade the server.
+TEST(WriteGuarded, AServerThatDoesNotCompareFailsTheWriteAndSaysSo)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    store.putItem(kDb, kItem, {{kKey, kRead}});
+    store.scriptReply(tavo::protocol::cmd::kReplaceRecord,
+                      QStringLiteral("<SUCCESS>\r\n记录设定成功\r\n</SUCCESS>\r\n"));
+    EXPECT_EQ(WriteGuarded(store, login, kDb, kItem, kKey, kRead, AddB).outcome, GuardedOutcome::Failed);
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls.first().text, kServerCannotCompare);
 }

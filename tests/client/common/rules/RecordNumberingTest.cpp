@@ -68,7 +68,7 @@ TEST(ClaimNextRecordNo, AKeyBeyondAMachineIntegerIsFollowedAndOneThatCannotBeSto
     EXPECT_EQ(sink.messageTexts().at(0), "账目中最大的记录号无法顺延出下一个编号，记录未能保存");
 }
 
-TEST(ClaimNextRecordNo, SkipsANumberTakenMeanwhileAndRestoresIt)
+TEST(ClaimNextRecordNo, SkipsANumberTakenMeanwhileWithoutTouchingIt)
 {
     tavo::ui::RecordingMessageSink sink;
     FakeRvlStore store;
@@ -91,7 +91,10 @@ TEST(ClaimNextRecordNo, SkipsANumberTakenMeanwhileAndRestoresIt)
     EXPECT_TRUE(login.log().isEmpty());
 }
 
-TEST(ClaimNextRecordNo, AnUnrestorableEntryIsReportedAndLogged)
+// Another terminal's entry under the number proposed is never written over,
+// so there is nothing to write back (which could itself fail): the claim
+// moves on to the next number with no write-back and nothing to report.
+TEST(ClaimNextRecordNo, ATakenNumberIsNeverWrittenOverSoNothingNeedsRestoring)
 {
     tavo::ui::RecordingMessageSink sink;
     FakeRvlStore store;
@@ -102,11 +105,12 @@ TEST(ClaimNextRecordNo, AnUnrestorableEntryIsReportedAndLogged)
     store.scriptReply(QStringLiteral("修改记录"), QStringLiteral("<ERROR>\r\n记录保存错误！\r\n</ERROR>\r\n"), 2);
 
     EXPECT_EQ(ClaimNextRecordNo(store, login, db, QStringLiteral("账目"), QStringLiteral("<金额>20</金额>")),
-              QStringLiteral("1"));
-    EXPECT_EQ(store.requestCount(QStringLiteral("修改记录")), 2);
-    ASSERT_EQ(sink.of(tavo::ui::RecordingMessageSink::Kind::Message).size(), 1);
-    ASSERT_EQ(login.log().size(), 1);
-    EXPECT_TRUE(login.log().at(0).remark.contains(QStringLiteral("<金额>10</金额>")));
+              QStringLiteral("2"));
+    EXPECT_EQ(store.requestCount(QStringLiteral("修改记录")), 0);
+    EXPECT_EQ(tavo::TrimBlanks(store.record(db, QStringLiteral("账目"), QStringLiteral("1")).value_or(QString())),
+              QStringLiteral("<金额>10</金额>"));
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_TRUE(login.log().isEmpty());
 }
 
 namespace {
@@ -217,4 +221,32 @@ TEST(ClaimNextRecordNo, BuildsTheValueFromTheNumberClaimed)
               QStringLiteral("<序号>4</序号>"));
     EXPECT_EQ(tavo::TrimBlanks(store.record(db, QStringLiteral("账目"), QStringLiteral("5")).value_or(QString())),
               QStringLiteral("<序号>5</序号>"));
+}
+
+// Two terminals claim one number in the same instant and this terminal's
+// reply is lost: the other's entry, written first, is never displaced, so
+// it cannot be lost with the reply; this terminal takes the next number.
+TEST(ClaimRecordKey, ALostReplyNeverCostsAnotherTerminalsEntryWrittenJustBefore)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    store.putItem(kArrivals, kArrivalItem, {});
+    bool first = true;
+    store.interceptor = [&](const FakeRvlStore::Request& request) -> std::optional<QString> {
+        if (!first || request.command != tavo::protocol::cmd::kReplaceRecord)
+            return std::nullopt;
+        first = false;
+        store.WriteRecord(kArrivals, kArrivalItem, QStringLiteral("1"), QStringLiteral("<姓名>王五</姓名>"));
+        store.ReplaceRecordIf(kArrivals, kArrivalItem, request.arg(QStringLiteral("记录")),
+                              request.arg(QStringLiteral("记录值")), request.arg(QStringLiteral("原记录值")));
+        return hostra::kTimeoutReply;
+    };
+    store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n0\r\n</记录清单>\r\n"), 1);
+    EXPECT_EQ(ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, QStringLiteral("<姓名>李四</姓名>")),
+              QStringLiteral("2"));
+    EXPECT_EQ(tavo::TrimBlanks(store.record(kArrivals, kArrivalItem, QStringLiteral("1")).value_or(QString())),
+              QStringLiteral("<姓名>王五</姓名>"));
+    EXPECT_EQ(tavo::TrimBlanks(store.record(kArrivals, kArrivalItem, QStringLiteral("2")).value_or(QString())),
+              QStringLiteral("<姓名>李四</姓名>"));
 }

@@ -1,11 +1,15 @@
 // The settlement's rules over the in-memory store: the checks before
 // anything is written, the payment's figures and entries, the customers that
-// may sign, and the guests a room row releases.
+// may sign, the guests a room row releases, the register read before the
+// first write, and the folio's claim held by the confirm.
+#include "client/common/rules/FolioClaims.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/PaymentRules.h"
+#include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
@@ -187,6 +191,8 @@ TEST(CheckoutRelease, ARoomRowReleasesOnlyTheFoliosGuests)
                                 "<客人01>" + Guest("甲", kFolio, "1") + "</客人01><客人02>" + Guest("乙", kOther, "2") +
                                     "</客人02>"),
               0);
+    store.putItem(FolioRegisterDb(), kRegisterItem,
+                  {{kFolio, "<501><床位01><客人姓名>甲</客人姓名></床位01></501>\r\n<502><床位01><客人姓名>丁</客人姓名></床位01></502>"}});
 
     QStringList row = Row("0.00", true, "501");
     row[kGuestCol] = QStringLiteral("甲");
@@ -274,4 +280,188 @@ TEST(CheckoutRelease, AStayThatCannotBeReadKeepsItsGuestAndTheFolioOpenUntilTheN
     EXPECT_EQ(Stored(store, ClosedFolioDb(QDate(2027, 3, 9)), kRegisterItem, "1"), kFolio);
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
+}
+
+// The settlement reads the folio's register record before its first write.
+TEST(CheckoutStanding, ANewSettlementOfAFolioThatIsNotOpenWritesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeRvlStore&)> registerAs;
+        QString told;
+        bool notOpen;
+    };
+    const Case cases[] = {
+        {"not registered", [](FakeRvlStore& store) { store.putItem(FolioRegisterDb(), kRegisterItem, {}); },
+         kFolioNotOpenMessage, true},
+        {"an emptied record",
+         [](FakeRvlStore& store) { store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, QString()}}); },
+         kFolioNotOpenMessage, true},
+        {"a register that cannot be read",
+         [](FakeRvlStore& store) {
+             store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, "<305><床位01>x</床位01></305>"}});
+             store.interceptor = [](const FakeRvlStore::Request& request) -> std::optional<QString> {
+                 if (request.command == cmd::kReadRecord && request.arg(arg::kDatabase) == FolioRegisterDb())
+                     return kTimeoutReply;
+                 return std::nullopt;
+             };
+         },
+         kRegisterUnreadMessage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+        JournalBacklog backlog;
+        c.registerAs(store);
+        store.clearRequests();
+        CheckoutInput input;
+        input.folio = kFolio;
+        input.rows = {Row("180")};
+        CheckoutProgress progress;
+        progress.payment = Payment("180.00", "0.00", "180");
+        const CheckoutOutcome outcome = CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员");
+        EXPECT_FALSE(outcome.finished);
+        EXPECT_EQ(outcome.notOpen, c.notOpen);
+        EXPECT_EQ(sink.messageTexts(), QStringList{c.told});
+        // One read, and nothing written.
+        EXPECT_EQ(store.requests().size(), 1);
+        EXPECT_FALSE(progress.started());
+        EXPECT_TRUE(login.log().isEmpty());
+    }
+}
+
+TEST(CheckoutStanding, AResumedSettlementWhoseFolioIsGoneListsItsClosingOnceAndEnds)
+{
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "the closing listed already" : "the closing's listing missing");
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+        JournalBacklog backlog;
+        store.putItem(FolioRegisterDb(), kRegisterItem, {});
+        if (listed)
+            store.putItem(ClosedFolioDb(QDate(2027, 3, 9)), kRegisterItem, {{"1", kOther}, {"2", kFolio}});
+        // The settlement had posted its money when its closing lost its answer.
+        QStringList row = Row("180", true, "305");
+        CheckoutInput input;
+        input.folio = kFolio;
+        input.rows = {row};
+        CheckoutProgress progress;
+        progress.payment = Payment("180.00", "0.00", "180");
+        progress.settlementRecord = true;
+        progress.entries = {QStringLiteral("结账实收"), QStringLiteral("结账折扣")};
+        progress.feeLines = {RowId(row)};
+        progress.steps = {QStringLiteral("released|") + RowId(row)};
+        const CheckoutOutcome outcome = CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员");
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_TRUE(outcome.closedBefore);
+        EXPECT_FALSE(outcome.reopened);
+        EXPECT_FALSE(progress.started());
+        // Posted nothing more.
+        EXPECT_FALSE(store.hasDatabase(FolioChargeDb(kFolio)));
+        // Listed once among the day's closed folios.
+        QStringList closed;
+        for (const QString& key : {"1", "2", "3"})
+            if (const auto value = store.record(ClosedFolioDb(QDate(2027, 3, 9)), kRegisterItem, key))
+                closed.append(tavo::TrimBlanks(*value));
+        EXPECT_EQ(closed.count(kFolio), 1);
+        EXPECT_EQ(sink.messageTexts(), QStringList{kClosedAlreadyMessage});
+        ASSERT_EQ(login.log().size(), 1);
+        EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
+    }
+}
+
+TEST(CheckoutStanding, ALateBalanceIsToldAsChargesOrAsMoneyReceived)
+{
+    const std::pair<const char*, QString> cases[] = {
+        {"70", QStringLiteral("结账后发现新增费用 70.00，请处理")},
+        {"-300", QStringLiteral("结账后发现新收款项 300.00，请处理")},
+        {"0", QStringLiteral("结账后发现新增费用 0.00，请处理")},
+    };
+    for (const auto& [owed, told] : cases)
+        EXPECT_EQ(LateChargesMessage(*tavo::Money::Parse(QString::fromLatin1(owed))), told) << owed;
+}
+
+// The confirm holds the folio's claim from before the account is read to the
+// end of the settlement, and gives it back on every way out.
+TEST(CheckoutConfirmClaims, TheClaimIsTakenBeforeTheAccountAndGivenBackOnEveryWayOut)
+{
+    enum class Way { Busy, NotOpen, Cancelled, Settled };
+    for (const Way way : {Way::Busy, Way::NotOpen, Way::Cancelled, Way::Settled}) {
+        SCOPED_TRACE(int(way));
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login, otherDesk;
+        FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+        JournalBacklog backlog;
+        store.putItem(RoomDatabase(), kRoomItem, {{"305", "<房间号>305</房间号><房态>住房</房态><住客数>1</住客数>"}});
+        store.putItem(RoomStayDatabase("305"), hostra::kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase("305"), QString(), hostra::kRoomStayItem,
+                                    "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
+                  0);
+        store.putItem(FolioRegisterDb(), kRegisterItem,
+                      {{kFolio, way == Way::NotOpen ? QString() : "<305><床位01><客人姓名>张三</客人姓名></床位01></305>"}});
+        FolioClaims elsewhere(store, otherDesk);
+        if (way == Way::Busy)
+            ASSERT_EQ(elsewhere.take({kFolio}), ClaimTake::Taken);
+        const auto claimed = [&] {
+            return store.record(FolioClaimDb(), kFolioClaimItem, kFolio).value_or(QString()).contains(
+                QStringLiteral("<操作员>收银员</操作员>"));
+        };
+        login.setUserName(QStringLiteral("收银员"));
+
+        QStringList row = Row("180", true, "305");
+        row[kGuestCol] = QStringLiteral("张三");
+        row[kSlotCol] = QStringLiteral("客人01");
+        CheckoutInput input;
+        input.folio = kFolio;
+        input.rows = {row};
+        CheckoutProgress progress;
+        bool accountReadUnderClaim = false;
+        int dialogs = 0;
+        CheckoutConfirmHooks hooks;
+        hooks.accountRead = [&](const FolioAccount&) { accountReadUnderClaim = claimed(); };
+        hooks.takePayment = [&](const tavo::Money& due) -> std::optional<CheckoutPayment> {
+            ++dialogs;
+            EXPECT_TRUE(claimed()) << "held while the dialog waits";
+            EXPECT_EQ(due.toString(), "180.00");
+            if (way == Way::Cancelled)
+                return std::nullopt;
+            return Payment("180.00", "0.00", "180");
+        };
+        const CheckoutConfirmResult result =
+            CheckoutConfirm(store, login, clock, backlog).Run(input, progress, false, "前台", "收银员", hooks);
+        EXPECT_FALSE(claimed()) << "given back";
+        switch (way) {
+        case Way::Busy:
+            EXPECT_EQ(sink.messageTexts(), QStringList{QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kFolio)});
+            EXPECT_FALSE(accountReadUnderClaim);
+            EXPECT_EQ(dialogs, 0);
+            EXPECT_FALSE(result.settled);
+            break;
+        case Way::NotOpen:
+            EXPECT_TRUE(accountReadUnderClaim);
+            EXPECT_EQ(sink.messageTexts(), QStringList{kFolioNotOpenMessage});
+            EXPECT_EQ(dialogs, 0);
+            EXPECT_FALSE(result.settled);
+            break;
+        case Way::Cancelled:
+            EXPECT_TRUE(accountReadUnderClaim);
+            EXPECT_EQ(dialogs, 1);
+            EXPECT_FALSE(result.settled);
+            EXPECT_FALSE(store.hasDatabase(FolioChargeDb(kFolio)));
+            break;
+        case Way::Settled:
+            EXPECT_TRUE(accountReadUnderClaim);
+            EXPECT_TRUE(result.settled);
+            EXPECT_TRUE(result.outcome.finished);
+            EXPECT_TRUE(result.outcome.full);
+            EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+            break;
+        }
+    }
 }

@@ -40,6 +40,14 @@ public:
             meanwhile();
         return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
     }
+    // A numbered record is claimed by a conditional replace.
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (++m_replaces == hookAt && meanwhile)
+            meanwhile();
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
 
 private:
     int m_replaces = 0;
@@ -195,6 +203,30 @@ TEST_F(FoliosE2E, TheGuestHistoryIsKeptUnderTheCardHoldersProvinceAndBirthMonth)
                                 QStringLiteral("440301198507150012"));
     EXPECT_EQ(GetTagValue(record, QStringLiteral("姓名")), QStringLiteral("张三"));
     EXPECT_EQ(GetTagValue(GetTagValue(record, QStringLiteral("结账号清单")), QStringLiteral("001")), kFolio);
+}
+
+TEST_F(FoliosE2E, TwoCheckOutsOfOneGuestAtOnceKeepBothFoliosInTheHistory)
+{
+    // The other terminal adds its folio to the guest's history just before
+    // this one writes: the write compares, and is made again on the record
+    // that stands.
+    const QString id = QStringLiteral("440301198507150012");
+    InterleavedApi here(first.api);
+    GuestHistory mine(here, login);
+    GuestHistory theirs(second.api, login);
+    here.hookAt = 1;
+    here.meanwhile = [&] {
+        EXPECT_EQ(theirs.UpdateKrLsRec(QStringLiteral("张三"), QStringLiteral("身份证"), id,
+                                       QStringLiteral("2027-03-09"), QStringLiteral("270309100000")),
+                  HistoryOutcome::Written);
+    };
+    ASSERT_EQ(mine.UpdateKrLsRec(QStringLiteral("张三"), QStringLiteral("身份证"), id, QStringLiteral("2027-03-09"),
+                                 kFolio),
+              HistoryOutcome::Written);
+    const QString record = read(QStringLiteral("kszl\\身份证\\44\\8507.rvl"), kGuestHistoryItem, id);
+    const QString list = GetTagValue(record, QStringLiteral("结账号清单"));
+    EXPECT_EQ(GetTagValue(list, QStringLiteral("001")), QStringLiteral("270309100000"));
+    EXPECT_EQ(GetTagValue(list, QStringLiteral("002")), kFolio);
 }
 
 TEST_F(FoliosE2E, DeparturesOfOneDayAreNumberedInTurnAlsoFromTwoTerminals)

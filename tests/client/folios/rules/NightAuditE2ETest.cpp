@@ -35,6 +35,14 @@ public:
             std::exchange(meanwhile, nullptr)();
         return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
     }
+    // The fee's entry is claimed by a conditional replace.
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (d == database && v.contains(marker) && meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
 };
 
 QString StayGuest(const QString& name, const QString& settled, const QString& status = QStringLiteral("住房"))

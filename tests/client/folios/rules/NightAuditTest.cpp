@@ -568,6 +568,40 @@ TEST_F(NightAuditTest, AMarkerLeftRunningForTwoHoursIsTakenOver)
     EXPECT_EQ(fees("金额"), QStringList{"188.00"});
 }
 
+TEST_F(NightAuditTest, TwoAuditsStartingTogetherDoNotBothHoldTheMarker)
+{
+    // Another workstation's audit writes its marker between this audit's
+    // read of the marker and its write, whose answer may then be lost: the
+    // write compares, so this one yields and the other's marker stands.
+    namespace arg = tavo::protocol::arg;
+    const QString key = QStringLiteral("2027-05-21");
+    const QString theirs = QStringLiteral("<经手人>甲</经手人><工作站>10.0.0.9</工作站>"
+                                          "<开始时间>2027-05-20 22:29:59</开始时间><状态>进行中</状态>");
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "the answer lost" : "answered");
+        store = FakeRvlStore();
+        SetUp();
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+        bool met = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (met || r.command != cmd::kReplaceRecord || r.arg(arg::kDatabase) != AuditMarkerDb())
+                return std::nullopt;
+            met = true;
+            EXPECT_EQ(store.WriteRecord(AuditMarkerDb(), kAuditMarkerItem, key, theirs), 0);
+            if (!lost)
+                return std::nullopt;
+            store.ReplaceRecordIf(r.arg(arg::kDatabase), r.arg(arg::kItem), r.arg(arg::kKey), r.arg(arg::kValue),
+                                  r.arg(arg::kExpectedValue));
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        };
+        const QStringList log = audit();
+        ASSERT_TRUE(met);
+        EXPECT_TRUE(log.contains("  " + kAuditElsewhere));
+        EXPECT_TRUE(fees("金额").isEmpty());
+        EXPECT_EQ(tavo::TrimBlanks(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString())), theirs);
+    }
+}
+
 TEST_F(NightAuditTest, AFolioThatHoldsNoRoomIsClosedByStepTwo)
 {
     const QString empty = QStringLiteral("270517100000");

@@ -37,6 +37,14 @@ public:
             return ReplaceOutcome{};
         return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
     }
+    // An entry is claimed under its number by a conditional replace.
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (!refusedText.isEmpty() && d == database && v.contains(refusedText))
+            return CompareWrite{};
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
 };
 
 // The tag's value of every record of the item, in the order of the keys.

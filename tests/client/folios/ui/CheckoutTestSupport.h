@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
+#include "tests/client/folios/ui/PaymentDialogAnswer.h"
 
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/ClockService.h"
@@ -92,20 +93,6 @@ inline void Press(QWidget* target, int key, const QString& text = {})
 {
     ASSERT_TRUE(FocusOn(target));
     PressKey(key, text);
-}
-
-// Answers the next payment dialog once it is shown, from a fresh event;
-// gives up when the context goes (or after about two seconds).
-inline void WhenPaymentDialog(QObject* context, const std::function<void(QrtfFrm&)>& answer, int tries = 400)
-{
-    QTimer::singleShot(5, context, [context, answer, tries] {
-        if (auto* dialog = qobject_cast<QrtfFrm*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-            answer(*dialog);
-            return;
-        }
-        if (tries > 0)
-            WhenPaymentDialog(context, answer, tries - 1);
-    });
 }
 
 class CheckoutServerTest : public FrontdeskServerTest {

@@ -17,6 +17,7 @@
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/NightAudit.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
@@ -247,27 +248,34 @@ inline QStringList FolioTotals(ProtocolApi& api, const QStringList& folioNumbers
     return totals;
 }
 
-// ---- 李四 of F1 moved from 102 to 202, as the room-change window makes it ----
+// ---- 李四 of F1 moved from 102 (to 202), as the room-change window makes it ----
 
 // The registration re-confirmed on the rooms as they stand.
-inline RegistrationBuffer PrepareMoveTo202(ProtocolApi& api, LoginState& login)
+inline RegistrationBuffer PrepareMove(ProtocolApi& api, LoginState& login, const QString& to)
 {
     const RoomRow oldRoom{QStringLiteral("102"), GetKfjbxx(api, QStringLiteral("102"))};
-    const RoomRow newRoom{QStringLiteral("202"), GetKfjbxx(api, QStringLiteral("202"))};
+    const RoomRow newRoom{to, GetKfjbxx(api, to)};
     const QString stay = RoomStayService(api, login).GetRmRec(QStringLiteral("102"));
     return RegistrationBuffer(RegistrationOwner::RoomChange,
                               PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
 }
+inline RegistrationBuffer PrepareMoveTo202(ProtocolApi& api, LoginState& login)
+{
+    return PrepareMove(api, login, QStringLiteral("202"));
+}
 
 // The change committed: Done, or Told when the window told a failure.
-inline Reported MoveTo202(ProtocolApi& api, LoginState& login, RegistrationBuffer& buffer)
+inline Reported Move(ProtocolApi& api, LoginState& login, RegistrationBuffer& buffer, const QString& to)
 {
     folios::FrontdeskFolioRegister folioRegister;
-    const RoomChangeRequest request{QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("空调故障"),
-                                    QStringLiteral("待扫")};
+    const RoomChangeRequest request{QStringLiteral("102"), to, QStringLiteral("空调故障"), QStringLiteral("待扫")};
     return RoomChangeCommit(api, login, folioRegister).run(request, buffer) == RoomChangeCommit::Result::Done
                ? Reported::Done
                : Reported::Told;
+}
+inline Reported MoveTo202(ProtocolApi& api, LoginState& login, RegistrationBuffer& buffer)
+{
+    return Move(api, login, buffer, QStringLiteral("202"));
 }
 
 // ---- what two desks at once must leave (the two-desk plan) ----
@@ -304,7 +312,12 @@ struct EntrySums {
 //  - a closed folio owes nothing: what it was charged was paid (its balance
 //    is the guarantee credit it holds, as a settlement leaves it);
 //  - each folio's entries of each kind add up to what the journals hold
-//    for it (copies and reversals).
+//    for it (copies and reversals);
+//  - a folio is settled once: one settlement record, one payment;
+//  - no guest stands in two rooms, nor is listed by a folio in two;
+//  - each night is billed once: one audit fee per guest and night, and no
+//    guest settled only up to a night the folio was billed for already
+//    (the next audit would bill it again).
 inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const QStringList& folioNumbers)
 {
     ProtocolApi& api = run.inspector();
@@ -358,6 +371,31 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
         if (open.contains(tavo::TrimBlanks(folio)))
             faults.append(QStringLiteral("folio %1 is listed closed and stands in the register").arg(folio));
 
+    // No guest in two rooms: a guest is their folio and name.
+    QMap<QString, QString> roomOf;
+    for (const QString& room : rooms) {
+        for (const QString& block : StayGuests(api, room)) {
+            const QString who = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号"))) +
+                                QLatin1Char(' ') + guestName(block);
+            if (roomOf.contains(who))
+                faults.append(QStringLiteral("guest %1 stands in rooms %2 and %3").arg(who, roomOf.value(who), room));
+            else
+                roomOf.insert(who, room);
+        }
+    }
+    for (auto it = open.begin(); it != open.end(); ++it) {
+        QMap<QString, QString> listedIn;
+        for (const QString& room : folios::FolioRooms(it.value())) {
+            for (const auto& [bed, entry] : RecordsOf(tavo::GetTagValue(it.value(), room))) {
+                const QString name = guestName(entry);
+                if (listedIn.contains(name) && listedIn.value(name) != room)
+                    faults.append(QStringLiteral("folio %1 lists %2 in rooms %3 and %4")
+                                      .arg(it.key(), name, listedIn.value(name), room));
+                listedIn.insert(name, room);
+            }
+        }
+    }
+
     const StoreSnapshot state = run.snapshot();
     for (const QString& folio : folioNumbers) {
         if (!open.contains(folio)) {
@@ -371,6 +409,44 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
                 faults.append(QStringLiteral("closed folio %1 keeps a balance of %2 beside its guarantee %3")
                                   .arg(folio, account.balance().toString(), guarantee.toString()));
         }
+        // Settled once.
+        const QString history = folios::FolioChargeDb(folio);
+        const int settlements = ItemRecords(api, history, folios::kSettlementItem).size();
+        if (settlements > 1)
+            faults.append(QStringLiteral("folio %1 holds %2 settlement records").arg(folio).arg(settlements));
+        QMap<QString, int> payments;
+        for (const auto& [key, entry] : ItemRecords(api, history, folios::ChargeItemName(folios::ChargeKind::Deposit))) {
+            const QString kind = tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("信用保证种类")));
+            if (kind == QStringLiteral("结账实收") || kind == folios::kGroupSettlementDeposit)
+                ++payments[kind];
+        }
+        for (auto it = payments.begin(); it != payments.end(); ++it)
+            if (it.value() > 1)
+                faults.append(QStringLiteral("folio %1 was paid %2 times (%3)").arg(folio).arg(it.value()).arg(it.key()));
+        // Each night billed once.
+        QMap<QString, int> nights;
+        for (const auto& [key, entry] :
+             ItemRecords(api, history, folios::ChargeItemName(folios::ChargeKind::RoomFee))) {
+            if (tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("备注"))) != folios::kAuditRemark)
+                continue;
+            ++nights[tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("客人"))) + QLatin1Char(' ') +
+                     tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("费用名称")))];
+        }
+        for (auto it = nights.begin(); it != nights.end(); ++it)
+            if (it.value() > 1)
+                faults.append(QStringLiteral("folio %1 billed %2 %3 times").arg(folio, it.key()).arg(it.value()));
+        for (const QString& room : rooms) {
+            for (const QString& block : StayGuests(api, room)) {
+                if (tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号"))) != folio)
+                    continue;
+                const QString settledTo = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结算日期")));
+                if (!settledTo.isEmpty() && nights.contains(guestName(block) + QLatin1Char(' ') + settledTo +
+                                                            QStringLiteral("房费")))
+                    faults.append(QStringLiteral("%1 in room %2 is settled to %3, whose night folio %4 billed already")
+                                      .arg(guestName(block), room, settledTo, folio));
+            }
+        }
+
         const QString folioDb = folios::FolioChargeDb(folio).toUpper();
         for (int kind = 0; kind <= 6; ++kind) {
             const QString item = folios::ChargeItemName(folios::ChargeKind(kind));

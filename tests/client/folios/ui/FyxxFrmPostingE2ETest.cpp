@@ -5,6 +5,7 @@
 // printed with the demo format, and the room-service details.
 #include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/ProtocolTreeStore.h"
@@ -84,12 +85,25 @@ public:
     {
         if (!refuse.isEmpty() && d.contains(refuse))
             return {};
+        before(d);
+        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+    }
+    // An entry is claimed under its number by a conditional replace.
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (!refuse.isEmpty() && d.contains(refuse))
+            return {};
+        before(d);
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+    void before(const QString& d)
+    {
         if (meanwhile && !watch.isEmpty() && d.contains(watch)) {
             const std::function<void()> run = std::move(meanwhile);
             meanwhile = nullptr;
             run();
         }
-        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
     }
     int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
     {
@@ -304,6 +318,53 @@ TEST_F(FyxxFrmPostingE2E, DeleteTakesOnlyTheNewestEntryWhateverTheOrderShown)
     EXPECT_EQ(stored(ChargeKind::Catering, "经办人").last(), "夜班");
     EXPECT_EQ(stored(ChargeKind::Catering, "经办单位").last(), "总台");
     EXPECT_EQ(fee->Jsr()->text(), "夜班");
+}
+
+// A deposit and a deletion decide on the folio's standing: while another
+// desk holds the folio (a check-out under way) they are told so and write
+// nothing; a charge takes no claim. Once given back, the folio is free.
+TEST_F(FyxxFrmPostingE2E, DepositsAndDeletionsWaitForTheFolioAnotherDeskHoldsAndChargesDoNot)
+{
+    open();
+    catering(QStringLiteral("中餐"), QStringLiteral("30"));
+    ASSERT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    MemoryLoginState otherDesk;
+    auto held = std::make_unique<FolioClaims>(client.api, otherDesk);
+    ASSERT_EQ(held->take({kFolio}), ClaimTake::Taken);
+    const QString busy = QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kFolio);
+    login.clearLog();
+
+    set("Xyzl", QStringLiteral("预付款"));
+    set("Zffs", QStringLiteral("现金"));
+    set("Yje", QStringLiteral("300"));
+    fee->YjAdd_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList{busy});
+    EXPECT_EQ(sink.calls.at(0).title, "请稍后再试");
+    EXPECT_EQ(stored(ChargeKind::Deposit, "实收金额"), QStringList());
+    EXPECT_EQ(text("Yje"), "300");
+    sink.calls.clear();
+
+    select(fee->CyylQd(), 1);
+    fee->XfDel_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList{busy});
+    EXPECT_EQ(stored(ChargeKind::Catering, "金额"), QStringList{"30.00"});
+    EXPECT_EQ(fee->CyylQd()->Rows(), 2);
+    EXPECT_TRUE(login.log().isEmpty());
+    sink.calls.clear();
+
+    // A charge goes in meanwhile.
+    catering(QStringLiteral("酒水"), QStringLiteral("12"));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(stored(ChargeKind::Catering, "金额"), (QStringList{"30.00", "12.00"}));
+
+    // Given back: the deposit is posted, and its claim is given back too.
+    held.reset();
+    fee->YjAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(stored(ChargeKind::Deposit, "实收金额"), QStringList{"300.00"});
+    EXPECT_FALSE(client.api.ReadRecord(FolioClaimDb(), kFolioClaimItem, kFolio).contains(QStringLiteral("<序号>")));
+    FolioClaims again(client.api, otherDesk);
+    EXPECT_EQ(again.take({kFolio}), ClaimTake::Taken);
 }
 
 TEST_F(FyxxFrmPostingE2E, AmountFieldsAreArithmeticAndABadOneIsRefused)

@@ -6,6 +6,7 @@
 #include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/ProtocolTreeStore.h"
@@ -277,6 +278,35 @@ TEST_F(SlipsE2E, DeleteTakesTheNewestSlipAfterASort)
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log().at(0).content, "签单记账删除操作");
     EXPECT_EQ(login.log().at(0).remark, "果盘,酒吧,20.00");
+}
+
+// A slip is a charge and takes no claim; deleting one changes what the
+// folio owes and waits while another desk holds the folio.
+TEST_F(SlipsE2E, DeletingASlipWaitsForTheFolioAnotherDeskHoldsAndPostingDoesNot)
+{
+    open();
+    slips->Jzh()->setEditText(kFolio);
+    MemoryLoginState otherDesk;
+    auto held = std::make_unique<FolioClaims>(client.api, otherDesk);
+    ASSERT_EQ(held->take({kFolio}), ClaimTake::Taken);
+    slip(QStringLiteral("酒水"), QStringLiteral("30"));
+    ASSERT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    FlexGrid* grid = slips->CyylQd();
+    ASSERT_EQ(grid->Rows(), 2);
+    grid->SetRow(1);
+    login.clearLog();
+    slips->XfDel_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList{QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kFolio)});
+    EXPECT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(stored(kFolio, "金额"), QStringList{"30.00"});
+    EXPECT_TRUE(login.log().isEmpty());
+    sink.calls.clear();
+
+    held.reset();
+    slips->XfDel_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(stored(kFolio, "金额"), QStringList());
+    EXPECT_EQ(grid->Rows(), 1);
 }
 
 TEST_F(SlipsE2E, TheListPrintIsTitledByTheFolioAndTheWindow)

@@ -1,23 +1,40 @@
 // Two desks at once on the fault plan's small hotel (FaultPlanHotel.h): each
 // pair runs under the two-desk plan (desk B's whole operation just before
-// each request of desk A, and after), and the faults two desks met before
-// are shown step by step.
+// each request of desk A, and after; and with each of A's write replies
+// lost), and the faults two desks met before are shown step by step: two
+// check-outs of one folio, deposits and check-outs, the night audit meeting
+// a folio a desk is working on, and the claim's lease.
+#include "tests/client/folios/ui/DeskOperations.h"
 #include "tests/client/folios/ui/FaultPlanHotel.h"
+#include "tests/client/folios/ui/PaymentDialogAnswer.h"
 
+#include "client/common/rules/FolioClaims.h"
+#include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/LoginSession.h"
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/NightAudit.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/folios/rules/RoomFeeRules.h"
+#include "client/folios/ui/JztfFrm.h"
+#include "client/folios/ui/QrtfFrm.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/PriceTable.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomStayService.h"
+#include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/TwoDeskPlan.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -29,174 +46,60 @@ using folios::ChargeKind;
 using tavo::GetTagValue;
 using tavo::ClientTag::SetTagValue;
 
-const QString kF3 = QStringLiteral("270309123000");
-const QString kF4 = QStringLiteral("270309124000");
-const QStringList kRooms{"101", "102", "103", "201", "202"};
-
-QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4}); }
-
-// ---- the desks' operations, made as their windows make them ----
-
-// A check-in of one guest into a bed of 201, registered (the form filled)
-// before either desk commits.
-class CheckInOp final : public DeskOperation {
-public:
-    CheckInOp(const QString& name, const QString& folio, int bed, bool shared)
-        : m_name(name), m_folio(folio), m_bed(bed), m_shared(shared)
-    {
-    }
-    void prepare(Desk& desk) override
-    {
-        (void)desk;
-        QString block = HotelGuest(m_name, m_folio, QStringLiteral("201"), m_bed,
-                                   m_shared ? QStringLiteral("散客") : QStringLiteral("住房"),
-                                   QStringLiteral("2027-03-09 12:30"), QString(), QStringLiteral("180"), true);
-        if (m_shared)
-            block = SetTagValue(block, QStringLiteral("散住"), QStringLiteral("1"));
-        m_buffer = RegistrationBuffer(RegistrationOwner::CheckIn,
-                                      SetTagValue(QString(), QStringLiteral("201"), Slot(m_bed, block)));
-        m_chosen = {{QStringLiteral("201"), m_shared ? QStringLiteral("散客") : QStringLiteral("空房"),
-                     QStringLiteral("标准间"), 2}};
-    }
-    Reported act(Desk& desk) override
-    {
-        CheckInCommit commit(desk.api, desk.login, m_register, [](const QString&) { return QString(); });
-        return commit.run(m_buffer, m_chosen) == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
-    }
-
-private:
-    QString m_name, m_folio;
-    int m_bed;
-    bool m_shared;
-    folios::FrontdeskFolioRegister m_register;
-    RegistrationBuffer m_buffer;
-    QList<ChosenRoom> m_chosen;
-};
-
-// A catering charge posted as the fee window posts it: the right and the
-// folio checked, the entry written, the folio's standing read again.
-class PostingOp final : public DeskOperation {
-public:
-    explicit PostingOp(const QString& amount) : m_amount(amount) {}
-    Reported act(Desk& desk) override
-    {
-        if (folios::CheckPosting(desk.api, CurrentSession(), kF1) != folios::PostingRefusal::None)
-            return Reported::Told;
-        const QString record = folios::CateringRecord(
-            {QStringLiteral("酒水"), QStringLiteral("餐厅"), QString(), QString(), QStringLiteral("101"),
-             QStringLiteral("张三"), *tavo::Money::Parse(m_amount), QString()},
-            folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
-        folios::ChargeLedger ledger(desk.api, desk.login, desk.run.clock());
-        const folios::PostingResult result = ledger.SaveBills(
-            kF1, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(desk.api, kF1); });
-        return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
-    }
-
-private:
-    QString m_amount;
-};
-
-// A full check-out of F1 (101 and 102) as the check-out window makes it: the
-// rooms listed and their fees computed when the window is opened; the
-// account read, the due paid in cash and the settlement made on the click.
-class CheckoutOp final : public DeskOperation {
-public:
-    void prepare(Desk& desk) override
-    {
-        const QDateTime now = desk.run.clock().now();
-        m_rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, kF1).rows, now);
-        for (QStringList& row : m_rows) {
-            const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
-                                            row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
-                                            row.value(folios::kArrivalTimeCol)};
-            row[folios::kFeeCol] = folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now).value_or(QString());
-        }
-    }
-    Reported act(Desk& desk) override
-    {
-        folios::FolioAccount account(desk.api);
-        if (!account.load(kF1))
-            return Reported::Told;
-        const folios::CheckoutTotals totals = folios::SumTickedRows(m_rows);
-        const tavo::Money due =
-            totals.roomFees.value_or(tavo::Money()).plus(account.charges())->minus(account.received()).value();
-        folios::CheckoutProgress progress;
-        folios::CheckoutPayment payment;
-        payment.method = QStringLiteral("现金");
-        payment.dueText = due.toString();
-        payment.discountText = QStringLiteral("0.00");
-        payment.due = due;
-        payment.received = due;
-        progress.payment = payment;
-        folios::CheckoutInput input;
-        input.folio = kF1;
-        input.rows = m_rows;
-        input.guest = totals.guest;
-        input.afterUseStatus = QStringLiteral("待扫");
-        input.accountKnown = true;
-        for (const folios::ChargeGridLayout& layout : folios::FeeGridLayouts())
-            for (const folios::ChargeEntry& entry : account.entries(layout.kind))
-                input.accountEntries.insert(folios::EntryId(layout.kind, entry.key));
-        const folios::CheckoutOutcome outcome = folios::CheckoutCommit(desk.api, desk.login, desk.run.clock())
-                                                    .Run(input, progress, QStringLiteral("前台"),
-                                                         QStringLiteral("收银员"));
-        return outcome.finished && !outcome.reopened ? Reported::Done : Reported::Told;
-    }
-
-private:
-    QList<QStringList> m_rows;
-};
-
-// 李四 of F1 moved from 102 to 202, re-confirmed before either desk acts.
-class RoomChangeOp final : public DeskOperation {
-public:
-    void prepare(Desk& desk) override { m_buffer = PrepareMoveTo202(desk.api, desk.login); }
-    Reported act(Desk& desk) override { return MoveTo202(desk.api, desk.login, m_buffer); }
-
-private:
-    RegistrationBuffer m_buffer;
-};
-
-// The night audit of 2027-03-09 at 23:00, run to its end.
-class AuditOp final : public DeskOperation {
-public:
-    void prepare(Desk& desk) override { desk.run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0))); }
-    Reported act(Desk& desk) override
-    {
-        folios::NightAuditSetup setup;
-        setup.date = folios::NightAudit::AuditDate(desk.run.clock().now());
-        setup.billableStatuses = {QStringLiteral("住房"), QStringLiteral("散客")};
-        setup.handler = QStringLiteral("收银员");
-        setup.dept = QStringLiteral("前台");
-        setup.workstation = QStringLiteral("127.0.0.1");
-        folios::NightAudit audit(desk.api, setup, desk.login, desk.run.clock());
-        while (!audit.Finished())
-            audit.RunStep();
-        return audit.Log().filter(QStringLiteral("失败")).isEmpty() ? Reported::Done : Reported::Told;
-    }
-};
+// ---- the pairs (the desks' operations: DeskOperations.h) ----
 
 template <typename Op, typename... Args>
-std::function<std::unique_ptr<DeskOperation>()> Make(Args... args)
+DeskFactory Make(Args... args)
 {
     return [=] { return std::make_unique<Op>(args...); };
 }
 
+// A guest checked into a bed of 201 (two beds), or of the room named.
+DeskFactory CheckIn(const QString& name, const QString& folio, int bed, bool shared,
+                    const QString& room = QStringLiteral("201"), int beds = 2, bool paying = true)
+{
+    return Make<CheckInOp>(name, folio, room, bed, beds, shared, paying);
+}
+// 李四 moved out of 102.
+DeskFactory MoveLiSi(const QString& to) { return Make<MoveOp>(QStringLiteral("102"), to); }
+
 const PairRow kPairs[] = {
-    {"check-in and check-in, same room, different beds", BuildHotel,
-     Make<CheckInOp>(QStringLiteral("钱八"), kF3, 1, true), Make<CheckInOp>(QStringLiteral("周九"), kF4, 2, true),
+    {"check-in and check-in, same room, different beds", BuildHotel, CheckIn("钱八", kF3, 1, true),
+     CheckIn("周九", kF4, 2, true), Invariants},
+    {"check-in and check-in, same bed", BuildHotel, CheckIn("钱八", kF3, 1, false), CheckIn("周九", kF4, 1, false),
      Invariants},
-    {"check-in and check-in, same bed", BuildHotel, Make<CheckInOp>(QStringLiteral("钱八"), kF3, 1, false),
-     Make<CheckInOp>(QStringLiteral("周九"), kF4, 1, false), Invariants},
     {"check-out and posting", BuildHotel, Make<CheckoutOp>(), Make<PostingOp>(QStringLiteral("70")), Invariants},
-    {"room change and check-out", BuildHotel, Make<RoomChangeOp>(), Make<CheckoutOp>(), Invariants},
-    {"check-out and room change", BuildHotel, Make<CheckoutOp>(), Make<RoomChangeOp>(), Invariants},
-    {"night audit and check-in", BuildHotel, Make<AuditOp>(),
-     Make<CheckInOp>(QStringLiteral("钱八"), kF3, 1, false), Invariants},
+    {"room change and check-out", BuildHotel, MoveLiSi("202"), Make<CheckoutOp>(), Invariants},
+    {"check-out and room change", BuildHotel, Make<CheckoutOp>(), MoveLiSi("202"), Invariants},
+    {"night audit and check-in", BuildHotel, Make<AuditOp>(), CheckIn("钱八", kF3, 1, false), Invariants},
     {"night audit and check-out", BuildHotel, Make<AuditOp>(), Make<CheckoutOp>(), Invariants},
     {"night audit and posting", BuildHotel, Make<AuditOp>(), Make<PostingOp>(QStringLiteral("70")), Invariants},
     {"posting and posting", BuildHotel, Make<PostingOp>(QStringLiteral("70")), Make<PostingOp>(QStringLiteral("30")),
      Invariants},
+    {"check-out and check-out", BuildHotel, Make<CheckoutOp>(), Make<CheckoutOp>(), Invariants},
+    {"deposit and check-out", BuildHotel, Make<DepositOp>(), Make<CheckoutOp>(), Invariants},
+    {"check-out and deposit", BuildHotel, Make<CheckoutOp>(), Make<DepositOp>(), Invariants},
+    {"deleting the newest deposit and check-out", BuildHotel, Make<DeleteDepositOp>(), Make<CheckoutOp>(),
+     Invariants},
+    {"check-out and deleting the newest deposit", BuildHotel, Make<CheckoutOp>(), Make<DeleteDepositOp>(),
+     Invariants},
+    {"night audit and room change", BuildHotel, Make<AuditOp>(), MoveLiSi("202"), Invariants},
+    {"room change and night audit", BuildHotel, MoveLiSi("202"), Make<AuditOp>(), Invariants},
+};
+
+// The pairs of the front desk's saves with each other and with check-out.
+const PairRow kFrontdeskPairs[] = {
+    {"room change and room change of one guest", BuildHotel, MoveLiSi("202"), MoveLiSi("201"), Invariants},
+    {"check-in into an open folio and its check-out", BuildHotel, CheckIn("钱八", kF1, 1, false, "201", 2, false),
+     Make<CheckoutOp>(), Invariants},
+    {"check-out and a check-in into its folio", BuildHotel, Make<CheckoutOp>(),
+     CheckIn("钱八", kF1, 1, false, "201", 2, false), Invariants},
+    {"check-in and check-out in one shared room", BuildHotel, CheckIn("钱八", kF3, 3, true, "103", 3),
+     Make<CheckoutOp>(kF2), Invariants},
+    {"check-out and check-in in one shared room", BuildHotel, Make<CheckoutOp>(kF2),
+     CheckIn("钱八", kF3, 3, true, "103", 3), Invariants},
+    {"three desks into a two-bed room", BuildHotel, CheckIn("钱八", kF3, 1, true), CheckIn("周九", kF4, 2, true),
+     Invariants, CheckIn("吴十", kF5, 2, true)},
 };
 
 class TwoDesks : public ::testing::TestWithParam<PairRow> {};
@@ -206,7 +109,52 @@ TEST_P(TwoDesks, AnotherDesksWholeOperationBeforeAnyRequestLosesNoGuestChargeOrR
     RunTwoDeskPlan(GetParam());
 }
 
+TEST_P(TwoDesks, AnyWriteReplyLostWithAnotherDeskBeforeItOrAfterItLosesNoGuestChargeOrRecord)
+{
+    RunTwoDeskLostWrites(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, TwoDesks, ::testing::ValuesIn(kPairs), PairTestName);
+INSTANTIATE_TEST_SUITE_P(FrontdeskPairs, TwoDesks, ::testing::ValuesIn(kFrontdeskPairs), PairTestName);
+
+// A desk's protocol with another desk's operation made once, just before
+// the first record write it sends to a database of the name.
+class BeforeWriteTo final : public ForwardingProtocolApi {
+public:
+    BeforeWriteTo(ProtocolApi& inner, QString database, std::function<void()> meanwhile)
+        : ForwardingProtocolApi(inner), m_database(std::move(database)), m_meanwhile(std::move(meanwhile))
+    {
+    }
+    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        before(d);
+        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        before(d);
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        before(d);
+        return ForwardingProtocolApi::WriteRecord(d, i, k, v);
+    }
+
+private:
+    void before(const QString& database)
+    {
+        if (m_meanwhile && database.startsWith(m_database, Qt::CaseInsensitive)) {
+            auto meanwhile = std::move(m_meanwhile);
+            m_meanwhile = nullptr;
+            meanwhile();
+        }
+    }
+
+    QString m_database;
+    std::function<void()> m_meanwhile;
+};
 
 // ---- the faults, step by step ----
 
@@ -243,6 +191,30 @@ protected:
         return reported;
     }
     QStringList invariants() { return Invariants(*run); }
+    void TearDown() override { FolioClaimTiming() = ClaimTiming(); }
+    // Desk A acts with `meanwhile` run once, just before its first record
+    // write to a database of the name.
+    Reported actA(DeskOperation& op, const QString& database, std::function<void()> meanwhile)
+    {
+        BeforeWriteTo api(run->api(), database, std::move(meanwhile));
+        Desk desk{api, run->login(), run->sink(), *run};
+        return op.act(desk);
+    }
+    // The records of an item of F1's own database.
+    QList<QPair<QString, QString>> f1(const QString& item)
+    {
+        return ItemRecords(run->inspector(), folios::FolioChargeDb(kF1), item);
+    }
+    // The room fees the audit posted to F1.
+    QStringList auditFees()
+    {
+        QStringList fees;
+        for (const auto& [key, entry] : f1(folios::ChargeItemName(ChargeKind::RoomFee)))
+            if (GetTagValue(entry, QStringLiteral("备注")) == folios::kAuditRemark)
+                fees.append(GetTagValue(entry, QStringLiteral("客人")) + QLatin1Char('|') +
+                            GetTagValue(entry, QStringLiteral("房间号")));
+        return fees;
+    }
 
     QTemporaryDir m_holder;
     std::unique_ptr<PlanRun> run;
@@ -252,8 +224,8 @@ protected:
 TEST_F(TwoDeskFaults, ACheckInPreparedBeforeAnotherDesksCommitNeverWritesOverItsGuest)
 {
     // Both forms open on the empty room 201, bed 01; desk B commits strictly after A.
-    CheckInOp a(QStringLiteral("钱八"), kF3, 1, false);
-    CheckInOp b(QStringLiteral("周九"), kF4, 1, false);
+    CheckInOp a(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, false);
+    CheckInOp b(QStringLiteral("周九"), kF4, QStringLiteral("201"), 1, 2, false);
     Desk desk = deskA();
     a.prepare(desk);
     prepareB(b);
@@ -272,8 +244,8 @@ TEST_F(TwoDeskFaults, ACheckInPreparedBeforeAnotherDesksCommitNeverWritesOverIts
 
 TEST_F(TwoDeskFaults, TwoDesksTakingTwoBedsOfOneRoomBothStay)
 {
-    CheckInOp a(QStringLiteral("钱八"), kF3, 1, true);
-    CheckInOp b(QStringLiteral("周九"), kF4, 2, true);
+    CheckInOp a(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, true);
+    CheckInOp b(QStringLiteral("周九"), kF4, QStringLiteral("201"), 2, 2, true);
     Desk desk = deskA();
     a.prepare(desk);
     prepareB(b);
@@ -287,22 +259,18 @@ TEST_F(TwoDeskFaults, TwoDesksTakingTwoBedsOfOneRoomBothStay)
 
 TEST_F(TwoDeskFaults, AChargePostedAfterTheDueWasComputedReopensTheSettledFolio)
 {
-    // Desk A opened the check-out of F1; desk B posts 70 once A has read the
-    // account for the payment, before A settles.
+    // Desk A opened the check-out of F1; desk B posts 70 (a charge takes no
+    // claim) once A has read the account for the payment, before A's first
+    // write, the settlement record.
     CheckoutOp a;
     PostingOp b(QStringLiteral("70"));
     Desk desk = deskA();
     a.prepare(desk);
     bool posted = false;
-    run->channel().beforeRequest = [&](int) {
-        // The account is read first; the settlement record's claim follows.
-        if (!posted && run->channel().words().filter(QStringLiteral("替换记录")).size() == 1) {
-            posted = true;
-            EXPECT_EQ(actB(b), Reported::Done);
-        }
-    };
-    EXPECT_EQ(a.act(desk), Reported::Told);
-    run->channel().beforeRequest = nullptr;
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] {
+        posted = true;
+        EXPECT_EQ(actB(b), Reported::Done);
+    }), Reported::Told);
     ASSERT_TRUE(posted);
     EXPECT_TRUE(run->sink().messageTexts().contains(QStringLiteral("结账后发现新增费用 70.00，请处理")));
     folios::FolioAccount account(run->inspector());
@@ -362,29 +330,6 @@ TEST_F(TwoDeskFaults, AChargeTheSettlementTookInStaysWhenThePostingFindsTheFolio
     EXPECT_EQ(invariants(), QStringList());
 }
 
-// The audit's protocol with another desk's operation made once, just before
-// the first write the audit sends to a database of the name.
-class BeforeWriteTo final : public ForwardingProtocolApi {
-public:
-    BeforeWriteTo(ProtocolApi& inner, QString database, std::function<void()> meanwhile)
-        : ForwardingProtocolApi(inner), m_database(std::move(database)), m_meanwhile(std::move(meanwhile))
-    {
-    }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        if (m_meanwhile && d.startsWith(m_database, Qt::CaseInsensitive)) {
-            auto meanwhile = std::move(m_meanwhile);
-            m_meanwhile = nullptr;
-            meanwhile();
-        }
-        return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
-    }
-
-private:
-    QString m_database;
-    std::function<void()> m_meanwhile;
-};
-
 TEST_F(TwoDeskFaults, TheAuditPostsNothingToAFolioClosedAfterItsCheck)
 {
     // F1 is settled at desk B just before the audit writes 101's fee into F1.
@@ -393,9 +338,7 @@ TEST_F(TwoDeskFaults, TheAuditPostsNothingToAFolioClosedAfterItsCheck)
     AuditOp a;
     Desk desk = deskA();
     a.prepare(desk);
-    BeforeWriteTo api(run->api(), folios::FolioChargeDb(kF1), [&] { EXPECT_EQ(actB(b), Reported::Done); });
-    Desk audited{api, run->login(), run->sink(), *run};
-    a.act(audited);
+    actA(a, folios::FolioChargeDb(kF1), [&] { EXPECT_EQ(actB(b), Reported::Done); });
     bool billed = false;
     for (const auto& [key, entry] : ItemRecords(run->inspector(), folios::FolioChargeDb(kF1),
                                                 folios::ChargeItemName(ChargeKind::RoomFee)))
@@ -410,7 +353,7 @@ TEST_F(TwoDeskFaults, ARoomChangeMeetingACheckOutPutsNoSettledGuestBackInARoom)
         SCOPED_TRACE(checkoutFirst ? "check-out between the re-confirmation and the move"
                                    : "room change between the check-out's listing and its settlement");
         fresh();
-        RoomChangeOp move;
+        MoveOp move(QStringLiteral("102"), QStringLiteral("202"));
         CheckoutOp checkout;
         Desk desk = deskA();
         move.prepare(desk);
@@ -436,7 +379,7 @@ TEST_F(TwoDeskFaults, TheAuditsWriteBackKeepsAGuestCheckedInMeanwhile)
     AuditOp a;
     Desk desk = deskA();
     a.prepare(desk);
-    BeforeWriteTo api(run->api(), RoomStayDatabase(QStringLiteral("103")), [&] {
+    actA(a, RoomStayDatabase(QStringLiteral("103")), [&] {
         // The registration of 103's third bed, made as the desk makes it.
         QString block = HotelGuest(QStringLiteral("钱八"), kF3, QStringLiteral("103"), 3, QStringLiteral("散客"),
                                    QStringLiteral("2027-03-09 22:30"), QString(), QStringLiteral("80"), true);
@@ -451,11 +394,318 @@ TEST_F(TwoDeskFaults, TheAuditsWriteBackKeepsAGuestCheckedInMeanwhile)
                       CheckInCommit::Result::Done);
         });
     });
-    Desk audited{api, run->login(), run->sink(), *run};
-    a.act(audited);
     const QMap<QString, QString> guests = StayGuests(run->inspector(), QStringLiteral("103"));
     EXPECT_TRUE(guests.contains(QStringLiteral("钱八")));
     EXPECT_EQ(GetTagValue(guests.value(QStringLiteral("王五")), QStringLiteral("结算日期")), QStringLiteral("2027-03-10"));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+
+// ---- one desk at a time on a folio ----
+
+TEST_F(TwoDeskFaults, TwoCheckOutWindowsOpenOnOneFolioSettleItOnce)
+{
+    // Both windows list F1; desk A settles, then desk B confirms.
+    CheckoutOp a;
+    CheckoutOp b;
+    Desk desk = deskA();
+    a.prepare(desk);
+    prepareB(b);
+    EXPECT_EQ(a.act(desk), Reported::Done);
+    const StoreSnapshot settled = run->snapshot();
+    EXPECT_EQ(actB(b), Reported::Told);
+    EXPECT_EQ(other->sink().messageTexts(), QStringList{folios::kFolioNotOpenMessage});
+    // Desk B posted nothing: no second settlement, no second payment.
+    EXPECT_EQ(SnapshotDifferences(settled, run->snapshot()), QStringList());
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ACheckOutMeetingAnotherUnderWayIsToldBusyAndWritesNothing)
+{
+    // Desk B confirms its own check-out of F1 while desk A holds the folio:
+    // after A's payment, just before A's first write.
+    CheckoutOp a;
+    CheckoutOp b;
+    Desk desk = deskA();
+    a.prepare(desk);
+    prepareB(b);
+    bool met = false;
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] {
+        met = true;
+        const StoreSnapshot before = run->snapshot();
+        EXPECT_EQ(actB(b), Reported::Told);
+        EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
+    }), Reported::Done);
+    ASSERT_TRUE(met);
+    EXPECT_EQ(other->sink().messageTexts(),
+              QStringList{QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kF1)});
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ADepositMeetingACheckOutUnderWayIsToldBusyAndPostsNothing)
+{
+    CheckoutOp a;
+    DepositOp b;
+    Desk desk = deskA();
+    a.prepare(desk);
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] { EXPECT_EQ(actB(b), Reported::Told); }), Reported::Done);
+    EXPECT_EQ(b.refusal, folios::PostingRefusal::Busy);
+    // The closed folio holds the 500.00 deposit and the settlement's own entries only.
+    folios::FolioAccount account(run->inspector());
+    ASSERT_TRUE(account.load(kF1));
+    EXPECT_EQ(account.state(), folios::FolioState::Closed);
+    EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
+    EXPECT_EQ(account.entries(ChargeKind::Deposit).size(), 3);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ADepositWrittenOnASettledFolioIsTakenOutAgain)
+{
+    // A desk whose claim was lost (or one that takes none) writes a deposit
+    // once the folio is settled: the entry's own standing check finds the
+    // register without the folio and the account off balance with it.
+    CheckoutOp checkout;
+    Desk desk = deskA();
+    checkout.prepare(desk);
+    ASSERT_EQ(checkout.act(desk), Reported::Done);
+    folios::ChargeLedger ledger(other->api(), other->login(), run->clock());
+    const QString deposit = QStringLiteral("<信用保证种类>现金押金</信用保证种类><支付方式>现金</支付方式><客人>张三</客人>"
+                                           "<实收金额>500.00</实收金额><经办单位>前台</经办单位><经办人>收银员</经办人>");
+    const folios::PostingResult result = ledger.SaveBills(kF1, int(ChargeKind::Deposit), deposit, [&] {
+        return folios::ReadFolioStanding(other->api(), kF1);
+    });
+    EXPECT_TRUE(result.folioClosed);
+    EXPECT_FALSE(result.folioWritten);
+    EXPECT_FALSE(result.journalWritten);
+    EXPECT_EQ(folios::ReadFolioStanding(run->inspector(), kF1), FolioStanding::Open)
+        << "the settled account balances without the deposit";
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ADepositThatSlippedPastTheDueIsToldAsANewReceipt)
+{
+    // A deposit written without the folio's claim (a desk of an older
+    // version) after the due was computed: the settlement finds it after
+    // closing and opens the folio again, telling the money received.
+    CheckoutOp a;
+    Desk desk = deskA();
+    a.prepare(desk);
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] {
+        folios::ChargeLedger ledger(other->api(), other->login(), run->clock());
+        EXPECT_EQ(ledger
+                      .SaveBills(kF1, int(ChargeKind::Deposit),
+                                 QStringLiteral("<信用保证种类>现金押金</信用保证种类><支付方式>现金</支付方式>"
+                                                "<客人>张三</客人><实收金额>300.00</实收金额>"))
+                      .code(),
+                  0);
+    }), Reported::Told);
+    EXPECT_TRUE(run->sink().messageTexts().contains(QStringLiteral("结账后发现新收款项 300.00，请处理")));
+    EXPECT_FALSE(run->sink().messageTexts().filter(QStringLiteral("新增费用")).size() > 0);
+    folios::FolioAccount account(run->inspector());
+    account.load(kF1);
+    EXPECT_EQ(account.state(), folios::FolioState::Open);
+    EXPECT_EQ(account.balance().toString(), QStringLiteral("300.00"));
+}
+
+// ---- the night audit and the folios desks are working on ----
+
+// The audit of 2027-03-09's night, its log kept.
+QStringList RunAudit(Desk& desk)
+{
+    AuditOp audit;
+    audit.prepare(desk);
+    audit.act(desk);
+    return audit.log();
+}
+
+TEST_F(TwoDeskFaults, TheAuditLeavesARoomWhoseFolioIsClaimedForTheEndAndSaysItCouldNotBillIt)
+{
+    // Desk B holds F1's claim (a check-out under way) through the whole run.
+    FolioClaims held(other->api(), other->login());
+    ASSERT_EQ(held.take({kF1}), ClaimTake::Taken);
+    Desk desk = deskA();
+    const QStringList log = RunAudit(desk);
+    const auto at = [&log](const QString& line) { return log.indexOf(line); };
+    const QString waiting = QStringLiteral("  客房：%1的结账号%2正在其他工作站处理，留到最后结算");
+    const QString unbilled = QStringLiteral("  客房：%1的结账号%2仍在其他工作站处理，房费没有结算");
+    // 101 and 102 wait; 103 is billed; the two are tried again at the end.
+    const qsizetype billed103 = log.indexOf(QRegularExpression(QStringLiteral("    结算103房间的客人01.*房费成功")));
+    ASSERT_GT(billed103, 0) << log.join(QLatin1Char('\n')).toStdString();
+    for (const QString& room : {QStringLiteral("101"), QStringLiteral("102")}) {
+        EXPECT_GE(at(waiting.arg(room, kF1)), 0) << room.toStdString();
+        EXPECT_GT(at(unbilled.arg(room, kF1)), billed103) << room.toStdString();
+    }
+    // The run does not end as if all went well.
+    const qsizetype end = log.indexOf(QRegularExpression(QStringLiteral(".*夜审结束！\r\n")));
+    ASSERT_GT(end, 0);
+    ASSERT_TRUE(log.at(end - 1).startsWith(folios::kAuditIncomplete));
+    QStringList rooms = log.at(end - 1).mid(folios::kAuditIncomplete.size()).split(QLatin1Char(','));
+    rooms.sort();
+    EXPECT_EQ(rooms, QStringList({QStringLiteral("101"), QStringLiteral("102")}));
+    EXPECT_EQ(auditFees(), QStringList());
+    EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("101")).value(QStringLiteral("张三")),
+                          QStringLiteral("结算日期")),
+              QStringLiteral("2027-03-09"));
+}
+
+TEST_F(TwoDeskFaults, TheAuditBillsAClaimedRoomAtTheEndOnceTheClaimIsGivenBack)
+{
+    auto held = std::make_unique<FolioClaims>(other->api(), other->login());
+    ASSERT_EQ(held->take({kF1}), ClaimTake::Taken);
+    // The desk gives F1 back while the audit bills 103.
+    BeforeWriteTo api(run->api(), RoomStayDatabase(QStringLiteral("103")), [&] { held.reset(); });
+    Desk desk{api, run->login(), run->sink(), *run};
+    const QStringList log = RunAudit(desk);
+    EXPECT_TRUE(held == nullptr);
+    EXPECT_EQ(log.filter(QStringLiteral("房费没有结算")), QStringList());
+    EXPECT_EQ(log.filter(folios::kAuditIncomplete), QStringList());
+    const qsizetype billed103 = log.indexOf(QRegularExpression(QStringLiteral("    结算103房间的客人01.*房费成功")));
+    const qsizetype billed101 = log.indexOf(QRegularExpression(QStringLiteral("    结算101房间的客人01.*房费成功")));
+    EXPECT_GT(billed101, billed103) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(auditFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, AGuestMovedWhileTheAuditBillsThemIsBilledOnceForTheNight)
+{
+    // 李四 moves from 102 to 202 at desk B once the audit has posted his fee
+    // and before it writes 102's dates back: the audit meets him again in 202.
+    Desk desk = deskA();
+    run->clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
+    MoveOp move(QStringLiteral("102"), QStringLiteral("202"));
+    prepareB(move);
+    BeforeWriteTo api(run->api(), RoomStayDatabase(QStringLiteral("102")),
+                      [&] { EXPECT_EQ(actB(move), Reported::Done); });
+    Desk audited{api, run->login(), run->sink(), *run};
+    RunAudit(audited);
+    EXPECT_EQ(auditFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("202")).value(QStringLiteral("李四")),
+                          QStringLiteral("结算日期")),
+              QStringLiteral("2027-03-10"));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, ARoomChangeFilledInBeforeTheAuditMovesTheGuestWithTheDateTheAuditSet)
+{
+    // The room-change form for 李四 is filled in; the audit bills his night
+    // at desk B; then the change is confirmed.
+    run->clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
+    MoveOp move(QStringLiteral("102"), QStringLiteral("202"));
+    Desk desk = deskA();
+    move.prepare(desk);
+    other->act([&] {
+        Desk b = deskB();
+        RunAudit(b);
+    });
+    EXPECT_EQ(move.act(desk), Reported::Done);
+    EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("202")).value(QStringLiteral("李四")),
+                          QStringLiteral("结算日期")),
+              QStringLiteral("2027-03-10"));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+// ---- the claim's lease ----
+
+// A desk's procedures that stop answering once it is killed.
+class KillableApi final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    bool killed = false;
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        return killed ? kTimeoutReply : ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        return killed ? CompareWrite{} : ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+};
+
+TEST_F(TwoDeskFaults, AClaimOfAKilledDeskHoldsForTheLeaseSeenByTheFinderThenTheFirstRetryProceeds)
+{
+    qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    const qint64 lease = FolioClaimTiming().leaseMs;
+    {
+        // Desk B takes F1's claim for a check-out and is killed before its
+        // first write: its claim is never given back.
+        KillableApi dying(other->api());
+        FolioClaims claims(dying, other->login());
+        ASSERT_EQ(claims.take({kF1}), ClaimTake::Taken);
+        dying.killed = true;
+    }
+    CheckoutOp a;
+    Desk desk = deskA();
+    a.prepare(desk);
+    const StoreSnapshot before = run->snapshot();
+    const QString busy = QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kF1);
+    for (const qint64 wait : {qint64(0), lease / 2, lease / 2 - 1}) {
+        steady += wait;
+        const int mark = run->mark();
+        EXPECT_EQ(a.act(desk), Reported::Told) << "after " << wait;
+        EXPECT_EQ(run->messagesSince(mark), QStringList{busy});
+    }
+    EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
+    // Seen unchanged for the whole lease: the first retry takes it over.
+    steady += 1;
+    EXPECT_EQ(a.act(desk), Reported::Done);
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_FALSE(ReadChecked(run->inspector(), FolioClaimDb(), kFolioClaimItem, kF1).outcome == ReadOutcome::Found);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, APaymentDialogOpenLongerThanTheLeaseKeepsTheClaim)
+{
+    qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    ProtocolTreeStore tree(run->api());
+    JztfFrm window(run->api(), run->login(), tree);
+    window.show();
+    window.Jzh()->setEditText(kF1);
+    ASSERT_GE(window.Jzdxqd()->Rows(), 3);
+    window.DjCmd()->click();
+    const auto claim = [&] {
+        const CheckedRead read = ReadChecked(run->inspector(), FolioClaimDb(), kFolioClaimItem, kF1);
+        return read.outcome == ReadOutcome::Found ? read.value : QString();
+    };
+    QStringList seen;
+    int busy = 0;
+    bool answered = false;
+    WhenPaymentDialog(&window, [&](QrtfFrm& dialog) {
+        // Three leases pass while the dialog waits; the window's claim is
+        // renewed all along, and desk B keeps finding it busy.
+        for (int step = 0; step < 9; ++step) {
+            const QString before = claim();
+            seen.append(before);
+            steady += FolioClaimTiming().leaseMs / 3 + 1;
+            QElapsedTimer waited;
+            waited.start();
+            while (claim() == before && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            FolioClaims b(other->api(), other->login());
+            if (b.take({kF1}) == ClaimTake::Busy)
+                ++busy;
+        }
+        dialog.Zffs()->setCurrentText(QStringLiteral("现金"));
+        dialog.Ssje()->setText(dialog.Ysje()->text());
+        dialog.QrCmd()->click();
+        answered = true;
+    });
+    window.QrCmd()->click();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(busy, 9);
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.size(), 9) << "renewed at every third of the lease";
+    EXPECT_FALSE(seen.contains(QString()));
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).outcome,
+              ReadOutcome::Missing);
+    EXPECT_EQ(claim(), QString());
     EXPECT_EQ(invariants(), QStringList());
 }
 

@@ -390,7 +390,7 @@ TEST_P(YstjFrmStatusesTest, AStatusListThatCouldNotBeReadBillsNothingAndTheRunDo
     EXPECT_EQ(lines.contains("    结算301房间的客人01的2027-05-19房费成功"), c.billed);
     EXPECT_EQ(settledTo, c.billed ? "2027-05-20" : "2027-05-19");
     EXPECT_EQ(lines.contains("  结算房态读取失败，夜审没有计费"), c.readFailed);
-    EXPECT_EQ(window->Audit().Unbilled(), c.readFailed);
+    EXPECT_EQ(window->Audit().BilledNoRoom(), c.readFailed);
     // The end line: a run that billed nothing for want of the list says so.
     const QString end = c.readFailed ? "05-20-2027 22:30:00夜审未完成，房费没有结算！\r\n"
                                      : "05-20-2027 22:30:00夜审结束！\r\n";

@@ -1,6 +1,7 @@
 // The check-in commit over the in-memory store: exactly the complete blocks,
 // staying guests untouched, room by room with a failure stopping before the
 // next room, and a second run finishing without counting twice.
+#include "client/common/rules/FolioClaims.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStayService.h"
@@ -144,6 +145,84 @@ TEST_F(CheckInCommitTest, AFolioNoLongerOpenIsRefusedBeforeAnyWrite)
     folios.folios = {"241001090000"};
     EXPECT_EQ(commit(), CheckInCommit::Result::Done);
     EXPECT_EQ(recordOf("301", "住客数"), "1");
+}
+
+// A guest going into a folio that exists is entered under the folio's claim,
+// with the open-only rule; a held claim stops the check-in before any write,
+// and a folio settled meanwhile (the audit closes a folio without rooms
+// without a claim) takes no guest and is never made anew.
+TEST_F(CheckInCommitTest, AGuestOfAnExistingFolioIsEnteredUnderItsClaimAndOnlyWhileItIsOpen)
+{
+    const QString folio = QStringLiteral("241001090000");
+    const auto claimsOf = [this] {
+        QStringList writes;
+        for (const auto& r : store.requests())
+            if (r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kDatabase) == FolioClaimDb())
+                writes << r.arg(tavo::protocol::arg::kKey) + (r.arg(tavo::protocol::arg::kValue).isEmpty() ? "|back" : "|taken");
+        writes.removeDuplicates();
+        return writes;
+    };
+    const auto hotelWrites = [this] {
+        int writes = 0;
+        for (const auto& r : store.requests())
+            writes += (r.command == cmd::kSetRecord || r.command == cmd::kReplaceRecord) &&
+                      r.arg(tavo::protocol::arg::kDatabase) != FolioClaimDb();
+        return writes;
+    };
+    const auto prepare = [&] {
+        buffer.setText(SetTagValue(QString(), "301", SetTagValue(QString(), "客人01", Complete("甲", "301", 1))));
+        chosen = {{"301", "空房", "单人间", 1}};
+        folios.moved.clear();
+        folios.entered.clear();
+        folios.withdrawn.clear();
+        sink.calls.clear();
+        store.clearRequests();
+    };
+    room("301", 1, 0);
+    folios.folios = {folio};
+
+    // Held at another desk: nothing written, the registration kept.
+    MemoryLoginState otherDesk;
+    FolioClaims other(store, otherDesk);
+    ASSERT_EQ(other.take({folio}), ClaimTake::Taken);
+    prepare();
+    EXPECT_EQ(commit(), CheckInCommit::Result::Refused);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"结账号241001090000正在其他工作站处理，请稍后再试"});
+    EXPECT_EQ(hotelWrites(), 0);
+    EXPECT_TRUE(folios.moved.isEmpty() && folios.entered.isEmpty());
+    EXPECT_FALSE(buffer.text().isEmpty());
+    other.release();
+
+    // Settled under the claim: the room is not written, the guest withdrawn.
+    prepare();
+    folios.moveResult = kRegisterClosed;
+    EXPECT_EQ(commit(), CheckInCommit::Result::Stopped);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"结账号241001090000已结清，请重新选择或生成新的结账号"});
+    EXPECT_EQ(folios.moved.size(), 1);
+    EXPECT_TRUE(folios.entered.isEmpty());  // never UpdateJzhByRmRec, which would make it anew
+    EXPECT_EQ(folios.withdrawn.size(), 1);
+    EXPECT_EQ(hotelWrites(), 0);
+    EXPECT_EQ(recordOf("301", "住客数"), "0");
+    EXPECT_EQ(claimsOf(), QStringList({folio + "|taken", folio + "|back"}));
+
+    // Open: entered under the claim, which goes back once the room is written.
+    prepare();
+    folios.moveResult = kRegisterEntered;
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    ASSERT_EQ(folios.moved.size(), 1);
+    EXPECT_EQ(folios.moved.at(0).second, "301");
+    EXPECT_TRUE(folios.entered.isEmpty());
+    EXPECT_EQ(recordOf("301", "住客数"), "1");
+    EXPECT_EQ(claimsOf(), QStringList({folio + "|taken", folio + "|back"}));
+    EXPECT_FALSE(store.record(FolioClaimDb(), kFolioClaimItem, folio).has_value());
+    int lastClaim = -1, lastHotel = -1;
+    for (int i = 0; i < store.requests().size(); ++i) {
+        const auto& r = store.requests().at(i);
+        if (r.command != cmd::kReplaceRecord)
+            continue;
+        (r.arg(tavo::protocol::arg::kDatabase) == FolioClaimDb() ? lastClaim : lastHotel) = i;
+    }
+    EXPECT_GT(lastClaim, lastHotel);  // given back after the room's last write
 }
 
 TEST_F(CheckInCommitTest, StoresExactlyTheCompleteBlocksInElementOrder)

@@ -155,9 +155,12 @@ TEST(CheckInRules, EveryFolioOfACompleteGuestIsAskedOnceAndASettledOneRefused)
     test::RecordingFolioRegister folios;
     folios.folios = {"241001090000"};  // open; 241001100000 is new
 
-    EXPECT_FALSE(CheckFoliosOpen(buffer, folios).has_value());
+    QStringList open;
+    EXPECT_FALSE(CheckFoliosOpen(buffer, folios, &open).has_value());
     // The incomplete guest's folio is not asked, nor one folio twice.
     EXPECT_EQ(folios.asked, QStringList({"241001090000", "241001100000"}));
+    // The open folio is the one a check-in claims; the new one is not.
+    EXPECT_EQ(open, QStringList{"241001090000"});
 
     folios.closed = {"241001100000"};
     const auto settled = CheckFoliosOpen(buffer, folios);

@@ -1,7 +1,8 @@
 // The room change over the in-memory store: the moved guests prepared for
-// re-confirmation, the commit's refusals (nothing written), the guests taking
-// the free beds of the new room, the old room emptied, and a failed read or
-// write stopping where it happened.
+// re-confirmation, the commit's refusals (nothing written), the claims on the
+// moving guests' folios, the guests taking the free beds of the new room, the
+// old room emptied, and a failed read or write stopping where it happened.
+#include "client/common/rules/FolioClaims.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -123,6 +124,35 @@ protected:
     {
         return RoomChangeCommit(store, login, folios).run(request, buffer);
     }
+    // Writes sent to the hotel's records (the claims database aside).
+    int hotelWrites() const
+    {
+        int writes = 0;
+        for (const auto& r : store.requests())
+            writes += (r.command == cmd::kSetRecord || r.command == cmd::kReplaceRecord ||
+                       r.command == cmd::kDeleteRecord) &&
+                      r.arg(arg::kDatabase) != FolioClaimDb();
+        return writes;
+    }
+    // The folios claimed (written into the claims database), in order.
+    QStringList claimed() const
+    {
+        QStringList folios;
+        for (const auto& r : store.requests())
+            if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == FolioClaimDb() &&
+                !r.arg(arg::kValue).isEmpty() && !folios.contains(r.arg(arg::kKey)))
+                folios << r.arg(arg::kKey);
+        return folios;
+    }
+    // Claims standing in the claims database: none once a change ended.
+    QStringList claimsLeft() const
+    {
+        QStringList left;
+        for (const QString& folio : {"241001090001", "241001090002", "241001090003"})
+            if (store.record(FolioClaimDb(), kFolioClaimItem, folio).has_value())
+                left << folio;
+        return left;
+    }
 
     tavo::ui::RecordingMessageSink sink;
     ParameterTextMap paras;
@@ -225,9 +255,8 @@ TEST_F(RoomChangeCommitTest, RefusalsAreToldInOrderAndWriteNothing)
         ASSERT_EQ(sink.calls.size(), 1) << c.what;
         EXPECT_EQ(sink.calls[0].text, QString::fromUtf8(c.text)) << c.what;
         EXPECT_EQ(sink.calls[0].title, QString::fromUtf8(c.title)) << c.what;
-        EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0) << c.what;
-        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0) << c.what;
-        EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0) << c.what;
+        EXPECT_EQ(hotelWrites(), 0) << c.what;
+        EXPECT_EQ(claimsLeft(), QStringList()) << c.what;
         EXPECT_EQ(stayOf("412").value_or(QString()).trimmed(), held.trimmed()) << c.what;
         setStay("412", before);
     }
@@ -256,14 +285,25 @@ TEST_F(RoomChangeCommitTest, TwoGuestsMoveIntoAnEmptyRoomAndTheOldRoomIsEmptied)
     EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人02"), "床位"), "2");
     EXPECT_TRUE(stayOf("412").value_or(QString()).trimmed().isEmpty());
 
-    // Writes in order: new stay (every moved guest then stands in a room of
-    // their folio), old stay, new room, old room.
+    // Writes in order: the claims on both folios, then the new stay (every
+    // moved guest then stands in a room of their folio), old stay, new room,
+    // old room, and the claims given back.
     QStringList writes;
-    for (const auto& r : store.requests())
-        if (r.command == cmd::kSetRecord || r.command == cmd::kReplaceRecord)
-            writes << r.arg(arg::kDatabase) + "|" + r.arg(arg::kKey);
-    EXPECT_EQ(writes, QStringList({RoomStayDatabase("518") + "|" + kRoomStayItem,
-                                   RoomStayDatabase("412") + "|" + kRoomStayItem, kRoomDb + "|518", kRoomDb + "|412"}));
+    for (const auto& r : store.requests()) {
+        if (r.command != cmd::kSetRecord && r.command != cmd::kReplaceRecord)
+            continue;
+        const QString write = r.arg(arg::kDatabase) + "|" + r.arg(arg::kKey);
+        if (r.arg(arg::kDatabase) != FolioClaimDb())
+            writes << write;
+        else if (writes.isEmpty() || writes.last() != write + (r.arg(arg::kValue).isEmpty() ? "|back" : "|taken"))
+            writes << write + (r.arg(arg::kValue).isEmpty() ? "|back" : "|taken");
+    }
+    const QString claims = FolioClaimDb() + "|";
+    EXPECT_EQ(writes, QStringList({claims + "241001090001|taken", claims + "241001090002|taken",
+                                   RoomStayDatabase("518") + "|" + kRoomStayItem,
+                                   RoomStayDatabase("412") + "|" + kRoomStayItem, kRoomDb + "|518", kRoomDb + "|412",
+                                   claims + "241001090001|back", claims + "241001090002|back"}));
+    EXPECT_EQ(claimsLeft(), QStringList());
 
     // Each guest entered under the new room of their open folio.
     ASSERT_EQ(folios.moved.size(), 2);
@@ -415,6 +455,84 @@ TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedStopsTheChangeAndTheSameCl
         EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲"));
         EXPECT_EQ(login.log().size(), 1);
     }
+}
+
+TEST_F(RoomChangeCommitTest, AFolioHeldAtAnotherDeskStopsTheChangeBeforeAnyWrite)
+{
+    moving({{"客人01", Complete("甲", "241001090001")}, {"客人02", Complete("乙", "241001090002")}});
+    MemoryLoginState otherDesk;
+    FolioClaims other(store, otherDesk);
+    ASSERT_EQ(other.take({"241001090002"}), ClaimTake::Taken);
+    store.clearRequests();
+
+    EXPECT_EQ(commit(), RoomChangeCommit::Result::Refused);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"结账号241001090002正在其他工作站处理，请稍后再试"});
+    EXPECT_EQ(hotelWrites(), 0);
+    EXPECT_TRUE(folios.moved.isEmpty());
+    EXPECT_TRUE(folios.removed.isEmpty());
+    // The other folio's claim, taken first in sorted order, went back; the
+    // other desk's stays.
+    EXPECT_EQ(claimsLeft(), QStringList{"241001090002"});
+    EXPECT_EQ(recordOf("412", "住客数"), "2");
+    EXPECT_TRUE(login.log().isEmpty());
+
+    // Given back there, the same click moves both guests.
+    other.release();
+    sink.calls.clear();
+    EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+    EXPECT_EQ(recordOf("518", "住客数"), "2");
+    EXPECT_EQ(claimsLeft(), QStringList());
+}
+
+TEST_F(RoomChangeCommitTest, OnlyTheGuestsStillInTheOldRoomAreClaimedAndMoved)
+{
+    // 乙 left 412 after the re-confirmation (checked out, or moved at another desk).
+    const QString first = Complete("甲", "241001090001");
+    const QString second = Complete("乙", "241001090002");
+    moving({{"客人01", first}, {"客人02", second}});
+    setStay("412", SetTagValue(QString(), "客人01", first));
+    EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+    EXPECT_EQ(claimed(), QStringList{"241001090001"});
+    const QString stay = stayOf("518").value_or(QString());
+    EXPECT_TRUE(stay.contains("甲"));
+    EXPECT_FALSE(stay.contains("乙"));
+    EXPECT_EQ(recordOf("518", "住客数"), "1");
+    EXPECT_EQ(folios.removed, (QList<QPair<QString, QString>>{{"241001090001", "412"}}));
+
+    // Neither stands there any more (moved meanwhile by another desk):
+    // nothing is claimed or written, and the clerk is told.
+    reset();
+    moving({{"客人01", first}, {"客人02", second}});
+    setStay("412", QString());
+    EXPECT_EQ(commit(), RoomChangeCommit::Result::Refused);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"客房412的客人已在其他工作站结账离开或换房，请刷新后重试"});
+    EXPECT_EQ(claimed(), QStringList());
+    EXPECT_EQ(hotelWrites(), 0);
+    EXPECT_TRUE(stayOf("518").value_or(QString()).trimmed().isEmpty());
+}
+
+TEST_F(RoomChangeCommitTest, TheNewRoomTakesTheGuestsStatusOnlyWhileGuestsStandInIt)
+{
+    // Another desk takes the moved guest out of 518 just as this desk writes
+    // 518's record with the guest counted: the count is read again and the
+    // room keeps its own status, never 包房 with 0 guests.
+    moving({{"客人01", Complete("甲", "241001090001")}});
+    bool emptied = false;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (!emptied && r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == kRoomDb &&
+            r.arg(arg::kKey) == "518") {
+            emptied = true;
+            EXPECT_EQ(store.WriteRecord(RoomStayDatabase("518"), QString(), kRoomStayItem, QString()), 0);
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+    store.interceptor = nullptr;
+    ASSERT_TRUE(emptied);
+    EXPECT_EQ(recordOf("518", "住客数"), "0");
+    EXPECT_EQ(recordOf("518", "房态"), "空房");
+    EXPECT_EQ(recordOf("412", "住客数"), "0");
+    EXPECT_EQ(recordOf("412", "房态"), "待清扫");
 }
 
 }  // namespace

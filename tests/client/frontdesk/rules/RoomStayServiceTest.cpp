@@ -131,6 +131,95 @@ TEST_F(RoomStayServiceTest, AnArrivalWhoseAnswerIsLostIsStoredOnce)
     EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("2")), QStringLiteral("<none>"));
 }
 
+// ---- The room's count ----
+
+// The count goes with the stay as it stands at the compare: another desk
+// changes the stay between this desk's count and its compare-and-set, and
+// writes the room record back to the very value this desk read (so the
+// compare itself goes through): the stay read once more tells, and the
+// record is counted again, the change made afresh on the record read, so
+// that nothing the wrong count decided stays.
+TEST_F(RoomStayServiceTest, AStayChangedBeforeTheCompareIsCountedAgainAfterIt)
+{
+    const struct {
+        const char* what;
+        const char* before;     // the stay as this desk counts it
+        const char* meanwhile;  // the stay another desk leaves, the record as read
+        const char* guests;
+        const char* status;
+    } cases[] = {
+        {"a guest left meanwhile", "<客人01>王五</客人01><客人02>赵六</客人02>", "<客人01>王五</客人01>", "1", "散客"},
+        // This desk's last guest left: it would empty the room and mark it
+        // 待扫; a guest checked in meanwhile keeps it occupied.
+        {"a guest came meanwhile", "", "<客人03>钱八</客人03>", "1", "散客"},
+    };
+    // The count, and 待扫 for a room left without guests, as a check-out sets them.
+    const auto change = [](const QString& record, int guests) {
+        const QString counted = tavo::ClientTag::SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+        return guests == 0 ? tavo::ClientTag::SetTagValue(counted, kRoomStatusTag, QStringLiteral("待扫")) : counted;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString read = QStringLiteral("<房间号>103</房间号><房态>散客</房态><住客数>1</住客数>");
+        store.removeDatabase(kRoomDb);
+        store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("103"), read}});
+        store.removeDatabase(RoomStayDatabase(QStringLiteral("103")));
+        store.putItem(RoomStayDatabase(QStringLiteral("103")), kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("103")), QString(), kRoomStayItem,
+                                    QString::fromUtf8(c.before)),
+                  0);
+        int compares = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kDatabase) == kRoomDb &&
+                ++compares == 1) {
+                EXPECT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("103")), QString(), kRoomStayItem,
+                                            QString::fromUtf8(c.meanwhile)),
+                          0);
+            }
+            return std::nullopt;
+        };
+        const int code = stays.SaveOccupancy(QStringLiteral("103"), read, change);
+        store.interceptor = nullptr;
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(compares, 2);
+        const QString record = stored(kRoomDb, kRoomItem, QStringLiteral("103"));
+        EXPECT_EQ(tavo::GetTagValue(record, kRoomGuestsTag), QString::fromUtf8(c.guests));
+        EXPECT_EQ(tavo::GetTagValue(record, kRoomStatusTag), QString::fromUtf8(c.status));
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
+}
+
+TEST_F(RoomStayServiceTest, ACountThatCannotBeMadeIsToldAndTheRecordKeptAsItStands)
+{
+    const QString read = QStringLiteral("<房间号>103</房间号><住客数>2</住客数>");
+    const auto count = [](const QString& record, int guests) {
+        return tavo::ClientTag::SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+    };
+    store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("103"), read}});
+    // One read of the stay that fails is tried once more.
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    EXPECT_EQ(stays.SaveOccupancy(QStringLiteral("103"), read, count), 0);
+    EXPECT_EQ(tavo::GetTagValue(stored(kRoomDb, kRoomItem, QStringLiteral("103")), kRoomGuestsTag), QStringLiteral("0"));
+    ASSERT_EQ(store.WriteRecord(kRoomDb, kRoomItem, QStringLiteral("103"), read), 0);
+    store.clearRequests();
+    // The stay cannot be read before the compare: nothing is written.
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomStayItem)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    EXPECT_NE(stays.SaveOccupancy(QStringLiteral("103"), read, count), 0);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("103")), read);
+    // A room deleted meanwhile is not made anew.
+    store.interceptor = nullptr;
+    store.removeDatabase(kRoomDb);
+    store.putItem(kRoomDb, kRoomItem, {});
+    EXPECT_NE(stays.SaveOccupancy(QStringLiteral("103"), read, count), 0);
+    EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("103")), QStringLiteral("<none>"));
+    EXPECT_EQ(sink.messageTexts(), QStringList(2, QStringLiteral("103客房基本数据保存失败，退出系统，重新登录再试！")));
+}
+
 // ---- Room lists ----
 
 QStringList Rooms(const QList<RoomRow>& rows)

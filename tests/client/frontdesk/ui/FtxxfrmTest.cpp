@@ -345,13 +345,68 @@ TEST_F(FtxxfrmTest, RoomTypesThatCouldNotBeReadAreToldOnceNotAsUndefinedPerRoom)
 TEST_F(ManualChangeTest, AFailingWriteChangesNeitherViewNorLog)
 {
     pick(1);
-    store.scriptReply(cmd::kSetRecord, "<ERROR>命令响应超时</ERROR>", 2);
+    store.scriptReply(cmd::kReplaceRecord, "<ERROR>命令响应超时</ERROR>", 2);
     window->Fttl_Click(0);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 2);
     EXPECT_EQ(stored("20"), "钟点");
     EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(255, 255, 0));
     EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
     EXPECT_TRUE(login.log().isEmpty());
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+// The change is a compare-and-set over the record the board read: another
+// desk's change made meanwhile stays, and the change is decided again on the
+// record as it stands.
+TEST_F(ManualChangeTest, ARecordChangedMeanwhileIsDecidedAgainAndKept)
+{
+    const struct {
+        const char* what;
+        const char* meanwhile;  // room 20's record as another desk leaves it
+        const char* status;     // stored afterwards
+        bool changed;
+    } cases[] = {
+        // Guests checked in at another desk: the room may not be sold now.
+        {"guests checked in", "<房间号>20</房间号><楼层号>2</楼层号><床位数>2</床位数><客房类型>标间</客房类型>"
+                              "<房态>钟点</房态><住客数>2</住客数>",
+         "钟点", false},
+        // Another tag changed: the status is set on that record.
+        {"a telephone set", "<房间号>20</房间号><楼层号>2</楼层号><床位数>2</床位数><客房类型>标间</客房类型>"
+                            "<房态>钟点</房态><住客数>0</住客数><电话号码>8020</电话号码>",
+         "空房", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(store.WriteRecord(kRooms, kRoomItem, "20", rooms.at(0).second), 0);
+        window->FreshCmd_Click();
+        pick(1);
+        sink.calls.clear();
+        login.clearLog();
+        bool met = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (!met && r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kKey) == "20") {
+                met = true;
+                EXPECT_EQ(store.WriteRecord(kRooms, kRoomItem, "20", QString::fromUtf8(c.meanwhile)), 0);
+            }
+            return std::nullopt;
+        };
+        window->Fttl_Click(0);  // 空房
+        store.interceptor = nullptr;
+        ASSERT_TRUE(met);
+        const QString record = GetKfjbxx(store, "20");
+        EXPECT_EQ(tavo::GetTagValue(record, "房态"), QString::fromUtf8(c.status));
+        if (c.changed) {
+            EXPECT_EQ(tavo::GetTagValue(record, "电话号码"), "8020");
+            EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "空房");
+            EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"人工设定房态", "房间:20从：钟点变为:空房"}}));
+            EXPECT_TRUE(sink.calls.isEmpty());
+        } else {
+            EXPECT_EQ(tavo::GetTagValue(record, "住客数"), "2");
+            EXPECT_EQ(sink.messageTexts(), QStringList({"这种房态不能直接设定，必须通过接待等渠道设定！"}));
+            EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
+            EXPECT_TRUE(login.log().isEmpty());
+        }
+    }
 }
 
 TEST_F(ManualChangeTest, OnTheListTabTheCurrentRowIsChanged)

@@ -185,9 +185,9 @@ TEST_F(RoomSetTest, AFailedWriteIsTriedOnceMoreThenReported)
 {
     open();
     type(QStringLiteral("301"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
-    store.scriptReply(cmd::kSetRecord, kTimeOut, 2);
+    store.scriptReply(cmd::kReplaceRecord, kTimeOut, 2);
     window->CmdAdd_Click();
-    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 2);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 2);
     EXPECT_EQ(sink.messageTexts(), QStringList({"房间信息保存失败，可能需要重新登录数据库！"}));
     EXPECT_EQ(grid().Rows(), 1);
     EXPECT_EQ(window->Fjh()->text(), QStringLiteral("301"));
@@ -212,6 +212,47 @@ TEST_F(RoomSetTest, ModifyKeepsEveryTagItDoesNotSet)
     window->CmdModify_Click();
     EXPECT_EQ(RoomGridCell(QStringLiteral("说明"), stored(QStringLiteral("301"))), QStringLiteral("新"));
     EXPECT_TRUE(stored(QStringLiteral("301")).contains(QStringLiteral("<床位数>2.6</床位数>")));
+}
+
+// Add and modify are compare-and-sets over the record as the window read it:
+// what another desk stored meanwhile stays.
+TEST_F(RoomSetTest, WhatAnotherDeskStoredMeanwhileStays)
+{
+    const QString checkedIn = QStringLiteral("<房间号>301</房间号>\r\n<楼层号>3</楼层号>\r\n<床位数>2</床位数>\r\n"
+                                             "<房态>住人</房态>\r\n<住客数>2</住客数>\r\n<说明>旧</说明>");
+    const QString added = QStringLiteral("<房间号>302</房间号>\r\n<楼层号>3</楼层号>\r\n<床位数>1</床位数>");
+    rooms({{QStringLiteral("301"), QStringLiteral("<房间号>301</房间号>\r\n<楼层号>3</楼层号>\r\n<床位数>2</床位数>\r\n"
+                                                  "<房态>空房</房态>\r\n<说明>旧</说明>")}});
+    open();
+    // Another desk writes the record the window is about to write.
+    const auto meanwhile = [this](const QString& room, const QString& value) {
+        store.interceptor = [this, room, value, met = false](const FakeRvlStore::Request& r) mutable
+            -> std::optional<QString> {
+            if (!met && r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kKey) == room) {
+                met = true;
+                EXPECT_EQ(store.WriteRecord(kDb, kRoomItem, room, value), 0);
+            }
+            return std::nullopt;
+        };
+    };
+
+    // A check-in counted the room's guests while the remark was being changed.
+    window->Fjh()->setText(QStringLiteral("301"));
+    window->Sm()->setText(QStringLiteral("新"));
+    meanwhile(QStringLiteral("301"), checkedIn);
+    window->CmdModify_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("301")), QString(checkedIn).replace(QStringLiteral("旧"), QStringLiteral("新")));
+    EXPECT_EQ(grid().TextMatrix(1, 7), QStringLiteral("新"));
+
+    // Another desk added the same room after the window found it free.
+    type(QStringLiteral("302"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+    meanwhile(QStringLiteral("302"), added);
+    window->CmdAdd_Click();
+    store.interceptor = nullptr;
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间信息已经存在，请使用修改命令"}));
+    EXPECT_EQ(stored(QStringLiteral("302")), added);
+    EXPECT_EQ(grid().Rows(), 2);
 }
 
 TEST_F(RoomSetTest, ModifyOfAMissingRoomOrWithoutANumberWritesNothing)

@@ -310,6 +310,17 @@ public:
         }
         return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
     }
+    // A create-only write is a conditional replace.
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (before) {
+            const std::function<void()> run = std::move(before);
+            before = nullptr;
+            run();
+        }
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
     std::function<void()> before;
 };
 

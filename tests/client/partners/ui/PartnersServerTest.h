@@ -50,6 +50,14 @@ public:
             std::exchange(beforeReplace, nullptr)();
         return ForwardingProtocolApi::ReplaceRecord(d, i, k, v);
     }
+    // A create-only write is a conditional replace.
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (beforeReplace)
+            std::exchange(beforeReplace, nullptr)();
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
 
     int reads = 0;     // watched reads so far
     int failRead = 0;  // the n-th watched read times out

@@ -1,0 +1,123 @@
+// One desk at a time on a folio. An operation that decides on a folio's
+// standing or its rooms (a check-out, a room change, a check-in into an
+// existing folio, a deposit or credit, deleting an entry) first takes a claim
+// on each folio it touches: a record under the folio's number in the claims
+// database, written by compare-and-set over an absent record, holding a value
+// of the operation's own (its desk, its login, a serial of its own and a
+// count that changes at each renewal).
+//
+// A claim held elsewhere stops the operation before any write. Its age is
+// judged by the desk that finds it, on that desk's own steady clock: the
+// desk remembers, per folio, the value it found and since when, across its
+// operations, and takes over a value it has seen unchanged for the whole
+// lease (its holder crashed: a live holder renews long before). Clocks of
+// different machines are never compared.
+//
+// The holder renews its claims whenever a third of the lease has passed:
+// before each write made through api(), and on a timer while it waits on a
+// modal box. A renewal that fails loses the claims: the writes that follow
+// are refused, so the operation stops as a failed save. Every exit gives the
+// claims back (the destructor too); a give-back that cannot be confirmed is
+// logged and left to the lease.
+#pragma once
+
+#include "client/core/ProtocolApi.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace hostra {
+
+// Where the claims live: the parameter texts' folio folder and claims file.
+QString FolioClaimDb();
+inline const QString kFolioClaimItem = QStringLiteral("结账号占用");
+
+// The lease and the desk's steady clock, for the whole program; tests shorten
+// the lease and move the clock.
+struct ClaimTiming {
+    qint64 leaseMs = 60000;
+    std::function<qint64()> steadyMs;  // empty: the process's monotonic clock
+};
+ClaimTiming& FolioClaimTiming();
+
+// "结账号%1正在其他工作站处理，请稍后再试"
+QString FolioBusyMessage(const QString& folio);
+
+enum class ClaimTake {
+    Taken,          // every claim is held
+    Busy,           // one is held elsewhere (busyFolio()): nothing taken
+    Failed,         // a read or write got no answer: nothing held
+    CannotCompare,  // the server wrote without comparing (told to the clerk)
+};
+
+class FolioClaims {
+public:
+    FolioClaims(ProtocolApi& api, LoginState& login);
+    ~FolioClaims();
+    FolioClaims(const FolioClaims&) = delete;
+    FolioClaims& operator=(const FolioClaims&) = delete;
+
+    // Claims the folios (empty names skipped), in sorted order, all or none.
+    ClaimTake take(const QStringList& folios);
+    // The operation's way in: `names` reads what names its claims (the
+    // register, the old stay; std::nullopt when that read failed). The
+    // claims are taken, the names read again, and when the set changed
+    // meanwhile they are all given back and it starts over: at most twice,
+    // then Busy. Taken leaves the last names read in `names` own result.
+    ClaimTake takeStable(const std::function<std::optional<QStringList>()>& names);
+
+    QStringList held() const { return m_held.keys(); }
+    bool holds(const QString& folio) const { return m_held.contains(folio); }
+    // The folio found held elsewhere by the last take.
+    const QString& busyFolio() const { return m_busy; }
+    // FolioBusyMessage of busyFolio().
+    QString busyMessage() const { return FolioBusyMessage(m_busy); }
+
+    // Renews every claim once a third of the lease has passed since the last
+    // renewal; false once a claim is lost (taken over, or a renewal that
+    // could not be confirmed).
+    bool renewIfDue();
+    bool lost() const { return m_lost; }
+
+    // Gives every claim back. Taking again afterwards is allowed.
+    void release();
+
+    // The operation's protocol procedures: each write renews the claims
+    // first when due, and is refused without a request once a claim is lost.
+    ProtocolApi& api();
+
+private:
+    class KeepingApi;
+
+    ClaimTake takeOne(const QString& folio);
+    bool renew();
+    bool giveBack(const QString& folio, const QString& value, const QString& alsoValue = {});
+    QString makeValue(int count) const;
+    void tick();
+
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    QString m_serial;
+    int m_count = 0;
+    QMap<QString, QString> m_held;        // folio -> the value standing for it
+    QMap<QString, QString> m_unsettled;   // folio -> a renewal that may have landed
+    QString m_busy;
+    bool m_lost = false;
+    qint64 m_renewedAt = 0;
+    std::unique_ptr<KeepingApi> m_keeping;
+    QTimer* m_timer = nullptr;
+};
+
+// Whether the server makes the compare of a conditional write, asked by a
+// conditional write to the claims database that no comparing server takes.
+enum class CompareSupport { Compares, DoesNotCompare, Unknown };
+CompareSupport CheckServerCompares(ProtocolApi& api);
+
+}  // namespace hostra

@@ -1,0 +1,74 @@
+// The confirm of a check-out (the check-out window's 确认): one desk at a
+// time on the folio. The folio's claim is taken when 确认 is pressed, before
+// the account is read again for the due; it is held through the question of
+// a partial settlement and the payment dialog (its timer renews it while a
+// modal box waits) and through the settlement, whose writes go through the
+// claim's procedures and renew it when due. It is given back when the
+// operator cancels and when the settlement ends, whatever its end.
+//
+// A folio claimed at another desk (a check-out, a room change, a deposit,
+// a deletion under way) stops the confirm before anything is read for it:
+// "结账号%1正在其他工作站处理，请稍后再试". A new full settlement of a folio
+// the account finds out of the register is refused before the dialog
+// ("结账号已结清或不存在"); the settlement itself reads the register again
+// before its first write (CheckoutCommit).
+#pragma once
+
+#include "client/core/ClockService.h"
+#include "client/core/ProtocolApi.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/FolioAccount.h"
+#include "shared/text/Money.h"
+
+#include <functional>
+#include <optional>
+
+namespace hostra::folios {
+
+// Told when the folio's claim could not be taken for want of an answer.
+inline const QString kClaimFailedMessage = QStringLiteral("结账号占用失败，请稍后再试");
+
+// What the confirm asks of the window, each while the claim is held.
+struct CheckoutConfirmHooks {
+    // The question of a partial settlement: true for Yes.
+    std::function<bool()> confirmPartial;
+    // The account read again for a full settlement: the window shows it.
+    std::function<void(const FolioAccount& account)> accountRead;
+    // The payment of the due (the payment dialog); std::nullopt when the
+    // operator cancelled.
+    std::function<std::optional<CheckoutPayment>(const tavo::Money& due)> takePayment;
+    // False once the asking window has gone: the confirm stops at once.
+    std::function<bool()> alive;
+};
+
+struct CheckoutConfirmResult {
+    // The settlement ran (its outcome below); false when the confirm stopped
+    // before it: busy, refused, cancelled, or an account that could not be
+    // read whole.
+    bool settled = false;
+    CheckoutOutcome outcome;
+};
+
+class CheckoutConfirm {
+public:
+    CheckoutConfirm(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock(),
+                    JournalBacklog& backlog = ProgramJournalBacklog());
+
+    // Settles the ticked rows of the input (checked by CheckCheckoutRows
+    // before) under the folio's claim: a settlement of progress resumed with
+    // its payment, else a partial one when fewer rows are ticked than
+    // listed, else a full one with the payment taken for the due of the
+    // account read now (input's account entries and amounts then come from
+    // it). The claim is given back before it returns.
+    CheckoutConfirmResult Run(CheckoutInput input, CheckoutProgress& progress, bool partial, const QString& dept,
+                              const QString& handler, const CheckoutConfirmHooks& hooks);
+
+private:
+    ProtocolApi& m_api;
+    LoginState& m_login;
+    ClockService& m_clock;
+    JournalBacklog& m_backlog;
+};
+
+}  // namespace hostra::folios

@@ -1,0 +1,257 @@
+// The front desk's and the folios' operations as their windows make them,
+// for the two-desk plan and the step tests of two and three desks
+// (TwoDeskPlanTest.cpp, FrontdeskClaimsTest.cpp): each a DeskOperation of the
+// two-desk plan (TwoDeskPlan.h) on the fault plan's small hotel
+// (FaultPlanHotel.h), prepared (the window opened and filled) before any desk
+// acts. Those that decide on a folio take its claim as their windows do.
+#pragma once
+
+#include "tests/client/folios/ui/FaultPlanHotel.h"
+
+#include "client/common/rules/FolioClaims.h"
+#include "client/core/LoginSession.h"
+#include "client/folios/rules/ChargeEntries.h"
+#include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutConfirm.h"
+#include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/FolioAccount.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/NightAudit.h"
+#include "client/folios/rules/PostingChecks.h"
+#include "client/folios/rules/RoomFeeRules.h"
+#include "client/frontdesk/rules/CheckInCommit.h"
+#include "client/frontdesk/rules/PriceTable.h"
+#include "client/frontdesk/rules/RoomChangeCommit.h"
+#include "client/frontdesk/rules/RoomStayService.h"
+#include "tests/support/TwoDeskPlan.h"
+
+#include <optional>
+
+namespace hostra::test::faults {
+
+// The folios the desks' guests make, besides the hotel's F0 to F2, and the
+// hotel's rooms.
+inline const QString kF3 = QStringLiteral("270309123000");
+inline const QString kF4 = QStringLiteral("270309124000");
+inline const QString kF5 = QStringLiteral("270309125000");
+inline const QStringList kRooms{"101", "102", "103", "201", "202"};
+
+// What does not hold in the hotel after the desks' operations.
+inline QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5}); }
+
+// One guest checked into a bed of a room, registered before any desk commits;
+// a guest of an existing folio joins it.
+class CheckInOp final : public DeskOperation {
+public:
+    CheckInOp(QString name, QString folio, QString room, int bed, int beds, bool shared, bool paying = true)
+        : m_name(std::move(name)), m_folio(std::move(folio)), m_room(std::move(room)), m_bed(bed), m_beds(beds),
+          m_shared(shared), m_paying(paying)
+    {
+    }
+    void prepare(Desk& desk) override
+    {
+        (void)desk;
+        const QString status = m_shared ? QStringLiteral("散客") : QStringLiteral("住房");
+        QString block = HotelGuest(m_name, m_folio, m_room, m_bed, status, QStringLiteral("2027-03-09 12:30"),
+                                   QString(), QStringLiteral("180"), m_paying);
+        if (m_shared)
+            block = tavo::ClientTag::SetTagValue(block, QStringLiteral("散住"), QStringLiteral("1"));
+        m_buffer = RegistrationBuffer(RegistrationOwner::CheckIn,
+                                      tavo::ClientTag::SetTagValue(QString(), m_room, Slot(m_bed, block)));
+        m_chosen = {{m_room, m_shared ? QStringLiteral("散客") : QStringLiteral("空房"), QStringLiteral("标准间"), m_beds}};
+    }
+    Reported act(Desk& desk) override
+    {
+        CheckInCommit commit(desk.api, desk.login, m_register, [](const QString&) { return QString(); });
+        return commit.run(m_buffer, m_chosen) == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
+    }
+    bool pending() const { return !m_chosen.isEmpty(); }
+    const QString& name() const { return m_name; }
+    const QString& folio() const { return m_folio; }
+
+private:
+    QString m_name, m_folio, m_room;
+    int m_bed, m_beds;
+    bool m_shared, m_paying;
+    folios::FrontdeskFolioRegister m_register;
+    RegistrationBuffer m_buffer;
+    QList<ChosenRoom> m_chosen;
+};
+
+// The guests of a room moved to another, re-confirmed before either desk acts.
+class MoveOp final : public DeskOperation {
+public:
+    MoveOp(QString from, QString to) : m_from(std::move(from)), m_to(std::move(to)) {}
+    void prepare(Desk& desk) override
+    {
+        const RoomRow oldRoom{m_from, GetKfjbxx(desk.api, m_from)};
+        const RoomRow newRoom{m_to, GetKfjbxx(desk.api, m_to)};
+        const QString stay = RoomStayService(desk.api, desk.login).GetRmRec(m_from);
+        m_buffer = RegistrationBuffer(RegistrationOwner::RoomChange,
+                                      PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
+    }
+    Reported act(Desk& desk) override
+    {
+        const RoomChangeRequest request{m_from, m_to, QStringLiteral("空调故障"), QStringLiteral("待扫")};
+        return RoomChangeCommit(desk.api, desk.login, m_register).run(request, m_buffer) == RoomChangeCommit::Result::Done
+                   ? Reported::Done
+                   : Reported::Told;
+    }
+
+private:
+    QString m_from, m_to;
+    folios::FrontdeskFolioRegister m_register;
+    RegistrationBuffer m_buffer;
+};
+
+// A catering charge posted as the fee window posts it: the right and the
+// folio checked, the entry written, the folio's standing read again.
+class PostingOp final : public DeskOperation {
+public:
+    explicit PostingOp(const QString& amount) : m_amount(amount) {}
+    Reported act(Desk& desk) override
+    {
+        if (folios::CheckPosting(desk.api, CurrentSession(), kF1) != folios::PostingRefusal::None)
+            return Reported::Told;
+        const QString record = folios::CateringRecord(
+            {QStringLiteral("酒水"), QStringLiteral("餐厅"), QString(), QString(), QStringLiteral("101"),
+             QStringLiteral("张三"), *tavo::Money::Parse(m_amount), QString()},
+            folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
+        folios::ChargeLedger ledger(desk.api, desk.login, desk.run.clock());
+        const folios::PostingResult result = ledger.SaveBills(
+            kF1, int(folios::ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(desk.api, kF1); });
+        return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
+    }
+
+private:
+    QString m_amount;
+};
+
+// A full check-out of a folio (F1: 101 and 102) as the check-out window
+// makes it: its rooms listed and their fees computed when the window is
+// opened; on the click the folio's claim taken, the account read, the due
+// paid in cash and the settlement made (CheckoutConfirm). A retry resumes a
+// stopped one.
+class CheckoutOp final : public DeskOperation {
+public:
+    explicit CheckoutOp(QString folio = kF1) : m_folio(std::move(folio)) {}
+    void prepare(Desk& desk) override
+    {
+        const QDateTime now = desk.run.clock().now();
+        m_rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, m_folio).rows, now);
+        for (QStringList& row : m_rows) {
+            const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
+                                            row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
+                                            row.value(folios::kArrivalTimeCol)};
+            row[folios::kFeeCol] = folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now).value_or(QString());
+        }
+    }
+    Reported act(Desk& desk) override
+    {
+        folios::CheckoutInput input;
+        input.folio = m_folio;
+        input.rows = m_rows;
+        input.guest = folios::SumTickedRows(m_rows).guest;
+        input.afterUseStatus = QStringLiteral("待扫");
+        input.accountKnown = m_account.has_value();
+        if (m_account)
+            input.accountEntries = *m_account;
+        folios::CheckoutConfirmHooks hooks;
+        hooks.accountRead = [this](const folios::FolioAccount& account) {
+            m_account = folios::AccountEntryIds(account);
+        };
+        hooks.takePayment = [](const tavo::Money& due) {
+            folios::CheckoutPayment payment;
+            payment.method = QStringLiteral("现金");
+            payment.dueText = due.toString();
+            payment.discountText = QStringLiteral("0.00");
+            payment.due = due;
+            payment.received = due;
+            return std::optional<folios::CheckoutPayment>(payment);
+        };
+        const folios::CheckoutConfirmResult result =
+            folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock())
+                .Run(input, m_progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
+        const folios::CheckoutOutcome& outcome = result.outcome;
+        m_finished = outcome.finished;
+        return result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore ? Reported::Done
+                                                                                                 : Reported::Told;
+    }
+    // A settlement that ended (late charges told, the folio open again for
+    // them) is not one to confirm again; a stopped or refused one is.
+    Reported retry(Desk& desk) override { return m_finished ? Reported::Done : act(desk); }
+
+private:
+    QString m_folio;
+    bool m_finished = false;
+    QList<QStringList> m_rows;
+    folios::CheckoutProgress m_progress;
+    std::optional<QSet<QString>> m_account;
+};
+
+// A deposit of 300.00 to F1 as the fee window posts it: the folio's claim
+// taken and the folio checked under it, the entry written, its standing
+// read again.
+class DepositOp final : public DeskOperation {
+public:
+    Reported act(Desk& desk) override
+    {
+        FolioClaims claims(desk.api, desk.login);
+        refusal = folios::CheckClaimedPosting(claims, CurrentSession(), kF1);
+        if (refusal != folios::PostingRefusal::None)
+            return Reported::Told;
+        const QString record = folios::DepositRecord(
+            {QStringLiteral("现金押金"), QStringLiteral("现金"), QStringLiteral("张三"), *tavo::Money::Parse("300"),
+             QStringLiteral("收据B7")},
+            folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
+        folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
+        const folios::PostingResult result = ledger.SaveBills(
+            kF1, int(folios::ChargeKind::Deposit), record, [&] { return folios::ReadFolioStanding(claims.api(), kF1); });
+        return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
+    }
+
+    // Why the last act wrote nothing (the window tells it).
+    folios::PostingRefusal refusal = folios::PostingRefusal::None;
+};
+
+// F1's newest deposit (the operator's own 500.00) deleted as the fee window
+// deletes it: under the folio's claim.
+class DeleteDepositOp final : public DeskOperation {
+public:
+    Reported act(Desk& desk) override
+    {
+        FolioClaims claims(desk.api, desk.login);
+        if (folios::CheckClaimedPosting(claims, CurrentSession(), kF1) != folios::PostingRefusal::None)
+            return Reported::Told;
+        folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
+        const folios::PostingResult result = ledger.DelBills(kF1, int(folios::ChargeKind::Deposit), QStringLiteral("1"));
+        return result.folioWritten ? Reported::Done : Reported::Told;
+    }
+};
+
+// The night audit of 2027-03-09 at 23:00, run to its end.
+class AuditOp final : public DeskOperation {
+public:
+    void prepare(Desk& desk) override { desk.run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0))); }
+    Reported act(Desk& desk) override
+    {
+        folios::NightAuditSetup setup;
+        setup.date = folios::NightAudit::AuditDate(desk.run.clock().now());
+        setup.billableStatuses = {QStringLiteral("住房"), QStringLiteral("散客")};
+        setup.handler = QStringLiteral("收银员");
+        setup.dept = QStringLiteral("前台");
+        setup.workstation = QStringLiteral("127.0.0.1");
+        folios::NightAudit audit(desk.api, setup, desk.login, desk.run.clock());
+        while (!audit.Finished())
+            audit.RunStep();
+        m_log = audit.Log();
+        return m_log.filter(QStringLiteral("失败")).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    // The last run's log.
+    const QStringList& log() const { return m_log; }
+
+private:
+    QStringList m_log;
+};
+
+}  // namespace hostra::test::faults

@@ -1,0 +1,596 @@
+// The front desk's operations meeting other desks' on the fault plan's small
+// hotel (FaultPlanHotel.h), step by step, with the real server: two desks
+// moving one guest, the moving guest's folio claimed across every write, a
+// check-in into a folio settled meanwhile, a check-in into a shared room
+// meeting the check-out of its other guests (both orders), three desks into
+// a 2-bed room, and a compare-and-set whose reply is lost just after another
+// desk wrote the same record. A check-in into an existing folio also runs
+// under the fault plan: its claim taken and given back through every fault.
+#include "tests/client/folios/ui/DeskOperations.h"
+#include "tests/client/folios/ui/FaultPlanHotel.h"
+
+#include "client/common/rules/FolioClaims.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/frontdesk/rules/RoomChangeCommit.h"
+#include "client/frontdesk/rules/RoomStayService.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/protocol/ReplyBlocks.h"
+#include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/TwoDeskPlan.h"
+
+#include <QDir>
+
+#include <array>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+namespace cmd = tavo::protocol::cmd;
+using tavo::GetTagValue;
+using tavo::ClientTag::SetTagValue;
+
+QString Busy(const QString& folio) { return QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(folio); }
+
+// The claims standing in the claims database: none once every desk is done.
+QStringList ClaimsLeft(ProtocolApi& api)
+{
+    QStringList left;
+    for (const auto& [folio, value] : ItemRecords(api, FolioClaimDb(), kFolioClaimItem))
+        if (!tavo::TrimBlanks(value).isEmpty())
+            left.append(folio);
+    return left;
+}
+
+// The rooms whose stay holds the guest.
+QStringList RoomsOf(ProtocolApi& api, const QString& name)
+{
+    QStringList rooms;
+    for (const QString& room : kRooms)
+        if (StayGuests(api, room).contains(name))
+            rooms.append(room);
+    return rooms;
+}
+
+QString RoomTag(ProtocolApi& api, const QString& room, const QString& tag)
+{
+    return GetTagValue(GetKfjbxx(api, room), tag);
+}
+
+// Desk A's procedures with another desk's work made once, just before the
+// first request `when` picks (it sees every request: command, database,
+// key), and that request's reply lost when asked (served, then no answer).
+class Meanwhile final : public ForwardingProtocolApi {
+public:
+    // The request's command, database, key and (for a write) the value sent.
+    using Pick = std::function<bool(const QString& command, const QString& database, const QString& key,
+                                    const QString& value)>;
+    Meanwhile(ProtocolApi& inner, Pick when, std::function<void()> work, bool loseReply = false)
+        : ForwardingProtocolApi(inner), m_when(std::move(when)), m_work(std::move(work)), m_lose(loseReply)
+    {
+    }
+    bool met() const { return m_met; }
+
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        const bool now = pick(cmd::kReadRecord, d, k, QString());
+        const QString answer = ForwardingProtocolApi::ReadRecord(d, i, k);
+        return now && m_lose ? tavo::ErrorBlock(QStringLiteral("命令响应超时")) : answer;
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        const bool now = pick(cmd::kReplaceRecord, d, k, v);
+        const CompareWrite answer = ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+        return now && m_lose ? CompareWrite{} : answer;
+    }
+
+private:
+    bool pick(const QString& command, const QString& database, const QString& key, const QString& value)
+    {
+        if (m_met || !m_when(command, database, key, value))
+            return false;
+        m_met = true;
+        m_work();
+        return true;
+    }
+
+    Pick m_when;
+    std::function<void()> m_work;
+    bool m_lose;
+    bool m_met = false;
+};
+
+// A pick: the first request of the command to the database (and key, when
+// given), names compared as the server compares them.
+Meanwhile::Pick First(const QString& command, const QString& database, const QString& key = QString())
+{
+    return [=](const QString& c, const QString& d, const QString& k, const QString&) {
+        return c == command && d.compare(database, Qt::CaseInsensitive) == 0 && (key.isEmpty() || k == key);
+    };
+}
+
+// A pick: the first write of the hotel's records (the claims database aside).
+Meanwhile::Pick FirstHotelWrite()
+{
+    return [](const QString& c, const QString& d, const QString&, const QString&) {
+        return c == cmd::kReplaceRecord && d.compare(FolioClaimDb(), Qt::CaseInsensitive) != 0;
+    };
+}
+
+class FrontdeskClaims : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(BuildStartingData("hotel", BuildHotel, startDir()));
+        fresh();
+    }
+    // The desks on a fresh copy of the hotel.
+    void fresh()
+    {
+        third.reset();
+        other.reset();
+        run.reset();
+        run = std::make_unique<PlanRun>(startDir());
+        ASSERT_TRUE(run->ready());
+        other = run->connectDesk();
+        ASSERT_NE(other, nullptr);
+        third = run->connectDesk();
+        ASSERT_NE(third, nullptr);
+    }
+    QString startDir() const { return QDir(m_holder.path()).filePath(QStringLiteral("start")); }
+    Desk deskA(ProtocolApi& api) { return Desk{api, run->login(), run->sink(), *run}; }
+
+    void prepareA(DeskOperation& op)
+    {
+        Desk a = deskA(run->api());
+        op.prepare(a);
+    }
+    // Desk A acts through `api`, which is also the program's protocol (the
+    // folio register's) meanwhile, as A's window has it.
+    Reported actA(DeskOperation& op, ProtocolApi& api)
+    {
+        SetProtocol(&api);
+        Desk a = deskA(api);
+        const Reported reported = op.act(a);
+        SetProtocol(&run->api());
+        return reported;
+    }
+    Reported actA(DeskOperation& op) { return actA(op, run->api()); }
+    void prepareOn(DeskConnection& desk, DeskOperation& op)
+    {
+        Desk d{desk.api(), desk.login(), desk.sink(), *run};
+        desk.act([&] { op.prepare(d); });
+    }
+    Reported actOn(DeskConnection& desk, DeskOperation& op)
+    {
+        Desk d{desk.api(), desk.login(), desk.sink(), *run};
+        Reported reported = Reported::Told;
+        desk.act([&] { reported = op.act(d); });
+        return reported;
+    }
+    ProtocolApi& inspector() { return run->inspector(); }
+    void TearDown() override { FolioClaimTiming() = ClaimTiming(); }
+
+    QTemporaryDir m_holder;
+    std::unique_ptr<PlanRun> run;
+    std::unique_ptr<DeskConnection> other;
+    std::unique_ptr<DeskConnection> third;
+};
+
+// ---- two desks moving one guest ----
+
+// 李四 of F1 is moved from 102 to 202 at desk A and to 201 at desk B, both
+// re-confirmed first. Whenever B's move comes, the guest ends in one room:
+// B's move before A has claimed F1 leaves A nothing to move; during A's
+// writes B finds F1 claimed; after A, B finds the guest gone.
+TEST_F(FrontdeskClaims, TwoDesksMovingOneGuestLeaveHimInOneRoom)
+{
+    const QString guestsLeft = QStringLiteral("客房102的客人已在其他工作站结账离开或换房，请刷新后重试");
+    const struct Step {
+        const char* when;
+        Meanwhile::Pick pick;  // none: B moves after A
+        bool aMoves;
+        QString toldB;
+    } steps[] = {
+        {"before A claims F1", First(cmd::kReplaceRecord, FolioClaimDb()), false, QString()},
+        {"before A's first write", FirstHotelWrite(), true, Busy(kF1)},
+        // 李四 stands in 102 and 202 until A takes him out of 102.
+        {"before A takes him out of 102", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("102"))), true,
+         Busy(kF1)},
+        // Out of 102 already: B finds nobody to move.
+        {"before A's last write", First(cmd::kReplaceRecord, RoomDatabase(), QStringLiteral("102")), true, guestsLeft},
+        {"after A", nullptr, true, guestsLeft},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.when);
+        fresh();
+        MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+        MoveOp b(QStringLiteral("102"), QStringLiteral("201"));
+        prepareA(a);
+        prepareOn(*other, b);
+        Reported byB = Reported::Told;
+        Reported byA = Reported::Told;
+        if (step.pick) {
+            Meanwhile api(run->api(), step.pick, [&] { byB = actOn(*other, b); });
+            byA = actA(a, api);
+            ASSERT_TRUE(api.met());
+        } else {
+            byA = actA(a);
+            byB = actOn(*other, b);
+        }
+        EXPECT_EQ(byA, step.aMoves ? Reported::Done : Reported::Told);
+        EXPECT_EQ(byB, step.aMoves ? Reported::Told : Reported::Done);
+        if (!step.toldB.isEmpty())
+            EXPECT_EQ(other->sink().messageTexts(), QStringList{step.toldB});
+        if (!step.aMoves)
+            EXPECT_EQ(run->sink().messageTexts(), QStringList{guestsLeft});
+        EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")),
+                  QStringList{step.aMoves ? QStringLiteral("202") : QStringLiteral("201")});
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("102"), kRoomGuestsTag), QStringLiteral("0"));
+        EXPECT_EQ(ClaimsLeft(inspector()), QStringList());
+        EXPECT_EQ(Invariants(*run), QStringList());
+    }
+}
+
+// A desk that decides on the folio (a check-out, a deposit) takes its claim:
+// while a room change of its guest or a check-in into it is under way, from
+// before the first write to after the last, that desk is told busy, and it
+// gets the claim once the operation ended.
+TEST_F(FrontdeskClaims, TheFolioIsClaimedAcrossEveryWriteOfARoomChangeAndACheckInIntoIt)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<DeskOperation>()> make;
+    } operations[] = {
+        {"room change of 李四", [] { return std::make_unique<MoveOp>(QStringLiteral("102"), QStringLiteral("202")); }},
+        {"check-in into F1",
+         [] {
+             return std::make_unique<CheckInOp>(QStringLiteral("钱八"), kF1, QStringLiteral("201"), 1, 2, false, false);
+         }},
+    };
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.what);
+        fresh();
+        const std::unique_ptr<DeskOperation> a = operation.make();
+        prepareA(*a);
+        int writes = 0;
+        int busy = 0;
+        // Before every write of A (the folio register's included), desk B
+        // tries to claim F1.
+        Meanwhile api(
+            run->api(),
+            [&](const QString& c, const QString& d, const QString&, const QString&) {
+                if (c == cmd::kReplaceRecord && d.compare(FolioClaimDb(), Qt::CaseInsensitive) != 0) {
+                    ++writes;
+                    other->act([&] {
+                        FolioClaims claims(other->api(), other->login());
+                        busy += claims.take({kF1}) == ClaimTake::Busy;
+                    });
+                }
+                return false;
+            },
+            [] {});
+        EXPECT_EQ(actA(*a, api), Reported::Done);
+        EXPECT_GE(writes, 4);
+        EXPECT_EQ(busy, writes);
+        other->act([&] {
+            FolioClaims claims(other->api(), other->login());
+            EXPECT_EQ(claims.take({kF1}), ClaimTake::Taken);
+        });
+        EXPECT_EQ(ClaimsLeft(inspector()), QStringList());
+        EXPECT_EQ(Invariants(*run), QStringList());
+    }
+}
+
+// The folio register's writes of a room change and of a check-in into F1 go
+// through the claims as the desk's other writes do: once F1's claim has been
+// taken over (the desk stalled past the lease) they are refused, and F1's
+// register record stays as the other desk left it.
+TEST_F(FrontdeskClaims, TheRegistersWritesStopOnceTheFoliosClaimIsLost)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<DeskOperation>()> make;
+        // The request before which the claim is taken over: after A's
+        // claim and before A's first write to the register.
+        Meanwhile::Pick when;
+    } operations[] = {
+        {"room change of 李四", [] { return std::make_unique<MoveOp>(QStringLiteral("102"), QStringLiteral("202")); },
+         First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202")))},
+        {"check-in into F1",
+         [] {
+             return std::make_unique<CheckInOp>(QStringLiteral("钱八"), kF1, QStringLiteral("201"), 1, 2, false, false);
+         },
+         [claimed = std::make_shared<bool>(false)](const QString& c, const QString& d, const QString&,
+                                                    const QString&) {
+             // The register read again once the claim is taken.
+             if (c == cmd::kReplaceRecord && d.compare(FolioClaimDb(), Qt::CaseInsensitive) == 0)
+                 *claimed = true;
+             return *claimed && c == cmd::kReadRecord &&
+                    d.compare(folios::FolioRegisterDb(), Qt::CaseInsensitive) == 0;
+         }},
+    };
+    qint64 steady = 1000;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    const QString elsewhere = QStringLiteral("<工作站>10.0.0.9</工作站><操作员>夜班</操作员><序号>7</序号>");
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.what);
+        fresh();
+        const std::unique_ptr<DeskOperation> a = operation.make();
+        prepareA(*a);
+        const auto folioRecord = [&] {
+            return ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).value;
+        };
+        const QString before = folioRecord();
+        ASSERT_FALSE(before.isEmpty());
+        Meanwhile api(run->api(), operation.when, [&] {
+            EXPECT_EQ(inspector().ReplaceRecord(FolioClaimDb(), kFolioClaimItem, kF1, elsewhere).code, 0);
+            steady += FolioClaimTiming().leaseMs / 3 + 1;
+        });
+        EXPECT_EQ(actA(*a, api), Reported::Told);
+        ASSERT_TRUE(api.met());
+        EXPECT_EQ(folioRecord(), before);
+        // The claim taken over stays the other desk's.
+        EXPECT_EQ(tavo::TrimBlanks(ReadChecked(inspector(), FolioClaimDb(), kFolioClaimItem, kF1).value), elsewhere);
+    }
+}
+
+// ---- a check-in into a folio settled meanwhile ----
+
+TEST_F(FrontdeskClaims, ACheckInIntoAFolioSettledMeanwhileNeverOpensItAgain)
+{
+    // F1 checked out at desk B while desk A's registration form was open.
+    {
+        CheckInOp a(QStringLiteral("钱八"), kF1, QStringLiteral("201"), 1, 2, false, false);
+        CheckoutOp b(kF1);
+        prepareA(a);
+        prepareOn(*other, b);
+        ASSERT_EQ(actOn(*other, b), Reported::Done);
+        EXPECT_EQ(actA(a), Reported::Told);
+        EXPECT_EQ(run->sink().messageTexts(),
+                  QStringList{QStringLiteral("结账号%1已结清，请重新选择或生成新的结账号").arg(kF1)});
+        EXPECT_EQ(ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).outcome,
+                  ReadOutcome::Missing);
+        EXPECT_TRUE(StayGuests(inspector(), QStringLiteral("201")).isEmpty());
+        EXPECT_EQ(Invariants(*run), QStringList());
+    }
+    // F0, open without rooms, closed by the audit's closing check (which
+    // takes no claim) after desk A claimed it and before A enters its guest.
+    fresh();
+    CheckInOp a(QStringLiteral("钱八"), kF0, QStringLiteral("201"), 1, 2, false, false);
+    prepareA(a);
+    Meanwhile api(run->api(), First(cmd::kReadRecord, RoomDatabase(), QStringLiteral("201")), [&] {
+        other->act([&] { EXPECT_TRUE(folios::FolioRegister(other->api(), other->login(), run->clock()).Jzhjc()); });
+    });
+    EXPECT_EQ(actA(a, api), Reported::Told);
+    ASSERT_TRUE(api.met());
+    EXPECT_EQ(run->sink().messageTexts(),
+              QStringList{QStringLiteral("结账号%1已结清，请重新选择或生成新的结账号").arg(kF0)});
+    EXPECT_EQ(ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF0).outcome,
+              ReadOutcome::Missing);
+    int listed = 0;
+    for (const auto& [key, folio] : ItemRecords(inspector(), folios::ClosedFolioDb(run->clock().today()),
+                                                folios::kRegisterItem))
+        listed += tavo::TrimBlanks(folio) == kF0;
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(StayGuests(inspector(), QStringLiteral("201")).isEmpty());
+    EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomGuestsTag), QString());
+    EXPECT_EQ(ClaimsLeft(inspector()), QStringList());
+    EXPECT_EQ(Invariants(*run), QStringList());
+}
+
+// ---- a shared room: a check-in meeting the check-out of its other guests ----
+
+// 钱八 checks into the free third bed of 103 while 王五 and 赵六 (F2) check
+// out, the other desk's whole operation coming at a step of this desk's
+// count of 103: just before its compare-and-set of 103's record, between it
+// and the stay read after it, or just before the check-out's compare that
+// would leave 103 empty, once the check-in made the record what the
+// check-out had read (住客数 1, 散客) while the stay changed. Whatever the
+// order, 103 counts exactly the guest who sleeps there and stays occupied.
+TEST_F(FrontdeskClaims, ACheckInAndACheckOutInOneSharedRoomCountTheGuestWhoStays)
+{
+    const auto room103 = [](const QString& c, const QString& d, const QString& k) {
+        return c == cmd::kReplaceRecord && d.compare(RoomDatabase(), Qt::CaseInsensitive) == 0 &&
+               k == QStringLiteral("103");
+    };
+    const Meanwhile::Pick beforeCompare = [room103](const QString& c, const QString& d, const QString& k,
+                                                    const QString&) { return room103(c, d, k); };
+    const Meanwhile::Pick beforeEmptying = [room103](const QString& c, const QString& d, const QString& k,
+                                                     const QString& v) {
+        return room103(c, d, k) && GetTagValue(v, kRoomGuestsTag) == QStringLiteral("0");
+    };
+    const auto afterCompare = [room103] {
+        return Meanwhile::Pick([room103, compared = false](const QString& c, const QString& d, const QString& k,
+                                                          const QString&) mutable {
+            compared = compared || room103(c, d, k);
+            return compared && c == cmd::kReadRecord &&
+                   d.compare(RoomStayDatabase(QStringLiteral("103")), Qt::CaseInsensitive) == 0;
+        });
+    };
+    const struct Step {
+        const char* what;
+        bool checkInFirst;  // desk A checks in (else A checks out)
+        Meanwhile::Pick pick;
+    } steps[] = {
+        {"check-out before the check-in's compare", true, beforeCompare},
+        {"check-out after the check-in's compare", true, afterCompare()},
+        {"check-in before the check-out's first compare", false, beforeCompare},
+        {"check-in after the check-out's first compare", false, afterCompare()},
+        {"check-in before the check-out's compare that empties 103", false, beforeEmptying},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        fresh();
+        CheckInOp checkIn(QStringLiteral("钱八"), kF3, QStringLiteral("103"), 3, 3, true);
+        CheckoutOp checkout(kF2);
+        DeskOperation& a = step.checkInFirst ? static_cast<DeskOperation&>(checkIn) : checkout;
+        DeskOperation& b = step.checkInFirst ? static_cast<DeskOperation&>(checkout) : checkIn;
+        prepareA(a);
+        prepareOn(*other, b);
+        Reported byB = Reported::Told;
+        Meanwhile api(run->api(), step.pick, [&] { byB = actOn(*other, b); });
+        EXPECT_EQ(actA(a, api), Reported::Done);
+        ASSERT_TRUE(api.met());
+        EXPECT_EQ(byB, Reported::Done);
+        EXPECT_EQ(StayGuests(inspector(), QStringLiteral("103")).keys(), QStringList{QStringLiteral("钱八")});
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("103"), kRoomGuestsTag), QStringLiteral("1"));
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("103"), kRoomStatusTag), QStringLiteral("散客"));
+        EXPECT_EQ(Invariants(*run), QStringList());
+    }
+}
+
+// ---- three desks into a 2-bed room ----
+
+// 钱八 (desk A, bed 1), 周九 (desk B, bed 2) and 吴十 (desk C, bed 1) check
+// into the shared room 201 of two beds; B and C act, whole, just before each
+// compare-and-set of A in turn (and before A's first request, and after A).
+// No guest is written out of the stay, a desk told done has its guest in the
+// room, a refused one has none and no open folio.
+TEST_F(FrontdeskClaims, ThreeDesksIntoATwoBedRoomLoseNoGuestAndTellTheTruth)
+{
+    const auto desks = [] {
+        return std::array<std::unique_ptr<CheckInOp>, 3>{
+            std::make_unique<CheckInOp>(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, true),
+            std::make_unique<CheckInOp>(QStringLiteral("周九"), kF4, QStringLiteral("201"), 2, 2, true),
+            std::make_unique<CheckInOp>(QStringLiteral("吴十"), kF5, QStringLiteral("201"), 1, 2, true)};
+    };
+    // A's compare-and-sets, counted undisturbed.
+    int writes = 0;
+    {
+        auto ops = desks();
+        prepareA(*ops[0]);
+        Meanwhile counting(
+            run->api(),
+            [&](const QString& c, const QString& d, const QString&, const QString&) {
+                writes += c == cmd::kReplaceRecord && d.compare(FolioClaimDb(), Qt::CaseInsensitive) != 0;
+                return false;
+            },
+            [] {});
+        ASSERT_EQ(actA(*ops[0], counting), Reported::Done);
+    }
+    ASSERT_GE(writes, 3);
+    // Point 0: before A's first request; writes + 1: after A.
+    for (int point = 0; point <= writes + 1; ++point) {
+        SCOPED_TRACE(point);
+        fresh();
+        auto ops = desks();
+        prepareA(*ops[0]);
+        prepareOn(*other, *ops[1]);
+        prepareOn(*third, *ops[2]);
+        std::array<Reported, 3> told{Reported::Told, Reported::Told, Reported::Told};
+        const auto others = [&] {
+            told[1] = actOn(*other, *ops[1]);
+            told[2] = actOn(*third, *ops[2]);
+        };
+        int seen = 0;
+        Meanwhile api(
+            run->api(),
+            [&](const QString& c, const QString& d, const QString&, const QString&) {
+                if (point == 0)
+                    return true;
+                return c == cmd::kReplaceRecord && d.compare(FolioClaimDb(), Qt::CaseInsensitive) != 0 &&
+                       ++seen == point;
+            },
+            others);
+        told[0] = actA(*ops[0], api);
+        if (!api.met())
+            others();
+        const QMap<QString, QString> staying = StayGuests(inspector(), QStringLiteral("201"));
+        EXPECT_LE(staying.size(), 2);
+        for (int d = 0; d < 3; ++d) {
+            const bool stays = staying.contains(ops[d]->name());
+            EXPECT_EQ(told[d] == Reported::Done, stays) << ops[d]->name().toStdString();
+            if (!stays)
+                EXPECT_NE(ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, ops[d]->folio())
+                              .outcome,
+                          ReadOutcome::Found)
+                    << ops[d]->name().toStdString();
+        }
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomGuestsTag), QString::number(staying.size()));
+        EXPECT_EQ(Invariants(*run), QStringList());
+    }
+}
+
+// ---- a lost reply just after another desk's write ----
+
+// Desk B's whole check-in into bed 2 of 201 comes just before desk A's
+// compare-and-set of the same record for bed 1, and A's reply is lost. The
+// compare was made where the record is kept, so A's write was refused and
+// B's guest stands; A reads the record again, makes its change on B's value
+// and writes it. Both guests stay and both desks were told the truth.
+TEST_F(FrontdeskClaims, ALostReplyJustAfterAnotherDesksWriteLosesNeither)
+{
+    const struct {
+        const char* record;
+        QString database;
+        QString key;
+    } writes[] = {
+        {"201's stay", RoomStayDatabase(QStringLiteral("201")), hostra::kRoomStayItem},
+        {"201's record", RoomDatabase(), QStringLiteral("201")},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.record);
+        fresh();
+        CheckInOp a(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, true);
+        CheckInOp b(QStringLiteral("周九"), kF4, QStringLiteral("201"), 2, 2, true);
+        prepareA(a);
+        prepareOn(*other, b);
+        Reported byB = Reported::Told;
+        Meanwhile api(
+            run->api(), First(cmd::kReplaceRecord, write.database, write.key), [&] { byB = actOn(*other, b); }, true);
+        EXPECT_EQ(actA(a, api), Reported::Done);
+        ASSERT_TRUE(api.met());
+        EXPECT_EQ(byB, Reported::Done);
+        EXPECT_EQ(StayGuests(inspector(), QStringLiteral("201")).keys(),
+                  (QStringList{QStringLiteral("周九"), QStringLiteral("钱八")}));
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomGuestsTag), QStringLiteral("2"));
+        EXPECT_TRUE(run->sink().messageTexts().isEmpty());
+        EXPECT_EQ(Invariants(*run), QStringList());
+    }
+}
+
+// ---- a check-in into an existing folio under the fault plan ----
+
+// 钱八 joins F1 in 201: the claim on F1 is taken before anything is written
+// and given back at the end, through every request refused or its reply lost.
+class CheckInIntoF1 final : public FolioScenario {
+public:
+    void prepare(PlanRun& run) override
+    {
+        FolioScenario::prepare(run);
+        m_op = std::make_unique<CheckInOp>(QStringLiteral("钱八"), kF1, QStringLiteral("201"), 1, 2, false, false);
+        Desk desk{run.api(), run.login(), run.sink(), run};
+        m_op->prepare(desk);
+    }
+    Reported act(PlanRun& run) override
+    {
+        Desk desk{run.api(), run.login(), run.sink(), run};
+        return m_op->act(desk);
+    }
+    void retry(PlanRun& run) override
+    {
+        // "登记未完成，请重试！": the room left is committed again.
+        if (m_op->pending())
+            act(run);
+    }
+    // A guest in a room always stands in an open folio; the claims database,
+    // compared with the undisturbed run's at the end, holds no claim then.
+    QStringList invariants(PlanRun& run) override { return ClosedFolioStillHeld(run.inspector()); }
+
+private:
+    std::unique_ptr<CheckInOp> m_op;
+};
+
+TEST(FrontdeskClaimsFaultPlan, ACheckInIntoAnExistingFolioEndsWhereTheUndisturbedOneEnds)
+{
+    RunFaultPlan({"check-in into an existing folio", [] { return std::make_unique<CheckInIntoF1>(); }});
+}
+
+}  // namespace
+
+}  // namespace hostra::test::faults
