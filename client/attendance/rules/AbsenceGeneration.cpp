@@ -57,9 +57,11 @@ LimitedMinutes ApplyMinuteLimit(const QString& allowance, const QString& limit)
     const qint16 minutes = qint16(std::clamp(std::isfinite(rounded) ? rounded : 0.0,
                                              double(std::numeric_limits<qint16>::min()),
                                              double(std::numeric_limits<qint16>::max())));
-    const double cap = tavo::Val(limit);
+    // A limit typed with an input method's full-width digits is the same limit.
+    const QString typed = tavo::AsciiNumberText(limit);
+    const double cap = tavo::Val(typed);
     if (cap != 0 && cap < minutes)
-        return {tavo::SanitizeFieldText(limit), true};
+        return {tavo::SanitizeFieldText(typed), true};
     return {QString::number(minutes), false};
 }
 

@@ -55,7 +55,7 @@ AbsenceRecord AbsenceRecord::fromCells(const QStringList& cells)
 
 QString NormaliseAbsenceAmount(const QString& typed, const QString& leaveClass)
 {
-    return FormatNumber(tavo::Val(typed), CountsMinutes(leaveClass) ? QStringLiteral("#0") : QStringLiteral("#0.0"));
+    return FormatNumber(tavo::Val(tavo::AsciiNumberText(typed)), CountsMinutes(leaveClass) ? QStringLiteral("#0") : QStringLiteral("#0.0"));
 }
 
 bool IsEmptyRow(const QStringList& row)

@@ -62,10 +62,11 @@ QList<int> AutoChk(const TextTable& table)
 
 QString NormaliseLimitText(const QString& text)
 {
-    const double value = tavo::Val(text);
+    const QString typed = tavo::AsciiNumberText(text);
+    const double value = tavo::Val(typed);
     const double rounded = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
     if (!std::isfinite(rounded) || std::fabs(rounded) > double(std::numeric_limits<qint64>::max()))
-        return text;
+        return typed;
     return QString::number(qint64(rounded));
 }
 

@@ -97,7 +97,7 @@ double CappedMinutes(double minutes, const QString& limit)
 {
     if (minutes < 0)
         minutes = 0;
-    const double cap = tavo::Val(limit);
+    const double cap = tavo::Val(tavo::AsciiNumberText(limit));
     if (cap != 0 && cap < minutes)
         minutes = cap;
     return minutes;

@@ -1,5 +1,7 @@
 #include "client/common/rules/CategoryRules.h"
 
+#include "client/common/rules/ReadChecked.h"
+
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -21,10 +23,13 @@ QString CategoryEntryName(int position)
     return tavo::protocol::arg::kKey + QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
 }
 
-QStringList ParaListEntries(ProtocolApi& api, const QString& database, const QString& category)
+QStringList ParaListEntries(ProtocolApi& api, const QString& database, const QString& category, bool* answered)
 {
     QStringList entries;
-    const QString text = api.ReadRecord(database, QString(), category);
+    const CheckedRead read = ReadChecked(api, database, QString(), category);
+    if (answered)
+        *answered = read.outcome != ReadOutcome::Failed;
+    const QString& text = read.value;
     for (int n = 1; n <= kMaxCategoryEntries; ++n) {
         const QString entry = GetTagValue(text, CategoryEntryName(n));
         if (entry.isEmpty())

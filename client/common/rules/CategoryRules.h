@@ -31,8 +31,11 @@ QString CategoryEntryName(int position);
 
 // The 内容 of the entries 记录01, 记录02, … in order, down to the first one
 // that is missing or empty (at most 2000); "" for an entry without 内容.
-// Nothing on any error.
-QStringList ParaListEntries(ProtocolApi& api, const QString& database, const QString& category);
+// Nothing on any error. `answered`, when given, tells whether the server
+// answered the read: a category or database it says is not there is an empty
+// list, a refused or lost read (false) says nothing of the category.
+QStringList ParaListEntries(ProtocolApi& api, const QString& database, const QString& category,
+                            bool* answered = nullptr);
 
 // A category as the editor shows it: the field names in the order they first
 // occur (the columns after 编号), and per entry, in the order the entries

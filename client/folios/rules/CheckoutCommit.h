@@ -51,6 +51,10 @@ inline const QString kIncompleteDueMessage = QStringLiteral("费用数据读取�
 inline const QString kRegisterUnreadMessage = QStringLiteral("结账号信息读取失败，结账没有进行，请稍后再按确认");
 // A resumed settlement found its folio out of the register already.
 inline const QString kClosedAlreadyMessage = QStringLiteral("结账号已经关闭，结账到此结束。");
+// The statuses a room may take once empty (使用后房态) could not be read: no
+// room is given a status guessed from an empty list.
+inline const QString kAfterUseUnread = QStringLiteral("使用后房态读取失败，没有结账，请重试！");
+inline const QString kReadFailedTitle = QStringLiteral("错误");
 
 // The payment of a full settlement, as confirmed in the payment dialog.
 struct CheckoutPayment {

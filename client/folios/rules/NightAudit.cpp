@@ -149,7 +149,9 @@ int NightAudit::RunStep()
     } else if (step < kLastStep) {
         AddAuditLine(2, QString::fromUtf16(kStepTexts[step]));
         AddAuditLine(0, QString());
-        if (step == 1 && !m_yielded)
+        if (step == 1 && !m_yielded && !m_setup.billableRead)
+            AddAuditLine(2, kBillableUnread);
+        else if (step == 1 && !m_yielded)
             SelectBillableRooms();
         if (step == 2 && !m_yielded && !FolioRegister(m_api, m_login, m_clock).Jzhjc())
             AddAuditLine(4, QStringLiteral("检查结账号失败，没有房间的结账号可能没有关闭"));
@@ -160,7 +162,8 @@ int NightAudit::RunStep()
             AddAuditLine(0, kAuditRoomsUnread);
         if (!m_unbilled.isEmpty())
             AddAuditLine(0, kAuditIncomplete + m_unbilled.join(QLatin1Char(',')));
-        AddAuditLine(0, StampedLine(m_clock.now(), QStringLiteral("夜审结束！")) + QStringLiteral("\r\n"));
+        const QString end = BilledNoRoom() ? kAuditUnbilledEnd : QStringLiteral("夜审结束！");
+        AddAuditLine(0, StampedLine(m_clock.now(), end) + QStringLiteral("\r\n"));
         AddAuditLine(0, QString());
         finishMarker();
     }

@@ -51,12 +51,18 @@ inline const QString kAuditElsewhere = QStringLiteral("另一工作站正在夜�
 // The line before the end line of a run that left rooms unbilled.
 inline const QString kAuditIncomplete = QStringLiteral("夜审没有全部完成，房费没有结算的房间：");
 inline const QString kAuditRoomsUnread = QStringLiteral("夜审没有全部完成，客房数据读取失败，房费没有结算");
+inline const QString kBillableUnread = QStringLiteral("结算房态读取失败，夜审没有计费");
+// The end line's text of a run that billed no room for want of the statuses.
+inline const QString kAuditUnbilledEnd = QStringLiteral("夜审未完成，房费没有结算！");
 // The remark of every entry the audit posts.
 inline const QString kAuditRemark = QStringLiteral("自动结算");
 
 struct NightAuditSetup {
     QString date;                   // Jsrq, "yyyy-MM-dd"
     QStringList billableStatuses;   // the entries of Jsft, in order
+    // False when the category 结算房态 could not be read: the statuses are
+    // unknown, not none, and no room is billed.
+    bool billableRead = true;
     QString handler;                // Jsr
     QString dept;                   // Jbdw
     QString workstation;            // the local address
@@ -90,6 +96,10 @@ public:
     // Another workstation's audit of the same date was running: no fee was
     // settled and no folio closed by this one.
     bool Yielded() const { return m_yielded; }
+    // The billable statuses could not be read: this run settled no room fee
+    // (another workstation's audit was not left to) and did not end as a
+    // normal one.
+    bool BilledNoRoom() const { return !m_setup.billableRead && !m_yielded; }
 
     // Appends the indent's number of blanks and the text to the log.
     void AddAuditLine(int indent, const QString& text);

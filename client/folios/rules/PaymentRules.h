@@ -16,6 +16,9 @@ inline const QString kGroupCustomerItem = QStringLiteral("团队客户信息");
 inline const QString kNoSuchCustomer = QStringLiteral("没有类似的单位,请先增加或输入其他关键字试试!");
 inline const QString kNoSuchCustomerTitle = QStringLiteral("查询结果");
 inline const QString kCannotSignTitle = QStringLiteral("不能签单");
+// The payment methods could not be read: the dialog does not confirm a
+// settlement without its method.
+inline const QString kMethodsUnread = QStringLiteral("支付方式读取失败，不能确认，请重新结账！");
 
 // TdxxLj & Tdxx.
 QString GroupCustomerDb();

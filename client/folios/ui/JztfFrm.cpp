@@ -238,7 +238,7 @@ void JztfFrm::Form_Load()
         return;
     m_timer1->start(kTimerMs);
     SetOperator();
-    load_ParaList(m_api, m_yhft, CategoryDatabase(), kAfterUseCategory);
+    m_afterUseRead = load_ParaList(m_api, m_yhft, CategoryDatabase(), kAfterUseCategory);
     if (!self)
         return;
     if (m_yhft->count() > 0)
@@ -246,6 +246,27 @@ void JztfFrm::Form_Load()
     SetBusy(false);
     SetComboDropHeight(this, m_jzh);
     Timer1_Timer();
+}
+
+bool JztfFrm::AfterUseStatusesRead()
+{
+    if (m_afterUseRead)
+        return true;
+    const QPointer<JztfFrm> self(this);
+    SetBusy(true);
+    const bool read = load_ParaList(m_api, m_yhft, CategoryDatabase(), kAfterUseCategory);
+    if (!self)
+        return false;
+    SetBusy(false);
+    m_afterUseRead = read;
+    if (!read) {
+        tavo::ui::Messages().showMessage(kAfterUseUnread, kReadFailedTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+        return false;
+    }
+    if (m_yhft->count() > 0)
+        m_yhft->setCurrentIndex(0);
+    return true;
 }
 
 void JztfFrm::SetBusy(bool busy)
@@ -472,6 +493,10 @@ void JztfFrm::QrCmd_Click()
     if (m_busy)
         return;
     const QPointer<JztfFrm> self(this);
+    // The status the settled rooms take is never guessed from a list that
+    // could not be read.
+    if (!AfterUseStatusesRead() || !self)
+        return;
     const QString folio = m_folio;
     const QList<QStringList> rows = GridRows();
     CheckoutProgress& progress = m_progress[folio];

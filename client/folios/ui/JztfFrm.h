@@ -115,6 +115,9 @@ protected:
 private:
     void Form_Load();
     void SetBusy(bool busy);
+    // Whether the statuses after use are read, read again when the loading
+    // could not; false (the operator told) when they still cannot be.
+    bool AfterUseStatusesRead();
     void SetOperator();
     void LoadJzhList();
     void Jzh_KeyPress(int key);
@@ -155,6 +158,7 @@ private:
     QString m_pendingFolio;
     QString m_folio;
     bool m_listingComplete = false;
+    bool m_afterUseRead = false;
     folios::FolioAccount m_account;
     bool m_accountLoaded = false;
     // What the settlements stopped by a failed write had written, by folio.

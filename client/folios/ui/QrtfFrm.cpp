@@ -134,7 +134,7 @@ QrtfFrm::QrtfFrm(ProtocolApi& api, QWidget* parent) : QDialog(parent), m_api(api
     m_khh->installEventFilter(this);
 
     // Form_Load: the payment methods, the first one selected.
-    load_ParaList(m_api, m_zffs, CategoryDatabase(), QStringLiteral("支付方式"));
+    m_methodsRead = load_ParaList(m_api, m_zffs, CategoryDatabase(), QStringLiteral("支付方式"));
     if (m_zffs->count() > 0)
         m_zffs->setCurrentIndex(0);
     m_zkje->setFocus();
@@ -173,6 +173,10 @@ void QrtfFrm::Zkje_Enter()
 
 void QrtfFrm::QrCmd_Click()
 {
+    if (!m_methodsRead) {
+        Show(kMethodsUnread, kReadFailedTitle, this);
+        return;
+    }
     // Evaluated once more: what is posted is what is confirmed here.
     const PaymentFigures figures = EvaluatePayment(m_ysje->text(), m_zkje->text(), m_ssje->text());
     if (!figures.confirmable() || tavo::TrimBlanks(m_ssje->text()).isEmpty()) {

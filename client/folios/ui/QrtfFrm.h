@@ -28,7 +28,8 @@ class QrtfFrm : public QDialog {
     Q_OBJECT
 public:
     // Fills the payment methods through the procedures given, which must
-    // outlive the dialog.
+    // outlive the dialog. Methods that could not be read are not an empty
+    // list: confirming then only tells so.
     explicit QrtfFrm(ProtocolApi& api, QWidget* parent = nullptr);
 
     QLineEdit* Ysje() const { return m_ysje; }
@@ -80,6 +81,8 @@ private:
     ImageButton* m_qrCmd = nullptr;
     ImageButton* m_qxCmd = nullptr;
     bool m_lookingUp = false;
+    // The payment methods were read (an empty list read fine counts).
+    bool m_methodsRead = true;
     std::optional<folios::CheckoutPayment> m_payment;
 };
 

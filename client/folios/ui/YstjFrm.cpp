@@ -166,10 +166,11 @@ void YstjFrm::Form_Load()
     // Busy from here until the last step: the window cannot be closed.
     SetBusy(true);
     const QPointer<YstjFrm> self(this);
-    load_ParaList(m_api, m_jsft, CategoryDatabase(), kBillableCategory);
+    const bool billableRead = load_ParaList(m_api, m_jsft, CategoryDatabase(), kBillableCategory);
     if (!self)
         return;
     folios::NightAuditSetup setup;
+    setup.billableRead = billableRead;
     setup.date = m_jsrq->text();
     for (int i = 0; i < m_jsft->count(); ++i)
         setup.billableStatuses.append(m_jsft->itemText(i));

@@ -54,7 +54,7 @@ QStringList StatCount::Cells() const
 }
 
 BoardStatistics ComputeBoardStatistics(const QList<QStringList>& boardRows, const QStringList& statuses,
-                                       const QStringList& floors, const QStringList& types)
+                                       const QStringList& floors, const QStringList& types, bool typesRead)
 {
     BoardStatistics stats{Table(statuses), Table(floors), Table(types), {}};
     for (const QStringList& room : boardRows) {
@@ -63,7 +63,7 @@ BoardStatistics ComputeBoardStatistics(const QList<QStringList>& boardRows, cons
             stats.messages << StatMessage{QStringLiteral("有一种房态没有在房态分类中定义！") + status, kSetupErrorTitle};
         Count(stats.byFloor, room.value(kBoardFloor), room);
         const QString type = room.value(kBoardType);
-        if (!Count(stats.byType, type, room))
+        if (!Count(stats.byType, type, room) && typesRead)
             stats.messages << StatMessage{QStringLiteral("有一种房型没有在房间类型分类中定义！") + type,
                                           kSetupErrorTitle};
     }

@@ -55,9 +55,9 @@ QStringList LoadRoomFloors(ProtocolApi& api)
     return floors;
 }
 
-QStringList LoadRoomTypeNames(ProtocolApi& api)
+QStringList LoadRoomTypeNames(ProtocolApi& api, bool* answered)
 {
-    return ParaListEntries(api, CategoryDatabase(), kRoomTypeCategory).mid(0, kMaxRoomTypes);
+    return ParaListEntries(api, CategoryDatabase(), kRoomTypeCategory, answered).mid(0, kMaxRoomTypes);
 }
 
 RoomBoardModel::RoomBoardModel(ProtocolApi& api) : m_api(api) {}

@@ -69,8 +69,11 @@ private:
 // missing.
 QStringList LoadRoomFloors(ProtocolApi& api);
 // The room types of the category 客房类型 in entry order, at most 100, up to
-// the first missing entry.
-QStringList LoadRoomTypeNames(ProtocolApi& api);
+// the first missing entry. `answered` as ParaListEntries tells it.
+QStringList LoadRoomTypeNames(ProtocolApi& api, bool* answered = nullptr);
+// Told once where the types could not be read, instead of a room's type
+// reported as undefined.
+inline const QString kRoomTypesUnread = QStringLiteral("房间类型读取失败，房型没有统计！");
 
 // The guest names of a stay record: the 客人姓名 of each non-empty block of
 // 客人01..客人10, joined with ",".

@@ -34,4 +34,10 @@ bool IsListedRoom(const QString& record, const QStringList& statuses, RoomListin
 // grids sort. Nothing when the room database cannot be read.
 QList<RoomRow> LoadKxkfQd(ProtocolApi& api, const QString& statusList, RoomListing listing);
 
+// A status category the lists are filtered by could not be read: the rooms
+// it would list are not shown, and the operator is told so rather than left
+// to think there are none.
+inline const QString kSellableUnread = QStringLiteral("可售房态读取失败，空闲房间没有列出，请刷新！");
+inline const QString kRoomListsUnread = QStringLiteral("房态分类读取失败，房间没有全部列出，请重新打开！");
+
 }  // namespace hostra

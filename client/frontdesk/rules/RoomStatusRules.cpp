@@ -92,7 +92,7 @@ int RoomGuestCount(const QString& record)
 }
 
 StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
-                                const QStringList& checkInStatuses)
+                                const QStringList& checkInStatuses, bool checkInStatusesRead)
 {
     if (oldStatus == newStatus)
         return {};
@@ -104,6 +104,8 @@ StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStat
                           QStringLiteral("操作错误"));
         return {StatusChange::Verdict::Change, {}, {}};
     }
+    if (guests > 0 && !oldStatus.isEmpty() && !checkInStatusesRead)
+        return Refuse(kCheckInStatusesUnread, QStringLiteral("错误"));
     if (guests > 0 && !oldStatus.isEmpty() && checkInStatuses.contains(oldStatus))
         return DeskOnly();
     if (kDeskOnlyStatuses.contains(newStatus))
@@ -117,7 +119,8 @@ QString StatusChangeRemark(const QString& room, const QString& oldStatus, const 
 }
 
 StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
-                             const QString& newStatus, const QStringList& checkInStatuses)
+                             const QString& newStatus, const QStringList& checkInStatuses,
+                             bool checkInStatusesRead)
 {
     StatusWrite result;
     const GuardedWrite write =
@@ -128,7 +131,8 @@ StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString&
                 return std::nullopt;
             }
             result.oldStatus = tavo::GetTagValue(current, kRoomStatusTag);
-            result.change = DecideStatusChange(result.oldStatus, newStatus, RoomGuestCount(current), checkInStatuses);
+            result.change = DecideStatusChange(result.oldStatus, newStatus, RoomGuestCount(current), checkInStatuses,
+                                               checkInStatusesRead);
             if (result.change.verdict != StatusChange::Verdict::Change)
                 return std::nullopt;
             return tavo::ClientTag::SetTagValue(current, kRoomStatusTag, newStatus);

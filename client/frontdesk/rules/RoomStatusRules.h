@@ -61,9 +61,12 @@ struct StatusChange {
 // 散客, 会议, 团队) cannot be set by hand, and a room leaves one of them, or
 // 免费, only without guests. A room in a status a registration gives (one of
 // checkInStatuses) keeps it while it has guests, so that nobody sells a room
-// whose guests stay.
+// whose guests stay. With checkInStatusesRead false (the category could not
+// be read) a room with guests whose status the list would judge keeps it,
+// and the operator is told why.
 StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
-                                const QStringList& checkInStatuses);
+                                const QStringList& checkInStatuses, bool checkInStatusesRead = true);
+inline const QString kCheckInStatusesUnread = QStringLiteral("入住房态读取失败，房态没有修改，请重试！");
 
 // A manual change of a room's status as written.
 struct StatusWrite {
@@ -81,7 +84,8 @@ struct StatusWrite {
 // Change, nor for a room deleted meanwhile; a write that fails is not
 // reported here.
 StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
-                             const QString& newStatus, const QStringList& checkInStatuses);
+                             const QString& newStatus, const QStringList& checkInStatuses,
+                             bool checkInStatusesRead = true);
 
 // The operation-log remark of a change: "房间:" room "从：" old "变为:" new.
 QString StatusChangeRemark(const QString& room, const QString& oldStatus, const QString& newStatus);

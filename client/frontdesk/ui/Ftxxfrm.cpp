@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -288,14 +289,24 @@ void Ftxxfrm::Form_Load()
         floors << m_xslc->item(i)->text();
     SetUpStatGrid(*m_lctjQd, QStringLiteral("楼层"), floors);
 
-    const QStringList types = LoadRoomTypeNames(m_api);
+    bool typesRead = false;
+    const QStringList types = LoadRoomTypeNames(m_api, &typesRead);
+    m_typesRead = typesRead;
     SetUpStatGrid(*m_fxtjQd, QStringLiteral("房型"), types);
+    if (!typesRead) {
+        const QPointer<Ftxxfrm> self(this);
+        Messages().showMessage(kRoomTypesUnread, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None, this);
+        if (!self)
+            return;
+    }
     m_xsfx->clear();
     m_xsfx->addItems(RowNames(*m_fxtjQd));
     for (int i = 0; i < m_xsfx->count(); ++i)
         m_xsfx->item(i)->setSelected(true);
 
-    m_checkInStatuses = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory);
+    bool statusesRead = false;
+    m_checkInStatuses = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory, &statusesRead);
+    m_checkInStatusesRead = statusesRead;
     LoadGxsd();
     FreshCmd_Click();
     SetBusy(false);
@@ -389,7 +400,7 @@ void Ftxxfrm::SetFtLcFxtjQd()
     QList<QStringList> rows = m_kfztQd->Matrix().Texts();
     rows.removeFirst();
     const BoardStatistics stats =
-        ComputeBoardStatistics(rows, RowNames(*m_fttjQd), RowNames(*m_lctjQd), RowNames(*m_fxtjQd));
+        ComputeBoardStatistics(rows, RowNames(*m_fttjQd), RowNames(*m_lctjQd), RowNames(*m_fxtjQd), m_typesRead);
     ShowStatTable(*m_fttjQd, stats.byStatus);
     ShowStatTable(*m_fxtjQd, stats.byType);
     ShowStatTable(*m_lctjQd, stats.byFloor);
@@ -487,9 +498,20 @@ void Ftxxfrm::ChangeStatus(int k)
     if (record.isEmpty())
         return;
     const QString newStatus = m_ftlb[k]->text();
+    if (!m_checkInStatusesRead) {
+        // Read again: the loading's read may have been lost.
+        const QPointer<Ftxxfrm> self(this);
+        bool read = false;
+        const QStringList statuses = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory, &read);
+        if (!self)
+            return;
+        m_checkInStatuses = statuses;
+        m_checkInStatusesRead = read;
+    }
     // Decided on the record read, and again on the record as it stands when
     // another desk changed it meanwhile: the write is a compare-and-set.
-    const StatusWrite write = ChangeRoomStatus(m_api, m_login, room, record, newStatus, m_checkInStatuses);
+    const StatusWrite write =
+        ChangeRoomStatus(m_api, m_login, room, record, newStatus, m_checkInStatuses, m_checkInStatusesRead);
     if (write.change.verdict == StatusChange::Verdict::Refused) {
         Messages().showMessage(write.change.message, write.change.title, MsgButtons::Ok, MsgIcon::None, this);
         return;

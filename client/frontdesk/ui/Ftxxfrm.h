@@ -94,6 +94,8 @@ private:
     LoginState& m_login;
     RoomBoardModel m_model;
     QStringList m_checkInStatuses;
+    bool m_checkInStatusesRead = false;
+    bool m_typesRead = true;
     int m_busy = 0;
     bool m_reloading = false;
 

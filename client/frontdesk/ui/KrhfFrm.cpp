@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -47,6 +48,8 @@ constexpr int kStatusCol = 1;
 // The rooms themselves are found by number, since a header click reorders
 // the list.
 constexpr const char* kRowTag = "Tag";
+const QString kAfterUseCategory = QStringLiteral("使用后房态");
+const QString kAfterUseUnread = QStringLiteral("使用后房态读取失败，没有换房，请重试！");
 
 void LayOut(FlexGrid& grid)
 {
@@ -206,10 +209,10 @@ void KrhfFrm::Form_Load()
     LayOut(*m_kxkfqd);
     SetBusy(true);
     const QString categories = CategoryDatabase();
-    load_ParaList(m_api, m_khft, categories, QStringLiteral("入住房态"));
-    load_ParaList(m_api, m_kxft, categories, QStringLiteral("可售房态"));
+    const bool occupiedRead = load_ParaList(m_api, m_khft, categories, QStringLiteral("入住房态"));
+    const bool vacantRead = load_ParaList(m_api, m_kxft, categories, QStringLiteral("可售房态"));
     load_ParaList(m_api, m_hfyy, categories, QStringLiteral("换房原因"));
-    load_ParaList(m_api, m_yhft, categories, QStringLiteral("使用后房态"));
+    m_afterUseRead = load_ParaList(m_api, m_yhft, categories, kAfterUseCategory);
     // The status boxes show the chosen rooms' statuses, the reason is typed
     // or picked; only the status after use starts with its first entry.
     m_khft->setCurrentIndex(-1);
@@ -222,6 +225,29 @@ void KrhfFrm::Form_Load()
     RzdjFrm::Instance(&m_api);
     LoadRoomLists();
     SetBusy(false);
+    if (!occupiedRead || !vacantRead)
+        tavo::ui::Messages().showMessage(kRoomListsUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+}
+
+bool KrhfFrm::AfterUseStatusesRead()
+{
+    if (m_afterUseRead)
+        return true;
+    const QPointer<KrhfFrm> self(this);
+    SetBusy(true);
+    const bool read = load_ParaList(m_api, m_yhft, CategoryDatabase(), kAfterUseCategory);
+    if (!self)
+        return false;
+    SetBusy(false);
+    m_afterUseRead = read;
+    if (!read) {
+        tavo::ui::Messages().showMessage(kAfterUseUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+        return false;
+    }
+    m_yhft->setCurrentIndex(m_yhft->count() > 0 ? 0 : -1);
+    return true;
 }
 
 void KrhfFrm::SetBusy(bool busy)
@@ -349,6 +375,13 @@ void KrhfFrm::QrCmd_Click()
     request.oldRoom = m_yfjh->text();
     request.newRoom = m_xfjh->text();
     request.reason = m_hfyy->currentText();
+    // The status the old room takes is never guessed from a list that could
+    // not be read.
+    if (!request.oldRoom.isEmpty() && !request.newRoom.isEmpty()) {
+        const QPointer<KrhfFrm> self(this);
+        if (!AfterUseStatusesRead() || !self)
+            return;
+    }
     request.statusAfter = m_yhft->currentText();
     const RegistrationBuffer buffer(RegistrationOwner::RoomChange,
                                     RzdjFrm::Loaded() ? RzdjFrm::Instance().Registration(RegistrationOwner::RoomChange)

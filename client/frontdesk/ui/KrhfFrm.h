@@ -72,6 +72,9 @@ private:
     void Form_Load();
     void LoadRoomLists();
     void SetBusy(bool busy);
+    // Whether the statuses after use are read, read again when the loading
+    // could not; false (the operator told) when they still cannot be.
+    bool AfterUseStatusesRead();
     void ShowList(FlexGrid& grid, const QList<RoomRow>& rows) const;
     void ForgetRegistration();
 
@@ -80,6 +83,7 @@ private:
     QList<RoomRow> m_occupied;
     QList<RoomRow> m_vacant;
     bool m_busy = false;
+    bool m_afterUseRead = false;
 
     FlexGrid* m_krfjQd = nullptr;
     FlexGrid* m_kxkfqd = nullptr;

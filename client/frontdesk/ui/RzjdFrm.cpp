@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -205,7 +206,7 @@ void RzjdFrm::Form_Load()
     AutoFitGrid(*m_kxkfqd);
     LayOut(*m_yxkfqd);
     AutoFitGrid(*m_yxkfqd);
-    load_ParaList(m_api, m_ftys, CategoryDatabase(), kSellableStatuses);
+    m_statusesRead = load_ParaList(m_api, m_ftys, CategoryDatabase(), kSellableStatuses);
     m_ftys->selectAll();
     m_timer1->start(kTimerMs);
     // The price table is built hidden; the refresh reads its grid.
@@ -232,14 +233,29 @@ void RzjdFrm::FreshCmd_Click()
     if (m_busy)
         return;
     SetBusy(true);
+    const QPointer<RzjdFrm> self(this);
+    if (!m_statusesRead) {
+        // Read again: the statuses filter what is offered.
+        const bool read = load_ParaList(m_api, m_ftys, CategoryDatabase(), kSellableStatuses);
+        if (!self)
+            return;
+        m_statusesRead = read;
+        if (read)
+            m_ftys->selectAll();
+    }
     QString statusList;
     for (int i = 0; i < m_ftys->count(); ++i) {
         if (m_ftys->item(i)->isSelected())
             statusList += m_ftys->item(i)->text() + QLatin1Char(',');
     }
     m_choice.reset(LoadKxkfQd(m_api, statusList, RoomListing::FreeBeds));
+    if (!self)
+        return;
     ShowLists(-1, -1);
     SetBusy(false);
+    if (!m_statusesRead)
+        tavo::ui::Messages().showMessage(kSellableUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
 }
 
 void RzjdFrm::ShowLists(int vacantRow, int chosenRow)

@@ -77,6 +77,7 @@ private:
     LoginState& m_login;
     RoomChoice m_choice;
     bool m_busy = false;
+    bool m_statusesRead = false;
 
     FlexGrid* m_kxkfqd = nullptr;
     FlexGrid* m_yxkfqd = nullptr;

@@ -399,9 +399,16 @@ void frmYD::Form_Load()
     for (int i = 0; i < m_xslc->count(); ++i)
         floors << m_xslc->item(i)->text();
     SetUpCountGrid(*m_lctjQd, {QStringLiteral("楼层"), QStringLiteral("房数"), QStringLiteral("床数")}, floors);
-    const QStringList types = LoadRoomTypeNames(m_api);
+    bool typesRead = false;
+    const QStringList types = LoadRoomTypeNames(m_api, &typesRead);
     if (!self)
         return;
+    m_typesRead = typesRead;
+    if (!typesRead) {
+        Messages().showMessage(kRoomTypesUnread, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None, this);
+        if (!self)
+            return;
+    }
     SetUpCountGrid(*m_fxtjQd, {QStringLiteral("房型"), QStringLiteral("房数"), QStringLiteral("床数")}, types);
     m_xsfx->clear();
     m_xsfx->addItems(types);
@@ -737,7 +744,7 @@ void frmYD::SetLcFxtjQd()
                       m_kfQd->TextMatrix(r, kBedsCol)});
     const AllocationStatistics stats = ComputeAllocation(rooms, CountNames(*m_lctjQd), CountNames(*m_fxtjQd));
     const QPointer<frmYD> self(this);
-    for (const QString& type : stats.undefinedTypes) {
+    for (const QString& type : m_typesRead ? stats.undefinedTypes : QStringList()) {
         Messages().showMessage(QStringLiteral("有一种房型没有在房间类型分类中定义！") + type,
                                QStringLiteral("内部设定错误"), MsgButtons::Ok, MsgIcon::None, this);
         if (!self)

@@ -137,6 +137,9 @@ private:
     const ClockService& m_clock;
     const LoginSession& m_session;
     bool m_busy = false;
+    // The category 客房类型 was read: a marked room's type missing from it is
+    // a setup error worth telling.
+    bool m_typesRead = true;
 
     QTabWidget* m_ssTab1;
     FlexGrid* m_ydxxQd;

@@ -26,7 +26,7 @@ QString Line(const QString& tag, const QString& value)
     return tavo::OpenTag(tag) + value + tavo::CloseTag(tag) + kCrLf;
 }
 
-QString Condition(const QString& op, const QString* target)
+QString Condition(const QString& op, const QString& target)
 {
     const QString& whole = tavo::protocol::arg::kConditions;
     const QString row = QStringLiteral("00");
@@ -34,8 +34,7 @@ QString Condition(const QString& op, const QString* target)
     text += Line(cond::kRelation, tavo::kRelationOr);
     text += Line(cond::kField, kNumberField);
     text += Line(cond::kOperator, op);
-    if (target)
-        text += Line(cond::kTarget, *target);
+    text += Line(cond::kTarget, target);
     text += tavo::CloseTag(row) + kCrLf + tavo::CloseTag(whole) + kCrLf;
     return text;
 }
@@ -52,20 +51,6 @@ StaffNumbering::StaffNumbering(ProtocolApi& api) : m_api(api) {}
 QStringList StaffNumbering::departments()
 {
     return StaffDirectory(m_api).departments();
-}
-
-QString StaffNumbering::GetMaxBh()
-{
-    const QString database = StaffDatabases::Summary();
-    const QString condition = MaxNumberCondition();
-    QString maximum;
-    for (const QString& department : departments()) {
-        const QString found = m_api.QueryRecords(database, department, condition, 1);
-        // An equal value keeps the first department's.
-        if (IsEmployeeNumber(found) && (maximum.isEmpty() || CompareDigits(found, maximum) > 0))
-            maximum = found;
-    }
-    return Padded(WithoutLeadingZeros(maximum), kMinDigits);
 }
 
 QString StaffNumbering::BhGetBm(const QString& number)
@@ -112,30 +97,47 @@ QList<QPair<QString, QString>> ReadEachDepartment(ProtocolApi& api, bool& ok)
     return items;
 }
 
-}  // namespace
-
-QString StaffNumbering::GetMaxBhChecked(bool& ok)
+// The key of the item's record whose 编号 is the largest number, compared
+// on its digits (a double would take 2^53 and 2^53 + 1 for equal); the first
+// of equals. "" when no record holds a number.
+QString LargestNumberIn(const QString& item)
 {
-    // As the server's 数值最大 on 编号: the key of the record whose 编号 has
-    // the largest value, the first of equals.
-    QString maximum;
-    for (const auto& [department, item] : ReadEachDepartment(m_api, ok)) {
-        QString found;
-        double best = 0;
-        for (const auto& [key, value] : RecordsOf(item)) {
-            const QString text = tavo::GetTagValue(value, kNumberField);
-            if (text.isEmpty())
-                continue;
-            const double number = tavo::Val(text);
-            if (found.isEmpty() || number > best) {
-                found = key;
-                best = number;
-            }
+    QString found, best;
+    for (const auto& [key, value] : RecordsOf(item)) {
+        const QString number = tavo::GetTagValue(value, kNumberField);
+        if (!IsEmployeeNumber(number) || !IsEmployeeNumber(key))
+            continue;
+        if (found.isEmpty() || CompareDigits(number, best) > 0) {
+            found = key;
+            best = number;
         }
-        if (IsEmployeeNumber(found) && (maximum.isEmpty() || CompareDigits(found, maximum) > 0))
+    }
+    return found;
+}
+
+QString LargestNumber(const QList<QPair<QString, QString>>& items)
+{
+    QString maximum;
+    for (const auto& [department, item] : items) {
+        const QString found = LargestNumberIn(item);
+        // An equal value keeps the first department's.
+        if (!found.isEmpty() && (maximum.isEmpty() || CompareDigits(found, maximum) > 0))
             maximum = found;
     }
     return Padded(WithoutLeadingZeros(maximum), kMinDigits);
+}
+
+}  // namespace
+
+QString StaffNumbering::GetMaxBh()
+{
+    bool ok = true;
+    return LargestNumber(ReadEachDepartment(m_api, ok));
+}
+
+QString StaffNumbering::GetMaxBhChecked(bool& ok)
+{
+    return LargestNumber(ReadEachDepartment(m_api, ok));
 }
 
 QString StaffNumbering::BhGetBmChecked(const QString& number, bool& ok)
@@ -158,14 +160,9 @@ QString StaffNumbering::ProposeNumber(const QString& maximum)
     return Padded(WithoutLeadingZeros(IncrementedDigits(digits)), width);
 }
 
-QString StaffNumbering::MaxNumberCondition()
-{
-    return Condition(QStringLiteral("数值最大"), nullptr);
-}
-
 QString StaffNumbering::NumberLookupCondition(const QString& number)
 {
-    return Condition(QStringLiteral("等于"), &number);
+    return Condition(QStringLiteral("等于"), number);
 }
 
 NumberProposal StaffNumbering::enterNumberBox(const QString& number, const QString& workNumber)

@@ -40,7 +40,9 @@ public:
     QStringList departments();
 
     // The highest number in use in any department, with at least three
-    // digits ("#000"); "000" when there is none or nothing can be read.
+    // digits ("#000"); "000" when there is none or nothing can be read. Each
+    // department's summary item is read whole and its numbers compared on
+    // their digits, whatever their length.
     QString GetMaxBh();
     // The first department (in the server's order) whose summary records
     // hold the number; "" when none does, and for a number that is not all
@@ -57,8 +59,7 @@ public:
     // The number after the maximum, padded with zeros to the maximum's width
     // but never beyond eight digits.
     static QString ProposeNumber(const QString& maximum);
-    // The field searches, line for line as the server expects them.
-    static QString MaxNumberCondition();
+    // The field search for a number, line for line as the server expects it.
     static QString NumberLookupCondition(const QString& number);
 
     // The number box gets the focus: an empty box gets the proposal, and an

@@ -18,6 +18,10 @@ namespace hostra {
 
 namespace {
 
+// Proposals offered before the save gives up: each round follows a number
+// another desk took while the question was open.
+constexpr int kProposalRounds = 3;
+
 using tavo::ui::MsgAnswer;
 using tavo::ui::MsgButtons;
 using tavo::ui::MsgIcon;
@@ -141,25 +145,48 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     // failed decides nothing: a number taken for free would be held twice,
     // a maximum read short would propose a number in use.
     bool ok = true;
-    bool taken = !IsEmployeeNumber(number) || !StaffNumbering(m_api).BhGetBmChecked(number, ok).isEmpty();
-    if (ok && !taken && !department.isEmpty())
-        taken = !holderOf(department, number, false, ok).isEmpty();
-    QString proposal;
-    if (ok && taken)
-        proposal = StaffNumbering::ProposeNumber(StaffNumbering(m_api).GetMaxBhChecked(ok));
+    const auto takenNumber = [&](const QString& candidate) {
+        bool taken = !IsEmployeeNumber(candidate) || !StaffNumbering(m_api).BhGetBmChecked(candidate, ok).isEmpty();
+        if (ok && !taken && !department.isEmpty())
+            taken = !holderOf(department, candidate, false, ok).isEmpty();
+        return taken;
+    };
+    if (takenNumber(number)) {
+        // The number after the largest in use, checked free before it is
+        // offered and again once accepted: another desk may take it meanwhile,
+        // and a number in use would be written over.
+        QString proposal;
+        for (int round = 0; ok && round < kProposalRounds; ++round) {
+            if (proposal.isEmpty())
+                proposal = StaffNumbering::ProposeNumber(StaffNumbering(m_api).GetMaxBhChecked(ok));
+            while (ok && takenNumber(proposal) && IsEmployeeNumber(proposal))
+                proposal = StaffNumbering::ProposeNumber(proposal);
+            if (!ok)
+                break;
+            if (!Ask(kProposalQuestion + proposal, kChooseTitle)) {
+                w.number.clear();
+                w.status = StaffWriteStatus::Declined;
+                return w;
+            }
+            // A check that failed decides nothing: the number is not taken
+            // for free, and the entry keeps its own number.
+            const bool takenMeanwhile = takenNumber(proposal);
+            if (!ok)
+                break;
+            if (!takenMeanwhile) {
+                w.number = proposal;
+                w.renumbered = true;
+                w.record = tavo::ClientTag::SetTagValue(w.record, kNumberTag, proposal);
+                break;
+            }
+            proposal = StaffNumbering::ProposeNumber(proposal);
+        }
+        if (ok && !w.renumbered)
+            ok = false;  // no free number could be settled on
+    }
     if (!ok) {
         w.status = StaffWriteStatus::DetailFailed;
         return w;
-    }
-    if (taken) {
-        if (!Ask(kProposalQuestion + proposal, kChooseTitle)) {
-            w.number.clear();
-            w.status = StaffWriteStatus::Declined;
-            return w;
-        }
-        w.number = proposal;
-        w.renumbered = true;
-        w.record = tavo::ClientTag::SetTagValue(w.record, kNumberTag, proposal);
     }
     if (w.department.isEmpty() || w.number.isEmpty()) {
         w.status = StaffWriteStatus::Incomplete;

@@ -319,9 +319,9 @@ bool MatchDisplayFilter(const QString& record, const CallDisplayFilter& filter)
         return false;
     // As laid out: Val of a "HH:mm:ss" duration is its hours.
     const double duration = tavo::Val(GetTagValue(record, kDurationTag));
-    if (has(filter.minDuration) && tavo::Val(filter.minDuration) > duration)
+    if (has(filter.minDuration) && tavo::Val(tavo::AsciiNumberText(filter.minDuration)) > duration)
         return false;
-    if (has(filter.maxDuration) && tavo::Val(filter.maxDuration) < duration)
+    if (has(filter.maxDuration) && tavo::Val(tavo::AsciiNumberText(filter.maxDuration)) < duration)
         return false;
     const QString category = GetTagValue(record, kCategoryTag).left(2);
     for (int i = 0; i < filter.categoryEntries.size(); ++i) {

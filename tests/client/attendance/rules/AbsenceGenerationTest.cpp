@@ -134,6 +134,8 @@ TEST(AbsenceGeneration, TheOutcomeOfOneShiftByItsRecordsAndLimits)
         {"arrival only", Shift{}, {in}, Inputs(), early},
         {"arrival only, limit 10", Shift{}, {in}, Inputs("30", "10"),
          QStringLiteral("早退|10|没有下班考勤纪录,默认为早退,使用限额分钟数")},
+        {"arrival only, limit 10 typed full-width", Shift{}, {in}, Inputs("30", "１０"),
+         QStringLiteral("早退|10|没有下班考勤纪录,默认为早退,使用限额分钟数")},
         {"arrival only, limit 0", Shift{}, {in}, Inputs("30", "0"), early},
         {"arrival only, limit empty", Shift{}, {in}, Inputs("30", ""), early},
         {"departure only", Shift{}, {out}, Inputs(), late},

@@ -57,6 +57,8 @@ TEST(AbsenceAmount, IsNormalisedByTheUnitOfItsClass)
         {"12.6", "迟到", "13"}, {"12.5", "早退", "13"},  {"2", "事假", "2.0"},     {"1.25", "事假", "1.3"},
         {"abc", "迟到", "0"},   {"", "病假", "0.0"},     {"", "", "0.0"},          {"-0.25", "旷工", "-0.3"},
         {" 1 5", "早退", "15"}, {"0.05", "其他", "0.1"}, {"3分钟", "迟到", "3"},
+        // An input method's full-width digits, point and minus are the same count.
+        {"１３", "事假", "13.0"}, {"１２．６", "迟到", "13"}, {"－０．２５", "旷工", "-0.3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NormaliseAbsenceAmount(QString::fromUtf8(c.typed), QString::fromUtf8(c.leaveClass)),

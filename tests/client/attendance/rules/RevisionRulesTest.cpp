@@ -279,4 +279,7 @@ TEST(LimitText, TheValueRoundedHalfAwayFromZero)
     EXPECT_EQ(NormaliseLimitText(QStringLiteral("-3")), QStringLiteral("-3"));
     EXPECT_EQ(NormaliseLimitText(QStringLiteral("-2.5")), QStringLiteral("-3"));
     EXPECT_EQ(NormaliseLimitText(QStringLiteral(" 30分钟")), QStringLiteral("30"));
+    // Full-width digits are the same limit, never 0 (which lifts the cap).
+    EXPECT_EQ(NormaliseLimitText(QStringLiteral("３０")), QStringLiteral("30"));
+    EXPECT_EQ(NormaliseLimitText(QStringLiteral("１２．５")), QStringLiteral("13"));
 }

@@ -9,6 +9,7 @@
 #include "client/common/ui/LoadParaList.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+#include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
@@ -20,6 +21,18 @@ using namespace hostra::test;
 namespace {
 
 const QString kCategoryDb = QStringLiteral("FLMC.RVL");
+
+// Every read answered with the reply given, as a refused request or a lost
+// reply is; the rest passed on. An empty reply passes the read on too.
+class DisturbedReads final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    QString reply;
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        return reply.isEmpty() ? ForwardingProtocolApi::ReadRecord(d, i, k) : reply;
+    }
+};
 
 class CategoryE2E : public ::testing::Test {
 protected:
@@ -69,6 +82,53 @@ TEST_F(CategoryE2E, LoadParaListFillsAnEmptyComboInEntryOrder)
     QComboBox missing;
     load_ParaList(&missing, CategoryDatabase(), QStringLiteral("无此分类"));
     EXPECT_EQ(missing.count(), 0);
+}
+
+TEST_F(CategoryE2E, AListSaysWhetherItsReadWasAnswered)
+{
+    ASSERT_EQ(api.CreateDatabase(kCategoryDb), 0);
+    ASSERT_EQ(api.CreateItem(kCategoryDb, QStringLiteral("客房类型"), QString()), 0);
+    ASSERT_EQ(api.WriteRecord(kCategoryDb, QString(), QStringLiteral("客房类型"),
+                              QStringLiteral("<记录01>\r\n<内容>标准间</内容>\r\n</记录01>\r\n"
+                                             "<记录02>\r\n<内容>豪华间</内容>\r\n</记录02>")),
+              0);
+    ASSERT_EQ(api.CreateItem(kCategoryDb, QStringLiteral("空分类"), QString()), 0);
+    const QString refused = QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+    const QString lost = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    struct Case {
+        const char* name;
+        QString database, category, reply;
+        QStringList entries;
+        bool answered;
+    };
+    const QList<Case> cases = {
+        {"listed", kCategoryDb, "客房类型", {}, {"标准间", "豪华间"}, true},
+        // What the server says is not there is an empty list, as ever.
+        {"empty category", kCategoryDb, "空分类", {}, {}, true},
+        {"no such category", kCategoryDb, "无此分类", {}, {}, true},
+        {"no such database", "NONE.RVL", "客房类型", {}, {}, true},
+        // A read without an answer says nothing of the category.
+        {"refused", kCategoryDb, "客房类型", refused, {}, false},
+        {"reply lost", kCategoryDb, "客房类型", lost, {}, false},
+        {"refused, category empty", kCategoryDb, "空分类", refused, {}, false},
+    };
+    for (const Case& c : cases) {
+        DisturbedReads reads(api);
+        reads.reply = c.reply;
+        bool answered = !c.answered;
+        EXPECT_EQ(ParaListEntries(reads, c.database, c.category, &answered), c.entries) << c.name;
+        EXPECT_EQ(answered, c.answered) << c.name;
+        QComboBox combo;
+        EXPECT_EQ(load_ParaList(reads, &combo, c.database, c.category), c.answered) << c.name;
+        EXPECT_EQ(combo.count(), c.entries.size()) << c.name;
+    }
+    // A list that holds items is not read again, so nothing failed.
+    DisturbedReads reads(api);
+    reads.reply = lost;
+    QComboBox filled;
+    filled.addItem(QStringLiteral("现金"));
+    EXPECT_TRUE(load_ParaList(reads, &filled, kCategoryDb, QStringLiteral("客房类型")));
+    EXPECT_EQ(filled.count(), 1);
 }
 
 TEST_F(CategoryE2E, EditorShowsExtraFieldsAndSavesEveryField)

@@ -370,3 +370,111 @@ TEST_F(CheckoutSettlementE2E, ACancelledDialogWritesNothingAndLeavesNothingForTh
     EXPECT_EQ(number, "");
     EXPECT_EQ(remark, "");
 }
+
+TEST_F(CheckoutSettlementE2E, ThePaymentDialogConfirmsNoPaymentWhoseMethodsCouldNotBeRead)
+{
+    struct Case {
+        const char* name;
+        bool readLost;       // the read of 支付方式 answers a time-out
+        bool emptyCategory;  // the category holds no entry (read fine)
+        bool confirmed;
+        QString method;
+    };
+    // The empty category last: it changes the server's data.
+    const QList<Case> cases = {
+        {"listed", false, false, true, "现金"},
+        {"read lost", true, false, false, ""},
+        {"empty category", false, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        if (c.emptyCategory) {
+            ASSERT_EQ(client.api.DeleteItem(CategoryDatabase(), QStringLiteral("支付方式")), 0);
+            ASSERT_EQ(client.api.CreateItem(CategoryDatabase(), QStringLiteral("支付方式"), QString()), 0);
+        }
+        TroubledApi api(client.api);
+        if (c.readLost) {
+            api.failDatabase = CategoryDatabase();
+            api.failKey = QStringLiteral("支付方式");
+        }
+        sink.calls.clear();
+        QrtfFrm dialog(api);
+        dialog.Prepare(kSolo + QStringLiteral(" 结账退房"), QStringLiteral("145.50"));
+        ASSERT_TRUE(ShowActive(&dialog)) << c.name;
+        ASSERT_TRUE(FocusOn(dialog.Ssje())) << c.name;
+        TypeText(QStringLiteral("150"));
+        ASSERT_TRUE(dialog.QrCmd()->isEnabled()) << c.name;
+        dialog.QrCmd()->click();
+        EXPECT_EQ(dialog.Payment().has_value(), c.confirmed) << c.name;
+        EXPECT_EQ(dialog.isVisible(), !c.confirmed) << c.name;
+        if (c.confirmed) {
+            EXPECT_EQ(dialog.Payment()->method, c.method) << c.name;
+            EXPECT_TRUE(sink.calls.isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(sink.messageTexts(), QStringList{kMethodsUnread}) << c.name;
+        }
+        dialog.hide();
+    }
+}
+
+TEST_F(CheckoutSettlementE2E, ACheckOutWhosePaymentMethodsCouldNotBeReadSettlesNothing)
+{
+    TroubledApi api(client.api);
+    api.failDatabase = CategoryDatabase();
+    api.failKey = QStringLiteral("支付方式");
+    openSolo(&api);
+    bool refusedWhileOpen = false;
+    WhenPaymentDialog(window.get(), [&](QrtfFrm& dialog) {
+        ASSERT_TRUE(FocusOn(dialog.Ssje()));
+        TypeText(QStringLiteral("150"));
+        dialog.QrCmd()->click();
+        refusedWhileOpen = dialog.isVisible() && !dialog.Payment();
+        dialog.Qxcmd()->click();
+    });
+    window->QrCmd()->click();
+    EXPECT_TRUE(refusedWhileOpen);
+    EXPECT_EQ(sink.messageTexts(), QStringList{kMethodsUnread});
+    // Nothing paid, nothing closed: the folio stands as it did.
+    EXPECT_TRUE(registered(kSolo));
+    EXPECT_EQ(deposits(), (QStringList{"现金", "担保"}));
+    EXPECT_TRUE(StayHasGuest(RoomStayService(client.api, login).GetRmRec("306")));
+}
+
+TEST_F(CheckoutSettlementE2E, ACheckOutWaitsForTheStatusesAfterUseAndReadsThemAgain)
+{
+    // The room's status once empty is never guessed from a list that could
+    // not be read; a later click reads it again.
+    TroubledApi api(client.api);
+    api.failDatabase = CategoryDatabase();
+    api.failKey = QStringLiteral("使用后房态");
+    openSolo(&api);
+    EXPECT_EQ(window->Yhft()->count(), 0);
+    // A dialog shown meanwhile would be cancelled; none is.
+    bool firstClick = true;
+    bool shownAtFirst = false;
+    WhenPaymentDialog(window.get(), [&](QrtfFrm& dialog) {
+        if (!firstClick)
+            return;
+        shownAtFirst = true;
+        dialog.Qxcmd()->click();
+    });
+    window->QrCmd()->click();
+    firstClick = false;
+    EXPECT_FALSE(shownAtFirst);
+    EXPECT_EQ(sink.messageTexts(), QStringList{kAfterUseUnread});
+    EXPECT_TRUE(registered(kSolo));
+
+    api.failDatabase.clear();
+    sink.calls.clear();
+    bool dialogShown = false;
+    WhenPaymentDialog(window.get(), [&](QrtfFrm& dialog) {
+        dialogShown = true;
+        ASSERT_TRUE(FocusOn(dialog.Ssje()));
+        TypeText(QStringLiteral("150"));
+        dialog.QrCmd()->click();
+    });
+    window->QrCmd()->click();
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(window->Yhft()->currentText(), "待扫");
+    EXPECT_FALSE(registered(kSolo));
+    EXPECT_EQ(tavo::GetTagValue(GetKfjbxx(client.api, "306"), "房态"), "待扫");
+}

@@ -12,6 +12,7 @@
 #include "client/print/PrtPageSink.h"
 #include "client/print/PrtPrev.h"
 #include "client/print/PrtSet.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
@@ -338,3 +339,68 @@ TEST_F(YstjFrmTest, TheLogIsSavedAsGbkWithCrLfRightAfterTheAudit)
     ASSERT_EQ(sink.messageTexts(), QStringList{"文件无法生成!"});
     EXPECT_EQ(sink.calls.last().title, "错误");
 }
+
+namespace {
+
+// How the read of the billable statuses goes, and what the audit does then.
+struct StatusesCase {
+    const char* name;
+    bool emptyCategory;  // the category stored without entries
+    QString reply;       // what answers its read ("" the store)
+    bool billed;
+    bool readFailed;
+};
+
+class YstjFrmStatusesTest : public YstjFrmTest, public ::testing::WithParamInterface<StatusesCase> {};
+
+const StatusesCase kStatusesCases[] = {
+    {"listed", false, {}, true, false},
+    // An empty category read fine bills no room, and the run ends as ever.
+    {"empty", true, {}, false, false},
+    {"refused", false, QStringLiteral("<ERROR>无法连接服务器</ERROR>"), false, true},
+    {"replyLost", false, QStringLiteral("<ERROR>命令响应超时</ERROR>"), false, true},
+};
+
+}  // namespace
+
+TEST_P(YstjFrmStatusesTest, AStatusListThatCouldNotBeReadBillsNothingAndTheRunDoesNotEndAsNormal)
+{
+    const StatusesCase& c = GetParam();
+    if (c.emptyCategory) {
+        store.setDatabase(categories());
+        store.putItem(categories(), QStringLiteral("结算房态"), {});
+    }
+    billableRooms(1);
+    const QString reply = c.reply;
+    store.interceptor = [reply](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (!reply.isEmpty() && r.command == tavo::protocol::cmd::kReadRecord &&
+            r.arg(tavo::protocol::arg::kKey) == QStringLiteral("结算房态"))
+            return reply;
+        return std::nullopt;
+    };
+    open();
+    window->Timer1()->stop();
+    ASSERT_TRUE(runByHand());
+    const QStringList lines = window->LogLines();
+    const QString settledTo = tavo::GetTagValue(
+        store.record(RoomStayDatabase(QStringLiteral("301")), hostra::kRoomStayItem, QStringLiteral("客人01"))
+            .value_or(QString()),
+        QStringLiteral("结算日期"));
+
+    EXPECT_EQ(lines.contains("    结算301房间的客人01的2027-05-19房费成功"), c.billed);
+    EXPECT_EQ(settledTo, c.billed ? "2027-05-20" : "2027-05-19");
+    EXPECT_EQ(lines.contains("  结算房态读取失败，夜审没有计费"), c.readFailed);
+    EXPECT_EQ(window->Audit().BilledNoRoom(), c.readFailed);
+    // The end line: a run that billed nothing for want of the list says so.
+    const QString end = c.readFailed ? "05-20-2027 22:30:00夜审未完成，房费没有结算！\r\n"
+                                     : "05-20-2027 22:30:00夜审结束！\r\n";
+    EXPECT_TRUE(lines.contains(end)) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("夜审结束！")).isEmpty(), c.readFailed);
+    // The other steps ran: the folio check and the window's end.
+    EXPECT_TRUE(lines.contains("  2:检查结账号"));
+    EXPECT_EQ(window->Percent()->text(), "100%");
+    EXPECT_TRUE(window->close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, YstjFrmStatusesTest, ::testing::ValuesIn(kStatusesCases),
+                         [](const ::testing::TestParamInfo<StatusesCase>& info) { return std::string(info.param.name); });

@@ -130,6 +130,13 @@ TEST(BoardStatisticsTest, UnknownStatusAndTypeAreReportedPerRoomAndLeftOut)
     EXPECT_EQ(stats.byStatus.total.Cells(), QStringList({"1", "2", "0"}));
     EXPECT_EQ(stats.byFloor.total.Cells(), QStringList({"2", "4", "0"}));  // floor 9 silently left out
     EXPECT_EQ(stats.byType.total.Cells(), QStringList({"2", "4", "0"}));
+
+    // Types that could not be read are unknown, not missing: no room's type
+    // is reported (the statuses still are), and nothing is counted by type.
+    const BoardStatistics unread = ComputeBoardStatistics(rows, {"空房"}, {"1"}, {}, false);
+    EXPECT_EQ(unread.messages, (QList<StatMessage>{{"有一种房态没有在房态分类中定义！维修", "内部设定错误"},
+                                                   {"有一种房态没有在房态分类中定义！维修", "内部设定错误"}}));
+    EXPECT_EQ(unread.byType.total.Cells(), QStringList({"0", "0", "0"}));
 }
 
 class RoomBoardModelTest : public ::testing::Test {

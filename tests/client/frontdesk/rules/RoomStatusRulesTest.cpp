@@ -130,6 +130,37 @@ TEST(RoomStatusRulesTest, ManualChangeFollowsTheTransitionRules)
     EXPECT_EQ(DecideStatusChange("入住", "空房", 2, {}).verdict, V::Change);
 }
 
+TEST(RoomStatusRulesTest, AnUnreadCheckInListKeepsARoomWithGuestsAndSaysWhy)
+{
+    // The category could not be read: its statuses are unknown, not none.
+    const QString deskOnly = "这种房态不能直接设定，必须通过接待等渠道设定！";
+    const QString guestsStay = "目前该房间还有客人,不能随便更换房态,请先给客人换房!";
+    using V = StatusChange::Verdict;
+    struct Case {
+        QString from, to;
+        int guests;
+        V verdict;
+        QString message, title;
+    };
+    const QList<Case> cases = {
+        {"入住", "空房", 2, V::Refused, kCheckInStatusesUnread, "错误"},
+        {"维修", "空房", 1, V::Refused, kCheckInStatusesUnread, "错误"},
+        // The list would not be asked: the answer stays as with it.
+        {"入住", "空房", 0, V::Change, "", ""},
+        {"", "维修", 1, V::Change, "", ""},
+        {"空房", "空房", 2, V::Nothing, "", ""},
+        {"长包", "维修", 1, V::Refused, deskOnly, "不能操作"},
+        {"免费", "维修", 2, V::Refused, guestsStay, "操作错误"},
+    };
+    for (const Case& c : cases) {
+        const StatusChange change = DecideStatusChange(c.from, c.to, c.guests, {}, false);
+        const std::string label = (c.from + "->" + c.to + " " + QString::number(c.guests)).toStdString();
+        EXPECT_EQ(change.verdict, c.verdict) << label;
+        EXPECT_EQ(change.message, c.message) << label;
+        EXPECT_EQ(change.title, c.title) << label;
+    }
+}
+
 TEST(RoomStatusRulesTest, ChangeRemarkNamesRoomAndBothStatuses)
 {
     EXPECT_EQ(StatusChangeRemark("20", "钟点", "空房"), "房间:20从：钟点变为:空房");

@@ -290,6 +290,58 @@ TEST_F(ManualChangeTest, ARoomInACheckInStatusWithGuestsIsRefused)
     EXPECT_TRUE(login.log().isEmpty());
 }
 
+TEST_F(FtxxfrmTest, AnUnreadCheckInListKeepsARoomWithGuestsUntilItIsRead)
+{
+    room("20", "2", "钟点", "2", "0");
+    room("202", "2", "入住", "2", "2");
+    bool failing = true;
+    store.interceptor = [&failing](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (failing && r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "入住房态")
+            return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        return std::nullopt;
+    };
+    open();
+    showAll();
+    const auto stored = [&](const QString& number) { return tavo::GetTagValue(GetKfjbxx(store, number), "房态"); };
+    // 202 has guests: whether its status is one a registration gives is
+    // unknown, so it keeps it.
+    ClickCell(*window->KfztTb(), 0, 2);
+    window->Fttl_Click(0);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"入住房态读取失败，房态没有修改，请重试！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "错误");
+    EXPECT_EQ(stored("202"), "入住");
+    // A room without guests needs no list.
+    sink.calls.clear();
+    ClickCell(*window->KfztTb(), 0, 1);
+    window->Fttl_Click(0);
+    EXPECT_EQ(stored("20"), "空房");
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"人工设定房态", "房间:20从：钟点变为:空房"}}));
+    // Read again at the next change: now the list judges as ever.
+    failing = false;
+    ClickCell(*window->KfztTb(), 0, 2);
+    window->Fttl_Click(0);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"这种房态不能直接设定，必须通过接待等渠道设定！"}));
+    EXPECT_EQ(stored("202"), "入住");
+}
+
+TEST_F(FtxxfrmTest, RoomTypesThatCouldNotBeReadAreToldOnceNotAsUndefinedPerRoom)
+{
+    room("101", "1", "空房", "2", "", "别墅");
+    room("102", "1", "空房", "2", "", "别墅");
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "客房类型")
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return std::nullopt;
+    };
+    Ftxxfrm& board = open();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间类型读取失败，房型没有统计！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "错误");
+    sink.calls.clear();
+    board.FreshCmd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+}
+
 TEST_F(ManualChangeTest, AFailingWriteChangesNeitherViewNorLog)
 {
     pick(1);

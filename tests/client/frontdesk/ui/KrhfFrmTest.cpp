@@ -381,6 +381,60 @@ TEST_F(KrhfFrmTest, TheCommitEmptiesTheBoxesKeepsTheBufferAndTheListsAndIsRefuse
     EXPECT_EQ(sink.messageTexts(), QStringList({"换房当然要先选择原房间！"}));
 }
 
+TEST_F(KrhfFrmTest, StatusListsThatCouldNotBeReadAreToldNotShownAsNoRooms)
+{
+    for (const char* category : {"入住房态", "可售房态"}) {
+        const QString failing = QString::fromUtf8(category);
+        store.interceptor = [failing](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == tavo::protocol::cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == failing)
+                return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+            return std::nullopt;
+        };
+        sink.calls.clear();
+        open();
+        EXPECT_EQ(sink.messageTexts(), QStringList({"房态分类读取失败，房间没有全部列出，请重新打开！"})) << category;
+        window.reset();
+    }
+    store.interceptor = {};
+    sink.calls.clear();
+    open();
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(KrhfFrmTest, AChangeWaitsForTheStatusesAfterUseAndReadsThemAgain)
+{
+    // The status the old room takes is never guessed from a list that could
+    // not be read.
+    bool failing = true;
+    store.interceptor = [&failing](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (failing && r.command == tavo::protocol::cmd::kReadRecord &&
+            r.arg(tavo::protocol::arg::kKey) == QStringLiteral("使用后房态"))
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return std::nullopt;
+    };
+    open();
+    EXPECT_EQ(window->Yhft()->count(), 0);
+    choose("412", "518");
+    window->XgCmd_Click();
+    RzdjFrm::Instance().close();
+    window->QrCmd_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"使用后房态读取失败，没有换房，请重试！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "错误");
+    EXPECT_EQ(recordOf("412", "房态"), QStringLiteral("入住"));
+    EXPECT_EQ(recordOf("518", "住客数"), QString());
+    EXPECT_EQ(window->Yfjh()->text(), "412");
+    EXPECT_TRUE(login.log().isEmpty());
+
+    // Read once more at the next confirm, the change goes through.
+    failing = false;
+    sink.calls.clear();
+    window->QrCmd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(window->Yhft()->currentText(), "待清扫");
+    EXPECT_EQ(recordOf("412", "房态"), QStringLiteral("待清扫"));
+    EXPECT_EQ(recordOf("518", "住客数"), QStringLiteral("2"));
+}
+
 TEST_F(KrhfFrmTest, WhileTheCommitRunsTheWindowIsDisabledAndRefusesToCloseAndClosingUnloadsThePrices)
 {
     open();

@@ -449,6 +449,23 @@ TEST_F(frmYDTest, AMarkedRoomOfAnUndefinedTypeIsReportedAtEveryRecomputation)
     EXPECT_EQ(sink.calls.size(), 2);
 }
 
+TEST_F(frmYDTest, RoomTypesThatCouldNotBeReadAreToldOnceNotAsUndefinedPerMarkedRoom)
+{
+    room("7101", "7", "别墅", "4");
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "客房类型")
+            return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        return std::nullopt;
+    };
+    open();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间类型读取失败，房型没有统计！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "错误");
+    sink.calls.clear();
+    mark("7101");
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(counts(*window->LctjQd(), "合计"), QStringList({"1", "4"}));
+}
+
 TEST_F(frmYDTest, TidyUpMovesClosedAndOverdueReservationsIntoTheirMonth)
 {
     const QString cancelled = Reservation("240415080000", "甲", "前台", "张三", "取消", "2024-06-03");

@@ -49,9 +49,6 @@ protected:
 
 TEST_F(StaffNumberingTest, TheConditionTextsLineForLine)
 {
-    EXPECT_EQ(StaffNumbering::MaxNumberCondition(),
-              "<记录查询条件>\r\n<00>\r\n<关系>或者</关系>\r\n<对象>编号</对象>\r\n<条件>数值最大</条件>\r\n</00>\r\n"
-              "</记录查询条件>\r\n");
     EXPECT_EQ(StaffNumbering::NumberLookupCondition("0123"),
               "<记录查询条件>\r\n<00>\r\n<关系>或者</关系>\r\n<对象>编号</对象>\r\n<条件>等于</条件>\r\n"
               "<目标>0123</目标>\r\n</00>\r\n</记录查询条件>\r\n");
@@ -84,6 +81,12 @@ TEST_F(StaffNumberingTest, HighestNumberAndDepartmentOverEveryDepartment)
     department("工程", {"123456789012", "45"});
     department("保安", {"123456789011"});
     EXPECT_EQ(numbering.GetMaxBh(), "123456789012");
+    // Within one department too: 2^53 and 2^53 + 1 are not equal.
+    department("财务", {"9007199254740992", "9007199254740993"});
+    EXPECT_EQ(numbering.GetMaxBh(), "9007199254740993");
+    bool ok = false;
+    EXPECT_EQ(numbering.GetMaxBhChecked(ok), "9007199254740993");
+    EXPECT_TRUE(ok);
 
     FakeRvlStore empty;
     empty.setDatabase(kSummary);

@@ -308,12 +308,16 @@ TEST_F(StaffRegisterTest, ANumberLookupThatCouldNotReadWritesNothing)
         const char* what;
         QString command;
         int nth;
+        bool asked = false;  // the proposal was offered before the failure
     };
     const QList<Case> cases{
         {"the departments, for the lookup", cmd::kListItems, 1},
         {"a department's records, for the lookup", cmd::kReadRecord, 1},
         {"the departments, for the maximum", cmd::kListItems, 2},
         {"a department's records, for the maximum", cmd::kReadRecord, 4},
+        // The check once Yes was answered: the entry keeps its own number,
+        // so that the retry asks again rather than write it under another.
+        {"the departments, for the check once accepted", cmd::kListItems, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,7 +333,9 @@ TEST_F(StaffRegisterTest, ANumberLookupThatCouldNotReadWritesNothing)
         store.interceptor = {};
         EXPECT_EQ(seen >= c.nth, true);
         EXPECT_EQ(w.status, StaffWriteStatus::DetailFailed);
-        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(sink.calls.size(), c.asked ? 1 : 0);
+        EXPECT_FALSE(w.renumbered);
+        EXPECT_EQ(w.number, "0004");
         EXPECT_FALSE(stands(kDetail, "客房部", "0004"));
         EXPECT_EQ(stored(kDetail, "前台", "0004"), Record("0004", "李某", "前台"));
     }
@@ -350,4 +356,53 @@ TEST_F(StaffRegisterTest, ARefusedCreationOfTheHistoryDatabaseIsMadeGoodByTheSec
     EXPECT_EQ(tavo::GetTagValue(stored(kSummaryHistory, kStaffHistoryItem, "0002"), "编号"), "0002");
     EXPECT_FALSE(stands(kSummary, "客房部", "0002"));
     EXPECT_FALSE(stands(kDetail, "客房部", "0002"));
+}
+
+// Numbers of sixteen digits and more are compared on their digits: 2^53 and
+// 2^53 + 1 are two numbers, so the proposal after them is free and Yes never
+// writes over an employee.
+TEST_F(StaffRegisterTest, TheProposalFollowsLongNumbersByTheirDigitsAndIsFree)
+{
+    employee("工程部", "9007199254740992", "甲");
+    employee("工程部", "9007199254740993", "乙");
+    sink.answers = {MsgAnswer::Yes};
+    const StaffWrite w = reg.add(Record("0004", "新人", "工程部"), "工程部", "0004", {});
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, "这个员工编号已经使用,不能增加,采用自动生成的号码:9007199254740994");
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_EQ(w.number, "9007199254740994");
+    EXPECT_EQ(stored(kDetail, "工程部", "9007199254740993"), Record("9007199254740993", "乙", "工程部"));
+    EXPECT_EQ(stored(kSummary, "工程部", "9007199254740993"), Record("9007199254740993", "乙", "工程部"));
+}
+
+namespace {
+
+// An operator who answers Yes after another desk stored the proposed number.
+class TakenWhileAsked final : public RecordingMessageSink {
+public:
+    std::function<void()> meanwhile;
+    MsgAnswer showMessage(const QString& text, const QString& title, tavo::ui::MsgButtons buttons,
+                          tavo::ui::MsgIcon icon, QObject* parent) override
+    {
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        return RecordingMessageSink::showMessage(text, title, buttons, icon, parent);
+    }
+};
+
+}  // namespace
+
+TEST_F(StaffRegisterTest, AProposalTakenWhileTheQuestionWasOpenIsNotWrittenOver)
+{
+    TakenWhileAsked asked;
+    asked.meanwhile = [this] { employee("前台", "008", "别台新人"); };
+    asked.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    const StaffWrite w = reg.add(Record("0004", "新人", "前台"), "前台", "0004", {});
+    ASSERT_EQ(asked.calls.size(), 2);
+    EXPECT_EQ(asked.calls[0].text, "这个员工编号已经使用,不能增加,采用自动生成的号码:008");
+    EXPECT_EQ(asked.calls[1].text, "这个员工编号已经使用,不能增加,采用自动生成的号码:009");
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_EQ(w.number, "009");
+    EXPECT_EQ(stored(kDetail, "前台", "008"), Record("008", "别台新人", "前台"));
+    EXPECT_EQ(stored(kDetail, "前台", "009"), Record("009", "新人", "前台"));
 }

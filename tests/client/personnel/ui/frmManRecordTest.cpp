@@ -447,12 +447,13 @@ TEST_F(frmManRecordTest, OnlyEnteringTheNameBoxProposesANumber)
     store.clearRequests();
 
     // Leaving the name box for the empty number box: the number box's own
-    // proposal, with its 工号, and one search per department.
+    // proposal, with its 工号, and one whole read per department.
     c.YgBh->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(c.YgBh->text(), "041");
     EXPECT_EQ(c.YgGh->text(), "041");
-    EXPECT_EQ(store.requestCount(cmd::kFieldQuery), 2);
+    EXPECT_EQ(store.requestCount(cmd::kReadRecord), 2);
+    EXPECT_EQ(store.requestCount(cmd::kFieldQuery), 0);
 }
 
 TEST_F(frmManRecordTest, ClosingHidesTheCardOnceAndNoDiscardsTheEntry)

@@ -199,6 +199,10 @@ TEST(MatchDisplayFilter, EachFilledBoxTestsItsElement)
         {with([](auto& f) { f.minDuration = "2"; }), true},
         {with([](auto& f) { f.minDuration = "3"; }), false},
         {with([](auto& f) { f.maxDuration = "1"; }), false},
+        // Full-width digits filter as their ASCII values.
+        {with([](auto& f) { f.minDuration = "３"; }), false},
+        {with([](auto& f) { f.maxDuration = "１"; }), false},
+        {with([](auto& f) { f.minDuration = "２"; }), true},
         {with([](auto& f) {
              f.categoryEntries = {"市话显示", "国内长话显示"};
              f.categorySelected = {true, false};
