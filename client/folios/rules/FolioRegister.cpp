@@ -299,12 +299,12 @@ bool FolioRegister::storeOrClose(const QString& folio, const QString& read, cons
         return true;
     if (!write.written())
         return false;
-    return !tavo::TrimBlanks(write.value).isEmpty() || !listClosed(folio).isEmpty();
+    return !tavo::TrimBlanks(write.value).isEmpty() || !listClosed(folio, m_clock.today()).isEmpty();
 }
 
-QString FolioRegister::listClosed(const QString& folio)
+QString FolioRegister::listClosed(const QString& folio, const QDate& day)
 {
-    const QString closed = ClosedFolioDb(m_clock.today());
+    const QString closed = ClosedFolioDb(day);
     m_api.CreateDatabase(closed);
     m_api.CreateItem(closed, kRegisterItem, QString());
     return ClaimNextRecordNo(m_api, m_login, closed, kRegisterItem, folio);
@@ -376,15 +376,26 @@ bool FolioRegister::DelJzh(const QString& folio)
     return outcome == FolioClosing::Outcome::Closed || outcome == FolioClosing::Outcome::Gone;
 }
 
-FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose)
+FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose,
+                                     const std::optional<SentClosing>& sent)
 {
     if (!FolioNumber::valid(folio))
         return {};
+    // Not judged yet, the earlier closing stays unconfirmed.
+    const FolioClosing unjudged = sent ? FolioClosing{FolioClosing::Outcome::Failed, sent->record, {}, sent->day, true}
+                                       : FolioClosing{};
     const CheckedRead read = readFolio(folio);
     if (read.outcome == ReadOutcome::Failed)
-        return {};
-    if (read.outcome == ReadOutcome::Missing || tavo::TrimBlanks(read.value).isEmpty())
-        return {FolioClosing::Outcome::Gone, {}, {}};
+        return unjudged;
+    if (read.outcome == ReadOutcome::Missing || tavo::TrimBlanks(read.value).isEmpty()) {
+        if (!sent)
+            return {FolioClosing::Outcome::Gone, {}, {}};
+        // Taken out by the caller's own closing, which never got to list it.
+        const QString key = ListClosedOnce(folio, sent->day);
+        if (key.isEmpty())
+            return unjudged;
+        return {FolioClosing::Outcome::Closed, sent->record, key, sent->day};
+    }
     if (mayClose && !mayClose(read.value))
         return {FolioClosing::Outcome::Kept, read.value, {}};
     if (SaveJzhLsRec(folio, read.value).isEmpty())
@@ -402,25 +413,29 @@ FolioClosing FolioRegister::closeFolio(const QString& folio, const QString& read
             return std::nullopt;
         return QString();
     });
+    const QDate day = m_clock.today();
+    // The write may have taken the folio out without its answer coming back.
+    const FolioClosing unconfirmed{FolioClosing::Outcome::Failed, read, {}, day, true};
     if (write.outcome == GuardedOutcome::Failed)
-        return {};
+        return unconfirmed;
     if (write.outcome == GuardedOutcome::Refused) {
         // Closed at another desk meanwhile (listed there), or given a room.
         if (tavo::TrimBlanks(write.value).isEmpty())
             return {FolioClosing::Outcome::Gone, {}, {}};
         return {FolioClosing::Outcome::Kept, write.value, {}};
     }
-    const QString key = listClosed(folio);
+    const QString key = listClosed(folio, day);
     if (key.isEmpty())
-        return {};
-    return {FolioClosing::Outcome::Closed, read, key};
+        return unconfirmed;
+    return {FolioClosing::Outcome::Closed, read, key, day};
 }
 
-QString FolioRegister::ListClosedOnce(const QString& folio)
+QString FolioRegister::ListClosedOnce(const QString& folio, const QDate& day)
 {
     if (!FolioNumber::valid(folio))
         return QString();
-    const CheckedRead listed = ReadChecked(m_api, ClosedFolioDb(m_clock.today()), QString(), kRegisterItem);
+    const QDate listDay = day.isValid() ? day : m_clock.today();
+    const CheckedRead listed = ReadChecked(m_api, ClosedFolioDb(listDay), QString(), kRegisterItem);
     if (listed.outcome == ReadOutcome::Failed)
         return QString();
     if (listed.outcome == ReadOutcome::Found) {
@@ -428,10 +443,11 @@ QString FolioRegister::ListClosedOnce(const QString& folio)
             if (tavo::TrimBlanks(value) == folio)
                 return key;
     }
-    return listClosed(folio);
+    return listClosed(folio, listDay);
 }
 
-bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const QString& closedKey)
+bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const QString& closedKey,
+                              const QDate& listedOn)
 {
     if (!FolioNumber::valid(folio) || tavo::TrimBlanks(record).isEmpty())
         return false;
@@ -445,7 +461,8 @@ bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const
     });
     if (!write.written())
         return false;
-    return closedKey.isEmpty() || DeleteChecked(m_api, ClosedFolioDb(m_clock.today()), kRegisterItem, closedKey);
+    return closedKey.isEmpty() ||
+           DeleteChecked(m_api, ClosedFolioDb(listedOn.isValid() ? listedOn : m_clock.today()), kRegisterItem, closedKey);
 }
 
 bool FolioRegister::Jzhjc()
