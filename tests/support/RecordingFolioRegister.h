@@ -4,6 +4,7 @@
 
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -17,6 +18,8 @@ public:
     QList<QPair<QString, QString>> moved;    // (stay record, room) entered into open folios
     QList<QPair<QString, QString>> withdrawn;  // (stay record, room)
     int moveResult = kRegisterEntered;         // what entering moved guests answers
+    QHash<QString, int> moveResultIn;          // the same for one room, by room
+    bool withdrawResult = true;                // what withdrawing answers
     QStringList folios;                      // what LoadJzhQd lists
     int enterResult = kRegisterEntered;      // what entering answers
     bool removeResult = true;                // what removing answers
@@ -35,12 +38,12 @@ public:
     int EnterIntoOpenFolios(const QString& stay, const QString& room) override
     {
         moved.append({stay, room});
-        return moveResult;
+        return moveResultIn.value(room, moveResult);
     }
     bool WithdrawGuests(const QString& stay, const QString& room) override
     {
         withdrawn.append({stay, room});
-        return true;
+        return withdrawResult;
     }
     bool DelRmFromJzh(const QString& folio, const QString& room) override
     {
