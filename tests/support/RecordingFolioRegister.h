@@ -4,7 +4,6 @@
 
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -18,7 +17,8 @@ public:
     QList<QPair<QString, QString>> moved;    // (stay record, room) entered into open folios
     QList<QPair<QString, QString>> withdrawn;  // (stay record, room)
     int moveResult = kRegisterEntered;         // what entering moved guests answers
-    QHash<QString, int> moveResultIn;          // the same for one room, by room
+    QList<QPair<QString, QString>> returned;  // (stay record, room) entered again into open folios
+    int returnResult = kRegisterEntered;       // what entering them again answers
     bool withdrawResult = true;                // what withdrawing answers
     QStringList folios;                      // what LoadJzhQd lists
     int enterResult = kRegisterEntered;      // what entering answers
@@ -38,7 +38,12 @@ public:
     int EnterIntoOpenFolios(const QString& stay, const QString& room) override
     {
         moved.append({stay, room});
-        return moveResultIn.value(room, moveResult);
+        return moveResult;
+    }
+    int ReturnIntoOpenFolios(const QString& stay, const QString& room) override
+    {
+        returned.append({stay, room});
+        return returnResult;
     }
     bool WithdrawGuests(const QString& stay, const QString& room) override
     {

@@ -118,6 +118,11 @@ int FolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
     return enterGuests(stay, room, true);
 }
 
+int FolioRegister::ReturnIntoOpenFolios(const QString& stay, const QString& room)
+{
+    return enterGuests(stay, room, true, true);
+}
+
 namespace {
 
 // A complete guest of a stay as the register files them: under their folio,
@@ -140,7 +145,7 @@ std::optional<RegisteredGuest> CompleteGuestAt(const QString& stay, int n)
 
 }  // namespace
 
-int FolioRegister::enterGuests(const QString& stay, const QString& room, bool openOnly)
+int FolioRegister::enterGuests(const QString& stay, const QString& room, bool openOnly, bool keepStanding)
 {
     if (!tavo::IsValidTagName(room))
         return kRegisterUnfit;
@@ -177,6 +182,8 @@ int FolioRegister::enterGuests(const QString& stay, const QString& room, bool op
                             if (openOnly && tavo::TrimBlanks(current).isEmpty())
                                 return std::nullopt;
                             QString record = current;
+                            if (keepStanding && !tavo::TrimBlanks(GetTagValue(GetTagValue(record, room), bedTag)).isEmpty())
+                                return record;
                             const QString roomValue = SetTagValue(GetTagValue(record, room), bedTag, bedBlock);
                             record = SetTagValue(record, room, roomValue);
                             if (tavo::Val(GetTagValue(bedBlock, QStringLiteral("付费客人"))) > 0 &&
@@ -511,6 +518,11 @@ bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& r
 int FrontdeskFolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
 {
     return FolioRegister(api()).EnterIntoOpenFolios(stay, room);
+}
+
+int FrontdeskFolioRegister::ReturnIntoOpenFolios(const QString& stay, const QString& room)
+{
+    return FolioRegister(api()).ReturnIntoOpenFolios(stay, room);
 }
 
 bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room)

@@ -93,6 +93,9 @@ public:
     // The same for guests who move: a folio not in the register is not made
     // anew (kRegisterClosed, those guests left out).
     int EnterIntoOpenFolios(const QString& stay, const QString& room);
+    // The same for guests going back into a room that may have left their
+    // folio: a bed entry that stands is kept as it is.
+    int ReturnIntoOpenFolios(const QString& stay, const QString& room);
     // Takes back the stay's guests entered under the room (FolioRegisterApi).
     bool WithdrawGuests(const QString& stay, const QString& room);
     // Takes the room out of the folio, after a snapshot of the record. A
@@ -153,8 +156,8 @@ private:
     // The record read as `read` changed as `change` makes it (WriteGuarded).
     GuardedWrite changeFolio(const QString& folio, const QString& read, const RecordChange& change);
     // Enters the stay's complete guests; openOnly: a folio not registered is
-    // not made anew.
-    int enterGuests(const QString& stay, const QString& room, bool openOnly);
+    // not made anew; keepStanding: a bed entry that stands is not written over.
+    int enterGuests(const QString& stay, const QString& room, bool openOnly, bool keepStanding = false);
     // The record changed as `change` makes it, or the folio closed when
     // nothing is left; the snapshot has been taken. A folio closed meanwhile
     // is left closed.
@@ -178,6 +181,7 @@ class FrontdeskFolioRegister final : public FolioRegisterApi {
 public:
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
     int EnterIntoOpenFolios(const QString& stay, const QString& room) override;
+    int ReturnIntoOpenFolios(const QString& stay, const QString& room) override;
     bool WithdrawGuests(const QString& stay, const QString& room) override;
     bool DelRmFromJzh(const QString& folio, const QString& room) override;
     QStringList LoadJzhQd() override;

@@ -290,7 +290,8 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     // out) before the guests leave the new room, and they leave the new
     // room before their folios lose it: a guest in a room always stands in
     // the room's folio. Every write is a compare-and-set on the value that
-    // stands, so another desk's change made meanwhile stays. A guest the old
+    // stands, so another desk's change made meanwhile stays, and a folio
+    // that kept the old room keeps its entries as they are. A guest the old
     // room no longer holds (an earlier click left it) has moved and stays.
     const auto stopInRegister = [&](const QSet<QString>& oldRoomTakenFrom) {
         QList<QPair<QString, QString>> back;
@@ -306,7 +307,7 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
                     const QString tag = heldBy(oldStay, guest.second);
                     guests = SetTagValue(guests, tag, GetTagValue(oldStay, tag));
                 }
-                const int result = m_folios.EnterIntoOpenFolios(guests, oldRoom);
+                const int result = m_folios.ReturnIntoOpenFolios(guests, oldRoom);
                 if (result == kRegisterFailed || result == kRegisterClosed)
                     return false;
             }

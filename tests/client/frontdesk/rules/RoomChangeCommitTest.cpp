@@ -435,6 +435,7 @@ TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedUndoesTheChangeAndTheSameC
         SCOPED_TRACE(entering ? "entering the new room" : "taking out the old room");
         reset();
         folios.moved.clear();
+        folios.returned.clear();
         folios.withdrawn.clear();
         moving({{"客人01", Complete("甲", "241001090001")}});
         const QString before412 = stayOf("412").value_or(QString());
@@ -455,12 +456,13 @@ TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedUndoesTheChangeAndTheSameC
         ASSERT_EQ(folios.withdrawn.size(), 1);
         EXPECT_EQ(folios.withdrawn[0].second, "518");
         EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(folios.withdrawn[0].first, "客人01"), "房间号"), "518");
+        EXPECT_EQ(folios.moved.size(), 1);
         if (entering) {
-            EXPECT_EQ(folios.moved.size(), 1);
+            EXPECT_TRUE(folios.returned.isEmpty());
         } else {
-            ASSERT_EQ(folios.moved.size(), 2);
-            EXPECT_EQ(folios.moved[1].second, "412");
-            EXPECT_EQ(folios.moved[1].first, SetTagValue(QString(), "客人01", Complete("甲", "241001090001")));
+            ASSERT_EQ(folios.returned.size(), 1);
+            EXPECT_EQ(folios.returned[0].second, "412");
+            EXPECT_EQ(folios.returned[0].first, SetTagValue(QString(), "客人01", Complete("甲", "241001090001")));
         }
         EXPECT_TRUE(login.log().isEmpty());
 
@@ -498,12 +500,10 @@ TEST_F(RoomChangeCommitTest, AnUndoingThatFailsIsToldAndTheSameClickCompletesThe
         reset();
         folios.moved.clear();
         folios.withdrawn.clear();
-        folios.moveResultIn.clear();
         moving({{"客人01", Complete("甲", "241001090001")}});
         folios.moveResult = kRegisterEntered;
         folios.removeResult = false;
-        if (c.fault == Fault::OldRoomBack)
-            folios.moveResultIn.insert("412", kRegisterFailed);
+        folios.returnResult = c.fault == Fault::OldRoomBack ? kRegisterFailed : kRegisterEntered;
         folios.withdrawResult = c.fault != Fault::Withdraw;
         // The new room's stay takes the guest, then refuses every write.
         int staysWritten = 0;
@@ -523,7 +523,7 @@ TEST_F(RoomChangeCommitTest, AnUndoingThatFailsIsToldAndTheSameClickCompletesThe
         EXPECT_EQ(folios.withdrawn.size(), c.fault == Fault::Withdraw ? 1 : 0);
         EXPECT_TRUE(login.log().isEmpty());
 
-        folios.moveResultIn.clear();
+        folios.returnResult = kRegisterEntered;
         folios.removeResult = true;
         folios.withdrawResult = true;
         sink.calls.clear();
