@@ -17,6 +17,9 @@ public:
     QList<QPair<QString, QString>> moved;    // (stay record, room) entered into open folios
     QList<QPair<QString, QString>> withdrawn;  // (stay record, room)
     int moveResult = kRegisterEntered;         // what entering moved guests answers
+    QList<QPair<QString, QString>> returned;  // (stay record, room) entered again into open folios
+    int returnResult = kRegisterEntered;       // what entering them again answers
+    bool withdrawResult = true;                // what withdrawing answers
     QStringList folios;                      // what LoadJzhQd lists
     int enterResult = kRegisterEntered;      // what entering answers
     bool removeResult = true;                // what removing answers
@@ -37,10 +40,15 @@ public:
         moved.append({stay, room});
         return moveResult;
     }
+    int ReturnIntoOpenFolios(const QString& stay, const QString& room) override
+    {
+        returned.append({stay, room});
+        return returnResult;
+    }
     bool WithdrawGuests(const QString& stay, const QString& room) override
     {
         withdrawn.append({stay, room});
-        return true;
+        return withdrawResult;
     }
     bool DelRmFromJzh(const QString& folio, const QString& room) override
     {

@@ -206,53 +206,18 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         tavo::ui::Messages().showMessage(kRegisterUnreadMessage, kFailureTitle);
         return outcome;
     }
-    if (registered.outcome == ReadOutcome::Missing || tavo::TrimBlanks(registered.value).isEmpty()) {
-        if (!progress.started()) {
-            tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
-            outcome.notOpen = true;
-            return outcome;
-        }
+    const bool gone = registered.outcome == ReadOutcome::Missing || tavo::TrimBlanks(registered.value).isEmpty();
+    if (gone && !progress.started()) {
+        tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
+        outcome.notOpen = true;
+        return outcome;
+    }
+    // Gone after this settlement's own closing was sent: that closing is
+    // settled below; gone otherwise: closed elsewhere, nothing more is done.
+    if (gone && !progress.closingSent)
         return endClosed(input, progress, full, outcome);
-    }
-    if (progress.date.isEmpty()) {
-        const QDateTime now = m_clock.now();
-        progress.date = now.toString(QStringLiteral("yyyy-MM-dd"));
-        progress.time = now.toString(QStringLiteral("HH:mm:ss"));
-    }
-    if (!postFolioWrites(input, progress, dept, handler))
+    if (!gone && !settleRows(input, progress, dept, handler, full, outcome))
         return outcome;
-
-    // Every step below is made once per settlement, row after row: the first
-    // that fails stops the settlement with the folio open, and the next
-    // click makes only what is missing.
-    GuestHistory history(m_api, m_login);
-    for (const QStringList& row : input.rows) {
-        if (!IsTicked(row))
-            continue;
-        const QString name = row.value(kGuestCol);
-        const QString kind = row.value(kIdKindCol);
-        const QString id = row.value(kIdNumberCol);
-        const QString step = QStringLiteral("history|") + RowId(row);
-        if (name.isEmpty() || kind.isEmpty() || id.isEmpty() || progress.steps.contains(step))
-            continue;
-        if (history.UpdateKrLsRec(name, kind, id, row.value(kCheckoutDateCol), input.folio) == HistoryOutcome::Failed) {
-            left(QStringLiteral("客史资料保存失败。"), input, progress);
-            return outcome;
-        }
-        progress.steps.insert(step);
-    }
-    const auto releaseFailed = [&] {
-        left(outcome.skippedRooms.isEmpty()
-                 ? QStringLiteral("退房数据保存失败。")
-                 : QStringLiteral("以下房间的入住数据读取失败，其客人没有退房，请检查：") +
-                       outcome.skippedRooms.join(QStringLiteral(",")) + QStringLiteral("。"),
-             input, progress);
-    };
-    // The folio closes last, and only once every ticked room is released.
-    if (!releaseGuests(input, input.rows, full, progress, outcome)) {
-        releaseFailed();
-        return outcome;
-    }
     if (full) {
         // Closed only while the register names no room whose guests have not
         // left: a guest moved at another desk meanwhile leaves the room the
@@ -266,11 +231,14 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         };
         FolioClosing closing;
         for (int round = 0; round < kClosingRounds; ++round) {
-            closing = folioRegister.CloseJzh(input.folio, released);
+            closing = folioRegister.CloseJzh(input.folio, released, progress.closingSent);
+            progress.closingSent.reset();
+            if (closing.unconfirmed)
+                progress.closingSent = SentClosing{closing.record, QDate::fromString(progress.date, Qt::ISODate)};
             if (closing.outcome != FolioClosing::Outcome::Kept)
                 break;
             if (!releaseGuests(input, RoomRowsOf(closing.record, progress), true, progress, outcome)) {
-                releaseFailed();
+                releaseFailed(input, progress, outcome);
                 return outcome;
             }
         }
@@ -291,6 +259,54 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
     outcome.finished = true;
     progress = CheckoutProgress{};
     return outcome;
+}
+
+bool CheckoutCommit::settleRows(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                                const QString& handler, bool full, CheckoutOutcome& outcome)
+{
+    if (progress.date.isEmpty()) {
+        const QDateTime now = m_clock.now();
+        progress.date = now.toString(QStringLiteral("yyyy-MM-dd"));
+        progress.time = now.toString(QStringLiteral("HH:mm:ss"));
+    }
+    if (!postFolioWrites(input, progress, dept, handler))
+        return false;
+
+    // Every step below is made once per settlement, row after row: the first
+    // that fails stops the settlement with the folio open, and the next
+    // click makes only what is missing.
+    GuestHistory history(m_api, m_login);
+    for (const QStringList& row : input.rows) {
+        if (!IsTicked(row))
+            continue;
+        const QString name = row.value(kGuestCol);
+        const QString kind = row.value(kIdKindCol);
+        const QString id = row.value(kIdNumberCol);
+        const QString step = QStringLiteral("history|") + RowId(row);
+        if (name.isEmpty() || kind.isEmpty() || id.isEmpty() || progress.steps.contains(step))
+            continue;
+        if (history.UpdateKrLsRec(name, kind, id, row.value(kCheckoutDateCol), input.folio) == HistoryOutcome::Failed) {
+            left(QStringLiteral("客史资料保存失败。"), input, progress);
+            return false;
+        }
+        progress.steps.insert(step);
+    }
+    // The folio closes last, and only once every ticked room is released.
+    if (!releaseGuests(input, input.rows, full, progress, outcome)) {
+        releaseFailed(input, progress, outcome);
+        return false;
+    }
+    return true;
+}
+
+void CheckoutCommit::releaseFailed(const CheckoutInput& input, const CheckoutProgress& progress,
+                                   const CheckoutOutcome& outcome)
+{
+    left(outcome.skippedRooms.isEmpty()
+             ? QStringLiteral("退房数据保存失败。")
+             : QStringLiteral("以下房间的入住数据读取失败，其客人没有退房，请检查：") +
+                   outcome.skippedRooms.join(QStringLiteral(",")) + QStringLiteral("。"),
+         input, progress);
 }
 
 void CheckoutCommit::writeLog(const CheckoutInput& input, bool full)
@@ -614,7 +630,8 @@ bool CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const Chec
     }
     const QString record = SetTagValue(QString(), QStringLiteral("基本信息"), basic);
     const tavo::Money owed = tavo::Money().minus(late.balance()).value_or(tavo::Money());
-    const bool reopened = FolioRegister(m_api, m_login, m_clock).ReopenJzh(input.folio, record, closing.closedKey);
+    const bool reopened =
+        FolioRegister(m_api, m_login, m_clock).ReopenJzh(input.folio, record, closing.closedKey, closing.listedOn);
     tavo::ui::Messages().showMessage(LateChargesMessage(owed), kFailureTitle);
     return reopened;
 }

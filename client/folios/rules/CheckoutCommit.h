@@ -120,10 +120,16 @@ struct CheckoutProgress {
     QSet<QString> releasedRooms;
     // The entries the settlement posted (EntryId).
     QSet<QString> posted;
+    // The folio's closing, sent and not confirmed (its answer lost and not
+    // judged, or its listing failed): the next run finding the folio out of
+    // the register lists it among the closed folios of the settlement's date
+    // and ends as closed by itself.
+    std::optional<SentClosing> closingSent;
 
     bool started() const
     {
-        return settlementRecord || !entries.isEmpty() || !feeLines.isEmpty() || !steps.isEmpty();
+        return settlementRecord || !entries.isEmpty() || !feeLines.isEmpty() || !steps.isEmpty() ||
+               closingSent.has_value();
     }
 };
 
@@ -174,6 +180,11 @@ public:
 private:
     bool postFolioWrites(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                          const QString& handler);
+    // Everything before the closing: the folio writes, the guest history and
+    // the ticked rows released. False when it stopped (told).
+    bool settleRows(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                    const QString& handler, bool full, CheckoutOutcome& outcome);
+    void releaseFailed(const CheckoutInput& input, const CheckoutProgress& progress, const CheckoutOutcome& outcome);
     // Each ticked row's guests out of their rooms (and, partial, the row out
     // of the folio), row after row; false at the first row that could not
     // be released (a room that could not be read goes to skippedRooms).

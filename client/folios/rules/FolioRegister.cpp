@@ -118,6 +118,11 @@ int FolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
     return enterGuests(stay, room, true);
 }
 
+int FolioRegister::ReturnIntoOpenFolios(const QString& stay, const QString& room)
+{
+    return enterGuests(stay, room, true, true);
+}
+
 namespace {
 
 // A complete guest of a stay as the register files them: under their folio,
@@ -140,7 +145,7 @@ std::optional<RegisteredGuest> CompleteGuestAt(const QString& stay, int n)
 
 }  // namespace
 
-int FolioRegister::enterGuests(const QString& stay, const QString& room, bool openOnly)
+int FolioRegister::enterGuests(const QString& stay, const QString& room, bool openOnly, bool keepStanding)
 {
     if (!tavo::IsValidTagName(room))
         return kRegisterUnfit;
@@ -177,6 +182,8 @@ int FolioRegister::enterGuests(const QString& stay, const QString& room, bool op
                             if (openOnly && tavo::TrimBlanks(current).isEmpty())
                                 return std::nullopt;
                             QString record = current;
+                            if (keepStanding && !tavo::TrimBlanks(GetTagValue(GetTagValue(record, room), bedTag)).isEmpty())
+                                return record;
                             const QString roomValue = SetTagValue(GetTagValue(record, room), bedTag, bedBlock);
                             record = SetTagValue(record, room, roomValue);
                             if (tavo::Val(GetTagValue(bedBlock, QStringLiteral("付费客人"))) > 0 &&
@@ -299,12 +306,12 @@ bool FolioRegister::storeOrClose(const QString& folio, const QString& read, cons
         return true;
     if (!write.written())
         return false;
-    return !tavo::TrimBlanks(write.value).isEmpty() || !listClosed(folio).isEmpty();
+    return !tavo::TrimBlanks(write.value).isEmpty() || !listClosed(folio, m_clock.today()).isEmpty();
 }
 
-QString FolioRegister::listClosed(const QString& folio)
+QString FolioRegister::listClosed(const QString& folio, const QDate& day)
 {
-    const QString closed = ClosedFolioDb(m_clock.today());
+    const QString closed = ClosedFolioDb(day);
     m_api.CreateDatabase(closed);
     m_api.CreateItem(closed, kRegisterItem, QString());
     return ClaimNextRecordNo(m_api, m_login, closed, kRegisterItem, folio);
@@ -376,15 +383,26 @@ bool FolioRegister::DelJzh(const QString& folio)
     return outcome == FolioClosing::Outcome::Closed || outcome == FolioClosing::Outcome::Gone;
 }
 
-FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose)
+FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose,
+                                     const std::optional<SentClosing>& sent)
 {
     if (!FolioNumber::valid(folio))
         return {};
+    // Not judged yet, the earlier closing stays unconfirmed.
+    const FolioClosing unjudged = sent ? FolioClosing{FolioClosing::Outcome::Failed, sent->record, {}, sent->day, true}
+                                       : FolioClosing{};
     const CheckedRead read = readFolio(folio);
     if (read.outcome == ReadOutcome::Failed)
-        return {};
-    if (read.outcome == ReadOutcome::Missing || tavo::TrimBlanks(read.value).isEmpty())
-        return {FolioClosing::Outcome::Gone, {}, {}};
+        return unjudged;
+    if (read.outcome == ReadOutcome::Missing || tavo::TrimBlanks(read.value).isEmpty()) {
+        if (!sent)
+            return {FolioClosing::Outcome::Gone, {}, {}};
+        // Taken out by the caller's own closing, which never got to list it.
+        const QString key = ListClosedOnce(folio, sent->day);
+        if (key.isEmpty())
+            return unjudged;
+        return {FolioClosing::Outcome::Closed, sent->record, key, sent->day};
+    }
     if (mayClose && !mayClose(read.value))
         return {FolioClosing::Outcome::Kept, read.value, {}};
     if (SaveJzhLsRec(folio, read.value).isEmpty())
@@ -402,25 +420,29 @@ FolioClosing FolioRegister::closeFolio(const QString& folio, const QString& read
             return std::nullopt;
         return QString();
     });
+    const QDate day = m_clock.today();
+    // The write may have taken the folio out without its answer coming back.
+    const FolioClosing unconfirmed{FolioClosing::Outcome::Failed, read, {}, day, true};
     if (write.outcome == GuardedOutcome::Failed)
-        return {};
+        return unconfirmed;
     if (write.outcome == GuardedOutcome::Refused) {
         // Closed at another desk meanwhile (listed there), or given a room.
         if (tavo::TrimBlanks(write.value).isEmpty())
             return {FolioClosing::Outcome::Gone, {}, {}};
         return {FolioClosing::Outcome::Kept, write.value, {}};
     }
-    const QString key = listClosed(folio);
+    const QString key = listClosed(folio, day);
     if (key.isEmpty())
-        return {};
-    return {FolioClosing::Outcome::Closed, read, key};
+        return unconfirmed;
+    return {FolioClosing::Outcome::Closed, read, key, day};
 }
 
-QString FolioRegister::ListClosedOnce(const QString& folio)
+QString FolioRegister::ListClosedOnce(const QString& folio, const QDate& day)
 {
     if (!FolioNumber::valid(folio))
         return QString();
-    const CheckedRead listed = ReadChecked(m_api, ClosedFolioDb(m_clock.today()), QString(), kRegisterItem);
+    const QDate listDay = day.isValid() ? day : m_clock.today();
+    const CheckedRead listed = ReadChecked(m_api, ClosedFolioDb(listDay), QString(), kRegisterItem);
     if (listed.outcome == ReadOutcome::Failed)
         return QString();
     if (listed.outcome == ReadOutcome::Found) {
@@ -428,10 +450,11 @@ QString FolioRegister::ListClosedOnce(const QString& folio)
             if (tavo::TrimBlanks(value) == folio)
                 return key;
     }
-    return listClosed(folio);
+    return listClosed(folio, listDay);
 }
 
-bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const QString& closedKey)
+bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const QString& closedKey,
+                              const QDate& listedOn)
 {
     if (!FolioNumber::valid(folio) || tavo::TrimBlanks(record).isEmpty())
         return false;
@@ -445,7 +468,8 @@ bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const
     });
     if (!write.written())
         return false;
-    return closedKey.isEmpty() || DeleteChecked(m_api, ClosedFolioDb(m_clock.today()), kRegisterItem, closedKey);
+    return closedKey.isEmpty() ||
+           DeleteChecked(m_api, ClosedFolioDb(listedOn.isValid() ? listedOn : m_clock.today()), kRegisterItem, closedKey);
 }
 
 bool FolioRegister::Jzhjc()
@@ -494,6 +518,11 @@ bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& r
 int FrontdeskFolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
 {
     return FolioRegister(api()).EnterIntoOpenFolios(stay, room);
+}
+
+int FrontdeskFolioRegister::ReturnIntoOpenFolios(const QString& stay, const QString& room)
+{
+    return FolioRegister(api()).ReturnIntoOpenFolios(stay, room);
 }
 
 bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room)

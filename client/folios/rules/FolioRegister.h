@@ -17,10 +17,12 @@
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace hostra::folios {
 
@@ -55,6 +57,19 @@ struct FolioClosing {
     // The key of its entry in the day's closed folios ("" when none was
     // made by this call).
     QString closedKey;
+    // The day of the closed folios the entry is in.
+    QDate listedOn;
+    // Failed after the closing write was sent: its answer was lost and could
+    // not be judged, or its listing failed. The folio may be out of the
+    // register; record is what the write took out.
+    bool unconfirmed = false;
+};
+
+// A closing write a caller sent without learning whether it went through:
+// the record it took out and the day whose closed folios list it.
+struct SentClosing {
+    QString record;
+    QDate day;
 };
 
 // The open folios whose register record holds every comma-separated part
@@ -78,6 +93,9 @@ public:
     // The same for guests who move: a folio not in the register is not made
     // anew (kRegisterClosed, those guests left out).
     int EnterIntoOpenFolios(const QString& stay, const QString& room);
+    // The same for guests going back into a room that may have left their
+    // folio: a bed entry that stands is kept as it is.
+    int ReturnIntoOpenFolios(const QString& stay, const QString& room);
     // Takes back the stay's guests entered under the room (FolioRegisterApi).
     bool WithdrawGuests(const QString& stay, const QString& room);
     // Takes the room out of the folio, after a snapshot of the record. A
@@ -108,16 +126,22 @@ public:
     // (read before, and again in the closing write itself): a room entered
     // at another desk meanwhile keeps the folio open (Kept). A folio missing
     // from the register, or whose record is empty, is Gone: whoever took it
-    // out listed it, and nothing is written.
-    FolioClosing CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose = {});
-    // The key of the folio's entry in the day's closed folios, made when
-    // that list does not name it yet: for a closing whose listing did not
-    // go through. "" when the list could not be read or written.
-    QString ListClosedOnce(const QString& folio);
+    // out listed it, and nothing is written. With `sent`, the caller's own
+    // closing sent before and not confirmed: a folio gone from the register
+    // was taken out by it, and is Closed once listed among sent->day's closed
+    // folios (unless they name it already).
+    FolioClosing CloseJzh(const QString& folio, const std::function<bool(const QString& record)>& mayClose = {},
+                          const std::optional<SentClosing>& sent = std::nullopt);
+    // The key of the folio's entry in the closed folios of the day (today
+    // when not valid), made when that list does not name it yet: for a
+    // closing whose listing did not go through. "" when the list could not
+    // be read or written.
+    QString ListClosedOnce(const QString& folio, const QDate& day = {});
     // Opens a folio closed by CloseJzh again with the record given, and takes
-    // it out of the day's closed folios. False when it could not be (or
-    // another desk registered the folio meanwhile).
-    bool ReopenJzh(const QString& folio, const QString& record, const QString& closedKey);
+    // it out of the closed folios of the day it was listed on (today when not
+    // valid). False when it could not be (or another desk registered the
+    // folio meanwhile).
+    bool ReopenJzh(const QString& folio, const QString& record, const QString& closedKey, const QDate& listedOn = {});
     // Closes every registered folio (at most 1000) that holds no room, read
     // again right before it is closed; a folio whose record cannot be read
     // is kept. The register is read whole in one request. False when any
@@ -132,14 +156,14 @@ private:
     // The record read as `read` changed as `change` makes it (WriteGuarded).
     GuardedWrite changeFolio(const QString& folio, const QString& read, const RecordChange& change);
     // Enters the stay's complete guests; openOnly: a folio not registered is
-    // not made anew.
-    int enterGuests(const QString& stay, const QString& room, bool openOnly);
+    // not made anew; keepStanding: a bed entry that stands is not written over.
+    int enterGuests(const QString& stay, const QString& room, bool openOnly, bool keepStanding = false);
     // The record changed as `change` makes it, or the folio closed when
     // nothing is left; the snapshot has been taken. A folio closed meanwhile
     // is left closed.
     bool storeOrClose(const QString& folio, const QString& read, const RecordChange& change);
     // Lists the folio in the day's closed folios: the key, "" on failure.
-    QString listClosed(const QString& folio);
+    QString listClosed(const QString& folio, const QDate& day);
     // Out of the register, guarded as CloseJzh, and into the day's closed
     // folios.
     FolioClosing closeFolio(const QString& folio, const QString& read,
@@ -157,6 +181,7 @@ class FrontdeskFolioRegister final : public FolioRegisterApi {
 public:
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
     int EnterIntoOpenFolios(const QString& stay, const QString& room) override;
+    int ReturnIntoOpenFolios(const QString& stay, const QString& room) override;
     bool WithdrawGuests(const QString& stay, const QString& room) override;
     bool DelRmFromJzh(const QString& folio, const QString& room) override;
     QStringList LoadJzhQd() override;

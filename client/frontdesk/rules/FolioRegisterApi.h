@@ -35,6 +35,10 @@ public:
     // not open is never made anew (its guests have left); kRegisterClosed
     // when a guest's folio was not open, the others entered.
     virtual int EnterIntoOpenFolios(const QString& stay, const QString& room) = 0;
+    // As EnterIntoOpenFolios, for guests going back into a room that may
+    // have been taken out of their folio: a bed whose entry stands is kept
+    // as it is, only a missing one is entered.
+    virtual int ReturnIntoOpenFolios(const QString& stay, const QString& room) = 0;
     // Takes back what UpdateJzhByRmRec entered for the stay's guests when
     // the room could not take them: a bed entry that is still the guest's,
     // and 基本信息 when it is, leave the folio; a folio left with nothing
@@ -80,6 +84,7 @@ class NoFolioRegister final : public FolioRegisterApi {
 public:
     int UpdateJzhByRmRec(const QString&, const QString&) override { return kRegisterEntered; }
     int EnterIntoOpenFolios(const QString&, const QString&) override { return kRegisterEntered; }
+    int ReturnIntoOpenFolios(const QString&, const QString&) override { return kRegisterEntered; }
     bool WithdrawGuests(const QString&, const QString&) override { return true; }
     bool DelRmFromJzh(const QString&, const QString&) override { return true; }
     QStringList LoadJzhQd() override { return {}; }

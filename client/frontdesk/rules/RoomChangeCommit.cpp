@@ -1,5 +1,6 @@
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginState.h"
 #include "client/frontdesk/rules/CheckInRules.h"
@@ -38,6 +39,8 @@ const QString kNameTag = QStringLiteral("客人姓名");
 const QString kFolioTag = QStringLiteral("结账号");
 const QString kFolioFailed = QStringLiteral("结账号信息保存失败，客人没有换房，请再确认一次！");
 const QString kFolioFailedTitle = QStringLiteral("换房未完成");
+// The register stopped the change and what it had done could not all be undone.
+const QString kUndoFailed = QStringLiteral("客人已写入新房间，换房未完成，请再确认一次！");
 
 qint64 WholeNumber(const QString& record, const QString& tag)
 {
@@ -279,6 +282,56 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     if (!movedIn.written())
         return Result::Stopped;
 
+    const auto folioOf = [](const QString& block) { return tavo::TrimSpaces(GetTagValue(block, kFolioTag)); };
+    // The register stopped the change: what it did to the register and to
+    // the new room's stay is undone, newest first, so that the guests stand
+    // in the old room as before and the message saying so is true. The old
+    // room goes back into the folios named (a lost answer may have taken it
+    // out) before the guests leave the new room, and they leave the new
+    // room before their folios lose it: a guest in a room always stands in
+    // the room's folio. Every write is a compare-and-set on the value that
+    // stands, so another desk's change made meanwhile stays, and a folio
+    // that kept the old room keeps its entries as they are. A guest the old
+    // room no longer holds (an earlier click left it) has moved and stays.
+    const auto stopInRegister = [&](const QSet<QString>& oldRoomTakenFrom) {
+        QList<QPair<QString, QString>> back;
+        for (const auto& guest : staying)
+            if (!heldBy(oldStay, guest.second).isEmpty())
+                back.append(guest);
+        const auto undone = [&]() {
+            for (const QString& folio : oldRoomTakenFrom) {
+                QString guests;
+                for (const auto& guest : back) {
+                    if (folioOf(guest.second) != folio)
+                        continue;
+                    const QString tag = heldBy(oldStay, guest.second);
+                    guests = SetTagValue(guests, tag, GetTagValue(oldStay, tag));
+                }
+                const int result = m_folios.ReturnIntoOpenFolios(guests, oldRoom);
+                if (result == kRegisterFailed || result == kRegisterClosed)
+                    return false;
+            }
+            const QString entered = enteredOf(movedIn.value, back);
+            const GuardedWrite left =
+                WriteGuarded(claims.api(), m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem,
+                             movedIn.value, [&](const QString& current) -> std::optional<QString> {
+                                 QString stay = current;
+                                 for (const auto& guest : back) {
+                                     const QString tag = heldBy(stay, guest.second);
+                                     if (!tag.isEmpty())
+                                         stay = SetTagValue(stay, tag, QString());
+                                 }
+                                 return StayHasGuest(stay) ? stay : QString();
+                             });
+            return left.written() && m_folios.WithdrawGuests(entered, newRoom);
+        };
+        if (undone())
+            Tell(kFolioFailed, kFolioFailedTitle);
+        else
+            Tell(kUndoFailed, kFolioFailedTitle);
+        return Result::Stopped;
+    };
+
     // Into their folios under the new room; a folio settled at another desk
     // meanwhile is not made anew: its guests have left and leave the new
     // room again.
@@ -287,10 +340,8 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     for (const auto& guest : staying) {
         const QString entered = enteredOf(movedIn.value, {guest});
         const int result = m_folios.EnterIntoOpenFolios(entered, newRoom);
-        if (result == kRegisterFailed) {
-            Tell(kFolioFailed, kFolioFailedTitle);
-            return Result::Stopped;
-        }
+        if (result == kRegisterFailed)
+            return stopInRegister({});
         (result == kRegisterClosed ? gone : entering).append(guest);
     }
     if (!gone.isEmpty()) {
@@ -312,14 +363,13 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     }
     QSet<QString> removed;
     for (const auto& guest : entering) {
-        const QString folio = tavo::TrimSpaces(GetTagValue(guest.second, kFolioTag));
+        const QString folio = folioOf(guest.second);
         if (folio.isEmpty() || removed.contains(folio))
             continue;
-        if (!m_folios.DelRmFromJzh(folio, oldRoom)) {
-            Tell(kFolioFailed, kFolioFailedTitle);
-            return Result::Stopped;
-        }
+        // A failure whose answer was lost may have taken the room out too.
         removed.insert(folio);
+        if (!m_folios.DelRmFromJzh(folio, oldRoom))
+            return stopInRegister(removed);
     }
 
     // The guests have left the old room: its stay must not show them there.

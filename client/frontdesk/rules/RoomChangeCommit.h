@@ -41,7 +41,7 @@ class RoomChangeCommit {
 public:
     enum class Result {
         Refused,  // a check or a read failed (shown); nothing written
-        Stopped,  // a write failed (shown); the writes before it stand
+        Stopped,  // a write failed (shown); the writes before it stand, but for the register's (undone)
         Done,
     };
 
@@ -60,8 +60,11 @@ public:
     // the guests' status only when guests stand in it), and the log. The
     // stays and the records are written by compare-and-set (WriteGuarded),
     // so another desk's change made meanwhile stays; a failure stops the
-    // commit (told) and the same click completes it. Every exit gives the
-    // claims back.
+    // commit (told) and the same click completes it. A failure in the
+    // register first undoes what the change did to the register and to the
+    // new room's stay, so that "客人没有换房" holds when told; an undoing that
+    // fails too is told as such ("客人已写入新房间，换房未完成"). Every exit
+    // gives the claims back.
     Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
 
 private:

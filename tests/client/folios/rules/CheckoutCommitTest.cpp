@@ -13,6 +13,7 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
@@ -464,4 +465,157 @@ TEST(CheckoutConfirmClaims, TheClaimIsTakenBeforeTheAccountAndGivenBackOnEveryWa
             break;
         }
     }
+}
+
+namespace {
+
+// The store, with the register's closing write served and its answer lost,
+// and every read of the register refused after it while `faulty` holds: the
+// closing cannot be judged.
+class LostClosing final : public ForwardingProtocolApi {
+public:
+    explicit LostClosing(FakeRvlStore& store) : ForwardingProtocolApi(store) {}
+    bool faulty = true;
+    bool closingLost = false;
+
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (faulty && closingLost && d == FolioRegisterDb())
+            return kTimeoutReply;
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        const CompareWrite write = ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+        if (faulty && d == FolioRegisterDb() && v.isEmpty() && write.written()) {
+            closingLost = true;
+            return {CompareOutcome::Failed, {}};
+        }
+        return write;
+    }
+};
+
+QStringList ClosedOn(FakeRvlStore& store, const QDate& day)
+{
+    QStringList closed;
+    for (const QString& key : {"1", "2", "3", "4"})
+        if (const auto value = store.record(ClosedFolioDb(day), kRegisterItem, key))
+            closed.append(tavo::TrimBlanks(*value));
+    return closed;
+}
+
+}  // namespace
+
+// The closing's answer lost and the read judging it refused: the folio is out
+// of the register but listed nowhere. The retry lists it among the closed
+// folios of the settlement's date, once, and ends as an undisturbed
+// settlement does.
+TEST(CheckoutStanding, AClosingWhoseAnswerWasLostAndNotJudgedIsListedOnceAtTheRetry)
+{
+    const QDate day(2027, 3, 9);
+    struct Case {
+        const char* name;
+        bool listedMeanwhile;  // the day's list names the folio before the retry
+        QDate retryDay;
+    };
+    const Case cases[] = {
+        {"not listed", false, day},
+        {"listed already", true, day},
+        {"retried the next day", false, day.addDays(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        LostClosing api(store);
+        MemoryLoginState login;
+        FixedClock clock{QDateTime(day, QTime(12, 30))};
+        JournalBacklog backlog;
+        store.putItem(RoomDatabase(), kRoomItem, {{"101", "<房间号>101</房间号><房态>住房</房态><住客数>1</住客数>"}});
+        const QString stayDb = RoomStayDatabase("101");
+        store.putItem(stayDb, hostra::kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem,
+                                    "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
+                  0);
+        store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, "<101><床位01><客人姓名>张三</客人姓名></床位01></101>"}});
+        QStringList row = Row("180", true, "101");
+        row[kGuestCol] = QStringLiteral("张三");
+        row[kSlotCol] = QStringLiteral("客人01");
+        row[kCheckoutDateCol] = QStringLiteral("2027-03-09");
+        row[kCheckoutTimeCol] = QStringLiteral("12:30");
+        CheckoutInput input;
+        input.folio = kFolio;
+        input.rows = {row};
+        input.guest = QStringLiteral("张三");
+        input.afterUseStatus = QStringLiteral("待扫");
+        CheckoutProgress progress;
+        progress.payment = Payment("180.00", "0.00", "180");
+
+        CheckoutCommit commit(api, login, clock, backlog);
+        const CheckoutOutcome first = commit.Run(input, progress, "前台", "收银员");
+        ASSERT_TRUE(api.closingLost);
+        EXPECT_FALSE(first.finished);
+        // The money was told posted; the closing failed.
+        ASSERT_EQ(sink.messageTexts().size(), 2) << sink.messageTexts().join('|').toStdString();
+        EXPECT_EQ(sink.messageTexts().at(0), "账务已经结清");
+        EXPECT_TRUE(sink.messageTexts().at(1).startsWith("结账号关闭失败。"));
+        // Taken out of the register, and listed nowhere yet.
+        EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+        EXPECT_TRUE(ClosedOn(store, day).isEmpty());
+        ASSERT_TRUE(progress.closingSent.has_value());
+        EXPECT_TRUE(login.log().isEmpty());
+
+        api.faulty = false;
+        if (c.listedMeanwhile)
+            store.putItem(ClosedFolioDb(day), kRegisterItem, {{"1", kOther}, {"2", kFolio}});
+        clock.set(QDateTime(c.retryDay, QTime(0, 10)));
+        sink.calls.clear();
+        const CheckoutOutcome retry = commit.Run(input, progress, "前台", "收银员");
+        EXPECT_TRUE(retry.finished);
+        EXPECT_FALSE(retry.closedBefore);
+        EXPECT_FALSE(retry.reopened);
+        EXPECT_TRUE(sink.messageTexts().isEmpty()) << sink.messageTexts().join('|').toStdString();
+        EXPECT_FALSE(progress.started());
+        EXPECT_EQ(ClosedOn(store, day).count(kFolio), 1);
+        if (c.retryDay != day)
+            EXPECT_TRUE(ClosedOn(store, c.retryDay).isEmpty());
+        // Nothing posted twice.
+        EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::Deposit, "信用保证种类"), (QStringList{"结账实收", "结账折扣"}));
+        EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::RoomFee, "金额"), QStringList{"180.00"});
+        ASSERT_EQ(login.log().size(), 1);
+        EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
+    }
+}
+
+// A settlement whose closing was sent unconfirmed finds the folio still
+// registered at the retry: the closing did not go through and is made then.
+TEST(CheckoutStanding, AnUnconfirmedClosingThatDidNotGoThroughIsMadeAtTheRetry)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+    JournalBacklog backlog;
+    store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, "<基本信息><客人姓名>张三</客人姓名></基本信息>"}});
+    QStringList row = Row("180", true, "305");
+    CheckoutInput input;
+    input.folio = kFolio;
+    input.rows = {row};
+    CheckoutProgress progress;
+    progress.payment = Payment("180.00", "0.00", "180");
+    progress.date = QStringLiteral("2027-03-09");
+    progress.time = QStringLiteral("12:00:00");
+    progress.settlementRecord = true;
+    progress.entries = {QStringLiteral("结账实收"), QStringLiteral("结账折扣")};
+    progress.feeLines = {RowId(row)};
+    progress.steps = {QStringLiteral("released|") + RowId(row)};
+    progress.releasedRooms = {QStringLiteral("305")};
+    progress.closingSent = SentClosing{QStringLiteral("<基本信息><客人姓名>张三</客人姓名></基本信息>"), QDate(2027, 3, 9)};
+    const CheckoutOutcome outcome = CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员");
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.closedBefore);
+    EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+    EXPECT_EQ(ClosedOn(store, QDate(2027, 3, 9)), QStringList{kFolio});
+    EXPECT_TRUE(sink.messageTexts().isEmpty());
 }

@@ -241,3 +241,83 @@ TEST(BedTags, TheBedNumberIsFormattedWithTwoDigits)
         EXPECT_EQ(BedTag(QString::fromUtf8(c.bed)), QString::fromUtf8(c.tag)) << c.bed;
     EXPECT_EQ(BedTag(QStringLiteral("1e300")), QString());
 }
+
+// A closing sent before without learning its end: a folio gone from the
+// register was taken out by it and is listed once on the day named; a folio
+// still registered is closed as any; a register that cannot be read leaves
+// the closing unconfirmed. Without it, a gone folio is left to whoever took
+// it out.
+TEST_F(FolioRegisterTest, AClosingSentBeforeIsListedOnceOnItsDayWhenTheFolioIsGone)
+{
+    const QString record = QStringLiteral("<基本信息>a</基本信息>");
+    const QDate sentOn(2026, 12, 14);
+    const QString sentList = QStringLiteral("kzxx\\jzhls\\261214.rvl");
+    const SentClosing sent{record, sentOn};
+    const auto listed = [this](const QString& db) {
+        QStringList folios;
+        for (const QString& key : {"1", "2", "3"})
+            if (store.record(db, kRegisterItem, key))
+                folios.append(Stored(store, db, kRegisterItem, key));
+        return folios;
+    };
+
+    // Gone, not listed yet: listed on the day the closing was sent, today's list untouched.
+    store.putItem(kRegister, kRegisterItem, {});
+    FolioClosing closing = folios.CloseJzh(kF, {}, sent);
+    EXPECT_EQ(closing.outcome, FolioClosing::Outcome::Closed);
+    EXPECT_EQ(closing.record, record);
+    EXPECT_EQ(closing.listedOn, sentOn);
+    EXPECT_EQ(listed(sentList), QStringList{kF});
+    EXPECT_FALSE(store.hasDatabase(kClosed));
+    // Asked again: the list names it already, nothing more is listed.
+    closing = folios.CloseJzh(kF, {}, sent);
+    EXPECT_EQ(closing.outcome, FolioClosing::Outcome::Closed);
+    EXPECT_EQ(closing.closedKey, "1");
+    EXPECT_EQ(listed(sentList), QStringList{kF});
+    // Without the sent closing, a gone folio is Gone and nothing is listed.
+    EXPECT_EQ(folios.CloseJzh(kG).outcome, FolioClosing::Outcome::Gone);
+    EXPECT_EQ(listed(sentList), QStringList{kF});
+
+    // The register cannot be read: still unconfirmed, nothing listed.
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase) == kRegister)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    closing = folios.CloseJzh(kG, {}, SentClosing{record, sentOn});
+    store.interceptor = nullptr;
+    EXPECT_EQ(closing.outcome, FolioClosing::Outcome::Failed);
+    EXPECT_TRUE(closing.unconfirmed);
+    EXPECT_EQ(listed(sentList), QStringList{kF});
+
+    // Still registered: the earlier write never went through; closed now, on today's list.
+    ASSERT_EQ(store.WriteRecord(kRegister, kRegisterItem, kG, record), 0);
+    closing = folios.CloseJzh(kG, {}, SentClosing{record, sentOn});
+    EXPECT_EQ(closing.outcome, FolioClosing::Outcome::Closed);
+    EXPECT_FALSE(store.record(kRegister, kRegisterItem, kG).has_value());
+    EXPECT_EQ(listed(kClosed), QStringList{kG});
+    EXPECT_EQ(listed(sentList), QStringList{kF});
+}
+
+// Guests going back into a room: a bed entry that stands is kept as it is
+// (it may hold what the stay does not), a missing one is entered, and a
+// folio that is not open is not made anew.
+TEST_F(FolioRegisterTest, GuestsGoingBackKeepTheEntriesThatStand)
+{
+    const QString standing = QStringLiteral("<床位01><客人姓名>张三</客人姓名><散住>0</散住></床位01>");
+    store.putItem(kRegister, kRegisterItem, {{kF, QStringLiteral("<518>x</518><412>%1</412>").arg(standing)}});
+    QString stay;
+    stay = tavo::ClientTag::SetTagValue(stay, QStringLiteral("客人01"), Guest(QStringLiteral("张三"), kF, QStringLiteral("1")));
+    stay = tavo::ClientTag::SetTagValue(stay, QStringLiteral("客人02"), Guest(QStringLiteral("王五"), kF, QStringLiteral("2")));
+    EXPECT_EQ(folios.ReturnIntoOpenFolios(stay, QStringLiteral("412")), kRegisterEntered);
+    const QString room = GetTagValue(registered(kF), QStringLiteral("412"));
+    EXPECT_EQ(Names(room), (QStringList{QStringLiteral("床位01"), QStringLiteral("床位02")}));
+    EXPECT_EQ(tavo::TrimBlanks(GetTagValue(room, QStringLiteral("床位01"))),
+              tavo::TrimBlanks(GetTagValue(standing, QStringLiteral("床位01"))));
+    EXPECT_EQ(GetTagValue(GetTagValue(room, QStringLiteral("床位02")), QStringLiteral("证件号码")), QStringLiteral("G2"));
+
+    const QString other = tavo::ClientTag::SetTagValue(QString(), QStringLiteral("客人01"),
+                                                       Guest(QStringLiteral("李四"), kG, QStringLiteral("1")));
+    EXPECT_EQ(folios.ReturnIntoOpenFolios(other, QStringLiteral("412")), kRegisterClosed);
+    EXPECT_FALSE(store.record(kRegister, kRegisterItem, kG).has_value());
+}

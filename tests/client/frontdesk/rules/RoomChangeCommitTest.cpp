@@ -427,22 +427,43 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
     }
 }
 
-TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedStopsTheChangeAndTheSameClickCompletesIt)
+// A stop in the register undoes what the change did to the register and to
+// the new room's stay before telling that the guests did not move.
+TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedUndoesTheChangeAndTheSameClickCompletesIt)
 {
     for (const bool entering : {true, false}) {
         SCOPED_TRACE(entering ? "entering the new room" : "taking out the old room");
         reset();
+        folios.moved.clear();
+        folios.returned.clear();
+        folios.withdrawn.clear();
         moving({{"客人01", Complete("甲", "241001090001")}});
+        const QString before412 = stayOf("412").value_or(QString());
         folios.moveResult = entering ? kRegisterFailed : kRegisterEntered;
         folios.removeResult = entering;
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Stopped);
         ASSERT_EQ(sink.messageTexts(), QStringList{"结账号信息保存失败，客人没有换房，请再确认一次！"});
         EXPECT_EQ(sink.calls[0].title, "换房未完成");
-        // The new room's stay took the guest first; the old room keeps them
-        // and neither room's record changed.
-        EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
-        EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
+        // The guest stands in the old room only, as before; neither room's
+        // record changed.
+        EXPECT_EQ(stayOf("412").value_or(QString()), before412);
+        EXPECT_FALSE(stayOf("518").value_or(QString()).contains("甲"));
         EXPECT_EQ(recordOf("412", "住客数"), "2");
+        EXPECT_EQ(recordOf("518", "住客数"), "");
+        // The register: the old room entered again where it was taken out
+        // (the old bed, as the old stay holds it), then the new room's entry
+        // withdrawn.
+        ASSERT_EQ(folios.withdrawn.size(), 1);
+        EXPECT_EQ(folios.withdrawn[0].second, "518");
+        EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(folios.withdrawn[0].first, "客人01"), "房间号"), "518");
+        EXPECT_EQ(folios.moved.size(), 1);
+        if (entering) {
+            EXPECT_TRUE(folios.returned.isEmpty());
+        } else {
+            ASSERT_EQ(folios.returned.size(), 1);
+            EXPECT_EQ(folios.returned[0].second, "412");
+            EXPECT_EQ(folios.returned[0].first, SetTagValue(QString(), "客人01", Complete("甲", "241001090001")));
+        }
         EXPECT_TRUE(login.log().isEmpty());
 
         // The same click again completes the change.
@@ -450,10 +471,69 @@ TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedStopsTheChangeAndTheSameCl
         folios.removeResult = true;
         sink.calls.clear();
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+        EXPECT_TRUE(sink.calls.isEmpty());
         EXPECT_EQ(recordOf("518", "住客数"), "1");
         EXPECT_EQ(recordOf("412", "住客数"), "0");
+        EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
         EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲"));
         EXPECT_EQ(login.log().size(), 1);
+        EXPECT_TRUE(claimsLeft().isEmpty());
+    }
+}
+
+// When the undoing fails too, the clerk is told the guests stand in the new
+// room, and the same click completes the change.
+TEST_F(RoomChangeCommitTest, AnUndoingThatFailsIsToldAndTheSameClickCompletesTheChange)
+{
+    enum class Fault { OldRoomBack, NewStay, Withdraw };
+    const struct {
+        const char* what;
+        Fault fault;
+        bool guestIn518;  // after the stop
+    } cases[] = {
+        {"the old room not entered again", Fault::OldRoomBack, true},
+        {"the new room's stay not written", Fault::NewStay, true},
+        {"the new room's entry not withdrawn", Fault::Withdraw, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        folios.moved.clear();
+        folios.withdrawn.clear();
+        moving({{"客人01", Complete("甲", "241001090001")}});
+        folios.moveResult = kRegisterEntered;
+        folios.removeResult = false;
+        folios.returnResult = c.fault == Fault::OldRoomBack ? kRegisterFailed : kRegisterEntered;
+        folios.withdrawResult = c.fault != Fault::Withdraw;
+        // The new room's stay takes the guest, then refuses every write.
+        int staysWritten = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (c.fault == Fault::NewStay && r.command == cmd::kReplaceRecord &&
+                r.arg(arg::kDatabase) == RoomStayDatabase("518") && ++staysWritten > 1)
+                return QStringLiteral("<ERROR>写入失败</ERROR>");
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Stopped);
+        store.interceptor = nullptr;
+        ASSERT_EQ(sink.messageTexts(), QStringList{"客人已写入新房间，换房未完成，请再确认一次！"});
+        EXPECT_EQ(sink.calls[0].title, "换房未完成");
+        EXPECT_EQ(stayOf("518").value_or(QString()).contains("甲"), c.guestIn518);
+        EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
+        // Undone newest first: nothing past the step that failed.
+        EXPECT_EQ(folios.withdrawn.size(), c.fault == Fault::Withdraw ? 1 : 0);
+        EXPECT_TRUE(login.log().isEmpty());
+
+        folios.returnResult = kRegisterEntered;
+        folios.removeResult = true;
+        folios.withdrawResult = true;
+        sink.calls.clear();
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(recordOf("518", "住客数"), "1");
+        EXPECT_EQ(recordOf("412", "住客数"), "0");
+        EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
+        EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲"));
+        EXPECT_TRUE(claimsLeft().isEmpty());
     }
 }
 
