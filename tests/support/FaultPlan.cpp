@@ -153,12 +153,21 @@ void FaultChannel::arm(int index, Fault fault)
     resetCount();
     m_target = index;
     m_fault = fault;
+    m_secondFault = Fault::None;
+}
+
+void FaultChannel::armAlso(int index, Fault fault)
+{
+    m_secondTarget = index;
+    m_secondFault = fault;
+    m_secondFired = false;
 }
 
 void FaultChannel::resetCount()
 {
     m_count = 0;
     m_fired = false;
+    m_secondFired = false;
     m_words.clear();
 }
 
@@ -168,14 +177,31 @@ QString FaultChannel::SendCommand(const QString& request)
     m_words.append(tavo::GetTagValue(request, tavo::protocol::kCommandTag));
     if (beforeRequest)
         beforeRequest(m_count);
-    if (m_fault == Fault::None || m_count != m_target)
+    Fault fault = Fault::None;
+    if (m_fault != Fault::None && m_count == m_target) {
+        m_fired = true;
+        m_firedFault = m_fault;
+        fault = m_fault;
+    } else if (m_secondFault != Fault::None && m_count == m_secondTarget) {
+        m_secondFired = true;
+        fault = m_secondFault;
+    }
+    if (fault == Fault::None)
         return m_inner.SendCommand(request);
-    m_fired = true;
-    m_firedFault = m_fault;
-    if (m_fault == Fault::Refused)
+    if (fault == Fault::Refused)
         return kNoConnectionReply;
     m_inner.SendCommand(request);
     return kTimeoutReply;
+}
+
+bool IsWriteWord(const QString& word)
+{
+    namespace cmd = tavo::protocol::cmd;
+    static const QStringList writes{cmd::kCreateDatabase, cmd::kDeleteDatabase, cmd::kCreateItem,
+                                    cmd::kDeleteItem,     cmd::kCreateRecord,   cmd::kSetRecord,
+                                    cmd::kDeleteRecord,   cmd::kReplaceRecord,  cmd::kUpload,
+                                    cmd::kRenameFile,     cmd::kCopyFile};
+    return writes.contains(word);
 }
 
 QString SnapshotKey(const QString& database, const QString& item, const QString& key)
@@ -380,7 +406,11 @@ namespace {
 
 struct Baseline {
     StoreSnapshot start, acted, done;
-    QStringList log, totals;
+    QStringList log, totals, shown;
+    // The requests of the loading and of the act, and the act's words.
+    int loading = 0;
+    int n = 0;
+    QStringList words;
 };
 
 StoreSnapshot Masked(FaultScenario& scenario, StoreSnapshot state)
@@ -389,13 +419,14 @@ StoreSnapshot Masked(FaultScenario& scenario, StoreSnapshot state)
     return state;
 }
 
+QString Request(int index, const QStringList& words, Fault fault)
+{
+    return QStringLiteral("request %1 (%2) %3").arg(index).arg(words.value(index - 1), QString::fromUtf8(FaultName(fault)));
+}
+
 std::string Where(const char* name, int index, Fault fault, const QStringList& words)
 {
-    return QStringLiteral("%1, request %2 (%3) %4")
-        .arg(QString::fromUtf8(name))
-        .arg(index)
-        .arg(words.value(index - 1), QString::fromUtf8(FaultName(fault)))
-        .toStdString();
+    return (QString::fromUtf8(name) + QStringLiteral(", ") + Request(index, words, fault)).toStdString();
 }
 
 void Report(const std::string& where, const char* what, const QStringList& faults)
@@ -403,6 +434,167 @@ void Report(const std::string& where, const char* what, const QStringList& fault
     if (faults.isEmpty())
         return;
     ADD_FAILURE() << where << ": " << what << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The undisturbed run: the loading, the save and the next action.
+bool RunUndisturbed(const ScenarioRow& row, const QString& templateDir, Baseline& base)
+{
+    PlanRun run(templateDir);
+    if (!run.ready()) {
+        ADD_FAILURE() << row.name << ": the server did not start";
+        return false;
+    }
+    const std::unique_ptr<FaultScenario> scenario = row.make();
+    base.start = Masked(*scenario, run.snapshot());
+    scenario->prepare(run);
+    int mark = run.mark();
+    run.channel().resetCount();
+    if (scenario->load(run) != Reported::Done) {
+        ADD_FAILURE() << row.name << ": the undisturbed loading told a failure: "
+                      << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+        return false;
+    }
+    base.loading = run.channel().count();
+    base.shown = scenario->shown(run);
+    mark = run.mark();
+    run.channel().resetCount();
+    const Reported reported = scenario->act(run);
+    base.n = run.channel().count();
+    base.words = run.channel().words();
+    if (reported != Reported::Done) {
+        ADD_FAILURE() << row.name << ": the undisturbed save told a failure: "
+                      << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+        return false;
+    }
+    Report(row.name, "undisturbed invariants", scenario->invariants(run));
+    base.acted = Masked(*scenario, run.snapshot());
+    scenario->next(run);
+    base.done = Masked(*scenario, run.snapshot());
+    base.log = scenario->log(run);
+    base.totals = scenario->totals(run);
+    if (base.n == 0)
+        ADD_FAILURE() << row.name << ": the save sent no request";
+    return true;
+}
+
+// The checks right after a disturbed save: its invariants, nothing stored
+// twice, nothing reported done that the undisturbed save did otherwise.
+void CheckDisturbedSave(FaultScenario& scenario, PlanRun& run, Reported reported, const Baseline& base,
+                        const std::string& where)
+{
+    const StoreSnapshot acted = Masked(scenario, run.snapshot());
+    QStringList faults = scenario.invariants(run);
+    faults += StoredTwice(acted, base.start, base.acted);
+    if (reported == Reported::Done) {
+        // No save reported as done when a step failed.
+        for (const QString& line : SnapshotDifferences(base.acted, acted))
+            faults.append(QStringLiteral("reported done, yet ") + line);
+    }
+    Report(where, "after the disturbed save", faults);
+}
+
+// The end after the retry and the next action, compared with the
+// undisturbed run's.
+void CheckEnd(FaultScenario& scenario, PlanRun& run, bool told, const Baseline& base, const std::string& where)
+{
+    Report(where, "after the retry, unlike the undisturbed end",
+           SnapshotDifferences(base.done, Masked(scenario, run.snapshot())));
+    const QStringList totals = scenario.totals(run);
+    if (totals != base.totals)
+        ADD_FAILURE() << where << ": totals after the retry " << totals.join(QStringLiteral(", ")).toStdString()
+                      << " instead of " << base.totals.join(QStringLiteral(", ")).toStdString();
+    Report(where, "operation log after the retry",
+           LogDifferences(base.log, scenario.log(run), scenario.attemptLogged(), told));
+}
+
+// One loading run: request i of the loading disturbed, the act on the
+// window as it loaded when it told nothing, and after a told failure the
+// window opened again and the act done.
+void RunDisturbedLoading(const ScenarioRow& row, const QString& templateDir, const Baseline& base, int index,
+                         Fault fault)
+{
+    PlanRun run(templateDir);
+    if (!run.ready()) {
+        ADD_FAILURE() << row.name << ": the server did not start";
+        return;
+    }
+    std::unique_ptr<FaultScenario> scenario = row.make();
+    scenario->prepare(run);
+    run.channel().arm(index, fault);
+    const Reported loaded = scenario->load(run);
+    run.channel().disarm();
+    const std::string where = (QString::fromUtf8(row.name) + QStringLiteral(", loading ") +
+                               Request(index, run.channel().words(), fault))
+                                  .toStdString();
+    if (!run.channel().fired()) {
+        ADD_FAILURE() << where << ": the disturbed loading sent only " << run.channel().count() << " requests";
+        return;
+    }
+    bool told = loaded == Reported::Told;
+    if (!told) {
+        // Untold, the operator acts on the window as it shows.
+        const QStringList shown = scenario->shown(run);
+        const int mark = run.mark();
+        const Reported reported = scenario->act(run);
+        told = reported == Reported::Told;
+        CheckDisturbedSave(*scenario, run, reported, base, where);
+        if (!told && shown != base.shown)
+            ADD_FAILURE() << where << ": the loading told nothing and the window shows\n  "
+                          << shown.join(QStringLiteral("\n  ")).toStdString() << "\ninstead of\n  "
+                          << base.shown.join(QStringLiteral("\n  ")).toStdString()
+                          << (run.messagesSince(mark).isEmpty() ? "" : "\n(messages at the act: ")
+                          << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    }
+    if (told) {
+        // The operator closes the window, opens it again and acts.
+        scenario.reset();
+        scenario = row.make();
+        scenario->prepare(run);
+        const int mark = run.mark();
+        if (scenario->load(run) != Reported::Done || scenario->act(run) != Reported::Done) {
+            ADD_FAILURE() << where << ": the window opened again told a failure: "
+                          << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+            return;
+        }
+    }
+    scenario->next(run);
+    CheckEnd(*scenario, run, told, base, where);
+}
+
+// One run of the save with the faults armed.
+void RunDisturbedSave(const ScenarioRow& row, const QString& templateDir, const Baseline& base,
+                      const std::function<void(FaultChannel&)>& arm, const std::function<std::string(FaultChannel&)>& where)
+{
+    PlanRun run(templateDir);
+    if (!run.ready()) {
+        ADD_FAILURE() << row.name << ": the server did not start";
+        return;
+    }
+    const std::unique_ptr<FaultScenario> scenario = row.make();
+    scenario->prepare(run);
+    scenario->load(run);
+    arm(run.channel());
+    const Reported reported = scenario->act(run);
+    run.channel().disarm();
+    const std::string at = where(run.channel());
+    if (!run.channel().fired()) {
+        ADD_FAILURE() << at << ": the disturbed run sent only " << run.channel().count() << " requests";
+        return;
+    }
+    CheckDisturbedSave(*scenario, run, reported, base, at);
+    if (reported == Reported::Told)
+        scenario->retry(run);
+    scenario->next(run);
+    CheckEnd(*scenario, run, reported == Reported::Told, base, at);
+}
+
+// The starting data in a folder of the holder and the undisturbed run.
+bool Begin(const ScenarioRow& row, const QTemporaryDir& holder, QString& templateDir, Baseline& base)
+{
+    templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    if (!BuildStartingData(row.name, [&row](PlanRun& run) { row.make()->setUp(run); }, templateDir))
+        return false;
+    return RunUndisturbed(row, templateDir, base);
 }
 
 }  // namespace
@@ -428,84 +620,58 @@ int RunFaultPlan(const ScenarioRow& row)
 {
     // The starting data, built once and copied for every run.
     QTemporaryDir holder;
-    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
-    if (!BuildStartingData(row.name, [&row](PlanRun& run) { row.make()->setUp(run); }, templateDir))
-        return 0;
-
+    QString templateDir;
     Baseline base;
-    int n = 0;
-    {
-        PlanRun run(templateDir);
-        if (!run.ready()) {
-            ADD_FAILURE() << row.name << ": the server did not start";
-            return 0;
-        }
-        const std::unique_ptr<FaultScenario> scenario = row.make();
-        base.start = Masked(*scenario, run.snapshot());
-        scenario->prepare(run);
-        const int mark = run.mark();
-        run.channel().resetCount();
-        const Reported reported = scenario->act(run);
-        n = run.channel().count();
-        if (reported != Reported::Done) {
-            ADD_FAILURE() << row.name << ": the undisturbed save told a failure: "
-                          << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
-            return n;
-        }
-        Report(row.name, "undisturbed invariants", scenario->invariants(run));
-        base.acted = Masked(*scenario, run.snapshot());
-        scenario->next(run);
-        base.done = Masked(*scenario, run.snapshot());
-        base.log = scenario->log(run);
-        base.totals = scenario->totals(run);
-        if (n == 0)
-            ADD_FAILURE() << row.name << ": the save sent no request";
-    }
+    if (!Begin(row, holder, templateDir, base))
+        return base.n;
 
-    std::cout << row.name << ": N = " << n << std::endl;
+    const int n = base.n;
+    std::cout << row.name << ": N = " << n;
+    if (base.loading > 0)
+        std::cout << ", loading " << base.loading;
+    std::cout << std::endl;
     ::testing::Test::RecordProperty("requests", n);
+    for (int i = 1; i <= base.loading; ++i)
+        for (const Fault fault : {Fault::Refused, Fault::Lost})
+            RunDisturbedLoading(row, templateDir, base, i, fault);
     for (int i = 1; i <= n; ++i) {
         for (const Fault fault : {Fault::Refused, Fault::Lost}) {
-            PlanRun run(templateDir);
-            if (!run.ready()) {
-                ADD_FAILURE() << row.name << ": the server did not start";
-                return n;
-            }
-            const std::unique_ptr<FaultScenario> scenario = row.make();
-            scenario->prepare(run);
-            run.channel().arm(i, fault);
-            const Reported reported = scenario->act(run);
-            run.channel().disarm();
-            const std::string where = Where(row.name, i, fault, run.channel().words());
-            if (!run.channel().fired()) {
-                ADD_FAILURE() << where << ": the disturbed run sent only " << run.channel().count() << " requests";
-                continue;
-            }
-            const StoreSnapshot acted = Masked(*scenario, run.snapshot());
-            QStringList faults = scenario->invariants(run);
-            faults += StoredTwice(acted, base.start, base.acted);
-            if (reported == Reported::Done) {
-                // No save reported as done when a step failed.
-                for (const QString& line : SnapshotDifferences(base.acted, acted))
-                    faults.append(QStringLiteral("reported done, yet ") + line);
-            }
-            Report(where, "after the disturbed save", faults);
-
-            if (reported == Reported::Told)
-                scenario->retry(run);
-            scenario->next(run);
-            Report(where, "after the retry, unlike the undisturbed end",
-                   SnapshotDifferences(base.done, Masked(*scenario, run.snapshot())));
-            const QStringList totals = scenario->totals(run);
-            if (totals != base.totals)
-                ADD_FAILURE() << where << ": totals after the retry " << totals.join(QStringLiteral(", ")).toStdString()
-                              << " instead of " << base.totals.join(QStringLiteral(", ")).toStdString();
-            Report(where, "operation log after the retry",
-                   LogDifferences(base.log, scenario->log(run), scenario->attemptLogged(),
-                                  reported == Reported::Told));
+            RunDisturbedSave(
+                row, templateDir, base, [&](FaultChannel& channel) { channel.arm(i, fault); },
+                [&](FaultChannel& channel) { return Where(row.name, i, fault, channel.words()); });
         }
     }
     return n;
+}
+
+int RunTwoFaultPlan(const ScenarioRow& row)
+{
+    QTemporaryDir holder;
+    QString templateDir;
+    Baseline base;
+    if (!Begin(row, holder, templateDir, base))
+        return 0;
+    int runs = 0;
+    for (int i = 1; i <= base.n; ++i) {
+        if (!IsWriteWord(base.words.value(i - 1)))
+            continue;
+        ++runs;
+        RunDisturbedSave(
+            row, templateDir, base,
+            [&](FaultChannel& channel) {
+                channel.arm(i, Fault::Lost);
+                channel.armAlso(i + 1, Fault::Refused);
+            },
+            [&](FaultChannel& channel) {
+                return Where(row.name, i, Fault::Lost, channel.words()) + ", then " +
+                       Request(i + 1, channel.words(), Fault::Refused).toStdString();
+            });
+    }
+    std::cout << row.name << ": " << runs << " two-fault runs" << std::endl;
+    ::testing::Test::RecordProperty("two-fault runs", runs);
+    if (runs == 0)
+        ADD_FAILURE() << row.name << ": the save sent no write";
+    return runs;
 }
 
 void PrintTo(const ScenarioRow& row, std::ostream* os) { *os << row.name; }

@@ -20,10 +20,22 @@
 // ServApi: list positions ServApi serves from the list it holds send no
 // request and are not counted.
 //
+// A scenario whose window loads (load: opened and filled in) has its
+// loading run under the plan too: every request of the loading refused and
+// its reply lost in turn. A loading that tells nothing must show what the
+// undisturbed one shows (shown), or the act on it must tell a failure or end
+// as the undisturbed act: a read that got no answer is never taken as an
+// empty list. After a told failure the window is opened again and the act
+// done, which must end where the undisturbed save ends.
+//
+// Two faults in one run (RunTwoFaultPlan): the reply of each write of the
+// act lost, then the next request (the write's re-send or the read that
+// judges it) refused; the same checks follow.
+//
 // To add a scenario: derive from FaultScenario, put the starting data in
-// setUp, open the window or make the rules objects in prepare, perform the
-// one save in act and say whether a failure was told, and add a row
-// {name, factory} to a table that a parameterised test hands to
+// setUp, make the rules objects in prepare, open the window in load,
+// perform the one save in act and say whether a failure was told, and add a
+// row {name, factory} to a table that a parameterised test hands to
 // RunFaultPlan. Keep the data tiny: every request of act costs two runs.
 #pragma once
 
@@ -58,11 +70,19 @@ public:
 
     // Disturbs the index-th request (from 1) counted from now.
     void arm(int index, Fault fault);
-    void disarm() { m_fault = Fault::None; }
+    // Disturbs the index-th request as well (after arm).
+    void armAlso(int index, Fault fault);
+    void disarm()
+    {
+        m_fault = Fault::None;
+        m_secondFault = Fault::None;
+    }
     // Starts counting afresh.
     void resetCount();
     int count() const { return m_count; }
     bool fired() const { return m_fired; }
+    // The second fault (armAlso) fired too.
+    bool firedAlso() const { return m_secondFired; }
     // The fault that fired (None before it did).
     Fault firedFault() const { return m_fired ? m_firedFault : Fault::None; }
     // The command word of the request the fault hit ("" before it did).
@@ -81,6 +101,9 @@ private:
     int m_count = 0;
     bool m_fired = false;
     Fault m_firedFault = Fault::None;
+    Fault m_secondFault = Fault::None;
+    int m_secondTarget = 0;
+    bool m_secondFired = false;
     QStringList m_words;
 };
 
@@ -177,9 +200,23 @@ public:
 
     // The starting data, written through run.inspector(); run once.
     virtual void setUp(PlanRun& run) = 0;
-    // Per run, before the save and not counted: the clock, the operator, the
-    // window opened and filled in.
+    // Per run, before the save and not counted: the clock, the operator,
+    // the rules objects.
     virtual void prepare(PlanRun& run) { (void)run; }
+    // The window opened and filled in, up to the act. Its requests are
+    // disturbed in the loading runs; Told when the window told a failure.
+    virtual Reported load(PlanRun& run)
+    {
+        (void)run;
+        return Reported::Done;
+    }
+    // What the loaded window shows the operator: its lists and boxes, one
+    // text each.
+    virtual QStringList shown(PlanRun& run)
+    {
+        (void)run;
+        return {};
+    }
     // The one save: every request it sends is counted and may be disturbed.
     virtual Reported act(PlanRun& run) = 0;
     // The operator's answer to a told failure: the same button again.
@@ -215,10 +252,16 @@ void PrintTo(const ScenarioRow& row, std::ostream* os);
 // added to the running test, when it cannot be made.
 bool BuildStartingData(const char* name, const std::function<void(PlanRun&)>& setUp, const QString& into);
 
-// The whole plan for one scenario; failures are added to the running test.
-// Returns the N counted (also printed, and kept as the test's property
-// "requests").
+// The whole plan for one scenario, its loading included; failures are added
+// to the running test. Returns the N counted (also printed, and kept as the
+// test's property "requests").
 int RunFaultPlan(const ScenarioRow& row);
+// The two-fault runs of a scenario: each write of the act with its reply
+// lost and the next request refused. Returns the number of runs.
+int RunTwoFaultPlan(const ScenarioRow& row);
+// The command words that write (a write's reply lost is the first fault of
+// a two-fault run).
+bool IsWriteWord(const QString& word);
 // A row's test name: the ASCII letters and digits of its name, CamelCase.
 std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info);
 std::string CamelCaseName(const char* name);

@@ -4,6 +4,7 @@
 // claimed number passes.
 #include "tests/support/FaultPlan.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "shared/protocol/ProtocolWords.h"
 
@@ -62,13 +63,70 @@ public:
     }
 };
 
-QStringList Failures(const ScenarioRow& row)
+// A window whose loading reads the entries it copies on the act: a read
+// that got no answer is taken as no entries, or told.
+class LoadedCopy final : public FaultScenario {
+public:
+    explicit LoadedCopy(bool tells) : m_tells(tells) {}
+    void setUp(PlanRun& run) override
+    {
+        run.inspector().CreateDatabase(kDb);
+        run.inspector().CreateItem(kDb, kItem, QString());
+        run.inspector().WriteRecord(kDb, kItem, QStringLiteral("a"), kValue);
+        run.inspector().CreateItem(kDb, kCopies, QString());
+    }
+    Reported load(PlanRun& run) override
+    {
+        const CheckedRead read = ReadChecked(run.api(), kDb, QString(), kItem);
+        m_entries.clear();
+        for (const auto& [key, value] : RecordsOf(read.value))
+            m_entries.append(key);
+        return m_tells && read.outcome == ReadOutcome::Failed ? Reported::Told : Reported::Done;
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        return m_entries;
+    }
+    Reported act(PlanRun& run) override
+    {
+        for (const QString& key : m_entries)
+            if (run.api().WriteRecord(kDb, kCopies, key, kValue) != 0)
+                return Reported::Told;
+        return Reported::Done;
+    }
+
+private:
+    static inline const QString kCopies = QStringLiteral("副本");
+    bool m_tells;
+    QStringList m_entries;
+};
+
+// Numbered by the largest key; a write without an answer is judged by
+// reading it back, and a judge that fails is told. Its retry takes a fresh
+// number: one fault never stores it twice, two do.
+class JudgedNumbering final : public NumberedWrite {
+public:
+    Reported act(PlanRun& run) override
+    {
+        const QString key = GetNextRecordNo(run.api(), kDb, kItem);
+        if (run.api().WriteRecord(kDb, kItem, key, kValue) == 0)
+            return Reported::Done;
+        return ReadChecked(run.api(), kDb, kItem, key).outcome == ReadOutcome::Found ? Reported::Done
+                                                                                      : Reported::Told;
+    }
+};
+
+QStringList Failures(const ScenarioRow& row, bool twoFaults = false)
 {
     ::testing::TestPartResultArray results;
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        RunFaultPlan(row);
+        if (twoFaults)
+            RunTwoFaultPlan(row);
+        else
+            RunFaultPlan(row);
     }
     QStringList texts;
     for (int i = 0; i < results.size(); ++i)
@@ -125,6 +183,33 @@ TEST(FaultPlan, AClaimedNumberPassesEveryFault)
     ScenarioRow row{"claimed numbering", [] { return std::make_unique<ClaimedNumbering>(); }};
     EXPECT_EQ(Failures(row), QStringList{});
     EXPECT_GT(RunFaultPlan(row), 2);
+}
+
+TEST(FaultPlan, ALoadingReadTakenAsAnEmptyListIsCaughtAndOneToldPasses)
+{
+    const QStringList silent = Failures({"silent loading", [] { return std::make_unique<LoadedCopy>(false); }});
+    for (const char* fault : {"refused", "lost reply"}) {
+        const QString where = QStringLiteral("silent loading, loading request 1 (读取记录) %1").arg(QString::fromUtf8(fault));
+        EXPECT_FALSE(silent.filter(where + QStringLiteral(": the loading told nothing and the window shows")).isEmpty())
+            << silent.join('\n').toStdString();
+        EXPECT_FALSE(silent.filter(where + QStringLiteral(": after the disturbed save")).isEmpty())
+            << silent.join('\n').toStdString();
+    }
+    EXPECT_EQ(Failures({"told loading", [] { return std::make_unique<LoadedCopy>(true); }}), QStringList{});
+}
+
+TEST(FaultPlan, AWriteWhoseJudgeFailedTooIsCaughtOnlyByTwoFaults)
+{
+    const ScenarioRow row{"judged numbering", [] { return std::make_unique<JudgedNumbering>(); }};
+    EXPECT_EQ(Failures(row), QStringList{});
+    const QStringList failures = Failures(row, true);
+    EXPECT_FALSE(failures
+                     .filter(QStringLiteral("judged numbering, request 4 (修改记录) lost reply, then request 5 (读取记录) "
+                                            "refused: after the retry, unlike the undisturbed end"))
+                     .isEmpty())
+        << failures.join('\n').toStdString();
+    EXPECT_TRUE(IsWriteWord(tavo::protocol::cmd::kReplaceRecord));
+    EXPECT_FALSE(IsWriteWord(tavo::protocol::cmd::kReadRecord));
 }
 
 }  // namespace hostra::test::faults

@@ -51,10 +51,15 @@ HistoryOutcome GuestHistory::UpdateKrLsRec(const QString& name, const QString& k
             QString list = GetTagValue(record, kListTag);
             QString entry;
             for (int k = 1; k <= kHistoryEntryLimit; ++k) {
-                if (!(tavo::Val(GetTagNameAt(list, k)) > 0)) {
+                const QString held = GetTagNameAt(list, k);
+                if (!(tavo::Val(held) > 0)) {
                     entry = EntryName(k);
                     break;
                 }
+                // Listed already: a retry after a write whose answer was lost
+                // and could not be judged adds it no second time.
+                if (tavo::TrimBlanks(GetTagValue(list, held)) == folio)
+                    return record;
             }
             if (entry.isEmpty()) {
                 full = true;

@@ -218,6 +218,9 @@ void NightAudit::claimMarker()
         AddAuditLine(2, kAuditElsewhere);
         return;
     case GuardedOutcome::Failed:
+        // The write may have landed unconfirmed: the end sets it done where
+        // this audit's value stands, and leaves any other alone.
+        m_markerUnsure = true;
         break;
     }
     // Not held: the folio check still keeps every night from being billed
@@ -227,7 +230,7 @@ void NightAudit::claimMarker()
 
 void NightAudit::finishMarker()
 {
-    if (!m_markerHeld)
+    if (!m_markerHeld && !m_markerUnsure)
         return;
     // Ended only where this audit's marker still stands (one that ran past
     // the hold may have been taken over).

@@ -171,6 +171,8 @@ private:
     QStringList m_log;
     bool m_yielded = false;
     bool m_markerHeld = false;
+    // The marker's write was not confirmed either way.
+    bool m_markerUnsure = false;
     QString m_markerStart;
     // Guests billed or found billed so far, by folio, room, fee and name.
     QHash<QString, int> m_guestsMet;

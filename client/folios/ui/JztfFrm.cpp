@@ -1,5 +1,6 @@
 #include "client/folios/ui/JztfFrm.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/ListHelpers.h"
@@ -233,7 +234,7 @@ void JztfFrm::Form_Load()
 
     const QPointer<JztfFrm> self(this);
     SetBusy(true);
-    LoadJzhList();
+    const bool foliosRead = LoadJzhList();
     if (!self)
         return;
     m_timer1->start(kTimerMs);
@@ -246,6 +247,10 @@ void JztfFrm::Form_Load()
     SetBusy(false);
     SetComboDropHeight(this, m_jzh);
     Timer1_Timer();
+    // No list is not no folios in the house: the operator may still type one.
+    if (!foliosRead)
+        tavo::ui::Messages().showMessage(kFolioListUnread, kReadFailedTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
 }
 
 bool JztfFrm::AfterUseStatusesRead()
@@ -286,16 +291,27 @@ void JztfFrm::SetOperator()
     m_jbdw->setText(CurrentSession().dept);
 }
 
-void JztfFrm::LoadJzhList()
+bool JztfFrm::LoadJzhList()
 {
     const QString kept = m_jzh->currentText();
-    const QStringList open = folios::FolioRegister(m_api, m_login).LoadJzhQd();
+    // The open folios as the register holds them, read whole: a read that
+    // got no answer is told, not taken for a register without folios.
+    const CheckedRead read = ReadChecked(m_api, FolioRegisterDb(), QString(), kRegisterItem);
+    QStringList open;
+    if (read.outcome == ReadOutcome::Found) {
+        for (const auto& [folio, record] : RecordsOf(read.value)) {
+            if (open.size() >= kFolioListLimit)
+                break;
+            open.append(folio);
+        }
+    }
     // Refilling changes the text on the way: no folio is loaded by it.
     const bool blocked = m_jzh->blockSignals(true);
     m_jzh->clear();
     m_jzh->addItems(open);
     m_jzh->setEditText(kept);
     m_jzh->blockSignals(blocked);
+    return read.outcome != ReadOutcome::Failed;
 }
 
 FeeBand JztfFrm::Band() const

@@ -35,6 +35,10 @@ class TreeStore;
 
 namespace hostra {
 
+// The open folios could not be listed: the box offers none, which is not a
+// house without open folios.
+inline const QString kFolioListUnread = QStringLiteral("结账号清单读取失败，请重新打开！");
+
 class FlexGrid;
 class ImageButton;
 class LoginState;
@@ -119,7 +123,8 @@ private:
     // could not; false (the operator told) when they still cannot be.
     bool AfterUseStatusesRead();
     void SetOperator();
-    void LoadJzhList();
+    // False when the register's list could not be read.
+    bool LoadJzhList();
     void Jzh_KeyPress(int key);
     void SearchFolios(const QString& text);
     void ShowRows(const QList<QStringList>& rows);

@@ -40,11 +40,11 @@ bool IsListedRoom(const QString& record, const QStringList& statuses, RoomListin
     return listing == RoomListing::FreeBeds ? guests < beds : guests > 0;
 }
 
-QList<RoomRow> LoadKxkfQd(ProtocolApi& api, const QString& statusList, RoomListing listing)
+QList<RoomRow> LoadKxkfQd(ProtocolApi& api, const QString& statusList, RoomListing listing, bool* answered)
 {
     const QStringList statuses = SplitStatusList(statusList);
     QList<RoomRow> listed;
-    for (RoomRow& row : LoadRoomRows(api)) {
+    for (RoomRow& row : LoadRoomRows(api, answered)) {
         if (IsListedRoom(row.record, statuses, listing))
             listed.append(std::move(row));
     }

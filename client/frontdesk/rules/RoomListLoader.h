@@ -31,13 +31,19 @@ QString ListedStatus(const QString& record);
 bool IsListedRoom(const QString& record, const QStringList& statuses, RoomListing listing);
 
 // Every listed room (at most kMaxRooms examined), sorted by number as the
-// grids sort. Nothing when the room database cannot be read.
-QList<RoomRow> LoadKxkfQd(ProtocolApi& api, const QString& statusList, RoomListing listing);
+// grids sort. Nothing when the room database cannot be read, and then
+// answered (when given) is false.
+QList<RoomRow> LoadKxkfQd(ProtocolApi& api, const QString& statusList, RoomListing listing,
+                          bool* answered = nullptr);
 
 // A status category the lists are filtered by could not be read: the rooms
 // it would list are not shown, and the operator is told so rather than left
 // to think there are none.
 inline const QString kSellableUnread = QStringLiteral("可售房态读取失败，空闲房间没有列出，请刷新！");
 inline const QString kRoomListsUnread = QStringLiteral("房态分类读取失败，房间没有全部列出，请重新打开！");
+// The rooms themselves could not be read: the desk lists none until a
+// refresh reads them, the room change until it is opened again.
+inline const QString kRoomsUnreadRefresh = QStringLiteral("客房信息读取失败，房间没有列出，请刷新！");
+inline const QString kRoomsUnreadReopen = QStringLiteral("客房信息读取失败，房间没有列出，请重新打开！");
 
 }  // namespace hostra

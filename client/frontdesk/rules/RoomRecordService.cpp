@@ -107,12 +107,15 @@ void SortRoomRows(QList<RoomRow>& rows)
         rows.append(std::move(row.second));
 }
 
-QList<RoomRow> LoadRoomRows(ProtocolApi& api)
+QList<RoomRow> LoadRoomRows(ProtocolApi& api, bool* answered)
 {
     EnsureRoomItem(api);
     const QString answer = api.ReadRecord(RoomDatabase(), QString(), kRoomItem);
     // An error block is no list of rooms.
-    if (answer.contains(kErrorMark))
+    const bool read = !answer.contains(kErrorMark);
+    if (answered)
+        *answered = read;
+    if (!read)
         return {};
     QList<RoomRow> rows;
     for (int n = 1; n <= kMaxRooms; ++n) {

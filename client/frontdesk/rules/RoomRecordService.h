@@ -52,8 +52,9 @@ struct RoomRow {
 // Every room, read in one request (at most kMaxRooms, in stored order), then
 // put in the order a grid's generic ascending sort gives its room numbers:
 // numbers by value first, then the other numbers as text. Creates the
-// database and the item when they are missing; nothing when the read fails.
-QList<RoomRow> LoadRoomRows(ProtocolApi& api);
+// database and the item when they are missing; nothing when the read fails,
+// and then answered (when given) is false: no room list is not no rooms.
+QList<RoomRow> LoadRoomRows(ProtocolApi& api, bool* answered = nullptr);
 // Puts rows in that order, keeping the order of equal numbers.
 void SortRoomRows(QList<RoomRow>& rows);
 

@@ -223,9 +223,12 @@ void KrhfFrm::Form_Load()
     // The price table and the registration form wait hidden.
     Fjxxfrm::Instance(&m_api);
     RzdjFrm::Instance(&m_api);
-    LoadRoomLists();
+    const bool roomsRead = LoadRoomLists();
     SetBusy(false);
-    if (!occupiedRead || !vacantRead)
+    if (!roomsRead)
+        tavo::ui::Messages().showMessage(kRoomsUnreadReopen, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+    else if (!occupiedRead || !vacantRead)
         tavo::ui::Messages().showMessage(kRoomListsUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
                                          tavo::ui::MsgIcon::None, this);
 }
@@ -263,9 +266,9 @@ void KrhfFrm::SetBusy(bool busy)
         unsetCursor();
 }
 
-QList<RoomRow> KrhfFrm::LoadKxkfQd(FlexGrid& grid, const QString& statusList)
+QList<RoomRow> KrhfFrm::LoadKxkfQd(FlexGrid& grid, const QString& statusList, bool* answered)
 {
-    QList<RoomRow> rows = hostra::LoadKxkfQd(m_api, statusList, RoomListing::Occupied);
+    QList<RoomRow> rows = hostra::LoadKxkfQd(m_api, statusList, RoomListing::Occupied, answered);
     ShowList(grid, rows);
     return rows;
 }
@@ -275,12 +278,15 @@ void KrhfFrm::ShowList(FlexGrid& grid, const QList<RoomRow>& rows) const
     FillRoomList(grid, rows, RoomTypePrices(), true);
 }
 
-void KrhfFrm::LoadRoomLists()
+bool KrhfFrm::LoadRoomLists()
 {
-    m_occupied = LoadKxkfQd(*m_krfjQd, StatusList(*m_khft));
-    m_vacant = hostra::LoadKxkfQd(m_api, StatusList(*m_kxft), RoomListing::FreeBeds);
+    bool occupiedRead = false;
+    bool vacantRead = false;
+    m_occupied = LoadKxkfQd(*m_krfjQd, StatusList(*m_khft), &occupiedRead);
+    m_vacant = hostra::LoadKxkfQd(m_api, StatusList(*m_kxft), RoomListing::FreeBeds, &vacantRead);
     ShowList(*m_kxkfqd, m_vacant);
     m_kxnum->setText(QString::number(m_occupied.size()));
+    return occupiedRead && vacantRead;
 }
 
 void KrhfFrm::ForgetRegistration()

@@ -50,7 +50,8 @@ public:
 
     // Lists in the grid (laid out as the room lists) the rooms that hold
     // guests and whose status is in the list ("入住,包房,"); returns them.
-    QList<RoomRow> LoadKxkfQd(FlexGrid& grid, const QString& statusList);
+    // answered (when given) is false when the rooms could not be read.
+    QList<RoomRow> LoadKxkfQd(FlexGrid& grid, const QString& statusList, bool* answered = nullptr);
 
     // A press on a list's header row empties its room box and sorts the list.
     void KrfjQd_Click();
@@ -70,7 +71,8 @@ protected:
 
 private:
     void Form_Load();
-    void LoadRoomLists();
+    // False when the rooms could not be read (the lists are then empty).
+    bool LoadRoomLists();
     void SetBusy(bool busy);
     // Whether the statuses after use are read, read again when the loading
     // could not; false (the operator told) when they still cannot be.

@@ -248,14 +248,15 @@ void RzjdFrm::FreshCmd_Click()
         if (m_ftys->item(i)->isSelected())
             statusList += m_ftys->item(i)->text() + QLatin1Char(',');
     }
-    m_choice.reset(LoadKxkfQd(m_api, statusList, RoomListing::FreeBeds));
+    bool roomsRead = false;
+    m_choice.reset(LoadKxkfQd(m_api, statusList, RoomListing::FreeBeds, &roomsRead));
     if (!self)
         return;
     ShowLists(-1, -1);
     SetBusy(false);
-    if (!m_statusesRead)
-        tavo::ui::Messages().showMessage(kSellableUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
-                                         tavo::ui::MsgIcon::None, this);
+    if (!m_statusesRead || !roomsRead)
+        tavo::ui::Messages().showMessage(roomsRead ? kSellableUnread : kRoomsUnreadRefresh, QStringLiteral("错误"),
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
 }
 
 void RzjdFrm::ShowLists(int vacantRow, int chosenRow)

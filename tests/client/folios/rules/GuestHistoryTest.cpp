@@ -55,13 +55,20 @@ TEST(GuestHistory, ALaterSettlementKeepsTheNameAndAddsTheNextEntry)
     ASSERT_EQ(history.UpdateKrLsRec(QStringLiteral("张叁"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
                                       QStringLiteral("2027-03-12"), QStringLiteral("270310090000")),
               HistoryOutcome::Written);
+    // The same settlement again (a retry whose first write landed unseen)
+    // adds no second entry.
     ASSERT_EQ(history.UpdateKrLsRec(QStringLiteral("张叁"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
                                       QStringLiteral("2027-03-12"), QStringLiteral("270310090000")),
               HistoryOutcome::Written);
     EXPECT_EQ(Stored(store, db, kGuestHistoryItem, QStringLiteral("E1234567")),
               QStringLiteral("<姓名>张三</姓名>\r\n<证件号码>E1234567</证件号码>\r\n<结账日期>2027-03-12</结账日期>\r\n"
-                             "<结账号清单><001>270301120000</001>\r\n<002>270310090000</002>\r\n"
-                             "<003>270310090000</003></结账号清单>"));
+                             "<结账号清单><001>270301120000</001>\r\n<002>270310090000</002></结账号清单>"));
+    // A later settlement is added after it.
+    ASSERT_EQ(history.UpdateKrLsRec(QStringLiteral("张叁"), QStringLiteral("护照证件"), QStringLiteral("E1234567"),
+                                      QStringLiteral("2027-03-20"), QStringLiteral("270315090000")),
+              HistoryOutcome::Written);
+    EXPECT_EQ(tavo::GetTagValue(Stored(store, db, kGuestHistoryItem, QStringLiteral("E1234567")), QStringLiteral("003")),
+              QStringLiteral("270315090000"));
 }
 
 TEST(GuestHistory, NothingIsWrittenForAnUnsafeIdOrAHistoryThatCannotBeRead)

@@ -556,6 +556,40 @@ TEST_F(NightAuditTest, ARunningAuditOfTheSameDateKeepsASecondOneFromSettling)
     EXPECT_EQ(fees("金额"), QStringList{"188.00"});
 }
 
+TEST_F(NightAuditTest, AMarkerWrittenUnseenAndNotJudgedIsStillEndedByItsAudit)
+{
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-20")}});
+    const QString key = QStringLiteral("2027-05-21");
+    // The marker's write lands with its reply lost, and the read that would
+    // judge it gets no answer either.
+    bool disturbed = false;
+    bool judged = false;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.arg(tavo::protocol::arg::kDatabase) != AuditMarkerDb())
+            return std::nullopt;
+        if (!disturbed && r.command == cmd::kReplaceRecord) {
+            disturbed = true;
+            store.WriteRecord(AuditMarkerDb(), kAuditMarkerItem, key, r.arg(tavo::protocol::arg::kValue));
+            return kTimeoutReply;
+        }
+        if (disturbed && !judged && r.command == cmd::kReadRecord) {
+            judged = true;
+            return kTimeoutReply;
+        }
+        return std::nullopt;
+    };
+    NightAudit night(store, setup(), login, clock, backlog);
+    while (night.RunStep() >= 0) {
+    }
+    EXPECT_TRUE(disturbed);
+    EXPECT_TRUE(night.Log().contains(QStringLiteral("  夜审标记保存失败")));
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    // Its own marker is ended, so the next audit is not kept out for hours.
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditDone);
+}
+
 TEST_F(NightAuditTest, AMarkerLeftRunningForTwoHoursIsTakenOver)
 {
     stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});

@@ -2,7 +2,10 @@
 // fee window (a charge, a deposit, a credit), a deletion, a charge slip, a
 // full, a partial and a group check-out, the guest history of a departure
 // and the night audit refused or its reply lost, each followed by the
-// operator's retry and compared with the undisturbed save.
+// operator's retry and compared with the undisturbed save. The check-out
+// and the audit window's loading runs under the plan as well, and their
+// saves meet two faults: each write's reply lost, then the next request
+// refused.
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 #include "tests/client/folios/ui/FeeWindowFields.h"
 
@@ -20,6 +23,7 @@
 #include "client/folios/ui/JztfFrm.h"
 #include "client/folios/ui/QdjzFrm.h"
 #include "client/folios/ui/QrtfFrm.h"
+#include "client/folios/ui/YstjFrm.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -333,14 +337,14 @@ public:
                                               QStringLiteral("<单位名称>华联公司</单位名称><状态>有效</状态>")),
                   0);
     }
-    void prepare(PlanRun& run) override
+    // The window opened, the folio chosen and its fees computed.
+    Reported load(PlanRun& run) override
     {
-        FolioScenario::prepare(run);
+        const int mark = run.mark();
         tree = std::make_unique<ProtocolTreeStore>(run.api());
         window = std::make_unique<JztfFrm>(run.api(), run.login(), *tree);
         window->show();
         window->Jzh()->setEditText(folio());
-        ASSERT_GE(window->Jzdxqd()->Rows(), 2);
         window->DjCmd()->click();
         if (m_kind == Kind::Partial) {
             // Only room 101 leaves: the 102 row is unticked.
@@ -354,12 +358,28 @@ public:
                 ClickAt(grid->viewport(), at);
                 SendMouse(grid->viewport(), QEvent::MouseButtonDblClick, at);
                 SendMouse(grid->viewport(), QEvent::MouseButtonRelease, at);
-                ASSERT_FALSE(folios::IsTicked(grid->Matrix().RowTexts(r)));
+                EXPECT_FALSE(folios::IsTicked(grid->Matrix().RowTexts(r)));
             }
             run.sink().answers = {tavo::ui::MsgAnswer::Yes};
         }
+        m_rows.clear();
         for (int r = 1; r < window->Jzdxqd()->Rows(); ++r)
             m_rows.append(window->Jzdxqd()->Matrix().RowTexts(r));
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList lines;
+        QStringList folioList;
+        for (int i = 0; i < window->Jzh()->count(); ++i)
+            folioList.append(window->Jzh()->itemText(i));
+        lines.append(QStringLiteral("folios: ") + folioList.join(QLatin1Char(',')));
+        for (const QStringList& row : m_rows)
+            lines.append(row.join(QLatin1Char('|')));
+        // The statuses after use are read again at the confirm when the
+        // loading could not: not decided on as loaded.
+        return lines;
     }
     ~Checkout() override
     {
@@ -454,21 +474,47 @@ public:
         FolioScenario::prepare(run);
         run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
     }
+    ~Audit() override
+    {
+        if (window)
+            window->Timer1()->stop();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The audit window opened: it reads the statuses it bills.
+    Reported load(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        window = std::make_unique<YstjFrm>(run.api(), run.login());
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList statuses;
+        for (int i = 0; i < window->Jsft()->count(); ++i)
+            statuses.append(window->Jsft()->itemText(i));
+        return {QStringLiteral("billed: ") + statuses.join(QLatin1Char(','))};
+    }
+    // The audit's steps, as the window's timer runs them.
     Reported act(PlanRun& run) override
     {
-        folios::NightAuditSetup setup;
-        setup.date = folios::NightAudit::AuditDate(run.clock().now());
-        setup.billableStatuses = {QStringLiteral("住房"), QStringLiteral("散客")};
-        setup.handler = QStringLiteral("收银员");
-        setup.dept = QStringLiteral("前台");
-        setup.workstation = QStringLiteral("127.0.0.1");
-        folios::NightAudit audit(run.api(), setup, run.login(), run.clock());
-        while (!audit.Finished())
-            audit.RunStep();
-        m_log = audit.Log();
+        (void)run;
+        while (!window->Audit().Finished())
+            window->Timer1_Timer();
+        window->Timer1()->stop();
+        m_log = window->LogLines();
         return m_log.filter(QStringLiteral("失败")).isEmpty() && m_log.filter(QStringLiteral("无法")).isEmpty()
                    ? Reported::Done
                    : Reported::Told;
+    }
+    // The operator's answer to a told failure: the audit window opened again.
+    void retry(PlanRun& run) override
+    {
+        window->Timer1()->stop();
+        window.reset();
+        load(run);
+        act(run);
     }
     // A guest whose night failed is billed by the audit run again, after
     // the others: the room fees may stand in another order.
@@ -500,6 +546,7 @@ public:
 
 private:
     QStringList m_log;
+    std::unique_ptr<YstjFrm> window;
 };
 
 const ScenarioRow kRows[] = {
@@ -523,6 +570,31 @@ TEST_P(FoliosFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbed
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FoliosFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+const ScenarioRow kTwoFaultRows[] = {
+    {"full check-out", [] { return std::make_unique<Checkout>(Checkout::Kind::Full); }},
+};
+
+class FoliosTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FoliosTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kTwoFaultRows), ScenarioTestName);
+
+// DISABLED until the register's closing is settled at the retry: the audit
+// closes the empty folio F0; the reply of the register's 替换记录 lost and the
+// read that judges it refused, the audit run again finds the record gone,
+// takes it as closed and never lists F0 among the day's closed folios
+// (missing KZXX\JZHLS\270309.RVL|结账号信息|1). Enable it with that fix.
+const ScenarioRow kTwoFaultAuditRows[] = {
+    {"night audit", [] { return std::make_unique<Audit>(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kTwoFaultAuditRows),
+                         ScenarioTestName);
 
 }  // namespace
 

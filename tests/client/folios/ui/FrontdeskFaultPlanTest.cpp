@@ -1,7 +1,10 @@
 // The front desk's saves under the fault plan: every request of a check-in
 // of one and of two rooms, a room change, and the reservation window's
 // storing, deleting and tidy-up refused or its reply lost, each followed by
-// the operator's retry and compared with the undisturbed save.
+// the operator's retry and compared with the undisturbed save. The check-in
+// desk's and the room-change window's loading runs under the plan as well,
+// and their saves meet two faults: each write's reply lost, then the next
+// request refused.
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
 #include "client/common/rules/ReadChecked.h"
@@ -10,14 +13,21 @@
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomStayService.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/ui/Fjxxfrm.h"
+#include "client/frontdesk/ui/KrhfFrm.h"
+#include "client/frontdesk/ui/RzdjFrm.h"
+#include "client/frontdesk/ui/RzjdFrm.h"
 #include "client/frontdesk/ui/frmYD.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/GridTestSupport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -30,16 +40,90 @@ using tavo::ClientTag::SetTagValue;
 
 const QString kF3 = QStringLiteral("270309123000");
 
-// ---- check-in ----
+// The rooms of a room list, and their statuses.
+QStringList ListedRooms(const char* list, FlexGrid& grid)
+{
+    QStringList rows;
+    for (int r = 1; r < grid.Rows(); ++r)
+        if (!grid.TextMatrix(r, 0).isEmpty())
+            rows.append(QString::fromLatin1(list) + QLatin1Char(' ') + grid.TextMatrix(r, 0) + QLatin1Char(' ') +
+                        grid.TextMatrix(r, 1));
+    return rows;
+}
 
-class CheckIn final : public FaultScenario {
+QString BoxEntries(const char* name, const QComboBox& box)
+{
+    QStringList entries;
+    for (int i = 0; i < box.count(); ++i)
+        entries.append(box.itemText(i));
+    return QString::fromLatin1(name) + QStringLiteral(": ") + entries.join(QLatin1Char(','));
+}
+
+// Selects the row of the room in the list; false when it is not listed.
+bool SelectRoom(FlexGrid& grid, const QString& room)
+{
+    for (int r = 1; r < grid.Rows(); ++r) {
+        if (grid.TextMatrix(r, 0) == room) {
+            grid.SetRow(r);
+            grid.SetCol(0);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A desk window of the front desk: its commit enters the guests in the
+// folio register as the program's does; the registration form and the price
+// table it builds are gone with it.
+class DeskWindowScenario : public FaultScenario {
 public:
-    explicit CheckIn(int rooms) : m_rooms(rooms) {}
-
-    void setUp(PlanRun& run) override { BuildHotel(run); }
+    void setUp(PlanRun& run) override
+    {
+        BuildHotel(run);
+        Entries(run.inspector(), QStringLiteral("入住房态"), {QStringLiteral("住房"), QStringLiteral("散客")});
+        Entries(run.inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("住房")});
+        Entries(run.inspector(), QStringLiteral("换房原因"), {QStringLiteral("空调故障")});
+    }
     void prepare(PlanRun& run) override
     {
         (void)run;
+        SetFolioRegister(&m_register);
+    }
+    // Runs after the derived window is gone.
+    ~DeskWindowScenario() override
+    {
+        if (RzdjFrm::Loaded())
+            delete &RzdjFrm::Instance();
+        if (Fjxxfrm::Loaded())
+            Fjxxfrm::RequestUnload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetFolioRegister(nullptr);
+    }
+    QStringList invariants(PlanRun& run) override { return ClosedFolioStillHeld(run.inspector()); }
+
+protected:
+    static Reported Told(PlanRun& run, int mark)
+    {
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+
+private:
+    folios::FrontdeskFolioRegister m_register;
+};
+
+// ---- check-in ----
+
+class CheckIn final : public DeskWindowScenario {
+public:
+    explicit CheckIn(int rooms) : m_rooms(rooms) {}
+
+    // The desk opened, the rooms chosen and registered as the registration
+    // form leaves them.
+    Reported load(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        window = std::make_unique<RzjdFrm>(run.api(), run.login());
+        window->show();
         QString text;
         const QString arrived = QStringLiteral("2027-03-09 12:30");
         QString first = Slot(1, HotelGuest(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, QStringLiteral("住房"),
@@ -47,27 +131,41 @@ public:
         // The second bed of 201 is left as the desk prepared it.
         first += QStringLiteral("<客人02><房间号>201</房间号><床位>2</床位><客房类型>标准间</客房类型></客人02>");
         text = SetTagValue(text, QStringLiteral("201"), first);
-        m_chosen = {{QStringLiteral("201"), QStringLiteral("空房"), QStringLiteral("标准间"), 2}};
+        QStringList rooms{QStringLiteral("201")};
         if (m_rooms == 2) {
             text = SetTagValue(text, QStringLiteral("202"),
                                Slot(1, HotelGuest(QStringLiteral("孙九"), kF3, QStringLiteral("202"), 1,
                                                   QStringLiteral("住房"), arrived, QString())));
-            m_chosen.append({QStringLiteral("202"), QStringLiteral("空房"), QStringLiteral("标准间"), 2});
+            rooms.append(QStringLiteral("202"));
         }
-        m_buffer = RegistrationBuffer(RegistrationOwner::CheckIn, text);
+        for (const QString& room : rooms)
+            if (SelectRoom(*window->Kxkfqd(), room))
+                window->DownCmd_Click();
+        RzdjFrm::Instance(&run.api()).SetRegistration(RegistrationOwner::CheckIn, text);
+        return Told(run, mark);
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList lines = ListedRooms("vacant", *window->Kxkfqd()) + ListedRooms("chosen", *window->Yxkfqd());
+        QStringList statuses;
+        for (int i = 0; i < window->Ftys()->count(); ++i)
+            statuses.append(window->Ftys()->item(i)->text());
+        lines.append(QStringLiteral("statuses: ") + statuses.join(QLatin1Char(',')));
+        return lines;
     }
     Reported act(PlanRun& run) override
     {
-        CheckInCommit commit(run.api(), run.login(), m_register, [](const QString&) { return QString(); });
-        return commit.run(m_buffer, m_chosen) == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
+        const int mark = run.mark();
+        window->QrCmd()->click();
+        return Told(run, mark);
     }
     void retry(PlanRun& run) override
     {
         // "登记未完成，请重试！": the rooms left are committed again.
-        if (!m_chosen.isEmpty())
+        if (!window->ChosenRooms().isEmpty())
             act(run);
     }
-    QStringList invariants(PlanRun& run) override { return ClosedFolioStillHeld(run.inspector()); }
     // Each click logs the rooms it committed; together they are the rooms
     // checked in.
     QStringList log(PlanRun& run) override
@@ -87,23 +185,58 @@ public:
 
 private:
     int m_rooms;
-    folios::FrontdeskFolioRegister m_register;
-    RegistrationBuffer m_buffer;
-    QList<ChosenRoom> m_chosen;
+    std::unique_ptr<RzjdFrm> window;
 };
 
 // ---- room change ----
 
-class RoomChange final : public FaultScenario {
+// 李四 of F1 moved from 102 to 202 through the room-change window.
+class RoomChange final : public DeskWindowScenario {
 public:
-    void setUp(PlanRun& run) override { BuildHotel(run); }
-    void prepare(PlanRun& run) override { m_buffer = PrepareMoveTo202(run.inspector(), run.login()); }
-    Reported act(PlanRun& run) override { return MoveTo202(run.api(), run.login(), m_buffer); }
-    QStringList invariants(PlanRun& run) override { return ClosedFolioStillHeld(run.inspector()); }
+    // The window opened, both rooms chosen, the reason given and the guests
+    // re-confirmed.
+    Reported load(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        window = std::make_unique<KrhfFrm>(run.api(), run.login());
+        window->show();
+        if (SelectRoom(*window->KrfjQd(), QStringLiteral("102")))
+            window->KrfjQd_DblClick();
+        if (SelectRoom(*window->Kxkfqd(), QStringLiteral("202")))
+            window->Kxkfqd_DblClick();
+        window->Hfyy()->setEditText(QStringLiteral("空调故障"));
+        window->Yhft()->setCurrentText(QStringLiteral("待扫"));
+        window->XgCmd_Click();
+        if (RzdjFrm::Loaded())
+            RzdjFrm::Instance().close();
+        return Told(run, mark);
+    }
+    // The reasons only offer what may be typed, and the statuses after use
+    // are read again at the confirm when the loading could not: neither is
+    // decided on as loaded.
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        return ListedRooms("occupied", *window->KrfjQd()) + ListedRooms("vacant", *window->Kxkfqd()) +
+               QStringList{BoxEntries("Khft", *window->Khft()), BoxEntries("Kxft", *window->Kxft()),
+                           QStringLiteral("moving %1 to %2").arg(window->Yfjh()->text(), window->Xfjh()->text())};
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        window->QrCmd()->click();
+        return Told(run, mark);
+    }
+    void retry(PlanRun& run) override
+    {
+        // The boxes are emptied only once the change is done.
+        if (!window->Yfjh()->text().isEmpty())
+            act(run);
+    }
     QStringList totals(PlanRun& run) override { return FolioTotals(run.inspector(), {kF1}); }
 
 private:
-    RegistrationBuffer m_buffer;
+    std::unique_ptr<KrhfFrm> window;
 };
 
 // ---- reservations ----
@@ -239,6 +372,20 @@ TEST_P(FrontdeskFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+const ScenarioRow kTwoFaultRows[] = {
+    {"check-in of two rooms", [] { return std::make_unique<CheckIn>(2); }},
+    {"room change", [] { return std::make_unique<RoomChange>(); }},
+};
+
+class FrontdeskTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FrontdeskTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskTwoFaultPlan, ::testing::ValuesIn(kTwoFaultRows), ScenarioTestName);
 
 }  // namespace
 

@@ -144,6 +144,27 @@ TEST_F(JztfFrmE2E, TheAmountDueComesFromTheFoliosAccountWithinOneTick)
     EXPECT_EQ(window->Zysje()->text(), "费用数据读取不完整，请刷新后再结账");
 }
 
+TEST_F(JztfFrmE2E, OpenFoliosThatCouldNotBeListedAreToldAndATypedFolioStillLoads)
+{
+    TroubledApi troubled(client.api);
+    troubled.failDatabase = FolioRegisterDb();
+    troubled.failKey = kRegisterItem;
+    open(&troubled);
+    EXPECT_EQ(window->Jzh()->count(), 0);
+    ASSERT_EQ(sink.messageTexts(), QStringList{"结账号清单读取失败，请重新打开！"});
+    EXPECT_EQ(sink.calls.at(0).title, "错误");
+
+    // Opened again with the register answering, both folios are offered.
+    troubled.failDatabase.clear();
+    window.reset();
+    sink.calls.clear();
+    open(&troubled);
+    EXPECT_EQ(window->Jzh()->count(), 2);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    window->Jzh()->setEditText(kFolio);
+    EXPECT_EQ(window->Folio(), kFolio);
+}
+
 TEST_F(JztfFrmE2E, ARoomThatCannotBeReadIsNamedAndTheListingIsIncomplete)
 {
     TroubledApi troubled(client.api);

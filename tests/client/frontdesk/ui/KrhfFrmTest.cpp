@@ -401,6 +401,21 @@ TEST_F(KrhfFrmTest, StatusListsThatCouldNotBeReadAreToldNotShownAsNoRooms)
     EXPECT_TRUE(sink.calls.isEmpty());
 }
 
+TEST_F(KrhfFrmTest, RoomsThatCouldNotBeReadAreToldNotShownAsNoGuests)
+{
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == tavo::protocol::cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomItem)
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return std::nullopt;
+    };
+    open();
+    EXPECT_EQ(window->KrfjQd()->Rows(), 1);
+    EXPECT_EQ(window->Kxkfqd()->Rows(), 1);
+    EXPECT_EQ(window->Kxnum()->text(), QStringLiteral("0"));
+    EXPECT_EQ(sink.messageTexts(), QStringList({"客房信息读取失败，房间没有列出，请重新打开！"}));
+    EXPECT_EQ(sink.calls.value(0).title, QStringLiteral("错误"));
+}
+
 TEST_F(KrhfFrmTest, AChangeWaitsForTheStatusesAfterUseAndReadsThemAgain)
 {
     // The status the old room takes is never guessed from a list that could

@@ -146,6 +146,27 @@ TEST_F(RzjdFrmTest, SellableStatusesThatCouldNotBeReadAreToldAndReadAgainAtTheRe
     EXPECT_TRUE(sink.calls.isEmpty());
 }
 
+TEST_F(RzjdFrmTest, RoomsThatCouldNotBeReadAreToldAndReadAgainAtTheRefresh)
+{
+    bool failing = true;
+    store.interceptor = [&failing](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (failing && r.command == tavo::protocol::cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomItem)
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return std::nullopt;
+    };
+    open();
+    // No room listed, and the desk is told why: not a full hotel.
+    EXPECT_EQ(desk->Kxkfqd()->Rows(), 1);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"客房信息读取失败，房间没有列出，请刷新！"}));
+    EXPECT_EQ(sink.calls.value(0).title, QStringLiteral("错误"));
+
+    failing = false;
+    sink.calls.clear();
+    desk->FreshCmd()->click();
+    EXPECT_EQ(Column(*desk->Kxkfqd(), 0, 0), QStringList({"房间号", "201", "203"}));
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
 TEST_F(RzjdFrmTest, ChoosingAndGivingBackMoveWholeRowsAndTheCountersFollow)
 {
     open();
