@@ -498,8 +498,16 @@ bool FolioRegister::Jzhjc()
         }
         if (fresh.outcome == ReadOutcome::Missing || FolioOccupied(fresh.value))
             continue;
-        if (SaveJzhLsRec(folio, fresh.value).isEmpty() ||
-            closeFolio(folio, fresh.value, empty).outcome == FolioClosing::Outcome::Failed)
+        if (SaveJzhLsRec(folio, fresh.value).isEmpty()) {
+            ok = false;
+            continue;
+        }
+        FolioClosing closing = closeFolio(folio, fresh.value, empty);
+        // A closing that may have gone through unseen is judged once more
+        // now: a later run would no longer find the folio to list it.
+        if (closing.unconfirmed)
+            closing = CloseJzh(folio, empty, SentClosing{closing.record, closing.listedOn});
+        if (closing.outcome == FolioClosing::Outcome::Failed)
             ok = false;
     }
     return ok;

@@ -573,6 +573,10 @@ INSTANTIATE_TEST_SUITE_P(Saves, FoliosFaultPlan, ::testing::ValuesIn(kRows), Sce
 
 const ScenarioRow kTwoFaultRows[] = {
     {"full check-out", [] { return std::make_unique<Checkout>(Checkout::Kind::Full); }},
+    // The audit closes the empty folio F0: a closing whose reply was lost and
+    // whose judging read was refused is judged again in the same run, and F0
+    // is listed among the day's closed folios.
+    {"night audit", [] { return std::make_unique<Audit>(); }},
 };
 
 class FoliosTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
@@ -583,18 +587,6 @@ TEST_P(FoliosTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhereT
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kTwoFaultRows), ScenarioTestName);
-
-// DISABLED until the register's closing is settled at the retry: the audit
-// closes the empty folio F0; the reply of the register's 替换记录 lost and the
-// read that judges it refused, the audit run again finds the record gone,
-// takes it as closed and never lists F0 among the day's closed folios
-// (missing KZXX\JZHLS\270309.RVL|结账号信息|1). Enable it with that fix.
-const ScenarioRow kTwoFaultAuditRows[] = {
-    {"night audit", [] { return std::make_unique<Audit>(); }},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kTwoFaultAuditRows),
-                         ScenarioTestName);
 
 }  // namespace
 
