@@ -44,8 +44,10 @@ const QString kBedBlockTags[] = {QStringLiteral("客人姓名"), QStringLiteral(
 
 QString GuestSlot(int n) { return QStringLiteral("客人%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-// The guest's entry in the register: name, shared-bed flag, paying flag and
-// ID number, each only when the guest block holds it.
+bool HasNoElement(const QString& record) { return GetTagNameAt(record, 1).isEmpty(); }
+
+}  // namespace
+
 QString BedBlock(const QString& guest)
 {
     QString block;
@@ -53,10 +55,6 @@ QString BedBlock(const QString& guest)
         block = SetTagValue(block, tag, GetTagValue(guest, tag));
     return block;
 }
-
-bool HasNoElement(const QString& record) { return GetTagNameAt(record, 1).isEmpty(); }
-
-}  // namespace
 
 QString BedTag(const QString& bed)
 {
@@ -253,7 +251,7 @@ bool FolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
     // A room already out of the folio: done, without another snapshot.
     if (read.outcome == ReadOutcome::Missing || !read.value.contains(tavo::OpenTag(room)))
         return true;
-    if (SaveJzhLsRec(folio, read.value).isEmpty())
+    if (snapshotOnce(folio, read.value).isEmpty())
         return false;
     return storeOrClose(folio, read.value,
                         [&room](const QString& current) -> std::optional<QString> {
@@ -274,7 +272,7 @@ bool FolioRegister::DelKrFromJzh(const QString& folio, const QString& room, cons
     // A bed that is not there leaves the room's other beds, whose guests stay.
     if (GetTagValue(GetTagValue(read.value, room), bedTag).isEmpty())
         return true;
-    if (SaveJzhLsRec(folio, read.value).isEmpty())
+    if (snapshotOnce(folio, read.value).isEmpty())
         return false;
     return storeOrClose(folio, read.value, [&](const QString& current) -> std::optional<QString> {
         const QString roomValue = GetTagValue(current, room);
@@ -336,6 +334,21 @@ QString FolioRegister::saveHistory(const QString& folio, const QString& item, co
 QString FolioRegister::SaveJzhLsRec(const QString& folio, const QString& text)
 {
     return saveHistory(folio, kSnapshotItem, nullptr, text);
+}
+
+QString FolioRegister::snapshotOnce(const QString& folio, const QString& text)
+{
+    // An unread last snapshot decides nothing: one too many is kept rather
+    // than one lost.
+    const CheckedRead last = LoadJzhLastRec(folio, kSnapshotItem);
+    if (last.outcome == ReadOutcome::Found) {
+        const QString key = GetTagValue(last.value, QStringLiteral("序号"));
+        const QString same = SetTagValue(SetTagValue(text, QStringLiteral("序号"), key), QStringLiteral("日期时间"),
+                                         GetTagValue(last.value, QStringLiteral("日期时间")));
+        if (!key.isEmpty() && tavo::SameRecordValue(same, last.value))
+            return key;
+    }
+    return SaveJzhLsRec(folio, text);
 }
 
 QString FolioRegister::SaveJzhJzRec(const QString& folio, const QString& text)
@@ -405,7 +418,7 @@ FolioClosing FolioRegister::CloseJzh(const QString& folio, const std::function<b
     }
     if (mayClose && !mayClose(read.value))
         return {FolioClosing::Outcome::Kept, read.value, {}};
-    if (SaveJzhLsRec(folio, read.value).isEmpty())
+    if (snapshotOnce(folio, read.value).isEmpty())
         return {};
     return closeFolio(folio, read.value, mayClose);
 }
@@ -498,7 +511,7 @@ bool FolioRegister::Jzhjc()
         }
         if (fresh.outcome == ReadOutcome::Missing || FolioOccupied(fresh.value))
             continue;
-        if (SaveJzhLsRec(folio, fresh.value).isEmpty()) {
+        if (snapshotOnce(folio, fresh.value).isEmpty()) {
             ok = false;
             continue;
         }

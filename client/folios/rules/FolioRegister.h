@@ -33,6 +33,9 @@ inline constexpr int kFolioCheckLimit = 1000;
 
 // "床位" & the bed number (the leading number of the text) formatted "00";
 // "" for a number no tag can hold.
+// The guest's entry in the register: name, shared-bed flag, paying flag and
+// ID number, each only when the guest block holds it.
+QString BedBlock(const QString& guest);
 QString BedTag(const QString& bed);
 
 // A folio's record counts as occupied while any top-level element other than
@@ -151,6 +154,10 @@ public:
 private:
     // room: the 房间号 to set, nullptr for none.
     QString saveHistory(const QString& folio, const QString& item, const QString* room, const QString& text);
+    // The folio's snapshot before a change, unless its last snapshot holds
+    // that very state: a change stopped, undone and made again at the retry
+    // keeps one snapshot, as the undisturbed change does.
+    QString snapshotOnce(const QString& folio, const QString& text);
     // The register record: Found (possibly ""), Missing or Failed.
     CheckedRead readFolio(const QString& folio);
     // The record read as `read` changed as `change` makes it (WriteGuarded).

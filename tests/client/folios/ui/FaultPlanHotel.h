@@ -150,9 +150,12 @@ inline void BuildHotel(PlanRun& run)
     HotelStay(api, QStringLiteral("101"),
               Slot(1, HotelGuest(QStringLiteral("张三"), kF1, QStringLiteral("101"), 1, QStringLiteral("住房"), arrived,
                                  settled, QStringLiteral("180"), true)));
-    HotelStay(api, QStringLiteral("102"),
-              Slot(1, HotelGuest(QStringLiteral("李四"), kF1, QStringLiteral("102"), 1, QStringLiteral("住房"), arrived,
-                                 settled, QStringLiteral("160"))));
+    // 李四's register entry as a check-in makes it from the stay: the room
+    // change's undoing puts back that very entry.
+    const QString liSi =
+        HotelGuest(QStringLiteral("李四"), kF1, QStringLiteral("102"), 1, QStringLiteral("住房"), arrived, settled,
+                   QStringLiteral("160"));
+    HotelStay(api, QStringLiteral("102"), Slot(1, liSi));
     const QString morning = QStringLiteral("2027-03-09 09:00");
     HotelStay(api, QStringLiteral("103"),
               Slot(1, HotelGuest(QStringLiteral("王五"), kF2, QStringLiteral("103"), 1, QStringLiteral("散客"), morning,
@@ -164,7 +167,7 @@ inline void BuildHotel(PlanRun& run)
 
     HotelFolio(api, kF1,
                QStringLiteral("<101><床位01>%1</床位01></101>\r\n<基本信息>%1</基本信息>\r\n<102><床位01>%2</床位01></102>")
-                   .arg(BedEntry(QStringLiteral("张三"), QStringLiteral("1")), BedEntry(QStringLiteral("李四"))));
+                   .arg(BedEntry(QStringLiteral("张三"), QStringLiteral("1")), folios::BedBlock(liSi)));
     HotelFolio(api, kF2,
                QStringLiteral("<103><床位01>%1</床位01>\r\n<床位02>%2</床位02></103>\r\n<基本信息>%1</基本信息>")
                    .arg(BedEntry(QStringLiteral("王五"), QStringLiteral("1")), BedEntry(QStringLiteral("赵六"))));
