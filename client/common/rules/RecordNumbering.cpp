@@ -167,7 +167,14 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                           const std::function<QString(const QString& key)>& valueOf, KnownStore* known)
 {
-    QString key = GetNextRecordNo(api, database, item, known);
+    return ClaimRecordNoFrom(api, login, database, item, GetNextRecordNo(api, database, item, known), valueOf, known);
+}
+
+QString ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                          const QString& next, const std::function<QString(const QString& key)>& valueOf,
+                          KnownStore* known)
+{
+    QString key = next;
     if (key.isEmpty()) {
         // No number follows the largest key exactly: a guess could land on
         // an entry of its own, so nothing is stored.

@@ -61,6 +61,11 @@ QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& da
                           const std::function<QString(const QString& key)>& valueOf, KnownStore* known = nullptr);
 QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                           const QString& value);
+// ClaimNextRecordNo from a number the caller found with GetNextRecordNo
+// already ("" claims nothing).
+QString ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                          const QString& next, const std::function<QString(const QString& key)>& valueOf,
+                          KnownStore* known = nullptr);
 QString ClaimNextRecordNo(const QString& database, const QString& item, const QString& value);
 
 }  // namespace hostra

@@ -6,8 +6,11 @@
 
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QListWidget;
+class QWidget;
 
 namespace hostra {
 
@@ -19,5 +22,13 @@ bool load_ParaList(ProtocolApi& api, QComboBox* list, const QString& database, c
 bool load_ParaList(ProtocolApi& api, QListWidget* list, const QString& database, const QString& category);
 bool load_ParaList(QComboBox* list, const QString& database, const QString& category);
 bool load_ParaList(QListWidget* list, const QString& database, const QString& category);
+
+// A list whose loading read got no answer, read once more before the window
+// acts on it; `read` holds whether it was answered. While it still is not,
+// the owner is told `unreadMessage` (title "错误") and false returned. `busy`
+// marks the window busy during the read.
+bool ReadParaListAgain(ProtocolApi& api, QComboBox* list, const QString& database, const QString& category,
+                       bool& read, const QString& unreadMessage, QWidget* owner,
+                       const std::function<void(bool)>& busy);
 
 }  // namespace hostra

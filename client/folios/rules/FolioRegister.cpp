@@ -46,6 +46,16 @@ QString GuestSlot(int n) { return QStringLiteral("客人%1").arg(n, 2, 10, QLati
 
 bool HasNoElement(const QString& record) { return GetTagNameAt(record, 1).isEmpty(); }
 
+// Keys are whole numbers of any length: the last one is the next less one
+// ("" when there is none, or the next number is no number).
+QString KeyBefore(const QString& next)
+{
+    bool digits = !next.isEmpty();
+    for (const QChar c : next)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return digits ? WithoutLeadingZeros(DecrementedDigits(next)) : QString();
+}
+
 }  // namespace
 
 QString BedBlock(const QString& guest)
@@ -316,19 +326,21 @@ QString FolioRegister::listClosed(const QString& folio, const QDate& day)
 }
 
 QString FolioRegister::saveHistory(const QString& folio, const QString& item, const QString* room,
-                                   const QString& text)
+                                   const QString& text, const QString* next)
 {
     const QString db = FolioChargeDb(folio);
     if (db.isEmpty())
         return QString();
     m_api.CreateItem(db, item, QString());
     const QString stamp = m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return ClaimNextRecordNo(m_api, m_login, db, item, [&](const QString& key) {
+    const auto valueOf = [&](const QString& key) {
         QString record = SetTagValue(text, QStringLiteral("序号"), key);
         if (room)
             record = SetTagValue(record, QStringLiteral("房间号"), *room);
         return SetTagValue(record, QStringLiteral("日期时间"), stamp);
-    });
+    };
+    return next ? ClaimRecordNoFrom(m_api, m_login, db, item, *next, valueOf)
+                : ClaimNextRecordNo(m_api, m_login, db, item, valueOf);
 }
 
 QString FolioRegister::SaveJzhLsRec(const QString& folio, const QString& text)
@@ -338,17 +350,25 @@ QString FolioRegister::SaveJzhLsRec(const QString& folio, const QString& text)
 
 QString FolioRegister::snapshotOnce(const QString& folio, const QString& text)
 {
+    const QString db = FolioChargeDb(folio);
+    if (db.isEmpty())
+        return QString();
+    // The number found here is the one the snapshot is claimed from.
+    const QString next = GetNextRecordNo(m_api, db, kSnapshotItem);
+    const QString lastKey = KeyBefore(next);
     // An unread last snapshot decides nothing: one too many is kept rather
     // than one lost.
-    const CheckedRead last = LoadJzhLastRec(folio, kSnapshotItem);
-    if (last.outcome == ReadOutcome::Found) {
-        const QString key = GetTagValue(last.value, QStringLiteral("序号"));
-        const QString same = SetTagValue(SetTagValue(text, QStringLiteral("序号"), key), QStringLiteral("日期时间"),
-                                         GetTagValue(last.value, QStringLiteral("日期时间")));
-        if (!key.isEmpty() && tavo::SameRecordValue(same, last.value))
-            return key;
+    if (!lastKey.isEmpty()) {
+        const CheckedRead last = ReadChecked(m_api, db, kSnapshotItem, lastKey);
+        if (last.outcome == ReadOutcome::Found) {
+            const QString key = GetTagValue(last.value, QStringLiteral("序号"));
+            const QString same = SetTagValue(SetTagValue(text, QStringLiteral("序号"), key),
+                                             QStringLiteral("日期时间"), GetTagValue(last.value, QStringLiteral("日期时间")));
+            if (!key.isEmpty() && tavo::SameRecordValue(same, last.value))
+                return key;
+        }
     }
-    return SaveJzhLsRec(folio, text);
+    return saveHistory(folio, kSnapshotItem, nullptr, text, &next);
 }
 
 QString FolioRegister::SaveJzhJzRec(const QString& folio, const QString& text)
@@ -366,26 +386,24 @@ CheckedRead FolioRegister::LoadJzhLastRec(const QString& folio, const QString& i
     const QString db = FolioChargeDb(folio);
     if (db.isEmpty() || !tavo::IsValidTagName(item))
         return {ReadOutcome::Missing, {}};
-    // Keys are whole numbers of any length: the last one is the next less one.
-    const QString next = GetNextRecordNo(m_api, db, item);
-    bool digits = !next.isEmpty();
-    for (const QChar c : next)
-        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    const QString last = digits ? WithoutLeadingZeros(DecrementedDigits(next)) : QString();
+    const QString last = KeyBefore(GetNextRecordNo(m_api, db, item));
     if (last.isEmpty())
         return {ReadOutcome::Missing, {}};
     return ReadChecked(m_api, db, item, last);
 }
 
-QStringList FolioRegister::LoadJzhQd()
+QStringList FolioRegister::LoadJzhQd(bool* answered)
 {
+    const CheckedRead read = ReadChecked(m_api, FolioRegisterDb(), QString(), kRegisterItem);
+    if (answered)
+        *answered = read.outcome != ReadOutcome::Failed;
     QStringList folios;
-    const QString db = FolioRegisterDb();
-    for (int n = 1; n <= kFolioListLimit; ++n) {
-        const QString name = m_api.GetRecordName(db, kRegisterItem, n);
-        if (name.isEmpty() || name.contains(tavo::protocol::kErrorMark))
+    if (read.outcome != ReadOutcome::Found)
+        return folios;
+    for (const auto& [folio, record] : RecordsOf(read.value)) {
+        if (folios.size() >= kFolioListLimit)
             break;
-        folios.append(name);
+        folios.append(folio);
     }
     return folios;
 }

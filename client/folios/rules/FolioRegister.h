@@ -119,8 +119,10 @@ public:
     // The highest-numbered record of the folio's item: Found with its text,
     // Missing when the item holds none, Failed when the read failed.
     CheckedRead LoadJzhLastRec(const QString& folio, const QString& item);
-    // The open folio numbers as the server lists them (at most 10000).
-    QStringList LoadJzhQd();
+    // The open folio numbers as the register holds them (at most 10000),
+    // read whole in one request. `answered` false: the read was refused or
+    // its answer lost, which is no register without folios.
+    QStringList LoadJzhQd(bool* answered = nullptr);
 
     // Closes the folio: snapshot, out of the register, listed in the day's
     // closed folios. A folio that is not registered changes nothing (true).
@@ -153,7 +155,9 @@ public:
 
 private:
     // room: the 房间号 to set, nullptr for none.
-    QString saveHistory(const QString& folio, const QString& item, const QString* room, const QString& text);
+    // `next`: the number to claim from, found by the caller already.
+    QString saveHistory(const QString& folio, const QString& item, const QString* room, const QString& text,
+                        const QString* next = nullptr);
     // The folio's snapshot before a change, unless its last snapshot holds
     // that very state: a change stopped, undone and made again at the retry
     // keeps one snapshot, as the undisturbed change does.

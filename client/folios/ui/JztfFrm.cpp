@@ -255,23 +255,8 @@ void JztfFrm::Form_Load()
 
 bool JztfFrm::AfterUseStatusesRead()
 {
-    if (m_afterUseRead)
-        return true;
-    const QPointer<JztfFrm> self(this);
-    SetBusy(true);
-    const bool read = load_ParaList(m_api, m_yhft, CategoryDatabase(), kAfterUseCategory);
-    if (!self)
-        return false;
-    SetBusy(false);
-    m_afterUseRead = read;
-    if (!read) {
-        tavo::ui::Messages().showMessage(kAfterUseUnread, kReadFailedTitle, tavo::ui::MsgButtons::Ok,
-                                         tavo::ui::MsgIcon::None, this);
-        return false;
-    }
-    if (m_yhft->count() > 0)
-        m_yhft->setCurrentIndex(0);
-    return true;
+    return ReadParaListAgain(m_api, m_yhft, CategoryDatabase(), kAfterUseCategory, m_afterUseRead, kAfterUseUnread,
+                             this, [this](bool on) { SetBusy(on); });
 }
 
 void JztfFrm::SetBusy(bool busy)
@@ -294,24 +279,17 @@ void JztfFrm::SetOperator()
 bool JztfFrm::LoadJzhList()
 {
     const QString kept = m_jzh->currentText();
-    // The open folios as the register holds them, read whole: a read that
-    // got no answer is told, not taken for a register without folios.
-    const CheckedRead read = ReadChecked(m_api, FolioRegisterDb(), QString(), kRegisterItem);
-    QStringList open;
-    if (read.outcome == ReadOutcome::Found) {
-        for (const auto& [folio, record] : RecordsOf(read.value)) {
-            if (open.size() >= kFolioListLimit)
-                break;
-            open.append(folio);
-        }
-    }
+    // A read that got no answer is told, not taken for a register without
+    // folios.
+    bool answered = false;
+    const QStringList open = folios::FolioRegister(m_api).LoadJzhQd(&answered);
     // Refilling changes the text on the way: no folio is loaded by it.
     const bool blocked = m_jzh->blockSignals(true);
     m_jzh->clear();
     m_jzh->addItems(open);
     m_jzh->setEditText(kept);
     m_jzh->blockSignals(blocked);
-    return read.outcome != ReadOutcome::Failed;
+    return answered;
 }
 
 FeeBand JztfFrm::Band() const

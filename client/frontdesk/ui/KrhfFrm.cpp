@@ -235,22 +235,8 @@ void KrhfFrm::Form_Load()
 
 bool KrhfFrm::AfterUseStatusesRead()
 {
-    if (m_afterUseRead)
-        return true;
-    const QPointer<KrhfFrm> self(this);
-    SetBusy(true);
-    const bool read = load_ParaList(m_api, m_yhft, CategoryDatabase(), kAfterUseCategory);
-    if (!self)
-        return false;
-    SetBusy(false);
-    m_afterUseRead = read;
-    if (!read) {
-        tavo::ui::Messages().showMessage(kAfterUseUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
-                                         tavo::ui::MsgIcon::None, this);
-        return false;
-    }
-    m_yhft->setCurrentIndex(m_yhft->count() > 0 ? 0 : -1);
-    return true;
+    return ReadParaListAgain(m_api, m_yhft, CategoryDatabase(), kAfterUseCategory, m_afterUseRead, kAfterUseUnread,
+                             this, [this](bool on) { SetBusy(on); });
 }
 
 void KrhfFrm::SetBusy(bool busy)

@@ -12,6 +12,8 @@
 // calls Unload().
 #pragma once
 
+#include "shared/ui/MessageSink.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -61,6 +63,18 @@ public:
 
 signals:
     void closed();
+
+protected:
+    // The question before the editor closes: save the new employee, or the
+    // changes made. Closed when it was closed unanswered (back to the editor).
+    tavo::ui::MsgAnswer askSaveOnClose(tavo::ui::MsgIcon newEntryIcon)
+    {
+        if (Tag() == kNewEntry)
+            return tavo::ui::Messages().askYesNoOrClose(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"),
+                                                        newEntryIcon, this);
+        return tavo::ui::Messages().askYesNoOrClose(QStringLiteral("保存当前记录可能发生的变化吗？"),
+                                                    QStringLiteral("警告"), tavo::ui::MsgIcon::Warning, this);
+    }
 
 private:
     QString m_tag;

@@ -888,12 +888,7 @@ void frmManRecord::closeEvent(QCloseEvent* event)
         return;
     }
     if (isVisible()) {
-        const bool isNew = Tag() == kNewEntry;
-        const MsgAnswer answer =
-            isNew ? Messages().askYesNoOrClose(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认"), MsgIcon::Question,
-                                               this)
-                  : Messages().askYesNoOrClose(QStringLiteral("保存当前记录可能发生的变化吗？"), QStringLiteral("警告"),
-                                               MsgIcon::Warning, this);
+        const MsgAnswer answer = askSaveOnClose(MsgIcon::Question);
         // A question closed unanswered goes back to the card: nothing is
         // cleared, and the staff list goes on waiting for the real close.
         if (answer == MsgAnswer::Closed) {
