@@ -3,6 +3,8 @@
 // and position 0 or 1, or another key, fetches the list afresh.
 #pragma once
 
+#include "client/core/ReadOutcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +14,15 @@ struct ListCache {
     QStringList entries;
     QStringList key;
     bool hasKey = false;
+    // What the fetch of the list held learned.
+    ReadOutcome outcome = ReadOutcome::Failed;
 
     void clear()
     {
         entries.clear();
         key.clear();
         hasKey = false;
+        outcome = ReadOutcome::Failed;
     }
     // Empties the list and takes the key of the list about to be fetched.
     void startFor(const QStringList& k)
@@ -25,6 +30,7 @@ struct ListCache {
         entries.clear();
         key = k;
         hasKey = true;
+        outcome = ReadOutcome::Failed;
     }
     // The n-th entry (from 1), or "".
     QString entry(int n) const { return n >= 1 && n <= entries.size() ? entries.at(n - 1) : QString(); }

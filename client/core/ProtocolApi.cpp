@@ -1,6 +1,7 @@
 #include "client/core/ProtocolApi.h"
 
 #include "client/core/ClientLink.h"
+#include "client/core/ReplyFrame.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -24,21 +25,23 @@ void SetProtocol(ProtocolApi* api)
 CompareWrite ReadCompareReply(const QString& reply, const QString& key)
 {
     namespace protocol = tavo::protocol;
+    const ReplyVerdict verdict = VerdictOf(reply);
     // The record's value comes first, in its tags, before the block.
-    const auto valueBefore = [&](qsizetype block) {
-        return block > 0 ? tavo::GetTagValueUnlimited(reply.left(block), key) : QString();
+    const auto valueBefore = [&] {
+        QString value;
+        if (verdict.at > 0)
+            LeadingElement(reply.left(verdict.at), key, &value);
+        return value;
     };
-    if (const qsizetype block = reply.indexOf(protocol::kSuccessMark); block >= 0) {
-        const QString message = tavo::TrimBlanks(tavo::GetTagValue(reply.mid(block), protocol::kSuccess));
-        if (message == protocol::compare::kWritten)
-            return {CompareOutcome::Written, valueBefore(block)};
-        return {CompareOutcome::NotCompared, valueBefore(block)};
+    if (verdict.success()) {
+        if (verdict.message == protocol::compare::kWritten)
+            return {CompareOutcome::Written, valueBefore()};
+        return {CompareOutcome::NotCompared, valueBefore()};
     }
-    if (const qsizetype block = reply.indexOf(protocol::kErrorMark); block >= 0) {
-        const QString message = tavo::TrimBlanks(tavo::GetTagValue(reply.mid(block), protocol::kError));
-        if (message == protocol::compare::kChanged)
-            return {CompareOutcome::Changed, valueBefore(block)};
-        if (message == protocol::compare::kNoDatabase)
+    if (verdict.error()) {
+        if (verdict.message == protocol::compare::kChanged)
+            return {CompareOutcome::Changed, valueBefore()};
+        if (verdict.message == protocol::compare::kNoDatabase)
             return {CompareOutcome::NoDatabase, {}};
     }
     return {};

@@ -4,15 +4,19 @@
 // (tests/support). The services take it together with the login state
 // (LoginState.h) and the parameter texts (ParameterSet.h), included here.
 //
-// Results follow the core's procedures: a change returns 0 when the server
-// answered "<SUCCESS>", else 1 (WriteRecord also 2 for an empty key, without
-// a request); a transport failure comes back as "<ERROR>无法连接服务器</ERROR>"
-// or "<ERROR>命令响应超时</ERROR>" and is treated like any other failed reply.
+// Results follow the core's procedures: a change returns 0 when the verdict
+// block ending the server's reply is "<SUCCESS>", else 1 (WriteRecord also 2
+// for an empty key, without a request); a transport failure comes back as
+// "<ERROR>无法连接服务器</ERROR>" or "<ERROR>命令响应超时</ERROR>" and is
+// treated like any other failed reply. A read hands back a string; what it
+// learned (found, missing, or nothing) is LastRead(), judged by the reply's
+// frame: a caller that decides on what it read asks that, never the string.
 // Every procedure may let pending events run while it waits.
 #pragma once
 
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
+#include "client/core/ReadOutcome.h"
 
 #include <QString>
 
@@ -45,19 +49,27 @@ struct CompareWrite {
 // What the clerk is told when the server wrote without the compare asked for.
 inline const QString kServerCannotCompare = QStringLiteral("服务器不支持条件写入，请先升级服务器");
 
-// The reply to a conditional 替换记录 of that key, read: the compare's own
+// The reply to a conditional 替换记录 of that key, judged by the verdict block
+// that ends it (never by marks inside the value it echoes): the compare's own
 // success text is Written, any other success NotCompared; its own error is
-// Changed (with the value that stands), a missing database NoDatabase, any
-// other reply Failed.
+// Changed (with the value that stands, the key's element before the block), a
+// missing database NoDatabase, any other reply Failed.
 CompareWrite ReadCompareReply(const QString& reply, const QString& key);
 
 class ProtocolApi {
 public:
     virtual ~ProtocolApi() = default;
 
-    // The record's value; the whole reply (which then holds "<ERROR>") when
-    // that value is empty or missing. With an empty item the first element
-    // named by the key anywhere in the database: a whole item as one record.
+    // The outcome of the last read procedure called (ReadRecord,
+    // ReadRecordBuffered, ReadRecordCached, the lists, CheckDatabase and the
+    // searches; a list position served from the list held tells the outcome
+    // of that list's fetch). Writes leave it as it is.
+    virtual ReadOutcome LastRead() const = 0;
+
+    // The record's value ("" for an empty record) when found; the whole reply
+    // (which then holds "<ERROR>") when it is missing or the read failed.
+    // With an empty item the first element named by the key anywhere in the
+    // database: a whole item as one record.
     virtual QString ReadRecord(const QString& database, const QString& item, const QString& key) = 0;
     // The key's value, served from the last 缓冲读取记录 reply where it can be;
     // "" when missing or on any failure (never an error text). With an empty

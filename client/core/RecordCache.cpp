@@ -5,6 +5,7 @@
 #include "client/core/ServApi.h"
 
 #include "client/core/ClockService.h"
+#include "client/core/ReplyFrame.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
@@ -47,6 +48,7 @@ QString ServApi::ReadRecordCached(const QString& database, const QString& key, i
         e.checkTime = std::floor(now);
     }
     ++e.hits;
+    m_lastRead = ReadOutcome::Found;
     return e.value;
 }
 
@@ -61,9 +63,11 @@ QString ServApi::readIntoCache(int index, const QString& database, const QString
         Send(RequestBuilder(tavo::protocol::cmd::kReadRecord)
                  .arg(tavo::protocol::arg::kDatabase, database)
                  .arg(tavo::protocol::arg::kKey, key));
-    const QString value = tavo::GetTagValue(reply, key);
-    if (value.isEmpty())
+    QString value;
+    m_lastRead = RecordReplyOutcome(reply, key, &value);
+    if (m_lastRead != ReadOutcome::Found)
         return reply;
+    // An empty element is kept too: it is what the record holds.
     CachedRecord& e = m_cached[size_t(index)];
     e.database = database;
     e.key = key;

@@ -2,6 +2,7 @@
 
 #include "client/core/EventPump.h"
 #include "client/core/LocalQueryApi.h"
+#include "client/core/ReplyFrame.h"
 #include "shared/auth/OperatorRecord.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -65,7 +66,7 @@ QString ServApi::Send(const RequestBuilder& request)
 int ServApi::change(const RequestBuilder& request)
 {
     dropRecordBuffer();
-    return Send(request).contains(tavo::protocol::kSuccessMark) ? 0 : 1;
+    return VerdictOf(Send(request)).success() ? 0 : 1;
 }
 
 int ServApi::CreateDatabase(const QString& database)
@@ -131,11 +132,11 @@ ReplaceOutcome ServApi::ReplaceRecord(const QString& database, const QString& it
                                    .arg(arg::kItem, tavo::TrimBlanks(item))
                                    .arg(arg::kKey, name)
                                    .arg(arg::kValue, value));
-    result.code = reply.contains(tavo::protocol::kSuccessMark) ? 0 : 1;
+    const ReplyVerdict verdict = VerdictOf(reply);
+    result.code = verdict.success() ? 0 : 1;
     // The previous value comes first, in the record's tags, before the success block.
-    const qsizetype block = reply.indexOf(tavo::protocol::kSuccessMark);
-    if (result.code == 0 && block > 0)
-        result.previous = tavo::GetTagValueUnlimited(reply.left(block), name);
+    if (result.code == 0 && verdict.at > 0)
+        LeadingElement(reply.left(verdict.at), name, &result.previous);
     return result;
 }
 
@@ -164,8 +165,9 @@ QString ServApi::ReadRecord(const QString& database, const QString& item, const 
                                    .arg(arg::kDatabase, database)
                                    .arg(arg::kItem, item)
                                    .arg(arg::kKey, key));
-    const QString value = tavo::GetTagValue(reply, key);
-    return value.isEmpty() ? reply : value;
+    QString value;
+    m_lastRead = RecordReplyOutcome(reply, key, &value);
+    return m_lastRead == ReadOutcome::Found ? value : reply;
 }
 
 QString ServApi::ReadUserRecord(const QString& userName)
@@ -187,11 +189,14 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
                                        .arg(arg::kDatabase, database)
                                        .arg(arg::kItem, item)
                                        .arg(arg::kKey, key));
-        return tavo::GetTagValue(reply, key);
+        QString value;
+        m_lastRead = RecordReplyOutcome(reply, key, &value);
+        return value;
     }
     const bool sameItem = bufferFresh() && m_buffer.database == database && m_buffer.item == item;
     if (sameItem && m_buffer.key == key) {
         m_buffer.usedAtMs = m_monotonic.elapsed();
+        m_lastRead = ReadOutcome::Found;
         return m_buffer.value;
     }
     if (sameItem) {
@@ -200,6 +205,7 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
         if (!value.isEmpty()) {
             m_buffer.value = value;
             m_buffer.key = key;
+            m_lastRead = ReadOutcome::Found;
             return value;
         }
     }
@@ -207,13 +213,39 @@ QString ServApi::ReadRecordBuffered(const QString& database, const QString& item
                                    .arg(arg::kDatabase, tavo::TrimBlanks(database))
                                    .arg(arg::kItem, tavo::TrimBlanks(item))
                                    .arg(arg::kKey, name));
+    QString value;
+    m_lastRead = RecordReplyOutcome(reply, name, &value);
+    // The server gives a missing database the text of a damaged one here:
+    // the database's check tells the two apart.
+    if (m_lastRead == ReadOutcome::Failed && DatabaseMissing(reply, database))
+        m_lastRead = ReadOutcome::Missing;
+    if (m_lastRead != ReadOutcome::Found) {
+        dropRecordBuffer();
+        return {};
+    }
     m_buffer.database = database;
     m_buffer.item = item;
     m_buffer.key = key;
     m_buffer.reply = reply;
-    m_buffer.value = tavo::GetTagValue(reply, name);
+    m_buffer.value = value;
     m_buffer.usedAtMs = m_monotonic.elapsed();
     return m_buffer.value;
+}
+
+ReadOutcome ServApi::listOutcome(const QString& reply, const QString& listTag, const QString& database)
+{
+    const ReadOutcome outcome = ListReplyOutcome(reply, listTag);
+    if (outcome == ReadOutcome::Failed && DatabaseMissing(reply, database))
+        return ReadOutcome::Missing;
+    return outcome;
+}
+
+bool ServApi::DatabaseMissing(const QString& reply, const QString& database)
+{
+    if (VerdictOf(reply).message != QStringLiteral("数据库操作错误"))
+        return false;
+    const QString check = CheckReply(database, 0);
+    return !IsClientFailureReply(check) && tavo::GetTagValue(check, reply::kCheckResult) == QStringLiteral("-1");
 }
 
 QString ServApi::CheckReply(const QString& database, int functionCode)
@@ -226,6 +258,9 @@ QString ServApi::CheckReply(const QString& database, int functionCode)
 QString ServApi::CheckDatabase(const QString& database, int functionCode)
 {
     const QString value = tavo::GetTagValue(CheckReply(database, functionCode), reply::kCheckResult);
+    m_lastRead = value.isEmpty() ? ReadOutcome::Failed
+                 : value == QStringLiteral("-1") ? ReadOutcome::Missing
+                                                 : ReadOutcome::Found;
     return value.isEmpty() ? QStringLiteral("-1") : value;
 }
 
@@ -265,30 +300,41 @@ QString ServApi::GetUserName(int n)
 QString ServApi::GetItemName(const QString& database, int n)
 {
     const QStringList key{database};
-    if (m_items.answers(n, key))
+    if (m_items.answers(n, key)) {
+        m_lastRead = m_items.outcome;
         return m_items.entry(n);
+    }
     m_items.startFor(key);
-    ReadList(Send(RequestBuilder(cmd::kListItems).arg(arg::kDatabase, database)), reply::kItemList,
-             kItemEntries, m_items.entries);
+    const QString reply = Send(RequestBuilder(cmd::kListItems).arg(arg::kDatabase, database));
+    ReadList(reply, reply::kItemList, kItemEntries, m_items.entries);
+    m_items.outcome = listOutcome(reply, reply::kItemList, database);
+    m_lastRead = m_items.outcome;
     return m_items.entry(n);
 }
 
 QString ServApi::GetRecordName(const QString& database, const QString& item, int n)
 {
     const QStringList key{database, item};
-    if (m_records.answers(n, key))
+    if (m_records.answers(n, key)) {
+        m_lastRead = m_records.outcome;
         return m_records.entry(n);
+    }
     m_records.startFor(key);
-    ReadList(Send(RequestBuilder(cmd::kListRecords).arg(arg::kDatabase, database).arg(arg::kItem, item)), reply::kRecordList,
-             kRecordEntries, m_records.entries);
+    const QString reply =
+        Send(RequestBuilder(cmd::kListRecords).arg(arg::kDatabase, database).arg(arg::kItem, item));
+    ReadList(reply, reply::kRecordList, kRecordEntries, m_records.entries);
+    m_records.outcome = listOutcome(reply, reply::kRecordList, database);
+    m_lastRead = m_records.outcome;
     return m_records.entry(n);
 }
 
 QString ServApi::FindRecords(const QString& database, const QString& item, const QString& required,
                              const QString& optional, const QString& excluded, int n)
 {
-    if (n >= 2 && !m_found.entries.isEmpty())
+    if (n >= 2 && !m_found.entries.isEmpty()) {
+        m_lastRead = m_found.outcome;
         return m_found.entry(n);
+    }
     m_found.clear();
     RequestBuilder request(cmd::kFindRecords);
     request.arg(arg::kDatabase, database);
@@ -300,20 +346,26 @@ QString ServApi::FindRecords(const QString& database, const QString& item, const
         request.arg(arg::kOptional, optional);
     if (!excluded.isEmpty())
         request.arg(arg::kExcluded, excluded);
-    ReadList(Send(request), reply::kRecordList, kRecordEntries, m_found.entries);
+    const QString reply = Send(request);
+    ReadList(reply, reply::kRecordList, kRecordEntries, m_found.entries);
+    m_found.outcome = ListReplyOutcome(reply, reply::kRecordList);
+    m_lastRead = m_found.outcome;
     return m_found.entry(n);
 }
 
 QString ServApi::GetDatabaseName(const QString& folder, const QString& description, int n)
 {
     const QStringList key{folder, description};
-    if (m_databases.answers(n, key))
+    if (m_databases.answers(n, key)) {
+        m_lastRead = m_databases.outcome;
         return m_databases.entry(n);
+    }
     m_databases.startFor(key);
-    ReadList(Send(RequestBuilder(cmd::kListDatabases)
-                      .arg(arg::kFolder, folder)
-                      .arg(arg::kFilePattern, description)),
-             reply::kFileList, kDatabaseEntries, m_databases.entries);
+    const QString reply = Send(
+        RequestBuilder(cmd::kListDatabases).arg(arg::kFolder, folder).arg(arg::kFilePattern, description));
+    ReadList(reply, reply::kFileList, kDatabaseEntries, m_databases.entries);
+    m_databases.outcome = ListReplyOutcome(reply, reply::kFileList);
+    m_lastRead = m_databases.outcome;
     return m_databases.entry(n);
 }
 
@@ -331,21 +383,27 @@ QString ServApi::queryRecords(const QString& database, const QString& item, cons
                               bool checkFirst)
 {
     const QStringList key{database, item, conditions};
-    if (m_queried.answers(n, key))
+    if (m_queried.answers(n, key)) {
+        m_lastRead = m_queried.outcome;
         return m_queried.entry(n);
+    }
     m_queried.clear();
-    // The client's own failure replies: the server never saw or never
-    // answered the request.
-    const auto unanswered = [](const QString& reply) {
-        return reply == kNoConnectionReply || reply == kTimeoutReply || reply == kRefusedRequestReply;
+    const auto settle = [this](ReadOutcome outcome) {
+        m_queried.outcome = outcome;
+        m_lastRead = outcome;
+        m_queryAnswered = Answered(outcome);
     };
     // An empty or missing file has nothing to search.
     if (checkFirst) {
-        const QString check = CheckReply(database, 0);
-        m_queryAnswered = !unanswered(check);
-        const QString length = tavo::GetTagValue(check, reply::kCheckResult);
-        if (length.isEmpty() || tavo::Val(length) <= 0)
+        const QString length = tavo::GetTagValue(CheckReply(database, 0), reply::kCheckResult);
+        if (length.isEmpty()) {
+            settle(ReadOutcome::Failed);
             return {};
+        }
+        if (tavo::Val(length) <= 0) {
+            settle(tavo::Val(length) < 0 ? ReadOutcome::Missing : ReadOutcome::Found);
+            return {};
+        }
     }
     RequestBuilder request(cmd::kFieldQuery);
     request.arg(arg::kDatabase, tavo::TrimBlanks(database));
@@ -353,9 +411,9 @@ QString ServApi::queryRecords(const QString& database, const QString& item, cons
         request.arg(arg::kItem, tavo::TrimBlanks(item));
     request.raw(conditions);
     const QString reply = Send(request);
-    m_queryAnswered = !unanswered(reply);
     ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
-    if (reply.contains(tavo::OpenTag(reply::kRecordList))) {
+    settle(ListReplyOutcome(reply, reply::kRecordList));
+    if (m_queried.outcome == ReadOutcome::Found) {
         m_queried.key = key;
         m_queried.hasKey = true;
     }

@@ -82,6 +82,7 @@ public:
     QString QueryRecords(const QString& database, const QString& item, const QString& conditions,
                          int n) override;
     bool QueryAnswered() const override { return m_queryAnswered; }
+    ReadOutcome LastRead() const override { return m_lastRead; }
     QString QueryKnownRecords(const QString& database, const QString& item, const QString& conditions,
                               int n) override;
     // The query on a record text held in memory (FindRecordsInText), no request.
@@ -120,6 +121,10 @@ private:
     };
 
     int change(const RequestBuilder& request);
+    // A list reply's outcome; the server's "数据库操作错误" is a missing
+    // database when the database's check says so.
+    ReadOutcome listOutcome(const QString& reply, const QString& listTag, const QString& database);
+    bool DatabaseMissing(const QString& reply, const QString& database);
     QString queryRecords(const QString& database, const QString& item, const QString& conditions, int n,
                          bool checkFirst);
     bool bufferFresh() const;
@@ -132,6 +137,7 @@ private:
 
     ListCache m_users, m_items, m_records, m_found, m_databases, m_queried;
     bool m_queryAnswered = true;
+    ReadOutcome m_lastRead = ReadOutcome::Failed;
     RecordBuffer m_buffer;
     std::array<CachedRecord, kCachedRecords> m_cached;
 };

@@ -191,6 +191,26 @@ void BufferedReadCommand(CommandContext& ctx)
     ctx.logChannel(ctx.user() + QStringLiteral(":记录读取错误！"));
 }
 
+// 原记录值 as an element of the request itself, never text inside 记录值: the
+// value (found as its own argument is found) is left out of the search, so a
+// value holding the condition's tags neither hides a condition in a plain
+// write nor becomes one.
+struct ExpectedValue {
+    TagLookup::Element element = TagLookup::Element::Absent;
+    QString value;
+};
+
+ExpectedValue ExpectedValueOf(const CommandContext& ctx)
+{
+    const QString& text = ctx.request;
+    const QString open = OpenTag(arg::kValue);
+    const QString close = CloseTag(arg::kValue);
+    const qsizetype a = text.indexOf(open);
+    const qsizetype b = a < 0 ? -1 : text.indexOf(close);
+    const TagLookup outside(a >= 0 && b >= a + open.size() ? text.left(a) + text.mid(b + close.size()) : text);
+    return {outside.element(arg::kExpectedValue), outside.value(arg::kExpectedValue, !ctx.spec.largeRequest)};
+}
+
 // 替换记录: 修改记录 that also answers what the record held before. With
 // 原记录值 it is a compare-and-set: the record is written only while it holds
 // that value, and the answer tells the compare apart (its own success text,
@@ -202,7 +222,8 @@ void ReplaceRecordCommand(CommandContext& ctx)
     const std::optional<QString> value = TakeValue(ctx, kSetAnswers);
     if (!value)
         return;
-    const TagLookup::Element condition = ctx.element(arg::kExpectedValue);
+    const ExpectedValue expected = ExpectedValueOf(ctx);
+    const TagLookup::Element condition = expected.element;
     if (condition == TagLookup::Element::Unclosed) {
         // A condition cut short must never become an unconditional write.
         AnswerError(ctx, kSetAnswers.saveFailed);
@@ -210,8 +231,7 @@ void ReplaceRecordCommand(CommandContext& ctx)
     }
     const bool compared = condition == TagLookup::Element::Closed;
     const RecordWrite write =
-        compared ? ctx.store().SetRecordInFileIf(args.target, args.item, args.key, *value,
-                                                 ctx.arg(arg::kExpectedValue))
+        compared ? ctx.store().SetRecordInFileIf(args.target, args.item, args.key, *value, expected.value)
                  : ctx.store().SetRecordInFile(args.target, args.item, args.key, *value);
     const bool answered = write.ok() || write.error == StoreError::Changed;
     if (answered && !write.previous.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "tests/support/FakeRvlStore.h"
 
 #include "client/core/ClockService.h"
+#include "client/core/ReplyFrame.h"
 #include "client/core/RequestBuilder.h"
 #include "client/core/ServApi.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -37,7 +38,7 @@ using tavo::TaggedResult;
 
 int ChangeCode(const QString& reply)
 {
-    return reply.contains(tavo::protocol::kSuccessMark) ? 0 : 1;
+    return VerdictOf(reply).success() ? 0 : 1;
 }
 
 using tavo::PrepareRecordValue;
@@ -156,10 +157,10 @@ void FakeRvlStore::putItem(const QString& database, const QString& item,
 
 std::optional<QString> FakeRvlStore::record(const QString& database, const QString& item, const QString& key) const
 {
-    const QString reply = serveRead(database, item, key);
-    if (reply.contains(tavo::protocol::kErrorMark))
+    QString value;
+    if (RecordReplyOutcome(serveRead(database, item, key), key, &value) != ReadOutcome::Found)
         return std::nullopt;
-    return tavo::GetTagValueUnlimited(reply, key);
+    return value;
 }
 
 void FakeRvlStore::scriptReply(const QString& command, const QString& reply, int times)
@@ -462,8 +463,9 @@ QString FakeRvlStore::ReadRecord(const QString& database, const QString& item, c
 {
     const QString reply = exchange(cmd::kReadRecord, {{arg::kDatabase, database}, {arg::kItem, item}, {arg::kKey, key}},
                                    [&] { return serveRead(database, item, key); });
-    const QString value = tavo::GetTagValue(reply, key);
-    return value.isEmpty() ? reply : value;
+    QString value;
+    m_lastRead = RecordReplyOutcome(reply, key, &value);
+    return m_lastRead == ReadOutcome::Found ? value : reply;
 }
 
 QString FakeRvlStore::ReadRecordBuffered(const QString& database, const QString& item, const QString& key)
@@ -473,16 +475,21 @@ QString FakeRvlStore::ReadRecordBuffered(const QString& database, const QString&
         const QString reply =
             exchange(cmd::kReadRecord, {{arg::kDatabase, database}, {arg::kItem, item}, {arg::kKey, key}},
                      [&] { return serveRead(database, item, key); });
-        return tavo::GetTagValue(reply, key);
+        QString value;
+        m_lastRead = RecordReplyOutcome(reply, key, &value);
+        return value;
     }
     const bool sameItem = m_buffer.held && m_buffer.database == database && m_buffer.item == item;
-    if (sameItem && m_buffer.key == key)
+    if (sameItem && m_buffer.key == key) {
+        m_lastRead = ReadOutcome::Found;
         return m_buffer.value;
+    }
     if (sameItem) {
         const QString value = tavo::GetTagValue(m_buffer.reply, name);
         if (!value.isEmpty()) {
             m_buffer.value = value;
             m_buffer.key = key;
+            m_lastRead = ReadOutcome::Found;
             return value;
         }
     }
@@ -490,11 +497,19 @@ QString FakeRvlStore::ReadRecordBuffered(const QString& database, const QString&
     const QString it = tavo::TrimBlanks(item);
     const QString reply = exchange(cmd::kBufferedRead, {{arg::kDatabase, db}, {arg::kItem, it}, {arg::kKey, name}},
                                    [&] { return serveBufferedRead(db, it, name); });
+    QString value;
+    m_lastRead = RecordReplyOutcome(reply, name, &value);
+    if (m_lastRead == ReadOutcome::Failed && databaseMissing(reply, database))
+        m_lastRead = ReadOutcome::Missing;
+    if (m_lastRead != ReadOutcome::Found) {
+        m_buffer.held = false;
+        return {};
+    }
     m_buffer.database = database;
     m_buffer.item = item;
     m_buffer.key = key;
     m_buffer.reply = reply;
-    m_buffer.value = tavo::GetTagValue(reply, name);
+    m_buffer.value = value;
     m_buffer.held = true;
     return m_buffer.value;
 }
@@ -581,15 +596,18 @@ QString FakeRvlStore::ReadRecordCached(const QString& database, const QString& k
         if (e.database != database || e.key != key)
             continue;
         const qint64 age = e.readAt.secsTo(now);
-        if (age >= 0 && age < maxAgeSeconds)
+        if (age >= 0 && age < maxAgeSeconds) {
+            m_lastRead = ReadOutcome::Found;
             return e.value;
+        }
         m_cached.removeAt(i);
         break;
     }
     const QString reply = exchange(cmd::kReadRecord, {{arg::kDatabase, database}, {arg::kKey, key}},
                                    [&] { return serveRead(database, QString(), key); });
-    const QString value = tavo::GetTagValue(reply, key);
-    if (value.isEmpty())
+    QString value;
+    m_lastRead = RecordReplyOutcome(reply, key, &value);
+    if (m_lastRead != ReadOutcome::Found)
         return reply;
     if (m_cached.size() >= ServApi::kCachedRecords)
         m_cached.removeFirst();
@@ -626,10 +644,10 @@ ReplaceOutcome FakeRvlStore::ReplaceRecord(const QString& database, const QStrin
             default: return before + SuccessBlock(QStringLiteral("项目记录创建"));
             }
         });
-    outcome.code = ChangeCode(reply);
-    const qsizetype block = reply.indexOf(tavo::protocol::kSuccessMark);
-    if (outcome.code == 0 && block > 0)
-        outcome.previous = tavo::GetTagValueUnlimited(reply.left(block), name);
+    const ReplyVerdict verdict = VerdictOf(reply);
+    outcome.code = verdict.success() ? 0 : 1;
+    if (outcome.code == 0 && verdict.at > 0)
+        LeadingElement(reply.left(verdict.at), name, &outcome.previous);
     return outcome;
 }
 
@@ -679,35 +697,48 @@ int FakeRvlStore::DeleteItem(const QString& database, const QString& item)
 QString FakeRvlStore::GetItemName(const QString& database, int n)
 {
     const QStringList key{database};
-    if (m_items.answers(n, key))
+    if (m_items.answers(n, key)) {
+        m_lastRead = m_items.outcome;
         return m_items.entry(n);
+    }
     m_items.startFor(key);
-    ReadList(exchange(cmd::kListItems, {{arg::kDatabase, database}}, [&] { return serveItemList(database); }),
-             reply::kItemList, kItemEntries, m_items.entries);
+    const QString reply =
+        exchange(cmd::kListItems, {{arg::kDatabase, database}}, [&] { return serveItemList(database); });
+    ReadList(reply, reply::kItemList, kItemEntries, m_items.entries);
+    m_items.outcome = listOutcome(reply, reply::kItemList, database);
+    m_lastRead = m_items.outcome;
     return m_items.entry(n);
 }
 
 QString FakeRvlStore::GetRecordName(const QString& database, const QString& item, int n)
 {
     const QStringList key{database, item};
-    if (m_records.answers(n, key))
+    if (m_records.answers(n, key)) {
+        m_lastRead = m_records.outcome;
         return m_records.entry(n);
+    }
     m_records.startFor(key);
-    ReadList(exchange(cmd::kListRecords, {{arg::kDatabase, database}, {arg::kItem, item}},
-                      [&] { return serveRecordList(database, item); }),
-             reply::kRecordList, kRecordEntries, m_records.entries);
+    const QString reply = exchange(cmd::kListRecords, {{arg::kDatabase, database}, {arg::kItem, item}},
+                                   [&] { return serveRecordList(database, item); });
+    ReadList(reply, reply::kRecordList, kRecordEntries, m_records.entries);
+    m_records.outcome = listOutcome(reply, reply::kRecordList, database);
+    m_lastRead = m_records.outcome;
     return m_records.entry(n);
 }
 
 QString FakeRvlStore::GetDatabaseName(const QString& folder, const QString& pattern, int n)
 {
     const QStringList key{folder, pattern};
-    if (m_databaseNames.answers(n, key))
+    if (m_databaseNames.answers(n, key)) {
+        m_lastRead = m_databaseNames.outcome;
         return m_databaseNames.entry(n);
+    }
     m_databaseNames.startFor(key);
-    ReadList(exchange(cmd::kListDatabases, {{arg::kFolder, folder}, {arg::kFilePattern, pattern}},
-                      [&] { return serveDatabaseList(folder, pattern); }),
-             reply::kFileList, kDatabaseEntries, m_databaseNames.entries);
+    const QString reply = exchange(cmd::kListDatabases, {{arg::kFolder, folder}, {arg::kFilePattern, pattern}},
+                                   [&] { return serveDatabaseList(folder, pattern); });
+    ReadList(reply, reply::kFileList, kDatabaseEntries, m_databaseNames.entries);
+    m_databaseNames.outcome = ListReplyOutcome(reply, reply::kFileList);
+    m_lastRead = m_databaseNames.outcome;
     return m_databaseNames.entry(n);
 }
 
@@ -717,14 +748,37 @@ QString FakeRvlStore::CheckDatabase(const QString& database, int functionCode)
         exchange(cmd::kCheckDatabase, {{arg::kDatabase, database}, {arg::kFunctionCode, QString::number(functionCode)}},
                  [&] { return serveCheck(database, functionCode); });
     const QString value = tavo::GetTagValue(reply, reply::kCheckResult);
+    m_lastRead = value.isEmpty() ? ReadOutcome::Failed
+                 : value == QStringLiteral("-1") ? ReadOutcome::Missing
+                                                 : ReadOutcome::Found;
     return value.isEmpty() ? QStringLiteral("-1") : value;
+}
+
+ReadOutcome FakeRvlStore::listOutcome(const QString& reply, const QString& listTag, const QString& database)
+{
+    const ReadOutcome outcome = ListReplyOutcome(reply, listTag);
+    if (outcome == ReadOutcome::Failed && databaseMissing(reply, database))
+        return ReadOutcome::Missing;
+    return outcome;
+}
+
+bool FakeRvlStore::databaseMissing(const QString& reply, const QString& database)
+{
+    if (VerdictOf(reply).message != QStringLiteral("数据库操作错误"))
+        return false;
+    const QString check =
+        exchange(cmd::kCheckDatabase, {{arg::kDatabase, database}, {arg::kFunctionCode, QStringLiteral("0")}},
+                 [&] { return serveCheck(database, 0); });
+    return !IsClientFailureReply(check) && tavo::GetTagValue(check, reply::kCheckResult) == QStringLiteral("-1");
 }
 
 QString FakeRvlStore::FindRecords(const QString& database, const QString& item, const QString& required,
                                   const QString& optional, const QString& excluded, int n)
 {
-    if (n >= 2 && !m_found.entries.isEmpty())
+    if (n >= 2 && !m_found.entries.isEmpty()) {
+        m_lastRead = m_found.outcome;
         return m_found.entry(n);
+    }
     m_found.clear();
     Args args{{arg::kDatabase, database}};
     if (!item.isEmpty())
@@ -735,9 +789,11 @@ QString FakeRvlStore::FindRecords(const QString& database, const QString& item, 
         args.append({arg::kOptional, optional});
     if (!excluded.isEmpty())
         args.append({arg::kExcluded, excluded});
-    ReadList(exchange(cmd::kFindRecords, args,
-                      [&] { return serveKeySearch(database, item, required, optional, excluded); }),
-             reply::kRecordList, kRecordEntries, m_found.entries);
+    const QString reply =
+        exchange(cmd::kFindRecords, args, [&] { return serveKeySearch(database, item, required, optional, excluded); });
+    ReadList(reply, reply::kRecordList, kRecordEntries, m_found.entries);
+    m_found.outcome = ListReplyOutcome(reply, reply::kRecordList);
+    m_lastRead = m_found.outcome;
     return m_found.entry(n);
 }
 
@@ -756,11 +812,24 @@ QString FakeRvlStore::queryRecords(const QString& database, const QString& item,
                                    bool checkFirst)
 {
     const QStringList key{database, item, conditions};
-    if (m_queried.answers(n, key))
+    if (m_queried.answers(n, key)) {
+        m_lastRead = m_queried.outcome;
         return m_queried.entry(n);
+    }
     m_queried.clear();
-    if (checkFirst && tavo::Val(CheckDatabase(database, 0)) <= 0)
-        return {};
+    const auto settle = [this](ReadOutcome outcome) {
+        m_queried.outcome = outcome;
+        m_lastRead = outcome;
+    };
+    if (checkFirst) {
+        const QString length = CheckDatabase(database, 0);
+        if (m_lastRead == ReadOutcome::Failed || tavo::Val(length) <= 0) {
+            settle(m_lastRead == ReadOutcome::Failed ? ReadOutcome::Failed
+                   : tavo::Val(length) < 0           ? ReadOutcome::Missing
+                                                     : ReadOutcome::Found);
+            return {};
+        }
+    }
     const QString db = tavo::TrimBlanks(database);
     const QString it = tavo::TrimBlanks(item);
     Args args{{arg::kDatabase, db}};
@@ -769,7 +838,8 @@ QString FakeRvlStore::queryRecords(const QString& database, const QString& item,
     const QString reply = exchange(cmd::kFieldQuery, args,
                                    [&] { return serveFieldQuery(db, it, conditions); }, conditions.isNull() ? QStringLiteral("") : conditions);
     ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
-    if (reply.contains(tavo::OpenTag(reply::kRecordList))) {
+    settle(ListReplyOutcome(reply, reply::kRecordList));
+    if (m_queried.outcome == ReadOutcome::Found) {
         m_queried.key = key;
         m_queried.hasKey = true;
     }

@@ -107,6 +107,8 @@ public:
     int requestCount(const QString& command) const;
     void clearRequests() { m_requests.clear(); }
 
+    ReadOutcome LastRead() const override { return m_lastRead; }
+    bool QueryAnswered() const override { return Answered(m_queried.outcome); }
     QString ReadRecord(const QString& database, const QString& item, const QString& key) override;
     QString ReadRecordBuffered(const QString& database, const QString& item, const QString& key) override;
     int WriteRecord(const QString& database, const QString& item, const QString& key, const QString& value) override;
@@ -169,6 +171,10 @@ private:
     QString serveFieldQuery(const QString& database, const QString& item, const QString& conditions) const;
     QString queryRecords(const QString& database, const QString& item, const QString& conditions, int n,
                          bool checkFirst);
+    // As the core: a list's outcome, and the check that tells a missing
+    // database from a damaged one behind "数据库操作错误".
+    ReadOutcome listOutcome(const QString& reply, const QString& listTag, const QString& database);
+    bool databaseMissing(const QString& reply, const QString& database);
     QString serveKeySearch(const QString& database, const QString& item, const QString& required,
                            const QString& optional, const QString& excluded) const;
 
@@ -181,6 +187,7 @@ private:
     QHash<QString, QList<Script>> m_scripts;
     QList<Request> m_requests;
     int m_yields = 0;
+    ReadOutcome m_lastRead = ReadOutcome::Failed;
 
     ListCache m_items, m_records, m_found, m_databaseNames, m_queried;
     struct {

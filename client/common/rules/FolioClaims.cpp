@@ -83,6 +83,7 @@ class FolioClaims::KeepingApi final : public ProtocolApi {
 public:
     KeepingApi(ProtocolApi& inner, FolioClaims& claims) : m_inner(inner), m_claims(claims) {}
 
+    ReadOutcome LastRead() const override { return m_inner.LastRead(); }
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         return m_inner.ReadRecord(d, i, k);

@@ -1,5 +1,6 @@
 #include "client/common/rules/ReadChecked.h"
 
+#include "client/core/ReplyFrame.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
@@ -10,35 +11,92 @@ namespace {
 
 const QString kNoDatabase = QStringLiteral("数据库不存在");
 
-QString ErrorMessage(const QString& reply)
+CheckedRead Judged(ProtocolApi& api, const QString& answer)
 {
-    return tavo::GetTagValue(reply, tavo::protocol::kError).trimmed();
+    const ReadOutcome outcome = api.LastRead();
+    if (outcome == ReadOutcome::Found)
+        return {outcome, answer};
+    return {outcome, {}, outcome == ReadOutcome::Missing && VerdictOf(answer).message == kNoDatabase};
+}
+
+// Walks a list by position: the first position fetches it and tells what the
+// fetch learned; the others are served from the list held.
+template <typename Entry>
+CheckedList WholeList(ProtocolApi& api, Entry entry)
+{
+    CheckedList list;
+    QString name = entry(1);
+    list.outcome = api.LastRead();
+    if (list.outcome != ReadOutcome::Found)
+        return list;
+    for (int n = 2; !name.isEmpty(); ++n) {
+        list.entries.append(name);
+        name = entry(n);
+    }
+    return list;
 }
 
 }  // namespace
 
 bool IsNotFoundReply(const QString& reply)
 {
-    const QString message = ErrorMessage(reply);
-    return message == QStringLiteral("没有找到记录或记录空") || message == kNoDatabase;
+    const ReplyVerdict verdict = VerdictOf(reply);
+    return verdict.error() && (verdict.message == QStringLiteral("没有找到记录或记录空") || verdict.message == kNoDatabase);
 }
 
 CheckedRead ReadChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key)
 {
     const QString answer = api.ReadRecord(database, item, key);
-    if (answer.contains(tavo::protocol::kErrorMark)) {
-        const bool noDatabase = ErrorMessage(answer) == kNoDatabase;
-        return {IsNotFoundReply(answer) ? ReadOutcome::Missing : ReadOutcome::Failed, {}, noDatabase};
-    }
-    // A reply too long for the tag lookup comes back whole, its value still
-    // inside the element: a large item read whole is not an empty one.
-    if (answer.size() >= tavo::kMaxLookupLength)
-        return {ReadOutcome::Found, tavo::GetTagValueUnlimited(answer, key)};
-    // ReadRecord hands back the whole reply when the record's element is
-    // empty: that is an empty record, not its value.
-    if (!answer.isEmpty() && answer.contains(tavo::OpenTag(key)) && tavo::GetTagValue(answer, key).isEmpty())
-        return {ReadOutcome::Found, {}};
-    return {ReadOutcome::Found, answer};
+    return Judged(api, answer);
+}
+
+CheckedRead ReadBufferedChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key)
+{
+    const QString answer = api.ReadRecordBuffered(database, item, key);
+    return Judged(api, answer);
+}
+
+CheckedRead ReadCachedChecked(ProtocolApi& api, const QString& database, const QString& key, int maxAgeSeconds)
+{
+    const QString answer = api.ReadRecordCached(database, key, maxAgeSeconds);
+    return Judged(api, answer);
+}
+
+CheckedRead CheckChecked(ProtocolApi& api, const QString& database, int functionCode)
+{
+    const QString figure = api.CheckDatabase(database, functionCode);
+    const ReadOutcome outcome = api.LastRead();
+    return {outcome, outcome == ReadOutcome::Failed ? QString() : figure, outcome == ReadOutcome::Missing};
+}
+
+CheckedList RecordNamesChecked(ProtocolApi& api, const QString& database, const QString& item)
+{
+    return WholeList(api, [&](int n) { return api.GetRecordName(database, item, n); });
+}
+
+CheckedList ItemNamesChecked(ProtocolApi& api, const QString& database)
+{
+    return WholeList(api, [&](int n) { return api.GetItemName(database, n); });
+}
+
+CheckedList DatabaseNamesChecked(ProtocolApi& api, const QString& folder, const QString& pattern)
+{
+    return WholeList(api, [&](int n) { return api.GetDatabaseName(folder, pattern, n); });
+}
+
+CheckedList QueryChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& conditions,
+                         bool databaseKnown)
+{
+    return WholeList(api, [&](int n) {
+        return databaseKnown ? api.QueryKnownRecords(database, item, conditions, n)
+                             : api.QueryRecords(database, item, conditions, n);
+    });
+}
+
+CheckedList FindChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& required,
+                        const QString& optional, const QString& excluded)
+{
+    return WholeList(api, [&](int n) { return api.FindRecords(database, item, required, optional, excluded, n); });
 }
 
 QList<QPair<QString, QString>> RecordsOf(const QString& itemText)

@@ -161,6 +161,42 @@ TEST_F(Commands, ConditionalReplaceRefusesACutConditionAndAMissingDatabase)
     EXPECT_FALSE(QFile::exists(FilePath(QStringLiteral("none.rvl"))));
 }
 
+// 原记录值 counts only as an element of the request: the same text inside
+// 记录值 is part of the value, neither a condition nor a refusal.
+TEST_F(Commands, AConditionIsReadOnlyOutsideTheValue)
+{
+    const QString inside = QStringLiteral("<原记录值>v0</原记录值>");
+    const QString v1 = QStringLiteral("<K1>\r\nv1\r\n</K1>");
+    struct Case {
+        const char* name;
+        QString request;  // the arguments after 记录
+        QString reply;
+        QString readAfter;
+    };
+    const Case cases[] = {
+        {"a plain replace whose value holds the condition's text",
+         QStringLiteral("<记录值>a") + inside + QStringLiteral("b</记录值>\r\n"),
+         v1 + Success(QStringLiteral("记录设定成功")), QStringLiteral("a") + inside + QStringLiteral("b")},
+        {"a value holding a condition that does not hold, before the real one that does",
+         QStringLiteral("<记录值>") + inside + QStringLiteral("</记录值>\r\n<原记录值>v1</原记录值>\r\n"),
+         v1 + Success(QStringLiteral("记录比较替换成功")), inside},
+        {"a value holding a condition that holds, before the real one that does not",
+         QStringLiteral("<记录值><原记录值>v1</原记录值></记录值>\r\n<原记录值>v0</原记录值>\r\n"),
+         v1 + Error(QStringLiteral("原记录值不符")), QStringLiteral("v1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHotel();
+        io[0].written.clear();
+        Arrive(QStringLiteral("<命令>替换记录</命令>\r\n<库文件名>h.rvl</库文件名>\r\n<项目名>甲</项目名>\r\n"
+                              "<记录>K1</记录>\r\n") +
+               c.request + QStringLiteral("<命令流水号>CmdID:001</命令流水号>\r\n"));
+        EXPECT_EQ(Take(), Body(c.reply));
+        EXPECT_EQ(Read(QStringLiteral("甲"), QStringLiteral("K1")),
+                  Body(QStringLiteral("<K1>\r\n") + c.readAfter + QStringLiteral("\r\n</K1>\r\n")));
+    }
+}
+
 TEST_F(Commands, WriteAndDeleteAnswerEveryStoreOutcome)
 {
     WriteHotel();

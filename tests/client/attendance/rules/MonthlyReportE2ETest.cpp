@@ -47,7 +47,7 @@ public:
     {
         read.append(d);
         if (d == failing)
-            return kTimeOut;
+            return Unanswered(kTimeOut);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };

@@ -60,7 +60,7 @@ public:
             WaitUntil([&] { return done; }, 10000);
         }
         if (d == failing)
-            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+            return Unanswered(QStringLiteral("<ERROR>命令响应超时</ERROR>"));
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };

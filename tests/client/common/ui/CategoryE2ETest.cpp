@@ -30,7 +30,7 @@ public:
     QString reply;
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
-        return reply.isEmpty() ? ForwardingProtocolApi::ReadRecord(d, i, k) : reply;
+        return reply.isEmpty() ? ForwardingProtocolApi::ReadRecord(d, i, k) : Unanswered(reply);
     }
 };
 

@@ -481,7 +481,7 @@ public:
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         if (faulty && closingLost && d == FolioRegisterDb())
-            return kTimeoutReply;
+            return Unanswered(kTimeoutReply);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
     CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,

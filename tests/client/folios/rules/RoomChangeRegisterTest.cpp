@@ -41,7 +41,7 @@ public:
     {
         if (m_judgingReadRefused && d == FolioRegisterDb()) {
             m_judgingReadRefused = false;
-            return kTimeoutReply;
+            return Unanswered(kTimeoutReply);
         }
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }

@@ -69,7 +69,7 @@ public:
             }
         }
         if (!failDatabase.isEmpty() && d == failDatabase && (failKey.isEmpty() || k == failKey))
-            return kTimeoutReply;
+            return Unanswered(kTimeoutReply);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };

@@ -78,7 +78,7 @@ public:
     {
         const bool now = pick(cmd::kReadRecord, d, k, QString());
         const QString answer = ForwardingProtocolApi::ReadRecord(d, i, k);
-        return now && m_lose ? tavo::ErrorBlock(QStringLiteral("命令响应超时")) : answer;
+        return now && m_lose ? Unanswered(tavo::ErrorBlock(QStringLiteral("命令响应超时"))) : answer;
     }
     CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
                                  const QString& e) override

@@ -70,7 +70,7 @@ public:
             return ForwardingProtocolApi::ReadRecord(d, i, k);
         }
         if (!database.isEmpty() && d == database && (failAt == 0 || ++m_reads == failAt))
-            return kTimeoutReply;
+            return Unanswered(kTimeoutReply);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
     int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override

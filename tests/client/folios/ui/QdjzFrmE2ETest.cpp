@@ -56,7 +56,7 @@ public:
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         if (!database.isEmpty() && d == database)
-            return kTimeoutReply;
+            return Unanswered(kTimeoutReply);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };

@@ -615,7 +615,7 @@ public:
     bool killed = false;
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
-        return killed ? kTimeoutReply : ForwardingProtocolApi::ReadRecord(d, i, k);
+        return killed ? Unanswered(kTimeoutReply) : ForwardingProtocolApi::ReadRecord(d, i, k);
     }
     CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
                                  const QString& e) override

@@ -47,7 +47,7 @@ public:
     {
         if (!timingOut.isEmpty() && d == timingOut) {
             ++timeOuts;
-            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+            return Unanswered(QStringLiteral("<ERROR>命令响应超时</ERROR>"));
         }
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }

@@ -33,7 +33,7 @@ public:
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         if (armed && i == kRoomItem)
-            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+            return Unanswered(QStringLiteral("<ERROR>命令响应超时</ERROR>"));
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };

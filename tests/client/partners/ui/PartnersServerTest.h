@@ -38,9 +38,9 @@ public:
         if (m_watch && m_watch(d, i)) {
             ++reads;
             if (failRead == reads)
-                return kReadTimeout;
+                return Unanswered(kReadTimeout);
             if (allInUse && m_inUse)
-                return m_inUse(k);
+                return AsServerReply(m_inUse(k), k);
         }
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
