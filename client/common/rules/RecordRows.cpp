@@ -15,12 +15,6 @@ namespace {
 using tavo::ClientTag::SetTagValue;
 using tavo::GetTagValue;
 
-using tavo::protocol::kErrorMark;
-
-bool Unusable(const QString& value)
-{
-    return value.isEmpty() || value.contains(kErrorMark);
-}
 
 // How a caption takes part in a record: SetTagValue trims it, so a blank one
 // adds nothing; anything left must be usable as a tag name.
@@ -56,51 +50,6 @@ QString BuildRecord(const QStringList& captions, const QStringList& cells, bool 
     }
     return record;
 }
-
-// The first opening and closing tags of every name in a text, found in one
-// pass, so reading the records of a whole item stays linear in its size.
-// value() answers as GetTagValue does.
-class FirstTags {
-public:
-    explicit FirstTags(const QString& text) : m_text(text)
-    {
-        qsizetype p = 0;
-        for (;;) {
-            const qsizetype lt = text.indexOf(QLatin1Char('<'), p);
-            if (lt < 0)
-                break;
-            const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
-            if (gt < 0)
-                break;
-            // "<name>" as a literal: the last "<" before the ">".
-            const qsizetype open = text.lastIndexOf(QLatin1Char('<'), gt);
-            const QString name = text.mid(open + 1, gt - open - 1);
-            if (!m_first.contains(name))
-                m_first.insert(name, open);
-            p = gt + 1;
-        }
-    }
-
-    QString value(const QString& name) const
-    {
-        if (name.contains(QLatin1Char('<')))
-            return GetTagValue(m_text, name);
-        if (m_text.size() >= tavo::kMaxLookupLength)
-            return {};
-        const qsizetype open = m_first.value(name, -1);
-        if (open < 0)
-            return {};
-        const qsizetype close = m_first.value(QLatin1Char('/') + name, -1);
-        const qsizetype start = open + name.size() + 2;
-        if (close < start)
-            return {};
-        return m_text.mid(start, close - start);
-    }
-
-private:
-    QString m_text;
-    QHash<QString, qsizetype> m_first;
-};
 
 // Names the server resolves to the same file: letter case and "/" or "\"
 // do not matter.
@@ -153,15 +102,15 @@ int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item
     if (!tavo::IsValidTagName(recordKey.trimmed()) || !CaptionsValid(captions, keyCol))
         return -3;
 
-    QString stored = api.ReadRecord(database, item, recordKey);
-    if (stored.contains(kErrorMark)) {
-        // Only a record that is not there is rebuilt from the row alone: after
-        // any other failure the write would drop every element without a column.
-        if (!IsNotFoundReply(stored))
-            return -4;
+    const CheckedRead read = ReadChecked(api, database, item, recordKey);
+    // Only a record that is not there is rebuilt from the row alone: after
+    // any other failure the write would drop every element without a column.
+    if (!read.answered())
+        return -4;
+    QString stored = read.value;
+    if (read.outcome == ReadOutcome::Missing) {
         api.CreateDatabase(database);
         api.CreateItem(database, item, QString());
-        stored.clear();
     }
     for (int c = 0; c < captions.size(); ++c) {
         if (c != keyCol)
@@ -206,9 +155,10 @@ int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& s
         tavo::TrimBlanks(sourceItem) == tavo::TrimBlanks(targetItem) &&
         tavo::TrimBlanks(key) == tavo::TrimBlanks(targetKey))
         return -1;
-    const QString value = api.ReadRecord(sourceDatabase, sourceItem, key);
-    if (Unusable(value))
+    const CheckedRead read = ReadChecked(api, sourceDatabase, sourceItem, key);
+    if (!read.found() || read.value.isEmpty())
         return -1;
+    const QString& value = read.value;
     if (movable && !movable(value))
         return kNotMovable;
     api.CreateDatabase(targetDatabase);
@@ -250,21 +200,21 @@ int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& 
     return api.WriteRecord(database, QString(), item, value);
 }
 
-QList<KeyedRecord> ReadItemRecords(ProtocolApi& api, const QString& database, const QString& item)
+QList<KeyedRecord> ReadItemRecords(ProtocolApi& api, const QString& database, const QString& item,
+                                   ReadOutcome* outcome)
 {
     QList<KeyedRecord> records;
-    const QString text = api.ReadRecord(database, QString(), item);
-    // A long item text may hold "<ERROR>" as data; a short one holding it is
-    // the server's refusal.
-    if (Unusable(text) && text.size() < 101)
+    const CheckedRead read = ReadChecked(api, database, QString(), item);
+    if (outcome)
+        *outcome = read.outcome;
+    if (!read.found())
         return records;
-    const FirstTags tags(text);
-    for (int n = 1; n <= kMaxFillRecords; ++n) {
-        const QString key = tavo::ClientTag::GetTagNameAt(text, n);
-        if (key.isEmpty() || key.contains(kErrorMark))
+    // Each record with its own value, walked at the item's level: an element
+    // inside an earlier record never stands in for a record of its name.
+    for (const auto& [key, value] : RecordsOf(read.value)) {
+        if (records.size() >= kMaxFillRecords)
             break;
-        const QString value = tags.value(key);
-        records.append({key, Unusable(value) ? QString() : value});
+        records.append({key, value});
     }
     return records;
 }
@@ -275,14 +225,18 @@ ReadEnd ReadQueriedRecords(ProtocolApi& api, const QString& conditions, const QS
 {
     for (int n = 1; n <= kMaxFillRecords; ++n) {
         const QString key = api.QueryRecords(database, item, conditions, n);
+        const ReadOutcome listed = api.LastRead();
         if (stopped())
             return ReadEnd::Stopped;
+        if (!Answered(listed))
+            return ReadEnd::Failed;
         if (key.isEmpty())
             break;
-        const QString value = api.ReadRecordBuffered(database, item, key);
+        const CheckedRead read = ReadBufferedChecked(api, database, item, key);
         if (stopped())
             return ReadEnd::Stopped;
-        visit(n, {key, Unusable(value) ? QString() : value});
+        // A record that cannot be read still has its row, with its key alone.
+        visit(n, {key, read.value});
     }
     return ReadEnd::Done;
 }

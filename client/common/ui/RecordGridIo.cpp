@@ -63,7 +63,8 @@ void FillGridByKeys(ProtocolApi& api, const QString& conditions, const QString& 
             FillRow(*grid, record, keyCol);
             FollowFill(*grid, n);
         });
-    if (end == ReadEnd::Done)
+    // A search that could not be read leaves the grid as a finished, empty fill.
+    if (end != ReadEnd::Stopped)
         EndFill(*grid);
 }
 

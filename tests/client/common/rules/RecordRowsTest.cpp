@@ -243,24 +243,32 @@ TEST_F(RecordRows, SaveListRecordNumbersTheHundredthEntryWithThreeDigits)
 
 // ---- Reading for fills ----
 
-TEST_F(RecordRows, ItemRecordsComeInOrderWithUnusableValuesEmpty)
+TEST_F(RecordRows, ItemRecordsComeInOrderWhateverTheirValuesHold)
 {
-    // An item text this long may hold "<ERROR>" as data.
-    const QString note = QStringLiteral("<备注>") + QString(120, QLatin1Char('x')) + QStringLiteral("</备注>");
-    store.putItem(kDb, kItem, {{"1", "<名>甲</名>" + note}, {"2", "<ERROR>损坏</ERROR>"}, {"3", "<名>丙</名>"}});
-    const QList<KeyedRecord> records = ReadItemRecords(store, kDb, kItem);
-    ASSERT_EQ(records.size(), 3);
+    // Verdict marks inside a stored value, or as a key, are data like any other.
+    store.putItem(kDb, kItem,
+                  {{"1", "<名>甲</名>"}, {"2", "<ERROR>损坏</ERROR>"}, {"ERROR", "<名>乙</名>"}, {"3", "<名>丙</名>"}});
+    ReadOutcome outcome = ReadOutcome::Failed;
+    const QList<KeyedRecord> records = ReadItemRecords(store, kDb, kItem, &outcome);
+    EXPECT_EQ(outcome, ReadOutcome::Found);
+    ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(records[0].key, "1");
     EXPECT_EQ(tavo::GetTagValue(records[0].value, "名"), "甲");
     EXPECT_EQ(records[1].key, "2");
-    EXPECT_TRUE(records[1].value.isEmpty());
-    EXPECT_EQ(records[2].key, "3");
+    EXPECT_EQ(tavo::TrimBlanks(records[1].value), "<ERROR>损坏</ERROR>");
+    EXPECT_EQ(records[2].key, "ERROR");
+    EXPECT_EQ(tavo::GetTagValue(records[2].value, "名"), "乙");
+    EXPECT_EQ(records[3].key, "3");
     ASSERT_EQ(store.requests().size(), 1);
     EXPECT_EQ(store.requests().first().arg(QStringLiteral("项目名")), QString());
 
-    // A refusal reads as no record at all.
+    // A refusal reads as no record at all, and says so.
     store.scriptReply(QStringLiteral("读取记录"), kTimeout);
-    EXPECT_TRUE(ReadItemRecords(store, kDb, kItem).isEmpty());
+    EXPECT_TRUE(ReadItemRecords(store, kDb, kItem, &outcome).isEmpty());
+    EXPECT_EQ(outcome, ReadOutcome::Failed);
+    // An item that is not there is answered empty.
+    EXPECT_TRUE(ReadItemRecords(store, kDb, QStringLiteral("无此项目"), &outcome).isEmpty());
+    EXPECT_EQ(outcome, ReadOutcome::Missing);
 }
 
 TEST_F(RecordRows, QueriedRecordsStopAtOnceWhenAskedAfterARequest)

@@ -45,9 +45,15 @@ TEST_F(RecordGridIo, FillGridByKeysSkipsAnUnreadableHitWithoutAGapAndSearchesOnc
     store.putItem(kDb, kItem,
                   {{"101", "<房型>大床</房型><房价>300</房价>"},
                    {"102", "<房型>双床</房型>"},
-                   {"103", "<ERROR>记录损坏</ERROR>"},
+                   {"103", "<房型>标准</房型>"},
                    {"104", "<房型>套房</房型><房价>800</房价>"},
                    {"105", "<房型>单人</房型>"}});
+    // 101 cannot be read (its neighbours come with the next read).
+    store.interceptor = [](const FakeRvlStore::Request& request) -> std::optional<QString> {
+        if (request.command == QStringLiteral("缓冲读取记录") && request.arg(QStringLiteral("记录")) == QStringLiteral("101"))
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>\r\n");
+        return std::nullopt;
+    };
     FlexGrid grid;
     Captions(grid, {"房号", "房型", "房价"});
     int counter = 0;
@@ -57,9 +63,9 @@ TEST_F(RecordGridIo, FillGridByKeysSkipsAnUnreadableHitWithoutAGapAndSearchesOnc
     FillGridByKeys(store, conditions, kDb, kItem, &grid, 0);
 
     EXPECT_EQ(grid.Rows(), 5);
-    EXPECT_EQ(Column(grid, 0), QStringList({"101", "102", "104", "105"}));
-    EXPECT_EQ(Column(grid, 1), QStringList({"大床", "双床", "套房", "单人"}));
-    EXPECT_EQ(Column(grid, 2), QStringList({"300", "", "800", ""}));
+    EXPECT_EQ(Column(grid, 0), QStringList({"102", "103", "104", "105"}));
+    EXPECT_EQ(Column(grid, 1), QStringList({"双床", "标准", "套房", "单人"}));
+    EXPECT_EQ(Column(grid, 2), QStringList({"", "", "800", ""}));
     EXPECT_EQ(store.requestCount(QStringLiteral("字段查找")), 1);
 }
 
