@@ -1,5 +1,7 @@
 #include "tests/support/FaultPlan.h"
 
+#include "client/common/rules/SettledWrite.h"
+
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/AppPaths.h"
 #include "client/core/Login.h"
@@ -299,6 +301,9 @@ PlanRun::PlanRun(const QString& templateDir)
       m_inspector(m_exchange, PlanTiming()),
       m_clock(QDateTime(QDate(2027, 3, 9), QTime(12, 30)))
 {
+    // A settling read refused is asked again at once: the plan's faults are
+    // single requests, not a stretch of time.
+    WriteSettleTiming().pauseMs = 0;
     if (!m_dir.isValid())
         return;
     m_workDir = QDir(m_dir.path()).filePath(QStringLiteral("server"));

@@ -47,8 +47,8 @@ class ClaimedNumbering final : public NumberedWrite {
 public:
     Reported act(PlanRun& run) override
     {
-        return ClaimNextRecordNo(run.api(), run.login(), kDb, kItem, kValue).isEmpty() ? Reported::Told
-                                                                                         : Reported::Done;
+        return ClaimNextRecordNo(run.api(), run.login(), kDb, kItem, kValue).claimed() ? Reported::Done
+                                                                                        : Reported::Told;
     }
 };
 

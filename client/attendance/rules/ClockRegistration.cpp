@@ -48,6 +48,7 @@ QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& data
         switch (ClaimRecordKey(api, login, database, kClockItem, key, value)) {
         case ClaimResult::Claimed: return key;
         case ClaimResult::Taken: continue;
+        case ClaimResult::Unknown:
         case ClaimResult::Failed: return {};
         }
     }

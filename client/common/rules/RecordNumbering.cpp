@@ -3,6 +3,7 @@
 #include "client/common/rules/DecimalDigits.h"
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/QueryCondition.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -89,6 +90,34 @@ QString NextAfter(const QString& key)
     return IncrementedDigits(magnitude);
 }
 
+// The save's unconfirmed claim of the item, settled before anything new is
+// written: std::nullopt when there is none, or when it proved not written
+// (it is forgotten then).
+std::optional<NumberClaim> SettleEarlierClaim(ProtocolApi& api, const QString& database, const QString& item,
+                                              KnownStore* known, UnconfirmedWrites* pending)
+{
+    if (!pending)
+        return std::nullopt;
+    const QList<UnconfirmedWrites::Entry> kept = pending->entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        if (entry.database != database || entry.item != item)
+            continue;
+        const std::optional<WriteSettlement> settled = pending->settle(api, database, item, entry.key);
+        if (!settled)
+            continue;
+        if (settled->state == WriteState::Unknown)
+            return NumberClaim{ClaimResult::Unknown, entry.key};
+        if (settled->written()) {
+            if (known)
+                known->noteItem(database, item);
+            return NumberClaim{ClaimResult::Claimed, entry.key, true};
+        }
+        // Not written (or the number went to another desk): claimed afresh.
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> NextRecordNoAfter(const QString& key)
@@ -99,8 +128,11 @@ std::optional<QString> NextRecordNoAfter(const QString& key)
     return next;
 }
 
-QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item, KnownStore* known)
+QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item, KnownStore* known,
+                        bool* answered)
 {
+    if (answered)
+        *answered = true;
     if (known && known->takeCreatedItem(database, item))
         return QStringLiteral("1");
     const bool knownDatabase = known && known->hasDatabase(database);
@@ -111,9 +143,22 @@ QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString
             known->noteDatabase(database);
         return QStringLiteral("1");
     }
-    const QString name = knownDatabase ? api.QueryKnownRecords(database, item, NextRecordNoCondition(), 1)
-                                       : api.QueryRecords(database, item, NextRecordNoCondition(), 1);
-    if (name.isEmpty() || name.contains(tavo::protocol::kErrorMark))
+    // The search is asked once more when it gets no answer, as every read
+    // a save depends on is.
+    QString name;
+    for (int search = 0; search < 2; ++search) {
+        name = knownDatabase ? api.QueryKnownRecords(database, item, NextRecordNoCondition(), 1)
+                             : api.QueryRecords(database, item, NextRecordNoCondition(), 1);
+        if (Answered(api.LastRead()))
+            break;
+    }
+    if (!Answered(api.LastRead())) {
+        // A guess could land on a number in use or skip the largest: none.
+        if (answered)
+            *answered = false;
+        return QString();
+    }
+    if (name.isEmpty())
         return QStringLiteral("1");
     return NextAfter(name);
 }
@@ -128,79 +173,102 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
 {
     // The key is claimed by a compare-and-set over an absent record: a key
     // another terminal holds is never written over, not even when an answer
-    // is lost.
-    const auto settled = [](const CompareWrite& w) {
-        return w.outcome != CompareOutcome::Failed && w.outcome != CompareOutcome::NoDatabase;
+    // is lost. A write sent and known not to have landed gets a second try.
+    const auto claimed = [&] {
+        // A write that went through: the database and the item are there.
+        if (known)
+            known->noteItem(database, item);
+        return ClaimResult::Claimed;
     };
-    CompareWrite write = api.ReplaceRecordIf(database, item, key, value, QString());
-    bool retried = ownEarlier;
-    if (!settled(write)) {
-        // The answer may be lost after the store changed, or the database or
-        // item may be missing: create both and send the same write once more.
-        const bool created = api.CreateDatabase(database) == 0;
-        api.CreateItem(database, item, QString());
-        write = api.ReplaceRecordIf(database, item, key, value, QString());
-        // The database was missing, so the first write was refused for sure:
-        // the write into the new database gets its own second try.
-        if (!settled(write) && created)
-            write = api.ReplaceRecordIf(database, item, key, value, QString());
-        if (!settled(write))
+    for (int send = 0; send < 2; ++send) {
+        const CompareWrite write = api.ReplaceRecordIf(database, item, key, value, QString());
+        switch (write.outcome) {
+        case CompareOutcome::Written:
+            return claimed();
+        case CompareOutcome::Changed:
+            if (known)
+                known->noteItem(database, item);
+            // Our own earlier click, whose answer was lost, holds it; or
+            // another terminal, whose entry stays.
+            return ownEarlier && SameRecordValue(write.current, value) ? ClaimResult::Claimed : ClaimResult::Taken;
+        case CompareOutcome::NotCompared:
+            ReportServerCannotCompare(login, database, key);
             return ClaimResult::Failed;
-        retried = true;
+        case CompareOutcome::NoDatabase:
+            // Refused for sure: the database and its item are made first.
+            api.CreateDatabase(database);
+            api.CreateItem(database, item, QString());
+            continue;
+        case CompareOutcome::Failed:
+            break;
+        }
+        // Refused or its answer lost: the key as it stands tells what happened.
+        const WriteSettlement settled = SettleByReading(api, database, item, key, value, QString());
+        switch (settled.state) {
+        case WriteState::Written:
+            return claimed();
+        case WriteState::Conflict:
+            return ClaimResult::Taken;
+        case WriteState::Unknown:
+            return ClaimResult::Unknown;
+        case WriteState::NotWritten:
+            if (settled.noDatabase) {
+                api.CreateDatabase(database);
+                api.CreateItem(database, item, QString());
+            }
+            continue;
+        }
     }
-    if (write.outcome == CompareOutcome::NotCompared) {
-        ReportServerCannotCompare(login, database, key);
-        return ClaimResult::Failed;
-    }
-    // A write that went through: the database and the item are there.
-    if (known)
-        known->noteItem(database, item);
-    if (write.written())
-        return ClaimResult::Claimed;
-    // The key is taken: by our own first write whose answer was lost, or by
-    // another terminal, whose entry stays.
-    if (retried && SameRecordValue(write.current, value))
-        return ClaimResult::Claimed;
-    return ClaimResult::Taken;
+    return ClaimResult::Failed;
 }
 
-QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const std::function<QString(const QString& key)>& valueOf, KnownStore* known)
+NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                              const std::function<QString(const QString& key)>& valueOf, KnownStore* known,
+                              UnconfirmedWrites* pending)
 {
-    return ClaimRecordNoFrom(api, login, database, item, GetNextRecordNo(api, database, item, known), valueOf, known);
+    if (const std::optional<NumberClaim> earlier = SettleEarlierClaim(api, database, item, known, pending))
+        return *earlier;
+    bool answered = true;
+    const QString next = GetNextRecordNo(api, database, item, known, &answered);
+    if (!answered)
+        return {};
+    return ClaimRecordNoFrom(api, login, database, item, next, valueOf, known, pending);
 }
 
-QString ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const QString& next, const std::function<QString(const QString& key)>& valueOf,
-                          KnownStore* known)
+NumberClaim ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                              const QString& next, const std::function<QString(const QString& key)>& valueOf,
+                              KnownStore* known, UnconfirmedWrites* pending)
 {
+    if (const std::optional<NumberClaim> earlier = SettleEarlierClaim(api, database, item, known, pending))
+        return *earlier;
     QString key = next;
     if (key.isEmpty()) {
         // No number follows the largest key exactly: a guess could land on
         // an entry of its own, so nothing is stored.
         tavo::ui::Messages().showMessage(
             QStringLiteral("%1中最大的记录号无法顺延出下一个编号，记录未能保存").arg(item), QStringLiteral("数据库错误"));
-        return QString();
+        return {};
     }
     for (int attempt = 0; attempt < kClaimAttempts; ++attempt, key = NextAfter(key)) {
-        switch (ClaimRecordKey(api, login, database, item, key, valueOf(key), known)) {
-        case ClaimResult::Claimed: return key;
+        const QString value = valueOf(key);
+        switch (ClaimRecordKey(api, login, database, item, key, value, known)) {
+        case ClaimResult::Claimed: return {ClaimResult::Claimed, key};
         case ClaimResult::Taken: continue;
-        case ClaimResult::Failed: return QString();
+        case ClaimResult::Failed: return {};
+        case ClaimResult::Unknown:
+            if (pending)
+                pending->keep({database, item, key, value, QString()});
+            return {ClaimResult::Unknown, key};
         }
     }
-    return QString();
+    return {};
 }
 
-QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const QString& value)
+NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                              const QString& value, UnconfirmedWrites* pending)
 {
-    return ClaimNextRecordNo(api, login, database, item, [&value](const QString&) { return value; });
-}
-
-QString ClaimNextRecordNo(const QString& database, const QString& item, const QString& value)
-{
-    return ClaimNextRecordNo(Protocol(), CurrentLogin(), database, item, value);
+    return ClaimNextRecordNo(
+        api, login, database, item, [&value](const QString&) { return value; }, nullptr, pending);
 }
 
 }  // namespace hostra

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/common/rules/KnownStore.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QString>
@@ -21,51 +22,71 @@ std::optional<QString> NextRecordNoAfter(const QString& key);
 
 // The next record number of the item (the field search with
 // NextRecordNoCondition, QueryCondition.h): "1" for a new database (which is
-// created with the item), for an item without records and on any error;
-// else NextRecordNoAfter the largest numeric key, and "" when that key
-// cannot be followed. Two terminals can get the same number: postings use
-// ClaimNextRecordNo. With `known`, an item this run created is numbered 1
-// without a search, a database known to exist is neither created nor
-// checked before the search, and what the answers prove is noted there.
+// created with the item) and for an item without records; else
+// NextRecordNoAfter the largest numeric key, and "" when that key cannot be
+// followed. A search that was not answered gives "" too, with `answered`
+// false: no number is guessed. Two terminals can get the same number:
+// postings use ClaimNextRecordNo. With `known`, an item this run created is
+// numbered 1 without a search, a database known to exist is neither created
+// nor checked before the search, and what the answers prove is noted there.
 QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString& item,
-                        KnownStore* known = nullptr);
+                        KnownStore* known = nullptr, bool* answered = nullptr);
 QString GetNextRecordNo(const QString& database, const QString& item);
 
 enum class ClaimResult {
     Claimed,  // the value stands under the key
     Taken,    // another terminal holds the key: nothing was written
-    Failed,   // the write was refused or its answer lost, twice (or the server does not compare)
+    Failed,   // known not written: refused twice (or the server does not compare)
+    Unknown,  // no answer, and the key could not be read: whether it stands is not known
 };
 
 // Writes the value under the key only while no record stands there (a
 // compare-and-set over an absent record), for create-only writes: a key
-// another terminal holds is never written over (Taken). After a refused or
-// lost answer the database and the item are created and the same write is
-// sent once more (twice when the database had to be created: the first
-// write was then refused for sure); a record then found equal, as the store
-// keeps it, to the value sent is our own first write that landed (Claimed).
-// A write that went through notes the item in `known`. ownEarlier says that
-// an earlier attempt of the same save (a click told its failure) may have
-// written the value: then an equal record is ours from the start.
+// another terminal holds is never written over (Taken). A refused or lost
+// answer is settled by reading the key (SettledWrite.h): our own value there
+// is Claimed, another value Taken, nothing there a write not landed, which
+// is sent once more (the database and item made first when the server says
+// the database is missing); a key that cannot be read is Unknown, and the
+// caller keeps it as its unconfirmed write. A write that went through notes
+// the item in `known`. ownEarlier says that an earlier attempt of the same
+// save (a click told its failure) may have written the value: then an equal
+// record is ours from the start.
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                            const QString& key, const QString& value, KnownStore* known = nullptr,
                            bool ownEarlier = false);
 
+// A number claimed for a record, or why there is none.
+struct NumberClaim {
+    // Claimed, Failed (nothing stands), or Unknown (key: the number whose
+    // write could not be settled; it is kept as unconfirmed when the caller
+    // gave somewhere to keep it).
+    ClaimResult result = ClaimResult::Failed;
+    QString key;
+    // Claimed by an earlier click of the same save, whose answer was lost and
+    // is settled now: the record stands already, nothing was written now.
+    bool earlier = false;
+    bool claimed() const { return result == ClaimResult::Claimed; }
+};
+
 // Finds the number as GetNextRecordNo does and claims it with
 // ClaimRecordKey; a taken number makes it try the next, at most 20 numbers
-// in all. Returns the number claimed, or "" when none could be (also when
-// the write fails twice, and, told through the message seam, when the
-// largest key cannot be followed). The value is built for each number
-// tried.
-QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const std::function<QString(const QString& key)>& valueOf, KnownStore* known = nullptr);
-QString ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const QString& value);
+// in all. Nothing is claimed when the search is not answered, when a write
+// is known not to have landed twice, or (told through the message seam)
+// when the largest key cannot be followed. The value is built for each
+// number tried. With `pending`, the save's unconfirmed claim of this item
+// is settled first: found standing, it is this save's number (earlier);
+// found absent, it is forgotten and a number claimed afresh; still unknown,
+// the result is Unknown again and nothing new is written. A claim that ends
+// Unknown is kept there.
+NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                              const std::function<QString(const QString& key)>& valueOf,
+                              KnownStore* known = nullptr, UnconfirmedWrites* pending = nullptr);
+NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                              const QString& value, UnconfirmedWrites* pending = nullptr);
 // ClaimNextRecordNo from a number the caller found with GetNextRecordNo
 // already ("" claims nothing).
-QString ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
-                          const QString& next, const std::function<QString(const QString& key)>& valueOf,
-                          KnownStore* known = nullptr);
-QString ClaimNextRecordNo(const QString& database, const QString& item, const QString& value);
+NumberClaim ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                              const QString& next, const std::function<QString(const QString& key)>& valueOf,
+                              KnownStore* known = nullptr, UnconfirmedWrites* pending = nullptr);
 
 }  // namespace hostra

@@ -55,8 +55,9 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
     ensureItem(db, item);
     // One claim per entry: its retry after a lost answer goes to the same
     // key, so the entry is never posted twice.
-    result.key = ClaimNextRecordNo(
+    const NumberClaim claim = ClaimNextRecordNo(
         m_api, m_login, db, item, [&](const QString& key) { return SetTagValue(text, kNumberTag, key); }, &m_known);
+    result.key = claim.claimed() ? claim.key : QString();
     if (result.key.isEmpty())
         return result;
     result.folioWritten = true;
@@ -136,9 +137,10 @@ void ChargeLedger::ensureItem(const QString& database, const QString& item)
 bool ChargeLedger::claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key)
 {
     ensureItem(database, item);
-    *key = ClaimNextRecordNo(
+    const NumberClaim claim = ClaimNextRecordNo(
         m_api, m_login, database, item, [&](const QString& number) { return SetTagValue(copy, kNumberTag, number); },
         &m_known);
+    *key = claim.claimed() ? claim.key : QString();
     return !key->isEmpty();
 }
 

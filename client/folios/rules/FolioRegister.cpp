@@ -322,7 +322,8 @@ QString FolioRegister::listClosed(const QString& folio, const QDate& day)
     const QString closed = ClosedFolioDb(day);
     m_api.CreateDatabase(closed);
     m_api.CreateItem(closed, kRegisterItem, QString());
-    return ClaimNextRecordNo(m_api, m_login, closed, kRegisterItem, folio);
+    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, closed, kRegisterItem, folio);
+    return claim.claimed() ? claim.key : QString();
 }
 
 QString FolioRegister::saveHistory(const QString& folio, const QString& item, const QString* room,
@@ -339,8 +340,9 @@ QString FolioRegister::saveHistory(const QString& folio, const QString& item, co
             record = SetTagValue(record, QStringLiteral("房间号"), *room);
         return SetTagValue(record, QStringLiteral("日期时间"), stamp);
     };
-    return next ? ClaimRecordNoFrom(m_api, m_login, db, item, *next, valueOf)
-                : ClaimNextRecordNo(m_api, m_login, db, item, valueOf);
+    const NumberClaim claim = next ? ClaimRecordNoFrom(m_api, m_login, db, item, *next, valueOf)
+                                   : ClaimNextRecordNo(m_api, m_login, db, item, valueOf);
+    return claim.claimed() ? claim.key : QString();
 }
 
 QString FolioRegister::SaveJzhLsRec(const QString& folio, const QString& text)

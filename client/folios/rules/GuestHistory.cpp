@@ -98,7 +98,8 @@ QString GuestHistory::SaveDtldKrQd(const QString& block)
         return QString();
     m_api.CreateDatabase(db);
     m_api.CreateItem(db, kDeparturesItem, QString());
-    return ClaimNextRecordNo(m_api, m_login, db, kDeparturesItem, block);
+    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, kDeparturesItem, block);
+    return claim.claimed() ? claim.key : QString();
 }
 
 }  // namespace hostra::folios

@@ -134,6 +134,7 @@ StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockSer
                 case ClaimResult::Claimed:
                     result.code = 0;
                     return result;
+                case ClaimResult::Unknown:
                 case ClaimResult::Failed:
                     result.code = 1;
                     return result;

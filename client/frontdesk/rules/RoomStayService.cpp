@@ -165,7 +165,8 @@ QString RoomStayService::SaveDtRzKrQd(const QString& block)
         return QString();
     m_api.CreateDatabase(database);
     m_api.CreateItem(database, kArrivalItem, QString());
-    return ClaimNextRecordNo(m_api, m_login, database, kArrivalItem, block);
+    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, database, kArrivalItem, block);
+    return claim.claimed() ? claim.key : QString();
 }
 
 }  // namespace hostra

@@ -45,6 +45,7 @@ QString PlanRegister::Issue(const QString& number, const QStringList& listed, in
                                !unsure.isEmpty() && candidate == unsure)) {
         case ClaimResult::Claimed:
             return candidate;
+        case ClaimResult::Unknown:
         case ClaimResult::Failed:
             return QString();
         case ClaimResult::Taken:

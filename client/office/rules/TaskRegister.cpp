@@ -69,6 +69,7 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
             return key;
         case ClaimResult::Taken:
             continue;
+        case ClaimResult::Unknown:
         case ClaimResult::Failed:
             return QString();
         }

@@ -105,6 +105,7 @@ CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::functio
         switch (ClaimRecordKey(api, login, database, kCustomerItem, free.number, valueOf(free.number))) {
         case ClaimResult::Claimed: return {CustomerSave::Outcome::Saved, free.number};
         case ClaimResult::Taken: continue;
+        case ClaimResult::Unknown:
         case ClaimResult::Failed: return {};
         }
     }

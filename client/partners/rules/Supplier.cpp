@@ -196,6 +196,7 @@ SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFiel
         const SupplierFields numbered = WithNumber(fields, key);
         switch (ClaimRecordKey(api, login, index, kSupplierItem, key, BuildSupplierIndexRecord(QString(), numbered))) {
         case ClaimResult::Taken: continue;
+        case ClaimResult::Unknown:
         case ClaimResult::Failed: return {};
         case ClaimResult::Claimed: break;
         }
@@ -227,6 +228,7 @@ SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierF
             return {SupplierSave::Outcome::NumberInUse, {}};
         switch (ClaimRecordKey(api, login, index, kSupplierItem, key, BuildSupplierIndexRecord(QString(), numbered))) {
         case ClaimResult::Taken: return {SupplierSave::Outcome::NumberInUse, {}};
+        case ClaimResult::Unknown:
         case ClaimResult::Failed: return {};
         case ClaimResult::Claimed: break;
         }

@@ -99,6 +99,7 @@ SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString&
         switch (ClaimRecordKey(api, login, SupplyInfoDatabase(key), kSupplyInfoItem, key, valueOf(key))) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
         case ClaimResult::Taken: continue;
+        case ClaimResult::Unknown:
         case ClaimResult::Failed: return {};
         }
     }
@@ -116,6 +117,7 @@ SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QStri
         switch (ClaimRecordKey(api, login, database, kSupplyInfoItem, key, build(QString()))) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
         case ClaimResult::Taken: return {SupplyInfoSave::Outcome::NumberInUse, key};
+        case ClaimResult::Unknown:
         case ClaimResult::Failed: return {};
         }
         return {};

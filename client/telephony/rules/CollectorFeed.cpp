@@ -157,8 +157,9 @@ FeedResult FeedCalls(ProtocolApi& api, LoginState& login, const QString& databas
 {
     FeedResult result;
     for (const CollectorCall& call : calls) {
-        const QString key = ClaimNextRecordNo(api, login, database, kCallItem,
-                                              [&call](const QString& number) { return CollectorRecord(call, number); });
+        const NumberClaim claim = ClaimNextRecordNo(
+            api, login, database, kCallItem, [&call](const QString& number) { return CollectorRecord(call, number); });
+        const QString key = claim.claimed() ? claim.key : QString();
         if (key.isEmpty())
             ++result.failed;
         else

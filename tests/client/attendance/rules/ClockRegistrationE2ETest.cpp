@@ -258,7 +258,7 @@ TEST_F(ClockRegistrationE2E, ALostReplyAloneStoresTheEventOnce)
     EXPECT_TRUE(tavo::TrimBlanks(first.api.ReadRecord(QStringLiteral("Kqxx\\3105\\310506.rvl"), kClockItem,
                                                       QStringLiteral("310506080001")))
                     .contains(QStringLiteral("ERROR")));
-    EXPECT_EQ(api.replaces, 2);
+    EXPECT_EQ(api.replaces, 1);
     EXPECT_TRUE(login.log().isEmpty());
     EXPECT_EQ(feedbackA.calls, QStringList{QStringLiteral("sound:Wave\\成功.wav")});
 }

@@ -252,7 +252,8 @@ TEST_F(ClockRegistrationTest, ALostReplyOfTheFirstWriteCountsAsStoredUnderThatKe
     EXPECT_EQ(r.outcome, Outcome::Stored);
     EXPECT_EQ(r.key, QStringLiteral("310506075800"));
     EXPECT_EQ(clockRecords().size(), 1);
-    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 2);
+    // Settled by reading the key, not by sending the event again.
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
 }
 
 TEST_F(ClockRegistrationTest, SixtyTakenKeysMeanTheStoreFailed)

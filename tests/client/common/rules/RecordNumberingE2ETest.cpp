@@ -35,7 +35,7 @@ TEST_F(RecordNumberingE2E, ClaimNextRecordNoTakesTheNumberAfterTheLargest)
     ASSERT_EQ(api.CreateItem(kDb, item, QString()), 0);
     ASSERT_EQ(api.WriteRecord(kDb, item, QStringLiteral("7"), QStringLiteral("<金额>1</金额>")), 0);
     MemoryLoginState login;
-    EXPECT_EQ(ClaimNextRecordNo(api, login, kDb, item, QStringLiteral("<金额>2</金额>")), QStringLiteral("8"));
+    EXPECT_EQ(ClaimNextRecordNo(api, login, kDb, item, QStringLiteral("<金额>2</金额>")).key, QStringLiteral("8"));
     EXPECT_EQ(tavo::TrimBlanks(client.api.ReadRecord(kDb, item, QStringLiteral("8"))), QStringLiteral("<金额>2</金额>"));
     EXPECT_EQ(tavo::TrimBlanks(client.api.ReadRecord(kDb, item, QStringLiteral("7"))), QStringLiteral("<金额>1</金额>"));
     EXPECT_TRUE(login.log().isEmpty());
@@ -48,7 +48,7 @@ TEST_F(RecordNumberingE2E, AKeyBeyondAMachineIntegerGetsTheNextDecimalNumber)
     ASSERT_EQ(api.WriteRecord(kDb, item, QStringLiteral("12345678901234567890"), QStringLiteral("<金额>1</金额>")), 0);
     EXPECT_EQ(GetNextRecordNo(api, kDb, item), QStringLiteral("12345678901234567891"));
     MemoryLoginState login;
-    EXPECT_EQ(ClaimNextRecordNo(api, login, kDb, item, QStringLiteral("<金额>2</金额>")),
+    EXPECT_EQ(ClaimNextRecordNo(api, login, kDb, item, QStringLiteral("<金额>2</金额>")).key,
               QStringLiteral("12345678901234567891"));
     EXPECT_EQ(tavo::TrimBlanks(client.api.ReadRecord(kDb, item, QStringLiteral("12345678901234567891"))),
               QStringLiteral("<金额>2</金额>"));

@@ -55,14 +55,14 @@ TEST(ClaimNextRecordNo, AKeyBeyondAMachineIntegerIsFollowedAndOneThatCannotBeSto
     const QString item = QStringLiteral("账目");
     store.putItem(db, item, {{QStringLiteral("12345678901234567890"), QStringLiteral("<金额>1</金额>")}});
     store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n12345678901234567890\r\n</记录清单>\r\n"), 1);
-    EXPECT_EQ(ClaimNextRecordNo(store, login, db, item, QStringLiteral("<金额>2</金额>")),
+    EXPECT_EQ(ClaimNextRecordNo(store, login, db, item, QStringLiteral("<金额>2</金额>")).key,
               QStringLiteral("12345678901234567891"));
     EXPECT_TRUE(store.record(db, item, QStringLiteral("12345678901234567891")).has_value());
     EXPECT_TRUE(sink.calls.isEmpty());
 
     store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n1E400\r\n</记录清单>\r\n"), 1);
     const int writes = store.requestCount(tavo::protocol::cmd::kReplaceRecord);
-    EXPECT_EQ(ClaimNextRecordNo(store, login, db, item, QStringLiteral("<金额>3</金额>")), QString());
+    EXPECT_EQ(ClaimNextRecordNo(store, login, db, item, QStringLiteral("<金额>3</金额>")).result, ClaimResult::Failed);
     EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), writes);
     ASSERT_EQ(sink.messageTexts().size(), 1);
     EXPECT_EQ(sink.messageTexts().at(0), "账目中最大的记录号无法顺延出下一个编号，记录未能保存");
@@ -80,7 +80,7 @@ TEST(ClaimNextRecordNo, SkipsANumberTakenMeanwhileWithoutTouchingIt)
     // The search still answers 3, as on a terminal that looked before 4 was written.
     store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n3\r\n</记录清单>\r\n"), -1);
 
-    EXPECT_EQ(ClaimNextRecordNo(store, login, db, QStringLiteral("账目"), QStringLiteral("<金额>50</金额>")),
+    EXPECT_EQ(ClaimNextRecordNo(store, login, db, QStringLiteral("账目"), QStringLiteral("<金额>50</金额>")).key,
               QStringLiteral("5"));
     auto stored = [&](const char* key) {
         return tavo::TrimBlanks(store.record(db, QStringLiteral("账目"), QString::fromUtf8(key)).value_or(QString()));
@@ -104,7 +104,7 @@ TEST(ClaimNextRecordNo, ATakenNumberIsNeverWrittenOverSoNothingNeedsRestoring)
     store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n0\r\n</记录清单>\r\n"), -1);
     store.scriptReply(QStringLiteral("修改记录"), QStringLiteral("<ERROR>\r\n记录保存错误！\r\n</ERROR>\r\n"), 2);
 
-    EXPECT_EQ(ClaimNextRecordNo(store, login, db, QStringLiteral("账目"), QStringLiteral("<金额>20</金额>")),
+    EXPECT_EQ(ClaimNextRecordNo(store, login, db, QStringLiteral("账目"), QStringLiteral("<金额>20</金额>")).key,
               QStringLiteral("2"));
     EXPECT_EQ(store.requestCount(QStringLiteral("修改记录")), 0);
     EXPECT_EQ(tavo::TrimBlanks(store.record(db, QStringLiteral("账目"), QStringLiteral("1")).value_or(QString())),
@@ -130,9 +130,9 @@ TEST(ClaimRecordKey, AReplyLostAfterTheStoreChangedCountsAsSavedOnce)
     store.scriptReplyAfterServing(tavo::protocol::cmd::kReplaceRecord, hostra::kTimeoutReply);
     const QString block = QStringLiteral("\r\n<客人01><姓名>张三</姓名></客人01>\r\n");
 
-    EXPECT_EQ(ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, block), QStringLiteral("1"));
-    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 2);
-    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kCreateItem) >= 1, true);
+    EXPECT_EQ(ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, block).key, QStringLiteral("1"));
+    // Settled by reading the key: no second write.
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 1);
     EXPECT_TRUE(store.record(kArrivals, kArrivalItem, QStringLiteral("1")).has_value());
     EXPECT_FALSE(store.record(kArrivals, kArrivalItem, QStringLiteral("2")).has_value());
     EXPECT_TRUE(sink.calls.isEmpty());
@@ -140,8 +140,8 @@ TEST(ClaimRecordKey, AReplyLostAfterTheStoreChangedCountsAsSavedOnce)
 }
 
 // The first claim in a database that does not exist yet is refused for
-// sure; the write into the database just created keeps its own retry, so a
-// lost answer to it is recognised instead of failing the save.
+// sure; the write into the database just created is sent, and a lost answer
+// to it is recognised by reading the key instead of failing the save.
 TEST(ClaimRecordKey, InANewDatabaseALostAnswerToTheFirstRealWriteIsStillOurs)
 {
     tavo::ui::RecordingMessageSink sink;
@@ -162,12 +162,13 @@ TEST(ClaimRecordKey, InANewDatabaseALostAnswerToTheFirstRealWriteIsStillOurs)
     EXPECT_EQ(ClaimRecordKey(store, login, db, QStringLiteral("供应商记录"), QStringLiteral("000001"),
                              QStringLiteral("<名称>甲</名称>")),
               ClaimResult::Claimed);
-    EXPECT_EQ(replaces, 3);
+    EXPECT_EQ(replaces, 2);
     EXPECT_EQ(store.record(db, QStringLiteral("供应商记录"), QStringLiteral("000001")).value_or(QString()).trimmed(),
               QStringLiteral("<名称>甲</名称>"));
     EXPECT_TRUE(sink.calls.isEmpty());
 
-    // In a database that exists, two refusals still fail: no third write.
+    // In a database that exists, two refusals each read as not written fail:
+    // no third write.
     FakeRvlStore existing;
     existing.putItem(db, QStringLiteral("供应商记录"), {});
     existing.scriptReply(tavo::protocol::cmd::kReplaceRecord, hostra::kTimeoutReply, 2);
@@ -185,7 +186,8 @@ TEST(ClaimRecordKey, AWriteRefusedTwiceStoresNothing)
     store.putItem(kArrivals, kArrivalItem, {});
     store.scriptReply(tavo::protocol::cmd::kReplaceRecord, QStringLiteral("<ERROR>\r\n记录保存错误！\r\n</ERROR>\r\n"), 2);
 
-    EXPECT_EQ(ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, QStringLiteral("<姓名>李四</姓名>")), QString());
+    EXPECT_EQ(ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, QStringLiteral("<姓名>李四</姓名>")).result,
+              ClaimResult::Failed);
     EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 2);
     EXPECT_FALSE(store.record(kArrivals, kArrivalItem, QStringLiteral("1")).has_value());
 }
@@ -215,7 +217,8 @@ TEST(ClaimNextRecordNo, BuildsTheValueFromTheNumberClaimed)
     store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n3\r\n</记录清单>\r\n"), 1);
 
     EXPECT_EQ(ClaimNextRecordNo(store, login, db, QStringLiteral("账目"),
-                                [](const QString& key) { return QStringLiteral("<序号>%1</序号>").arg(key); }),
+                                [](const QString& key) { return QStringLiteral("<序号>%1</序号>").arg(key); })
+                  .key,
               QStringLiteral("5"));
     EXPECT_EQ(tavo::TrimBlanks(store.record(db, QStringLiteral("账目"), QStringLiteral("4")).value_or(QString())),
               QStringLiteral("<序号>4</序号>"));
@@ -243,10 +246,76 @@ TEST(ClaimRecordKey, ALostReplyNeverCostsAnotherTerminalsEntryWrittenJustBefore)
         return hostra::kTimeoutReply;
     };
     store.scriptReply(QStringLiteral("字段查找"), QStringLiteral("<记录清单>\r\n0\r\n</记录清单>\r\n"), 1);
-    EXPECT_EQ(ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, QStringLiteral("<姓名>李四</姓名>")),
+    EXPECT_EQ(ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, QStringLiteral("<姓名>李四</姓名>")).key,
               QStringLiteral("2"));
     EXPECT_EQ(tavo::TrimBlanks(store.record(kArrivals, kArrivalItem, QStringLiteral("1")).value_or(QString())),
               QStringLiteral("<姓名>王五</姓名>"));
     EXPECT_EQ(tavo::TrimBlanks(store.record(kArrivals, kArrivalItem, QStringLiteral("2")).value_or(QString())),
               QStringLiteral("<姓名>李四</姓名>"));
+}
+
+// A claim whose answer was lost and whose key could not be read either is
+// unknown: the save keeps it, and its next click settles it before writing,
+// so the entry is stored once whichever way the first write went.
+TEST(ClaimNextRecordNo, AnUnknownClaimIsSettledByTheNextClickAndNeverWrittenTwice)
+{
+    WriteSettleTiming().pauseMs = 0;
+    const QString value = QStringLiteral("<金额>300.00</金额>");
+    for (const bool landed : {true, false}) {
+        SCOPED_TRACE(landed ? "the first write landed" : "the first write never arrived");
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login;
+        store.putItem(kArrivals, kArrivalItem, {});
+        if (landed)
+            store.scriptReplyAfterServing(tavo::protocol::cmd::kReplaceRecord, hostra::kTimeoutReply);
+        else
+            store.scriptReply(tavo::protocol::cmd::kReplaceRecord, hostra::kNoConnectionReply);
+        // Every settling read of this click goes unanswered.
+        store.scriptReply(tavo::protocol::cmd::kReadRecord, hostra::kTimeoutReply, WriteSettleTiming().reads);
+        UnconfirmedWrites pending;
+        const NumberClaim first = ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, value, &pending);
+        EXPECT_EQ(first.result, ClaimResult::Unknown);
+        EXPECT_EQ(first.key, QStringLiteral("1"));
+        ASSERT_TRUE(pending.find(kArrivals, kArrivalItem, QStringLiteral("1")).has_value());
+
+        const NumberClaim next = ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, value, &pending);
+        EXPECT_TRUE(next.claimed());
+        EXPECT_EQ(next.key, QStringLiteral("1"));
+        EXPECT_EQ(next.earlier, landed);
+        EXPECT_TRUE(pending.isEmpty());
+        EXPECT_EQ(tavo::TrimBlanks(store.record(kArrivals, kArrivalItem, QStringLiteral("1")).value_or(QString())), value);
+        EXPECT_FALSE(store.record(kArrivals, kArrivalItem, QStringLiteral("2")).has_value());
+        EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), landed ? 1 : 2);
+    }
+}
+
+// The settling read is tried again while it gets no answer: one refused
+// read does not leave the write unknown.
+TEST(ClaimRecordKey, ALostAnswerWhoseFirstSettlingReadIsRefusedIsStillSettled)
+{
+    WriteSettleTiming().pauseMs = 0;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    store.putItem(kArrivals, kArrivalItem, {});
+    store.scriptReplyAfterServing(tavo::protocol::cmd::kReplaceRecord, hostra::kTimeoutReply);
+    store.scriptReply(tavo::protocol::cmd::kReadRecord, hostra::kNoConnectionReply);
+    EXPECT_EQ(ClaimRecordKey(store, login, kArrivals, kArrivalItem, QStringLiteral("1"), QStringLiteral("<a>1</a>")),
+              ClaimResult::Claimed);
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 1);
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReadRecord), 2);
+}
+
+// A search for the largest number that is not answered, twice, guesses no
+// number.
+TEST(ClaimNextRecordNo, AnUnansweredSearchClaimsNothing)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    store.putItem(kArrivals, kArrivalItem, {{QStringLiteral("1"), QStringLiteral("<a>1</a>")}});
+    store.scriptReply(QStringLiteral("字段查找"), hostra::kTimeoutReply, 2);
+    EXPECT_EQ(ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, QStringLiteral("<a>2</a>")).result,
+              ClaimResult::Failed);
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 0);
 }

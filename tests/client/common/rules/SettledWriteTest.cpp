@@ -1,0 +1,158 @@
+// The rule for a write whose answer never came: settled by reading its key
+// before anything is told or sent again, never written over another desk's
+// value, and kept as unconfirmed when the key cannot be read.
+#include "client/common/rules/SettledWrite.h"
+#include "client/core/CommandExchange.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TextUtil.h"
+#include "tests/support/FakeRvlStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostra;
+namespace cmd = tavo::protocol::cmd;
+
+namespace {
+
+const QString kDb = QStringLiteral("YG\\YGXX.RVL");
+const QString kItem = QStringLiteral("前厅部");
+const QString kKey = QStringLiteral("0002");
+
+const char* Name(WriteState state)
+{
+    switch (state) {
+    case WriteState::Written: return "Written";
+    case WriteState::NotWritten: return "NotWritten";
+    case WriteState::Conflict: return "Conflict";
+    case WriteState::Unknown: return "Unknown";
+    }
+    return "?";
+}
+
+// The key holding that value, and nothing else in the database.
+void Put(FakeRvlStore& store, const QString& value)
+{
+    store.setDatabase(kDb);
+    store.putItem(kDb, kItem, {{kKey, value}});
+}
+
+class SettledWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
+    }
+    void TearDown() override { WriteSettleTiming() = saved; }
+    static QString stored(const FakeRvlStore& store, const QString& key = kKey)
+    {
+        return tavo::TrimBlanks(store.record(kDb, kItem, key).value_or(QStringLiteral("<none>")));
+    }
+
+    SettleTiming saved;
+};
+
+}  // namespace
+
+TEST_F(SettledWriteTest, AWriteWithoutAnAnswerIsSettledByItsKey)
+{
+    const QString mine = QStringLiteral("<姓名>张三</姓名>");
+    const QString before = QStringLiteral("<姓名>旧</姓名>");
+    const QString other = QStringLiteral("<姓名>李四</姓名>");
+    struct Case {
+        const char* what;
+        // Serves the write before its answer is lost.
+        bool served;
+        // Another desk's value lands before the settling read ("" none).
+        QString meanwhile;
+        // Settling reads left unanswered.
+        int readsRefused;
+        std::optional<QString> knownBefore;
+        WriteState state;
+        QString end;  // what the key holds at the end
+        int writes;   // 修改记录 sent in all
+    };
+    const int reads = WriteSettleTiming().reads;
+    const QList<Case> cases = {
+        {"landed, answer lost", true, {}, 0, before, WriteState::Written, mine, 1},
+        {"landed, first settling read refused too", true, {}, 1, before, WriteState::Written, mine, 1},
+        {"never arrived: sent once more", false, {}, 0, before, WriteState::Written, mine, 2},
+        {"another desk wrote meanwhile", false, other, 0, before, WriteState::Conflict, other, 1},
+        {"another value, before not known: a blind write goes again", false, other, 0, std::nullopt,
+         WriteState::Written, mine, 2},
+        {"the key cannot be read", true, {}, reads, before, WriteState::Unknown, mine, 1},
+        {"the key cannot be read and the write never came", false, {}, reads, before, WriteState::Unknown, before, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRvlStore store;
+        Put(store, before);
+        bool first = true;
+        int readsLeft = c.readsRefused;
+        store.interceptor = [&](const FakeRvlStore::Request& request) -> std::optional<QString> {
+            if (request.command == cmd::kSetRecord && first) {
+                first = false;
+                if (c.served)
+                    Put(store, mine);
+                if (!c.meanwhile.isEmpty())
+                    Put(store, c.meanwhile);
+                return kTimeoutReply;
+            }
+            if (request.command == cmd::kReadRecord && readsLeft > 0) {
+                --readsLeft;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        const WriteSettlement settled = WriteSettled(store, kDb, kItem, kKey, mine, c.knownBefore);
+        EXPECT_STREQ(Name(settled.state), Name(c.state));
+        EXPECT_EQ(stored(store), c.end);
+        EXPECT_EQ(store.requestCount(cmd::kSetRecord), c.writes);
+    }
+}
+
+TEST_F(SettledWriteTest, ADeletionFoundGoneIsDoneWhicheverTryTookIt)
+{
+    const QString value = QStringLiteral("<姓名>张三</姓名>");
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "served, answer lost" : "refused");
+        FakeRvlStore store;
+        Put(store, value);
+        if (served)
+            store.scriptReplyAfterServing(cmd::kDeleteRecord, kTimeoutReply);
+        else
+            store.scriptReply(cmd::kDeleteRecord, kNoConnectionReply);
+        EXPECT_TRUE(DeleteSettled(store, kDb, kItem, kKey, value).written());
+        EXPECT_EQ(stored(store), QStringLiteral("<none>"));
+        EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), served ? 1 : 2);
+    }
+    // A record another desk changed meanwhile is not deleted over.
+    FakeRvlStore store;
+    Put(store, QStringLiteral("<姓名>王五</姓名>"));
+    store.scriptReply(cmd::kDeleteRecord, kTimeoutReply);
+    EXPECT_EQ(DeleteSettled(store, kDb, kItem, kKey, value).state, WriteState::Conflict);
+    EXPECT_EQ(stored(store), QStringLiteral("<姓名>王五</姓名>"));
+}
+
+TEST_F(SettledWriteTest, AnUnconfirmedWriteIsKeptUntilItsKeyCanBeRead)
+{
+    const QString mine = QStringLiteral("<姓名>张三</姓名>");
+    FakeRvlStore store;
+    store.setDatabase(kDb);
+    UnconfirmedWrites pending;
+    pending.keep({kDb, kItem, kKey, mine, QString()});
+    pending.keep({kDb, kItem, QStringLiteral("0003"), mine, QString()});
+    EXPECT_EQ(pending.entries().size(), 2);
+
+    // Still no answer: it stays.
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply, WriteSettleTiming().reads);
+    EXPECT_EQ(pending.settle(store, kDb, kItem, kKey)->state, WriteState::Unknown);
+    EXPECT_TRUE(pending.find(kDb, kItem, kKey).has_value());
+
+    // Found standing: written; found absent: not written. Both are forgotten.
+    Put(store, mine);
+    EXPECT_TRUE(pending.settle(store, kDb, kItem, kKey)->written());
+    EXPECT_TRUE(pending.settleAll(store));
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_FALSE(pending.settle(store, kDb, kItem, kKey).has_value());
+}
