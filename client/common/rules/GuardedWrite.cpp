@@ -1,6 +1,7 @@
 #include "client/common/rules/GuardedWrite.h"
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/ui/MessageSink.h"
 
 namespace hostra {
@@ -49,17 +50,24 @@ GuardedWrite WriteGuarded(ProtocolApi& api, LoginState& login, const QString& da
             break;
         }
         // Refused, or its answer lost: the record as it stands tells whether
-        // the write landed. Only `base` can have been replaced by it.
-        const CheckedRead fresh = ReadChecked(api, database, item, key);
-        if (fresh.outcome == ReadOutcome::Failed)
-            return {GuardedOutcome::Failed, {}};
-        const QString now = fresh.outcome == ReadOutcome::Found ? fresh.value : QString();
-        if (SameRecordValue(now, *value))
+        // the write landed (SettledWrite.h). Only `base` can have been
+        // replaced by it.
+        const WriteSettlement settled = SettleByReading(api, database, item, key, *value, base);
+        switch (settled.state) {
+        case WriteState::Written:
             return {GuardedOutcome::Written, *value};
-        // A write is tried twice, as every write of a record is.
-        if (++failures == 2)
+        case WriteState::Unknown:
             return {GuardedOutcome::Failed, {}};
-        base = now;
+        case WriteState::Conflict:
+            // Another desk wrote meanwhile: the change is made on its value.
+            base = settled.current;
+            continue;
+        case WriteState::NotWritten:
+            // A write known not to have landed is tried twice, as every write.
+            if (++failures == 2)
+                return {GuardedOutcome::Failed, {}};
+            continue;
+        }
     }
     return {GuardedOutcome::Failed, {}};
 }

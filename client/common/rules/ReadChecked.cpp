@@ -1,5 +1,6 @@
 #include "client/common/rules/ReadChecked.h"
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ReplyFrame.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/ElementWalker.h"
@@ -116,14 +117,9 @@ QList<QPair<QString, QString>> RecordsOf(const QString& itemText)
     return records;
 }
 
-bool DeleteChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int attempts)
+bool DeleteChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key)
 {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (api.DeleteRecord(database, item, key) == 0 ||
-            ReadChecked(api, database, item, key).outcome == ReadOutcome::Missing)
-            return true;
-    }
-    return false;
+    return DeleteSettled(api, database, item, key).written();
 }
 
 }  // namespace hostra

@@ -67,11 +67,9 @@ CheckedList FindChecked(ProtocolApi& api, const QString& database, const QString
 // its value as it stands, in stored order.
 QList<QPair<QString, QString>> RecordsOf(const QString& itemText);
 
-// Deletes the record, trying at most `attempts` times. A deletion that does
-// not answer success still counts when a read then finds the record not
-// there: its answer was lost after the server deleted it, or it was gone
-// already. True once the record is known to be gone.
-bool DeleteChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-                   int attempts = 2);
+// Deletes the record under the rule for writes (DeleteSettled,
+// SettledWrite.h): true once the record is known to be gone, whichever try
+// took it.
+bool DeleteChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& key);
 
 }  // namespace hostra

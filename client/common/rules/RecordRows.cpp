@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -62,13 +63,6 @@ QString DatabaseIdentity(const QString& database)
 
 }  // namespace
 
-int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-               const QString& value)
-{
-    const int code = api.WriteRecord(database, item, key, value);
-    return code == 0 ? 0 : api.WriteRecord(database, item, key, value);
-}
-
 QString GetFieldOr(const QString& record, const QString& tag, const QString& fallback)
 {
     const QString value = GetTagValue(record, tag);
@@ -112,11 +106,12 @@ int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item
         api.CreateDatabase(database);
         api.CreateItem(database, item, QString());
     }
+    const QString before = stored;
     for (int c = 0; c < captions.size(); ++c) {
         if (c != keyCol)
             stored = SetTagValue(stored, captions.at(c), tavo::SanitizeFieldText(cells.value(c)));
     }
-    return WriteTwice(api, database, item, recordKey, stored);
+    return WriteSettled(api, database, item, recordKey, stored, before).written() ? 0 : 1;
 }
 
 int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& item, const QList<QStringList>& rows,
@@ -138,12 +133,15 @@ int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& ite
     }
     if (all.isEmpty())
         return -1;
-    const int code = api.WriteRecord(database, QString(), item, all);
-    if (code == 0)
+    const WriteSettlement first = WriteSettled(api, database, QString(), item, all);
+    if (first.written())
         return 0;
+    if (!first.noDatabase)
+        return 1;
+    // Nothing to write into yet: made, then written.
     api.CreateDatabase(database);
     api.CreateItem(database, item, QString());
-    return api.WriteRecord(database, QString(), item, all);
+    return WriteSettled(api, database, QString(), item, all).written() ? 0 : 1;
 }
 
 int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
@@ -163,11 +161,11 @@ int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& s
         return kNotMovable;
     api.CreateDatabase(targetDatabase);
     api.CreateItem(targetDatabase, targetItem, QString());
-    const int written = WriteTwice(api, targetDatabase, targetItem, targetKey, value);
-    if (written != 0)
-        return written;
-    // A deletion whose answer was lost after the record went is a move done.
-    return DeleteChecked(api, sourceDatabase, sourceItem, key) ? 0 : 1;
+    if (!WriteSettled(api, targetDatabase, targetItem, targetKey, value).written())
+        return 1;
+    // A deletion whose answer was lost after the record went is a move done;
+    // a source another desk changed meanwhile is not deleted over.
+    return DeleteSettled(api, sourceDatabase, sourceItem, key, value).written() ? 0 : 1;
 }
 
 bool MoveFailed(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
@@ -192,12 +190,7 @@ int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& 
         value = SetTagValue(value, CategoryEntryName(i),
                             QStringLiteral("<内容>") + tavo::SanitizeFieldText(entry) + QStringLiteral("</内容>"));
     }
-    if (api.WriteRecord(database, QString(), item, value) == 0)
-        return 0;
-    // A refused creation leaves nothing to write into.
-    api.CreateDatabase(database);
-    api.CreateItem(database, item, QString());
-    return api.WriteRecord(database, QString(), item, value);
+    return WriteSettled(api, database, QString(), item, value).written() ? 0 : 1;
 }
 
 QList<KeyedRecord> ReadItemRecords(ProtocolApi& api, const QString& database, const QString& item,

@@ -47,10 +47,6 @@ QStringList RecordCells(const QStringList& captions, const QString& key, const Q
 // caption cannot be a tag name.
 QString RowToRecord(const QStringList& captions, const QStringList& cells);
 
-// Writes the record, and once more when refused: 0 or the second write's code.
-int WriteTwice(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-               const QString& value);
-
 // Writes the row into the stored record: the stored elements without a
 // column stay, shown ones take the cell, an emptied cell removes its element.
 // The record key is the given key unless it is empty and there is a key
@@ -62,16 +58,19 @@ int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item
 
 // Replaces the whole item by the rows (row 0 the captions), down to the first
 // row whose column 0 is empty; keys from the key column, or "1", "2", … by
-// position. A refused write creates the database and the item and writes
-// once more. -1 when no row gives a record.
+// position. The write is settled as every write is (SettledWrite.h); a
+// database found missing is made with the item and written into. 0 when
+// written, 1 when not (or not known); -1 when no row gives a record.
 int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& item, const QList<QStringList>& rows,
                    int keyCol);
 
 // Copies the record to the target and deletes the source once the copy is
 // written. -1 when the source is unreadable or empty, or when source and
-// target are the same record; a refused copy returns its code and leaves the
-// source; a refused delete returns 1 with the record in both places, and a
-// delete whose answer was lost after the source went counts as done.
+// target are the same record; a copy not known written returns 1 and leaves
+// the source; a delete not known done returns 1 with the record in both
+// places (a source another desk changed meanwhile is not deleted), and a
+// delete whose answer was lost after the source went counts as done. Both
+// writes are settled as every write is (SettledWrite.h).
 // movable, when given, sees the source's value as read: false leaves the
 // record where it is and returns kNotMovable, nothing written.
 inline constexpr int kNotMovable = -5;
@@ -87,10 +86,9 @@ bool MoveFailed(ProtocolApi& api, const QString& sourceDatabase, const QString& 
                 int moveResult);
 
 // Replaces the item by the entries as 记录01, 记录02, … each holding its text
-// as 内容 (the category-list form); an empty entry leaves a gap. A refused
-// write (a creation refused before it, say) creates the database and the
-// item again and writes once more. 0 when written; -1 when the database or
-// item name is empty (nothing sent).
+// as 内容 (the category-list form); an empty entry leaves a gap. The write is
+// settled as every write is (SettledWrite.h). 0 when written, 1 when not
+// (or not known); -1 when the database or item name is empty (nothing sent).
 int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item);
 
 // A record read for a fill; value "" when it read empty or as an error text.

@@ -21,7 +21,9 @@ WriteSettlement WriteUnderRule(ProtocolApi& api, const QString& database, const 
         if (send() == 0)
             return {WriteState::Written, own};
         settled = SettleByReading(api, database, item, key, own, before);
-        if (settled.state != WriteState::NotWritten)
+        // A database that is not there refuses the second try as surely as
+        // the first: the caller makes it, or tells.
+        if (settled.state != WriteState::NotWritten || settled.noDatabase)
             return settled;
     }
     return settled;

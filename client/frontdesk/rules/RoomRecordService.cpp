@@ -5,6 +5,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/rules/SafeFileName.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginState.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/CellOrder.h"
@@ -32,7 +33,7 @@ bool Usable(const QString& answer)
 
 int WriteRoomTwice(ProtocolApi& api, const QString& room, const QString& record)
 {
-    return WriteTwice(api, RoomDatabase(), kRoomItem, room, record);
+    return WriteSettled(api, RoomDatabase(), kRoomItem, room, record).written() ? 0 : 1;
 }
 
 // Makes sure the database and the item exist; the item's result (non-zero

@@ -619,7 +619,7 @@ void frmYD::cmdDel_Click()
     // Tried once; a deletion whose answer was lost after the record went is
     // a deletion done.
     const bool deleted =
-        DeleteChecked(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol), 1);
+        DeleteChecked(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
     if (!self)
         return;
     if (!deleted) {

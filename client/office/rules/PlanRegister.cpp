@@ -82,7 +82,7 @@ PlanRegister::DeleteResult PlanRegister::Delete(const QString& number, const Che
             return DeleteResult::Failed;
     }
     // Once, as before; a deletion whose answer was lost is found done.
-    return DeleteChecked(m_api, m_db, kPlanItem, number, 1) ? DeleteResult::Deleted : DeleteResult::Failed;
+    return DeleteChecked(m_api, m_db, kPlanItem, number) ? DeleteResult::Deleted : DeleteResult::Failed;
 }
 
 int PlanRegister::Archive(const QString& number)

@@ -92,7 +92,7 @@ std::optional<QStringList> TaskRegister::StoredRow(const QString& key)
 
 int TaskRegister::Delete(const QString& key)
 {
-    return DeleteChecked(m_api, m_database, kTaskItem, key, 1) ? 0 : 1;
+    return DeleteChecked(m_api, m_database, kTaskItem, key) ? 0 : 1;
 }
 
 int TaskRegister::Archive(const QString& key, QStringList* stored)

@@ -2,6 +2,7 @@
 // for and at what share of the price, where 结算日期 moves and where it stays,
 // the log lines, the marker that keeps two workstations apart, and the
 // folio check that keeps a night from being billed twice.
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/NightAudit.h"
@@ -560,10 +561,10 @@ TEST_F(NightAuditTest, AMarkerWrittenUnseenAndNotJudgedIsStillEndedByItsAudit)
 {
     stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-20")}});
     const QString key = QStringLiteral("2027-05-21");
-    // The marker's write lands with its reply lost, and the read that would
-    // judge it gets no answer either.
+    // The marker's write lands with its reply lost, and the reads that would
+    // judge it get no answer either.
     bool disturbed = false;
-    bool judged = false;
+    int judgingReadsLeft = WriteSettleTiming().reads;
     store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
         if (r.arg(tavo::protocol::arg::kDatabase) != AuditMarkerDb())
             return std::nullopt;
@@ -572,8 +573,8 @@ TEST_F(NightAuditTest, AMarkerWrittenUnseenAndNotJudgedIsStillEndedByItsAudit)
             store.WriteRecord(AuditMarkerDb(), kAuditMarkerItem, key, r.arg(tavo::protocol::arg::kValue));
             return kTimeoutReply;
         }
-        if (disturbed && !judged && r.command == cmd::kReadRecord) {
-            judged = true;
+        if (disturbed && judgingReadsLeft > 0 && r.command == cmd::kReadRecord) {
+            --judgingReadsLeft;
             return kTimeoutReply;
         }
         return std::nullopt;

@@ -1,6 +1,7 @@
 // The room change over the folio register itself, in the in-memory store: a
 // change the register stops is undone, in the register and in the new
 // room's stay, before the clerk is told the guest did not move.
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
@@ -39,8 +40,8 @@ public:
 
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
-        if (m_judgingReadRefused && d == FolioRegisterDb()) {
-            m_judgingReadRefused = false;
+        if (m_judgingReadsRefused > 0 && d == FolioRegisterDb()) {
+            --m_judgingReadsRefused;
             return Unanswered(kTimeoutReply);
         }
         return ForwardingProtocolApi::ReadRecord(d, i, k);
@@ -63,7 +64,8 @@ public:
             if (newRoom && !m_entered) {
                 m_entered = true;
                 const CompareWrite write = ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
-                m_judgingReadRefused = write.written();
+                // Every read that would judge it goes unanswered.
+                m_judgingReadsRefused = write.written() ? WriteSettleTiming().reads : 0;
                 return {CompareOutcome::Failed, {}};
             }
             break;
@@ -78,7 +80,7 @@ public:
 
 private:
     bool m_entered = false;
-    bool m_judgingReadRefused = false;
+    int m_judgingReadsRefused = 0;
 };
 
 class RoomChangeRegisterTest : public ::testing::Test {

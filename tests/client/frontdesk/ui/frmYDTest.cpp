@@ -327,13 +327,14 @@ TEST_F(frmYDTest, AnotherDepartmentsReservationIsRefusedAndAFailedDeleteKeepsThe
     session.dept = QStringLiteral("客房部");
     window.reset();
     open();
-    store.scriptReply(cmd::kDeleteRecord, QStringLiteral("<ERROR>拒绝</ERROR>"));
+    // Refused, and refused again at its second try.
+    store.scriptReply(cmd::kDeleteRecord, QStringLiteral("<ERROR>拒绝</ERROR>"), 2);
     selectRow(2);
     window->cmdDel_Click();
     ASSERT_EQ(sink.calls.size(), 1);
     EXPECT_EQ(sink.calls[0].text, "数据删除失败,请再试一次！");
     EXPECT_EQ(sink.calls[0].title, "意外错误");
-    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 1);
+    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 2);
     EXPECT_EQ(numbers().size(), 2);
 
     // A deletion whose answer was lost after the record went takes the row.
