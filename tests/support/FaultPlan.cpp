@@ -155,21 +155,19 @@ void FaultChannel::arm(int index, Fault fault)
     resetCount();
     m_target = index;
     m_fault = fault;
-    m_secondFault = Fault::None;
+    m_also.clear();
 }
 
 void FaultChannel::armAlso(int index, Fault fault)
 {
-    m_secondTarget = index;
-    m_secondFault = fault;
-    m_secondFired = false;
+    m_also.insert(index, fault);
 }
 
 void FaultChannel::resetCount()
 {
     m_count = 0;
     m_fired = false;
-    m_secondFired = false;
+    m_alsoFired = 0;
     m_words.clear();
 }
 
@@ -184,9 +182,9 @@ QString FaultChannel::SendCommand(const QString& request)
         m_fired = true;
         m_firedFault = m_fault;
         fault = m_fault;
-    } else if (m_secondFault != Fault::None && m_count == m_secondTarget) {
-        m_secondFired = true;
-        fault = m_secondFault;
+    } else if (const auto also = m_also.constFind(m_count); also != m_also.constEnd() && *also != Fault::None) {
+        ++m_alsoFired;
+        fault = *also;
     }
     if (fault == Fault::None)
         return m_inner.SendCommand(request);
@@ -656,26 +654,71 @@ int RunTwoFaultPlan(const ScenarioRow& row)
     Baseline base;
     if (!Begin(row, holder, templateDir, base))
         return 0;
+    namespace cmd = tavo::protocol::cmd;
     int runs = 0;
-    for (int i = 1; i <= base.n; ++i) {
-        if (!IsWriteWord(base.words.value(i - 1)))
+    for (int k = 1; k <= base.n; ++k) {
+        if (!IsWriteWord(base.words.value(k - 1)))
             continue;
-        ++runs;
-        RunDisturbedSave(
-            row, templateDir, base,
-            [&](FaultChannel& channel) {
-                channel.arm(i, Fault::Lost);
-                channel.armAlso(i + 1, Fault::Refused);
-            },
-            [&](FaultChannel& channel) {
-                return Where(row.name, i, Fault::Lost, channel.words()) + ", then " +
-                       Request(i + 1, channel.words(), Fault::Refused).toStdString();
-            });
+        // The recovery refused request by request: the settling read, its
+        // repeats, and the first request after it.
+        for (int j = k + 1; j <= k + 4; ++j) {
+            ++runs;
+            QString refused;
+            RunDisturbedSave(
+                row, templateDir, base,
+                [&](FaultChannel& channel) {
+                    channel.arm(k, Fault::Lost);
+                    channel.armAlso(j, Fault::Refused);
+                },
+                [&](FaultChannel& channel) {
+                    refused = channel.words().value(j - 1);
+                    return Where(row.name, k, Fault::Lost, channel.words()) + ", then " +
+                           Request(j, channel.words(), Fault::Refused).toStdString();
+                });
+            if (refused != cmd::kReadRecord)
+                break;
+        }
     }
     std::cout << row.name << ": " << runs << " two-fault runs" << std::endl;
     ::testing::Test::RecordProperty("two-fault runs", runs);
     if (runs == 0)
         ADD_FAILURE() << row.name << ": the save sent no write";
+    return runs;
+}
+
+int RunThreeFaultPlan(const ScenarioRow& row, const QList<int>& writeSample)
+{
+    QTemporaryDir holder;
+    QString templateDir;
+    Baseline base;
+    if (!Begin(row, holder, templateDir, base))
+        return 0;
+    int runs = 0;
+    int write = 0;
+    for (int k = 1; k <= base.n; ++k) {
+        if (!IsWriteWord(base.words.value(k - 1)))
+            continue;
+        ++write;
+        if (!writeSample.isEmpty() && !writeSample.contains(write))
+            continue;
+        ++runs;
+        RunDisturbedSave(
+            row, templateDir, base,
+            [&](FaultChannel& channel) {
+                channel.arm(k, Fault::Lost);
+                channel.armAlso(k + 1, Fault::Refused);
+                channel.armAlso(k + 2, Fault::Lost);
+            },
+            [&](FaultChannel& channel) {
+                return Where(row.name, k, Fault::Lost, channel.words()) + ", then " +
+                       Request(k + 1, channel.words(), Fault::Refused).toStdString() + ", then " +
+                       Request(k + 2, channel.words(), Fault::Lost).toStdString();
+            });
+    }
+    std::cout << row.name << ": " << runs << " three-fault runs" << std::endl;
+    ::testing::Test::RecordProperty("three-fault runs", runs);
+    if (runs == 0)
+        ADD_FAILURE() << row.name << ": the sample names no write of the save";
     return runs;
 }
 

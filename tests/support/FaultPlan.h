@@ -70,19 +70,20 @@ public:
 
     // Disturbs the index-th request (from 1) counted from now.
     void arm(int index, Fault fault);
-    // Disturbs the index-th request as well (after arm).
+    // Disturbs the index-th request as well (after arm); may be called for
+    // several requests.
     void armAlso(int index, Fault fault);
     void disarm()
     {
         m_fault = Fault::None;
-        m_secondFault = Fault::None;
+        m_also.clear();
     }
     // Starts counting afresh.
     void resetCount();
     int count() const { return m_count; }
     bool fired() const { return m_fired; }
-    // The second fault (armAlso) fired too.
-    bool firedAlso() const { return m_secondFired; }
+    // Every further fault (armAlso) fired too.
+    bool firedAlso() const { return m_alsoFired == m_also.size() && !m_also.isEmpty(); }
     // The fault that fired (None before it did).
     Fault firedFault() const { return m_fired ? m_firedFault : Fault::None; }
     // The command word of the request the fault hit ("" before it did).
@@ -101,9 +102,8 @@ private:
     int m_count = 0;
     bool m_fired = false;
     Fault m_firedFault = Fault::None;
-    Fault m_secondFault = Fault::None;
-    int m_secondTarget = 0;
-    bool m_secondFired = false;
+    QMap<int, Fault> m_also;  // request index -> fault
+    int m_alsoFired = 0;
     QStringList m_words;
 };
 
@@ -256,9 +256,17 @@ bool BuildStartingData(const char* name, const std::function<void(PlanRun&)>& se
 // to the running test. Returns the N counted (also printed, and kept as the
 // test's property "requests").
 int RunFaultPlan(const ScenarioRow& row);
-// The two-fault runs of a scenario: each write of the act with its reply
-// lost and the next request refused. Returns the number of runs.
+// The two-fault runs of a scenario: for each write k of the act, its reply
+// lost and each request of its recovery refused in turn: k+1 (the read that
+// settles it), then on up to and including the first request after the
+// settling read (the sweep goes on while the request refused was a read,
+// at most four requests). Returns the number of runs.
 int RunTwoFaultPlan(const ScenarioRow& row);
+// The three-fault runs over a sample of the act's writes: for each write k
+// the sample names (its index among the act's writes, from 1; every write
+// when empty), its reply lost, the next request refused, and the one after
+// that with its reply lost. Returns the number of runs.
+int RunThreeFaultPlan(const ScenarioRow& row, const QList<int>& writeSample = {});
 // The command words that write (a write's reply lost is the first fault of
 // a two-fault run).
 bool IsWriteWord(const QString& word);

@@ -382,6 +382,15 @@ TEST_P(AttendanceFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistu
 
 INSTANTIATE_TEST_SUITE_P(Saves, AttendanceFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+class AttendanceTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(AttendanceTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, AttendanceTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

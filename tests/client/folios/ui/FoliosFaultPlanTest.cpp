@@ -571,14 +571,6 @@ TEST_P(FoliosFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbed
 
 INSTANTIATE_TEST_SUITE_P(Saves, FoliosFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
-const ScenarioRow kTwoFaultRows[] = {
-    {"full check-out", [] { return std::make_unique<Checkout>(Checkout::Kind::Full); }},
-    // The audit closes the empty folio F0: a closing whose reply was lost and
-    // whose judging read was refused is judged again in the same run, and F0
-    // is listed among the day's closed folios.
-    {"night audit", [] { return std::make_unique<Audit>(); }},
-};
-
 class FoliosTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
 TEST_P(FoliosTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhereTheUndisturbedSaveEnds)
@@ -586,7 +578,24 @@ TEST_P(FoliosTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhereT
     RunTwoFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kTwoFaultRows), ScenarioTestName);
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// Three faults in one save (a reply lost, the next request refused, the one
+// after it lost) over every write of the check-outs: the settling of a write
+// whose answer never came meets a second cut.
+const ScenarioRow kThreeFaultRows[] = {
+    {"full check-out", [] { return std::make_unique<Checkout>(Checkout::Kind::Full); }},
+    {"group check-out", [] { return std::make_unique<Checkout>(Checkout::Kind::Group); }},
+};
+
+class FoliosThreeFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FoliosThreeFaultPlan, AReplyLostTheNextRequestRefusedAndTheOneAfterLostEndsWhereTheUndisturbedSaveEnds)
+{
+    RunThreeFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosThreeFaultPlan, ::testing::ValuesIn(kThreeFaultRows), ScenarioTestName);
 
 }  // namespace
 

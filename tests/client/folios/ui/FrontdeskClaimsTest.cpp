@@ -591,6 +591,11 @@ TEST(FrontdeskClaimsFaultPlan, ACheckInIntoAnExistingFolioEndsWhereTheUndisturbe
     RunFaultPlan({"check-in into an existing folio", [] { return std::make_unique<CheckInIntoF1>(); }});
 }
 
+TEST(FrontdeskClaimsFaultPlan, ACheckInIntoAnExistingFolioWithARecoveryCutEndsWhereTheUndisturbedOneEnds)
+{
+    RunTwoFaultPlan({"check-in into an existing folio", [] { return std::make_unique<CheckInIntoF1>(); }});
+}
+
 }  // namespace
 
 }  // namespace hostra::test::faults

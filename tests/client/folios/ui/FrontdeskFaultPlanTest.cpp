@@ -373,11 +373,6 @@ TEST_P(FrontdeskFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
 
 INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
-const ScenarioRow kTwoFaultRows[] = {
-    {"check-in of two rooms", [] { return std::make_unique<CheckIn>(2); }},
-    {"room change", [] { return std::make_unique<RoomChange>(); }},
-};
-
 class FrontdeskTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
 TEST_P(FrontdeskTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhereTheUndisturbedSaveEnds)
@@ -385,7 +380,16 @@ TEST_P(FrontdeskTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhe
     RunTwoFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskTwoFaultPlan, ::testing::ValuesIn(kTwoFaultRows), ScenarioTestName);
+INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+class FrontdeskThreeFaultPlan : public ::testing::Test {};
+
+// A room change with a reply lost, the next request refused and the one
+// after it lost, at every write.
+TEST_F(FrontdeskThreeFaultPlan, ARoomChangeCutThreeTimesEndsWhereTheUndisturbedOneEnds)
+{
+    RunThreeFaultPlan({"room change", [] { return std::make_unique<RoomChange>(); }});
+}
 
 }  // namespace
 

@@ -83,6 +83,15 @@ TEST_P(MessagingFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
 
 INSTANTIATE_TEST_SUITE_P(Saves, MessagingFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+class MessagingTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(MessagingTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, MessagingTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -350,6 +350,15 @@ TEST_P(OfficeFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbed
 
 INSTANTIATE_TEST_SUITE_P(Saves, OfficeFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+class OfficeTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(OfficeTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, OfficeTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

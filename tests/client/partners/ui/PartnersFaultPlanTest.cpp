@@ -169,6 +169,15 @@ TEST_P(PartnersFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturb
 
 INSTANTIATE_TEST_SUITE_P(Saves, PartnersFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+class PartnersTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(PartnersTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PartnersTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

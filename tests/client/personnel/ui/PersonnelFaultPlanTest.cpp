@@ -382,6 +382,15 @@ TEST_P(PersonnelFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
 
 INSTANTIATE_TEST_SUITE_P(Saves, PersonnelFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+class PersonnelTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(PersonnelTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PersonnelTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

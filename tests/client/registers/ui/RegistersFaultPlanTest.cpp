@@ -399,6 +399,15 @@ TEST_P(RegistersFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
 
 INSTANTIATE_TEST_SUITE_P(Saves, RegistersFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+class RegistersTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(RegistersTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, RegistersTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -143,6 +143,15 @@ TEST_P(TelephonyFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
 
 INSTANTIATE_TEST_SUITE_P(Saves, TelephonyFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+class TelephonyTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(TelephonyTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTheUndisturbedSaveEnds)
+{
+    RunTwoFaultPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, TelephonyTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults
