@@ -491,6 +491,21 @@ TEST_F(MonthlyReportE2E, TheRecordListNamesAMonthItCouldNotReadWhole)
     EXPECT_EQ(listed.size(), all.size() - 1);
 }
 
+// Departments named like the protocol's marks are read as any other.
+TEST_F(MonthlyReportE2E, DepartmentsNamedErrorAndSuccessAreReportedAsAnyOther)
+{
+    WriteStaffDetail(api(), {{QStringLiteral("ERROR"), {{"0001", "张三"}}}, {QStringLiteral("SUCCESS"), {{"0002", "李四"}}}});
+    WriteMonthRecords(api(), MonthDb("3105"), kMonthClockInItem, {{"310505080500", ClockInValue("0002", "SUCCESS", "是")}});
+    MonthlyReportRun made;
+    const QList<QStringList> rows =
+        Collect([&](const auto& sink) { return RunMonthlyReport(api(), May(), QString(), {}, sink); }, &made);
+    EXPECT_FALSE(made.notRun);
+    EXPECT_TRUE(made.unreadableDepartments.isEmpty());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"0001", "张三", "ERROR", "0次"}));
+    EXPECT_EQ(rows[1].mid(0, 4), (QStringList{"0002", "李四", "SUCCESS", "1次"}));
+}
+
 TEST_F(MonthlyReportE2E, AStopWhileTheMonthsAreReadEndsTheRunBeforeItsFirstRow)
 {
     writeTwoMonths();

@@ -257,6 +257,16 @@ TEST_F(frmYgEditTest, StoredRowsAfterAMissingNumberSurviveTheLoadAndTheSave)
     }
 }
 
+// The post category takes the place of the design posts, also when a post
+// is named like one of the protocol's marks.
+TEST_F(frmYgEditTest, PostsNamedErrorOrSuccessFillThePostBoxes)
+{
+    category("岗位定义", {"ERROR", "SUCCESS主管"});
+    open();
+    for (const char* name : {"YgZw", "Grzw"})
+        EXPECT_EQ(Items(qobject_cast<QComboBox*>(w(name))), QStringList({"ERROR", "SUCCESS主管"})) << name;
+}
+
 TEST_F(frmYgEditTest, ANewEmployeeHoldsOnlyWhatTheOperatorFilledIn)
 {
     // With the design posts, and with the category's posts in their place.
