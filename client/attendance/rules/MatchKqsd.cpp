@@ -1,9 +1,9 @@
 #include "client/attendance/rules/MatchKqsd.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
-#include "shared/protocol/ProtocolWords.h"
 
 #include <QDate>
 #include <QTime>
@@ -56,9 +56,10 @@ ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const Workd
     }
 
     QString shifts;
-    const QString stored = api.ReadRecord(summaryDb, department, number);
-    if (!stored.isEmpty() && !stored.contains(tavo::protocol::kError)) {
-        const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(stored);
+    const CheckedRead stored = ReadChecked(api, summaryDb, department, number);
+    decision.recordRead = stored.answered();
+    if (!stored.value.isEmpty()) {
+        const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(stored.value);
         const QString birthday = record.field(QStringLiteral("生日"));
         if (birthday.size() == 10)
             decision.birthday = birthday;

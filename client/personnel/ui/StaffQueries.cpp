@@ -9,9 +9,11 @@
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeSubTable.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/ui/frmManRecord.h"
 #include "client/widgets/FlexGrid.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -218,12 +220,24 @@ void YgxxQuery(QWidget* owner)
 
     ProtocolApi& api = Protocol();
     const QString database = StaffDatabases::Detail();
+    // Every department is searched: a list that could not be read searches
+    // none, and "nothing found" would be untrue.
+    const QPointer<QWidget> alive(owner);
+    const CheckedList departments = StaffDepartmentsOf(api, database, Parameters().MaxItemCount);
+    if (!departments.answered()) {
+        if (CmnGrd::Loaded())
+            CmnGrd::Unload();
+        tavo::ui::Messages().showMessage(QStringLiteral("部门清单读取失败，查询没有进行，请重试！"),
+                                         QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Critical, alive.data());
+        UnloadConditions();
+        return;
+    }
     int aborted = 0;
-    for (int n = 1; n <= Parameters().MaxItemCount; ++n) {
-        const QString item = api.GetItemName(database, n);
-        if (item.isEmpty() || StopAsked())
+    for (const QString& item : departments.entries) {
+        if (StopAsked())
             break;
-        if (item != kStaffNoteItem && sub)
+        if (sub)
             sub->CmnSearchSub(database, item, conditions, 0, aborted, subConditions, firstSubCol);
         if (aborted != 0 || StopAsked() || CmnGrd::Instance().Grd()->Rows() > kStaffQueryRowLimit)
             break;
