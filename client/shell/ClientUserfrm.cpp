@@ -182,8 +182,9 @@ void Userfrm::Form_Load()
         deleteLater();
         return;
     }
-    // Operators it could not read are not shown as absent, nor editable.
-    if (RVLTrVw->readFailed()) {
+    // Operators it could not read are not shown as absent, nor editable; a
+    // server always names its user database, so no name is no answer.
+    if (m_database.isEmpty() || RVLTrVw->readFailed()) {
         tell(QStringLiteral("用户信息读取失败，请重新打开！"), QStringLiteral("错误"));
         if (!self)
             return;

@@ -130,11 +130,31 @@ public:
               TimedTaskRecord(kKindOnce, m_action == Action::Archive ? kStateDone : kStateTimed,
                               QStringLiteral("2027-03-10"), QStringLiteral("送花")));
     }
-    void prepare(PlanRun& run) override
+    // The register listed as it loads: one that could not be read is told,
+    // never shown as a register without tasks. The category boxes only
+    // offer what may be typed.
+    Reported load(PlanRun& run) override
     {
+        const int mark = run.mark();
         window = std::make_unique<frmTimer>(run.api(), run.login(), CurrentSession(), run.clock());
         window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
         window->show();
+        if (!run.messagesSince(mark).isEmpty())
+            return Reported::Told;
+        fill();
+        return Reported::Done;
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList rows;
+        const FlexGrid& list = *window->RwxxQd();
+        for (int r = 0; r < list.Rows(); ++r)
+            rows.append(list.Matrix().RowTexts(r).join(QLatin1Char('|')));
+        return rows;
+    }
+    void fill()
+    {
         FlexGrid& list = *window->RwxxQd();
         switch (m_action) {
         case Action::Add:
