@@ -48,7 +48,8 @@ ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const Workd
 
     qint16 position = 7;
     QString special;
-    if (CheckGzr(workdays, date, special) == 1) {
+    const qint16 workday = CheckGzr(workdays, date, special);
+    if (workday == 1) {
         decision.weekday = special;
         position = WeekToPos(special);
     } else {
@@ -57,7 +58,8 @@ ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const Workd
 
     QString shifts;
     const CheckedRead stored = ReadChecked(api, summaryDb, department, number);
-    decision.recordRead = stored.answered();
+    // A calendar that could not be read leaves the day's shifts unknown too.
+    decision.recordRead = stored.answered() && workday >= 0;
     if (!stored.value.isEmpty()) {
         const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(stored.value);
         const QString birthday = record.field(QStringLiteral("生日"));

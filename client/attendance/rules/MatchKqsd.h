@@ -19,8 +19,8 @@ struct ShiftDecision {
     QString weekday;   // the weekday name, or a special day's 换算星期 (Xqt)
     QString birthday;  // the employee's 生日 when ten characters long, else ""
     bool serverClock = true;  // false: the server's answers were unusable
-    // false: the employee's record could not be read, and the outcome (the
-    // no-row one) tells nothing of the employee's shifts.
+    // false: the employee's record, or the workday calendar, could not be
+    // read, and the outcome tells nothing of the employee's shifts.
     bool recordRead = true;
     ShiftOutcome outcome;
 };

@@ -60,7 +60,9 @@ ShiftDay ShiftDayOf(const QString& date, const WorkdayLookup& workdays, const Cl
     qint16 own = 7;
     day.weekday = SetWeek(date, own, clock);
     QString converted;
-    day.special = CheckGzr(workdays, date, converted) > 0;
+    const qint16 workday = CheckGzr(workdays, date, converted);
+    day.special = workday > 0;
+    day.calendarRead = workday >= 0;
     day.appliedWeekday = converted.isEmpty() ? day.weekday : converted;
     day.position = WeekToPos(day.appliedWeekday);
     return day;

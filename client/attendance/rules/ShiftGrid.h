@@ -45,6 +45,9 @@ struct ShiftDay {
     bool special = false;
     QString appliedWeekday;
     int position = 7;
+    // false: the workday calendar could not be read; the day is taken as an
+    // ordinary one and must not be decided on.
+    bool calendarRead = true;
 };
 ShiftDay ShiftDayOf(const QString& date, const WorkdayLookup& workdays, const ClockService& clock);
 

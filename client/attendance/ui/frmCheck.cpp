@@ -487,6 +487,11 @@ bool frmCheck::LoadKqsdQd(FlexGrid& grid)
 
 bool frmCheck::shiftsRead()
 {
+    // The day's shifts depend on the calendar: read again, told when still unread.
+    if (!m_calendarRead)
+        Dqrq_Change();
+    if (!m_calendarRead)
+        return false;
     if (!m_shiftsRead)
         tellUnread(kShiftsUnread);
     return m_shiftsRead;
@@ -529,6 +534,9 @@ void frmCheck::Dqrq_Change()
     if (day.size() != 10)
         return;
     const ShiftDay shift = ShiftDayOf(day, m_workdays, Clock());
+    m_calendarRead = shift.calendarRead;
+    if (!shift.calendarRead)
+        tellUnread(QStringLiteral("工作日定义读取失败，班次没有确定，请重试！"));
     m_xqt->setText(shift.weekday);
     m_tsGzr->setChecked(shift.special);
     m_hsxq->setText(shift.appliedWeekday);

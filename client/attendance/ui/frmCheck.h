@@ -217,6 +217,8 @@ private:
     // nothing.
     bool m_shiftsRead = false;
     bool m_clocksRead = false;
+    // The workday calendar answered the day's lookup (Dqrq_Change).
+    bool m_calendarRead = true;
     bool m_absencesRead = false;
 };
 

@@ -3,6 +3,7 @@
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/common/ui/CmnSubQuery.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/core/ParameterSet.h"
@@ -84,16 +85,20 @@ CmnGrd& StartResults(const QStringList& captions, const QString& title)
 
 // A stop keeps the rows found so far: only a search without any row (or a
 // result window the operator closed) says so.
-void ShowResults(QWidget* owner)
+// aborted: the searches' end; after a search that could not be read (told
+// already) no "nothing found" is told, as it would be untrue.
+void ShowResults(QWidget* owner, int aborted)
 {
     if (!CmnGrd::Loaded()) {
-        PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), kNothingFound, QStringLiteral("3"), kRetry);
+        if (aborted != kSearchUnread)
+            PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), kNothingFound, QStringLiteral("3"), kRetry);
         return;
     }
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
     if (result.Grd()->Rows() <= 1) {
-        PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), kNothingFound, QStringLiteral("3"), kRetry);
+        if (aborted != kSearchUnread)
+            PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), kNothingFound, QStringLiteral("3"), kRetry);
     } else {
         result.SetTimer1Tag(kCmdCheck);
         result.ShowModal();
@@ -243,7 +248,7 @@ void YgxxQuery(QWidget* owner)
             break;
         api.YieldEvents();
     }
-    ShowResults(owner);
+    ShowResults(owner, aborted);
     UnloadConditions();
 }
 
@@ -264,7 +269,7 @@ void YglsxxQuery(QWidget* owner)
     if (query)
         query->CmnSearch(StaffDatabases::DetailHistory(), kStaffHistoryItem, conditions, -1, aborted);
     Protocol().YieldEvents();
-    ShowResults(owner);
+    ShowResults(owner, aborted);
     UnloadConditions();
 }
 

@@ -367,4 +367,10 @@ TEST_F(ClockRegistrationTest, ASpecialWorkingDayAppliesTheShiftsOfItsWeekday)
     EXPECT_EQ(d.weekday, QStringLiteral("星期天"));
     EXPECT_EQ(d.outcome.direction + d.outcome.status + d.outcome.method, QStringLiteral("未知正常加班"));
     EXPECT_EQ(d.outcome.start, QStringLiteral("08:00:00"));
+    EXPECT_TRUE(d.recordRead);
+
+    // A calendar that could not be read is no ordinary day: nothing to decide on.
+    d = MatchKqsd(store, clock, [](const QString&, QString&) { return -1; }, StaffDatabases::Summary(), kFrontDesk,
+                  QStringLiteral("0001"));
+    EXPECT_FALSE(d.recordRead);
 }
