@@ -78,9 +78,11 @@ struct SentClosing {
 // The open folios whose register record holds every comma-separated part
 // of the text (a name, a room, an ID number, a folio number): the server's
 // hits in order, at most kFolioCheckLimit, keeping only 12-digit folio
-// numbers. `stop` is asked after each request (the asking window may have
-// gone meanwhile); the hits found so far are returned then.
-QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop = {});
+// numbers. `stop` is asked after the request (the asking window may have
+// gone meanwhile); nothing is returned then. `answered` false: the search
+// got no answer, which is no search without hits.
+QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop = {},
+                                bool* answered = nullptr);
 
 class FolioRegister {
 public:
