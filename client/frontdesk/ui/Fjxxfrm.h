@@ -21,9 +21,13 @@ class Fjxxfrm : public QWidget {
     Q_OBJECT
 public:
     // The instance, loaded (and its table built through the procedures
-    // given, else Protocol()) on first use; not shown.
+    // given, else Protocol()) on first use; not shown. A table whose read
+    // got no answer is read again here, at the next use.
     static Fjxxfrm& Instance(ProtocolApi* api = nullptr);
     static bool Loaded();
+    // The instance as it stands, without loading or reading it; nullptr
+    // when it is not loaded.
+    static Fjxxfrm* LoadedInstance();
     // Shows the window modeless, raised.
     static void ShowFor(QWidget* owner);
     // An owner unloading: true when the window was unloaded.

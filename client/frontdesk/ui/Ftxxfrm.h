@@ -84,6 +84,8 @@ protected:
 private:
     void LoadGxsd();
     void SaveGxsd();
+    // Tells a read that got no answer; false when the window is gone.
+    bool TellUnread(const QString& text);
     void SetBusy(bool busy);
     void ChangeStatus(int k);
     QString SelectedRoom() const;
@@ -96,6 +98,9 @@ private:
     QStringList m_checkInStatuses;
     bool m_checkInStatusesRead = false;
     bool m_typesRead = true;
+    // The stored display choices could not be read: they are not written
+    // over when the board closes.
+    bool m_settingsRead = true;
     int m_busy = 0;
     bool m_reloading = false;
 

@@ -140,6 +140,8 @@ private:
     // The category 客房类型 was read: a marked room's type missing from it is
     // a setup error worth telling.
     bool m_typesRead = true;
+    // The room list's read was answered: rooms can be held for an entry.
+    bool m_roomsRead = true;
 
     QTabWidget* m_ssTab1;
     FlexGrid* m_ydxxQd;
