@@ -44,10 +44,6 @@ bool Fjxxfrm::Loaded()
     return !g_instance.isNull();
 }
 
-Fjxxfrm* Fjxxfrm::LoadedInstance()
-{
-    return g_instance.data();
-}
 
 void Fjxxfrm::ShowFor(QWidget* owner)
 {

@@ -25,9 +25,6 @@ public:
     // got no answer is read again here, at the next use.
     static Fjxxfrm& Instance(ProtocolApi* api = nullptr);
     static bool Loaded();
-    // The instance as it stands, without loading or reading it; nullptr
-    // when it is not loaded.
-    static Fjxxfrm* LoadedInstance();
     // Shows the window modeless, raised.
     static void ShowFor(QWidget* owner);
     // An owner unloading: true when the window was unloaded.

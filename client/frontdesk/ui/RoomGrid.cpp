@@ -59,10 +59,11 @@ void UpdateKfGrid(FlexGrid& grid, const QString& room, const QString& record)
 QHash<QString, QString> RoomTypePrices()
 {
     QHash<QString, QString> prices;
-    const Fjxxfrm* window = Fjxxfrm::LoadedInstance();
-    if (!window)
+    if (!Fjxxfrm::Loaded())
         return prices;
-    const FlexGrid& table = *window->FjxxQd();
+    // Showing the prices is a use: a table whose read got no answer is read
+    // again here.
+    const FlexGrid& table = *Fjxxfrm::Instance().FjxxQd();
     for (int r = table.Rows() - 1; r >= 1; --r)  // the first row wins
         prices.insert(table.TextMatrix(r, 1), table.TextMatrix(r, 2));
     return prices;

@@ -29,8 +29,8 @@ void RenumberRoomGrid(FlexGrid& grid);
 struct RoomRow;
 
 // The 房价 of each room type in the price window's table, the first row that
-// names the type counting; nothing when the price window is not loaded (its
-// table is shown as it stands: only a use of the prices reads it again).
+// names the type counting; nothing when the price window is not loaded. A
+// table whose read got no answer is read again first.
 QHash<QString, QString> RoomTypePrices();
 
 // The lists of the check-in desk and the room change: column 0 the room,
