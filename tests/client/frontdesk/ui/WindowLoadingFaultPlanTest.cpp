@@ -7,6 +7,7 @@
 // undisturbed one shows: a list that got no answer is never shown as empty.
 // The hotel's rooms are numbered 201, ERROR and SUCCESS: a check-in, the
 // board, room set-up and a reservation take them as rooms like any other.
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginSession.h"
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
