@@ -296,12 +296,12 @@ void Ftxxfrm::Form_Load()
     if (!m_model.legendRead() && !TellUnread(kLegendUnread))
         return;
 
-    bool floorsRead = false;
-    const QStringList floors = LoadRoomFloors(m_api, &floorsRead);
+    const bool floorsRead = LoadLcQd(m_xslc);
     if (!self)
         return;
-    m_xslc->clear();
-    m_xslc->addItems(floors);
+    QStringList floors;
+    for (int i = 0; i < m_xslc->count(); ++i)
+        floors << m_xslc->item(i)->text();
     SetUpStatGrid(*m_lctjQd, QStringLiteral("楼层"), floors);
     if (!floorsRead && !TellUnread(kRoomFloorsUnread))
         return;
@@ -335,16 +335,18 @@ void Ftxxfrm::Form_Load()
     SetBusy(false);
 }
 
-void Ftxxfrm::LoadLcQd(QListWidget* list)
+bool Ftxxfrm::LoadLcQd(QListWidget* list)
 {
     if (!list)
-        return;
+        return true;
     const QPointer<QListWidget> kept(list);
-    const QStringList floors = LoadRoomFloors(m_api);
+    bool answered = false;
+    const QStringList floors = LoadRoomFloors(m_api, &answered);
     if (!kept)
-        return;
+        return answered;
     list->clear();
     list->addItems(floors);
+    return answered;
 }
 
 void Ftxxfrm::LoadFtQd(FlexGrid& grid)

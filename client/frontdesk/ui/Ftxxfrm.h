@@ -59,7 +59,9 @@ public:
     // The colour a legend slot paints (invalid: the grid's default).
     QColor SlotColour(int k) const;
 
-    void LoadLcQd(QListWidget* list);
+    // Fills the list with the rooms' floors; false when the rooms could not
+    // be read (the list is then empty, and that is not no floors).
+    bool LoadLcQd(QListWidget* list);
     void LoadFtQd(FlexGrid& grid);
     void MakeFtTb(FlexGrid& grid);
     void SetFtLcFxtjQd();

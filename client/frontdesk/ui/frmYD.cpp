@@ -395,12 +395,9 @@ void frmYD::Form_Load()
     AutoFitGrid(*m_ydxxQd);
 
     // Page 2.
-    bool floorsRead = false;
-    const QStringList floorList = LoadRoomFloors(m_api, &floorsRead);
+    const bool floorsRead = LoadLcQd(m_xslc);
     if (!self)
         return;
-    m_xslc->clear();
-    m_xslc->addItems(floorList);
     if (!floorsRead) {
         Message(kRoomFloorsUnread, kReadFailedTitle);
         if (!self)
@@ -755,13 +752,16 @@ void frmYD::HistCmd_Click()
 
 // Page 2: the rooms held for the entry.
 
-void frmYD::LoadLcQd(QListWidget* list)
+bool frmYD::LoadLcQd(QListWidget* list)
 {
-    const QStringList floors = LoadRoomFloors(m_api);
-    if (!list)
-        return;
+    const QPointer<QListWidget> kept(list);
+    bool answered = false;
+    const QStringList floors = LoadRoomFloors(m_api, &answered);
+    if (!kept)
+        return answered;
     list->clear();
     list->addItems(floors);
+    return answered;
 }
 
 void frmYD::SetLcFxtjQd()
