@@ -385,12 +385,15 @@ void RzdjFrm::refreshFolios()
     // from an earlier registration stays only while it is still open (or
     // belongs to this registration): a settled folio must take no guest.
     const QString carried = tavo::TrimBlanks(Jzh->currentText());
-    const QStringList open = FolioRegister().LoadJzhQd();
+    bool answered = true;
+    const QStringList open = FolioRegister().LoadJzhQd(&answered);
     // The owner is told once the guest is shown, not for each step here.
     m_showingGuest = true;
     Jzh->clear();
     Jzh->addItems(open);
-    const bool keep = open.contains(carried) || buffer().folioNumbers().contains(carried);
+    // A register that could not be read says nothing of the carried folio:
+    // it stays (the commit asks where it stands before it takes a guest).
+    const bool keep = !answered || open.contains(carried) || buffer().folioNumbers().contains(carried);
     Jzh->setCurrentText(keep ? carried : QString());
     m_showingGuest = false;
 }

@@ -687,3 +687,47 @@ TEST_F(RzdjFrmTest, APriceTableThatCouldNotBeReadIsToldTakesNoPriceAndIsReadAgai
         EXPECT_EQ(reads, 2) << reply;
     }
 }
+
+namespace {
+
+// A register whose list of open folios could not be read.
+class UnreadRegister final : public FolioRegisterApi {
+public:
+    int UpdateJzhByRmRec(const QString&, const QString&) override { return kRegisterFailed; }
+    int EnterIntoOpenFolios(const QString&, const QString&) override { return kRegisterFailed; }
+    int ReturnIntoOpenFolios(const QString&, const QString&) override { return kRegisterFailed; }
+    bool WithdrawGuests(const QString&, const QString&) override { return false; }
+    bool DelRmFromJzh(const QString&, const QString&) override { return false; }
+    QStringList LoadJzhQd() override { return {}; }
+    QStringList LoadJzhQd(bool* answered) override
+    {
+        *answered = false;
+        return {};
+    }
+    FolioStanding FolioStatus(const QString&) override { return FolioStanding::Unknown; }
+};
+
+}  // namespace
+
+// A carried folio leaves the form only when the register, read, no longer
+// lists it open: a register that could not be read is not one without it.
+TEST_F(RzdjFrmTest, ACarriedFolioStaysWhenTheRegisterCouldNotBeRead)
+{
+    const QString carried = QStringLiteral("241001090001");
+    form->Jzh->setCurrentText(carried);
+    {
+        UnreadRegister unread;
+        SetFolioRegister(&unread);
+        open(Buffer({{"101", {Desk("101", 1)}}}), RegistrationMode::CheckInOneRoom);
+        SetFolioRegister(&folios);
+    }
+    EXPECT_EQ(form->Jzh->currentText(), carried);
+    EXPECT_EQ(form->Jzh->count(), 0);
+    form->hide();
+
+    // Read, and no longer open: a folio of its own.
+    folios.folios.clear();
+    open(Buffer({{"101", {Desk("101", 1)}}}), RegistrationMode::CheckInOneRoom);
+    EXPECT_NE(form->Jzh->currentText(), carried);
+    EXPECT_EQ(form->Jzh->currentText().size(), 12);
+}
