@@ -51,6 +51,16 @@ public:
     virtual bool DelRmFromJzh(const QString& folio, const QString& room) = 0;
     // The open folio numbers, in the order the server lists them.
     virtual QStringList LoadJzhQd() = 0;
+    // The same list and whether the register was read (answered false: the
+    // list is empty because nothing is known, not because no folio is
+    // open). A register that can tell overrides it; by default the list is
+    // taken as read.
+    virtual QStringList LoadJzhQd(bool* answered)
+    {
+        if (answered)
+            *answered = true;
+        return LoadJzhQd();
+    }
     // Where the folio stands now.
     virtual FolioStanding FolioStatus(const QString& folio) = 0;
     // The protocol the calls go through from here on (nullptr: the

@@ -1,6 +1,7 @@
 #include "client/frontdesk/ui/GuestQuery.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/core/ProtocolApi.h"
@@ -42,11 +43,20 @@ void Zkcx_cmd_Click()
 
     ProtocolApi& api = Protocol();
     const QString folder = ParaTexts().Text(QStringLiteral("KfxxLj"));
+    // The rooms' databases as one list: one that could not be read is told,
+    // never taken for a hotel without guests.
+    const CheckedList databases = DatabaseNamesChecked(api, folder, QStringLiteral("*.rvl"));
+    if (!databases.answered()) {
+        CmnGrd::Instance().hide();
+        tavo::ui::Messages().showMessage(QStringLiteral("客房入住数据库清单读取失败，请重新查询！"),
+                                         QStringLiteral("错误"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None,
+                                         nullptr);
+        CmnGrd::Unload();
+        return;
+    }
     int aborted = 0;
-    for (int n = 1; n <= kMaxStayDatabases; ++n) {
-        const QString name = api.GetDatabaseName(folder, QStringLiteral("*.rvl"), n);
-        if (name.isEmpty())
-            break;
+    for (int n = 1; n <= kMaxStayDatabases && n <= databases.entries.size(); ++n) {
+        const QString& name = databases.entries.at(n - 1);
         if (IsRoomStayDatabaseName(name) && query)
             query->CmnSearch(folder + name, kRoomStayItem, conditions, -1, aborted);
         if (aborted != 0 || !CmnGrd::Loaded())

@@ -18,11 +18,11 @@
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomAllocation.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/RoomGrid.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -54,6 +54,9 @@ constexpr int kCentred = 4;  // centre horizontally and vertically
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kMissingTitle = QStringLiteral("缺少参数");
 const QString kErrorTitle = QStringLiteral("意外错误");
+// A read that got no answer.
+const QString kReadFailedTitle = QStringLiteral("错误");
+const QString kReservationUnread = QStringLiteral("预订信息读取失败，请重试！");
 const QString kListTitle = QStringLiteral("客房预订计划信息清单");
 const QString kPayCategory = QStringLiteral("支付方式");
 const QColor kRequired(226, 252, 252);
@@ -392,9 +395,14 @@ void frmYD::Form_Load()
     AutoFitGrid(*m_ydxxQd);
 
     // Page 2.
-    LoadLcQd(m_xslc);
+    const bool floorsRead = LoadLcQd(m_xslc);
     if (!self)
         return;
+    if (!floorsRead) {
+        Message(kRoomFloorsUnread, kReadFailedTitle);
+        if (!self)
+            return;
+    }
     QStringList floors;
     for (int i = 0; i < m_xslc->count(); ++i)
         floors << m_xslc->item(i)->text();
@@ -415,9 +423,15 @@ void frmYD::Form_Load()
     m_kfQd->SetRows(1);
     m_kfQd->SetCols(int(kRoomCaptions.size()));
     m_kfQd->Matrix().SetRowTexts(0, kRoomCaptions);
-    LoadkfQd(m_api, *m_kfQd);
+    const bool roomsRead = LoadkfQd(m_api, *m_kfQd);
     if (!self)
         return;
+    m_roomsRead = roomsRead;
+    if (!roomsRead) {
+        Message(kRoomsUnreadReopen, kReadFailedTitle);
+        if (!self)
+            return;
+    }
     for (int r = 1; r < m_kfQd->Rows(); ++r)
         m_kfQd->SetTextMatrix(r, kMarkCol, QString());
     AutoFitGrid(*m_kfQd);
@@ -513,6 +527,9 @@ void frmYD::StoreEntry()
     const QString rooms = GetReservedRooms();
     if (rooms.isEmpty()) {
         m_ssTab1->setCurrentIndex(2);
+        // No room could be held: the list was never read.
+        if (!m_roomsRead)
+            Message(kRoomsUnreadReopen, kReadFailedTitle);
         return;
     }
     if (m_krxm->text().isEmpty() && m_krdw->text().isEmpty()) {
@@ -573,9 +590,18 @@ void frmYD::ShowReservation(int row)
     if (row < 1 || row >= m_ydxxQd->Rows())
         return;
     const QPointer<frmYD> self(this);
-    const QString record =
-        m_api.ReadRecord(ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
-    if (!self || record.isEmpty() || record.contains(tavo::protocol::kErrorMark))
+    const CheckedRead read =
+        ReadChecked(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
+    if (!self)
+        return;
+    // Judged by the read's outcome, never by the text the record holds; one
+    // that could not be read is told, so the fields are not taken for it.
+    if (!read.answered()) {
+        Message(kReservationUnread, kReadFailedTitle);
+        return;
+    }
+    const QString record = read.found() ? read.value : QString();
+    if (record.isEmpty())
         return;
     const auto cell = [this, row](int col) { return m_ydxxQd->TextMatrix(row, col); };
     const QList<QPair<QLineEdit*, int>> boxes = {{m_yddh, 0},  {m_krxm, 1},  {m_krdw, 2},  {m_txdz, 3},
@@ -726,13 +752,16 @@ void frmYD::HistCmd_Click()
 
 // Page 2: the rooms held for the entry.
 
-void frmYD::LoadLcQd(QListWidget* list)
+bool frmYD::LoadLcQd(QListWidget* list)
 {
-    const QStringList floors = LoadRoomFloors(m_api);
-    if (!list)
-        return;
+    const QPointer<QListWidget> kept(list);
+    bool answered = false;
+    const QStringList floors = LoadRoomFloors(m_api, &answered);
+    if (!kept)
+        return answered;
     list->clear();
     list->addItems(floors);
+    return answered;
 }
 
 void frmYD::SetLcFxtjQd()
