@@ -584,7 +584,10 @@ bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& 
     return FolioRegister(api()).WithdrawGuests(stay, room);
 }
 
-QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(api()).LoadJzhQd(); }
+QStringList FrontdeskFolioRegister::LoadJzhQd(bool* answered)
+{
+    return FolioRegister(api()).LoadJzhQd(answered);
+}
 
 ProtocolApi* FrontdeskFolioRegister::UseProtocol(ProtocolApi* protocol)
 {

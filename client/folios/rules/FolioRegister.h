@@ -197,7 +197,7 @@ public:
     int ReturnIntoOpenFolios(const QString& stay, const QString& room) override;
     bool WithdrawGuests(const QString& stay, const QString& room) override;
     bool DelRmFromJzh(const QString& folio, const QString& room) override;
-    QStringList LoadJzhQd() override;
+    QStringList LoadJzhQd(bool* answered = nullptr) override;
     // Open while the register holds the folio; closed when it does not and
     // its history holds a snapshot (every closing takes one first); unused
     // otherwise; unknown when a read failed (LoadFolioViewSource).

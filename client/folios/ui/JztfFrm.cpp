@@ -454,20 +454,15 @@ void JztfFrm::DjCmd_Click()
     // price table that could not be read: the click computes nothing then.
     PriceTable prices;
     if (hourly) {
-        const CheckedRead read = ReadChecked(m_api, CategoryDatabase(), QString(), kRoomTypeCategory);
+        prices = PriceTable::Read(m_api);
         if (!self)
             return;
-        if (!read.answered()) {
+        if (!prices.read()) {
             SetBusy(false);
             tavo::ui::Messages().showMessage(kPricesUnread, kReadFailedTitle, tavo::ui::MsgButtons::Ok,
                                              tavo::ui::MsgIcon::None, this);
             return;
         }
-        // The procedures outlive the window, which may go while events run.
-        ProtocolApi& api = m_api;
-        prices = PriceTable::FromCategory(read.value, [&api] { api.YieldEvents(); });
-        if (!self)
-            return;
     }
     const QDateTime now = Clock().now();
     for (const int r : ticked) {

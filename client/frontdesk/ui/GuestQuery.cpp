@@ -4,6 +4,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/RoomGuestList.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
@@ -68,6 +69,12 @@ void Zkcx_cmd_Click()
         aborted = 1;
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
+    // A search that could not be read is told already: it found nothing
+    // only in the sense that nothing stands to be shown.
+    if (aborted == kSearchUnread) {
+        CmnGrd::Unload();
+        return;
+    }
     if (result.Grd()->Rows() <= 1 || aborted != 0) {
         tavo::ui::Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"),
                                          tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, nullptr);

@@ -5,6 +5,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
@@ -381,9 +382,13 @@ void frmYD::Form_Load()
     m_ydxxQd->SetColAlignment(0, kCentred);
     m_ydxxQd->SetColAlignment(1, kCentred);
     m_ydxxQd->Matrix().SetRowTexts(0, captions);
-    FillGridFromList(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd, kResNumberCol);
+    const ReadOutcome listed =
+        FillGridFromList(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd, kResNumberCol);
     if (!self)
         return;
+    if (listed == ReadOutcome::Failed)
+        Messages().showMessage(QStringLiteral("预订信息清单读取失败，预订没有全部列出，请重新打开！"),
+                               QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None, this);
     // The server keeps the newest record first; the list shows number (that
     // is time) order, so entries appended at its end keep the order.
     QList<QStringList> rows;
@@ -739,6 +744,12 @@ void frmYD::HistCmd_Click()
         aborted = 1;
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
+    // A search that could not be read is told already: it found nothing
+    // only in the sense that nothing stands to be shown.
+    if (aborted == kSearchUnread) {
+        CmnGrd::Unload();
+        return;
+    }
     if (result.Grd()->Rows() <= 1 || aborted != 0) {
         Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"), MsgButtons::Ok,
                                MsgIcon::None, self);

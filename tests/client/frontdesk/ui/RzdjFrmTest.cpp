@@ -698,10 +698,10 @@ public:
     int ReturnIntoOpenFolios(const QString&, const QString&) override { return kRegisterFailed; }
     bool WithdrawGuests(const QString&, const QString&) override { return false; }
     bool DelRmFromJzh(const QString&, const QString&) override { return false; }
-    QStringList LoadJzhQd() override { return {}; }
-    QStringList LoadJzhQd(bool* answered) override
+    QStringList LoadJzhQd(bool* answered = nullptr) override
     {
-        *answered = false;
+        if (answered)
+            *answered = false;
         return {};
     }
     FolioStanding FolioStatus(const QString&) override { return FolioStanding::Unknown; }

@@ -219,6 +219,25 @@ TEST_F(frmYDTest, RoomsAndFloorsThatCouldNotBeReadAreTold)
     }
 }
 
+// A reservation list that could not be read is told, not shown as a list
+// without reservations.
+TEST_F(frmYDTest, AReservationListThatCouldNotBeReadIsTold)
+{
+    store.putItem(kDb, kReservationItem, {{"240501000000", Reservation("240501000000", "甲")}});
+    for (const char* reply : {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"}) {
+        sink.calls.clear();
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && r.arg(arg::kKey) == kReservationItem)
+                return QString::fromUtf8(reply);
+            return std::nullopt;
+        };
+        open();
+        store.interceptor = nullptr;
+        EXPECT_EQ(sink.messageTexts(), QStringList({"预订信息清单读取失败，预订没有全部列出，请重新打开！"})) << reply;
+        EXPECT_EQ(sink.calls.value(0).title, "错误");
+    }
+}
+
 // A reservation that could not be read is told: the fields keep what they
 // showed, and are not taken for it.
 TEST_F(frmYDTest, AReservationThatCouldNotBeReadIsTold)
