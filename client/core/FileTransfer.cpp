@@ -2,6 +2,7 @@
 // with their byte count (文件长度) and byte sum (文件校验和, upper-case hex).
 #include "client/core/ServApi.h"
 
+#include "client/core/ReplyFrame.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -126,7 +127,8 @@ int ServApi::UploadFile(const QString& localName, const QString& serverName)
                CloseTag(arg::kFileLength) + crlf + OpenTag(arg::kFileSum) + SumText(sum) + CloseTag(arg::kFileSum) + crlf;
 
     dropRecordBuffer();
-    return m_channel.SendCommand(request).contains(tavo::protocol::kSuccessMark) ? 0 : -1;
+    // Judged by the verdict block ending the reply, not by a mark anywhere in it.
+    return VerdictOf(m_channel.SendCommand(request)).success() ? 0 : -1;
 }
 
 }  // namespace hostra

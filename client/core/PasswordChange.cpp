@@ -1,6 +1,7 @@
 #include "client/core/PasswordChange.h"
 
 #include "client/core/Login.h"
+#include "client/core/ReplyFrame.h"
 #include "client/core/RequestBuilder.h"
 #include "client/core/ServApi.h"
 #include "shared/auth/OperatorRecord.h"
@@ -26,18 +27,16 @@ PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, con
     const QString database = api.GetUserFileName();
     if (database.isEmpty())
         return PasswordChangeResult::SaveFailed;
-    // Read the raw reply: an error, or a reply without the operator's element,
-    // must never be written back as the operator's record.
+    // Read the raw reply and judge it by its frame: only the operator's own
+    // element is the record (whatever its values hold); an error, or a reply
+    // without it, is never written back as the operator's record.
     namespace arg = tavo::protocol::arg;
     const QString reply = api.Send(RequestBuilder(tavo::protocol::cmd::kReadRecord)
                                        .arg(arg::kDatabase, database)
                                        .arg(arg::kItem, tavo::auth::OperatorRecord::kItem)
                                        .arg(arg::kKey, userId));
-    if (reply.contains(tavo::protocol::kErrorMark) || !reply.contains(tavo::OpenTag(userId)) ||
-        !reply.contains(tavo::CloseTag(userId)))
-        return PasswordChangeResult::SaveFailed;
-    const QString record = tavo::GetTagValue(reply, userId);
-    if (record.isEmpty())
+    QString record;
+    if (RecordReplyOutcome(reply, userId, &record) != ReadOutcome::Found || record.isEmpty())
         return PasswordChangeResult::SaveFailed;
 
     const QString changed = tavo::ClientTag::SetTagValue(record, tavo::auth::OperatorRecord::kPassword, newPassword);

@@ -14,13 +14,6 @@ namespace hostra {
 
 namespace {
 
-const QString& kError = tavo::protocol::kErrorMark;
-
-bool Unusable(const QString& text)
-{
-    return text.isEmpty() || text.contains(kError);
-}
-
 QString RowKey(int row)
 {
     return QStringLiteral("%1").arg(row, 3, 10, QLatin1Char('0'));
@@ -60,28 +53,39 @@ QString WorkdayCalendar::database() const
     return m_parameters.text(QStringLiteral("XtsjLj")) + m_parameters.text(QStringLiteral("GzrDB"));
 }
 
-void WorkdayCalendar::load()
+bool WorkdayCalendar::load()
 {
     m_rows.clear();
+    m_dirty = false;
     const QString db = database();
     // The names first: reading records walks no list, so the cache stays ours.
     QStringList keys;
     for (int n = 1; n <= kMaxRows; ++n) {
         const QString key = m_api.GetRecordName(db, kWorkdayItem, n);
-        if (key.isEmpty() || key.contains(kError))
+        if (key.isEmpty()) {
+            // An unread list is no empty calendar: a save would replace it.
+            if (m_api.LastRead() == ReadOutcome::Failed)
+                return false;
             break;
+        }
         keys.append(key);
     }
+    QList<Row> rows;
     for (const QString& key : keys) {
         const QString value = m_api.ReadRecord(db, kWorkdayItem, key);
-        if (Unusable(value))
+        const ReadOutcome outcome = m_api.LastRead();
+        if (outcome == ReadOutcome::Failed)
+            return false;
+        // A record gone meanwhile, or an empty one, is no day.
+        if (outcome == ReadOutcome::Missing || value.isEmpty())
             continue;
         Row row;
         for (int c = 0; c < 3; ++c)
             row[c] = tavo::GetTagValue(value, Captions().at(c));
-        m_rows.append(row);
+        rows.append(row);
     }
-    m_dirty = false;
+    m_rows = rows;
+    return true;
 }
 
 WorkdayCalendar::AddResult WorkdayCalendar::add(const QString& note, const QDate& date, const QString& weekday,
@@ -179,11 +183,15 @@ int WorkdayCalendar::CheckGzr(const QString& date, QString& weekday)
     weekday.clear();
     const QString db = database();
     const QString key = m_api.QueryRecords(db, kWorkdayItem, DateCondition(date), 1);
-    if (Unusable(key))
-        return 0;
+    if (key.isEmpty())
+        return m_api.LastRead() == ReadOutcome::Failed ? -1 : 0;
     const QString value = m_api.ReadRecord(db, kWorkdayItem, key);
-    // A record that vanished or a lost connection is a failed lookup too.
-    if (Unusable(value))
+    switch (m_api.LastRead()) {
+    case ReadOutcome::Failed: return -1;
+    case ReadOutcome::Missing: return 0;  // the day was removed meanwhile
+    case ReadOutcome::Found: break;
+    }
+    if (value.isEmpty())
         return 0;
     weekday = tavo::GetTagValue(value, QStringLiteral("换算星期"));
     return 1;

@@ -49,9 +49,11 @@ public:
     bool dirty() const { return m_dirty; }
 
     // Replaces the rows by the stored ones, in record-list order: at most
-    // kMaxRows records, stopping at the first missing name; records that
-    // cannot be read are skipped. A missing database or item gives no rows.
-    void load();
+    // kMaxRows records; a record gone meanwhile or empty is skipped. A
+    // missing database or item gives no rows. False, with no rows, when the
+    // list or a record could not be read: the calendar is then unknown, and
+    // a save would replace it.
+    bool load();
 
     enum class AddResult { Ignored, Duplicate, Added };
     // Adds a day in ascending date order. An empty description or weekday
@@ -73,8 +75,8 @@ public:
     // keyed "001", "002", ….
     QString itemText() const;
 
-    // The special day of the date ("yyyy-MM-dd"): 1 and its 换算星期, or 0 and
-    // "" when there is none or the lookup failed.
+    // The special day of the date ("yyyy-MM-dd"): 1 and its 换算星期, 0 and
+    // "" when there is none, -1 and "" when the lookup could not be read.
     int CheckGzr(const QString& date, QString& weekday);
 
     // The record value of one row.

@@ -128,6 +128,11 @@ void PrtForm::FmtFile_Click()
         return;
     m_fmtFile->setEnabled(true);
     m_loading = false;
+    // What it could not read is neither shown as absent nor editable.
+    if (m_tree->readFailed())
+        tavo::ui::Messages().showMessage(m_path + QStringLiteral("：打印格式读取失败，请重新选择！"),
+                                         QStringLiteral("错误"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None,
+                                         this);
 }
 
 void PrtForm::RVLTrVw_Click()

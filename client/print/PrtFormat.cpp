@@ -1,4 +1,5 @@
 #include "client/print/PrtFormat.h"
+#include "client/common/rules/ReadChecked.h"
 
 #include "client/print/PrtEngine.h"
 #include "client/print/PrtJob.h"
@@ -306,13 +307,16 @@ QString ExpandPrtMacros(const QString& input)
     return text;
 }
 
-QStringList GetPrtFormatNames(ProtocolApi& api, const QString& database)
+QStringList GetPrtFormatNames(ProtocolApi& api, const QString& database, bool* answered)
 {
     QStringList names;
     for (int n = 1;; ++n) {
         const QString name = api.GetItemName(database, n);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            if (answered)
+                *answered = Answered(api.LastRead());
             break;
+        }
         if (name != QStringLiteral("纸张") && name != QStringLiteral("库说明"))
             names.append(name);
     }
@@ -321,13 +325,19 @@ QStringList GetPrtFormatNames(ProtocolApi& api, const QString& database)
 
 QString ReadPrtFormat(ProtocolApi& api, const QString& database, const QString& formatName)
 {
-    const QString formatText = api.ReadRecord(database, QString(), formatName);
-    if (tavo::TrimBlanks(formatText).isEmpty() || formatText.contains(tavo::protocol::kErrorMark)) {
+    const CheckedRead read = ReadChecked(api, database, QString(), formatName);
+    if (!read.answered()) {
+        tavo::ui::Messages().showMessage(QStringLiteral("打印格式") + formatName + QStringLiteral("读取失败，请重试！"),
+                                         QStringLiteral("错误"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None);
+        return QString();
+    }
+    // A format is judged by its frame only: its cells may hold any text.
+    if (tavo::TrimBlanks(read.value).isEmpty()) {
         tavo::ui::Messages().showMessage(QStringLiteral("打印格式") + formatName + QStringLiteral("不存在!"),
                                          QStringLiteral("注意"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None);
         return QString();
     }
-    return formatText;
+    return read.value;
 }
 
 QString PrtFormatDatabase(const QString& folderParameter, const QString& fileParameter)
@@ -346,7 +356,14 @@ bool RunSequence(ProtocolApi& api, const QString& database, const QString& forma
     const QString formatText = ReadPrtFormat(api, database, formatName);
     if (formatText.isEmpty())
         return false;
-    const QString paperText = api.ReadRecord(database, QString(), QStringLiteral("纸张"));
+    const CheckedRead paper = ReadChecked(api, database, QString(), QStringLiteral("纸张"));
+    // A paper that could not be read is no default paper: nothing is printed.
+    if (!paper.answered()) {
+        tavo::ui::Messages().showMessage(QStringLiteral("打印纸张设定读取失败，请重试！"), QStringLiteral("错误"),
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None);
+        return false;
+    }
+    const QString& paperText = paper.value;
     float width, height, left, right, top, bottom;
     GetPrtPaper(paperText, width, height, left, right, top, bottom);
     OpenPrtBuffer(width, height);

@@ -43,14 +43,18 @@ void DrawPrtCell(const QString& mode, float x, float y, float width, float heigh
 QString ExpandPrtMacros(const QString& text);
 
 // The formats of a print-format database: its items without 纸张 and 库说明.
-QStringList GetPrtFormatNames(ProtocolApi& api, const QString& database);
+// answered, when given, tells whether the list was read (a database that is
+// not there has none); false leaves the names unknown.
+QStringList GetPrtFormatNames(ProtocolApi& api, const QString& database, bool* answered = nullptr);
 
 // A print-format database named by the parameter window: the folder text
 // followed by the file text (for example "DygsLj" and "Bkyjpz").
 QString PrtFormatDatabase(const QString& folderParameter, const QString& fileParameter);
 
-// The text of a format, read whole; a missing or unreadable one is reported
-// as "打印格式…不存在!" and gives an empty text.
+// The text of a format, read whole, whatever text its cells hold; a missing
+// or empty one is reported as "打印格式…不存在!", one whose read got no
+// answer as "打印格式…读取失败，请重试！" (title "错误"); both give an empty
+// text.
 QString ReadPrtFormat(ProtocolApi& api, const QString& database, const QString& formatName);
 
 enum class PrtOutput { Preview, Direct };
@@ -60,7 +64,8 @@ enum class PrtOutput { Preview, Direct };
 // job on that paper with its margins, writes `pages` pages through writePage
 // (page from 1, the running format text passed along) between page marks
 // without head or foot texts, then shows the preview modally or prints
-// directly. False when the format is missing.
+// directly. False when the format is missing or unread, or the paper is
+// unread ("打印纸张设定读取失败，请重试！", title "错误"): nothing is printed.
 bool PrtSequence(ProtocolApi& api, const QString& database, const QString& formatName, int pages,
                  const std::function<void(const QString& formatText, int page)>& writePage, PrtOutput output);
 // The same with foot texts on every page (a card's firm name at the right,

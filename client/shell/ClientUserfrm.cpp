@@ -10,6 +10,7 @@
 #include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/EventPump.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/RightsList.h"
 #include "shared/auth/OperatorRecord.h"
@@ -180,6 +181,13 @@ void Userfrm::Form_Load()
         // Closed during the load: the window was hidden; a fresh one loads next time.
         deleteLater();
         return;
+    }
+    // Operators it could not read are not shown as absent, nor editable; a
+    // server always names its user database, so no name is no answer.
+    if (m_database.isEmpty() || RVLTrVw->readFailed()) {
+        tell(QStringLiteral("用户信息读取失败，请重新打开！"), QStringLiteral("错误"));
+        if (!self)
+            return;
     }
     m_busy = true;
     PrivList->clear();
@@ -454,6 +462,8 @@ void Userfrm::CmdPrint_Click()
         return;
     CmnGrd& shown = CmnGrd::Instance();
     shown.hide();
+    if (aborted == kSearchUnread)
+        return;  // told by the search
     if (shown.Grd()->Rows() <= 1 || aborted != 0) {
         tell(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"));
         return;

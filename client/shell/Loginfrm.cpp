@@ -274,7 +274,15 @@ void Loginfrm::loggedIn(const QString& name)
         refused(kServerCannotCompare);
         return;
     }
-    m_session.fill(name, api.ReadUserRecord(name.trimmed()));
+    // The operator's rights, department and name come from their record:
+    // one that could not be read is no operator without rights.
+    const QString record = api.ReadUserRecord(name.trimmed());
+    const ReadOutcome read = api.LastRead();
+    if (read == ReadOutcome::Failed) {
+        refused(QStringLiteral("用户信息读取失败，请重新登录！"));
+        return;
+    }
+    m_session.fill(name, read == ReadOutcome::Found ? record : QString());
     m_userName->setProperty("Tag", m_session.rights);
     m_userDept->setText(m_session.dept);
     m_userName->setText(m_session.userName);

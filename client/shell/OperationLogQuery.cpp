@@ -3,6 +3,7 @@
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/core/EventPump.h"
@@ -82,6 +83,8 @@ void Czjl_cmd_Click()
         return;
     CmnGrd& shown = CmnGrd::Instance();
     shown.hide();
+    if (aborted == kSearchUnread)
+        return;  // told by the search
     if (shown.Grd()->Rows() <= 1 || aborted > 0) {
         tavo::ui::Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"));
         return;

@@ -237,16 +237,34 @@ void ParaFrm::Timer1_Timer()
     // nothing to do.
     m_grid->SetTag(kLoadedMark);
     setBusy(true);
-    m_calendar.load();
+    m_calendarRead = m_calendar.load();
     setBusy(false);
     refreshGrid();
     m_saveRq->setEnabled(false);
     AutoFitGrid(*m_grid);
+    if (!m_calendarRead)
+        message(kCalendarUnread, QStringLiteral("错误"));
+}
+
+bool ParaFrm::calendarRead()
+{
+    if (m_calendarRead)
+        return true;
+    setBusy(true);
+    m_calendarRead = m_calendar.load();
+    setBusy(false);
+    refreshGrid();
+    AutoFitGrid(*m_grid);
+    if (!m_calendarRead)
+        message(kCalendarUnread, QStringLiteral("错误"));
+    return m_calendarRead;
 }
 
 void ParaFrm::AddRq_Click()
 {
     const QString weekday = m_hsxq->currentIndex() >= 0 ? m_hsxq->currentText() : QString();
+    if (m_rqsm->currentText().isEmpty() || weekday.isEmpty() || !calendarRead())
+        return;
     int row = -1;
     switch (m_calendar.add(m_rqsm->currentText(), m_tsrq->date(), weekday, &row)) {
     case WorkdayCalendar::AddResult::Ignored:
@@ -266,7 +284,7 @@ void ParaFrm::AddRq_Click()
 void ParaFrm::DelRq_Click()
 {
     const int row = m_grid->Row();
-    if (row < 1 || row >= m_grid->Rows())
+    if (row < 1 || row >= m_grid->Rows() || !calendarRead())
         return;
     const WorkdayCalendar::Row cells = m_calendar.remove(row - 1);
     m_rqsm->setEditText(cells[WorkdayCalendar::Note]);

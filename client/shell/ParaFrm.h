@@ -34,6 +34,7 @@ public:
     static inline const QString kCaption = QStringLiteral("宾馆系统基本参数");
     static inline const QString kLoadMark = QStringLiteral("Load");
     static inline const QString kLoadedMark = QStringLiteral("Loaded");
+    static inline const QString kCalendarUnread = QStringLiteral("工作日定义信息读取失败，请重试！");
     static inline const QString kPastDate =
         QStringLiteral("没有必要设定以前的日期，正确的做法应该在考勤之前定义好以后的特殊工作日！");
     static constexpr int kTimerMs = 500;
@@ -70,6 +71,9 @@ private:
     QWidget* buildCalendar();
     QWidget* control(const QString& name);
     void refreshGrid();
+    // The calendar read (again, after a load without an answer) before the
+    // operator's change is made on it; false, told, while it cannot be read.
+    bool calendarRead();
     void setBusy(bool busy);
     void message(const QString& text, const QString& title);
 
@@ -92,6 +96,8 @@ private:
     bool m_busy = false;
     bool m_messaging = false;
     bool m_checking = false;
+    // The grid shows the stored calendar (its last load was answered).
+    bool m_calendarRead = true;
 };
 
 }  // namespace hostra

@@ -200,6 +200,7 @@ void DatabaseTree::clearTree()
 {
     clear();
     m_loaded.clear();
+    m_readFailed = false;
 }
 
 const DatabaseTree::LoadedItem* DatabaseTree::loadedItem(const QString& item) const
@@ -223,8 +224,11 @@ int LoadItemNodes(DatabaseTree& tree, const QString& database, int expand)
     int result = 0;
     for (int n = 1; n <= kMaxTreeItems; ++n) {
         const QString name = tree.store().GetItemName(database, n);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            if (!tree.store().LastReadAnswered())
+                tree.noteReadFailed();
             break;
+        }
         TreeNode* item = tree.addNode(QString(), name, name);
         if (!item) {
             result = -1;
@@ -248,7 +252,10 @@ int LoadRecordNodes(DatabaseTree& tree, const QString& database, const QString& 
         for (int n = 1; n <= kMaxTreeRecords; ++n) {
             const QString key = tree.store().GetRecordName(database, item, n);
             if (key.isEmpty()) {
-                listEnded = true;
+                // A list that got no answer has not ended: it is unknown.
+                listEnded = tree.store().LastReadAnswered();
+                if (!listEnded)
+                    tree.noteReadFailed();
                 break;
             }
             TreeNode* record = tree.addNode(item, item + QLatin1Char(' ') + key, key);
@@ -277,6 +284,11 @@ int LoadFieldNodes(DatabaseTree& tree, const QString& database, const QString& i
         result = 0;
         if (record->nodeText() == key) {
             const QString value = tree.store().ReadRecordBuffered(database, item, key);
+            // An unread record is no empty one: it stays read-only.
+            if (!tree.store().LastReadAnswered()) {
+                tree.noteReadFailed();
+                return -2;
+            }
             // The store may have pumped events meanwhile: look the node up again.
             record = tree.node(item + QLatin1Char(' ') + key);
             if (record) {
@@ -553,15 +565,25 @@ int SaveTreeChanges(DatabaseTree& tree, const QString& database, QStringList* fa
 
     for (int n = 1; n <= kMaxTreeItems; ++n) {
         const QString item = store.GetItemName(database, n);
-        if (item.isEmpty())
+        if (item.isEmpty()) {
+            // Nothing was saved when the item list got no answer.
+            if (!store.LastReadAnswered())
+                fail(database);
             break;
+        }
 
         // Records the tree loaded and no longer has.
         bool keepItem = false;  // it holds a record the tree never saw, or one that stayed
         for (int m = 1; m <= kMaxTreeRecords; ++m) {
             const QString key = store.GetRecordName(database, item, m);
-            if (key.isEmpty())
+            if (key.isEmpty()) {
+                // Records it could not list are neither deleted nor judged.
+                if (!store.LastReadAnswered()) {
+                    keepItem = true;
+                    fail(item);
+                }
                 break;
+            }
             if (NodeExists(tree, item + QLatin1Char(' ') + key)) {
                 keepItem = true;
                 continue;

@@ -131,6 +131,12 @@ public:
     // Removes every node and forgets what the loads saw.
     void clearTree();
 
+    // Whether a load since the last clearTree met a read that got no answer
+    // (TreeStore::LastReadAnswered): the tree then shows less than is
+    // stored. Hosts tell the operator.
+    bool readFailed() const { return m_readFailed; }
+    void noteReadFailed() { m_readFailed = true; }
+
     // ---- what the loads saw, per item ----
     struct LoadedItem {
         QSet<QString> keys;     // record keys listed by the store and shown
@@ -149,6 +155,7 @@ private:
     int m_pointer = DefaultPointer;
     QHash<QString, TreeNode*> m_nodes;
     QHash<QString, LoadedItem> m_loaded;
+    bool m_readFailed = false;
 };
 
 // The record part of a node key (item name, blank, record key): the key up to
@@ -157,14 +164,17 @@ QString RecordKeyOf(const QString& nodeKey);
 
 // ---- loading (each clears nothing but what it says) ----
 // Clears the tree and adds one node per item; expand != 0 expands them.
-// 0, or -1 when an item could not be added (the others still are).
+// 0, or -1 when an item could not be added (the others still are). A list
+// that got no answer adds nothing and notes the failure (readFailed).
 int LoadItemNodes(DatabaseTree& tree, const QString& database, int expand);
 // Adds the item's record nodes (expanded when level > 1); remembers their
 // keys. 0, or 1 when a key could not be added (the rest of the item is not).
+// A list that got no answer is not complete, and the failure is noted.
 int LoadRecordNodes(DatabaseTree& tree, const QString& database, const QString& item, int level);
 // Reads the record and parses it into field nodes (ParseRecordNodes with
 // level - 1). The parse result; 0 when the node shows another text; -1 when
-// the record node is missing.
+// the record node is missing; -2 when the read got no answer (noted): the
+// record then stays read-only, and the next ReadSelectedNode reads it again.
 int LoadFieldNodes(DatabaseTree& tree, const QString& database, const QString& item, const QString& key,
                    int level);
 // Items, records and fields; stops when the tree's tag reads "Abort" after an
@@ -218,7 +228,9 @@ int DeleteSelectedNode(DatabaseTree& tree);
 // node whose tag is not empty (clearing the mark of a record with fields once
 // it is stored), and deletes a stored item whose node is gone (see above).
 // Returns the number of failures; failedKeys, when given, receives the record
-// key (or item name) of each. Only items the store lists are visited.
+// key (or item name) of each. Only items the store lists are visited; a
+// list that got no answer is a failure (the database's name for the item
+// list, the item's for its records), and no record of that item is deleted.
 int SaveTreeChanges(DatabaseTree& tree, const QString& database, QStringList* failedKeys = nullptr);
 
 // ---- hosting windows ----

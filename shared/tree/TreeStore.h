@@ -36,6 +36,12 @@ public:
     virtual int DeleteRecord(const QString& database, const QString& item, const QString& key) = 0;
     virtual int DeleteItem(const QString& database, const QString& item) = 0;
 
+    // Whether the last of the three reads above learned what it asked for:
+    // the list or record, or that it is not there. False when it got no
+    // answer (a refused request, a lost reply): its "" says nothing of the
+    // store. A store whose reads cannot fail keeps the default.
+    virtual bool LastReadAnswered() const { return true; }
+
     // Lets pending events (sockets, timers) run; called once per step of long
     // walks. Implementations pump at most once per 0.1 s and keep user input out.
     virtual void YieldEvents() = 0;

@@ -55,7 +55,12 @@ public:
         removed.append({folio, room});
         return removeResult;
     }
-    QStringList LoadJzhQd() override { return folios; }
+    QStringList LoadJzhQd(bool* answered = nullptr) override
+    {
+        if (answered)
+            *answered = true;
+        return folios;
+    }
     FolioStanding FolioStatus(const QString& folio) override
     {
         asked.append(folio);

@@ -2,21 +2,12 @@
 
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ProtocolApi.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
 namespace hostra {
-
-namespace {
-
-bool Readable(const QString& reply)
-{
-    return !reply.isEmpty() && !reply.contains(tavo::protocol::kErrorMark);
-}
-
-}  // namespace
 
 const QStringList& LeaveClasses()
 {
@@ -116,9 +107,10 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     const QString database = AbsenceListDatabase(day);
     if (database.isEmpty() || element.isEmpty())
         return AbsenceRevisionWrite::NotAddressed;
-    QString value = api.ReadRecord(database, kAbsenceItem, element);
-    if (!Readable(value))
+    const CheckedRead read = ReadChecked(api, database, kAbsenceItem, element);
+    if (!read.found() || read.value.isEmpty())
         return AbsenceRevisionWrite::Unreadable;
+    QString value = read.value;
     const QStringList& headers = AbsenceGridHeaders();
     using namespace absence_col;
     for (const int c : {kClass, kAmount, kNote, kReviser, kDate})

@@ -64,7 +64,8 @@ qint16 CheckGzr(const WorkdayLookup& lookup, const QString& date, QString& weekd
     const int found = lookup ? lookup(date, weekday) : CheckGzr(date, weekday);
     if (found != 1) {
         weekday.clear();
-        return 0;
+        // A lookup that got no answer is no ordinary day.
+        return found < 0 ? -1 : 0;
     }
     return 1;
 }

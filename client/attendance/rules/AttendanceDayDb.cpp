@@ -1,5 +1,6 @@
 #include "client/attendance/rules/AttendanceDayDb.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 
@@ -29,7 +30,7 @@ QString DayDbNamer::CreateRVL(const QString& date)
     const QString name = AttendanceDayDb(AttendanceDate(date));
     if (name.isEmpty() || name == m_last)
         return name;
-    if (!CreateMissing(name) && m_api.CheckDatabase(name, 0) != QStringLiteral("-1"))
+    if (!CreateMissing(name) && CheckChecked(m_api, name, 0).found())
         m_last = name;  // refused because it exists
     return name;
 }

@@ -1,6 +1,7 @@
 #include "client/attendance/rules/AttendanceMonthDb.h"
 
 #include "client/common/rules/QueryCondition.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 #include "shared/query/QueryConditions.h"
@@ -139,20 +140,35 @@ QStringList MonthListRow(const QStringList& headers, const QStringList& tags, co
 }
 
 int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& conditions, const MonthListKind& kind,
-                   const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink)
+                   const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink,
+                   QStringList* unreadable)
 {
     const auto stop = [&] { return stopRequested && stopRequested(); };
+    const auto unread = [&](const QString& month) {
+        if (unreadable && !unreadable->contains(month))
+            unreadable->append(month);
+    };
     int listed = 0;
     for (const QString& month : months) {
-        const int records = WholeNumber(api.CheckDatabase(month, 3)).value_or(-1);
-        for (int n = 1; n <= records; ++n) {
-            const QString name = api.QueryRecords(month, kind.item, conditions, n);
-            if (name.isEmpty())
-                break;
-            const QString value = api.ReadRecord(month, kind.item, name);
+        const CheckedRead count = CheckChecked(api, month, 3);
+        const int records = WholeNumber(count.value).value_or(-1);
+        CheckedList names;
+        if (!count.answered())
+            unread(month);
+        else if (records >= 1)
+            names = QueryChecked(api, month, kind.item, conditions);
+        if (records >= 1 && count.answered() && !names.answered())
+            unread(month);
+        for (qsizetype n = 0; n < names.entries.size() && n < records; ++n) {
+            const CheckedRead value = ReadChecked(api, month, kind.item, names.entries.at(n));
+            if (!value.found()) {
+                if (!value.answered())
+                    unread(month);
+                continue;
+            }
             ++listed;
             if (sink)
-                sink(MonthListRow(kind.headers, kind.tags, value));
+                sink(MonthListRow(kind.headers, kind.tags, value.value));
             if (stop())
                 return listed;
         }

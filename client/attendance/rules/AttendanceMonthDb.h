@@ -81,8 +81,12 @@ QStringList MonthListRow(const QStringList& headers, const QStringList& tags, co
 
 // Lists the records of the kind's item in every month database that match the
 // condition text, month after month, each to the sink. stopRequested is asked
-// after every record and after every month. Returns the number listed.
+// after every record and after every month. Returns the number listed. A
+// month whose count, search or one of whose records could not be read is
+// named in unreadable (when given); the records it could read are listed,
+// and a record gone since the search is not.
 int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& conditions, const MonthListKind& kind,
-                   const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink);
+                   const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink,
+                   QStringList* unreadable = nullptr);
 
 }  // namespace hostra

@@ -1,5 +1,7 @@
 #include "client/attendance/rules/ClockRecordQuery.h"
 
+#include "client/core/ReadFailureWatch.h"
+
 #include "client/attendance/rules/AttendanceDayDb.h"
 
 #include <limits>
@@ -28,9 +30,17 @@ QStringList ClockQueryFields()
 }
 
 bool QueryClockDays(ProtocolApi& api, DayDbNamer& namer, const QString& conditions, const QDate& first,
-                    const QDate& last, const std::function<bool()>& stopRequested, const SearchRowSink& sink)
+                    const QDate& last, const std::function<bool()>& stopRequested, const SearchRowSink& sink,
+                    bool* unread)
 {
-    const auto stop = [&] { return stopRequested && stopRequested(); };
+    // The searches judge no read themselves: the watch tells whether one got
+    // no answer.
+    ReadFailureWatch watch(api);
+    const auto stop = [&] {
+        if (unread)
+            *unread = watch.failed();
+        return stopRequested && stopRequested();
+    };
     for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1)) {
         GridSearch search;
         search.database = namer.CreateRVL(day.toString(QStringLiteral("yyyy-MM-dd")));
@@ -41,7 +51,7 @@ bool QueryClockDays(ProtocolApi& api, DayDbNamer& namer, const QString& conditio
         search.rowLimit = std::numeric_limits<int>::max();
         search.rowsHeld = 0;
         search.stopRequested = stop;
-        RunGridSearch(api, search, [&](const QStringList& cells) {
+        RunGridSearch(watch, search, [&](const QStringList& cells) {
             QStringList row = cells;
             row.first().clear();  // numbered by the caller
             sink(row);
@@ -49,6 +59,8 @@ bool QueryClockDays(ProtocolApi& api, DayDbNamer& namer, const QString& conditio
         if (stop())
             return true;
     }
+    if (unread)
+        *unread = watch.failed();
     return false;
 }
 

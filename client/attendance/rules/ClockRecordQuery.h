@@ -28,8 +28,10 @@ QStringList ClockQueryFields();
 // with its items. Each hit goes to the sink as a row under
 // ClockQueryHeaders() (序号 empty, the key in 记录号), with no limit over the
 // range. stopRequested is asked after every record and after every day.
-// True when the query was stopped.
+// True when the query was stopped. `unread`, when given, is set when a read
+// of the query got no answer: the rows found are then not all there are.
 bool QueryClockDays(ProtocolApi& api, DayDbNamer& namer, const QString& conditions, const QDate& first,
-                    const QDate& last, const std::function<bool()>& stopRequested, const SearchRowSink& sink);
+                    const QDate& last, const std::function<bool()>& stopRequested, const SearchRowSink& sink,
+                    bool* unread = nullptr);
 
 }  // namespace hostra

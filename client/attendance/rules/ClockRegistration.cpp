@@ -4,6 +4,7 @@
 #include "client/attendance/rules/ClockFeedback.h"
 #include "client/attendance/rules/ClockRecord.h"
 #include "client/attendance/rules/MatchKqsd.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
@@ -24,8 +25,8 @@ const QString kNoCameraMark = QStringLiteral("Nul");
 
 bool KeyTaken(ProtocolApi& api, const QString& database, const QString& key)
 {
-    const QString reply = api.ReadRecord(database, kClockItem, key);
-    return !reply.isEmpty() && !reply.contains(tavo::protocol::kErrorMark);
+    const CheckedRead read = ReadChecked(api, database, kClockItem, key);
+    return read.found() && !read.value.isEmpty();
 }
 
 }  // namespace
@@ -73,6 +74,16 @@ RegistrationResult ClockRegistration::registerEvent(TerminalFields& fields, int 
     }
     const ShiftDecision decision =
         MatchKqsd(m_api, m_clock, m_workdays, StaffDatabases::Summary(), fields.department, fields.number);
+    if (!decision.recordRead) {
+        // The status and shift of the event come from the employee's
+        // shifts: an event made without them would be stored wrong.
+        m_feedback.beep();
+        m_feedback.PopupMsg(QStringLiteral("103"), kShiftsUnreadText, QStringLiteral("3"), QStringLiteral("提示"));
+        m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqSb")));
+        RegistrationResult unread;
+        unread.outcome = RegistrationResult::Outcome::NotRead;
+        return unread;
+    }
     fields.time = decision.time;
     fields.date = decision.date;
     fields.weekday = decision.weekday;

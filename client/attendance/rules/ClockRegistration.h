@@ -27,6 +27,7 @@ class LoginState;
 class ProtocolApi;
 
 inline const QString kStoreFailedText = QStringLiteral("信息保存失败，请重新登记！");
+inline const QString kShiftsUnreadText = QStringLiteral("员工考勤时段读取失败，没有登记，请重新登记！");
 // The terminal's fields an event is made of.
 struct TerminalFields {
     // Identification.
@@ -58,6 +59,7 @@ struct RegistrationResult {
         NotIdentified,  // number, department or name missing: no row, nothing stored
         Stored,
         NotStored,
+        NotRead,        // the employee's record (the shifts) could not be read: no row, nothing stored
     };
     Outcome outcome = Outcome::NotIdentified;
     QString key;      // the key stored under, "" when not stored

@@ -1,9 +1,9 @@
 #include "client/attendance/rules/ClockRevision.h"
 
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -14,11 +14,6 @@ namespace {
 const QString kNormal = QStringLiteral("正常");
 const QString kClockIn = QStringLiteral("上班");
 const QString kClockOut = QStringLiteral("下班");
-
-bool Readable(const QString& reply)
-{
-    return !reply.isEmpty() && !reply.contains(tavo::protocol::kErrorMark);
-}
 
 }  // namespace
 
@@ -116,9 +111,10 @@ RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row)
     const QString database = ClockRecordDatabase(key);
     if (database.isEmpty())
         return RevisionWrite::NotAddressed;
-    QString record = api.ReadRecord(database, kClockItem, key);
-    if (!Readable(record))
+    const CheckedRead read = ReadChecked(api, database, kClockItem, key);
+    if (!read.found() || read.value.isEmpty())
         return RevisionWrite::Missing;
+    QString record = read.value;
     const QStringList& tags = ClockRevisionTags();
     const int cols[] = {kMark, kStatus, kShiftName, kDirection, kNote, kReviser, kRevisionDate};
     for (int i = 0; i < tags.size(); ++i)

@@ -6,7 +6,6 @@
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/TopLevelElements.h"
-#include "shared/protocol/ProtocolWords.h"
 
 namespace hostra {
 
@@ -34,11 +33,20 @@ bool SameEmployeeNumber(const QString& code, const QString& number)
 
 bool EmployeeCodeTable::Build(ProtocolApi& api, const QStringList& departments, const QString& database)
 {
+    CheckedList read;
+    read.outcome = ReadOutcome::Found;
+    read.entries = departments;
+    return Build(api, read, database);
+}
+
+bool EmployeeCodeTable::Build(ProtocolApi& api, const CheckedList& departments, const QString& database)
+{
     m_entries.clear();
-    for (const QString& department : departments) {
-        QString item = api.ReadRecord(database, QString(), department);
-        if (item.contains(tavo::protocol::kErrorMark))
-            item.clear();
+    m_complete = departments.answered();
+    for (const QString& department : departments.entries) {
+        const CheckedRead read = ReadChecked(api, database, QString(), department);
+        m_complete = m_complete && read.answered();
+        const QString item = read.value;
         int taken = 0;
         for (const TaggedElement& element : TopLevelElements(item)) {
             if (taken == kPerDepartment)
@@ -86,18 +94,46 @@ EmployeeMatch EmployeeCodeTable::Find(const QString& code) const
 EmployeeMatch ScanByCode(ProtocolApi& api, EmployeeCodeTable& table, const QString& code,
                          const QStringList& departments, const QString& database, bool* overflowed)
 {
+    return ScanByCode(
+        api, table, code,
+        [&departments] {
+            CheckedList list;
+            list.outcome = ReadOutcome::Found;
+            list.entries = departments;
+            return list;
+        },
+        database, overflowed);
+}
+
+EmployeeMatch ScanByCode(ProtocolApi& api, EmployeeCodeTable& table, const QString& code,
+                         const std::function<CheckedList()>& departments, const QString& database, bool* overflowed)
+{
     bool full = false;
+    bool built = false;
+    const auto build = [&] {
+        full = table.Build(api, departments(), database) || full;
+        built = true;
+    };
     if (!table.isFilled())
-        full = table.Build(api, departments, database);
+        build();
+    EmployeeMatch match = table.Find(code);
+    // A table short of what could not be read is read again before a code
+    // is taken for nobody's.
+    if (!match.found() && !table.complete() && !built) {
+        build();
+        match = table.Find(code);
+    }
+    match.unread = !match.found() && !table.complete();
     if (overflowed)
         *overflowed = full;
-    return table.Find(code);
+    return match;
 }
 
 EmployeeMatch ScanIDByCode(ProtocolApi& api, EmployeeCodeTable& table, const QString& code, bool* overflowed)
 {
-    const QStringList departments = table.isFilled() ? QStringList() : StaffDirectory(api).departments();
-    return ScanByCode(api, table, code, departments, StaffDatabases::Summary(), overflowed);
+    return ScanByCode(
+        api, table, code, [&api] { return StaffDirectory(api).departmentsChecked(); }, StaffDatabases::Summary(),
+        overflowed);
 }
 
 }  // namespace hostra

@@ -6,9 +6,12 @@
 // number is no number.
 #pragma once
 
+#include "client/common/rules/ReadChecked.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace hostra {
 
@@ -35,6 +38,9 @@ struct EmployeeMatch {
     QString department;
     QString number;
     QString jobTitle;
+    // Nobody matched, and the table lacks departments that could not be
+    // read: the code may be an employee's all the same.
+    bool unread = false;
     bool found() const { return !number.isEmpty() || !name.isEmpty() || !department.isEmpty(); }
 };
 
@@ -49,16 +55,21 @@ public:
 
     // Filled once a build found at least one employee.
     bool isFilled() const { return !m_entries.isEmpty() && !m_entries.first().department.isEmpty(); }
+    // The last build read the department list and every item.
+    bool complete() const { return m_complete; }
     int count() const { return int(m_entries.size()); }
     const QList<EmployeeCode>& entries() const { return m_entries; }
 
     // Reads each department item of the summary database whole, in the
-    // order given (an unreadable item counts as empty), at most
-    // kPerDepartment records each, up to kCapacity in all. An entry's
-    // department is the record's 所在部门, or the item it was found in when
-    // the record has none. True when employees were left out because the
-    // table was full.
+    // order given (a missing item counts as empty; one that cannot be read
+    // too, and leaves the table incomplete), at most kPerDepartment records
+    // each, up to kCapacity in all. An entry's department is the record's
+    // 所在部门, or the item it was found in when the record has none. True
+    // when employees were left out because the table was full.
     bool Build(ProtocolApi& api, const QStringList& departments, const QString& database);
+    // The same over a department list that may not have been read (then
+    // the table is incomplete).
+    bool Build(ProtocolApi& api, const CheckedList& departments, const QString& database);
 
     // The first entry the code matches; an entry without a department ends
     // the search.
@@ -66,14 +77,21 @@ public:
 
 private:
     QList<EmployeeCode> m_entries;
+    bool m_complete = true;
 };
 
 // The identification of the terminal: the table is built first when it is
 // empty (from the departments and summary database given); then the code is
-// looked up in memory. overflowed (when given) tells whether that build
-// left employees out.
+// looked up in memory. A table whose last build could not read everything
+// is built again when the code finds nobody, and the match says so (unread)
+// when it still finds nobody and still could not. overflowed (when given)
+// tells whether a build of this scan left employees out.
 EmployeeMatch ScanByCode(ProtocolApi& api, EmployeeCodeTable& table, const QString& code,
                          const QStringList& departments, const QString& database, bool* overflowed = nullptr);
+// The same with the department list read whenever the table is built.
+EmployeeMatch ScanByCode(ProtocolApi& api, EmployeeCodeTable& table, const QString& code,
+                         const std::function<CheckedList()>& departments, const QString& database,
+                         bool* overflowed = nullptr);
 // The same over the staff summary database and its department list.
 EmployeeMatch ScanIDByCode(ProtocolApi& api, EmployeeCodeTable& table, const QString& code,
                            bool* overflowed = nullptr);

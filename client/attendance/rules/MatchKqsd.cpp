@@ -1,9 +1,9 @@
 #include "client/attendance/rules/MatchKqsd.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
-#include "shared/protocol/ProtocolWords.h"
 
 #include <QDate>
 #include <QTime>
@@ -48,7 +48,8 @@ ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const Workd
 
     qint16 position = 7;
     QString special;
-    if (CheckGzr(workdays, date, special) == 1) {
+    const qint16 workday = CheckGzr(workdays, date, special);
+    if (workday == 1) {
         decision.weekday = special;
         position = WeekToPos(special);
     } else {
@@ -56,9 +57,11 @@ ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const Workd
     }
 
     QString shifts;
-    const QString stored = api.ReadRecord(summaryDb, department, number);
-    if (!stored.isEmpty() && !stored.contains(tavo::protocol::kError)) {
-        const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(stored);
+    const CheckedRead stored = ReadChecked(api, summaryDb, department, number);
+    // A calendar that could not be read leaves the day's shifts unknown too.
+    decision.recordRead = stored.answered() && workday >= 0;
+    if (!stored.value.isEmpty()) {
+        const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(stored.value);
         const QString birthday = record.field(QStringLiteral("生日"));
         if (birthday.size() == 10)
             decision.birthday = birthday;

@@ -19,6 +19,9 @@ struct ShiftDecision {
     QString weekday;   // the weekday name, or a special day's 换算星期 (Xqt)
     QString birthday;  // the employee's 生日 when ten characters long, else ""
     bool serverClock = true;  // false: the server's answers were unusable
+    // false: the employee's record, or the workday calendar, could not be
+    // read, and the outcome tells nothing of the employee's shifts.
+    bool recordRead = true;
     ShiftOutcome outcome;
 };
 
@@ -26,9 +29,9 @@ struct ShiftDecision {
 // summary database. Each of the server's time and date is asked once more
 // when its answer is not a valid "HH:mm:ss" / "yyyy-MM-dd"; when either is
 // still unusable, time and date both come from the client's clock (one
-// reading), so no bad text ever reaches a record, its key or its database. An
-// unreadable record, or one without shift rows, gives the no-row outcome and
-// no birthday.
+// reading), so no bad text ever reaches a record, its key or its database. A
+// missing record, or one without shift rows, gives the no-row outcome and no
+// birthday; so does one that cannot be read, which recordRead tells.
 ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const WorkdayLookup& workdays,
                         const QString& summaryDb, const QString& department, const QString& number);
 

@@ -7,6 +7,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/core/ServApi.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffDirectory.h"
 #include "shared/query/QueryConditions.h"
 #include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
@@ -191,8 +192,12 @@ StaffKeys LoadStaffKeys(ProtocolApi& api)
 {
     StaffKeys staff;
     const QString database = StaffDatabases::Detail();
-    staff.slotCount = std::max(0, WholeNumber(api.CheckDatabase(database, 3)).value_or(0) - kDescriptionRecords);
-    staff.departments = StaffDepartments(api, database, kMaxDepartments);
+    const CheckedRead count = CheckChecked(api, database, 3);
+    staff.countRead = count.answered();
+    staff.slotCount = std::max(0, WholeNumber(count.value).value_or(0) - kDescriptionRecords);
+    const CheckedList departments = StaffDepartmentsOf(api, database, kMaxDepartments);
+    staff.listRead = departments.answered();
+    staff.departments = departments.entries;
     for (const QString& department : staff.departments) {
         const CheckedRead read = ReadChecked(api, database, QString(), department);
         if (read.outcome == ReadOutcome::Failed)
@@ -231,9 +236,11 @@ MonthTallies MonthTallies::Read(ProtocolApi& api, const MonthRange& range, const
     for (const QString& month : range.months) {
         QList<HeldItem> held;
         bool failed = false;
+        bool noDatabase = false;
         for (const QString& item : items) {
             const CheckedRead read = ReadChecked(api, month, QString(), item);
             failed = read.outcome == ReadOutcome::Failed;
+            noDatabase = read.noDatabase;
             if (failed || read.noDatabase)
                 break;  // a month without database: nothing more to ask there
             held.append(HeldItem(read.outcome == ReadOutcome::Found ? read.value : QString()));
@@ -242,6 +249,8 @@ MonthTallies MonthTallies::Read(ProtocolApi& api, const MonthRange& range, const
             // A month read in part would give figures that look complete.
             tallies.m_unreadable.append(month);
         } else {
+            if (!noDatabase)
+                ++tallies.m_read;
             for (qsizetype i = 0; i < held.size(); ++i) {
                 const HeldItem& item = held.at(i);
                 item.forEachRecord([&](const QString& key, const QString& element) {
@@ -329,6 +338,14 @@ MonthlyReportRun RunMonthlyReport(ProtocolApi& api, const MonthRange& range, con
     MonthlyReportRun run;
     const StaffKeys staff = LoadStaffKeys(api);
     run.unreadableDepartments = staff.unreadable;
+    // Rows of nobody, or no row at all, are no report: staff that could not
+    // be read end the run before anything is counted.
+    run.staffCountUnread = userRows.isEmpty() && !staff.countRead;
+    run.departmentListUnread = !staff.listRead;
+    run.notRun = run.staffCountUnread || run.departmentListUnread ||
+                 (!staff.departments.isEmpty() && staff.unreadable.size() == staff.departments.size());
+    if (run.notRun)
+        return run;
 
     // The rows' employees first, so the months are read once for all of them.
     struct Row {
@@ -384,6 +401,11 @@ MonthlyReportRun RunMonthlyReport(ProtocolApi& api, const MonthRange& range, con
     run.unreadableMonths = tallies.unreadableMonths();
     if (tallies.stopped())
         return run;
+    // Figures of no month read would all read 0.
+    if (!run.unreadableMonths.isEmpty() && tallies.monthsRead() == 0) {
+        run.notRun = true;
+        return run;
+    }
 
     const auto addRow = [&](const Row& row) {
         ++run.rows;

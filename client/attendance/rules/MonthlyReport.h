@@ -45,13 +45,16 @@ MonthRange MakeMonthRange(const QDate& first, const QDate& last);
 // staff: the database's record count less the three description records.
 // Numbers beyond that count are dropped; rows beyond the numbers have no
 // employee. A department whose read failed holds nothing and is named in
-// unreadable.
+// unreadable; a count or a department list that could not be read is said
+// (countRead, listRead false: 0 and no department).
 struct StaffKeys {
     QStringList departments;
     QList<HeldItem> items;  // one per department
     QStringList keys;
     int slotCount = 0;
     QStringList unreadable;
+    bool countRead = true;
+    bool listRead = true;
 };
 StaffKeys LoadStaffKeys(ProtocolApi& api);
 
@@ -68,6 +71,8 @@ public:
                              const std::function<bool()>& stopRequested = {});
 
     const QStringList& unreadableMonths() const { return m_unreadable; }
+    // The months read whose database is there.
+    int monthsRead() const { return m_read; }
     bool stopped() const { return m_stopped; }
 
     // One figure: a count, or whole days and hours.
@@ -82,6 +87,7 @@ public:
 private:
     QHash<QString, Figures> m_figures;
     QStringList m_unreadable;
+    int m_read = 0;
     bool m_stopped = false;
 };
 
@@ -96,11 +102,17 @@ QString SumHoliday(const MonthTallies& tallies, const QString& employee);
 QString SumOvertime(const MonthTallies& tallies, const QString& employee);
 
 // What a run made: its rows, and the databases it could not read (the month
-// databases, then the staff departments), whose records the rows lack.
+// databases, then the staff departments), whose records the rows lack. A run
+// that could read none of what it lists or counts makes no row (notRun):
+// the staff count when it lists all staff, the department list, every
+// department, or every month of the range that has a database.
 struct MonthlyReportRun {
     int rows = 0;
     QStringList unreadableMonths;
     QStringList unreadableDepartments;
+    bool staffCountUnread = false;
+    bool departmentListUnread = false;
+    bool notRun = false;
 };
 
 // Runs the report: without user rows, one row per slot (an employee found in
@@ -109,7 +121,8 @@ struct MonthlyReportRun {
 // they select in the staff detail database, department by department,
 // stopRequested asked after every department. stopRequested is also asked
 // after every month read: a stop then ends the run before its first row.
-// Each finished row goes to the sink.
+// Each finished row goes to the sink. Staff that could not be read at all
+// end the run before the months are read.
 MonthlyReportRun RunMonthlyReport(ProtocolApi& api, const MonthRange& range, const QString& userRows,
                                   const std::function<bool()>& stopRequested,
                                   const std::function<void(const QStringList&)>& sink);

@@ -2,10 +2,11 @@
 
 #include "client/attendance/rules/DayStatistics.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/TopLevelElements.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -70,30 +71,22 @@ QStringList StaffDepartments(ProtocolApi& api, int maxItems)
 
 QStringList StaffDepartments(ProtocolApi& api, const QString& database, int maxItems)
 {
-    QStringList departments;
-    for (int n = 1; n <= maxItems; ++n) {
-        const QString name = api.GetItemName(database, n);
-        if (name.isEmpty())
-            break;
-        if (name != kStaffNoteItem)
-            departments.append(name);
-    }
-    return departments;
+    return StaffDepartmentsOf(api, database, maxItems).entries;
 }
 
-QStringList DepartmentRecords(ProtocolApi& api, const QString& department, int maxRecords)
+std::optional<QStringList> DepartmentRecords(ProtocolApi& api, const QString& department, int maxRecords)
 {
-    QStringList records;
     const QString database = StaffDatabases::Summary();
-    QStringList keys;
-    for (int n = 1; n <= maxRecords; ++n) {
-        const QString key = api.GetRecordName(database, department, n);
-        if (key.isEmpty())
-            break;
-        keys.append(key);
+    const CheckedList keys = RecordNamesChecked(api, database, department);
+    if (!keys.answered())
+        return std::nullopt;
+    QStringList records;
+    for (qsizetype n = 0; n < keys.entries.size() && n < maxRecords; ++n) {
+        const CheckedRead record = ReadBufferedChecked(api, database, department, keys.entries.at(n));
+        if (!record.answered())
+            return std::nullopt;
+        records.append(record.value);
     }
-    for (const QString& key : keys)
-        records.append(api.ReadRecordBuffered(database, department, key));
     return records;
 }
 
@@ -105,17 +98,19 @@ QStringList RowFromRecord(const QString& record, const QStringList& header)
     return row;
 }
 
-QStringList ReadDayStatsRecords(ProtocolApi& api, const QString& day, const QString& item)
+std::optional<QStringList> ReadDayStatsRecords(ProtocolApi& api, const QString& day, const QString& item)
 {
     QStringList records;
     const QString database = AttendanceStatsDayDb(day);
     if (database.isEmpty())
         return records;
     for (int k = 1; k <= kMaxDayRecords; ++k) {
-        const QString value = api.ReadRecordBuffered(database, item, QString::number(k));
-        if (value.isEmpty() || value.contains(tavo::protocol::kErrorMark))
+        const CheckedRead read = ReadBufferedChecked(api, database, item, QString::number(k));
+        if (!read.answered())
+            return std::nullopt;
+        if (read.value.isEmpty())
             break;
-        records.append(value);
+        records.append(read.value);
     }
     return records;
 }

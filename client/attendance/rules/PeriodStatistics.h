@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace hostra {
 
@@ -27,24 +28,27 @@ inline constexpr int kFirstFigureCol = 3;
 inline constexpr int kShiftGrowthLimit = 100;  // the shift table grows only below this many columns
 
 // The departments of the staff summary database: its item names up to
-// position maxItems, 库说明 left out, the first empty name ending the list.
+// position maxItems, 库说明 left out, the first empty name ending the list
+// (nothing when the list cannot be read).
 QStringList StaffDepartments(ProtocolApi& api, int maxItems);
 // The same for another staff database (the detail database has the same
 // items).
 QStringList StaffDepartments(ProtocolApi& api, const QString& database, int maxItems);
 
 // The summary records of a department's employees, in the item's order, at
-// most maxRecords (the first empty key ends the list).
-QStringList DepartmentRecords(ProtocolApi& api, const QString& department, int maxRecords);
+// most maxRecords (the first empty key ends the list); nothing when the list
+// or a record cannot be read ("" for a record the server no longer has).
+std::optional<QStringList> DepartmentRecords(ProtocolApi& api, const QString& department, int maxRecords);
 
 // A table row from a summary record: column 0 empty, every other column the
 // record's own value of the tag its caption names.
 QStringList RowFromRecord(const QString& record, const QStringList& header);
 
 // The day's records of an item, keys "1", "2", … read in turn (through the
-// buffered read) up to the first missing or unreadable one, at most 10000.
-// Nothing for a text that is not a ten-character date.
-QStringList ReadDayStatsRecords(ProtocolApi& api, const QString& day, const QString& item);
+// buffered read) up to the first missing or empty one, at most 10000; none
+// for a text that is not a ten-character date. Nothing (no list) when a
+// record cannot be read: a day read in part would sum short.
+std::optional<QStringList> ReadDayStatsRecords(ProtocolApi& api, const QString& day, const QString& item);
 
 // Adds one day's DayStatsRecords into the attendance table: per record, the
 // first row whose 编号 matches (none: the record is skipped), every figure

@@ -1,10 +1,11 @@
 #include "client/attendance/rules/ShiftGrid.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeRecord.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/TopLevelElements.h"
-#include "shared/protocol/ProtocolWords.h"
 
 namespace hostra {
 
@@ -18,19 +19,17 @@ const QStringList& ShiftGridHeaders()
 }
 
 QList<QStringList> LoadShiftGridRows(ProtocolApi& api, const QString& detailDb, int maxItems, int maxRecords,
-                                     const std::function<void(const QList<QStringList>&)>& afterDepartment)
+                                     const std::function<void(const QList<QStringList>&)>& afterDepartment,
+                                     bool* read)
 {
     const QStringList& headers = ShiftGridHeaders();
     QList<QStringList> rows;
-    for (int i = 1; i <= maxItems; ++i) {
-        const QString item = api.GetItemName(detailDb, i);
-        if (item.isEmpty() || item.contains(tavo::protocol::kErrorMark))
-            break;
-        if (item == kStaffNoteItem)
-            continue;
-        QString text = api.ReadRecord(detailDb, QString(), item);
-        if (text.contains(tavo::protocol::kErrorMark))
-            text.clear();
+    const CheckedList items = StaffDepartmentsOf(api, detailDb, maxItems);
+    bool whole = items.answered();
+    for (const QString& item : items.entries) {
+        const CheckedRead department = ReadChecked(api, detailDb, QString(), item);
+        whole = whole && department.answered();
+        const QString text = department.value;
         int records = 0;
         for (const TaggedElement& element : TopLevelElements(text)) {
             if (records++ >= maxRecords)
@@ -50,6 +49,8 @@ QList<QStringList> LoadShiftGridRows(ProtocolApi& api, const QString& detailDb, 
         if (afterDepartment)
             afterDepartment(rows);
     }
+    if (read)
+        *read = whole;
     return rows;
 }
 
@@ -59,7 +60,9 @@ ShiftDay ShiftDayOf(const QString& date, const WorkdayLookup& workdays, const Cl
     qint16 own = 7;
     day.weekday = SetWeek(date, own, clock);
     QString converted;
-    day.special = CheckGzr(workdays, date, converted) > 0;
+    const qint16 workday = CheckGzr(workdays, date, converted);
+    day.special = workday > 0;
+    day.calendarRead = workday >= 0;
     day.appliedWeekday = converted.isEmpty() ? day.weekday : converted;
     day.position = WeekToPos(day.appliedWeekday);
     return day;

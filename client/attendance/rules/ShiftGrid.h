@@ -27,12 +27,14 @@ inline constexpr int kShiftGridValidCol = 10;
 inline constexpr int kShiftRowLimit = 1000;
 
 // The rows of the detail database's employees: its items up to position
-// maxItems (库说明 skipped; an empty or failed name ends the load), up to
-// maxRecords records each (an unreadable item adds none), up to
+// maxItems (库说明 skipped), up to maxRecords records each, up to
 // kShiftRowLimit periods each; 有效 empty. afterDepartment is called after
 // every department with the rows so far (the window shows the progress).
+// An item list or an item that cannot be read adds no row, and sets read
+// (when given) false: the rows then lack employees.
 QList<QStringList> LoadShiftGridRows(ProtocolApi& api, const QString& detailDb, int maxItems, int maxRecords,
-                                     const std::function<void(const QList<QStringList>&)>& afterDepartment = {});
+                                     const std::function<void(const QList<QStringList>&)>& afterDepartment = {},
+                                     bool* read = nullptr);
 
 // What the day's date says about the shifts: its own weekday name (Xqt),
 // whether it is a special working day (TsGzr), the weekday whose shifts
@@ -43,6 +45,9 @@ struct ShiftDay {
     bool special = false;
     QString appliedWeekday;
     int position = 7;
+    // false: the workday calendar could not be read; the day is taken as an
+    // ordinary one and must not be decided on.
+    bool calendarRead = true;
 };
 ShiftDay ShiftDayOf(const QString& date, const WorkdayLookup& workdays, const ClockService& clock);
 

@@ -6,6 +6,7 @@
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/attendance/ui/ProgramClockFeedback.h"
 #include "client/attendance/ui/TerminalCapture.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
@@ -56,6 +57,8 @@ constexpr int kEscape = 27;
 // A row whose event could not be stored: the employee must register again.
 const QColor kNotStoredColour(255, 190, 190);
 const QString kStatusNormal = QStringLiteral("正常");
+const QString kStaffUnreadText = QStringLiteral("员工资料读取失败，没有找到该员工，请重新登记！");
+const QString kEmployeeUnreadText = QStringLiteral("员工信息读取失败，请重新选择编号！");
 
 QLineEdit* ShownField(const QString& name, QWidget* parent, const QString& tip = QString())
 {
@@ -554,12 +557,25 @@ void FrmKq::KqBuf_Change()
 
 EmployeeMatch FrmKq::ScanByCode(const QString& code, const QStringList& departments, const QString& database)
 {
-    QStringList from = departments;
-    if (from.isEmpty() && !m_table.isFilled()) {
-        for (int i = 0; i < m_comBm->count(); ++i)
-            from.append(m_comBm->itemText(i));
-    }
     QPointer<FrmKq> self(this);
+    // Asked only when the table is built.
+    const auto from = [&]() -> CheckedList {
+        CheckedList list;
+        list.outcome = ReadOutcome::Found;
+        if (!departments.isEmpty()) {
+            list.entries = departments;
+            return list;
+        }
+        if (self && !m_departmentsRead)
+            ComBm_GotFocus();
+        if (!self || !m_departmentsRead) {
+            list.outcome = ReadOutcome::Failed;
+            return list;
+        }
+        for (int i = 0; i < m_comBm->count(); ++i)
+            list.entries.append(m_comBm->itemText(i));
+        return list;
+    };
     bool full = false;
     const EmployeeMatch match = hostra::ScanByCode(m_api, m_table, code, from, database, &full);
     if (self)
@@ -586,8 +602,13 @@ void FrmKq::identify(const QString& code)
 {
     QPointer<FrmKq> self(this);
     const EmployeeMatch match = ScanIDByCode(code);
-    if (self)
-        showMatch(match);
+    if (!self)
+        return;
+    showMatch(match);
+    // Nobody found while the staff could not all be read: not "no such
+    // employee".
+    if (match.unread)
+        m_feedback->PopupMsg(QStringLiteral("103"), kStaffUnreadText, QStringLiteral("3"), QStringLiteral("错误"));
 }
 
 void FrmKq::showMatch(const EmployeeMatch& match)
@@ -605,9 +626,11 @@ void FrmKq::ComBm_GotFocus()
     if (m_comBm->count() > 0)
         return;
     QPointer<FrmKq> self(this);
-    const QStringList departments = StaffDirectory(m_api).departments();
-    if (self)
-        SetListKeepingText(m_comBm, departments);
+    const CheckedList departments = StaffDirectory(m_api).departmentsChecked();
+    if (!self)
+        return;
+    m_departmentsRead = departments.answered();
+    SetListKeepingText(m_comBm, departments.entries);
 }
 
 void FrmKq::ComBm_Click()
@@ -648,11 +671,18 @@ void FrmKq::ComBh_Click()
         m_kqzt->setEnabled(false);
         const QString number = m_comBh->currentText();
         const QString department = m_comBm->currentText();
-        const QString reply = m_api.ReadRecord(m_summaryDb, department, number);
+        const CheckedRead read = ReadChecked(m_api, m_summaryDb, department, number);
         if (!self)
             return;
-        if (!reply.isEmpty() && !reply.contains(tavo::protocol::kErrorMark)) {
-            const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(reply);
+        if (!read.answered()) {
+            // The event is made of this record: nothing to register until
+            // it is read.
+            m_feedback->PopupMsg(QStringLiteral("103"), kEmployeeUnreadText, QStringLiteral("3"),
+                                 QStringLiteral("错误"));
+            return;
+        }
+        if (!read.value.isEmpty()) {
+            const EmployeeSummaryRecord record = EmployeeSummaryRecord::Parse(read.value);
             const QString stored = record.field(QStringLiteral("所在部门"));
             m_comBm->setEditText(stored.isEmpty() ? department : stored);
             m_texXm->setText(record.field(QStringLiteral("姓名")));
@@ -737,7 +767,8 @@ void FrmKq::CmdShb_Click()
         if (!self)
             return;
         showFields(fields);
-        if (result.outcome != RegistrationResult::Outcome::NotIdentified)
+        if (result.outcome == RegistrationResult::Outcome::Stored ||
+            result.outcome == RegistrationResult::Outcome::NotStored)
             appendClockRow(result);
         if (m_kqqd->Rows() >= 11)
             m_kqqd->SetTopRow(m_kqqd->Rows() - 5);
@@ -775,11 +806,13 @@ void FrmKq::LoadKqQd()
     const QString database = CreateRVL(Clock().today().toString(QStringLiteral("yyyy-MM-dd")));
     if (!self)
         return;
-    const QString text = m_api.ReadRecordCached(database, kClockItem, 60);
+    // Only shows the day's events: a read that failed adds none.
+    const CheckedRead read = ReadCachedChecked(m_api, database, kClockItem, 60);
     if (!self)
         return;
+    const QString& text = read.value;
     const int keyCol = FindGridCol(*m_kqqd, clock_tag::kKey);
-    if (!text.isEmpty() && !text.contains(tavo::protocol::kErrorMark) && keyCol >= 0) {
+    if (!text.isEmpty() && keyCol >= 0) {
         QSet<QString> shown;
         for (int r = 1; r < m_kqqd->Rows(); ++r)
             shown.insert(m_kqqd->TextMatrix(r, keyCol));

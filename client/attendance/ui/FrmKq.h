@@ -101,7 +101,8 @@ public:
     bool CameraConnected() const { return m_cameraConnected; }
 
     // Identification (the table is built on first use): the outputs empty
-    // when nobody matched.
+    // when nobody matched; without departments given, the table is built
+    // from ComBm's list, read again first when it could not be read.
     EmployeeMatch ScanByCode(const QString& code, const QStringList& departments, const QString& database);
     EmployeeMatch ScanIDByCode(const QString& code);
 
@@ -195,6 +196,9 @@ private:
     bool m_shbAllowed = true;    // the register button's own state, apart from busy
     bool m_cameraConnected = false;
     bool m_tableFullTold = false;
+    // ComBm holds the department list read (a list that could not be read is
+    // read again at the next focus or before the employee table is built).
+    bool m_departmentsRead = false;
 };
 
 }  // namespace hostra

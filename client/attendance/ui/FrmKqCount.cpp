@@ -119,6 +119,24 @@ void AppendRow(FlexGrid& grid, const QStringList& row)
     FitAtRowLimit(grid);
 }
 
+const QString kErrorTitle = QStringLiteral("错误");
+
+// The message of a run that made no row because what it lists or counts could
+// not be read: each part it could not read.
+QString ReportNotRunMessage(const MonthlyReportRun& run)
+{
+    QString text = QStringLiteral("本期报表未能统计，请重试！");
+    if (run.staffCountUnread)
+        text += QStringLiteral("\r\n员工资料库的员工人数未能读取");
+    if (run.departmentListUnread)
+        text += QStringLiteral("\r\n员工资料库的部门清单未能读取");
+    if (!run.unreadableDepartments.isEmpty())
+        text += QStringLiteral("\r\n以下部门的员工资料未能读取：") + run.unreadableDepartments.join(QStringLiteral("、"));
+    if (!run.unreadableMonths.isEmpty())
+        text += QStringLiteral("\r\n以下考勤月库未能读取：") + run.unreadableMonths.join(QStringLiteral("、"));
+    return text;
+}
+
 // The report's closing message; it names what could not be read, whose
 // records the figures lack.
 QString ReportEndMessage(const MonthlyReportRun& run)
@@ -453,6 +471,12 @@ void FrmKqCount::CmdBbCount_Click()
     if (!self)
         return;
     AutoFitGrid(*m_msfDQcount);
+    if (run.notRun) {
+        setBusy(false, m_cmdPrinBb, false);
+        tavo::ui::Messages().showMessage(ReportNotRunMessage(run), kErrorTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Critical, this);
+        return;
+    }
     PromptWindowApi::DispMsg(ReportEndMessage(run), 48, kPromptTitle);
     setBusy(false, m_cmdPrinBb, true);
 }
@@ -466,16 +490,26 @@ int FrmKqCount::FillRecordList(FlexGrid& grid, const MonthListKind& kind)
     const QStringList months = BuildMonthList(m_ssDate->date(), m_eDate->date());
     CmdClear_Click();
     grid.SetRows(1);
+    QStringList unreadable;
     hostra::FillRecordList(
         m_api, months, conditions, kind, [&] { return !self || !m_abortCmd->isEnabled(); },
         [&](const QStringList& row) {
             if (self)
                 AppendRow(grid, row);
-        });
+        },
+        &unreadable);
     if (!self)
         return 0;
     AutoFitGrid(grid);
     const int count = grid.Rows() - 1;
+    if (!unreadable.isEmpty()) {
+        // Neither "nothing found" nor a count of all: the list lacks the
+        // records of the months it could not read.
+        tavo::ui::Messages().showMessage(QStringLiteral("考勤记录读取失败，记录没有全部列出，请重试！\r\n以下考勤月库未能读取：") +
+                                             unreadable.join(QStringLiteral("、")),
+                                         kErrorTitle, tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Critical, this);
+        return count;
+    }
     const QString text = count == 0 ? QStringLiteral("没有检索到满足条件的记录！请确认统计时间段正确后指定新的条件查询！")
                                     : QStringLiteral("共检索到") + QString::number(count) + QStringLiteral("条记录！");
     tavo::ui::Messages().showMessage(text, kPromptTitle, tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning, this);

@@ -3,6 +3,7 @@
 #include "client/attendance/rules/DayStatistics.h"
 #include "client/attendance/rules/PeriodStatistics.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridSort.h"
@@ -13,8 +14,11 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffDirectory.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -151,9 +155,11 @@ void FrmTj::Form_Load()
 {
     ParameterSet& bounds = Parameters();
     bounds.RestoreBounds();
+    const CheckedList departments = StaffDepartmentsOf(m_api, StaffDatabases::Summary(), bounds.MaxItemCount);
+    m_departmentsRead = departments.answered();
     {
         const QSignalBlocker block(m_comBm);
-        m_comBm->addItems(StaffDepartments(m_api, bounds.MaxItemCount));
+        m_comBm->addItems(departments.entries);
         m_comBm->addItem(kAllDepartments);
         m_comBm->setCurrentIndex(-1);  // nothing loaded until a department is chosen
     }
@@ -162,6 +168,34 @@ void FrmTj::Form_Load()
     const QDate today = Clock().today();
     m_ksDate->setDate(QDate(today.year(), today.month(), 1));
     m_jsDate->setDate(today);
+    if (!m_departmentsRead)
+        tellUnread(QStringLiteral("部门清单读取失败，部门没有列出，请重新打开！"));
+}
+
+bool FrmTj::departmentsRead()
+{
+    if (m_departmentsRead)
+        return true;
+    Parameters().RestoreBounds();
+    const CheckedList departments =
+        StaffDepartmentsOf(m_api, StaffDatabases::Summary(), Parameters().MaxItemCount);
+    if (!departments.answered()) {
+        tellUnread(QStringLiteral("部门清单读取失败，员工没有列出，请重试！"));
+        return false;
+    }
+    m_departmentsRead = true;
+    const QSignalBlocker block(m_comBm);
+    const int chosen = m_comBm->currentIndex();
+    m_comBm->insertItems(std::max(0, m_comBm->count() - 1), departments.entries);
+    if (chosen >= 0)
+        m_comBm->setCurrentIndex(m_comBm->findText(kAllDepartments));
+    return true;
+}
+
+void FrmTj::tellUnread(const QString& text)
+{
+    tavo::ui::Messages().showMessage(text, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                     tavo::ui::MsgIcon::Critical, this);
 }
 
 void FrmTj::setBusy(bool busy)
@@ -194,6 +228,16 @@ void FrmTj::ComBm_Click()
         return;
     QPointer<FrmTj> self(this);
     setBusy(true);
+    // 所有部门 lists the department list: one that could not be read lists
+    // nobody.
+    if (chosen == kAllDepartments && !departmentsRead()) {
+        if (!self)
+            return;
+        const QSignalBlocker block(m_comBm);
+        m_comBm->setCurrentIndex(-1);
+        setBusy(false);
+        return;
+    }
     m_kqtjQd->SetRows(1);
     m_bctjQd->SetRows(1);
     SetHeaders(*m_bctjQd, PeriodShiftHeaders(1), 1);
@@ -206,23 +250,41 @@ void FrmTj::ComBm_Click()
     } else {
         departments.append(chosen);
     }
+    QStringList unread;
     for (const QString& department : departments) {
-        if (!loadDepartment(department))
+        const Load loaded = loadDepartment(department);
+        if (loaded == Load::Gone)
             return;
+        if (loaded == Load::Unread)
+            unread.append(department);
     }
-    m_comBmTag = chosen;
     setBusy(false);
     m_cmdPrint->setEnabled(false);
     m_cmdFile->setEnabled(false);
+    if (!unread.isEmpty()) {
+        // Not taken as the choice listed: choosing it again reads it again.
+        m_comBmTag.clear();
+        {
+            const QSignalBlocker block(m_comBm);
+            m_comBm->setCurrentIndex(-1);
+        }
+        tellUnread(QStringLiteral("以下部门的员工信息读取失败，员工没有全部列出，请重试：") +
+                   unread.join(QStringLiteral("、")));
+        return;
+    }
+    m_comBmTag = chosen;
 }
 
-bool FrmTj::loadDepartment(const QString& department)
+FrmTj::Load FrmTj::loadDepartment(const QString& department)
 {
     QPointer<FrmTj> self(this);
     Parameters().RestoreBounds();
-    const QStringList records = DepartmentRecords(m_api, department, Parameters().MaxRecordCount);
+    const std::optional<QStringList> read = DepartmentRecords(m_api, department, Parameters().MaxRecordCount);
     if (!self)
-        return false;
+        return Load::Gone;
+    if (!read)
+        return Load::Unread;
+    const QStringList& records = *read;
     const QStringList statsHeader = m_kqtjQd->Matrix().RowTexts(0);
     const QStringList shiftHeader = m_bctjQd->Matrix().RowTexts(0);
     for (const QString& record : records) {
@@ -238,7 +300,7 @@ bool FrmTj::loadDepartment(const QString& department)
     }
     AutoFitGrid(*m_kqtjQd);
     AutoFitGrid(*m_bctjQd);
-    return true;
+    return Load::Done;
 }
 
 void FrmTj::CmdTj_Click()
@@ -264,18 +326,28 @@ void FrmTj::CmdTj_Click()
     ShowTable(statsGrid, stats);
     ShowTable(shiftGrid, shifts);
 
+    // A day whose figures could not both be read whole adds nothing and is
+    // named at the end.
+    QStringList unreadDays;
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         const QString text = day.toString(QStringLiteral("yyyy-MM-dd"));
-        const QStringList dayStats = ReadDayStatsRecords(m_api, text, kDayStatsItem);
+        const std::optional<QStringList> dayStats = ReadDayStatsRecords(m_api, text, kDayStatsItem);
         if (!self)
             return;
-        SumDayTj(stats, dayStats);
-        ShowTable(statsGrid, stats);
-        const QStringList dayShifts = ReadDayStatsRecords(m_api, text, kDayShiftStatsItem);
-        if (!self)
-            return;
-        SumDayBc(shifts, dayShifts);
-        ShowTable(shiftGrid, shifts);
+        std::optional<QStringList> dayShifts;
+        if (dayStats) {
+            dayShifts = ReadDayStatsRecords(m_api, text, kDayShiftStatsItem);
+            if (!self)
+                return;
+        }
+        if (dayStats && dayShifts) {
+            SumDayTj(stats, *dayStats);
+            ShowTable(statsGrid, stats);
+            SumDayBc(shifts, *dayShifts);
+            ShowTable(shiftGrid, shifts);
+        } else {
+            unreadDays.append(text);
+        }
         AutoFitGrid(statsGrid);
         AutoFitGrid(shiftGrid);
         if (!m_cmdStop->isEnabled())
@@ -295,6 +367,9 @@ void FrmTj::CmdTj_Click()
     setBusy(false);
     m_cmdPrint->setEnabled(true);
     m_cmdFile->setEnabled(true);
+    if (!unreadDays.isEmpty())
+        tellUnread(QStringLiteral("以下日期的考勤统计数据读取失败，未计入本表，请重试：") +
+                   unreadDays.join(QStringLiteral("、")));
 }
 
 void FrmTj::CmdStop_Click()

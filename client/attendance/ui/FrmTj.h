@@ -63,9 +63,16 @@ protected:
 private:
     void Form_Load();
     void setBusy(bool busy);
-    // Appends the employees of one department to both grids; false when the
-    // window went meanwhile.
-    bool loadDepartment(const QString& department);
+    enum class Load { Done, Unread, Gone };
+    // Appends the employees of one department to both grids; Gone when the
+    // window went meanwhile, Unread (nothing appended) when the department's
+    // records could not be read.
+    Load loadDepartment(const QString& department);
+    // True once the department list has been read; a list the opening could
+    // not read is read again here (its departments put before 所有部门), and
+    // told when it still cannot be.
+    bool departmentsRead();
+    void tellUnread(const QString& text);
 
     ProtocolApi& m_api;
     QDateEdit* m_ksDate = nullptr;
@@ -79,6 +86,8 @@ private:
     FlexGrid* m_kqtjQd = nullptr;
     FlexGrid* m_bctjQd = nullptr;
     QString m_comBmTag;
+    // The department list was read: 所有部门 lists it whole.
+    bool m_departmentsRead = false;
     bool m_busy = false;
 };
 

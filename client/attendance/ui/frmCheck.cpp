@@ -8,6 +8,7 @@
 #include "client/attendance/rules/ShiftGrid.h"
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
@@ -66,6 +67,8 @@ const QColor kNoteColour(224, 227, 213);
 // Relabelled clock cells (red FD, green C4, blue B5).
 const QColor kRelabelColour(0xFD, 0xC4, 0xB5);
 const QString kAbsenceFailedText = QStringLiteral("缺勤记录保存失败!");
+const QString kShiftsUnread = QStringLiteral("考勤时段读取失败，员工没有全部列出，请重新打开！");
+const QString kDayUnread = QStringLiteral("考勤记录读取失败，当天记录没有全部列出，请重试！");
 
 // A grid's texts as a table: the caption row and the data rows.
 TextTable GridTable(const FlexGrid& grid)
@@ -367,7 +370,7 @@ void frmCheck::Form_Load()
     {
         BusyScope busy(*this);
         m_kqTab->setEnabled(false);
-        LoadKqsdQd(*m_kqsdQd);
+        m_shiftsRead = LoadKqsdQd(*m_kqsdQd);
         if (!self)
             return;
         QStringList names;
@@ -410,6 +413,8 @@ void frmCheck::Form_Load()
         return;
     m_kqTab->setEnabled(true);
     m_qsLb->setCurrentIndex(0);
+    if (!m_shiftsRead)
+        tellUnread(kShiftsUnread);
 }
 
 void frmCheck::setBusy(bool busy)
@@ -449,31 +454,64 @@ void frmCheck::closeEvent(QCloseEvent* event)
         event->accept();
 }
 
-void frmCheck::LoadKqsdQd(FlexGrid& grid)
+bool frmCheck::LoadKqsdQd(FlexGrid& grid)
 {
     QPointer<frmCheck> self(this);
     QPointer<FlexGrid> target(&grid);
     setStatus(QStringLiteral("加载考勤时段..."));
     YieldEvents();
     if (!self || !target)
-        return;
+        return false;
     grid.SetRows(1);
     ParameterSet& bounds = Parameters();
     bounds.RestoreBounds();
-    LoadShiftGridRows(m_api, StaffDatabases::Detail(), bounds.MaxItemCount, bounds.MaxRecordCount,
-                      [&](const QList<QStringList>& rows) {
-                          if (!target)
-                              return;
-                          for (int r = grid.Rows() - 1; r < rows.size(); ++r) {
-                              grid.SetRows(r + 2);
-                              grid.Matrix().SetRowTexts(r + 1, rows.at(r));
-                          }
-                          if (grid.Rows() > 1)
-                              grid.SetTopRow(grid.Rows() - 1);
-                          YieldEvents();
-                      });
+    bool read = false;
+    LoadShiftGridRows(
+        m_api, StaffDatabases::Detail(), bounds.MaxItemCount, bounds.MaxRecordCount,
+        [&](const QList<QStringList>& rows) {
+            if (!target)
+                return;
+            for (int r = grid.Rows() - 1; r < rows.size(); ++r) {
+                grid.SetRows(r + 2);
+                grid.Matrix().SetRowTexts(r + 1, rows.at(r));
+            }
+            if (grid.Rows() > 1)
+                grid.SetTopRow(grid.Rows() - 1);
+            YieldEvents();
+        },
+        &read);
     if (self)
         setStatus(QString());
+    return read;
+}
+
+bool frmCheck::shiftsRead()
+{
+    // The day's shifts depend on the calendar: read again, told when still unread.
+    if (!m_calendarRead)
+        Dqrq_Change();
+    if (!m_calendarRead)
+        return false;
+    if (!m_shiftsRead)
+        tellUnread(kShiftsUnread);
+    return m_shiftsRead;
+}
+
+bool frmCheck::dayRead()
+{
+    if (m_clocksRead && m_absencesRead)
+        return true;
+    // Read again: the lists the act decides on must stand whole.
+    QPointer<frmCheck> self(this);
+    m_kqqdTag.clear();
+    LoadDay();
+    return self && m_clocksRead && m_absencesRead;
+}
+
+void frmCheck::tellUnread(const QString& text)
+{
+    tavo::ui::Messages().showMessage(text, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                     tavo::ui::MsgIcon::Critical, this);
 }
 
 void frmCheck::ChkDate_Change()
@@ -496,6 +534,9 @@ void frmCheck::Dqrq_Change()
     if (day.size() != 10)
         return;
     const ShiftDay shift = ShiftDayOf(day, m_workdays, Clock());
+    m_calendarRead = shift.calendarRead;
+    if (!shift.calendarRead)
+        tellUnread(QStringLiteral("工作日定义读取失败，班次没有确定，请重试！"));
     m_xqt->setText(shift.weekday);
     m_tsGzr->setChecked(shift.special);
     m_hsxq->setText(shift.appliedWeekday);
@@ -521,11 +562,12 @@ void frmCheck::LoadDay()
         return;
 
     ResetToOneRow(*m_kqqd);
-    QString text = m_api.ReadRecord(database, QString(), kClockItem);
+    const CheckedRead clocks = ReadChecked(m_api, database, QString(), kClockItem);
     if (!self)
         return;
-    if (!text.isEmpty() && !text.contains(tavo::protocol::kErrorMark)) {
-        const QList<TaggedElement> records = ElementsInKeyOrder(text, false);
+    m_clocksRead = clocks.answered();
+    if (!clocks.value.isEmpty()) {
+        const QList<TaggedElement> records = ElementsInKeyOrder(clocks.value, false);
         const int keyCol = m_kqqd->Cols() - 1;
         for (int i = 0; i < records.size(); ++i) {
             const int n = i + 1;
@@ -554,11 +596,12 @@ void frmCheck::LoadDay()
     if (!self)
         return;
     ResetToOneRow(*m_kqqqQd);
-    text = m_api.ReadRecord(database, QString(), kAbsenceItem);
+    const CheckedRead absences = ReadChecked(m_api, database, QString(), kAbsenceItem);
     if (!self)
         return;
-    if (!text.isEmpty() && !text.contains(tavo::protocol::kErrorMark)) {
-        const QList<TaggedElement> rows = ElementsInKeyOrder(text, true);
+    m_absencesRead = absences.answered();
+    if (!absences.value.isEmpty()) {
+        const QList<TaggedElement> rows = ElementsInKeyOrder(absences.value, true);
         for (int i = 0; i < rows.size(); ++i) {
             const int n = i + 1;
             m_kqqqQd->SetRows(n + 1);
@@ -575,8 +618,14 @@ void frmCheck::LoadDay()
     if (!self)
         return;
     ColourClockGrid();
-    if (self)
-        setStatus(QString());
+    if (!self)
+        return;
+    setStatus(QString());
+    if (!m_clocksRead || !m_absencesRead) {
+        // Chosen again, the day is read again.
+        m_kqqdTag.clear();
+        tellUnread(kDayUnread);
+    }
 }
 
 void frmCheck::ColourClockGrid()
@@ -895,7 +944,8 @@ void frmCheck::KqqqQd_Click()
 
 void frmCheck::AddQq_Click()
 {
-    if (Busy())
+    // The whole list is stored: one that was not read would replace the day's.
+    if (Busy() || !dayRead())
         return;
     const ManualAbsence who{m_ygBh->currentText(), m_ygXm->currentText(), m_qqbc->currentText(),
                             m_ygBh->currentIndex(), m_ygXm->currentIndex()};
@@ -933,7 +983,7 @@ void frmCheck::AddQq_Click()
 
 void frmCheck::DelQq_Click()
 {
-    if (Busy())
+    if (Busy() || !dayRead())
         return;
     FlexGrid& grid = *m_kqqqQd;
     const int row = grid.Row();
@@ -1017,7 +1067,9 @@ void frmCheck::LoadYgBc()
 
 void frmCheck::MakeQq_Click()
 {
-    if (Busy())
+    // Absences are made from every employee's shifts and the day's clock
+    // records: made from lists that could not be read, they would be untrue.
+    if (Busy() || !shiftsRead() || !dayRead())
         return;
     if (tavo::ui::Messages().showMessage(
             QStringLiteral("本操作将清除原来的已经产生的缺勤信息，包括数据库中的纪录！真的要继续吗?"),
@@ -1073,7 +1125,7 @@ void frmCheck::MakeQq_Click()
 
 void frmCheck::FreshTj_Click()
 {
-    if (Busy())
+    if (Busy() || !shiftsRead() || !dayRead())
         return;
     QPointer<frmCheck> self(this);
     {

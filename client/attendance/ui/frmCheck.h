@@ -98,8 +98,8 @@ public:
     bool Busy() const { return m_busy > 0; }
 
     // Fills a grid with the shift grid's columns with every employee's shift
-    // periods.
-    void LoadKqsdQd(FlexGrid& grid);
+    // periods; false when employees are missing because a read failed.
+    bool LoadKqsdQd(FlexGrid& grid);
     // The revision of one clock-grid cell, and the write-back of a row.
     void ModKqCell(int row, int col);
     // True when the record took the row's revision.
@@ -148,6 +148,13 @@ private:
     void buildControls();
     void Form_Load();
     void LoadDay();
+    // Acts that decide on what the window read first ask these: the shift
+    // periods (read at the opening: told when they could not be), and the
+    // day's clock and absence lists (a day that could not be read is read
+    // again here). False, told, when they still stand unread.
+    bool shiftsRead();
+    bool dayRead();
+    void tellUnread(const QString& text);
     void setBusy(bool busy);
     void setStatus(const QString& text);
     void showPhoto(int row);
@@ -205,6 +212,14 @@ private:
     int m_busy = 0;
     bool m_editing = true;  // the revision of the grids is allowed (AddQq's state)
     bool m_statsReady = false;  // a computation not stored yet: SaveTj may run
+    // What the window read: the shift periods, the day's clock and absence
+    // lists. A list that could not be read shows empty and is acted on by
+    // nothing.
+    bool m_shiftsRead = false;
+    bool m_clocksRead = false;
+    // The workday calendar answered the day's lookup (Dqrq_Change).
+    bool m_calendarRead = true;
+    bool m_absencesRead = false;
 };
 
 }  // namespace hostra

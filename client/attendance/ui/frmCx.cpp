@@ -8,6 +8,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/core/EventPump.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -15,6 +16,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -126,16 +128,22 @@ void frmCx::runQuery(const QString& conditions, const QDate& first, const QDate&
         m_lstLb->setText(first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("到") +
                          last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 考勤纪录清单"));
         const auto stopped = [self] { return !self || !self->m_cmdStop->isEnabled(); };
-        QueryClockDays(m_api, m_namer, conditions, first, last, stopped, [self](const QStringList& cells) {
+        bool unread = false;
+        QueryClockDays(
+            m_api, m_namer, conditions, first, last, stopped,
+            [self](const QStringList& cells) {
             if (!self)
                 return;
             FlexGrid* grid = self->m_kqqd;
             const int r = grid->Rows();
             grid->SetRows(r + 1);
             grid->Matrix().SetRowTexts(r, cells);
-        });
+        },
+            &unread);
         if (!self)
             return;
+        if (unread)
+            tavo::ui::Messages().showMessage(kSearchUnreadText, QStringLiteral("错误"));
         // Numbered once the rows are in, in the order found.
         for (int r = 1; r < m_kqqd->Rows(); ++r)
             m_kqqd->SetTextMatrix(r, 0, QString::number(r));

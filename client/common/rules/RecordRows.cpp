@@ -193,45 +193,4 @@ int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& 
     return WriteSettled(api, database, QString(), item, value).written() ? 0 : 1;
 }
 
-QList<KeyedRecord> ReadItemRecords(ProtocolApi& api, const QString& database, const QString& item,
-                                   ReadOutcome* outcome)
-{
-    QList<KeyedRecord> records;
-    const CheckedRead read = ReadChecked(api, database, QString(), item);
-    if (outcome)
-        *outcome = read.outcome;
-    if (!read.found())
-        return records;
-    // Each record with its own value, walked at the item's level: an element
-    // inside an earlier record never stands in for a record of its name.
-    for (const auto& [key, value] : RecordsOf(read.value)) {
-        if (records.size() >= kMaxFillRecords)
-            break;
-        records.append({key, value});
-    }
-    return records;
-}
-
-ReadEnd ReadQueriedRecords(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
-                           const std::function<bool()>& stopped,
-                           const std::function<void(int n, const KeyedRecord& record)>& visit)
-{
-    for (int n = 1; n <= kMaxFillRecords; ++n) {
-        const QString key = api.QueryRecords(database, item, conditions, n);
-        const ReadOutcome listed = api.LastRead();
-        if (stopped())
-            return ReadEnd::Stopped;
-        if (!Answered(listed))
-            return ReadEnd::Failed;
-        if (key.isEmpty())
-            break;
-        const CheckedRead read = ReadBufferedChecked(api, database, item, key);
-        if (stopped())
-            return ReadEnd::Stopped;
-        // A record that cannot be read still has its row, with its key alone.
-        visit(n, {key, read.value});
-    }
-    return ReadEnd::Done;
-}
-
 }  // namespace hostra

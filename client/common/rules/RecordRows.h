@@ -97,20 +97,4 @@ struct KeyedRecord {
     QString value;
 };
 
-// Every record of the item (at most kMaxFillRecords), read as one whole-item
-// request, in the order they stand; none when the item could not be read
-// (outcome, when asked, tells a missing item from a failed read).
-QList<KeyedRecord> ReadItemRecords(ProtocolApi& api, const QString& database, const QString& item,
-                                   ReadOutcome* outcome = nullptr);
-
-// The records the field search finds (conditions: a whole "<记录查询条件>"
-// text), n from 1, each read with the buffered read and handed to visit(n,
-// record) as it comes. The stop test is asked after each request (the
-// procedures let events run); true ends the reading at once.
-// Failed: the search could not be read (nothing was visited).
-enum class ReadEnd { Done, Stopped, Failed };
-ReadEnd ReadQueriedRecords(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
-                           const std::function<bool()>& stopped,
-                           const std::function<void(int n, const KeyedRecord& record)>& visit);
-
 }  // namespace hostra

@@ -9,6 +9,7 @@
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/core/ClockService.h"
+#include "client/core/ReadFailureWatch.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
 
@@ -266,7 +267,7 @@ void CmnQuery::CmnSearch(const QString& database, const QString& item, const QSt
 void CmnQuery::CmnSearchToGrid(const QString& database, const QString& item, const QString& conditions, int keyCol,
                                int& aborted, FlexGrid* grid, QWidget* stopControl)
 {
-    ProtocolApi& api = Protocol();
+    ReadFailureWatch api(Protocol());
     const QPointer<FlexGrid> target(grid);
     if (!target) {
         // Nothing to search into: a stop once the database is known.
@@ -286,8 +287,8 @@ void CmnQuery::CmnSearchToGrid(const QString& database, const QString& item, con
                             [target, stop, hasStop] { return !target || (hasStop && (!stop || stop->isHidden())); },
                             {}};
     const SearchEnd end = hostra::CmnSearch(api, search, AppendRowsTo(grid));
-    if (end != SearchEnd::NoDatabase)
-        FinishGridSearch(end, kGridSearchRowLimit, !target, aborted);
+    if (end != SearchEnd::NoDatabase || api.failed())
+        FinishGridSearch(end, kGridSearchRowLimit, !target, aborted, api.failed());
 }
 
 void CmnQuery::Ygxx_Scan_proc()
@@ -313,7 +314,9 @@ void CmnQuery::Ygxx_Scan_proc()
         if (CmnGrd::Loaded()) {
             CmnGrd& shown = CmnGrd::Instance();
             shown.hide();
-            if (shown.Grd()->Rows() <= 1 || aborted != 0) {
+            if (aborted == kSearchUnread) {
+                // Told by the search: nothing is shown as the whole result.
+            } else if (shown.Grd()->Rows() <= 1 || aborted != 0) {
                 PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("没有找到满足条件的信息！"),
                                           QStringLiteral("3"), QStringLiteral("重新查询"));
             } else {

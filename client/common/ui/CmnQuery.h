@@ -11,6 +11,7 @@
 #pragma once
 
 #include "client/common/ui/ConditionEditor.h"
+#include "client/common/ui/GridSearchIo.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -72,7 +73,8 @@ public:
     // Grd: the key into keyCol (negative: none), every other column from the
     // record's element named by its caption. aborted becomes 1 when the
     // operator stopped the search ("Abort", or CmnGrd closed during it) or a
-    // step failed; it is never reset. A missing database changes nothing.
+    // step failed, kSearchUnread (told here) when a read of the search got no
+    // answer; it is never reset. A missing database changes nothing.
     void CmnSearch(const QString& database, const QString& item, const QString& conditions, int keyCol,
                    int& aborted);
     // The same into the caller's grid, stopping (aborted 1) when the stop

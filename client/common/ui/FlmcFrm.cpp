@@ -1,6 +1,7 @@
 #include "client/common/ui/FlmcFrm.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
@@ -145,15 +146,22 @@ void FlmcFrm::Form_Load()
     const QString database = CategoryDatabase();
     ProtocolApi& api = Protocol();
     m_flmcQd->clear();
+    bool listed = true;
     for (int n = 1; n <= kMaxCategories; ++n) {
         const QString name = api.GetItemName(database, n);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            listed = Answered(api.LastRead());
             break;
+        }
         if (name != kCategoryNoteItem)
             m_flmcQd->addItem(name);
     }
     m_flmcQd->setCurrentIndex(-1);
     unsetCursor();
+    // An unread list is no hotel without categories.
+    if (!listed)
+        tavo::ui::Messages().showMessage(QStringLiteral("分类名称清单读取失败，请重新打开！"), QStringLiteral("错误"),
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
     m_flxxQd->SetRows(1);
     StandardColumns();
     m_flxxQd->SetColAlignment(0, kAlignCentre);
@@ -201,7 +209,23 @@ void FlmcFrm::FlmcQd_Click()
         grid.SetCols(1);
         grid.SetTextMatrix(0, 0, QStringLiteral("编号"));
         ProtocolApi& api = Protocol();
-        const CategoryTable table = ParseCategory(api.ReadRecord(database, QString(), name));
+        const CheckedRead read = ReadChecked(api, database, QString(), name);
+        if (!read.answered()) {
+            // The grid shows no category it could not read, and a save has
+            // nothing to write over the stored one; a click reads it again.
+            StandardColumns();
+            m_editable = false;
+            m_cmdAdd->setEnabled(false);
+            m_cmdDel->setEnabled(false);
+            m_loaded.clear();
+            unsetCursor();
+            FitColumns();
+            tavo::ui::Messages().showMessage(QStringLiteral("分类") + name + QStringLiteral("读取失败，请重新选择！"),
+                                             QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                             tavo::ui::MsgIcon::None, this);
+            return;
+        }
+        const CategoryTable table = ParseCategory(read.value);
         grid.SetCols(1 + int(table.fields.size()));
         for (int c = 0; c < table.fields.size(); ++c)
             grid.SetTextMatrix(0, c + 1, table.fields.at(c));

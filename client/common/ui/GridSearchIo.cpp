@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/ui/CmnGrd.h"
+#include "client/core/ReadFailureWatch.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/ui/MessageSink.h"
@@ -27,9 +28,12 @@ SearchRowSink AppendRowsTo(FlexGrid* target)
     };
 }
 
-void FinishGridSearch(SearchEnd end, int limit, bool targetGone, int& aborted)
+void FinishGridSearch(SearchEnd end, int limit, bool targetGone, int& aborted, bool unread)
 {
-    if (targetGone || end == SearchEnd::Stopped) {
+    if (unread && !targetGone) {
+        tavo::ui::Messages().showMessage(kSearchUnreadText, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok);
+        aborted = kSearchUnread;
+    } else if (targetGone || end == SearchEnd::Stopped) {
         aborted = 1;
     } else if (end == SearchEnd::TooMany) {
         tavo::ui::Messages().showMessage(QStringLiteral("清单太多，多于%1条，请重新设定条件再查询！").arg(limit),
@@ -56,10 +60,13 @@ void SearchIntoCmnGrd(const GridSearchRun& run, const QString& database, const Q
                           grd->SetTimer1Tag(kCmdWait);
                           grd->CmdStop()->show();
                       }};
-    const SearchEnd end = run(Protocol(), search, AppendRowsTo(grid));
-    if (end == SearchEnd::NoDatabase)
+    ReadFailureWatch watch(Protocol());
+    const SearchEnd end = run(watch, search, AppendRowsTo(grid));
+    // A database the server says is not there has nothing to find; one
+    // whose check got no answer is unknown.
+    if (end == SearchEnd::NoDatabase && !watch.failed())
         return;
-    FinishGridSearch(end, kCmnGrdRowLimit, !grd, aborted);
+    FinishGridSearch(end, kCmnGrdRowLimit, !grd, aborted, watch.failed());
     if (grd)
         grd->CmdStop()->hide();
 }

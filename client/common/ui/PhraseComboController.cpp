@@ -29,12 +29,34 @@ void PhraseComboController::Load()
 {
     if (!m_combo || m_combo->count() > 0)
         return;
-    load_ParaList(m_api, m_combo.data(), m_database, m_listName);
+    const bool read = load_ParaList(m_api, m_combo.data(), m_database, m_listName);
     // The reads let events run: the combo may be gone.
     if (!m_combo)
         return;
+    m_read = read;
     m_combo->setCurrentIndex(-1);
     m_combo->setEditText(QString());
+}
+
+bool PhraseComboController::ReadAgain()
+{
+    if (m_read)
+        return true;
+    // The list saved is the list shown: one that could not be read is read
+    // before the operator's change is made on it.
+    const QPointer<QComboBox> combo(m_combo);
+    const QString typed = combo->currentText();
+    combo->clear();
+    const bool read = load_ParaList(m_api, combo.data(), m_database, m_listName);
+    if (!combo)
+        return false;
+    combo->setCurrentIndex(-1);
+    combo->setEditText(typed);
+    m_read = read;
+    if (!read)
+        tavo::ui::Messages().showMessage(kUnreadText, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, combo.data());
+    return read && combo;
 }
 
 int PhraseComboController::IndexOf(const QString& phrase) const
@@ -64,7 +86,7 @@ bool PhraseComboController::EnterPhrase()
         return false;
     const QString typed = m_combo->currentText();
     const QString phrase = typed.trimmed();
-    if (phrase.isEmpty() || IndexOf(phrase) >= 0)
+    if (phrase.isEmpty() || !ReadAgain() || !m_combo || IndexOf(phrase) >= 0)
         return false;
     // Adding the first entry would make it current; the typed text stays.
     m_combo->addItem(phrase);
@@ -87,6 +109,8 @@ void PhraseComboController::EscapePhrase()
     if (!m_combo)
         return;
     const QString phrase = m_combo->currentText().trimmed();
+    if (!phrase.isEmpty() && (!ReadAgain() || !m_combo))
+        return;
     const int index = phrase.isEmpty() ? -1 : IndexOf(phrase);
     if (index >= 0) {
         m_combo->removeItem(index);

@@ -9,7 +9,9 @@
 // emptied is not saved, so its last phrase comes back at the next Load.
 // Other keys are ordinary typing. A save that fails is told
 // ("惯用语保存失败，请再试一次！") and the key undone, so pressing it again
-// stores the change.
+// stores the change. A list whose load got no answer is read again before
+// Enter or Esc changes it; while it still cannot be read the key does
+// nothing and the operator is told ("惯用语读取失败，请再试一次！").
 #pragma once
 
 #include "client/core/ProtocolApi.h"
@@ -27,6 +29,7 @@ class PhraseComboController : public QObject {
 public:
     static inline const QString kSaveFailedText = QStringLiteral("惯用语保存失败，请再试一次！");
     static inline const QString kSaveFailedTitle = QStringLiteral("意外错误");
+    static inline const QString kUnreadText = QStringLiteral("惯用语读取失败，请再试一次！");
 
     // Installs itself on the combo, which owns it; the combo stops inserting
     // typed text itself. The procedures must outlive the combo.
@@ -51,11 +54,16 @@ private:
     int IndexOf(const QString& phrase) const;
     // false when the list could not be stored (told).
     bool Save();
+    // The stored list read again when its load got no answer; false (told)
+    // while it still cannot be read.
+    bool ReadAgain();
 
     QPointer<QComboBox> m_combo;
     ProtocolApi& m_api;
     QString m_listName;
     QString m_database;
+    // Whether the combo's list is the stored one (its load was answered).
+    bool m_read = true;
 };
 
 }  // namespace hostra

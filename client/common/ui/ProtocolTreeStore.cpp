@@ -20,6 +20,11 @@ QString ProtocolTreeStore::ReadRecordBuffered(const QString& database, const QSt
     return m_api.ReadRecordBuffered(database, item, key);
 }
 
+bool ProtocolTreeStore::LastReadAnswered() const
+{
+    return Answered(m_api.LastRead());
+}
+
 int ProtocolTreeStore::WriteRecord(const QString& database, const QString& item, const QString& key,
                                    const QString& value)
 {

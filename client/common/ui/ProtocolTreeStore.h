@@ -18,6 +18,8 @@ public:
     QString GetItemName(const QString& database, int n) override;
     QString GetRecordName(const QString& database, const QString& item, int n) override;
     QString ReadRecordBuffered(const QString& database, const QString& item, const QString& key) override;
+    // What the connection's last read learned (ProtocolApi::LastRead).
+    bool LastReadAnswered() const override;
     int WriteRecord(const QString& database, const QString& item, const QString& key,
                     const QString& value) override;
     int DeleteRecord(const QString& database, const QString& item, const QString& key) override;

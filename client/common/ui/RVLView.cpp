@@ -1,8 +1,10 @@
 #include "client/common/ui/RVLView.h"
 
 #include "client/common/rules/CellText.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ReplyFrame.h"
 #include "shared/auth/OperatorRecord.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -153,22 +155,41 @@ void RVLView::FmtFile_Click()
     tavo::LoadItemsAndRecords(*m_tree, m_path, 1);
     if (!self)
         return;
-    // An empty tree is either an empty file or a refusal; a refusal is told
-    // with the server's own reason.
-    if (m_tree->topLevelItemCount() == 0) {
-        ProtocolApi& api = Protocol();
-        const bool refused = tavo::Val(api.CheckDatabase(m_path, 0)) < 0;
-        const QString reply = refused && self ? api.ReadRecord(m_path, QString(), QStringLiteral("库说明")) : QString();
+    // An empty tree is an empty file, a refusal or a read without an answer;
+    // a refusal is told with the server's own reason, judged by the reply's
+    // frame. A tree that misses what a read could not bring says so.
+    const auto unread = [this] {
+        tavo::ui::Messages().showMessage(m_path + QStringLiteral("：数据库读取失败，请重新选择！"),
+                                         QStringLiteral("错误"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None,
+                                         this);
+    };
+    if (m_tree->topLevelItemCount() > 0) {
+        if (m_tree->readFailed())
+            unread();
         if (!self)
             return;
-        if (refused) {
-            const QString reason = tavo::TrimBlanks(tavo::GetTagValue(reply, tavo::protocol::kError));
+    } else {
+        ProtocolApi& api = Protocol();
+        const bool there = CheckChecked(api, m_path, 0).found();
+        QString reply;
+        ReadOutcome described = ReadOutcome::Found;
+        if (self && !there) {
+            reply = api.ReadRecord(m_path, QString(), QStringLiteral("库说明"));
+            described = api.LastRead();
+        }
+        if (!self)
+            return;
+        if ((described == ReadOutcome::Failed && IsClientFailureReply(reply)) ||
+            (described == ReadOutcome::Found && m_tree->readFailed())) {
+            unread();
+        } else if (described != ReadOutcome::Found) {
+            const QString reason = VerdictOf(reply).message;
             tavo::ui::Messages().showMessage(m_path + QStringLiteral("：") + (reason.isEmpty() ? reply : reason),
                                              windowTitle(), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning,
                                              this);
-            if (!self)
-                return;
         }
+        if (!self)
+            return;
     }
     m_fmtFile->setEnabled(true);
     unsetCursor();

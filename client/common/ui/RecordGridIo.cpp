@@ -1,5 +1,6 @@
 #include "client/common/ui/RecordGridIo.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecentList.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
@@ -51,43 +52,63 @@ void EndFill(RecordGrid& grid)
 
 }  // namespace
 
-void FillGridByKeys(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
-                    RecordGrid* target, int keyCol)
+ReadOutcome FillGridByKeys(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
+                           RecordGrid* target, int keyCol)
 {
     const QPointer<RecordGrid> grid(target);
     if (!grid)
-        return;
-    const ReadEnd end = ReadQueriedRecords(
-        api, conditions, database, item, [&grid] { return grid.isNull(); },
-        [&](int n, const KeyedRecord& record) {
-            FillRow(*grid, record, keyCol);
-            FollowFill(*grid, n);
-        });
-    // A search that could not be read leaves the grid as a finished, empty fill.
-    if (end != ReadEnd::Stopped)
-        EndFill(*grid);
+        return ReadOutcome::Found;
+    ReadOutcome outcome = ReadOutcome::Found;
+    for (int n = 1; n <= kMaxFillRecords; ++n) {
+        const QString key = api.QueryRecords(database, item, conditions, n);
+        const ReadOutcome listed = api.LastRead();
+        if (!grid)
+            return outcome;
+        if (key.isEmpty()) {
+            if (listed == ReadOutcome::Failed)
+                outcome = ReadOutcome::Failed;
+            break;
+        }
+        const QString value = api.ReadRecordBuffered(database, item, key);
+        const ReadOutcome read = api.LastRead();
+        if (!grid)
+            return outcome;
+        // A record that got no answer leaves a row out: the list is not whole.
+        if (read == ReadOutcome::Failed)
+            outcome = ReadOutcome::Failed;
+        FillRow(*grid, {key, read == ReadOutcome::Found ? value : QString()}, keyCol);
+        FollowFill(*grid, n);
+    }
+    EndFill(*grid);
+    return outcome;
 }
 
-void FillGridFromList(ProtocolApi& api, const QString& database, const QString& item, RecordGrid* target,
-                      int keyCol)
+ReadOutcome FillGridFromList(ProtocolApi& api, const QString& database, const QString& item, RecordGrid* target,
+                             int keyCol)
 {
     const QPointer<RecordGrid> grid(target);
     if (!grid)
-        return;
-    const QList<KeyedRecord> records = ReadItemRecords(api, database, item);
+        return ReadOutcome::Found;
+    const CheckedRead read = ReadChecked(api, database, QString(), item);
     if (!grid)
-        return;
+        return read.outcome;
+    // The records as they stand, whatever text their values hold.
+    QList<QPair<QString, QString>> records = RecordsOf(read.value);
+    if (records.size() > kMaxFillRecords)
+        records.resize(kMaxFillRecords);
     for (int n = 1; n <= records.size(); ++n) {
-        FillRow(*grid, records.at(n - 1), keyCol);
+        const QPair<QString, QString>& record = records.at(n - 1);
+        FillRow(*grid, {record.first, record.second}, keyCol);
         FollowFill(*grid, n);
         if (n % 100 == 0) {
             api.YieldEvents();
             if (!grid)
-                return;
+                return read.outcome;
         }
     }
     EndFill(*grid);
     api.YieldEvents();
+    return read.outcome;
 }
 
 void UpdateGridRow(const QString& record, RecordGrid& grid, const QString& key, int keyCol)

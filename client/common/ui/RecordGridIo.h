@@ -22,18 +22,21 @@ using RecordGrid = FlexGrid;
 
 // Appends one row per key the field search finds (conditions: a whole
 // "<记录查询条件>" text), each record read with the buffered read; a record
-// that reads empty or as an error text adds no row. The first record goes
-// into row 1 of a grid whose only data row is empty in columns 0 and 1. The
-// key column (negative: none) receives the key, every other column the
-// record's element named by its caption ("" when missing). The view follows
-// the end of the list and the columns are fitted.
-void FillGridByKeys(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
-                    RecordGrid* grid, int keyCol);
+// that reads empty, or is not there, adds no row. The first record goes into
+// row 1 of a grid whose only data row is empty in columns 0 and 1. The key
+// column (negative: none) receives the key, every other column the record's
+// element named by its caption ("" when missing). The view follows the end
+// of the list and the columns are fitted. Failed when the search or a record
+// got no answer: the grid then lacks what it could not read.
+ReadOutcome FillGridByKeys(ProtocolApi& api, const QString& conditions, const QString& database, const QString& item,
+                           RecordGrid* grid, int keyCol);
 
-// The same for every record of the item, read as one whole-item request.
-// Events are let run after every 100 records and at the end.
-void FillGridFromList(ProtocolApi& api, const QString& database, const QString& item, RecordGrid* grid,
-                      int keyCol);
+// The same for every record of the item, read as one whole-item request, the
+// records as they stand (whatever text their values hold). Events are let
+// run after every 100 records and at the end. The read's outcome: Failed
+// leaves the grid without the item's records, which says nothing of them.
+ReadOutcome FillGridFromList(ProtocolApi& api, const QString& database, const QString& item, RecordGrid* grid,
+                             int keyCol);
 
 // Puts the record into the row whose key cell equals the key (a negative
 // key column means the column captioned "记录号"), or into a new last row;

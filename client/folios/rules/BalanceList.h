@@ -15,6 +15,8 @@
 
 namespace hostra::folios {
 
+// Told when the open folios could not be listed: no list is made.
+inline const QString kBalanceListUnread = QStringLiteral("结账号清单读取失败，余额清单没有生成，请重试！");
 // Shown as the balance of a folio whose account could not be read whole.
 inline const QString kBalanceUnreadable = QStringLiteral("读取失败");
 // The column of the folio number and of the balance.

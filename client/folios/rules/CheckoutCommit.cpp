@@ -607,9 +607,12 @@ bool CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const Chec
     bool found = false;
     for (const ChargeGridLayout& layout : FeeGridLayouts()) {
         const ChargeList list = LoadChargeList(m_api, input.folio, ChargeItemName(layout.kind));
-        // Nothing known of the entries: nothing to tell.
-        if (list.failed)
+        // Nothing known of the entries: an entry posted meanwhile may stand
+        // in the closed folio unseen, which the cashier is told to look at.
+        if (list.failed) {
+            tavo::ui::Messages().showMessage(kLateEntriesUnreadMessage, kReadFailedTitle);
             return false;
+        }
         for (const ChargeEntry& entry : list.entries) {
             const QString id = EntryId(layout.kind, entry.key);
             if (input.accountEntries.contains(id) || progress.posted.contains(id))

@@ -94,6 +94,10 @@ QSet<QString> AccountEntryIds(const FolioAccount& account);
 // new charges; a balance in the guest's favour (a deposit posted meanwhile)
 // as new receipts, with the amount received.
 QString LateChargesMessage(const tavo::Money& owed);
+// Told when that account could not be read: the settlement stands, and
+// whether anything was posted meanwhile is not known.
+inline const QString kLateEntriesUnreadMessage =
+    QStringLiteral("结账后费用核对读取失败，请查看该结账号有无新增费用");
 
 // The checks before anything is written.
 struct CheckoutCheck {

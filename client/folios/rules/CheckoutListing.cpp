@@ -82,6 +82,11 @@ QString RoomReadFailedMessage(const QString& room)
     return QStringLiteral("房间") + room + QStringLiteral("数据读取失败");
 }
 
+QString FolioUnreadMessage(const QString& folio)
+{
+    return QStringLiteral("结账号") + folio + QStringLiteral("信息读取失败，请重新输入结账号！");
+}
+
 CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const QString& folio)
 {
     CheckoutListing listing;

@@ -75,6 +75,9 @@ struct CheckoutListing {
 };
 
 inline const QString kFolioNotFoundPrefix = QStringLiteral("结账号：");
+// Shown for a folio whose register record could not be read: no answer is
+// no folio the register does not hold.
+QString FolioUnreadMessage(const QString& folio);
 // Shown for a room whose records could not be read ("房间" room "数据读取失败").
 QString RoomReadFailedMessage(const QString& room);
 

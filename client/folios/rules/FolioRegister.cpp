@@ -1,6 +1,7 @@
 #include "client/folios/rules/FolioRegister.h"
 
 #include "client/common/rules/DecimalDigits.h"
+#include "client/common/rules/QueryCondition.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioViewRows.h"
@@ -15,19 +16,20 @@
 
 namespace hostra::folios {
 
-QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop)
+QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop,
+                                bool* answered)
 {
     const QString terms = tavo::SanitizeFieldText(text);
-    const QString db = FolioRegisterDb();
+    // The hits come in one request; the window may have gone meanwhile.
+    const CheckedList found = FindChecked(api, FolioRegisterDb(), kRegisterItem, terms, QString(), QString());
+    if (answered)
+        *answered = found.answered();
     QStringList hits;
-    for (int n = 1; n <= kFolioCheckLimit; ++n) {
-        const QString name = api.FindRecords(db, kRegisterItem, terms, QString(), QString(), n);
-        if (stop && stop())
-            break;
-        if (name.isEmpty())
-            break;
-        if (FolioNumber::valid(name))
-            hits.append(name);
+    if (stop && stop())
+        return hits;
+    for (qsizetype n = 0; n < found.entries.size() && n < kFolioCheckLimit; ++n) {
+        if (FolioNumber::valid(found.entries.at(n)))
+            hits.append(found.entries.at(n));
     }
     return hits;
 }
@@ -388,7 +390,20 @@ CheckedRead FolioRegister::LoadJzhLastRec(const QString& folio, const QString& i
     const QString db = FolioChargeDb(folio);
     if (db.isEmpty() || !tavo::IsValidTagName(item))
         return {ReadOutcome::Missing, {}};
-    const QString last = KeyBefore(GetNextRecordNo(m_api, db, item));
+    // The numbering as GetNextRecordNo finds it (a database made here holds
+    // nothing), judged by its answer: a search that got none is no history
+    // without records, which would make a closed folio pass for one never
+    // used.
+    if (m_api.CreateDatabase(db) == 0) {
+        m_api.CreateItem(db, item, QString());
+        return {ReadOutcome::Missing, {}};
+    }
+    const CheckedList highest = QueryChecked(m_api, db, item, NextRecordNoCondition());
+    if (!highest.answered())
+        return {};
+    if (highest.entries.isEmpty())
+        return {ReadOutcome::Missing, {}};
+    const QString last = KeyBefore(NextRecordNoAfter(highest.entries.first()).value_or(QString()));
     if (last.isEmpty())
         return {ReadOutcome::Missing, {}};
     return ReadChecked(m_api, db, item, last);
@@ -571,7 +586,10 @@ bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& 
     return FolioRegister(api()).WithdrawGuests(stay, room);
 }
 
-QStringList FrontdeskFolioRegister::LoadJzhQd() { return FolioRegister(api()).LoadJzhQd(); }
+QStringList FrontdeskFolioRegister::LoadJzhQd(bool* answered)
+{
+    return FolioRegister(api()).LoadJzhQd(answered);
+}
 
 ProtocolApi* FrontdeskFolioRegister::UseProtocol(ProtocolApi* protocol)
 {

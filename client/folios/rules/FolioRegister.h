@@ -78,9 +78,11 @@ struct SentClosing {
 // The open folios whose register record holds every comma-separated part
 // of the text (a name, a room, an ID number, a folio number): the server's
 // hits in order, at most kFolioCheckLimit, keeping only 12-digit folio
-// numbers. `stop` is asked after each request (the asking window may have
-// gone meanwhile); the hits found so far are returned then.
-QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop = {});
+// numbers. `stop` is asked after the request (the asking window may have
+// gone meanwhile); nothing is returned then. `answered` false: the search
+// got no answer, which is no search without hits.
+QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop = {},
+                                bool* answered = nullptr);
 
 class FolioRegister {
 public:
@@ -195,7 +197,7 @@ public:
     int ReturnIntoOpenFolios(const QString& stay, const QString& room) override;
     bool WithdrawGuests(const QString& stay, const QString& room) override;
     bool DelRmFromJzh(const QString& folio, const QString& room) override;
-    QStringList LoadJzhQd() override;
+    QStringList LoadJzhQd(bool* answered = nullptr) override;
     // Open while the register holds the folio; closed when it does not and
     // its history holds a snapshot (every closing takes one first); unused
     // otherwise; unknown when a read failed (LoadFolioViewSource).

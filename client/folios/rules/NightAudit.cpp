@@ -451,14 +451,26 @@ void NightAudit::followMoved(const QString& room, const Settled& guest)
                TrimBlanks(GetTagValue(block, kIdTag)) == guest.id &&
                TrimBlanks(GetTagValue(block, kSettledTag)) == guest.previous;
     };
+    // The guest's new room could not be looked for: the night is billed and
+    // its date stays behind, which the log says.
+    const auto unfollowed = [&] {
+        AddAuditLine(0, QStringLiteral("更新") + guest.guest + QStringLiteral("换房后的结算日期失败，结账号") +
+                            guest.folio + QStringLiteral("的房间数据读取失败"));
+    };
     const CheckedRead folio = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, guest.folio);
+    if (folio.outcome == ReadOutcome::Failed) {
+        unfollowed();
+        return;
+    }
     if (folio.outcome != ReadOutcome::Found)
         return;  // settled meanwhile: the guest has left
+    bool unread = false;
     for (const QString& other : FolioRooms(folio.value)) {
         if (other == room)
             continue;
         const QString db = RoomStayDatabase(other);
         const CheckedRead stay = ReadChecked(m_api, db, QString(), hostra::kRoomStayItem);
+        unread = unread || stay.outcome == ReadOutcome::Failed;
         if (stay.outcome != ReadOutcome::Found)
             continue;
         bool there = false;
@@ -484,6 +496,10 @@ void NightAudit::followMoved(const QString& room, const Settled& guest)
             AddAuditLine(0, QStringLiteral("更新") + other + QStringLiteral("房间的结算日期失败"));
         return;
     }
+    // Not found in the rooms that could be read: it may stand in one that
+    // could not.
+    if (unread)
+        unfollowed();
 }
 
 int NightAudit::postedFor(const QString& folio, const QString& name, const QString& room, const QString& guest,

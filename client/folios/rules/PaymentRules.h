@@ -16,6 +16,10 @@ inline const QString kGroupCustomerItem = QStringLiteral("团队客户信息");
 inline const QString kNoSuchCustomer = QStringLiteral("没有类似的单位,请先增加或输入其他关键字试试!");
 inline const QString kNoSuchCustomerTitle = QStringLiteral("查询结果");
 inline const QString kCannotSignTitle = QStringLiteral("不能签单");
+// A unit's record, or the search for units, got no answer: nobody signs and
+// no unit is said to be missing.
+inline const QString kCustomerUnread = QStringLiteral("单位资料读取失败，请重试！");
+inline const QString kCustomersUnread = QStringLiteral("单位查找失败，请重试！");
 // The payment methods could not be read: the dialog does not confirm a
 // settlement without its method.
 inline const QString kMethodsUnread = QStringLiteral("支付方式读取失败，不能确认，请重新结账！");

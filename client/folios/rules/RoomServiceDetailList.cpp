@@ -1,7 +1,6 @@
 #include "client/folios/rules/RoomServiceDetailList.h"
 
 #include "client/common/rules/ReadChecked.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -13,10 +12,11 @@ using tavo::GetTagValue;
 using tavo::ClientTag::GetTagNameAt;
 using tavo::ClientTag::SetTagValue;
 
-// An error element is the server's answer, never a category.
+// Any name a tag can be: the item read is judged by its reply's frame, so
+// a category named like the server's error block is data.
 bool IsCategory(const QString& name)
 {
-    return tavo::IsValidTagName(name) && name != tavo::protocol::kError;
+    return tavo::IsValidTagName(name);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/ui/MessageSink.h"
 
@@ -29,8 +28,10 @@ QString RoomPhone(ProtocolApi& api, const QString& room)
 {
     if (room.isEmpty())
         return QString();
+    // "" for a room that is not there or could not be read: the cell stays
+    // empty, and a record's text is data whatever it holds.
     const QString record = GetKfjbxx(api, room);
-    if (record.isEmpty() || record.contains(tavo::protocol::kErrorMark))
+    if (record.isEmpty())
         return QString();
     return tavo::GetTagValue(record, QStringLiteral("电话号码"));
 }
@@ -54,7 +55,14 @@ void Yecy_cmd_Click(ProtocolApi& api, FyxxFrm& feeWindow)
         ~Done() { g_running = false; }
     } done;
     const QPointer<FyxxFrm> fee(&feeWindow);
-    const QStringList folios = folios::FolioRegister(api).LoadJzhQd();
+    bool answered = false;
+    const QStringList folios = folios::FolioRegister(api).LoadJzhQd(&answered);
+    // An unread register is no hotel without open folios: told, and no list
+    // is made of it.
+    if (!answered) {
+        tavo::ui::Messages().showMessage(folios::kBalanceListUnread, QStringLiteral("错误"));
+        return;
+    }
     if (folios.isEmpty())
         return;
     const std::optional<QString> typed = tavo::ui::Messages().inputBox(

@@ -17,7 +17,6 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -557,9 +556,11 @@ void FyxxFrm::Fjh_Change()
     if (room.isEmpty())
         return;
     const QPointer<FyxxFrm> self(this);
+    // "" for a room that is not there or could not be read: the telephone
+    // box stays empty, and a record's text is data whatever it holds.
     const QString record = GetKfjbxx(m_api, room);
     // Typing went on meanwhile: that change looks its own room up.
-    if (!self || m_fjh->text() != room || record.isEmpty() || record.contains(tavo::protocol::kErrorMark))
+    if (!self || m_fjh->text() != room || record.isEmpty())
         return;
     m_fjdh->setText(tavo::GetTagValue(record, QStringLiteral("电话号码")));
     m_fjhTag = record;
@@ -591,7 +592,17 @@ void FyxxFrm::Jzh_KeyPress(int key)
 
 void FyxxFrm::SearchFolios(const QString& text)
 {
-    const QStringList hits = folios::SearchFolioRegister(m_api, text);
+    const QPointer<FyxxFrm> self(this);
+    bool answered = false;
+    const QStringList hits = folios::SearchFolioRegister(m_api, text, [&self] { return self.isNull(); }, &answered);
+    if (!self)
+        return;
+    // A search that got no answer found nothing out: the typed text stays
+    // for another Enter.
+    if (!answered) {
+        Tell(kFolioSearchFailed, QStringLiteral("错误"));
+        return;
+    }
     ShowFolioHits(*m_jzh, hits, QStringLiteral(" "));
 }
 

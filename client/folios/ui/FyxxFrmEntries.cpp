@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ const QString kErrorTitle = QStringLiteral("错误");
 const QString kNumberCaption = QStringLiteral("序号");
 const QString kDetailsTag = QStringLiteral("服务明细");
 const QString kDetailPrefix = QStringLiteral("2-");
+const QString kDetailsUnread = QStringLiteral("客房服务明细读取失败，请重试！");
 // The details a category lists at most.
 constexpr int kDetailLimit = 100;
 
@@ -842,6 +844,22 @@ void FyxxFrm::Fwmx_KeyPress(int key)
     }
     if (fwmx->findText(detail, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
         return;
+    // Details that could not be read when the window loaded are read again
+    // now: one added to a list never read would never be kept.
+    if (!m_roomServiceDetails.loaded()) {
+        const QPointer<FyxxFrm> self(this);
+        m_roomServiceDetails.load(m_api);
+        if (!self)
+            return;
+        if (!m_roomServiceDetails.loaded()) {
+            Tell(kDetailsUnread, kErrorTitle);
+            return;
+        }
+        // The category's details as read, then the new one.
+        Fwlb_Click();
+        if (fwmx->findText(detail, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            return;
+    }
     fwmx->addItem(detail);
     const QString category = fwlb->currentText();
     if (category.isEmpty())

@@ -26,6 +26,8 @@ namespace hostra {
 // "个相关结账号" after `countLead` (a text that loads nothing). The list is
 // filled with the box's signals blocked.
 void ShowFolioHits(QComboBox& box, const QStringList& hits, const QString& countLead);
+// Told in place of the hits when the search got no answer.
+inline const QString kFolioSearchFailed = QStringLiteral("结账号查找失败，请重试！");
 
 class Jzhfrm : public QDialog {
     Q_OBJECT

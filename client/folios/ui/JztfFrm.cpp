@@ -76,6 +76,7 @@ QIcon TickPicture()
 }
 
 const QString kAfterUseCategory = QStringLiteral("使用后房态");
+const QString kPricesUnread = QStringLiteral("房价表读取失败，钟点房房费没有计算，请重试！");
 const QString kNoticeTitle = QStringLiteral("注意");
 
 QString CategoryDatabase()
@@ -344,6 +345,16 @@ void JztfFrm::LoadCheckoutFolio(const QString& folio)
         }
         m_folio = next;
         m_listingComplete = listing.complete();
+        if (listing.source == ListingSource::Failed) {
+            // Unread is not unregistered: the grid stays empty and the
+            // listing incomplete, so nothing is settled on it.
+            tavo::ui::Messages().showMessage(FolioUnreadMessage(next), kReadFailedTitle, tavo::ui::MsgButtons::Ok,
+                                             tavo::ui::MsgIcon::None, this);
+            if (!self)
+                return;
+            next = m_pendingFolio;
+            continue;
+        }
         if (listing.source != ListingSource::Register) {
             if (isVisible())
                 tavo::ui::Messages().showMessage(kFolioNotFoundPrefix + next, kNoticeTitle, tavo::ui::MsgButtons::Ok,
@@ -439,10 +450,20 @@ void JztfFrm::DjCmd_Click()
     const QPointer<JztfFrm> self(this);
     SetBusy(true);
     const FeeBand band = Band();
-    // The prices as they stand now.
-    const PriceTable prices = hourly ? PriceTable::Read(m_api) : PriceTable();
-    if (!self)
-        return;
+    // The prices as they stand now. An hourly fee is never computed from a
+    // price table that could not be read: the click computes nothing then.
+    PriceTable prices;
+    if (hourly) {
+        prices = PriceTable::Read(m_api);
+        if (!self)
+            return;
+        if (!prices.read()) {
+            SetBusy(false);
+            tavo::ui::Messages().showMessage(kPricesUnread, kReadFailedTitle, tavo::ui::MsgButtons::Ok,
+                                             tavo::ui::MsgIcon::None, this);
+            return;
+        }
+    }
     const QDateTime now = Clock().now();
     for (const int r : ticked) {
         const RowFeeInput input{m_jzdxqd->TextMatrix(r, kStatusCol), m_jzdxqd->TextMatrix(r, kRoomTypeCol),
@@ -713,9 +734,17 @@ void JztfFrm::Jzh_KeyPress(int key)
 void JztfFrm::SearchFolios(const QString& text)
 {
     const QPointer<JztfFrm> self(this);
-    const QStringList hits = SearchFolioRegister(m_api, text, [&self] { return self.isNull(); });
+    bool answered = false;
+    const QStringList hits = SearchFolioRegister(m_api, text, [&self] { return self.isNull(); }, &answered);
     if (!self)
         return;
+    // A search that got no answer found nothing out: the typed text stays
+    // for another Enter.
+    if (!answered) {
+        tavo::ui::Messages().showMessage(kFolioSearchFailed, kReadFailedTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+        return;
+    }
     ShowFolioHits(*m_jzh, hits, QString());
 }
 

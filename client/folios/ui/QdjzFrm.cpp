@@ -492,7 +492,13 @@ void QdjzFrm::XfPrint_Click()
     });
 }
 
-void QdjzFrm::Timer1_Timer() { m_zhxfe->setText(m_account.charges().toString()); }
+void QdjzFrm::Timer1_Timer()
+{
+    // A total of the slips that could be read is no total of the folio's.
+    const bool complete = m_account.complete();
+    m_zhxfe->setText(complete ? m_account.charges().toString() : folios::kIncompleteChargesMessage);
+    m_zhxfe->setStyleSheet(complete ? QString() : QStringLiteral("color: red;"));
+}
 
 void QdjzFrm::CyylQd_Click() { SortGridByHeader(*m_grid); }
 

@@ -219,6 +219,12 @@ bool QrtfFrm::CheckCustomer(const QString& number, RemarkRule rule)
     const CheckedRead read = ReadChecked(m_api, GroupCustomerDb(), kGroupCustomerItem, number);
     if (!self)
         return false;
+    // No answer is no customer missing: the number stays for another try,
+    // and nobody signs on a record that could not be read.
+    if (!read.answered()) {
+        Show(kCustomerUnread, kReadFailedTitle, this);
+        return false;
+    }
     if (read.outcome != ReadOutcome::Found || tavo::TrimBlanks(read.value).isEmpty()) {
         m_khh->clear();
         Show(kNoSuchCustomer, kNoSuchCustomerTitle, this);
@@ -257,13 +263,17 @@ void QrtfFrm::khh_Lookup()
     grid->SetCols(cols);
     for (int c = 0; c < cols; ++c)
         grid->SetTextMatrix(0, c, QString::fromUtf16(kCustomerCols[c]));
-    for (int n = 1; n <= kCustomerListLimit && !terms.isEmpty(); ++n) {
-        const QString key = m_api.FindRecords(db, kGroupCustomerItem, terms, QString(), QString(), n);
-        if (!self || !grid)
-            break;
-        if (key.isEmpty())
-            break;
-        const QString record = m_api.ReadRecord(db, kGroupCustomerItem, key);
+    // The hits in one request: a search that got no answer is no unit
+    // missing, and is told as such.
+    const CheckedList found = terms.isEmpty()
+                                  ? CheckedList{ReadOutcome::Found, {}}
+                                  : FindChecked(m_api, db, kGroupCustomerItem, terms, QString(), QString());
+    for (int n = 1; self && grid && n <= kCustomerListLimit && n <= found.entries.size(); ++n) {
+        const QString& key = found.entries.at(n - 1);
+        // A row only shows the unit to pick: the pick is checked on its own
+        // record again, so a record that could not be read leaves its cells
+        // empty.
+        const CheckedRead record = ReadChecked(m_api, db, kGroupCustomerItem, key);
         if (!self || !grid)
             break;
         const int row = grid->Rows();
@@ -271,12 +281,14 @@ void QrtfFrm::khh_Lookup()
         grid->SetTextMatrix(row, 0, QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')));
         grid->SetTextMatrix(row, 1, key);
         for (int c = 2; c < cols; ++c)
-            grid->SetTextMatrix(row, c, tavo::GetTagValue(record, grid->TextMatrix(0, c)));
+            grid->SetTextMatrix(row, c, tavo::GetTagValue(record.value, grid->TextMatrix(0, c)));
     }
     if (!self)
         return;
     QString number;
-    if (!grid || grid->Rows() <= 1) {
+    if (!found.answered()) {
+        Show(kCustomersUnread, kReadFailedTitle, this);
+    } else if (!grid || grid->Rows() <= 1) {
         m_khh->clear();
         Show(kNoSuchCustomer, kNoSuchCustomerTitle, this);
     } else {

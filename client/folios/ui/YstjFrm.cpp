@@ -2,6 +2,7 @@
 
 #include "client/common/rules/ExportFileName.h"
 #include "client/common/rules/GbkTextFile.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
@@ -15,7 +16,6 @@
 #include "client/print/PrtWriters.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/identity/MachineIdentity.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace hostra {
 
@@ -45,6 +46,7 @@ constexpr int kTimerMs = 100;
 const QString kBillableCategory = QStringLiteral("结算房态");
 const QString kLogFormat = QStringLiteral("夜审记录清单");
 const QString kLogBody = QStringLiteral("正文");
+const QString kLogFormatUnread = QStringLiteral("夜审记录打印格式读取失败，没有打印，请重试！");
 // The line spacing of a format that gives none usable.
 constexpr float kDefaultSpacing = 5.0f;
 
@@ -61,11 +63,14 @@ QLineEdit* Field(const char* name, QWidget* parent)
     return edit;
 }
 
-// A stored record's text, "" when it cannot be read.
-QString ReadOrEmpty(ProtocolApi& api, const QString& db, const QString& item, const QString& key)
+// A part of the print format: its text, "" when the format has none;
+// std::nullopt when it could not be read.
+std::optional<QString> FormatPart(ProtocolApi& api, const QString& db, const QString& item, const QString& key)
 {
-    const QString text = api.ReadRecord(db, item, key);
-    return text.contains(tavo::protocol::kErrorMark) ? QString() : text;
+    const CheckedRead read = ReadChecked(api, db, item, key);
+    if (!read.answered())
+        return std::nullopt;
+    return read.value;
 }
 
 // The folder ScwjLj names, kept inside the export folder: its parts without
@@ -237,14 +242,26 @@ void YstjFrm::CmdPrint_Click()
 {
     const QStringList lines = LogLines();
     const QString db = PrtFormatDatabase(QStringLiteral("DygsLj"), QStringLiteral("YsjlFmt"));
+    // A format that could not be read prints nothing: no log is laid out on
+    // a paper and body guessed for it.
+    const QPointer<YstjFrm> self(this);
+    const std::optional<QString> paper = FormatPart(m_api, db, QString(), QStringLiteral("纸张"));
+    const std::optional<QString> read = paper ? FormatPart(m_api, db, kLogFormat, kLogBody) : std::nullopt;
+    if (!self)
+        return;
+    if (!read) {
+        tavo::ui::Messages().showMessage(kLogFormatUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::None, this);
+        return;
+    }
     float width, height, left, right, top, bottom;
-    GetPrtPaper(ReadOrEmpty(m_api, db, QString(), QStringLiteral("纸张")), width, height, left, right, top, bottom);
+    GetPrtPaper(*paper, width, height, left, right, top, bottom);
     OpenPrtBuffer(width, height);
     SetPrtMargins(left, right, top, bottom);
 
     // Without the body's values the log prints from the top-left corner in
     // the engine's default font.
-    const QString body = ReadOrEmpty(m_api, db, kLogFormat, kLogBody);
+    const QString& body = *read;
     const auto number = [&body](const char* tag) {
         return float(tavo::Val(tavo::GetTagValue(body, QString::fromUtf8(tag))));
     };

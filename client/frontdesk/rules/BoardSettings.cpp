@@ -1,7 +1,7 @@
 #include "client/frontdesk/rules/BoardSettings.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SafeFileName.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -18,10 +18,12 @@ QString Position(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-QList<bool> ReadFlags(ProtocolApi& api, const QString& database, const QString& record, int count)
+QList<bool> ReadFlags(ProtocolApi& api, const QString& database, const QString& record, int count, bool& read)
 {
-    const QString text = api.ReadRecord(database, kBoardSettingsItem, record);
-    return ParseSettingFlags(text.contains(tavo::protocol::kErrorMark) ? QString() : text, count);
+    const CheckedRead flags = ReadChecked(api, database, kBoardSettingsItem, record);
+    if (!flags.answered())
+        read = false;
+    return ParseSettingFlags(flags.found() ? flags.value : QString(), count);
 }
 
 }  // namespace
@@ -55,8 +57,11 @@ BoardSettings LoadBoardSettings(ProtocolApi& api, const QString& database, int s
 {
     if (database.isEmpty())
         return {QList<bool>(statuses), QList<bool>(floors), QList<bool>(types)};
-    return {ReadFlags(api, database, kStatusRecord, statuses), ReadFlags(api, database, kFloorRecord, floors),
-            ReadFlags(api, database, kTypeRecord, types)};
+    BoardSettings settings;
+    settings.statuses = ReadFlags(api, database, kStatusRecord, statuses, settings.read);
+    settings.floors = ReadFlags(api, database, kFloorRecord, floors, settings.read);
+    settings.types = ReadFlags(api, database, kTypeRecord, types, settings.read);
+    return settings;
 }
 
 void SaveBoardSettings(ProtocolApi& api, const QString& database, const BoardSettings& settings)

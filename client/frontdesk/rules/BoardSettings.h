@@ -23,6 +23,9 @@ struct BoardSettings {
     QList<bool> statuses;
     QList<bool> floors;
     QList<bool> types;
+    // False when a record's read got no answer: the flags then say nothing
+    // of the stored choices, which must not be written over with them.
+    bool read = true;
 };
 
 // The flags as one record: tag n formatted "00" holds "1" or "0".
@@ -30,11 +33,15 @@ QString BuildSettingFlags(const QList<bool>& flags);
 // count flags from a record; a missing tag, or one not above 0, is false.
 QList<bool> ParseSettingFlags(const QString& record, int count);
 
-// Reads the three records (nothing is created; whatever cannot be read reads
-// as not shown).
+// Reads the three records (nothing is created; whatever is not there, or
+// cannot be read, reads as not shown; read tells the latter).
 BoardSettings LoadBoardSettings(ProtocolApi& api, const QString& database, int statuses, int floors, int types);
 // Creates the database and the item when missing, then writes the three
 // records once each, results not checked.
 void SaveBoardSettings(ProtocolApi& api, const QString& database, const BoardSettings& settings);
+// Told when the stored choices could not be read: the board shows none of
+// them and keeps the stored ones when it closes.
+inline const QString kBoardSettingsUnread =
+    QStringLiteral("房态显示设定读取失败，本次的显示选择关闭时不保存！");
 
 }  // namespace hostra

@@ -54,12 +54,13 @@ QStringList StatCount::Cells() const
 }
 
 BoardStatistics ComputeBoardStatistics(const QList<QStringList>& boardRows, const QStringList& statuses,
-                                       const QStringList& floors, const QStringList& types, bool typesRead)
+                                       const QStringList& floors, const QStringList& types, bool typesRead,
+                                       bool statusesRead)
 {
     BoardStatistics stats{Table(statuses), Table(floors), Table(types), {}};
     for (const QStringList& room : boardRows) {
         const QString status = room.value(kBoardStatus);
-        if (!Count(stats.byStatus, status, room))
+        if (!Count(stats.byStatus, status, room) && statusesRead)
             stats.messages << StatMessage{QStringLiteral("有一种房态没有在房态分类中定义！") + status, kSetupErrorTitle};
         Count(stats.byFloor, room.value(kBoardFloor), room);
         const QString type = room.value(kBoardType);

@@ -40,8 +40,10 @@ struct BoardStatistics {
 // Counts the board rows (RoomBoardModel.h columns) into rows named by the
 // given names; a room whose floor has no row is left out silently. With
 // typesRead false (the category 客房类型 could not be read) no room's type is
-// reported as undefined: the list is unknown, not empty.
+// reported as undefined: the list is unknown, not empty; statusesRead false
+// (the legend could not be read) does the same for the statuses.
 BoardStatistics ComputeBoardStatistics(const QList<QStringList>& boardRows, const QStringList& statuses,
-                                       const QStringList& floors, const QStringList& types, bool typesRead = true);
+                                       const QStringList& floors, const QStringList& types, bool typesRead = true,
+                                       bool statusesRead = true);
 
 }  // namespace hostra

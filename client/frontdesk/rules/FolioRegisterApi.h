@@ -49,8 +49,10 @@ public:
     // it (also when it never did), false when the register could not be read
     // or written.
     virtual bool DelRmFromJzh(const QString& folio, const QString& room) = 0;
-    // The open folio numbers, in the order the server lists them.
-    virtual QStringList LoadJzhQd() = 0;
+    // The open folio numbers, in the order the server lists them, and
+    // whether the register was read (answered false: the list is empty
+    // because nothing is known, not because no folio is open).
+    virtual QStringList LoadJzhQd(bool* answered = nullptr) = 0;
     // Where the folio stands now.
     virtual FolioStanding FolioStatus(const QString& folio) = 0;
     // The protocol the calls go through from here on (nullptr: the
@@ -87,7 +89,12 @@ public:
     int ReturnIntoOpenFolios(const QString&, const QString&) override { return kRegisterEntered; }
     bool WithdrawGuests(const QString&, const QString&) override { return true; }
     bool DelRmFromJzh(const QString&, const QString&) override { return true; }
-    QStringList LoadJzhQd() override { return {}; }
+    QStringList LoadJzhQd(bool* answered = nullptr) override
+    {
+        if (answered)
+            *answered = true;
+        return {};
+    }
     FolioStanding FolioStatus(const QString&) override { return FolioStanding::Unused; }
 };
 

@@ -1,6 +1,7 @@
 #include "client/frontdesk/rules/PriceTable.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "shared/text/TaggedText.h"
 
 namespace hostra {
@@ -64,8 +65,11 @@ PriceTable PriceTable::FromCategory(const QString& content, const std::function<
 
 PriceTable PriceTable::Read(ProtocolApi& api)
 {
-    const QString content = api.ReadRecord(CategoryDatabase(), QString(), kRoomTypeCategory);
-    return FromCategory(content, [&api] { api.YieldEvents(); });
+    // Judged by the read's outcome: an error reply is no category to parse.
+    const CheckedRead read = ReadChecked(api, CategoryDatabase(), QString(), kRoomTypeCategory);
+    PriceTable table = FromCategory(read.found() ? read.value : QString(), [&api] { api.YieldEvents(); });
+    table.m_read = read.answered();
+    return table;
 }
 
 QString PriceTable::Cell(int row, int col) const

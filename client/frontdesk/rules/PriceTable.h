@@ -32,9 +32,12 @@ public:
     // entry.
     static PriceTable FromCategory(const QString& content, const std::function<void()>& afterHundred = {});
     // Reads the category 客房类型 from CategoryDatabase() in one request and
-    // lets events run every 100 entries. A failed read is taken like a
-    // content: it gives no room type.
+    // lets events run every 100 entries. A read that got no answer gives no
+    // room type and a table that is not read(): it says nothing of the
+    // prices (a category the server says is not there is an empty table).
     static PriceTable Read(ProtocolApi& api);
+    // False for a table whose read got no answer.
+    bool read() const { return m_read; }
 
     // Row 0 (the headers) and the rows after it, every one as wide as the
     // headers.
@@ -57,6 +60,11 @@ public:
 private:
     QStringList m_headers;
     QList<QStringList> m_rows;
+    bool m_read = true;
 };
+
+// Told instead of a room type without prices when the table could not be
+// read.
+inline const QString kPriceTableUnread = QStringLiteral("房价表读取失败，房价没有列出，请重新登记！");
 
 }  // namespace hostra

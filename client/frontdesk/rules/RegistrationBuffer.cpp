@@ -1,7 +1,6 @@
 #include "client/frontdesk/rules/RegistrationBuffer.h"
 
 #include "client/frontdesk/rules/GuestBlock.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
 namespace hostra {
@@ -12,10 +11,11 @@ using tavo::GetTagValue;
 
 namespace {
 
-// A usable element: a name that is not a closing tag nor an error.
+// A usable element: a name that is not a closing tag. The buffer is the
+// registration's own text, never a reply: a room numbered ERROR is a room.
 bool IsElementName(const QString& name)
 {
-    return !name.isEmpty() && !name.startsWith(QLatin1Char('/')) && !name.contains(tavo::protocol::kError);
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('/'));
 }
 
 int CountElements(const QString& text, int most)
@@ -67,8 +67,7 @@ QString RegistrationBuffer::guestBlock(int room, int guest) const
 
 bool RegistrationBuffer::hasGuest(GuestPosition at) const
 {
-    const QString block = guestBlock(at.room, at.guest);
-    return !block.isEmpty() && !block.contains(tavo::protocol::kErrorMark);
+    return !guestBlock(at.room, at.guest).isEmpty();
 }
 
 bool RegistrationBuffer::setGuestBlock(GuestPosition at, const QString& block)

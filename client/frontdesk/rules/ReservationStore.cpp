@@ -1,9 +1,9 @@
 #include "client/frontdesk/rules/ReservationStore.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -20,11 +20,12 @@ constexpr int kMaxNumberTries = 100;
 constexpr int kNumberWaitMs = 500;
 
 // The reservation stored under the number; "" when there is none or it
-// cannot be read (the claim then finds out).
+// cannot be read (the claim then finds out). Judged by the read's outcome,
+// never by the text a stored record holds.
 QString StoredValue(ProtocolApi& api, const QString& number)
 {
-    const QString answer = api.ReadRecord(ReservationDatabase(), kReservationItem, number);
-    return answer.contains(tavo::protocol::kErrorMark) ? QString() : answer;
+    const CheckedRead read = ReadChecked(api, ReservationDatabase(), kReservationItem, number);
+    return read.found() ? read.value : QString();
 }
 
 QString Folder()

@@ -3,7 +3,6 @@
 #include "client/common/rules/CategoryRules.h"
 #include "client/frontdesk/rules/PriceTable.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 
 namespace hostra {
@@ -35,15 +34,19 @@ QString StayGuestNames(const QString& stay)
     return names.join(QLatin1Char(','));
 }
 
-QStringList LoadRoomFloors(ProtocolApi& api)
+QStringList LoadRoomFloors(ProtocolApi& api, bool* answered)
 {
     const QString database = RoomDatabase();
     api.CreateDatabase(database);
     api.CreateItem(database, kRoomItem, QString());
-    const QString rooms = api.ReadRecord(database, QString(), kRoomItem);
+    // Judged by the read's outcome: a room numbered ERROR has a floor too.
+    const CheckedRead read = ReadChecked(api, database, QString(), kRoomItem);
+    if (answered)
+        *answered = read.answered();
     QStringList floors;
-    if (rooms.contains(tavo::protocol::kErrorMark))
+    if (!read.found())
         return floors;
+    const QString& rooms = read.value;
     for (int n = 1; n <= kMaxRooms; ++n) {
         const QString room = tavo::ClientTag::GetTagNameAt(rooms, n);
         if (room.isEmpty())
@@ -64,13 +67,13 @@ RoomBoardModel::RoomBoardModel(ProtocolApi& api) : m_api(api) {}
 
 void RoomBoardModel::Open()
 {
-    m_legend = LoadLegend(m_api);
+    m_legend = LoadLegend(m_api, &m_legendRead);
 }
 
 BoardLoad RoomBoardModel::LoadFtQd()
 {
     BoardLoad load;
-    const QList<RoomRow> rooms = LoadRoomRows(m_api);
+    const QList<RoomRow> rooms = LoadRoomRows(m_api, &load.roomsRead);
     const QStringList& headers = BoardHeaders();
     for (int i = 0; i < rooms.size(); ++i) {
         QStringList row;
@@ -86,8 +89,12 @@ BoardLoad RoomBoardModel::LoadFtQd()
     for (QStringList& row : load.rows) {
         if (row[kBoardStatus].isEmpty())
             row[kBoardStatus] = load.defaultStatus;
-        if (row[kBoardStatus] != load.defaultStatus)
-            row[kBoardNames] = StayGuestNames(GetKfrzxx(m_api, row[kBoardRoom]));
+        if (row[kBoardStatus] == load.defaultStatus)
+            continue;
+        const CheckedRead stay = ReadKfrzxx(m_api, row[kBoardRoom]);
+        if (!stay.answered())
+            ++load.namesUnread;
+        row[kBoardNames] = StayGuestNames(stay.found() ? stay.value : QString());
     }
     return load;
 }

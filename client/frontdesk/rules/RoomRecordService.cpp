@@ -7,7 +7,6 @@
 #include "client/common/rules/SafeFileName.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginState.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/CellOrder.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -20,15 +19,16 @@ namespace hostra {
 namespace {
 
 using tavo::GetTagValue;
-using tavo::protocol::kErrorMark;
 
 // A stay record holds up to ten guest blocks.
 constexpr int kMaxGuestBlocks = 10;
 constexpr int kGenericAscending = 1;
 
-bool Usable(const QString& answer)
+// The value of a read found, judged by its outcome, never by the text it
+// holds: a room numbered ERROR is a room.
+QString FoundValue(const CheckedRead& read)
 {
-    return !answer.isEmpty() && !answer.contains(kErrorMark);
+    return read.found() ? read.value : QString();
 }
 
 int WriteRoomTwice(ProtocolApi& api, const QString& room, const QString& record)
@@ -59,9 +59,13 @@ QString RoomStayDatabase(const QString& room)
 
 QString GetKfjbxx(ProtocolApi& api, const QString& room)
 {
+    return FoundValue(ReadKfjbxx(api, room));
+}
+
+CheckedRead ReadKfjbxx(ProtocolApi& api, const QString& room)
+{
     EnsureRoomItem(api);
-    const QString answer = api.ReadRecord(RoomDatabase(), kRoomItem, room);
-    return Usable(answer) ? answer : QString();
+    return ReadChecked(api, RoomDatabase(), kRoomItem, room);
 }
 
 int SetKfjbxx(ProtocolApi& api, const QString& room, const QString& record)
@@ -90,8 +94,12 @@ int SetKfft(ProtocolApi& api, const QString& room, const QString& status)
 
 QString GetKfrzxx(ProtocolApi& api, const QString& room)
 {
-    const QString answer = api.ReadRecord(RoomStayDatabase(room), QString(), kRoomStayItem);
-    return Usable(answer) ? answer : QString();
+    return FoundValue(ReadKfrzxx(api, room));
+}
+
+CheckedRead ReadKfrzxx(ProtocolApi& api, const QString& room)
+{
+    return ReadChecked(api, RoomStayDatabase(room), QString(), kRoomStayItem);
 }
 
 void SortRoomRows(QList<RoomRow>& rows)
@@ -111,13 +119,14 @@ void SortRoomRows(QList<RoomRow>& rows)
 QList<RoomRow> LoadRoomRows(ProtocolApi& api, bool* answered)
 {
     EnsureRoomItem(api);
-    const QString answer = api.ReadRecord(RoomDatabase(), QString(), kRoomItem);
-    // An error block is no list of rooms.
-    const bool read = !answer.contains(kErrorMark);
+    // Judged by the read's outcome: a room numbered ERROR is a room, and a
+    // read that got no answer is no list of rooms.
+    const CheckedRead read = ReadChecked(api, RoomDatabase(), QString(), kRoomItem);
     if (answered)
-        *answered = read;
-    if (!read)
+        *answered = read.answered();
+    if (!read.found())
         return {};
+    const QString& answer = read.value;
     QList<RoomRow> rows;
     for (int n = 1; n <= kMaxRooms; ++n) {
         const QString room = tavo::ClientTag::GetTagNameAt(answer, n);

@@ -9,6 +9,7 @@
 // callers judge the results.
 #pragma once
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QList>
@@ -33,6 +34,9 @@ QString RoomStayDatabase(const QString& room);
 // The room's record; "" when it is missing or cannot be read. Creates the
 // database and the item when they are missing.
 QString GetKfjbxx(ProtocolApi& api, const QString& room);
+// The same read with its outcome, for a caller that decides on the record: a
+// record that could not be read is not a missing room.
+CheckedRead ReadKfjbxx(ProtocolApi& api, const QString& room);
 // Writes the whole record (a refused write is tried once more); 0 on
 // success, else the last write's code.
 int SetKfjbxx(ProtocolApi& api, const QString& room, const QString& record);
@@ -44,6 +48,9 @@ int SetKfft(ProtocolApi& api, const QString& room, const QString& status);
 // The body of the room's stay record (item 客人入住信息 of its stay
 // database); "" when there is none or it cannot be read.
 QString GetKfrzxx(ProtocolApi& api, const QString& room);
+// The same read with its outcome: a stay that could not be read is not an
+// empty room.
+CheckedRead ReadKfrzxx(ProtocolApi& api, const QString& room);
 
 struct RoomRow {
     QString room;

@@ -2,8 +2,8 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/GuardedWrite.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/CellOrder.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -37,11 +37,9 @@ StatusChange DeskOnly()
 Legend ParseLegend(const QString& category)
 {
     Legend legend(kLegendSlots);
-    if (category.contains(tavo::protocol::kErrorMark))
-        return legend;
     for (int k = 0; k < kLegendSlots; ++k) {
         const QString entry = GetTagValue(category, CategoryEntryName(k + 1));
-        if (entry.isEmpty() || entry.contains(tavo::protocol::kErrorMark))
+        if (entry.isEmpty())
             continue;
         LegendEntry& slot = legend[k];
         slot.shown = true;
@@ -56,9 +54,12 @@ Legend ParseLegend(const QString& category)
     return legend;
 }
 
-Legend LoadLegend(ProtocolApi& api)
+Legend LoadLegend(ProtocolApi& api, bool* answered)
 {
-    return ParseLegend(api.ReadRecord(CategoryDatabase(), QString(), kStatusCategory));
+    const CheckedRead read = ReadChecked(api, CategoryDatabase(), QString(), kStatusCategory);
+    if (answered)
+        *answered = read.answered();
+    return ParseLegend(read.found() ? read.value : QString());
 }
 
 QString DefaultVacantStatus(const Legend& legend)

@@ -31,10 +31,12 @@ struct LegendEntry {
 // Always kLegendSlots entries, slot k being 记录(k + 1).
 using Legend = QList<LegendEntry>;
 
-// The legend from the whole category text (an error reply hides every slot).
+// The legend from the whole category text as stored.
 Legend ParseLegend(const QString& category);
-// Reads the category 房态 of CategoryDatabase() in one request.
-Legend LoadLegend(ProtocolApi& api);
+// Reads the category 房态 of CategoryDatabase() in one request. A read that
+// got no answer hides every slot, and answered (when given) is false; a
+// category the server says is not there is an answered empty legend.
+Legend LoadLegend(ProtocolApi& api, bool* answered = nullptr);
 
 // The name of the last shown slot named exactly "空闲", "空房", "闲房" or
 // "空闲房"; "" when there is none.
@@ -67,6 +69,8 @@ struct StatusChange {
 StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
                                 const QStringList& checkInStatuses, bool checkInStatusesRead = true);
 inline const QString kCheckInStatusesUnread = QStringLiteral("入住房态读取失败，房态没有修改，请重试！");
+// The room's record could not be read: its status is left as it stands.
+inline const QString kRoomRecordUnread = QStringLiteral("房间信息读取失败，房态没有修改，请重试！");
 
 // A manual change of a room's status as written.
 struct StatusWrite {

@@ -31,6 +31,10 @@ Fjxxfrm& Fjxxfrm::Instance(ProtocolApi* api)
     if (!g_instance) {
         g_instance = new Fjxxfrm(api ? *api : Protocol());
         g_instance->Form_Load();
+    } else if (!g_instance->m_busy && !g_instance->m_table.read()) {
+        // Kept for the session, so a read that got no answer would leave
+        // every later use without prices.
+        g_instance->Form_Load();
     }
     return *g_instance;
 }
@@ -39,6 +43,7 @@ bool Fjxxfrm::Loaded()
 {
     return !g_instance.isNull();
 }
+
 
 void Fjxxfrm::ShowFor(QWidget* owner)
 {

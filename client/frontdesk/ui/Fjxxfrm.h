@@ -21,7 +21,8 @@ class Fjxxfrm : public QWidget {
     Q_OBJECT
 public:
     // The instance, loaded (and its table built through the procedures
-    // given, else Protocol()) on first use; not shown.
+    // given, else Protocol()) on first use; not shown. A table whose read
+    // got no answer is read again here, at the next use.
     static Fjxxfrm& Instance(ProtocolApi* api = nullptr);
     static bool Loaded();
     // Shows the window modeless, raised.

@@ -11,6 +11,7 @@
 #include "client/frontdesk/rules/BoardSettings.h"
 #include "client/frontdesk/rules/BoardStatistics.h"
 #include "client/frontdesk/rules/ColourBlockLayout.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/ui/KfxxFrm.h"
 #include "client/widgets/FlexGrid.h"
@@ -252,6 +253,13 @@ QColor Ftxxfrm::SlotColour(int k) const
     return slot.shown && slot.hasColour ? FromColourReference(slot.colour) : QColor();
 }
 
+bool Ftxxfrm::TellUnread(const QString& text)
+{
+    const QPointer<Ftxxfrm> self(this);
+    Messages().showMessage(text, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None, this);
+    return !self.isNull();
+}
+
 void Ftxxfrm::Form_Load()
 {
     SetBusy(true);
@@ -264,7 +272,10 @@ void Ftxxfrm::Form_Load()
     m_kfztQd->SetColAlignment(1, kCentred);
     AutoFitGrid(*m_kfztQd);
 
+    const QPointer<Ftxxfrm> self(this);
     m_model.Open();
+    if (!self)
+        return;
     QStringList statuses;
     for (int k = 0; k < kLegendSlots; ++k) {
         const LegendEntry slot = m_model.legend().value(k);
@@ -282,23 +293,27 @@ void Ftxxfrm::Form_Load()
         statuses << slot.name;
     }
     SetUpStatGrid(*m_fttjQd, QStringLiteral("房态"), statuses);
+    if (!m_model.legendRead() && !TellUnread(kLegendUnread))
+        return;
 
-    LoadLcQd(m_xslc);
+    const bool floorsRead = LoadLcQd(m_xslc);
+    if (!self)
+        return;
     QStringList floors;
     for (int i = 0; i < m_xslc->count(); ++i)
         floors << m_xslc->item(i)->text();
     SetUpStatGrid(*m_lctjQd, QStringLiteral("楼层"), floors);
+    if (!floorsRead && !TellUnread(kRoomFloorsUnread))
+        return;
 
     bool typesRead = false;
     const QStringList types = LoadRoomTypeNames(m_api, &typesRead);
+    if (!self)
+        return;
     m_typesRead = typesRead;
     SetUpStatGrid(*m_fxtjQd, QStringLiteral("房型"), types);
-    if (!typesRead) {
-        const QPointer<Ftxxfrm> self(this);
-        Messages().showMessage(kRoomTypesUnread, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None, this);
-        if (!self)
-            return;
-    }
+    if (!typesRead && !TellUnread(kRoomTypesUnread))
+        return;
     m_xsfx->clear();
     m_xsfx->addItems(RowNames(*m_fxtjQd));
     for (int i = 0; i < m_xsfx->count(); ++i)
@@ -306,24 +321,40 @@ void Ftxxfrm::Form_Load()
 
     bool statusesRead = false;
     m_checkInStatuses = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory, &statusesRead);
+    if (!self)
+        return;
     m_checkInStatusesRead = statusesRead;
     LoadGxsd();
+    if (!self)
+        return;
+    if (!m_settingsRead && !TellUnread(kBoardSettingsUnread))
+        return;
     FreshCmd_Click();
+    if (!self)
+        return;
     SetBusy(false);
 }
 
-void Ftxxfrm::LoadLcQd(QListWidget* list)
+bool Ftxxfrm::LoadLcQd(QListWidget* list)
 {
     if (!list)
-        return;
-    const QStringList floors = LoadRoomFloors(m_api);
+        return true;
+    const QPointer<QListWidget> kept(list);
+    bool answered = false;
+    const QStringList floors = LoadRoomFloors(m_api, &answered);
+    if (!kept)
+        return answered;
     list->clear();
     list->addItems(floors);
+    return answered;
 }
 
 void Ftxxfrm::LoadFtQd(FlexGrid& grid)
 {
+    const QPointer<Ftxxfrm> self(this);
     const BoardLoad load = m_model.LoadFtQd();
+    if (!self)
+        return;
     const QStringList& headers = BoardHeaders();
     grid.SetRows(1);
     grid.SetRows(int(load.rows.size()) + 1);
@@ -334,7 +365,16 @@ void Ftxxfrm::LoadFtQd(FlexGrid& grid)
         for (int i = 0; i < load.rows.size(); ++i)
             grid.SetTextMatrix(i + 1, c, load.rows.at(i).at(from));
     }
-    if (load.defaultStatus.isEmpty())
+    // What could not be read is told as such, never as a set-up error: a
+    // legend that was not read names no default (told when it was read).
+    if (!load.roomsRead) {
+        if (!TellUnread(kRoomsUnreadRefresh))
+            return;
+    } else if (load.namesUnread > 0) {
+        if (!TellUnread(kGuestNamesUnread))
+            return;
+    }
+    if (load.defaultStatus.isEmpty() && m_model.legendRead())
         Messages().showMessage(RoomBoardModel::kNoDefaultText, RoomBoardModel::kNoDefaultTitle, MsgButtons::Ok,
                                MsgIcon::None, this);
 }
@@ -345,7 +385,10 @@ void Ftxxfrm::FreshCmd_Click()
         return;
     m_reloading = true;
     SetBusy(true);
+    const QPointer<Ftxxfrm> self(this);
     LoadFtQd(*m_kfztQd);
+    if (!self)
+        return;
     for (int r = 1; r < m_kfztQd->Rows(); ++r)
         if (IsVacantLike(m_kfztQd->TextMatrix(r, kBoardStatus)))
             m_kfztQd->SetTextMatrix(r, kBoardGuests, QString());
@@ -399,8 +442,8 @@ void Ftxxfrm::SetFtLcFxtjQd()
 {
     QList<QStringList> rows = m_kfztQd->Matrix().Texts();
     rows.removeFirst();
-    const BoardStatistics stats =
-        ComputeBoardStatistics(rows, RowNames(*m_fttjQd), RowNames(*m_lctjQd), RowNames(*m_fxtjQd), m_typesRead);
+    const BoardStatistics stats = ComputeBoardStatistics(rows, RowNames(*m_fttjQd), RowNames(*m_lctjQd),
+                                                         RowNames(*m_fxtjQd), m_typesRead, m_model.legendRead());
     ShowStatTable(*m_fttjQd, stats.byStatus);
     ShowStatTable(*m_fxtjQd, stats.byType);
     ShowStatTable(*m_lctjQd, stats.byFloor);
@@ -494,13 +537,22 @@ void Ftxxfrm::ChangeStatus(int k)
     const QString room = SelectedRoom();
     if (room.isEmpty())
         return;
-    const QString record = GetKfjbxx(m_api, room);
+    const QPointer<Ftxxfrm> self(this);
+    const CheckedRead read = ReadKfjbxx(m_api, room);
+    if (!self)
+        return;
+    // A room that is not there is left alone; one that could not be read is
+    // told, never taken for one that is not there.
+    if (!read.answered()) {
+        TellUnread(kRoomRecordUnread);
+        return;
+    }
+    const QString record = read.found() ? read.value : QString();
     if (record.isEmpty())
         return;
     const QString newStatus = m_ftlb[k]->text();
     if (!m_checkInStatusesRead) {
         // Read again: the loading's read may have been lost.
-        const QPointer<Ftxxfrm> self(this);
         bool read = false;
         const QStringList statuses = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory, &read);
         if (!self)
@@ -562,8 +614,12 @@ void Ftxxfrm::SaveCmd_Click()
 
 void Ftxxfrm::LoadGxsd()
 {
+    const QPointer<Ftxxfrm> self(this);
     const BoardSettings settings = LoadBoardSettings(m_api, PersonalSettingsDatabase(m_login.UserName()),
                                                      kLegendSlots, m_xslc->count(), m_xsfx->count());
+    if (!self)
+        return;
+    m_settingsRead = settings.read;
     for (int k = 0; k < kLegendSlots; ++k)
         m_ftxz[k]->setChecked(settings.statuses.value(k));
     ApplySelection(*m_xslc, settings.floors);
@@ -572,6 +628,9 @@ void Ftxxfrm::LoadGxsd()
 
 void Ftxxfrm::SaveGxsd()
 {
+    // Choices that were never read stay as they are stored.
+    if (!m_settingsRead)
+        return;
     BoardSettings settings;
     for (int k = 0; k < kLegendSlots; ++k)
         settings.statuses << m_ftxz[k]->isChecked();

@@ -59,7 +59,9 @@ public:
     // The colour a legend slot paints (invalid: the grid's default).
     QColor SlotColour(int k) const;
 
-    void LoadLcQd(QListWidget* list);
+    // Fills the list with the rooms' floors; false when the rooms could not
+    // be read (the list is then empty, and that is not no floors).
+    bool LoadLcQd(QListWidget* list);
     void LoadFtQd(FlexGrid& grid);
     void MakeFtTb(FlexGrid& grid);
     void SetFtLcFxtjQd();
@@ -84,6 +86,8 @@ protected:
 private:
     void LoadGxsd();
     void SaveGxsd();
+    // Tells a read that got no answer; false when the window is gone.
+    bool TellUnread(const QString& text);
     void SetBusy(bool busy);
     void ChangeStatus(int k);
     QString SelectedRoom() const;
@@ -96,6 +100,9 @@ private:
     QStringList m_checkInStatuses;
     bool m_checkInStatusesRead = false;
     bool m_typesRead = true;
+    // The stored display choices could not be read: they are not written
+    // over when the board closes.
+    bool m_settingsRead = true;
     int m_busy = 0;
     bool m_reloading = false;
 

@@ -1,8 +1,10 @@
 #include "client/frontdesk/ui/GuestQuery.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/RoomGuestList.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
@@ -42,11 +44,20 @@ void Zkcx_cmd_Click()
 
     ProtocolApi& api = Protocol();
     const QString folder = ParaTexts().Text(QStringLiteral("KfxxLj"));
+    // The rooms' databases as one list: one that could not be read is told,
+    // never taken for a hotel without guests.
+    const CheckedList databases = DatabaseNamesChecked(api, folder, QStringLiteral("*.rvl"));
+    if (!databases.answered()) {
+        CmnGrd::Instance().hide();
+        tavo::ui::Messages().showMessage(QStringLiteral("客房入住数据库清单读取失败，请重新查询！"),
+                                         QStringLiteral("错误"), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None,
+                                         nullptr);
+        CmnGrd::Unload();
+        return;
+    }
     int aborted = 0;
-    for (int n = 1; n <= kMaxStayDatabases; ++n) {
-        const QString name = api.GetDatabaseName(folder, QStringLiteral("*.rvl"), n);
-        if (name.isEmpty())
-            break;
+    for (int n = 1; n <= kMaxStayDatabases && n <= databases.entries.size(); ++n) {
+        const QString& name = databases.entries.at(n - 1);
         if (IsRoomStayDatabaseName(name) && query)
             query->CmnSearch(folder + name, kRoomStayItem, conditions, -1, aborted);
         if (aborted != 0 || !CmnGrd::Loaded())
@@ -58,6 +69,12 @@ void Zkcx_cmd_Click()
         aborted = 1;
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
+    // A search that could not be read is told already: it found nothing
+    // only in the sense that nothing stands to be shown.
+    if (aborted == kSearchUnread) {
+        CmnGrd::Unload();
+        return;
+    }
     if (result.Grd()->Rows() <= 1 || aborted != 0) {
         tavo::ui::Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"),
                                          tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, nullptr);

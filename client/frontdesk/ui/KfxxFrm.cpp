@@ -6,10 +6,10 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/widgets/FlexGrid.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace hostra {
@@ -17,6 +17,7 @@ namespace hostra {
 namespace {
 
 constexpr int kCentred = 4;
+const QString kStayUnread = QStringLiteral("该房间的入住信息读取失败，请重新打开！");
 
 }  // namespace
 
@@ -65,17 +66,27 @@ void KfxxFrm::Form_Activate()
         m_loading = false;
         return;
     }
-    QString stay = m_api.ReadRecord(RoomStayDatabase(m_tag), QString(), kRoomStayItem);
-    // An error, or an item holding only line breaks, is no stay.
-    if (stay.contains(tavo::protocol::kErrorMark) || stay.trimmed().isEmpty())
+    const QPointer<KfxxFrm> self(this);
+    const CheckedRead read = ReadKfrzxx(m_api, m_tag);
+    if (!self)
+        return;
+    // Judged by the read's outcome: a stay that could not be read is not a
+    // room without guests. An item holding only line breaks is no stay.
+    QString stay = read.found() ? read.value : QString();
+    if (stay.trimmed().isEmpty())
         stay.clear();
     if (stay.isEmpty()) {
         // Hidden first, so that closing the message activates nothing here.
         hide();
-        tavo::ui::Messages().showMessage(QStringLiteral("该房间目前没有可供显示的相关数据！"),
-                                         QStringLiteral("即将关闭"), tavo::ui::MsgButtons::Ok,
-                                         tavo::ui::MsgIcon::None, this);
-        m_loading = false;
+        if (read.answered())
+            tavo::ui::Messages().showMessage(QStringLiteral("该房间目前没有可供显示的相关数据！"),
+                                             QStringLiteral("即将关闭"), tavo::ui::MsgButtons::Ok,
+                                             tavo::ui::MsgIcon::None, this);
+        else
+            tavo::ui::Messages().showMessage(kStayUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                             tavo::ui::MsgIcon::None, this);
+        if (self)
+            m_loading = false;
         return;
     }
     const QList<QStringList> rows = GuestListRows(stay);

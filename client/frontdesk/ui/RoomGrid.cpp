@@ -20,9 +20,10 @@ void RenumberRoomGrid(FlexGrid& grid)
         grid.SetTextMatrix(r, 0, QString::number(r));
 }
 
-void LoadkfQd(ProtocolApi& api, FlexGrid& grid)
+bool LoadkfQd(ProtocolApi& api, FlexGrid& grid)
 {
-    const QList<RoomRow> rooms = LoadRoomRows(api);
+    bool answered = false;
+    const QList<RoomRow> rooms = LoadRoomRows(api, &answered);
     grid.SetRows(1);
     grid.SetRows(int(rooms.size()) + 1);
     for (int i = 0; i < rooms.size(); ++i) {
@@ -33,6 +34,7 @@ void LoadkfQd(ProtocolApi& api, FlexGrid& grid)
     }
     api.YieldEvents();
     RenumberRoomGrid(grid);
+    return answered;
 }
 
 void UpdateKfGrid(FlexGrid& grid, const QString& room, const QString& record)
@@ -59,6 +61,8 @@ QHash<QString, QString> RoomTypePrices()
     QHash<QString, QString> prices;
     if (!Fjxxfrm::Loaded())
         return prices;
+    // Showing the prices is a use: a table whose read got no answer is read
+    // again here.
     const FlexGrid& table = *Fjxxfrm::Instance().FjxxQd();
     for (int r = table.Rows() - 1; r >= 1; --r)  // the first row wins
         prices.insert(table.TextMatrix(r, 1), table.TextMatrix(r, 2));

@@ -13,8 +13,10 @@
 namespace hostra {
 
 // Loads every room (at most 1000) into the grid, in room-number order, each
-// column filled by its header (RoomGridCell); the header row stays.
-void LoadkfQd(ProtocolApi& api, FlexGrid& grid);
+// column filled by its header (RoomGridCell); the header row stays. False
+// when the rooms could not be read: the grid then lists none, and none is
+// not no rooms.
+bool LoadkfQd(ProtocolApi& api, FlexGrid& grid);
 
 // Puts one room into the set-up window's grid: the row whose "房间号" cell is
 // the room, else a new last row numbered with its index; every column from 1
@@ -27,7 +29,8 @@ void RenumberRoomGrid(FlexGrid& grid);
 struct RoomRow;
 
 // The 房价 of each room type in the price window's table, the first row that
-// names the type counting; nothing when the price window is not loaded.
+// names the type counting; nothing when the price window is not loaded. A
+// table whose read got no answer is read again first.
 QHash<QString, QString> RoomTypePrices();
 
 // The lists of the check-in desk and the room change: column 0 the room,

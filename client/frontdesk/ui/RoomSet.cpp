@@ -15,6 +15,7 @@
 #include "client/devices/ui/LoadPicture.h"
 #include "client/devices/ui/ShowStoredPhoto.h"
 #include "client/frontdesk/rules/PriceTable.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/ui/RoomGrid.h"
 #include "client/widgets/FlexGrid.h"
@@ -57,6 +58,7 @@ constexpr int kPhotoCol = 8;
 const QString kPhotoTag = QStringLiteral("照片");
 const QString kErrorTitle = QStringLiteral("错误");
 const QString kNoticeTitle = QStringLiteral("提示");
+const QString kStayUnreadNoDelete = QStringLiteral("客房入住信息读取失败，房间没有删除，请重试！");
 
 const QStringList kHeaders = {QStringLiteral("序号"),     QStringLiteral("房间号"),   QStringLiteral("楼层号"),
                               QStringLiteral("客房类型"), QStringLiteral("床位数"),   QStringLiteral("电话号码"),
@@ -200,10 +202,13 @@ void RoomSet::Form_Load()
     load_ParaList(m_api, m_fjlx, CategoryDatabase(), kRoomTypeCategory);
     m_fjlx->setCurrentIndex(-1);
     SetBusy(true);
-    LoadkfQd(m_api, *m_kfxxQd);
+    const bool roomsRead = LoadkfQd(m_api, *m_kfxxQd);
     AutoFitGrid(*m_kfxxQd);
     SetBusy(false);
     m_timer1->start(kTimerMs);
+    // No list of rooms is not a hotel without rooms.
+    if (!roomsRead)
+        ShowError(kRoomsUnreadReopen, kErrorTitle);
 }
 
 void RoomSet::SetBusy(bool busy)
@@ -430,8 +435,11 @@ void RoomSet::cmdDel_Click()
     if (present) {
         const QString guests = tavo::GetTagValue(stored.value, kRoomGuestsTag);
         // A room with guests keeps its record, so that no guest is left
-        // without a room.
-        if (tavo::Val(guests) > 0 || StayHasGuest(GetKfrzxx(m_api, room))) {
+        // without a room; a stay that could not be read may hold guests.
+        const CheckedRead stay = tavo::Val(guests) > 0 ? CheckedRead{} : ReadKfrzxx(m_api, room);
+        if (tavo::Val(guests) <= 0 && !stay.answered()) {
+            ShowError(kStayUnreadNoDelete, kErrorTitle);
+        } else if (tavo::Val(guests) > 0 || StayHasGuest(stay.found() ? stay.value : QString())) {
             ShowError(QStringLiteral("客房：") + room + QStringLiteral(" 还有住客，不能删除！"),
                       QStringLiteral("不能操作"));
         } else if (Messages().showMessage(QStringLiteral("确认要删除客房:") + room + QStringLiteral(" 的所有信息吗？"),

@@ -385,12 +385,15 @@ void RzdjFrm::refreshFolios()
     // from an earlier registration stays only while it is still open (or
     // belongs to this registration): a settled folio must take no guest.
     const QString carried = tavo::TrimBlanks(Jzh->currentText());
-    const QStringList open = FolioRegister().LoadJzhQd();
+    bool answered = true;
+    const QStringList open = FolioRegister().LoadJzhQd(&answered);
     // The owner is told once the guest is shown, not for each step here.
     m_showingGuest = true;
     Jzh->clear();
     Jzh->addItems(open);
-    const bool keep = open.contains(carried) || buffer().folioNumbers().contains(carried);
+    // A register that could not be read says nothing of the carried folio:
+    // it stays (the commit asks where it stands before it takes a guest).
+    const bool keep = !answered || open.contains(carried) || buffer().folioNumbers().contains(carried);
     Jzh->setCurrentText(keep ? carried : QString());
     m_showingGuest = false;
 }
@@ -406,7 +409,13 @@ bool RzdjFrm::OpenRegistration(RegistrationOwner owner, const QString& text, Reg
     }
     m_owner = owner;
     buffer().setText(text);
-    load_ParaList(m_api, Ft, CategoryDatabase(), QStringLiteral("入住房态"));
+    // Filled only while empty: a list whose read got no answer is read again
+    // at the next opening.
+    const QPointer<RzdjFrm> self(this);
+    const bool statusesRead = load_ParaList(m_api, Ft, CategoryDatabase(), QStringLiteral("入住房态"));
+    if (!self)
+        return false;
+    m_statusesRead = statusesRead;
     // Guests registered now arrive now: the clock of an earlier use would
     // become their arrival, which decides the fee bands and the first audit.
     setArrivalNow();
@@ -429,6 +438,9 @@ bool RzdjFrm::OpenRegistration(RegistrationOwner owner, const QString& text, Reg
     Q_UNUSED(ownerWindow);  // the form outlives its drivers, so it is not parented to them
     show();
     raise();
+    if (!m_statusesRead)
+        Messages().showMessage(kStatusesUnread, QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                               tavo::ui::MsgIcon::None, this);
     return true;
 }
 
@@ -519,11 +531,19 @@ void RzdjFrm::SetForm(int room, int guest)
     keptCombo(Gzzw, u"职务");
     kept(Jd, u"接待");
     keptCombo(Ft, u"房态");
-    if (Ft->currentText().isEmpty())
+    // The default stands only beside a list that was read: an unread list
+    // leaves the status to be chosen, and the check refuses it empty.
+    if (Ft->currentText().isEmpty() && m_statusesRead)
         Ft->setCurrentText(QStringLiteral("包房"));
     if (Ft->currentText().contains(QStringLiteral("散")))
         Skhz->setChecked(true);
-    Kflx->setText(field(u"客房类型"));
+    const QString type = field(u"客房类型");
+    const bool sameType = Kflx->text() == type;
+    Kflx->setText(type);
+    // The same type sends no change: prices that could not be read are read
+    // again all the same.
+    if (sameType && m_pricesUnread)
+        Kflx_Change();
     keptCombo(Fjzl, u"房价种类");
     keptCombo(Qrfj, u"确认房价");
     m_showingGuest = false;
@@ -659,7 +679,9 @@ GuestCheckMask RzdjFrm::testFormKrJbxxFail()
         mask |= GuestCheck::kFolio;
     if (trimCombo(Ft).isEmpty())
         mask |= GuestCheck::kRoomStatus;
-    if (trimCombo(Qrfj).isEmpty())
+    // Without the price table no price kind was offered: no price is taken
+    // until it is read.
+    if (trimCombo(Qrfj).isEmpty() || (m_pricesUnread && trimCombo(Fjzl).isEmpty()))
         mask |= GuestCheck::kPrice;
     return mask;
 }
@@ -807,8 +829,18 @@ void RzdjFrm::Kflx_Change()
         return;
     Fjzl->clear();
     Qrfj->clear();
+    // A table whose earlier read got no answer is read again here.
+    const QPointer<RzdjFrm> self(this);
+    const PriceTable table = Fjxxfrm::Instance(&m_api).Table();
+    if (!self)
+        return;
+    m_pricesUnread = !table.read();
+    if (m_pricesUnread) {
+        Messages().showMessage(kPriceTableUnread, QStringLiteral("错误"));
+        return;
+    }
     bool found = false;
-    const QList<PriceChoice> choices = PriceChoices(Fjxxfrm::Instance(&m_api).Table(), type, &found);
+    const QList<PriceChoice> choices = PriceChoices(table, type, &found);
     if (!found) {
         Messages().showMessage(QStringLiteral("房型：") + type + QStringLiteral(" 没有确定可用房价，请在分类设定中定义！"),
                                QStringLiteral("设定错误"));

@@ -39,6 +39,10 @@ public:
     static inline const QString kBusyText = QStringLiteral("住客信息窗口正在另一项操作中使用，请先完成！");
     static inline const QString kBusyTitle = QStringLiteral("请稍候");
     static inline const QString kOwnerUnread = QStringLiteral("结账号信息读取失败");
+    // The statuses a registration may give could not be read: no status is
+    // taken for the guest (never 包房 for an unread list).
+    static inline const QString kStatusesUnread =
+        QStringLiteral("入住房态读取失败，房态没有列出，请关闭后重新登记！");
 
     // The program's form, loaded on first use.
     static RzdjFrm& Instance(ProtocolApi* api = nullptr);
@@ -183,6 +187,11 @@ private:
     QString m_ownerOf;            // the folio JzhOwner tells of
     QString m_copied;
     bool m_busy = false;
+    // Whether the Ft list's last read was answered (the default 包房 stands
+    // only for a list that was read), and whether the price table of the
+    // room type shown could not be read (no price is then taken).
+    bool m_statusesRead = true;
+    bool m_pricesUnread = false;
 };
 
 }  // namespace hostra

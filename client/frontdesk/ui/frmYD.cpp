@@ -5,6 +5,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
@@ -18,11 +19,11 @@
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomAllocation.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/RoomGrid.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
-#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -54,6 +55,9 @@ constexpr int kCentred = 4;  // centre horizontally and vertically
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kMissingTitle = QStringLiteral("缺少参数");
 const QString kErrorTitle = QStringLiteral("意外错误");
+// A read that got no answer.
+const QString kReadFailedTitle = QStringLiteral("错误");
+const QString kReservationUnread = QStringLiteral("预订信息读取失败，请重试！");
 const QString kListTitle = QStringLiteral("客房预订计划信息清单");
 const QString kPayCategory = QStringLiteral("支付方式");
 const QColor kRequired(226, 252, 252);
@@ -378,9 +382,13 @@ void frmYD::Form_Load()
     m_ydxxQd->SetColAlignment(0, kCentred);
     m_ydxxQd->SetColAlignment(1, kCentred);
     m_ydxxQd->Matrix().SetRowTexts(0, captions);
-    FillGridFromList(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd, kResNumberCol);
+    const ReadOutcome listed =
+        FillGridFromList(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd, kResNumberCol);
     if (!self)
         return;
+    if (listed == ReadOutcome::Failed)
+        Messages().showMessage(QStringLiteral("预订信息清单读取失败，预订没有全部列出，请重新打开！"),
+                               QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None, this);
     // The server keeps the newest record first; the list shows number (that
     // is time) order, so entries appended at its end keep the order.
     QList<QStringList> rows;
@@ -392,9 +400,14 @@ void frmYD::Form_Load()
     AutoFitGrid(*m_ydxxQd);
 
     // Page 2.
-    LoadLcQd(m_xslc);
+    const bool floorsRead = LoadLcQd(m_xslc);
     if (!self)
         return;
+    if (!floorsRead) {
+        Message(kRoomFloorsUnread, kReadFailedTitle);
+        if (!self)
+            return;
+    }
     QStringList floors;
     for (int i = 0; i < m_xslc->count(); ++i)
         floors << m_xslc->item(i)->text();
@@ -415,9 +428,15 @@ void frmYD::Form_Load()
     m_kfQd->SetRows(1);
     m_kfQd->SetCols(int(kRoomCaptions.size()));
     m_kfQd->Matrix().SetRowTexts(0, kRoomCaptions);
-    LoadkfQd(m_api, *m_kfQd);
+    const bool roomsRead = LoadkfQd(m_api, *m_kfQd);
     if (!self)
         return;
+    m_roomsRead = roomsRead;
+    if (!roomsRead) {
+        Message(kRoomsUnreadReopen, kReadFailedTitle);
+        if (!self)
+            return;
+    }
     for (int r = 1; r < m_kfQd->Rows(); ++r)
         m_kfQd->SetTextMatrix(r, kMarkCol, QString());
     AutoFitGrid(*m_kfQd);
@@ -513,6 +532,9 @@ void frmYD::StoreEntry()
     const QString rooms = GetReservedRooms();
     if (rooms.isEmpty()) {
         m_ssTab1->setCurrentIndex(2);
+        // No room could be held: the list was never read.
+        if (!m_roomsRead)
+            Message(kRoomsUnreadReopen, kReadFailedTitle);
         return;
     }
     if (m_krxm->text().isEmpty() && m_krdw->text().isEmpty()) {
@@ -573,9 +595,18 @@ void frmYD::ShowReservation(int row)
     if (row < 1 || row >= m_ydxxQd->Rows())
         return;
     const QPointer<frmYD> self(this);
-    const QString record =
-        m_api.ReadRecord(ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
-    if (!self || record.isEmpty() || record.contains(tavo::protocol::kErrorMark))
+    const CheckedRead read =
+        ReadChecked(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
+    if (!self)
+        return;
+    // Judged by the read's outcome, never by the text the record holds; one
+    // that could not be read is told, so the fields are not taken for it.
+    if (!read.answered()) {
+        Message(kReservationUnread, kReadFailedTitle);
+        return;
+    }
+    const QString record = read.found() ? read.value : QString();
+    if (record.isEmpty())
         return;
     const auto cell = [this, row](int col) { return m_ydxxQd->TextMatrix(row, col); };
     const QList<QPair<QLineEdit*, int>> boxes = {{m_yddh, 0},  {m_krxm, 1},  {m_krdw, 2},  {m_txdz, 3},
@@ -713,6 +744,12 @@ void frmYD::HistCmd_Click()
         aborted = 1;
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
+    // A search that could not be read is told already: it found nothing
+    // only in the sense that nothing stands to be shown.
+    if (aborted == kSearchUnread) {
+        CmnGrd::Unload();
+        return;
+    }
     if (result.Grd()->Rows() <= 1 || aborted != 0) {
         Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"), MsgButtons::Ok,
                                MsgIcon::None, self);
@@ -726,13 +763,16 @@ void frmYD::HistCmd_Click()
 
 // Page 2: the rooms held for the entry.
 
-void frmYD::LoadLcQd(QListWidget* list)
+bool frmYD::LoadLcQd(QListWidget* list)
 {
-    const QStringList floors = LoadRoomFloors(m_api);
-    if (!list)
-        return;
+    const QPointer<QListWidget> kept(list);
+    bool answered = false;
+    const QStringList floors = LoadRoomFloors(m_api, &answered);
+    if (!kept)
+        return answered;
     list->clear();
     list->addItems(floors);
+    return answered;
 }
 
 void frmYD::SetLcFxtjQd()

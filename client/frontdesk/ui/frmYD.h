@@ -88,7 +88,9 @@ public:
     // Recomputes LctjQd and FxtjQd from the marks in KfQd.
     void SetLcFxtjQd();
     // Fills the list with the distinct floors of the room records.
-    void LoadLcQd(QListWidget* list);
+    // Fills the list with the rooms' floors; false when the rooms could not
+    // be read (the list is then empty, and that is not no floors).
+    bool LoadLcQd(QListWidget* list);
     // The reserved-room list of the marked rooms, in grid order ("" when none).
     QString GetReservedRooms() const;
     // Marks exactly the rooms the list names; the counts stay as they are.
@@ -140,6 +142,8 @@ private:
     // The category 客房类型 was read: a marked room's type missing from it is
     // a setup error worth telling.
     bool m_typesRead = true;
+    // The room list's read was answered: rooms can be held for an entry.
+    bool m_roomsRead = true;
 
     QTabWidget* m_ssTab1;
     FlexGrid* m_ydxxQd;

@@ -206,9 +206,17 @@ void PlDyxf::AskFormat()
 {
     if (m_dygsQd->count() == 0) {
         const QPointer<PlDyxf> self(this);
-        const QStringList names = GetPrtFormatNames(m_api, LabelFormatDatabase());
+        bool answered = true;
+        const QStringList names = GetPrtFormatNames(m_api, LabelFormatDatabase(), &answered);
         if (!self)
             return;
+        if (!answered) {
+            // No format is offered from a list that could not be read; the
+            // next print reads it again.
+            Messages().showMessage(QStringLiteral("打印格式清单读取失败，请重试！"), QStringLiteral("错误"),
+                                   MsgButtons::Ok, MsgIcon::None, this);
+            return;
+        }
         m_dygsQd->addItems(names);
         if (m_dygsQd->count() > 0)
             m_dygsQd->setCurrentIndex(0);

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridFit.h"
@@ -414,7 +415,8 @@ void GzjhFrm::FreshCmd_Click()
     inputs.deptPlans = m_session.hasRight(kRightDeptPlans);
     inputs.department = m_dw->currentText();
     inputs.user = m_cz->text();
-    FillGridByKeys(m_api, PlanScopeConditions(scope, inputs), m_planDb, m_planItem, m_jhrwQd, kPlanKey);
+    const ReadOutcome listed =
+        FillGridByKeys(m_api, PlanScopeConditions(scope, inputs), m_planDb, m_planItem, m_jhrwQd, kPlanKey);
     if (!self)
         return;
 
@@ -424,6 +426,9 @@ void GzjhFrm::FreshCmd_Click()
     m_rqLbl->setText(QStringLiteral("今天是：") + QLocale().toString(today, QLocale::LongFormat));
     ShowCount();
     SetBusy(wasBusy);
+    // A list read in part is not the plan: the operator refreshes it.
+    if (listed == ReadOutcome::Failed)
+        Message(QStringLiteral("计划任务清单读取失败，请刷新！"), QStringLiteral("错误"));
 }
 
 void GzjhFrm::ShowCount()
@@ -489,12 +494,18 @@ void GzjhFrm::ShowTaskRow(int row)
     QString detail;
     if (!m_xdrqTag.isEmpty()) {
         const QPointer<GzjhFrm> self(this);
-        const QString record = m_api.ReadRecord(m_planDb, m_planItem, m_xdrqTag);
+        const CheckedRead read = ReadChecked(m_api, m_planDb, m_planItem, m_xdrqTag);
         if (!self)
             return;
-        // A record that cannot be read has no detail text.
-        if (!record.contains(tavo::protocol::kErrorMark))
-            detail = tavo::GetTagValue(record, kPlanDetail);
+        // A detail that could not be read is no empty one: a change would
+        // store it empty. The task is not taken up; a click reads it again.
+        if (!read.answered()) {
+            ClearEntry();
+            Message(QStringLiteral("计划任务信息读取失败，请重新选择！"), QStringLiteral("错误"));
+            return;
+        }
+        // A task gone meanwhile has no detail text.
+        detail = tavo::GetTagValue(read.value, kPlanDetail);
     }
     m_rwxjTag = detail;
 
@@ -1001,7 +1012,9 @@ void GzjhFrm::RunQuery(bool history)
         if (CmnGrd::Loaded()) {
             CmnGrd& result = CmnGrd::Instance();
             result.hide();
-            if (result.Grd()->Rows() <= 1 || aborted != 0) {
+            if (aborted == kSearchUnread) {
+                // Told by the search: a part is missing.
+            } else if (result.Grd()->Rows() <= 1 || aborted != 0) {
                 tavo::ui::Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"),
                                                  tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, self);
             } else {

@@ -233,7 +233,16 @@ void frmTimer::Form_Load()
 
     m_busy = true;
     setCursor(Qt::WaitCursor);
-    ShowTasks(TaskRegister(m_api, m_login, m_clock).Load().value_or(QList<QStringList>()));
+    const std::optional<QList<QStringList>> tasks = TaskRegister(m_api, m_login, m_clock).Load();
+    if (!self)
+        return;
+    ShowTasks(tasks.value_or(QList<QStringList>()));
+    // An unread register is not shown as one without tasks.
+    if (!tasks) {
+        Message(QStringLiteral("定时任务清单读取失败，请重新打开！"), QStringLiteral("错误"));
+        if (!self)
+            return;
+    }
     const QString categories = CategoryDatabase();
     const QList<QPair<QComboBox*, QString>> lists = {{m_rwnr, QStringLiteral("定时任务内容")},
                                                       {m_cljg, QStringLiteral("定时任务结果")},
@@ -623,6 +632,11 @@ void frmTimer::HistCmd_Click()
         return;
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
+    if (aborted == kSearchUnread) {
+        // Told by the search: a part is missing.
+        CmnGrd::Unload();
+        return;
+    }
     if (result.Grd()->Rows() <= 1 || aborted != 0) {
         Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"), MsgButtons::Ok,
                                MsgIcon::None, self);

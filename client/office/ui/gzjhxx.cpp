@@ -103,7 +103,8 @@ gzjhxx::gzjhxx(ProtocolApi& api, const ClockService& clock, const QString& opera
 
 QString gzjhxx::ModRec(const QString& text) const
 {
-    QString record = text.contains(tavo::protocol::kErrorMark) ? QString() : text;
+    // The text as given, whatever marks it holds: it is data.
+    QString record = text;
     QString entryDate = m_cjrq->text();
     const QDate day = QDate::fromString(entryDate.trimmed(), kDateFormat);
     if (day.isValid())

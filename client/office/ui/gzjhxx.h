@@ -42,8 +42,8 @@ public:
     QPushButton* cmdSinglePrint() const { return m_cmdSinglePrint; }
     QPushButton* bc_cmd() const { return m_bcCmd; }
 
-    // The detail text from the fields, written into the given text (an
-    // error text is not kept): the ten elements in order, an empty field
+    // The detail text from the fields, written into the given text (kept
+    // whatever it holds): the ten elements in order, an empty field
     // removing its element; every field's text is sanitised.
     QString ModRec(const QString& text) const;
     // The fields from a detail text; an empty text opens with today and the

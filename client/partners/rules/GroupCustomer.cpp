@@ -69,7 +69,9 @@ bool IsCustomerKey(const QString& number)
 
 QString BuildCustomerRecord(const QString& stored, const CustomerFields& fields)
 {
-    QString text = stored.contains(tavo::protocol::kErrorMark) ? QString() : stored;
+    // The stored value as read (callers pass "" for a record not there): its
+    // text, verdict marks included, is data.
+    QString text = stored;
     for (const QString& tag : CustomerTags()) {
         QString value = fields.value(tag);
         if (tag == kCustomerDateTag) {

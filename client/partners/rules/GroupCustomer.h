@@ -44,8 +44,9 @@ bool IsCustomerKey(const QString& number);
 // The card's fields by tag.
 using CustomerFields = QHash<QString, QString>;
 
-// The record to store: the stored text (kept whole, so tags the card does not
-// know stay; "" or an error text start empty), each of the card's tags set in
+// The record to store: the stored text as read (kept whole, so tags the card
+// does not know stay, whatever text they hold; "" for a record not there),
+// each of the card's tags set in
 // order to its field with "<" and ">" made harmless; an empty field removes
 // its tag. 建立日期 is written "yyyy-MM-dd" when it reads as a date.
 QString BuildCustomerRecord(const QString& stored, const CustomerFields& fields);

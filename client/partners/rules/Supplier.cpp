@@ -143,7 +143,7 @@ const QStringList& SupplierTags()
 
 QString BuildSupplierRecord(const QString& stored, const SupplierFields& fields)
 {
-    QString text = stored.contains(tavo::protocol::kErrorMark) ? QString() : stored;
+    QString text = stored;
     for (const QString& tag : SupplierTags()) {
         QString value = FieldValue(fields, tag);
         if (tag == kSupplierDateTag) {
@@ -158,7 +158,7 @@ QString BuildSupplierRecord(const QString& stored, const SupplierFields& fields)
 
 QString BuildSupplierIndexRecord(const QString& stored, const SupplierFields& fields)
 {
-    QString text = stored.contains(tavo::protocol::kErrorMark) ? QString() : stored;
+    QString text = stored;
     text = tavo::ClientTag::SetTagValue(text, kSupplierNameTag, FieldValue(fields, kSupplierNameTag));
     return tavo::ClientTag::SetTagValue(text, kSupplierCodeTag, FieldValue(fields, kSupplierCodeTag));
 }

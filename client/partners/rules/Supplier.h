@@ -58,8 +58,8 @@ const QStringList& SupplierTags();
 // texts built by the dialogs.
 using SupplierFields = QHash<QString, QString>;
 
-// ModRec: the stored text (kept whole, so tags the card does not know stay;
-// an error text starts empty) with every tag of the card set in order; typed
+// ModRec: the stored text as read (kept whole, so tags the card does not know
+// stay, whatever text they hold) with every tag of the card set in order; typed
 // texts are made harmless, an empty field removes its tag; 建立日期 is written
 // "yyyy-MM-dd" when it reads as a date.
 QString BuildSupplierRecord(const QString& stored, const SupplierFields& fields);

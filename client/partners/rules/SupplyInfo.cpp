@@ -75,7 +75,9 @@ QStringList SupplyInfoQueryDatabases(const QDate& first, const QDate& last)
 
 QString BuildSupplyInfoRecord(const QString& stored, const SupplyInfoFields& fields)
 {
-    QString text = stored.contains(tavo::protocol::kErrorMark) ? QString() : stored;
+    // The stored value as read (callers pass "" for a record not there): its
+    // text, verdict marks included, is data.
+    QString text = stored;
     for (const QString& tag : SupplyInfoTags()) {
         QString value = fields.value(tag);
         if (tag == kSupplyInfoDateTag) {

@@ -46,8 +46,9 @@ QStringList SupplyInfoQueryDatabases(const QDate& first, const QDate& last);
 // The card's fields by tag.
 using SupplyInfoFields = QHash<QString, QString>;
 
-// The value to store: the stored text (an error text starts empty), each of
-// the tags set in order to its field with "<" and ">" made harmless; an
+// The value to store: the stored text as read (whatever text it holds; "" for
+// a record not there), each of the tags set in order to its field with "<"
+// and ">" made harmless; an
 // empty field removes its element, a new one is appended. 建立日期 is
 // written "yyyy-MM-dd" when it reads as a date.
 QString BuildSupplyInfoRecord(const QString& stored, const SupplyInfoFields& fields);

@@ -1,6 +1,7 @@
 #include "client/partners/ui/Gysmain.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecentList.h"
 #include "client/common/ui/BoxKeyFilters.h"
 #include "client/common/ui/CmnGrd.h"
@@ -48,6 +49,12 @@ QString Label(int row)
 void Notify(const QString& text, QWidget* parent)
 {
     tavo::ui::Messages().showMessage(text, QString(), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, parent);
+}
+
+void Unread(QWidget* parent)
+{
+    tavo::ui::Messages().showMessage(QStringLiteral("供应商信息读取失败，请重试！"), QStringLiteral("错误"),
+                                     tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, parent);
 }
 
 }  // namespace
@@ -184,11 +191,11 @@ QString Gysmain::LastGysNum()
     return free.outcome == partners::FreeNumber::Outcome::Found ? free.number : QString();
 }
 
-void Gysmain::FillSupplierCard(const QString& record)
+void Gysmain::FillSupplierCard(const QString& record, bool gone)
 {
     Gysxx& card = Card();
     card.Fill(record);
-    if (!record.isEmpty())
+    if (!record.isEmpty() || gone)
         return;
     card.khbh()->setText(LastGysNum());
     card.cjrq()->setText(Clock().today().toString(QStringLiteral("yyyy-MM-dd")));
@@ -205,14 +212,20 @@ void Gysmain::GysH_KeyPress(int& keyAscii)
         Notify(QStringLiteral("供应商号输入有误！(供应商号应该由6位数字组成。)"), this);
         return;
     }
-    const QString reply = Protocol().ReadRecord(partners::SupplierDatabase(number), partners::kSupplierItem, number);
-    if (reply.contains(tavo::protocol::kErrorMark)) {
+    const QPointer<Gysmain> self(this);
+    const CheckedRead read = ReadChecked(Protocol(), partners::SupplierDatabase(number), partners::kSupplierItem, number);
+    if (!self)
+        return;
+    if (read.outcome == ReadOutcome::Failed) {
+        Unread(this);
+        return;
+    }
+    if (read.outcome == ReadOutcome::Missing) {
         Notify(QStringLiteral("供应商号不存在！"), this);
         return;
     }
-    const QPointer<Gysmain> self(this);
     SetBusy(true);
-    FillSupplierCard(reply);
+    FillSupplierCard(read.value);
     Card().SetBcTag(Gysxx::kModeView);
     SetBusy(false);
     Card().ShowModal();
@@ -240,9 +253,16 @@ void Gysmain::xg_cmd_Click()
         return;
     const QPointer<Gysmain> self(this);
     SetBusy(true);
-    FillSupplierCard(Protocol().ReadRecord(partners::SupplierDatabase(number), partners::kSupplierItem, number));
+    const CheckedRead read = ReadChecked(Protocol(), partners::SupplierDatabase(number), partners::kSupplierItem, number);
     if (!self)
         return;
+    // An unread supplier opens no card: its save would empty the record.
+    if (read.outcome == ReadOutcome::Failed) {
+        SetBusy(false);
+        Unread(this);
+        return;
+    }
+    FillSupplierCard(read.value, !read.found());
     Card().SetBcTag(Gysxx::kModeModify);
     SetBusy(false);
     Card().ShowModal();
@@ -297,7 +317,9 @@ void Gysmain::cx_cmd_Click()
             // The rows found are shown, also after a stop.
             CmnGrd& shown = CmnGrd::Instance();
             shown.hide();
-            if (shown.Grd()->Rows() <= 1) {
+            if (aborted == kSearchUnread) {
+                // Told by the search.
+            } else if (shown.Grd()->Rows() <= 1) {
                 tavo::ui::Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"),
                                                  QStringLiteral("重新查询"), tavo::ui::MsgButtons::Ok,
                                                  tavo::ui::MsgIcon::None, this);

@@ -48,8 +48,10 @@ public:
     void Fresh_GyRecentList(const QString& number);
     // The next free supplier number; "" when none can be found.
     QString LastGysNum();
-    // Fills the card from a record; an empty text prepares a new supplier.
-    void FillSupplierCard(const QString& record);
+    // Fills the card from a record; an empty text prepares a new supplier,
+    // unless it stands for a record that is not there (gone): every field
+    // is then empty.
+    void FillSupplierCard(const QString& record, bool gone = false);
 
 public slots:
     void zj_cmd_Click();

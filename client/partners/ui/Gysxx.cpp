@@ -293,7 +293,8 @@ void Gysxx::bc_cmd_Click()
 void Gysxx::cmdGysRedit_Click()
 {
     Gyszx dialog(this);
-    dialog.Prepare(m_khbh->text(), m_khmc->text(), m_creditTag);
+    if (!dialog.Prepare(m_khbh->text(), m_khmc->text(), m_creditTag))
+        return;
     if (dialog.exec() == QDialog::Accepted)
         m_creditTag = dialog.Block();
 }
@@ -359,8 +360,11 @@ void Gysxx::LookUpSimilar()
     ProtocolApi& api = Protocol();
     const QString index = partners::SupplierIndexDatabase();
     const QPointer<FlexGrid> target(grid);
+    bool searched = true;
     for (int n = 1; n <= kLookupRows; ++n) {
         const QString key = api.FindRecords(index, partners::kSupplierItem, name, QString(), QString(), n);
+        if (key.isEmpty())
+            searched = Answered(api.LastRead());
         if (key.isEmpty() || !target)
             break;
         const QString record = api.ReadRecordBuffered(index, partners::kSupplierItem, key);
@@ -375,7 +379,13 @@ void Gysxx::LookUpSimilar()
     }
     if (!self)
         return;
-    if (target && target->Rows() > 1) {
+    if (!searched) {
+        // A search without an answer is no "nothing similar".
+        tavo::ui::Messages().showMessage(QStringLiteral("类似供应商查询失败，请重试！"), QStringLiteral("错误"),
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
+        if (!self)
+            return;
+    } else if (target && target->Rows() > 1) {
         CmnGrd& shown = CmnGrd::Instance();
         shown.setWindowIcon(windowIcon());
         shown.SetViewOnly(1);

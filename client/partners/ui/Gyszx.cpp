@@ -1,6 +1,7 @@
 #include "client/partners/ui/Gyszx.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/BoxKeyFilters.h"
 #include "client/common/ui/FastKeyin.h"
 #include "client/common/ui/LoadParaList.h"
@@ -12,6 +13,7 @@
 #include "client/partners/ui/SupplierSheet.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,16 +96,26 @@ Gyszx::Gyszx(QWidget* parent) : QDialog(parent)
     m_zxdj->setCurrentIndex(-1);
 }
 
-void Gyszx::Prepare(const QString& number, const QString& name, const QString& creditBlock)
+bool Gyszx::Prepare(const QString& number, const QString& name, const QString& creditBlock)
 {
     m_txtkhbh->setText(number);
     m_txtkhmc->setText(name);
-    // The balances are those stored with the card's last save.
+    // The balances are those stored with the card's last save, whatever text
+    // they hold; balances that could not be read are not shown as none, since
+    // the block they make is saved with the supplier.
     QString funds;
     if (partners::IsSupplierNumber(number)) {
-        funds = Protocol().ReadRecord(partners::SupplierFundsReadDatabase(), partners::kSupplierFundsItem, number);
-        if (funds.contains(tavo::protocol::kErrorMark))
-            funds.clear();
+        const QPointer<Gyszx> self(this);
+        const CheckedRead read =
+            ReadChecked(Protocol(), partners::SupplierFundsReadDatabase(), partners::kSupplierFundsItem, number);
+        if (!self)
+            return false;
+        if (!read.answered()) {
+            tavo::ui::Messages().showMessage(QStringLiteral("供应商资金余额读取失败，请重试！"), QStringLiteral("错误"),
+                                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
+            return false;
+        }
+        funds = read.value;
     }
     m_xsye->setText(tavo::GetTagValue(funds, kSalesTag));
     m_jzye->setText(tavo::GetTagValue(funds, kSettledTag));
@@ -110,6 +123,7 @@ void Gyszx::Prepare(const QString& number, const QString& name, const QString& c
     m_zxdj->setEditText(tavo::GetTagValue(creditBlock, kGradeTag));
     m_xsxx->setText(tavo::GetTagValue(creditBlock, kDeliveryTag));
     m_jzxx->setText(tavo::GetTagValue(creditBlock, kSettlementTag));
+    return true;
 }
 
 QString Gyszx::Block() const

@@ -37,8 +37,10 @@ public:
     QPushButton* cmdReditPrint() const { return m_cmdReditPrint; }
 
     // Opening from the card: the number and name, the balances of the stored
-    // funds record, the grade and limits of the card's credit block.
-    void Prepare(const QString& number, const QString& name, const QString& creditBlock);
+    // funds record, the grade and limits of the card's credit block. False,
+    // told ("供应商资金余额读取失败，请重试！"), when the funds record could not
+    // be read: the dialog is then not to be shown.
+    bool Prepare(const QString& number, const QString& name, const QString& creditBlock);
     // The block the dialog's fields make.
     QString Block() const;
 

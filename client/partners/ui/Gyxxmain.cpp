@@ -1,6 +1,7 @@
 #include "client/partners/ui/Gyxxmain.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridFit.h"
@@ -14,6 +15,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -154,12 +156,12 @@ void Gyxxmain::Fresh_GyRecentList(const QString& number)
     m_recent->MoveToTopInPlace(number);
 }
 
-void Gyxxmain::FillSupplyInfoCard(const QString& record)
+void Gyxxmain::FillSupplyInfoCard(const QString& record, bool gone)
 {
     Gyxxxx& card = Card();
     for (const QString& tag : partners::SupplyInfoTags())
         card.SetField(tag, tavo::GetTagValue(record, tag));
-    if (record.isEmpty()) {
+    if (record.isEmpty() && !gone) {
         const QDateTime now = Clock().now();
         card.xxbh()->setText(partners::SupplyInfoNumber(now));
         card.cjrq()->setText(now.date().toString(QStringLiteral("yyyy-MM-dd")));
@@ -189,14 +191,21 @@ void Gyxxmain::OpenSelectedSupplyInfo()
     const QPointer<Gyxxmain> self(this);
     SetBusy(true);
     // A number that names no database opens an empty card, as a record gone
-    // meanwhile does.
+    // meanwhile does; one that could not be read opens none, so no empty
+    // card is saved over it.
     const QString database = partners::SupplyInfoDatabase(number);
-    const QString record = database.isEmpty()
-                               ? QString(tavo::protocol::kErrorMark)
-                               : Protocol().ReadRecord(database, partners::kSupplyInfoItem, number);
+    const CheckedRead read = database.isEmpty()
+                                 ? CheckedRead{ReadOutcome::Missing, {}}
+                                 : ReadChecked(Protocol(), database, partners::kSupplyInfoItem, number);
     if (!self)
         return;
-    FillSupplyInfoCard(record);
+    if (read.outcome == ReadOutcome::Failed) {
+        SetBusy(false);
+        tavo::ui::Messages().showMessage(QStringLiteral("供应信息读取失败，请重试！"), QStringLiteral("错误"),
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
+        return;
+    }
+    FillSupplyInfoCard(read.value, !read.found());
     Gyxxxx& card = Card();
     card.SetBcTag(Gyxxxx::kModeModify);
     SetBusy(false);
@@ -247,7 +256,7 @@ void Gyxxmain::cx_cmd_Click()
             if (!self)
                 return;
         }
-        ShowQueryResult(this);
+        ShowQueryResult(this, aborted);
     }
     if (!self)
         return;

@@ -38,8 +38,9 @@ public:
     int Get_GyRecently();
     void Fresh_GyRecentList(const QString& number);
     // Fills the card from a record; an empty one prepares a new entry (the
-    // number and the date from the clock, the operator).
-    void FillSupplyInfoCard(const QString& record);
+    // number and the date from the clock, the operator) unless it is a
+    // record that is not there (gone), which leaves every field empty.
+    void FillSupplyInfoCard(const QString& record, bool gone = false);
     // Opens the entry of the selected row.
     void OpenSelectedSupplyInfo();
 

@@ -1,6 +1,7 @@
 #include "client/partners/ui/khxxmain.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/BoxKeyFilters.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
@@ -191,17 +192,25 @@ void khxxmain::Khh_KeyPress(int& keyAscii)
         return;
     }
     // A number that cannot be a key names no customer: nothing is sent.
-    const QString reply = partners::IsCustomerKey(number)
-                              ? Protocol().ReadRecord(partners::CustomerDatabase(), partners::kCustomerItem, number)
-                              : QString(tavo::protocol::kErrorMark);
-    if (reply.contains(tavo::protocol::kErrorMark)) {
+    const QPointer<khxxmain> self(this);
+    const CheckedRead read = partners::IsCustomerKey(number)
+                                 ? ReadChecked(Protocol(), partners::CustomerDatabase(), partners::kCustomerItem, number)
+                                 : CheckedRead{ReadOutcome::Missing, {}};
+    if (!self)
+        return;
+    if (read.outcome == ReadOutcome::Failed) {
+        // An unread customer is neither absent nor an empty card to save.
+        messages.showMessage(QStringLiteral("团队客户信息读取失败，请重试！"), QStringLiteral("错误"),
+                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
+        return;
+    }
+    if (read.outcome == ReadOutcome::Missing) {
         messages.showMessage(QStringLiteral("团队客户号不存在！"), QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
                              tavo::ui::MsgIcon::None, this);
         return;
     }
-    const QPointer<khxxmain> self(this);
     khxxxx& card = Card();
-    card.SetKhByRec(reply);
+    card.SetKhByRec(read.value);
     card.SetBcTag(khxxxx::kModeModify);
     card.ShowModal();
     if (!self)
@@ -274,7 +283,7 @@ void khxxmain::cx_cmd_Click()
                                        aborted);
         if (!self)
             return;
-        ShowQueryResult(this);
+        ShowQueryResult(this, aborted);
     }
     if (!self)
         return;
@@ -313,7 +322,7 @@ void khxxmain::Qd_cmd_Click()
             if (!self)
                 return;
         }
-        ShowQueryResult(this);
+        ShowQueryResult(this, aborted);
     }
     if (!self)
         return;

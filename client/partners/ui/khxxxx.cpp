@@ -324,8 +324,11 @@ void khxxxx::LookUpSimilar()
     ProtocolApi& api = Protocol();
     const QString database = partners::CustomerDatabase();
     const QPointer<FlexGrid> target(grid);
+    bool searched = true;
     for (int n = 1; n <= kLookupRows; ++n) {
         const QString key = api.FindRecords(database, partners::kCustomerItem, terms, QString(), QString(), n);
+        if (key.isEmpty())
+            searched = Answered(api.LastRead());
         if (key.isEmpty() || !target)
             break;
         const QString record = api.ReadRecord(database, partners::kCustomerItem, key);
@@ -340,7 +343,11 @@ void khxxxx::LookUpSimilar()
     }
     if (!self)
         return;
-    if (!target || target->Rows() <= 1) {
+    if (!searched) {
+        // A search without an answer found nothing to compare: no "可以增加".
+        tavo::ui::Messages().showMessage(QStringLiteral("类似单位查询失败，请重试！"), QStringLiteral("错误"),
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
+    } else if (!target || target->Rows() <= 1) {
         tavo::ui::Messages().showMessage(QStringLiteral("没有类似的单位,可以增加"), QStringLiteral("查询结果"),
                                          tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
     } else {

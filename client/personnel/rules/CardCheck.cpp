@@ -41,14 +41,24 @@ CardUse CheckCardInUse(ProtocolApi& api, const QString& code)
         return use;
     const QString database = StaffDatabases::Summary();
     const QString condition = CardCheckCondition(code);
-    for (const QString& department : StaffDirectory(api).departments()) {
-        const QString key = api.QueryRecords(database, department, condition, 1);
-        if (key.isEmpty())
+    const CheckedList departments = StaffDirectory(api).departmentsChecked();
+    use.unread = !departments.answered();
+    for (const QString& department : departments.entries) {
+        const CheckedList keys = QueryChecked(api, database, department, condition);
+        if (!keys.answered()) {
+            use.unread = true;
+            return use;
+        }
+        if (keys.entries.isEmpty())
             continue;
-        const QString record = api.ReadRecordBuffered(database, department, key);
+        const CheckedRead record = ReadBufferedChecked(api, database, department, keys.entries.first());
+        if (!record.answered()) {
+            use.unread = true;
+            return use;
+        }
         use.inUse = true;
-        use.department = tavo::GetTagValue(record, QStringLiteral("所在部门"));
-        use.name = tavo::GetTagValue(record, QStringLiteral("姓名"));
+        use.department = tavo::GetTagValue(record.value, QStringLiteral("所在部门"));
+        use.name = tavo::GetTagValue(record.value, QStringLiteral("姓名"));
         return use;
     }
     return use;

@@ -11,6 +11,9 @@ namespace hostra {
 
 struct CardUse {
     bool inUse = false;
+    // A department list, a search or the holder's record could not be read:
+    // whether the code is used is not known.
+    bool unread = false;
     QString department;  // the holder's 所在部门
     QString name;        // the holder's 姓名
 };
@@ -22,6 +25,7 @@ QString CardCheckCondition(const QString& code);
 // Searches the summary records of the current departments (the summary
 // database's items, in the server's order) and stops at the first that
 // matches. A code that is not all digits is never searched (not in use).
+// A read that fails ends the search with unread set.
 CardUse CheckCardInUse(ProtocolApi& api, const QString& code);
 
 // "部门:<所在部门> 的员工:<姓名> 已经包含或使用了这一张卡或标志!"

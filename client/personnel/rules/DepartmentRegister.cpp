@@ -44,21 +44,13 @@ bool AllDigits(const QString& name)
 }
 
 // Whether the database lists the item; nothing when the list cannot be read
-// (a database lists 库说明 first, so an empty list is a failed read).
+// (a database lists 库说明 first, so an empty list tells nothing either).
 std::optional<bool> Lists(ProtocolApi& api, const QString& database, const QString& name)
 {
-    const QString first = api.GetItemName(database, 1);
-    if (first.isEmpty())
+    const CheckedList items = ItemNamesChecked(api, database);
+    if (items.outcome != ReadOutcome::Found || items.entries.isEmpty())
         return std::nullopt;
-    if (first == name)
-        return true;
-    for (int n = 2;; ++n) {
-        const QString item = api.GetItemName(database, n);
-        if (item.isEmpty())
-            return false;
-        if (item == name)
-            return true;
-    }
+    return items.entries.contains(name);
 }
 
 // One item created or deleted, 0 or 1. An answer that is not success still

@@ -36,20 +36,28 @@ int RecordBound()
 
 }  // namespace
 
+CheckedList StaffDepartmentsOf(ProtocolApi& api, const QString& database, int maxItems)
+{
+    CheckedList list = ItemNamesChecked(api, database);
+    QStringList names;
+    for (qsizetype n = 0; n < list.entries.size() && n < maxItems; ++n) {
+        if (list.entries.at(n) != kStaffNoteItem)
+            names.append(list.entries.at(n));
+    }
+    list.entries = names;
+    return list;
+}
+
 StaffDirectory::StaffDirectory(ProtocolApi& api) : m_api(api) {}
 
 QStringList StaffDirectory::departments()
 {
-    const QString database = StaffDatabases::Summary();
-    QStringList names;
-    for (int n = 1; n <= ItemBound(); ++n) {
-        const QString name = m_api.GetItemName(database, n);
-        if (name.isEmpty())
-            break;
-        if (name != kStaffNoteItem)
-            names.append(name);
-    }
-    return names;
+    return departmentsChecked().entries;
+}
+
+CheckedList StaffDirectory::departmentsChecked()
+{
+    return StaffDepartmentsOf(m_api, StaffDatabases::Summary(), ItemBound());
 }
 
 QString StaffDirectory::PartTimerCondition(const QString& department)
@@ -62,17 +70,27 @@ QString StaffDirectory::StaffCondition(const QString& department)
     return Conditions({Row(u"兼职部门1", department), Row(u"兼职部门2", department), Row(u"所在部门", department)});
 }
 
-bool StaffDirectory::forEachHit(const QString& item, const QString& condition, const RecordSink& sink)
+StaffWalk StaffDirectory::forEachHit(const QString& item, const QString& condition, const RecordSink& sink)
 {
     const QString database = StaffDatabases::Summary();
-    for (int n = 1; n <= RecordBound(); ++n) {
-        const QString key = m_api.QueryRecords(database, item, condition, n);
-        if (key.isEmpty())
-            break;
-        if (!sink(key, m_api.ReadRecordBuffered(database, item, key)))
-            return false;
+    const CheckedList hits = QueryChecked(m_api, database, item, condition);
+    if (!hits.answered())
+        return StaffWalk::Unreadable;
+    return walk(database, item, hits.entries, sink);
+}
+
+StaffWalk StaffDirectory::walk(const QString& database, const QString& item, const QStringList& keys,
+                               const RecordSink& sink)
+{
+    for (qsizetype n = 0; n < keys.size() && n < RecordBound(); ++n) {
+        const QString& key = keys.at(n);
+        const CheckedRead read = ReadBufferedChecked(m_api, database, item, key);
+        if (!read.answered())
+            return StaffWalk::Unreadable;
+        if (!sink(key, read.value))
+            return StaffWalk::Stopped;
     }
-    return true;
+    return StaffWalk::Done;
 }
 
 QStringList StaffDirectory::staffNames(const QString& department, const QStringList& departmentItems)
@@ -81,6 +99,7 @@ QStringList StaffDirectory::staffNames(const QString& department, const QStringL
     if (department.isEmpty())
         return names;
     const QString condition = StaffCondition(department);
+    // Only fills a box: a search that cannot be read adds no name.
     for (const QString& item : departmentItems) {
         forEachHit(item, condition, [&names](const QString&, const QString& record) {
             const QString name = TopLevelValue(record, kName);
@@ -92,29 +111,26 @@ QStringList StaffDirectory::staffNames(const QString& department, const QStringL
     return names;
 }
 
-void StaffDirectory::forEachOwnEmployee(const QString& department, const RecordSink& sink)
+StaffWalk StaffDirectory::forEachOwnEmployee(const QString& department, const RecordSink& sink)
 {
-    const QString summary = StaffDatabases::Summary();
-    const QString detail = StaffDatabases::Detail();
-    for (int n = 1; n <= RecordBound(); ++n) {
-        const QString key = m_api.GetRecordName(summary, department, n);
-        if (key.isEmpty())
-            break;
-        if (!sink(key, m_api.ReadRecordBuffered(detail, department, key)))
-            return;
-    }
+    const CheckedList keys = RecordNamesChecked(m_api, StaffDatabases::Summary(), department);
+    if (!keys.answered())
+        return StaffWalk::Unreadable;
+    return walk(StaffDatabases::Detail(), department, keys.entries, sink);
 }
 
-void StaffDirectory::forEachPartTimer(const QString& department, const QStringList& departmentItems,
-                                      const RecordSink& sink)
+StaffWalk StaffDirectory::forEachPartTimer(const QString& department, const QStringList& departmentItems,
+                                           const RecordSink& sink)
 {
     const QString condition = PartTimerCondition(department);
     for (const QString& item : departmentItems) {
         if (item == department)
             continue;
-        if (!forEachHit(item, condition, sink))
-            return;
+        const StaffWalk end = forEachHit(item, condition, sink);
+        if (end != StaffWalk::Done)
+            return end;
     }
+    return StaffWalk::Done;
 }
 
 }  // namespace hostra

@@ -75,14 +75,13 @@ QList<QPair<QString, QString>> ReadEachDepartment(ProtocolApi& api, bool& ok)
 {
     ok = false;
     const QString database = StaffDatabases::Summary();
-    // A staff database always lists 库说明 first: an empty list is a failed read.
-    if (api.GetItemName(database, 1).isEmpty())
+    // A staff database always lists 库说明: an empty list (of a database
+    // that is not there) reads nothing either.
+    const CheckedList names = ItemNamesChecked(api, database);
+    if (names.outcome != ReadOutcome::Found || names.entries.isEmpty())
         return {};
     QStringList departments;
-    for (int n = 2;; ++n) {
-        const QString name = api.GetItemName(database, n);
-        if (name.isEmpty())
-            break;
+    for (const QString& name : names.entries) {
         if (name != kStaffNoteItem)
             departments.append(name);
     }

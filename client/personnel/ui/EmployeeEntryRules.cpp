@@ -113,6 +113,11 @@ std::optional<QString> AskNewAttendanceCard(ProtocolApi& api, const QString& old
     const CardUse use = CheckCardInUse(api, s1);
     if (!self)
         return std::nullopt;
+    if (use.unread) {
+        Messages().showMessage(QStringLiteral("员工信息读取失败，考勤卡没有登记，请重试！"), QStringLiteral("错误"),
+                               MsgButtons::Ok, MsgIcon::Critical, owner);
+        return std::nullopt;
+    }
     if (use.inUse) {
         Messages().showMessage(CardInUseMessage(use), kCardInUseTitle, MsgButtons::Ok, MsgIcon::None, owner);
         return std::nullopt;

@@ -64,6 +64,10 @@ const QString kSummaryWritten = QStringLiteral("员工简明信息已经更新!"
 const QString kDetailFailed = QStringLiteral("员工详细信息保存失败！");
 const QString kDeleteFailed = QStringLiteral("信息删除失败！");
 const QString kRemark = QStringLiteral("员工部门:%1,编号:%2");
+const QString kOldPlaceUnread = QStringLiteral("员工原有部门读取失败，员工信息没有保存，请重试！");
+const QString kDepartmentsUnread = QStringLiteral("部门清单读取失败，部门没有列出，请重新打开！");
+const QString kDepartmentsStillUnread = QStringLiteral("部门清单读取失败，员工没有列出，请重试！");
+const QString kStaffUnread = QStringLiteral("以下部门的员工信息读取失败，员工没有全部列出，请重试：");
 constexpr int kHistoryNoticeSeconds = 64;
 
 using tavo::ui::Messages;
@@ -222,13 +226,28 @@ void FrmYgxx::Form_Load()
     m_bmTmp = ParaListEntries(m_api, categories, QStringLiteral("部门名称"));
     if (!self)
         return;
-    const QStringList departments = StaffDirectory(m_api).departments();
+    const CheckedList departments = StaffDirectory(m_api).departmentsChecked();
     if (!self)
         return;
-    ComBm->addItems(departments);
+    m_departmentsRead = departments.answered();
     ComBm->addItem(kAllDepartments);
     ComBm->setCurrentIndex(-1);
     SetComboTag(ComBm, QString());
+    addDepartments(departments.entries);
+    setBusy(false);
+    SetComboDropHeight(this, ComBm);
+    SetComboDropHeight(this, DygsQd);
+    Timer1_Timer();
+    if (!m_departmentsRead)
+        tellUnread(kDepartmentsUnread);
+}
+
+void FrmYgxx::addDepartments(const QStringList& departments)
+{
+    const QString chosen = ComBm->currentText();
+    const int index = ComBm->currentIndex();
+    ComBm->insertItems(std::max(0, ComBm->count() - 1), departments);
+    ComBm->setCurrentIndex(index < 0 ? -1 : ComBm->findText(chosen));
     // The department order knows every listed department.
     QStringList known;
     for (const QString& entry : m_bmTmp)
@@ -240,10 +259,28 @@ void FrmYgxx::Form_Load()
             m_bmTmp.append(name);
         }
     }
-    setBusy(false);
-    SetComboDropHeight(this, ComBm);
-    SetComboDropHeight(this, DygsQd);
-    Timer1_Timer();
+}
+
+bool FrmYgxx::departmentsRead()
+{
+    if (m_departmentsRead)
+        return true;
+    const QPointer<FrmYgxx> self(this);
+    const CheckedList departments = StaffDirectory(m_api).departmentsChecked();
+    if (!self)
+        return false;
+    if (!departments.answered()) {
+        tellUnread(kDepartmentsStillUnread);
+        return false;
+    }
+    m_departmentsRead = true;
+    addDepartments(departments.entries);
+    return true;
+}
+
+void FrmYgxx::tellUnread(const QString& text)
+{
+    Messages().showMessage(text, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::Critical, this);
 }
 
 void FrmYgxx::LayOutGrid()
@@ -286,6 +323,18 @@ void FrmYgxx::ComBm_Click()
     const QPointer<FrmYgxx> self(this);
     ComBm->setEnabled(false);
     const QString department = ComBm->currentText();
+    // Everyone, and the part-timers of a department, are found through the
+    // department list: one that could not be read lists nobody.
+    if (!department.isEmpty() && !departmentsRead()) {
+        if (!self)
+            return;
+        YgxxQd->SetRows(1);
+        TxtBh->clear();
+        TxtXm->clear();
+        SetComboTag(ComBm, QString());
+        ComBm->setEnabled(true);
+        return;
+    }
     if (!department.isEmpty()) {
         setBusy(true);
         YgqdFrm->setTitle(department + kListCaption);
@@ -302,23 +351,38 @@ void FrmYgxx::ComBm_Click()
             return true;
         };
         StaffDirectory directory(m_api);
+        QStringList unread;
         if (department == kAllDepartments) {
             // Everyone under the home department; no part-timer search.
             for (const QString& each : departments) {
-                directory.forEachOwnEmployee(each, row);
+                const StaffWalk end = directory.forEachOwnEmployee(each, row);
                 if (!self)
                     return;
+                if (end == StaffWalk::Unreadable)
+                    unread.append(each);
             }
         } else {
-            directory.forEachOwnEmployee(department, row);
+            StaffWalk end = directory.forEachOwnEmployee(department, row);
             if (!self)
                 return;
-            directory.forEachPartTimer(department, departments, row);
+            if (end == StaffWalk::Unreadable)
+                unread.append(department);
+            end = directory.forEachPartTimer(department, departments, row);
             if (!self)
                 return;
+            if (end == StaffWalk::Unreadable && unread.isEmpty())
+                unread.append(department);
         }
         AutoFitGrid(*YgxxQd);
         setBusy(false);
+        if (!unread.isEmpty()) {
+            // The rows read stand; the list is not taken as the department's
+            // whole staff, so a save lists the department again.
+            SetComboTag(ComBm, QString());
+            ComBm->setEnabled(true);
+            tellUnread(kStaffUnread + unread.join(QStringLiteral("、")));
+            return;
+        }
     }
     SetComboTag(ComBm, department);
     ComBm->setEnabled(true);
@@ -622,8 +686,21 @@ void FrmYgxx::finishChange(const QString& loaded)
     QString oldDepartment = TopLevelValue(loaded, kDepartmentTitle);
     if (oldNumber.isEmpty())
         oldNumber = m_use == EditorUse::Change ? m_changeNumber : QString();
-    if (oldDepartment.isEmpty())
-        oldDepartment = m_use == EditorUse::Change ? m_changeDepartment : StaffNumbering(m_api).BhGetBm(oldNumber);
+    if (oldDepartment.isEmpty() && m_use == EditorUse::Change) {
+        oldDepartment = m_changeDepartment;
+    } else if (oldDepartment.isEmpty()) {
+        // Where the loaded employee stands decides what the change moves:
+        // a lookup that could not be read decides nothing.
+        bool read = true;
+        oldDepartment = StaffNumbering(m_api).BhGetBmChecked(oldNumber, read);
+        if (!self)
+            return;
+        if (!read) {
+            Messages().showMessage(kOldPlaceUnread, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::Critical, this);
+            reopenEditor();
+            return;
+        }
+    }
     if (!self)
         return;
     const StaffChange c = StaffRegister(m_api, m_login).change(oldDepartment, oldNumber, loaded, edited,

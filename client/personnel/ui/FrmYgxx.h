@@ -157,6 +157,14 @@ private:
     void showPhoto(int row, int col);
     // The departments of the chooser, without its last entry 所有部门.
     QStringList listedDepartments() const;
+    // Puts the departments read into the chooser (before 所有部门, the
+    // choice kept) and into the department order.
+    void addDepartments(const QStringList& departments);
+    // True once the department list has been read; a list the opening could
+    // not read is read again here, and told when it still cannot be.
+    bool departmentsRead();
+    // A read that failed, told to the operator (title 错误).
+    void tellUnread(const QString& text);
     void notYetProvided();
     // Runs a staff query with the list disabled and busy.
     void runQuery(void (*query)(QWidget*));
@@ -168,6 +176,9 @@ private:
     QStringList m_btTmp;
     QStringList m_zwTmp;
     QStringList m_bmTmp;
+    // The department list was read (an unread one is empty, and read again
+    // before the list acts on it).
+    bool m_departmentsRead = false;
     bool m_busy = false;
     QPointer<EmployeeEditor> m_editor;
     EditorUse m_use = EditorUse::Add;

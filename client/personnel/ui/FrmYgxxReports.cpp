@@ -3,6 +3,7 @@
 #include "client/personnel/ui/FrmYgxx.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridRows.h"
 #include "client/core/ClockService.h"
@@ -78,17 +79,26 @@ void FrmYgxx::CmdPrint_Click()
     const int departmentCol = FindGridCol(*YgxxQd, QStringLiteral("所在部门"));
     const int numberCol = FindGridCol(*YgxxQd, QStringLiteral("编号"));
     const QString database = StaffDatabases::Detail();
+    QStringList unread;
     for (int r = 1; r < rows && grid && shown.Timer1Tag() != kCmdAbort; ++r) {
         for (int c = 0; c < kCopiedCols && c < YgxxQd->Cols(); ++c)
             grid->SetTextMatrix(r, c, YgxxQd->TextMatrix(r, c));
         if (departmentCol < 0 || numberCol < 0)
             continue;
-        const QString record =
-            m_api.ReadRecordBuffered(database, YgxxQd->TextMatrix(r, departmentCol), YgxxQd->TextMatrix(r, numberCol));
+        const CheckedRead record = ReadBufferedChecked(m_api, database, YgxxQd->TextMatrix(r, departmentCol),
+                                                       YgxxQd->TextMatrix(r, numberCol));
         if (!self)
             return;
+        if (!record.answered())
+            unread.append(YgxxQd->TextMatrix(r, numberCol));
         for (int c = kCopiedCols; c < captions.size() && grid; ++c)
-            grid->SetTextMatrix(r, c, record.isEmpty() ? QString() : tavo::GetTagValue(record, captions.at(c)));
+            grid->SetTextMatrix(r, c, record.value.isEmpty() ? QString() : tavo::GetTagValue(record.value, captions.at(c)));
+    }
+    if (grid && !unread.isEmpty()) {
+        tellUnread(QStringLiteral("以下员工的详细信息读取失败，花名册中其资料空缺，请重试：") +
+                   unread.join(QStringLiteral("、")));
+        if (!self)
+            return;
     }
     if (grid) {
         CmnGrd& result = CmnGrd::Instance();
@@ -110,6 +120,9 @@ void FrmYgxx::Tj_cmd_Click()
     if (m_busy)
         return;
     const QPointer<FrmYgxx> self(this);
+    // Every department is counted: a list that could not be read counts none.
+    if (!departmentsRead())
+        return;
     ComBm->setCurrentIndex(-1);
     m_api.YieldEvents();
     if (!self)
@@ -140,23 +153,34 @@ void FrmYgxx::Tj_cmd_Click()
 
     const QString database = StaffDatabases::Summary();
     const int recordBound = Parameters().MaxRecordCount;
+    QStringList unread;
     for (const QString& department : listedDepartments()) {
         if (!grid || shown.Timer1Tag() == kCmdAbort)
             break;
+        // The department's posts read whole before its row is counted: a
+        // department read in part would show figures that look complete.
+        const CheckedList names = RecordNamesChecked(m_api, database, department);
+        bool read = names.answered();
+        QStringList posts;
+        for (qsizetype j = 0; read && grid && j < names.entries.size() && j < recordBound; ++j) {
+            const CheckedRead record = ReadBufferedChecked(m_api, database, department, names.entries.at(j));
+            read = record.answered();
+            posts.append(tavo::TrimSpaces(tavo::GetTagValue(record.value, QStringLiteral("职务"))));
+        }
+        if (!grid)
+            break;
+        if (!read) {
+            unread.append(department);
+            m_api.YieldEvents();
+            continue;
+        }
         const int row = grid->Rows();
         grid->SetRows(row + 1);
         grid->SetTextMatrix(row, 0, QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0')));
         grid->SetTextMatrix(row, 1, department);
         grid->SetTextMatrix(row, 2, QStringLiteral("0"));
-        for (int j = 1; j <= recordBound; ++j) {
-            const QString name = m_api.GetRecordName(database, department, j);
-            if (name.isEmpty() || !grid)
-                break;
-            const QString record = m_api.ReadRecordBuffered(database, department, name);
-            if (!grid)
-                break;
+        for (const QString& post : std::as_const(posts)) {
             grid->SetTextMatrix(row, 2, QString::number(qint64(tavo::Val(grid->TextMatrix(row, 2))) + 1));
-            const QString post = tavo::TrimSpaces(tavo::GetTagValue(record, QStringLiteral("职务")));
             int col = kFirstPostCol;
             while (col < grid->Cols() && grid->TextMatrix(0, col) != post)
                 ++col;
@@ -167,6 +191,11 @@ void FrmYgxx::Tj_cmd_Click()
             grid->SetTextMatrix(row, col, QString::number(qint64(tavo::Val(grid->TextMatrix(row, col))) + 1));
         }
         m_api.YieldEvents();
+    }
+    if (grid && !unread.isEmpty()) {
+        tellUnread(QStringLiteral("以下部门的员工资料未能读取，本表缺其员工：") + unread.join(QStringLiteral("、")));
+        if (!self)
+            return;
     }
     if (grid) {
         CmnGrd::CntTotal(*grid, 2, grid->Cols() - 1, QStringLiteral("#0"));

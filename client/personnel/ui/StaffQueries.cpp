@@ -3,15 +3,18 @@
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/GridSearchIo.h"
 #include "client/common/ui/CmnSubQuery.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeSubTable.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/ui/frmManRecord.h"
 #include "client/widgets/FlexGrid.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -82,16 +85,20 @@ CmnGrd& StartResults(const QStringList& captions, const QString& title)
 
 // A stop keeps the rows found so far: only a search without any row (or a
 // result window the operator closed) says so.
-void ShowResults(QWidget* owner)
+// aborted: the searches' end; after a search that could not be read (told
+// already) no "nothing found" is told, as it would be untrue.
+void ShowResults(QWidget* owner, int aborted)
 {
     if (!CmnGrd::Loaded()) {
-        PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), kNothingFound, QStringLiteral("3"), kRetry);
+        if (aborted != kSearchUnread)
+            PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), kNothingFound, QStringLiteral("3"), kRetry);
         return;
     }
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
     if (result.Grd()->Rows() <= 1) {
-        PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), kNothingFound, QStringLiteral("3"), kRetry);
+        if (aborted != kSearchUnread)
+            PromptWindowApi::PopupMsg(owner, QStringLiteral("103"), kNothingFound, QStringLiteral("3"), kRetry);
     } else {
         result.SetTimer1Tag(kCmdCheck);
         result.ShowModal();
@@ -218,18 +225,30 @@ void YgxxQuery(QWidget* owner)
 
     ProtocolApi& api = Protocol();
     const QString database = StaffDatabases::Detail();
+    // Every department is searched: a list that could not be read searches
+    // none, and "nothing found" would be untrue.
+    const QPointer<QWidget> alive(owner);
+    const CheckedList departments = StaffDepartmentsOf(api, database, Parameters().MaxItemCount);
+    if (!departments.answered()) {
+        if (CmnGrd::Loaded())
+            CmnGrd::Unload();
+        tavo::ui::Messages().showMessage(QStringLiteral("部门清单读取失败，查询没有进行，请重试！"),
+                                         QStringLiteral("错误"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Critical, alive.data());
+        UnloadConditions();
+        return;
+    }
     int aborted = 0;
-    for (int n = 1; n <= Parameters().MaxItemCount; ++n) {
-        const QString item = api.GetItemName(database, n);
-        if (item.isEmpty() || StopAsked())
+    for (const QString& item : departments.entries) {
+        if (StopAsked())
             break;
-        if (item != kStaffNoteItem && sub)
+        if (sub)
             sub->CmnSearchSub(database, item, conditions, 0, aborted, subConditions, firstSubCol);
         if (aborted != 0 || StopAsked() || CmnGrd::Instance().Grd()->Rows() > kStaffQueryRowLimit)
             break;
         api.YieldEvents();
     }
-    ShowResults(owner);
+    ShowResults(owner, aborted);
     UnloadConditions();
 }
 
@@ -250,7 +269,7 @@ void YglsxxQuery(QWidget* owner)
     if (query)
         query->CmnSearch(StaffDatabases::DetailHistory(), kStaffHistoryItem, conditions, -1, aborted);
     Protocol().YieldEvents();
-    ShowResults(owner);
+    ShowResults(owner, aborted);
     UnloadConditions();
 }
 

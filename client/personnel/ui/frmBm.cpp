@@ -125,9 +125,10 @@ void frmBm::LoadBmQd()
     m_api.CreateDatabase(StaffDatabases::Summary());
     if (!self)
         return;
-    const QStringList departments = StaffDirectory(m_api).departments();
+    const CheckedList read = StaffDirectory(m_api).departmentsChecked();
     if (!self)
         return;
+    const QStringList& departments = read.entries;
     Bmqd->Clear();
     Bmqd->SetCols(2);
     Bmqd->SetRows(1 + int(departments.size()));
@@ -141,6 +142,9 @@ void frmBm::LoadBmQd()
     }
     setBusy(false);
     AutoFitGrid(*Bmqd);
+    if (!read.answered())
+        Tell(this, QStringLiteral("部门清单读取失败，部门没有列出，请重新打开！"), QStringLiteral("错误"),
+             tavo::ui::MsgIcon::Critical);
 }
 
 void frmBm::Timer1_Timer()

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CellText.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/BoxKeyFilters.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/ListHelpers.h"
@@ -614,10 +615,12 @@ void frmManRecord::Form_Load()
     const QPointer<frmManRecord> self(this);
     // Posts: the category replaces YgZw's design list and fills Grzw.
     const QString categories = CategoryDatabase();
-    const QString posts = m_api.ReadRecord(categories, QString(), QStringLiteral("岗位定义"));
+    // Only fills the boxes; judged by what the read learned, so that a post
+    // named ERROR is a post like any other.
+    const CheckedRead posts = ReadChecked(m_api, categories, QString(), QStringLiteral("岗位定义"));
     if (!self)
         return;
-    if (!posts.isEmpty() && !posts.contains(tavo::protocol::kError)) {
+    if (posts.found() && !posts.value.isEmpty()) {
         YgZw->clear();
         load_ParaList(m_api, YgZw, categories, QStringLiteral("岗位定义"));
         load_ParaList(m_api, Grzw, categories, QStringLiteral("岗位定义"));

@@ -84,14 +84,17 @@ int SetPmft(ProtocolApi& api, const QString& unit, const QString& status)
     return SetPmjbxx(api, unit, record);
 }
 
-QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api)
+QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api, bool* answered)
 {
     const QString database = ShopUnitDatabase();
     PrepareStore(api, database);
-    const QString text = api.ReadRecord(database, QString(), kShopUnitItem);
+    const CheckedRead read = ReadChecked(api, database, QString(), kShopUnitItem);
+    if (answered)
+        *answered = read.answered();
     QList<ShopUnitRow> rows;
-    if (text.contains(tavo::protocol::kErrorMark))
+    if (!read.found())
         return rows;
+    const QString& text = read.value;
     for (int n = 1; n <= kMaxShopUnits; ++n) {
         const QString name = tavo::ClientTag::GetTagNameAt(text, n);
         if (name.isEmpty())

@@ -54,9 +54,10 @@ struct ShopUnitRow {
     QString record;
 };
 // The units of the item, read in one request, the first kMaxShopUnits in
-// stored order. Creates the database and the item when they are missing;
-// nothing when the read fails.
-QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api);
+// stored order, whatever text their records hold (a unit named ERROR is a
+// unit). Creates the database and the item when they are missing; nothing
+// when the read fails, and then answered (when given) is false.
+QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api, bool* answered = nullptr);
 
 // What a unit list shows in the column of that caption: the tag's value, or
 // for a caption ending in "数" its number as "#0".

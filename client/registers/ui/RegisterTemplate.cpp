@@ -291,9 +291,15 @@ void RegisterTemplate::Form_Load()
     m_grid->Matrix().SetRowTexts(0, captions);
 
     SetBusy(true);
-    FillGridFromList(m_api, m_database, m_member.item, m_grid, 0);
+    const ReadOutcome listed = FillGridFromList(m_api, m_database, m_member.item, m_grid, 0);
     if (!self)
         return;
+    // An unread register is not shown as an empty one.
+    if (listed == ReadOutcome::Failed) {
+        Message(m_member.caption + QStringLiteral("清单读取失败，请重新打开！"), QStringLiteral("错误"));
+        if (!self)
+            return;
+    }
     for (const RegisterColumn& column : m_member.columns) {
         if (column.category.isEmpty())
             continue;
@@ -644,6 +650,11 @@ void RegisterTemplate::HistCmd_Click()
         return;
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
+    if (aborted == kSearchUnread) {
+        // Told by the search: a part is missing.
+        CmnGrd::Unload();
+        return;
+    }
     if (result.Grd()->Rows() <= 1) {
         Messages().showMessage(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"), MsgButtons::Ok,
                                MsgIcon::None, self);

@@ -271,7 +271,12 @@ void ShopSet::UpdatePmGrid(const QString& unit, const QString& record)
 
 void ShopSet::LoadPmQd(FlexGrid& grid)
 {
-    const QList<ShopUnitRow> units = LoadShopUnits(m_api);
+    bool answered = true;
+    const QList<ShopUnitRow> units = LoadShopUnits(m_api, &answered);
+    // An unread list is no hotel without shop units.
+    if (!answered)
+        Messages().showMessage(QStringLiteral("铺面房清单读取失败，请重新打开！"), kErrorTitle, MsgButtons::Ok,
+                               MsgIcon::None, this);
     grid.SetRows(1);
     grid.SetRows(int(units.size()) + 1);
     for (int i = 0; i < units.size(); ++i) {

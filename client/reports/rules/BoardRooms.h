@@ -16,6 +16,9 @@ class BoardRooms {
 public:
     virtual ~BoardRooms() = default;
     virtual QList<QStringList> Rooms() = 0;
+    // Whether the last Rooms() read everything it needed: false when a read
+    // got no answer, so that the rows may lack rooms, guests or statuses.
+    virtual bool Answered() const { return true; }
 };
 
 // The rooms as the board's model reloads them from the rooms' records.
@@ -23,9 +26,11 @@ class RoomBoardRooms final : public BoardRooms {
 public:
     explicit RoomBoardRooms(ProtocolApi& api) : m_api(api) {}
     QList<QStringList> Rooms() override;
+    bool Answered() const override { return m_answered; }
 
 private:
     ProtocolApi& m_api;
+    bool m_answered = true;
 };
 
 }  // namespace hostra::reports

@@ -2,7 +2,8 @@
 // rooms' current guests, a day's arrivals and departures, and a day's charge
 // journal of one kind with its totals. Each fills the rows below the captions
 // the kind laid out (a caption names the tag its column shows) and answers
-// the title; nothing is written and no message is shown.
+// the title; nothing is written and no message is shown (the parts that
+// could not be read are kept for the window to tell).
 #pragma once
 
 #include "client/core/ClockService.h"
@@ -18,6 +19,9 @@ namespace hostra::reports {
 // one stay it takes.
 inline constexpr int kMaxInHouseDatabases = 1000;
 inline constexpr int kMaxStayBlocks = 10;
+// The unread part of the in-house list when the room folder could not be
+// listed.
+inline const QString kRoomListPart = QStringLiteral("客房清单");
 
 class DayLists {
 public:
@@ -42,11 +46,18 @@ public:
     // rooms. Title: the kind with the client's date and time.
     QString ListInHouseGuests(const ReportKind& kind, ReportRows& rows);
 
+    // The parts of the last list that could not be read: the day
+    // ("yyyy-MM-dd") of a day list, the rooms (their database names without
+    // ".rvl") or kRoomListPart of the in-house list. They are not in the
+    // rows, and the list must say so.
+    const QStringList& unread() const { return m_unread; }
+
 private:
-    void appendItem(const QString& database, const QString& item, ReportRows& rows);
+    void appendItem(const QString& database, const QString& item, const QDate& day, ReportRows& rows);
 
     ProtocolApi& m_api;
     ClockService& m_clock;
+    QStringList m_unread;
 };
 
 }  // namespace hostra::reports

@@ -1,6 +1,7 @@
 #include "client/reports/rules/IncomeStatistics.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/ElementWalker.h"
@@ -17,7 +18,6 @@ namespace {
 
 using tavo::GetTagValue;
 using tavo::Money;
-using tavo::protocol::kErrorMark;
 
 // MakeTdFyTj's columns.
 enum GroupCol { kNumberCol = 0, kGroupCol, kUnitCol, kCountCol, kSettledCol, kReceivedCol, kDueCol };
@@ -71,28 +71,31 @@ void KeepCaptionsOnly(ReportRows& rows)
 
 }  // namespace
 
-QList<JournalRecord> ReadJournal(ProtocolApi& api, const QString& database, const QString& item)
+QList<JournalRecord> ReadJournal(ProtocolApi& api, const QString& database, const QString& item, bool* answered)
 {
     QList<JournalRecord> records;
+    if (answered)
+        *answered = true;
     if (database.isEmpty())
         return records;
-    const QString text = api.ReadRecord(database, QString(), item);
-    // A long item may hold "<ERROR>" as data; a short answer holding it is
-    // the server's refusal.
-    if (text.isEmpty() || (text.contains(kErrorMark) && text.size() < 101))
+    // Judged by the reply's frame: the item's records may hold any text.
+    const CheckedRead read = ReadChecked(api, database, QString(), item);
+    if (answered)
+        *answered = read.answered();
+    if (!read.found())
         return records;
+    const QString& text = read.value;
     tavo::ElementWalk walk;
     walk.trimNames = true;
     int seen = 0;
     tavo::ForEachElement(
         QStringView(text), {},
         [&](const tavo::Element& e) {
-            const QString key = e.name.toString();
-            if (key.contains(kErrorMark) || ++seen > kMaxJournalRecords)
+            if (++seen > kMaxJournalRecords)
                 return false;
             const QString value = text.mid(e.valueStart, e.valueEnd - e.valueStart);
-            if (!tavo::TrimBlanks(value).isEmpty() && !value.contains(kErrorMark))
-                records.append({key, value});
+            if (!tavo::TrimBlanks(value).isEmpty())
+                records.append({e.name.toString(), value});
             return true;
         },
         walk);
@@ -120,8 +123,18 @@ void IncomeStatistics::show(const QString& title) const
         m_title(title);
 }
 
+QList<JournalRecord> IncomeStatistics::journal(const ReportKind& kind, const QDate& day)
+{
+    bool answered = true;
+    QList<JournalRecord> records = ReadJournal(m_api, folios::ChargeJournalDb(kind.item, day), kind.item, &answered);
+    if (!answered)
+        m_unread.append(Day(day));
+    return records;
+}
+
 bool IncomeStatistics::MakeFyTj(const ReportKind& kind, const QDate& first, const QDate& last, ReportRows& rows)
 {
+    m_unread.clear();
     KeepCaptionsOnly(rows);
     if (rows.isEmpty() || rows.first().size() < 2 || !CheckPeriod(first, last))
         return false;
@@ -131,7 +144,7 @@ bool IncomeStatistics::MakeFyTj(const ReportKind& kind, const QDate& first, cons
         dayRow[0] = Day(day);
         rows.append(dayRow);
         QStringList& row = rows.last();
-        for (const JournalRecord& record : ReadJournal(m_api, folios::ChargeJournalDb(kind.item, day), kind.item)) {
+        for (const JournalRecord& record : journal(kind, day)) {
             const QString group = GetTagValue(record.value, kind.groupTag);
             if (group.isEmpty())
                 continue;
@@ -165,13 +178,14 @@ bool IncomeStatistics::MakeFyTj(const ReportKind& kind, const QDate& first, cons
 
 bool IncomeStatistics::MakeTdFyTj(const ReportKind& kind, const QDate& first, const QDate& last, ReportRows& rows)
 {
+    m_unread.clear();
     KeepCaptionsOnly(rows);
     if (rows.isEmpty() || rows.first().size() <= kDueCol || !CheckPeriod(first, last))
         return false;
     const qsizetype width = rows.first().size();
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         show(ProgressTitle(kind, day));
-        for (const JournalRecord& record : ReadJournal(m_api, folios::ChargeJournalDb(kind.item, day), kind.item)) {
+        for (const JournalRecord& record : journal(kind, day)) {
             const QString group = GetTagValue(record.value, kGroupTag);
             if (group.isEmpty())
                 continue;

@@ -29,9 +29,12 @@ struct JournalRecord {
 };
 
 // The records of the item, in stored order (at most kMaxJournalRecords), read
-// in one request; records that are empty are left out, and a database or item
-// that is not there, or a failed read, gives none.
-QList<JournalRecord> ReadJournal(ProtocolApi& api, const QString& database, const QString& item);
+// in one request, whatever text they hold; records that are empty are left
+// out, and a database or item that is not there, or a failed read, gives
+// none. answered, when given, is false after a read that got no answer: the
+// journal is then unknown, not empty.
+QList<JournalRecord> ReadJournal(ProtocolApi& api, const QString& database, const QString& item,
+                                 bool* answered = nullptr);
 
 // False, after the message "时段错误", when first lies after last.
 bool CheckPeriod(const QDate& first, const QDate& last);
@@ -58,11 +61,18 @@ public:
     // their difference; an 金额 that is empty or no number counts 0.00.
     bool MakeTdFyTj(const ReportKind& kind, const QDate& first, const QDate& last, ReportRows& rows);
 
+    // The days ("yyyy-MM-dd") of the last report whose journal could not be
+    // read: the report counts nothing of them and must say so.
+    const QStringList& unread() const { return m_unread; }
+
 private:
     void show(const QString& title) const;
+    // The day's journal of the kind; a day that could not be read is noted.
+    QList<JournalRecord> journal(const ReportKind& kind, const QDate& day);
 
     ProtocolApi& m_api;
     TitleSink m_title;
+    QStringList m_unread;
 };
 
 }  // namespace hostra::reports

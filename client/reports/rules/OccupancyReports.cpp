@@ -1,6 +1,7 @@
 #include "client/reports/rules/OccupancyReports.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
@@ -48,6 +49,11 @@ ReportRows OccupancyReports::liveRows(const ReportKind& kind, const QStringList&
 {
     const QList<QStringList> rooms = m_rooms.Rooms();
     m_api.YieldEvents();
+    // A board read in part is no count of the hotel: nothing is made of it.
+    if (!m_rooms.Answered()) {
+        m_unread.append(kBoardPart);
+        return {captions};
+    }
     if (kind.action != ReportAction::RoomStatusList)
         return OccupancyDay(captions, rooms, GroupColumn(kind));
     // The board's own order, whatever order the rooms came in.
@@ -61,8 +67,25 @@ ReportRows OccupancyReports::liveRows(const ReportKind& kind, const QStringList&
     return rows;
 }
 
+QList<KeyedRecord> OccupancyReports::storedDay(const ReportKind& kind, const QDate& day)
+{
+    // The day's stored figures as they stand; a day that could not be read
+    // is noted, never counted as a day without figures.
+    const CheckedRead read = ReadChecked(m_api, DailyReportDb(day), QString(), kind.item);
+    if (!read.answered())
+        m_unread.append(Day(day));
+    QList<KeyedRecord> records;
+    for (const auto& [key, value] : RecordsOf(read.value)) {
+        if (records.size() >= kMaxFillRecords)
+            break;
+        records.append({key, value});
+    }
+    return records;
+}
+
 void OccupancyReports::MakeDaily(const ReportKind& kind, const QDate& day, ReportRows& rows)
 {
+    m_unread.clear();
     KeepCaptionsOnly(rows);
     if (rows.isEmpty())
         return;
@@ -72,13 +95,15 @@ void OccupancyReports::MakeDaily(const ReportKind& kind, const QDate& day, Repor
         show(kind.name + QLatin1Char('(') + m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
              QLatin1Char(')'));
         rows = liveRows(kind, captions);
+        if (!m_unread.isEmpty())
+            return;
         // Stored before the 合计 row is added; a board without rooms
         // leaves what the day already holds.
         if (rows.size() > 1)
             SaveRecordRows(m_api, database, kind.item, rows, kOccSerial);
     } else {
         show(kind.name + QLatin1Char('(') + Day(day) + QLatin1Char(')'));
-        for (const KeyedRecord& record : ReadItemRecords(m_api, database, kind.item)) {
+        for (const KeyedRecord& record : storedDay(kind, day)) {
             if (!record.value.isEmpty())
                 rows.append(RecordCells(captions, record.key, record.value, kOccSerial));
         }
@@ -92,13 +117,14 @@ void OccupancyReports::MakeDaily(const ReportKind& kind, const QDate& day, Repor
 
 bool OccupancyReports::MakePeriod(const ReportKind& kind, const QDate& first, const QDate& last, ReportRows& rows)
 {
+    m_unread.clear();
     KeepCaptionsOnly(rows);
     if (rows.isEmpty() || !CheckPeriod(first, last))
         return false;
     OccupancyPeriod period(rows.first(), kind.groupTag);
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         show(kind.name + QStringLiteral("(处理") + Day(day) + QLatin1Char(')'));
-        period.AddDay(ReadItemRecords(m_api, DailyReportDb(day), kind.item));
+        period.AddDay(storedDay(kind, day));
         m_api.YieldEvents();
         show(PeriodTitle(kind, first, last));
     }

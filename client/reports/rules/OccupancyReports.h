@@ -8,11 +8,14 @@
 // (DailyReportDb), replacing what that day held in its item; the 合计 row is
 // never stored, and a board without rooms stores nothing. A daily report of
 // any other day shows the rows stored on it. The statistics add up only what
-// was stored. No message is shown except for a reversed period.
+// was stored. No message is shown except for a reversed period; the parts
+// that could not be read are kept (unread) for the window to tell, and a
+// live board that could not be read is neither counted nor stored.
 #pragma once
 
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/common/rules/RecordRows.h"
 #include "client/reports/rules/BoardRooms.h"
 #include "client/reports/rules/ReportKind.h"
 
@@ -21,6 +24,9 @@
 #include <functional>
 
 namespace hostra::reports {
+
+// The unread part of a live report whose room board could not be read.
+inline const QString kBoardPart = QStringLiteral("房态信息");
 
 // The stored figures of a day: TjxxLj & "tjrb\" & yyMMdd & ".rvl".
 QString DailyReportDb(const QDate& day);
@@ -41,14 +47,21 @@ public:
     // after last.
     bool MakePeriod(const ReportKind& kind, const QDate& first, const QDate& last, ReportRows& rows);
 
+    // The parts of the last report that could not be read: kBoardPart for
+    // the live board (nothing is counted nor stored then), the days
+    // ("yyyy-MM-dd") whose stored figures are missing from the rows.
+    const QStringList& unread() const { return m_unread; }
+
 private:
     void show(const QString& title) const;
     ReportRows liveRows(const ReportKind& kind, const QStringList& captions);
+    QList<KeyedRecord> storedDay(const ReportKind& kind, const QDate& day);
 
     ProtocolApi& m_api;
     ClockService& m_clock;
     BoardRooms& m_rooms;
     TitleSink m_title;
+    QStringList m_unread;
 };
 
 }  // namespace hostra::reports

@@ -13,6 +13,7 @@
 #include "client/reports/rules/OccupancyReports.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -200,6 +201,14 @@ void YybbFrm::ShowRows(const ReportRows& rows)
         m_bbQd->Matrix().SetRowTexts(r, rows.at(r));
 }
 
+void YybbFrm::TellUnread(const QStringList& parts)
+{
+    if (parts.isEmpty())
+        return;
+    tavo::ui::Messages().showMessage(kUnreadText + parts.join(QStringLiteral("、")), QStringLiteral("错误"),
+                                     tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::None, this);
+}
+
 void YybbFrm::SetBusy(bool busy)
 {
     m_busy = busy;
@@ -263,6 +272,7 @@ void YybbFrm::DayList(const ReportKind& kind)
         lists.DayGuestList(kind, day, rows);
     ShowRows(rows);
     AutoFitGrid(*m_bbQd);
+    TellUnread(lists.unread());
 }
 
 void YybbFrm::ListInHouseGuests()
@@ -271,9 +281,11 @@ void YybbFrm::ListInHouseGuests()
     if (!kind)
         return;
     ReportRows rows = GridRows();
-    m_bbBt->setText(reports::DayLists(Protocol(), Clock()).ListInHouseGuests(*kind, rows));
+    reports::DayLists lists(Protocol(), Clock());
+    m_bbBt->setText(lists.ListInHouseGuests(*kind, rows));
     ShowRows(rows);
     AutoFitGrid(*m_bbQd);
+    TellUnread(lists.unread());
 }
 
 void YybbFrm::MakeOccupancy(ReportAction action)
@@ -295,6 +307,7 @@ void YybbFrm::MakeOccupancy(ReportAction action)
     }
     ShowRows(rows);
     AutoFitGrid(*m_bbQd);
+    TellUnread(reports.unread());
 }
 
 void YybbFrm::MakeKfxsRb() { MakeOccupancy(ReportAction::DailyByRoomType); }
@@ -315,6 +328,7 @@ void YybbFrm::MakeFyTj(const QString& item)
     if (statistics.MakeFyTj(kind, m_stDay->date(), m_endDay->date(), rows)) {
         ShowRows(rows);
         AutoFitGrid(*m_bbQd);
+        TellUnread(statistics.unread());
     }
 }
 
@@ -330,6 +344,7 @@ void YybbFrm::MakeTdFyTj(const QString& item)
     if (statistics.MakeTdFyTj(kind, m_stDay->date(), m_endDay->date(), rows)) {
         ShowRows(rows);
         AutoFitGrid(*m_bbQd);
+        TellUnread(statistics.unread());
     }
 }
 

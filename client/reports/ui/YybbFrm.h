@@ -23,6 +23,9 @@ class ImageButton;
 class YybbFrm : public QWidget {
     Q_OBJECT
 public:
+    // Told after a report whose parts could not be read, the parts following.
+    static inline const QString kUnreadText = QStringLiteral("以下部分读取失败，报表不完整，请重试：");
+
     explicit YybbFrm(QWidget* owner = nullptr);
 
     QLabel* BbBt() const { return m_bbBt; }
@@ -75,6 +78,8 @@ private:
     reports::ReportRows GridRows() const;
     void ShowRows(const reports::ReportRows& rows);
     void SetBusy(bool busy);
+    // Tells the parts of the report just shown that could not be read.
+    void TellUnread(const QStringList& parts);
 
     QLabel* m_bbBt;
     QLabel* m_label12;

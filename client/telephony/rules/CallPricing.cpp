@@ -1,5 +1,6 @@
 #include "client/telephony/rules/CallPricing.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ClockService.h"
 #include "client/telephony/rules/CallFees.h"
 #include "client/telephony/rules/CallTimes.h"
@@ -235,7 +236,6 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
                                  const PricingPassHooks& hooks, const AccntConfig& config, const ClockService& clock)
 {
     using End = PricingPassResult::End;
-    const QString& error = tavo::protocol::kErrorMark;
     const auto gone = [&hooks] { return hooks.alive && !hooks.alive(); };
     PricingPassResult result;
     for (int n = 1;; ++n) {
@@ -244,23 +244,25 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
             result.end = End::Abandoned;
             return result;
         }
-        if (name.contains(error) || (name.isEmpty() && !api.QueryAnswered()))
-            result.missed = true;
-        if (name.isEmpty() || name.contains(error))
+        if (name.isEmpty()) {
+            if (!api.QueryAnswered())
+                result.missed = true;
             return result;
+        }
         if (skipped.contains(database, name))
             continue;
-        const QString record = api.ReadRecord(database, kCallItem, name);
+        // Judged by the reply's frame: a call's values may hold any text.
+        const CheckedRead read = ReadChecked(api, database, kCallItem, name);
         if (gone()) {
             result.end = End::Abandoned;
             return result;
         }
         // A record that cannot be read now is tried again by a later pass.
-        if (record.isEmpty() || record.contains(error)) {
+        if (!read.found() || read.value.isEmpty()) {
             result.missed = true;
             continue;
         }
-        QString priced = record;
+        QString priced = read.value;
         const PricingTables tables = hooks.tables ? hooks.tables() : PricingTables{};
         if (const std::optional<QString> reason = FillCallRecord(priced, tables, config, clock)) {
             // Left as the collector stored it: nothing is written back.

@@ -1,6 +1,7 @@
 #include "client/telephony/rules/CallQuery.h"
 
 #include "client/common/rules/QueryCondition.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/telephony/rules/CallPricing.h"
 #include "client/telephony/rules/CallTimes.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -20,25 +21,37 @@ const QString kStartTimeTag = QStringLiteral("话始时间");
 
 }  // namespace
 
-int RunCallQuery(ProtocolApi& api, const CallQueryRun& run)
+int RunCallQuery(ProtocolApi& api, const CallQueryRun& run, QStringList* unread)
 {
-    const QString& error = tavo::protocol::kErrorMark;
     int listed = 0;
     for (QDate day = run.firstDay; day.isValid() && day <= run.lastDay; day = day.addDays(1)) {
         const QString database = CallDayDatabase(run.folder, day);
+        bool dayRead = true;
         for (int n = 1; n <= kMaxCallsPerDay; ++n) {
             const QString name = run.nameAt(database, n);
-            if (name.isEmpty() || name.contains(error))
+            if (name.isEmpty()) {
+                if (!Answered(api.LastRead()))
+                    dayRead = false;
                 break;
-            const QString record = api.ReadRecord(database, kCallItem, name);
-            if (!record.isEmpty() && !record.contains(error) && (!run.keep || run.keep(record, day))) {
+            }
+            // Judged by the reply's frame: a call's values may hold any text.
+            const CheckedRead read = ReadChecked(api, database, kCallItem, name);
+            if (!read.answered())
+                dayRead = false;
+            const QString& record = read.value;
+            if (!record.isEmpty() && (!run.keep || run.keep(record, day))) {
                 ++listed;
                 if (run.row)
                     run.row(record);
             }
-            if (run.stopped && run.stopped())
+            if (run.stopped && run.stopped()) {
+                if (!dayRead && unread)
+                    unread->append(day.toString(QStringLiteral("yyyy-MM-dd")));
                 return listed;
+            }
         }
+        if (!dayRead && unread)
+            unread->append(day.toString(QStringLiteral("yyyy-MM-dd")));
     }
     return listed;
 }

@@ -26,7 +26,8 @@ struct CallQueryRun {
     QDate firstDay;
     QDate lastDay;
     // The n-th record name the search finds in the day database ("" past the
-    // end or on a failure).
+    // end or on a failure), read through the api RunCallQuery is given, whose
+    // LastRead then tells a failure from the end.
     std::function<QString(const QString& database, int n)> nameAt;
     // Whether a record read from the day's database is listed (none: all).
     std::function<bool(const QString& record, const QDate& day)> keep;
@@ -36,10 +37,12 @@ struct CallQueryRun {
     std::function<bool()> stopped;
 };
 
-// Runs the search day by day; a record that cannot be read (an empty answer
-// or an error) is passed over, neither listed nor counted. Returns the
-// number of records listed.
-int RunCallQuery(ProtocolApi& api, const CallQueryRun& run);
+// Runs the search day by day; a record that is empty or not there is passed
+// over, neither listed nor counted, whatever text a record holds otherwise.
+// Returns the number of records listed; unread, when given, receives the
+// days ("yyyy-MM-dd") whose search or a record got no answer: the list lacks
+// what they hold.
+int RunCallQuery(ProtocolApi& api, const CallQueryRun& run, QStringList* unread = nullptr);
 
 // The quick query's panel.
 struct QuickQueryPanel {

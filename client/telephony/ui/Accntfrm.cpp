@@ -498,6 +498,12 @@ void Accntfrm::Message(const QString& text, const QString& title)
     Messages().showMessage(text, title, MsgButtons::Ok, MsgIcon::None, this);
 }
 
+void Accntfrm::TablesUnread()
+{
+    Message(m_unreadTables.join(QStringLiteral("、")) + QStringLiteral("读取失败，不能计费和保存，请重新打开本窗口！"),
+            QStringLiteral("错误"));
+}
+
 void Accntfrm::closeEvent(QCloseEvent* event)
 {
     if (m_mousePointer != 0) {
@@ -585,22 +591,34 @@ void Accntfrm::Form_Load()
 
     SetMousePointer(kWaitPointer);
     show();
+    m_unreadTables.clear();
     m_panels[0]->setText(QStringLiteral("加载分机号码数据库"));
-    FillGridFromList(m_api, ExtensionDb(), kExtensionItem, m_userList, kExtNumberCol);
+    const ReadOutcome extensions = FillGridFromList(m_api, ExtensionDb(), kExtensionItem, m_userList, kExtNumberCol);
     if (!self)
         return;
+    if (extensions == ReadOutcome::Failed)
+        m_unreadTables.append(QStringLiteral("分机号码数据库"));
     FillOwnerLists();
 
     m_panels[0]->setText(QStringLiteral("加载费率信息数据库"));
     const QString rates = RateDb();
-    FillGridFromList(m_api, rates, kRateParaItem, m_feePara, 0);
+    const ReadOutcome para = FillGridFromList(m_api, rates, kRateParaItem, m_feePara, 0);
     if (!self)
         return;
-    FillGridFromList(m_api, rates, kRateListItem, m_feeList, 0);
+    const ReadOutcome list = FillGridFromList(m_api, rates, kRateListItem, m_feeList, 0);
     if (!self)
         return;
+    if (para == ReadOutcome::Failed || list == ReadOutcome::Failed)
+        m_unreadTables.append(QStringLiteral("费率信息数据库"));
     m_panels[0]->setText(QStringLiteral("加载完毕"));
     SetMousePointer(0);
+    // Calls are never priced, nor the tables saved over, from tables that
+    // could not be read.
+    if (!m_unreadTables.isEmpty()) {
+        TablesUnread();
+        if (!self)
+            return;
+    }
 
     SetListsQuietly(kDefaultChargeFlags, kDefaultExemptionFlags);
 

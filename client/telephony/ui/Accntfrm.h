@@ -232,6 +232,8 @@ private:
     // Saves a row of UserList, asking SaveGridRow twice; the message on failure.
     bool SaveUserRow(int row, const QString& number);
     void Message(const QString& text, const QString& title);
+    // Tells that the tables named in m_unreadTables could not be read.
+    void TablesUnread();
     // Saves one marked rate grid into its item; false when the save failed.
     bool SaveRateGrid(FlexGrid& grid, const QString& item, const QString& logContent, const QString& failure);
     // One pricing pass over the day database, begun at the file time stamp;
@@ -250,7 +252,12 @@ private:
     void FinishCallQuery(int count);
     // Closing of both searches: not busy, CmdStop off, the log record.
     void CloseCallQuery(const QString& content, int count);
+    // Tells the days a search could not read ("" when none).
+    void TellUnreadCalls(const QStringList& days);
 
+    // The tables whose load got no answer: while any is, nothing is priced
+    // and no table is saved.
+    QStringList m_unreadTables;
     ProtocolApi& m_api;
     const ClockService& m_clock;
     AccntConfig& m_config;

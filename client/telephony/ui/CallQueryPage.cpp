@@ -61,6 +61,14 @@ void Accntfrm::FinishCallQuery(int count)
     AutoFitGrid(*m_cxQd);
 }
 
+void Accntfrm::TellUnreadCalls(const QStringList& days)
+{
+    // The list and its totals lack what these days hold.
+    if (!days.isEmpty())
+        Message(QStringLiteral("以下日期的话单读取失败，查询结果不完整，请重试：") + days.join(QStringLiteral("、")),
+                QStringLiteral("错误"));
+}
+
 void Accntfrm::CloseCallQuery(const QString& content, int count)
 {
     SetMousePointer(0);
@@ -114,10 +122,12 @@ void Accntfrm::CmdSearch_Click()
     };
     run.row = [this](const QString& record) { AppendCallRow(record); };
     run.stopped = [this, self] { return !self || !m_cmdStop->isEnabled(); };
-    const int count = RunCallQuery(m_api, run);
+    QStringList unread;
+    const int count = RunCallQuery(m_api, run, &unread);
     if (!self)
         return;
     FinishCallQuery(count);
+    TellUnreadCalls(unread);
     CloseCallQuery(QStringLiteral("查询电话详细话单操作"), count);
 }
 
@@ -169,10 +179,12 @@ void Accntfrm::CxTjCmd_Click()
     run.keep = [filter](const QString& record, const QDate& day) { return QuickQueryKeeps(record, day, filter); };
     run.row = [this](const QString& record) { AppendCallRow(record); };
     run.stopped = [this, self] { return !self || !m_cmdStop->isEnabled(); };
-    const int count = RunCallQuery(m_api, run);
+    QStringList unread;
+    const int count = RunCallQuery(m_api, run, &unread);
     if (!self)
         return;
     FinishCallQuery(count);
+    TellUnreadCalls(unread);
     CloseCallQuery(QStringLiteral("快速查询电话详细话单操作"), count);
 }
 

@@ -245,6 +245,11 @@ void Accntfrm::UsrSearch_Click()
         aborted = 1;
     CmnGrd& result = CmnGrd::Instance();
     result.hide();
+    if (aborted == kSearchUnread) {
+        // Told by the search: a part is missing.
+        CmnGrd::Unload();
+        return;
+    }
     if (result.Grd()->Rows() <= 1 || aborted != 0) {
         Message(QStringLiteral("没有找到满足条件的信息！"), QStringLiteral("重新查询"));
         CmnGrd::Unload();

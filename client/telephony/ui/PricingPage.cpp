@@ -53,7 +53,7 @@ void Accntfrm::Timer1_Timer()
 {
     // Only on the pricing page; never inside another operation or another
     // window's wait for the server.
-    if (m_accntTab->currentIndex() != 0 || WaitInProgress() || Busy())
+    if (m_accntTab->currentIndex() != 0 || WaitInProgress() || Busy() || !m_unreadTables.isEmpty())
         return;
     const QPointer<Accntfrm> self(this);
     const QDate day = m_billDate->date();

@@ -169,6 +169,11 @@ void Accntfrm::FeeDel_Click()
 
 bool Accntfrm::SaveRateGrid(FlexGrid& grid, const QString& item, const QString& logContent, const QString& failure)
 {
+    // A table shown from a read that got no answer would replace the stored one.
+    if (!m_unreadTables.isEmpty()) {
+        TablesUnread();
+        return false;
+    }
     const QPointer<Accntfrm> self(this);
     const QPointer<FlexGrid> alive(&grid);
     const int code = SaveGridRows(m_api, RateDb(), item, grid, 0);

@@ -94,3 +94,36 @@ TEST_F(FileTransfer, ADownloadThatCannotBeWrittenKeepsTheLocalFile)
     EXPECT_EQ(Read(localPath(QStringLiteral("keep.txt"))), QByteArray("precious"));
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("keep.txt")}));
 }
+
+namespace {
+
+// Answers every request with one reply.
+class OneReply final : public CommandChannel {
+public:
+    explicit OneReply(QString reply) : m_reply(std::move(reply)) {}
+    QString SendCommand(const QString&) override { return m_reply; }
+
+private:
+    QString m_reply;
+};
+
+}  // namespace
+
+// An upload is judged by the verdict block ending its reply, never by a
+// success mark found somewhere inside it.
+TEST_F(FileTransfer, AnUploadIsJudgedByTheVerdictEndingItsReply)
+{
+    Write(localPath(QStringLiteral("a.jpg")), "abc");
+    const struct {
+        const char* reply;
+        int result;
+    } cases[] = {{"<SUCCESS>上传成功</SUCCESS>\r\n", 0},
+                 {"<SUCCESS>上传成功</SUCCESS>\r\n<ERROR>访问错误</ERROR>\r\n", -1},
+                 {"<ERROR>文件<SUCCESS>名</SUCCESS>错误</ERROR>", -1},
+                 {"<ERROR>命令响应超时</ERROR>", -1}};
+    for (const auto& c : cases) {
+        OneReply channel{QString::fromUtf8(c.reply)};
+        ServApi api(channel, FastTiming());
+        EXPECT_EQ(api.UploadFile(localPath(QStringLiteral("a.jpg")), QStringLiteral("x.jpg")), c.result) << c.reply;
+    }
+}

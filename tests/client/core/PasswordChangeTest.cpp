@@ -148,8 +148,10 @@ TEST_F(PasswordChangeTest, EmptyNewPasswordRemovesTheField)
 TEST_F(PasswordChangeTest, FailedReadWritesNothing)
 {
     const QByteArray before = ReadBytes(server.path(QStringLiteral("USER.RVL")));
+    // The server's error, another element, nothing, a refused request, a lost reply.
     for (const QString& reply : {QStringLiteral("<ERROR>\r\n读取失败\r\n</ERROR>\r\n"),
-                                 QStringLiteral("<OTHER>\r\n<密码>x</密码>\r\n</OTHER>\r\n"), QString()}) {
+                                 QStringLiteral("<OTHER>\r\n<密码>x</密码>\r\n</OTHER>\r\n"), QString(),
+                                 kNoConnectionReply, kTimeoutReply}) {
         ScriptedReads scripted(client.exchange, reply);
         ServApi api(scripted, FastTiming());
         EXPECT_EQ(ChangePassword(client.exchange, api, kOperator, kOld, QStringLiteral("new-1"),
@@ -159,6 +161,33 @@ TEST_F(PasswordChangeTest, FailedReadWritesNothing)
     }
     EXPECT_EQ(ReadBytes(server.path(QStringLiteral("USER.RVL"))), before);
     EXPECT_EQ(loginWith(kOld), 0);
+}
+
+namespace {
+// An operator whose record holds the verdict blocks' text in a field of its
+// own: the read is judged by its frame, so the record is the operator's.
+class MarkedRecordTest : public PasswordChangeTest {
+protected:
+    void SetUp() override
+    {
+        WriteGbkFile(server.path(QStringLiteral("USER.RVL")),
+                     OperatorDatabase(kClerkFields + QStringLiteral("\r\n<备注><ERROR>停用</ERROR><SUCCESS>启用</SUCCESS></备注>")));
+        ASSERT_TRUE(server.start());
+        client.transport.fields().ProdID = tavo::kDefaultProductId.toString();
+        ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+        ASSERT_EQ(Login(client.exchange, kOperator, kOld), 0);
+    }
+};
+}  // namespace
+
+TEST_F(MarkedRecordTest, ARecordHoldingVerdictTextIsChangedAndKeepsIt)
+{
+    EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, kOld, QStringLiteral("new-1"),
+                             QStringLiteral("new-1")),
+              PasswordChangeResult::Changed);
+    const QString after = ClerkRecord(server.path(QStringLiteral("USER.RVL")));
+    EXPECT_EQ(tavo::GetTagValue(after, QStringLiteral("备注")), QStringLiteral("<ERROR>停用</ERROR><SUCCESS>启用</SUCCESS>"));
+    EXPECT_EQ(loginWith(QStringLiteral("new-1")), 0);
 }
 
 namespace {

@@ -14,26 +14,98 @@ protected:
     WorkdayCalendar calendar{api, parameters, clock, session};
 };
 
-TEST_F(CalendarServerTest, LoadsInRecordListOrderSkippingUnreadableRecords)
+TEST_F(CalendarServerTest, LoadsInRecordListOrderWhateverTextTheRecordsHold)
 {
+    // A note holding the error block's text is a note, not a failed read.
     store(CalendarRecord("003", "调休加班", "2031-05-10", "星期一") + CalendarRecord("001", "法定假日", "2031-05-01", "星期天") +
-          CalendarRecord("004", "坏记录", "2031-05-11", "星期二") + CalendarRecord("002", "法定假日", "2031-05-02", "星期天"));
+          CalendarRecord("004", "<ERROR>坏记录</ERROR>", "2031-05-11", "星期二") +
+          CalendarRecord("002", "法定假日", "2031-05-02", "星期天"));
     login();
-    channel.refuse = [](const QString& word, const QString& request) -> std::optional<QString> {
-        if (word == QStringLiteral("读取记录") && tavo::GetTagValue(request, QStringLiteral("记录")) == QLatin1String("004"))
-            return kTimeoutReply;
-        return std::nullopt;
-    };
     calendar.add(QStringLiteral("未保存"), D("2031-06-01"), kSunday);
-    calendar.load();
-    ASSERT_EQ(calendar.rows().size(), 3);
+    ASSERT_TRUE(calendar.load());
+    ASSERT_EQ(calendar.rows().size(), 4);
     EXPECT_EQ(calendar.rows().at(0), (Row{QStringLiteral("调休加班"), QStringLiteral("2031-05-10"), kMonday}));
     EXPECT_EQ(calendar.rows().at(1)[WorkdayCalendar::Date], QStringLiteral("2031-05-01"));
-    EXPECT_EQ(calendar.rows().at(2)[WorkdayCalendar::Date], QStringLiteral("2031-05-02"));
+    EXPECT_EQ(calendar.rows().at(2), (Row{QStringLiteral("<ERROR>坏记录</ERROR>"), QStringLiteral("2031-05-11"),
+                                          QStringLiteral("星期二")}));
+    EXPECT_EQ(calendar.rows().at(3)[WorkdayCalendar::Date], QStringLiteral("2031-05-02"));
     EXPECT_FALSE(calendar.dirty());
     EXPECT_EQ(channel.count(QStringLiteral("记录清单")), 1);
     EXPECT_EQ(channel.count(QStringLiteral("读取记录")), 4);
 }
+
+// A request of the load refused, or its reply lost after the server
+// answered: the calendar is unknown, not shorter.
+struct CalendarFault {
+    const char* word;  // the command disturbed
+    const char* key;   // its record ("" for any)
+    bool lost;
+};
+
+class CalendarFaultTest : public WorkdayFixture, public ::testing::WithParamInterface<CalendarFault> {
+protected:
+    WorkdayCalendar calendar{api, parameters, clock, session};
+
+    // Disturbs the first matching request only.
+    void disturb()
+    {
+        const CalendarFault fault = GetParam();
+        channel.refuse = [this, fault, fired = false](const QString& word,
+                                                      const QString& request) mutable -> std::optional<QString> {
+            const QString key = tavo::GetTagValue(request, QStringLiteral("记录"));
+            if (fired || word != QString::fromUtf8(fault.word) || (*fault.key && key != QLatin1String(fault.key)))
+                return std::nullopt;
+            fired = true;
+            if (!fault.lost)
+                return kNoConnectionReply;
+            client.exchange.SendCommand(request);
+            return kTimeoutReply;
+        };
+    }
+};
+
+class CalendarLoadFault : public CalendarFaultTest {};
+
+TEST_P(CalendarLoadFault, ALoadWithoutAnAnswerKeepsNoRowsAndTheNextLoadReadsThemAll)
+{
+    store(CalendarRecord("001", "法定假日", "2031-05-01", "星期天") + CalendarRecord("002", "调休加班", "2031-05-04", "星期一"));
+    login();
+    disturb();
+    calendar.add(QStringLiteral("未保存"), D("2031-06-01"), kSunday);
+    EXPECT_FALSE(calendar.load());
+    EXPECT_TRUE(calendar.rows().isEmpty());
+    EXPECT_FALSE(calendar.dirty());
+    ASSERT_TRUE(calendar.load());
+    EXPECT_EQ(calendar.rows().size(), 2);
+}
+
+class CalendarLookupFault : public CalendarFaultTest {};
+
+TEST_P(CalendarLookupFault, ALookupWithoutAnAnswerIsNeitherASpecialDayNorAnOrdinaryOne)
+{
+    store(CalendarRecord("001", "调休加班", "2031-05-04", "星期一"));
+    login();
+    disturb();
+    QString weekday = QStringLiteral("stale");
+    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-04"), weekday), -1);
+    EXPECT_EQ(weekday, QString());
+    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-04"), weekday), 1);
+    EXPECT_EQ(weekday, kMonday);
+}
+
+const CalendarFault kLoadFaults[] = {
+    {"记录清单", "", false},
+    {"记录清单", "", true},
+    {"读取记录", "001", false},
+    {"读取记录", "002", true},
+};
+const CalendarFault kLookupFaults[] = {
+    {"检查数据库", "", false}, {"字段查找", "", false}, {"字段查找", "", true},
+    {"读取记录", "001", false}, {"读取记录", "001", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, CalendarLoadFault, ::testing::ValuesIn(kLoadFaults));
+INSTANTIATE_TEST_SUITE_P(Faults, CalendarLookupFault, ::testing::ValuesIn(kLookupFaults));
 
 TEST_F(CalendarServerTest, MissingDatabaseLoadsNothingAndTheFirstSaveCreatesIt)
 {
@@ -136,13 +208,13 @@ TEST_F(CalendarServerTest, CheckGzrAsksTheServerForTheDate)
     EXPECT_EQ(tavo::GetTagValue(channel.requests.at(query), QStringLiteral("库文件名")), QStringLiteral("Tavo\\gzr2.rvl"));
 }
 
-TEST_F(CalendarServerTest, CheckGzrWithTheServerDownFindsNothing)
+TEST_F(CalendarServerTest, CheckGzrWithTheServerDownCannotTell)
 {
     store(CalendarRecord("002", "调休加班", "2031-05-04", "星期一"));
     login();
     server.stop();
     QString weekday = QStringLiteral("stale");
-    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-04"), weekday), 0);
+    EXPECT_EQ(calendar.CheckGzr(QStringLiteral("2031-05-04"), weekday), -1);
     EXPECT_EQ(weekday, QString());
 }
 

@@ -486,5 +486,66 @@ TEST_F(PrtSequenceTest, MissingFormatIsReportedAndNothingPrints)
     EXPECT_TRUE(m_messages.calls.isEmpty());
 }
 
+// The format, the paper or the format list read with the request refused or
+// its reply lost: the failure is told as one (never "不存在"), nothing prints,
+// and the same print read again answered prints.
+TEST_F(PrtSequenceTest, AReadWithoutAnAnswerIsToldAndPrintsNothing)
+{
+    FakePrtMeasure measure;
+    const QString name = QStringLiteral("宾客押金凭证");
+    const struct {
+        int read;  // the 读取记录 disturbed: 1 the format, 2 the paper
+        const char* told;
+    } cases[] = {{1, "打印格式宾客押金凭证读取失败，请重试！"}, {2, "打印纸张设定读取失败，请重试！"}};
+    for (const auto& c : cases) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.read).arg(lost ? "lost" : "refused").toStdString());
+            m_messages.calls.clear();
+            int reads = 0;
+            m_store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command != QStringLiteral("读取记录") || ++reads != c.read)
+                    return std::nullopt;
+                return lost ? QStringLiteral("<ERROR>命令响应超时</ERROR>") : QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+            };
+            bool written = false;
+            ImagePageSink sink;
+            EXPECT_FALSE(PrtSequence(m_store, kDb, name, 1, [&](const QString&, int) { written = true; }, sink));
+            EXPECT_FALSE(written);
+            EXPECT_TRUE(sink.pages.isEmpty());
+            EXPECT_EQ(m_messages.messageTexts(), QStringList{QString::fromUtf8(c.told)});
+            EXPECT_EQ(m_messages.calls.value(0).title, QStringLiteral("错误"));
+            m_store.interceptor = nullptr;
+            EXPECT_TRUE(PrtSequence(m_store, kDb, name, 1, [&](const QString&, int) { written = true; }, sink));
+            EXPECT_TRUE(written);
+        }
+    }
+    // The format list: an unread list is told apart from an empty one.
+    for (const bool lost : {false, true}) {
+        if (lost)
+            m_store.scriptReplyAfterServing(QStringLiteral("项目清单"), QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+        else
+            m_store.scriptReply(QStringLiteral("项目清单"), QStringLiteral("<ERROR>无法连接服务器</ERROR>"));
+        bool answered = true;
+        EXPECT_TRUE(GetPrtFormatNames(m_store, kDb, &answered).isEmpty());
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(GetPrtFormatNames(m_store, kDb, &answered), (QStringList{"宾客押金凭证", "客人换房通知单"}));
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(GetPrtFormatNames(m_store, QStringLiteral("none.rvl"), &answered).isEmpty());
+        EXPECT_TRUE(answered);
+    }
+}
+
+// A format whose cells hold the verdict blocks' text is a format: it is
+// judged by the reply's frame, not by the text inside.
+TEST_F(PrtSequenceTest, AFormatHoldingVerdictTextPrints)
+{
+    m_store.putItem(kDb, QStringLiteral("提示单"),
+                    {{QStringLiteral("表芯"),
+                      QStringLiteral("<00><左边界>1</左边界><上边界>1</上边界><文本><ERROR>勿动</ERROR></文本></00>")}});
+    const QString format = ReadPrtFormat(m_store, kDb, QStringLiteral("提示单"));
+    EXPECT_TRUE(format.contains(QStringLiteral("<文本><ERROR>勿动</ERROR></文本>"))) << format.toStdString();
+    EXPECT_TRUE(m_messages.calls.isEmpty());
+}
+
 }  // namespace
 }  // namespace hostra::test

@@ -13,9 +13,11 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -191,6 +193,59 @@ TEST_F(ClientUserfrmTest, OpensTheConfiguredUserDatabaseWithRightsAndDepartments
     EXPECT_FALSE(window->busy());
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(window->CmdFile->isEnabled());
+}
+
+// Every read of the editor's loading refused, or its reply lost after the
+// server answered: the tree shows the operators as the undisturbed load
+// does, or the editor says it could not read them; an operator it could not
+// read is neither shown as absent nor editable, and a save writes nothing.
+TEST_F(ClientUserfrmTest, ALoadWhoseReadGetsNoAnswerIsToldAndWritesNothing)
+{
+    faults::FaultChannel channel(client.exchange);
+    ServApi disturbed(channel, FastTiming());
+    ProtocolTreeStore disturbedStore(disturbed);
+    open(kUser, kPassword, &disturbedStore);
+    const auto nodes = [this] {
+        QStringList keys;
+        for (const QString id : {"ADMIN", "CLERK", "OP1"})
+            keys << (window->RVLTrVw->node(kItem + " " + id + " 姓名") ? id : QString());
+        return keys;
+    };
+    const QStringList shown = nodes();
+    ASSERT_EQ(shown, (QStringList{"ADMIN", "CLERK", "OP1"}));
+    const QByteArray before = [&] {
+        QFile f(server.path(kStaff));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    channel.resetCount();
+    window.reset();
+    window = std::make_unique<Userfrm>(disturbedStore);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->Form_Load();
+    const int requests = channel.count();
+    ASSERT_GT(requests, 3);
+    for (int i = 1; i <= requests; ++i) {
+        for (const faults::Fault fault : {faults::Fault::Refused, faults::Fault::Lost}) {
+            SCOPED_TRACE(QStringLiteral("request %1 %2").arg(i).arg(faults::FaultName(fault)).toStdString());
+            sink.calls.clear();
+            window.reset();
+            window = std::make_unique<Userfrm>(disturbedStore);
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            channel.resetCount();
+            channel.arm(i, fault);
+            window->Form_Load();
+            channel.disarm();
+            if (messages().isEmpty()) {
+                EXPECT_EQ(nodes(), shown);
+            } else {
+                EXPECT_EQ(messages(), QStringList{QStringLiteral("用户信息读取失败，请重新打开！")});
+                window->CmdFile_Click();
+            }
+            QFile f(server.path(kStaff));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before);
+        }
+    }
 }
 
 TEST_F(ClientUserfrmTest, WithoutTheUserRightTheTreeStaysEmpty)

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <optional>
 
@@ -317,6 +318,31 @@ TEST_F(LoginfrmTest, ServerDownReportsNotConnectedAndTheNextAttemptLogsIn)
     logIn(QStringLiteral("admin"), kPassword);
     EXPECT_EQ(messages.calls.size(), 1);
     EXPECT_EQ(session.userName, QStringLiteral("管理员"));
+    EXPECT_NE(login.menu(), nullptr);
+}
+
+// The server goes away after the login was accepted, while the clerk reads
+// the notice: the operator's record cannot be read. Its rights, department
+// and name are never taken as none: the login stops, told, and the next one
+// reads them.
+TEST_F(LoginfrmTest, AnOperatorRecordThatCannotBeReadStopsTheLogin)
+{
+    startUp();
+    ASSERT_TRUE(userListFilled());
+    QTimer::singleShot(300, [this] { server.stop(); });
+    logIn(QStringLiteral("user"), QString());
+    EXPECT_EQ(messages.messageTexts(), QStringList{QStringLiteral("用户信息读取失败，请重新登录！")});
+    EXPECT_LT(menuAt, 0);
+    EXPECT_EQ(login.menu(), nullptr);
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_TRUE(session.rights.isEmpty());
+    EXPECT_FALSE(button("SetPassCmd")->isEnabled());
+
+    ASSERT_TRUE(server.start(port));
+    messages.calls.clear();
+    logIn(QStringLiteral("user"), QString());
+    EXPECT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join(",").toStdString();
+    EXPECT_EQ(session.userName, QStringLiteral("王小明"));
     EXPECT_NE(login.menu(), nullptr);
 }
 

@@ -180,6 +180,50 @@ TEST_F(ParaFrmTest, CloseIsRefusedWhileTheLoadWaitsForTheServer)
     EXPECT_TRUE(close.isAccepted());  // hidden and idle: nothing holds it
 }
 
+// The calendar's load with its list or a record read refused, or the reply
+// lost after the server answered: the grid shows no calendar as the stored
+// one, the failure is told, and the next add reads it again first, so that
+// the save never replaces the stored days by the one added.
+TEST_F(ParaFrmTest, ACalendarLoadWithoutAnAnswerIsToldAndReadAgainBeforeAnAdd)
+{
+    store(CalendarRecord("001", "法定假日", "2031-05-01", "星期天") + CalendarRecord("002", "法定假日", "2031-05-05", "星期天"));
+    login();
+    for (const QString word : {QStringLiteral("记录清单"), QStringLiteral("读取记录")}) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(word, lost ? "lost" : "refused").toStdString());
+            frm = std::make_unique<ParaFrm>(parameters, api, client.transport, session, clock);
+            messages.calls.clear();
+            bool fired = false;
+            channel.refuse = [&, word, lost](const QString& sent, const QString& request) -> std::optional<QString> {
+                if (fired || sent != word)
+                    return std::nullopt;
+                fired = true;
+                if (!lost)
+                    return kNoConnectionReply;
+                client.exchange.SendCommand(request);
+                return kTimeoutReply;
+            };
+            frm->Timer1_Timer();
+            channel.refuse = nullptr;
+            EXPECT_EQ(messages.messageTexts(), QStringList{ParaFrm::kCalendarUnread});
+            EXPECT_EQ(messages.calls.value(0).title, QStringLiteral("错误"));
+            EXPECT_EQ(frm->grid().Rows(), 1);
+
+            messages.calls.clear();
+            add(QStringLiteral("调休加班"), QDate(2031, 5, 4), 1);
+            EXPECT_TRUE(messages.calls.isEmpty());
+            EXPECT_EQ(gridDates(), (QStringList{"2031-05-01", "2031-05-04", "2031-05-05"}));
+            find<QToolButton>("SaveRq")->click();
+            EXPECT_EQ(storedKeys(), (QStringList{"001", "002", "003"}));
+            // Back to the two stored days for the next case.
+            frm->grid().SetRow(2);
+            find<QToolButton>("DelRq")->click();
+            find<QToolButton>("SaveRq")->click();
+            ASSERT_EQ(storedKeys(), (QStringList{"001", "002"}));
+        }
+    }
+}
+
 TEST_F(ParaFrmTest, MissingCalendarStaysEmptyAndTheFirstSaveCreatesIt)
 {
     login();

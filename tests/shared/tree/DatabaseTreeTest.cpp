@@ -28,6 +28,8 @@ public:
 
     QList<Item> items;
     QSet<QString> refused;   // record keys whose write or delete is refused
+    // Reads that get no answer: "items", "records <item>", "read <item> <key>".
+    QSet<QString> unanswered;
     QStringList changes;     // "write item key", "delete item key", "delete-item item"
     int yields = 0;
     std::function<void(const QString& item, int n)> onRecordName;  // runs before the answer
@@ -65,8 +67,15 @@ public:
         return out;
     }
 
+    bool LastReadAnswered() const override { return m_answered; }
     QString GetItemName(const QString&, int n) override
     {
+        m_answered = true;
+        if (n <= 1 && unanswered.contains(QStringLiteral("items"))) {
+            m_itemList.clear();
+            m_answered = false;
+            return {};
+        }
         if (n <= 1) {
             m_itemList.clear();
             for (const Item& item : items)
@@ -78,12 +87,21 @@ public:
     {
         if (onRecordName)
             onRecordName(item, n);
+        m_answered = true;
+        if (n <= 1 && unanswered.contains(QStringLiteral("records ") + item)) {
+            m_recordList.clear();
+            m_answered = false;
+            return {};
+        }
         if (n <= 1)
             m_recordList = keys(item);
         return n >= 1 && n <= m_recordList.size() ? m_recordList[n - 1] : QString();
     }
     QString ReadRecordBuffered(const QString&, const QString& item, const QString& key) override
     {
+        m_answered = !unanswered.contains(QStringLiteral("read ") + item + QLatin1Char(' ') + key);
+        if (!m_answered)
+            return {};
         const QString v = value(item, key);
         return v == QStringLiteral("<none>") ? QString() : v;
     }
@@ -129,6 +147,7 @@ public:
 private:
     QStringList m_itemList;
     QStringList m_recordList;
+    bool m_answered = true;
 };
 
 const QString kA01 = QStringLiteral("<姓名>张三</姓名>\r\n<联系>\r\n  <电话>123</电话>\r\n  <地址>北京</地址>\r\n</联系>\r\n");
@@ -349,6 +368,72 @@ TEST_F(TreeTest, AnAbortedLoadLetsASaveDeleteNothingItNeverShowed)
     EXPECT_EQ(SaveTreeChanges(tree, kDb), 0);
     EXPECT_TRUE(store.changesOf(QStringLiteral("delete")).isEmpty());
     EXPECT_EQ(store.keys(kCustomers).size(), 3);
+}
+
+// A read of the load that got no answer: the tree says so, shows nothing it
+// did not read, and what it did not read is neither editable nor deleted.
+TEST_F(TreeTest, ALoadReadWithoutAnAnswerIsNotedAndActedOnByNothing)
+{
+    const QString a01 = Key({kCustomers, QStringLiteral("A01")});
+    struct {
+        const char* read;
+        int items;     // item nodes shown
+        int records;   // record nodes of 客户
+    } const cases[] = {{"items", 0, 0}, {"records 客户", 2, 0}, {"read 客户 A01", 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        SetUp();
+        store.changes.clear();
+        store.unanswered = {QString::fromUtf8(c.read)};
+        Load();
+        EXPECT_TRUE(tree.readFailed());
+        EXPECT_EQ(tree.topLevelItemCount(), c.items);
+        EXPECT_EQ(tree.node(kCustomers) ? tree.node(kCustomers)->childCount() : 0, c.records);
+        if (tree.node(a01)) {
+            // The record it could not read has no fields and stays read-only:
+            // a field added or changed would write it over.
+            EXPECT_EQ(tree.node(a01)->childCount(), 0);
+            EXPECT_FALSE(IsRecordEditable(tree, a01));
+            EXPECT_FALSE(MarkRecordNode(tree, kModifyMark, a01));
+        }
+        if (tree.node(Key({kCustomers, QStringLiteral("A02")}))) {
+            Select(Key({kCustomers, QStringLiteral("A02")}));
+            ASSERT_EQ(DeleteSelectedNode(tree), 0);
+        }
+        store.unanswered.clear();
+        EXPECT_EQ(SaveTreeChanges(tree, kDb), 0);
+        // Only a record it read and the operator removed is deleted.
+        const QStringList deleted = store.changesOf(QStringLiteral("delete"));
+        EXPECT_TRUE(deleted.isEmpty() || deleted == QStringList{QStringLiteral("delete 客户 A02")});
+        EXPECT_TRUE(store.changesOf(QStringLiteral("write")).isEmpty());
+        EXPECT_EQ(store.value(kCustomers, QStringLiteral("A01")), kA01);
+        // Loaded again undisturbed, the note is gone.
+        Load();
+        EXPECT_FALSE(tree.readFailed());
+    }
+}
+
+// A list of the save that got no answer: counted, and nothing it could not
+// judge is deleted.
+TEST_F(TreeTest, ASaveWhoseListGetsNoAnswerIsCountedAndDeletesNothing)
+{
+    for (const char* read : {"items", "records 客户"}) {
+        SCOPED_TRACE(read);
+        SetUp();
+        store.changes.clear();
+        Load();
+        Select(Key({kCustomers, QStringLiteral("A02")}));
+        ASSERT_EQ(DeleteSelectedNode(tree), 0);
+        store.unanswered = {QString::fromUtf8(read)};
+        QStringList failed;
+        EXPECT_EQ(SaveTreeChanges(tree, kDb, &failed), 1);
+        EXPECT_EQ(failed, QStringList{QString::fromUtf8(read) == QStringLiteral("items") ? kDb : kCustomers});
+        EXPECT_TRUE(store.changes.isEmpty());
+        // Answered, the next save does the deletion.
+        store.unanswered.clear();
+        EXPECT_EQ(SaveTreeChanges(tree, kDb), 0);
+        EXPECT_EQ(store.changesOf(QStringLiteral("delete")), QStringList{QStringLiteral("delete 客户 A02")});
+    }
 }
 
 TEST_F(TreeTest, ARefusedWriteKeepsItsMarkAndIsCounted)

@@ -1,5 +1,6 @@
 // Minutes of a time, weekday names and positions, and the special-day lookup.
 #include "client/attendance/rules/AttendanceCalendar.h"
+#include "client/attendance/rules/ShiftGrid.h"
 #include "client/core/ClockService.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,11 @@ TEST(CheckGzr, AsksTheLookupAndClearsTheWeekdayWhenNotASpecialDay)
     weekday = QStringLiteral("old");
     EXPECT_EQ(CheckGzr(table, QStringLiteral("2024-01-08"), weekday), 0);
     EXPECT_EQ(weekday, QString());
+
+    // A lookup that got no answer stays apart from an ordinary day.
+    const WorkdayLookup unread = [](const QString&, QString&) { return -1; };
+    EXPECT_EQ(CheckGzr(unread, QStringLiteral("2024-01-08"), weekday), -1);
+    const ShiftDay day = ShiftDayOf(QStringLiteral("2024-01-08"), unread, Clock());
+    EXPECT_FALSE(day.calendarRead);
+    EXPECT_FALSE(day.special);
 }

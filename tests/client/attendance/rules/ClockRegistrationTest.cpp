@@ -94,6 +94,28 @@ TEST_F(ClockRegistrationTest, AFailedStoreIsToldEvenWithCodesQueuedAndTheRowSays
 
 }
 
+// The employee's shifts decide the event's status and shift: a summary read
+// that got no answer stores nothing and tells the employee to register again;
+// a summary the server does not have stores the event without a shift, as
+// ever.
+TEST_F(ClockRegistrationTest, AnEmployeeRecordThatCannotBeReadStoresNothing)
+{
+    for (const QString& reply : {QStringLiteral("<ERROR>命令响应超时</ERROR>"), QStringLiteral("<ERROR>无法连接服务器</ERROR>")}) {
+        store.scriptReply(cmd::kReadRecord, reply);
+        TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+        const RegistrationResult r = registration.registerEvent(f, 1);
+        EXPECT_EQ(r.outcome, Outcome::NotRead) << reply.toStdString();
+        EXPECT_TRUE(r.row.isEmpty());
+        EXPECT_TRUE(clockRecords().isEmpty());
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+        EXPECT_EQ(feedback.take(), (QStringList{QStringLiteral("beep"),
+                                                QStringLiteral("popup:103|员工考勤时段读取失败，没有登记，请重新登记！|3|提示"),
+                                                QStringLiteral("sound:Wave\\失败.wav")}));
+    }
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    EXPECT_EQ(registration.registerEvent(f, 1).outcome, Outcome::Stored);
+}
+
 TEST_F(ClockRegistrationTest, ASuccessWhileCodesWaitIsOneBeep)
 {
     registration.setCodesQueued([] { return true; });
@@ -346,4 +368,10 @@ TEST_F(ClockRegistrationTest, ASpecialWorkingDayAppliesTheShiftsOfItsWeekday)
     EXPECT_EQ(d.weekday, QStringLiteral("星期天"));
     EXPECT_EQ(d.outcome.direction + d.outcome.status + d.outcome.method, QStringLiteral("未知正常加班"));
     EXPECT_EQ(d.outcome.start, QStringLiteral("08:00:00"));
+    EXPECT_TRUE(d.recordRead);
+
+    // A calendar that could not be read is no ordinary day: nothing to decide on.
+    d = MatchKqsd(store, clock, [](const QString&, QString&) { return -1; }, StaffDatabases::Summary(), kFrontDesk,
+                  QStringLiteral("0001"));
+    EXPECT_FALSE(d.recordRead);
 }

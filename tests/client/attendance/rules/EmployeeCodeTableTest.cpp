@@ -165,3 +165,48 @@ TEST_F(EmployeeCodeTableTest, TheTableStopsAtItsCapacityAndSaysSo)
     EXPECT_FALSE(perDepartment.Build(store, {QStringLiteral("大部门")}, StaffDatabases::Summary()));
     EXPECT_EQ(perDepartment.count(), EmployeeCodeTable::kPerDepartment);
 }
+
+// A table built short of a department that could not be read is built again
+// before a code is taken for nobody's; while the department still cannot be
+// read, the match says so. A code found in the part read is answered at once.
+TEST_F(EmployeeCodeTableTest, AnItemThatCouldNotBeReadIsReadAgainBeforeACodeFindsNobody)
+{
+    put(QStringLiteral("前厅部"), {{QStringLiteral("1"), QStringLiteral("甲"), QString()}});
+    put(QStringLiteral("客房部"), {{QStringLiteral("2"), QStringLiteral("乙"), QString()}});
+    const QStringList departments = {QStringLiteral("前厅部"), QStringLiteral("客房部")};
+    const QString timeOut = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    EmployeeCodeTable shortTable;
+    const auto scanShort = [&](const QString& code) {
+        return ScanByCode(store, shortTable, code, departments, StaffDatabases::Summary());
+    };
+    store.clearRequests();
+    // The first item read, the second unanswered.
+    int reads = 0;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && ++reads == 2)
+            return timeOut;
+        return std::nullopt;
+    };
+    const EmployeeMatch first = scanShort(QStringLiteral("1"));
+    EXPECT_EQ(first.name, QStringLiteral("甲"));
+    EXPECT_FALSE(shortTable.complete());
+    EXPECT_EQ(store.requestCount(cmd::kReadRecord), 2);
+    // 2 is in the item that failed: the table is built again, the item
+    // fails again, and the terminal is told so, not "nobody".
+    reads = 0;
+    const EmployeeMatch still = scanShort(QStringLiteral("2"));
+    EXPECT_FALSE(still.found());
+    EXPECT_TRUE(still.unread);
+    // Answered now: read again and found.
+    store.interceptor = {};
+    const EmployeeMatch found = scanShort(QStringLiteral("2"));
+    EXPECT_EQ(found.name, QStringLiteral("乙"));
+    EXPECT_FALSE(found.unread);
+    EXPECT_TRUE(shortTable.complete());
+    // A whole table is not read again for a code of nobody.
+    store.clearRequests();
+    const EmployeeMatch nobody = scanShort(QStringLiteral("9"));
+    EXPECT_FALSE(nobody.found());
+    EXPECT_FALSE(nobody.unread);
+    EXPECT_TRUE(store.requests().isEmpty());
+}

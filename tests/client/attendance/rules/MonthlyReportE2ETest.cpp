@@ -37,18 +37,34 @@ private:
     CommandChannel& m_inner;
 };
 
-// Notes the databases the report reads, and fails the reads of one.
+// Notes the databases the report reads, and fails the reads of one (all of
+// its records, or the one key), the staff database's count or its item list.
 class CountingApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
     QStringList read;
-    QString failing;
+    QStringList failing;
+    QString failingKey;
+    bool failCount = false;
+    bool failList = false;
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         read.append(d);
-        if (d == failing)
+        if (failing.contains(d) && (failingKey.isEmpty() || k == failingKey))
             return Unanswered(kTimeOut);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    QString CheckDatabase(const QString& d, int code) override
+    {
+        if (failCount && d == StaffDatabases::Detail())
+            return Unanswered(QStringLiteral("-1"));
+        return ForwardingProtocolApi::CheckDatabase(d, code);
+    }
+    QString GetItemName(const QString& d, int n) override
+    {
+        if (failList && d == StaffDatabases::Detail())
+            return Unanswered();
+        return ForwardingProtocolApi::GetItemName(d, n);
     }
 };
 
@@ -372,7 +388,7 @@ TEST_F(MonthlyReportE2E, AMonthThatCannotBeReadIsNamedAndAddsNothing)
 {
     writeTwoMonths();
     CountingApi failing(api());
-    failing.failing = MonthDb("3101");
+    failing.failing = {MonthDb("3101")};
     MonthlyReportRun made;
     const QList<QStringList> rows = Collect(
         [&](const auto& sink) { return RunMonthlyReport(failing, AcrossTheYear(), QString(), {}, sink); }, &made);
@@ -384,16 +400,110 @@ TEST_F(MonthlyReportE2E, AMonthThatCannotBeReadIsNamedAndAddsNothing)
     EXPECT_EQ(rows, RequestByRequestReport(api()).rows(december, QString()));
     EXPECT_NE(rows, RequestByRequestReport(api()).rows(AcrossTheYear(), QString()));
 
-    // A department that cannot be read is named; its employees go unnamed.
-    failing.failing = StaffDatabases::Detail();
-    const QList<QStringList> unnamed = Collect(
-        [&](const auto& sink) { return RunMonthlyReport(failing, MakeMonthRange(QDate(2031, 1, 1), QDate(2031, 1, 31)),
-                                                        QString(), {}, sink); },
-        &made);
-    EXPECT_EQ(made.unreadableDepartments, (QStringList{kDesk, kRooms, kKitchen}));
-    EXPECT_TRUE(made.unreadableMonths.isEmpty());
-    for (const QStringList& row : unnamed)
-        EXPECT_TRUE(row.at(0).isEmpty());
+    EXPECT_FALSE(made.notRun);
+}
+
+// What the report could not read, part by part: staff it could read in part
+// are reported with the part named; staff or months of which it could read
+// nothing make no row at all (never rows of nobody, or of figures that all
+// read 0), and the months are not asked for when the staff are missing.
+TEST_F(MonthlyReportE2E, ThePartsItCouldNotReadAreNamedAndNothingReadMakesNoRow)
+{
+    writeTwoMonths();
+    const QString roomsOnly = UserConditionRows({{}, {"", "所在部门", "等于", kRooms}}, 0);
+    const QString detail = StaffDatabases::Detail();
+    const struct {
+        const char* name;
+        std::function<void(CountingApi&)> fail;
+        QString userRows;
+        bool notRun;
+        bool countUnread;
+        bool listUnread;
+        QStringList departments;  // named unreadable
+        QStringList months;       // named unreadable
+    } cases[] = {
+        {"the staff count, all staff", [](CountingApi& a) { a.failCount = true; }, {}, true, true, false, {}, {}},
+        {"the staff count, selected staff", [](CountingApi& a) { a.failCount = true; }, roomsOnly, false, false, false, {}, {}},
+        {"the department list, all staff", [](CountingApi& a) { a.failList = true; }, {}, true, false, true, {}, {}},
+        {"the department list, selected staff", [](CountingApi& a) { a.failList = true; }, roomsOnly, true, false, true, {}, {}},
+        {"every department", [&](CountingApi& a) { a.failing = {detail}; }, {}, true, false, false,
+         {kDesk, kRooms, kKitchen}, {}},
+        {"one department", [&](CountingApi& a) { a.failing = {detail}; a.failingKey = kDesk; }, {}, false, false, false,
+         {kDesk}, {}},
+        {"every month there is", [](CountingApi& a) { a.failing = {MonthDb("3012"), MonthDb("3101")}; }, {}, true, false,
+         false, {}, {MonthDb("3012"), MonthDb("3101")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingApi failing(api());
+        c.fail(failing);
+        MonthlyReportRun made;
+        const QList<QStringList> rows = Collect(
+            [&](const auto& sink) { return RunMonthlyReport(failing, AcrossTheYear(), c.userRows, {}, sink); }, &made);
+        EXPECT_EQ(made.notRun, c.notRun);
+        EXPECT_EQ(made.staffCountUnread, c.countUnread);
+        EXPECT_EQ(made.departmentListUnread, c.listUnread);
+        EXPECT_EQ(made.unreadableDepartments, c.departments);
+        EXPECT_EQ(made.unreadableMonths, c.months);
+        if (c.notRun) {
+            EXPECT_TRUE(rows.isEmpty());
+            if (c.months.isEmpty())
+                EXPECT_FALSE(failing.read.contains(MonthDb("3012")));
+        } else if (c.departments.isEmpty()) {
+            EXPECT_EQ(rows, RequestByRequestReport(api()).rows(AcrossTheYear(), c.userRows));
+        } else {
+            // The department read is listed with its figures; the other's
+            // employees are missing, as the end message says.
+            QStringList numbers;
+            for (const QStringList& row : rows)
+                numbers.append(row.at(0));
+            EXPECT_TRUE(numbers.contains(QStringLiteral("0003")));
+            EXPECT_TRUE(numbers.contains(QStringLiteral("0004")));
+            EXPECT_FALSE(numbers.contains(QStringLiteral("0001")));
+        }
+    }
+}
+
+// A record list names a month it could not read whole and lists the records
+// it could; "nothing found" is never said of a month it could not read.
+TEST_F(MonthlyReportE2E, TheRecordListNamesAMonthItCouldNotReadWhole)
+{
+    writeTwoMonths();
+    const MonthRange range = AcrossTheYear();
+    const QString conditions = WrapConditions(range.dateRows);
+    const auto list = [&](ProtocolApi& through, QStringList* unreadable) {
+        QStringList keys;
+        FillRecordList(through, range.months, conditions, ClockInListKind(), {},
+                       [&](const QStringList& row) { keys.append(row.at(0)); }, unreadable);
+        return keys;
+    };
+    QStringList unreadable;
+    const QStringList all = list(api(), &unreadable);
+    EXPECT_TRUE(unreadable.isEmpty());
+    ASSERT_EQ(all.size(), 8);  // six in December from the 15th (not its midnight), two in January up to the 15th
+
+    CountingApi failing(api());
+    failing.failing = {MonthDb("3101")};
+    failing.failingKey = QStringLiteral("310105080500");
+    const QStringList listed = list(failing, &unreadable);
+    EXPECT_EQ(unreadable, QStringList{MonthDb("3101")});
+    // Every other record of the range is there.
+    EXPECT_EQ(listed.size(), all.size() - 1);
+}
+
+// Departments named like the protocol's marks are read as any other.
+TEST_F(MonthlyReportE2E, DepartmentsNamedErrorAndSuccessAreReportedAsAnyOther)
+{
+    WriteStaffDetail(api(), {{QStringLiteral("ERROR"), {{"0001", "张三"}}}, {QStringLiteral("SUCCESS"), {{"0002", "李四"}}}});
+    WriteMonthRecords(api(), MonthDb("3105"), kMonthClockInItem, {{"310505080500", ClockInValue("0002", "SUCCESS", "是")}});
+    MonthlyReportRun made;
+    const QList<QStringList> rows =
+        Collect([&](const auto& sink) { return RunMonthlyReport(api(), May(), QString(), {}, sink); }, &made);
+    EXPECT_FALSE(made.notRun);
+    EXPECT_TRUE(made.unreadableDepartments.isEmpty());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"0001", "张三", "ERROR", "0次"}));
+    EXPECT_EQ(rows[1].mid(0, 4), (QStringList{"0002", "李四", "SUCCESS", "1次"}));
 }
 
 TEST_F(MonthlyReportE2E, AStopWhileTheMonthsAreReadEndsTheRunBeforeItsFirstRow)

@@ -169,13 +169,13 @@ TEST(PeriodStatistics, TheDaysRecordsAndTheDepartmentsAreReadInKeyOrder)
     const QString db = QStringLiteral("Kqtj\\3105\\310504.rvl");
     store.setDatabase(db);
     store.putItem(db, kDayStatsItem, {{"2", Record("B", {})}, {"1", Record("A", {})}, {"4", Record("D", {})}});
-    const QStringList records = ReadDayStatsRecords(store, QStringLiteral("2031-05-04"), kDayStatsItem);
+    const QStringList records = ReadDayStatsRecords(store, QStringLiteral("2031-05-04"), kDayStatsItem).value();
     // Up to the first missing key.
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(tavo::GetTagValue(records[0], QStringLiteral("编号")), QStringLiteral("A"));
     EXPECT_EQ(tavo::GetTagValue(records[1], QStringLiteral("编号")), QStringLiteral("B"));
-    EXPECT_TRUE(ReadDayStatsRecords(store, QStringLiteral("2031-05-05"), kDayStatsItem).isEmpty());
-    EXPECT_TRUE(ReadDayStatsRecords(store, QStringLiteral("2031-5-04"), kDayStatsItem).isEmpty());
+    EXPECT_EQ(ReadDayStatsRecords(store, QStringLiteral("2031-05-05"), kDayStatsItem), QStringList());
+    EXPECT_EQ(ReadDayStatsRecords(store, QStringLiteral("2031-5-04"), kDayStatsItem), QStringList());
 
     const QString summary = StaffDatabases::Summary();
     store.putItem(summary, QStringLiteral("前厅部"),
@@ -183,12 +183,51 @@ TEST(PeriodStatistics, TheDaysRecordsAndTheDepartmentsAreReadInKeyOrder)
                                            "<考勤时段><01><编号>x</编号></01></考勤时段>")}});
     store.putItem(summary, QStringLiteral("客房部"), {});
     EXPECT_EQ(StaffDepartments(store, 100), (QStringList{"前厅部", "客房部"}));
-    const QStringList staff = DepartmentRecords(store, QStringLiteral("前厅部"), 1000);
+    const QStringList staff = DepartmentRecords(store, QStringLiteral("前厅部"), 1000).value();
     ASSERT_EQ(staff.size(), 1);
     const QStringList row = RowFromRecord(staff[0], PeriodStatsHeaders());
     EXPECT_EQ(row[1], QStringLiteral("0001"));
     EXPECT_EQ(row[2], QStringLiteral("张三"));
     EXPECT_EQ(row[20], QStringLiteral("领班"));
     EXPECT_EQ(row[3], QString());
+    SetParaTexts(nullptr);
+}
+
+// A day or a department read in part would sum short or list too few: a read
+// that gets no answer gives nothing, a missing record ends a day's list.
+TEST(PeriodStatistics, ARecordOrListThatCannotBeReadGivesNothing)
+{
+    namespace cmd = tavo::protocol::cmd;
+    ParameterTextMap texts;
+    SetParaTexts(&texts);
+    FakeRvlStore store;
+    const QString db = QStringLiteral("Kqtj\\3105\\310504.rvl");
+    store.setDatabase(db);
+    store.putItem(db, kDayStatsItem, {{"1", Record("A", {})}, {"2", Record("B", {})}});
+    store.putItem(StaffDatabases::Summary(), QStringLiteral("前厅部"),
+                  {{"0001", Record("0001", {})}, {"0002", Record("0002", {})}});
+    const auto day = [&] { return ReadDayStatsRecords(store, QStringLiteral("2031-05-04"), kDayStatsItem); };
+    const auto department = [&] { return DepartmentRecords(store, QStringLiteral("前厅部"), 1000); };
+    const struct {
+        const char* what;
+        QString command;
+        std::function<std::optional<QStringList>()> read;
+    } cases[] = {
+        // In this order each buffered read asks the server: the item read
+        // before it is another.
+        {"the department's list", cmd::kListRecords, department},
+        {"a record of the day", cmd::kBufferedRead, day},
+        {"a record of the department", cmd::kBufferedRead, department},
+    };
+    for (const QString& reply : {QStringLiteral("<ERROR>命令响应超时</ERROR>"), QStringLiteral("<ERROR>无法连接服务器</ERROR>")}) {
+        for (const auto& c : cases) {
+            store.scriptReply(c.command, reply);
+            EXPECT_FALSE(c.read().has_value()) << c.what << " " << reply.toStdString();
+            // Answered again: the whole list.
+            EXPECT_EQ(c.read().value_or(QStringList()).size(), 2) << c.what;
+        }
+    }
+    // A department the server does not have lists nobody, answered.
+    EXPECT_EQ(DepartmentRecords(store, QStringLiteral("无此部"), 1000), QStringList());
     SetParaTexts(nullptr);
 }

@@ -3,16 +3,21 @@
 // clock row revised, and the closing of a day (the absence list generated,
 // the day statistics stored), each with one request refused or its reply
 // lost, followed by the operator's retry and compared with the undisturbed
-// save.
+// save; the revision window's loading too. The monthly report runs as the
+// loading of the report window, the clock-in list as its act.
 #include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRecord.h"
 #include "client/attendance/rules/ClockRegistration.h"
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/rules/DayStatistics.h"
+#include "client/attendance/rules/AttendanceMonthDb.h"
+#include "client/attendance/rules/MonthlyReport.h"
 #include "client/attendance/ui/FrmKq.h"
+#include "client/attendance/ui/FrmKqCount.h"
 #include "client/attendance/ui/frmCheck.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/ui/WaitFrm.h"
 #include "client/core/LoginSession.h"
 #include "client/devices/ui/AutoCam.h"
 #include "client/personnel/rules/StaffDatabases.h"
@@ -21,6 +26,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
+#include "tests/client/attendance/rules/MonthDbTestSupport.h"
 #include "tests/support/FakeCaptureBackend.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/GridTestSupport.h"
@@ -29,6 +35,9 @@
 #include "tests/support/RecordingPopupNotifier.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -223,13 +232,34 @@ public:
     {
         run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(9, 0)));
         CurrentSession().userName = QStringLiteral("王经理");
+    }
+    // The window opened on yesterday: the shift periods of every employee,
+    // the day's clock records and absences.
+    Reported load(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
         m_window = std::make_unique<frmCheck>(run.api(), [](const QString&, QString& weekday) {
             weekday.clear();
             return 0;
         });
         m_window->resize(1400, 800);
-        ASSERT_TRUE(ShowActive(m_window.get()));
-        ASSERT_EQ(m_window->Kqqd()->Rows(), 4);
+        EXPECT_TRUE(ShowActive(m_window.get()));
+        return told(run, mark, alerts) ? Reported::Told : Reported::Done;
+    }
+    // What the revision acts on: the shift periods, the clock records and the
+    // absences, row by row.
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList lines;
+        const std::pair<const char*, FlexGrid*> grids[] = {
+            {"shifts", m_window->KqsdQd()}, {"clocks", m_window->Kqqd()}, {"absences", m_window->KqqqQd()}};
+        for (const auto& [name, grid] : grids) {
+            for (int r = 1; r < grid->Rows(); ++r)
+                lines.append(QString::fromUtf8(name) + QLatin1Char(' ') + grid->Matrix().RowTexts(r).join(QLatin1Char('|')));
+        }
+        return lines;
     }
 
 protected:
@@ -247,12 +277,12 @@ protected:
 // shift cell; the next ordinary action revises 0002's record the same way.
 class ClockRowRevision final : public RevisionScenario {
 public:
-    void prepare(PlanRun& run) override
+    Reported load(PlanRun& run) override
     {
-        RevisionScenario::prepare(run);
+        const Reported loaded = RevisionScenario::load(run);
         m_window->KqTab()->setCurrentIndex(0);
         m_window->Kqbc()->setCurrentText(QStringLiteral("午班"));
-        ASSERT_EQ(m_window->Kqbc()->currentText(), QStringLiteral("午班"));
+        return loaded;
     }
     Reported act(PlanRun& run) override
     {
@@ -296,10 +326,11 @@ private:
 // afternoon.
 class AbsenceGenerationRun final : public RevisionScenario {
 public:
-    void prepare(PlanRun& run) override
+    Reported load(PlanRun& run) override
     {
-        RevisionScenario::prepare(run);
+        const Reported loaded = RevisionScenario::load(run);
         m_window->QsLb()->setCurrentText(QStringLiteral("病假"));
+        return loaded;
     }
     Reported act(PlanRun& run) override
     {
@@ -339,11 +370,16 @@ public:
 // failure disables the store until they are computed again.
 class DayStatisticsRun final : public RevisionScenario {
 public:
-    void prepare(PlanRun& run) override
+    // The statistics computed once the window is open.
+    Reported load(PlanRun& run) override
     {
-        RevisionScenario::prepare(run);
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        const Reported loaded = RevisionScenario::load(run);
         m_window->FreshTj()->click();
-        ASSERT_TRUE(m_window->SaveTj()->isEnabled());
+        return loaded == Reported::Told || told(run, mark, alerts) || !m_window->SaveTj()->isEnabled()
+                   ? Reported::Told
+                   : Reported::Done;
     }
     Reported act(PlanRun& run) override
     {
@@ -365,12 +401,111 @@ public:
     }
 };
 
+// ---- the monthly report ----
+
+// The report window opened and the report of April and May 2031 run (April
+// has no month database): the loading. The clock-ins of the same range
+// listed: the act, which stores nothing; the list must show what the month
+// holds, or tell what it could not read.
+class MonthlyReportRun final : public FaultScenario {
+public:
+    ~MonthlyReportRun() override
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void setUp(PlanRun& run) override
+    {
+        ProtocolApi& api = run.inspector();
+        test::WriteStaffDetail(api, {{kFrontDesk, {{"0001", "张三"}, {"0002", "李四"}}}, {kRooms, {{"0003", "王五"}}}});
+        const QString may = test::MonthDb(QStringLiteral("3105"));
+        test::WriteMonthRecords(api, may, kMonthClockInItem,
+                                {{"310505080500", test::ClockInValue("0001", kFrontDesk, "是")},
+                                 {"310506080500", test::ClockInValue("0002", kFrontDesk, "否")},
+                                 {"310506080600", test::ClockInValue("0003", kRooms, "是")}});
+        test::WriteMonthRecords(api, may, kMonthClockOutItem, {{"310505180000", test::ClockOutValue("0001", "否", "2")}});
+        test::WriteMonthRecords(api, may, kMonthAbsenceItem,
+                                {{"310507000001", test::AbsenceValue("0002", "请假", "1.5")}});
+    }
+    void prepare(PlanRun& run) override { run.clock().set(QDateTime(QDate(2031, 6, 2), QTime(9, 0))); }
+    Reported load(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        m_window = std::make_unique<FrmKqCount>(run.api());
+        m_window->resize(1200, 800);
+        EXPECT_TRUE(ShowActive(m_window.get()));
+        m_window->SsDate()->setDate(QDate(2031, 4, 1));
+        m_window->eDate()->setDate(QDate(2031, 5, 31));
+        m_window->SSTab1()->setCurrentIndex(3);
+        m_window->CmdBbCount()->click();
+        // Told: an error box, or an end message naming what it could not read.
+        const QStringList& notices = WaitFrm::Instance().History();
+        const bool named = !notices.isEmpty() && notices.last().contains(QStringLiteral("未能读取"));
+        return errorsSince(run, mark) || named ? Reported::Told : Reported::Done;
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList lines = Rows(*m_window->MSFDQcount());
+        lines.append(QStringLiteral("count ") + m_window->LabYg()->text());
+        return lines;
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        m_window->SSTab1()->setCurrentIndex(0);
+        m_window->CmdShcount()->click();
+        m_told = errorsSince(run, mark);
+        return m_told ? Reported::Told : Reported::Done;
+    }
+    // The list shows the clock-ins an undisturbed read lists: all of them,
+    // or (told) some of them and nothing else.
+    QStringList invariants(PlanRun& run) override
+    {
+        QStringList expected;
+        const MonthRange range = MakeMonthRange(QDate(2031, 4, 1), QDate(2031, 5, 31));
+        FillRecordList(run.inspector(), range.months, WrapConditions(range.dateRows), ClockInListKind(), {},
+                       [&](const QStringList& row) { expected.append(row.join(QLatin1Char('|'))); });
+        const QStringList listed = Rows(*m_window->MSFShb());
+        QStringList faults;
+        if (!m_told && listed != expected)
+            faults.append(QStringLiteral("not told, and the list shows\n  ") + listed.join(QStringLiteral("\n  ")));
+        for (const QString& row : listed) {
+            if (!expected.contains(row))
+                faults.append(QStringLiteral("a row no record holds: ") + row);
+        }
+        if (m_told && m_window->LabN()->text() != QString::number(listed.size()))
+            faults.append(QStringLiteral("the count shows ") + m_window->LabN()->text());
+        return faults;
+    }
+
+private:
+    static QStringList Rows(const FlexGrid& grid)
+    {
+        QStringList rows;
+        for (int r = 1; r < grid.Rows(); ++r)
+            rows.append(grid.Matrix().RowTexts(r).join(QLatin1Char('|')));
+        return rows;
+    }
+    static bool errorsSince(PlanRun& run, int mark)
+    {
+        for (int i = mark; i < run.sink().calls.size(); ++i)
+            if (run.sink().calls.at(i).title == QStringLiteral("错误"))
+                return true;
+        return false;
+    }
+    const QString kRooms = QStringLiteral("客房部");
+    bool m_told = false;
+    std::unique_ptr<FrmKqCount> m_window;
+};
+
 const ScenarioRow kRows[] = {
     {"terminal: first swipe of a new day", [] { return std::make_unique<TerminalSwipe>(true); }},
     {"terminal: swipe in an open day", [] { return std::make_unique<TerminalSwipe>(false); }},
     {"revision of a clock row", [] { return std::make_unique<ClockRowRevision>(); }},
     {"closing a day: absence list", [] { return std::make_unique<AbsenceGenerationRun>(); }},
     {"closing a day: day statistics", [] { return std::make_unique<DayStatisticsRun>(); }},
+    {"the monthly report, then the clock-in list", [] { return std::make_unique<MonthlyReportRun>(); }},
 };
 
 class AttendanceFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};

@@ -272,6 +272,54 @@ TEST_F(FrmKqTest, APickByMouseRegistersWithTheMouseModeAndKeepsThePlace)
     EXPECT_EQ(row[Col(QStringLiteral("地点"))], QStringLiteral("控制台"));
 }
 
+// The terminal opened while the department list got no answer: its
+// employee table is built at the first swipe, and a swipe that still finds
+// the staff unreadable is told as such, never as nobody.
+TEST_F(FrmKqTest, StaffThatCouldNotBeReadAreReadAgainAtTheSwipeAndToldWhileUnread)
+{
+    bool failList = true;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (failList && r.command == cmd::kListItems && r.arg(tavo::protocol::arg::kDatabase) == StaffDatabases::Summary())
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return std::nullopt;
+    };
+    FrmKq& w = open(store);
+    EXPECT_EQ(w.CodeTable().count(), 0);
+    EXPECT_EQ(w.ComBm()->count(), 0);
+
+    Swipe(w, clock, QStringLiteral("0002"));
+    EXPECT_EQ(feedback.calls, (QStringList{QStringLiteral("popup:103|员工资料读取失败，没有找到该员工，请重新登记！|3|错误"),
+                                           QStringLiteral("sound:Wave\\失败.wav")}));
+    EXPECT_TRUE(storedKeys().isEmpty());
+
+    failList = false;
+    feedback.calls.clear();
+    Swipe(w, clock, QStringLiteral("0002"));
+    EXPECT_EQ(w.CodeTable().count(), 3);
+    EXPECT_EQ(w.ComBm()->count(), 1);
+    EXPECT_EQ(storedKeys().size(), 1);
+    EXPECT_FALSE(feedback.calls.contains(QStringLiteral("sound:Wave\\失败.wav")));
+}
+
+// A pick by mouse whose record gets no answer is told and registers nothing
+// until the employee is picked again.
+TEST_F(FrmKqTest, APickWhoseRecordCannotBeReadIsToldAndCannotBeRegistered)
+{
+    FrmKq& w = open(store);
+    w.ComBm()->setCurrentIndex(0);
+    w.ComBm_Click();
+    w.ComBh()->setCurrentIndex(1);
+    store.scriptReply(cmd::kReadRecord, QStringLiteral("<ERROR>无法连接服务器</ERROR>"));
+    feedback.calls.clear();
+    w.ComBh_Click();
+    EXPECT_EQ(feedback.calls, QStringList{QStringLiteral("popup:103|员工信息读取失败，请重新选择编号！|3|错误")});
+    EXPECT_TRUE(w.TexXm()->text().isEmpty());
+    EXPECT_FALSE(w.CmdShb()->isEnabled());
+    w.ComBh_Click();
+    EXPECT_EQ(w.TexXm()->text(), QStringLiteral("李四"));
+    EXPECT_TRUE(w.CmdShb()->isEnabled());
+}
+
 TEST_F(FrmKqTest, NormalCannotBeChosenByHandInTheStatusBox)
 {
     FrmKq& w = open(store);

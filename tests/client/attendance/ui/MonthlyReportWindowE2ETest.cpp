@@ -63,6 +63,21 @@ public:
             return Unanswered(QStringLiteral("<ERROR>命令响应超时</ERROR>"));
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
+    // The staff detail database's record count and item list unanswered.
+    bool failCount = false;
+    bool failList = false;
+    QString CheckDatabase(const QString& d, int code) override
+    {
+        if (failCount && d == StaffDatabases::Detail())
+            return Unanswered(QStringLiteral("-1"));
+        return ForwardingProtocolApi::CheckDatabase(d, code);
+    }
+    QString GetItemName(const QString& d, int n) override
+    {
+        if (failList && d == StaffDatabases::Detail())
+            return Unanswered();
+        return ForwardingProtocolApi::GetItemName(d, n);
+    }
 };
 
 class MonthlyReportWindowE2E : public TerminalWindowTest {
@@ -282,6 +297,77 @@ TEST_F(MonthlyReportWindowE2E, TheEndMessageNamesAMonthThatCouldNotBeRead)
     ASSERT_GT(row, 0);
     EXPECT_EQ(grid.TextMatrix(row, 3), QStringLiteral("1次"));
     EXPECT_TRUE(w.CmdPrinBb()->isEnabled());
+}
+
+// Staff of which nothing could be read: no row, the parts named in an error,
+// never the normal end; printing stays off. Run again once the server
+// answers, the report is whole.
+TEST_F(MonthlyReportWindowE2E, AReportThatCouldReadNoStaffMakesNoRowAndSaysWhatItCouldNotRead)
+{
+    writeClockIns();
+    const QString head = QStringLiteral("本期报表未能统计，请重试！\r\n");
+    const struct {
+        const char* name;
+        std::function<void(SlowApi&)> fail;
+        QString text;
+    } cases[] = {
+        {"the staff count", [](SlowApi& a) { a.failCount = true; }, head + QStringLiteral("员工资料库的员工人数未能读取")},
+        {"the department list", [](SlowApi& a) { a.failList = true; }, head + QStringLiteral("员工资料库的部门清单未能读取")},
+        {"every department", [](SlowApi& a) { a.failing = StaffDatabases::Detail(); },
+         head + QStringLiteral("以下部门的员工资料未能读取：前厅部、客房部")},
+        {"the only month there is", [](SlowApi& a) { a.failing = MonthDb("3105"); },
+         head + QStringLiteral("以下考勤月库未能读取：Kqxx\\3105.rvl")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowApi api(first.api);
+        c.fail(api);
+        FrmKqCount& w = open(api);
+        setRange(w, QDate(2031, 4, 1), QDate(2031, 5, 31));
+        const qsizetype notices = WaitFrm::Instance().History().size();
+        messages.calls.clear();
+        w.CmdBbCount()->click();
+        ASSERT_EQ(messages.calls.size(), 1);
+        EXPECT_EQ(messages.calls[0].text, c.text);
+        EXPECT_EQ(messages.calls[0].title, QStringLiteral("错误"));
+        EXPECT_EQ(messages.calls[0].icon, tavo::ui::MsgIcon::Critical);
+        EXPECT_EQ(WaitFrm::Instance().History().size(), notices);
+        EXPECT_EQ(w.MSFDQcount()->Rows(), 1);
+        EXPECT_EQ(w.LabYg()->text(), QStringLiteral("0"));
+        EXPECT_FALSE(w.CmdPrinBb()->isEnabled());
+        EXPECT_FALSE(w.Busy());
+
+        // Answered now: the whole report.
+        api.failCount = api.failList = false;
+        api.failing.clear();
+        messages.calls.clear();
+        w.CmdBbCount()->click();
+        EXPECT_TRUE(messages.calls.isEmpty());
+        EXPECT_EQ(WaitFrm::Instance().History().last(), QStringLiteral("提示:本期报表统计结束！"));
+        EXPECT_EQ(w.MSFDQcount()->Rows(), 4);
+        EXPECT_TRUE(w.CmdPrinBb()->isEnabled());
+        report.reset();
+    }
+}
+
+// A record list that could not read a month says so instead of "nothing
+// found" or a count of all.
+TEST_F(MonthlyReportWindowE2E, ARecordListNamesTheMonthItCouldNotRead)
+{
+    writeClockIns();
+    SlowApi api(first.api);
+    api.failing = MonthDb("3105");
+    FrmKqCount& w = open(api);
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+    messages.calls.clear();
+    w.CmdShcount()->click();
+    ASSERT_EQ(messages.calls.size(), 1);
+    EXPECT_EQ(messages.calls[0].text,
+              QStringLiteral("考勤记录读取失败，记录没有全部列出，请重试！\r\n以下考勤月库未能读取：Kqxx\\3105.rvl"));
+    EXPECT_EQ(messages.calls[0].title, QStringLiteral("错误"));
+    EXPECT_EQ(w.MSFShb()->Rows(), 1);
+    EXPECT_EQ(w.LabN()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w.CmdPrintSh()->isEnabled());
 }
 
 TEST_F(MonthlyReportWindowE2E, TheChoiceBoxesOfferTargetsAndAConditionNeedsOne)

@@ -72,7 +72,26 @@ public:
             });
             WaitUntil([&] { return done; }, 10000);
         }
+        if (failRead && failRead(d, k))
+            return Unanswered();
         return ForwardingProtocolApi::ReadRecordBuffered(d, i, k);
+    }
+    // Reads answered with a time-out: buffered reads of a database and key,
+    // the staff summary database's item list, a department's record list.
+    std::function<bool(const QString& database, const QString& key)> failRead;
+    bool failDepartments = false;
+    QString failRecordsOf;
+    QString GetItemName(const QString& d, int n) override
+    {
+        if (failDepartments && d == StaffDatabases::Summary())
+            return Unanswered();
+        return ForwardingProtocolApi::GetItemName(d, n);
+    }
+    QString GetRecordName(const QString& d, const QString& i, int n) override
+    {
+        if (i == failRecordsOf)
+            return Unanswered();
+        return ForwardingProtocolApi::GetRecordName(d, i, n);
     }
 };
 
@@ -292,6 +311,59 @@ TEST_F(PeriodStatisticsE2E, AllDepartmentsAreListedOneAfterAnother)
     EXPECT_EQ(Figure(*w.KqtjQd(), RowOf(*w.KqtjQd(), QStringLiteral("0003")), QStringLiteral("迟到分钟")),
               QStringLiteral("9"));
     EXPECT_EQ(Figure(*w.KqtjQd(), 4, QStringLiteral("迟到分钟")), QStringLiteral("14"));
+}
+
+// What the window could not read is told and counts for nothing: the
+// department list (read again when 所有部门 is chosen), a department's
+// employees, a day's figures.
+TEST_F(PeriodStatisticsE2E, AListOrADayThatCannotBeReadIsToldAndCountsNothing)
+{
+    storeThreeDays();
+    SlowApi api(first.api);
+    api.failDepartments = true;
+    FrmTj& w = open(api);
+    EXPECT_EQ(messages.messageTexts(), QStringList{"部门清单读取失败，部门没有列出，请重新打开！"});
+    ASSERT_EQ(w.ComBm()->count(), 1);
+    messages.calls.clear();
+    choose(w, QStringLiteral("所有部门"), 1, 3);
+    EXPECT_EQ(messages.messageTexts(), QStringList{"部门清单读取失败，员工没有列出，请重试！"});
+    EXPECT_EQ(messages.calls.at(0).title, QStringLiteral("错误"));
+    EXPECT_EQ(w.KqtjQd()->Rows(), 1);
+    EXPECT_FALSE(w.Busy());
+
+    // Answered now; 客房部's employees not: the front desk is listed, 客房部 named.
+    api.failDepartments = false;
+    api.failRecordsOf = kRooms;
+    messages.calls.clear();
+    choose(w, QStringLiteral("所有部门"), 1, 3);
+    EXPECT_EQ(messages.messageTexts(), QStringList{"以下部门的员工信息读取失败，员工没有全部列出，请重试：客房部"});
+    QStringList departments;
+    for (int i = 0; i < w.ComBm()->count(); ++i)
+        departments << w.ComBm()->itemText(i);
+    EXPECT_EQ(departments, (QStringList{kFrontDesk, kRooms, QStringLiteral("所有部门")}));
+    EXPECT_EQ(Column(*w.KqtjQd(), 19), (QStringList{kFrontDesk, kFrontDesk}));
+    EXPECT_TRUE(w.ComBmTag().isEmpty());
+
+    // Chosen again once answered: the whole list.
+    api.failRecordsOf.clear();
+    messages.calls.clear();
+    choose(w, QStringLiteral("所有部门"), 1, 3);
+    EXPECT_TRUE(messages.calls.isEmpty());
+    EXPECT_EQ(Column(*w.KqtjQd(), 19), (QStringList{kFrontDesk, kFrontDesk, kRooms}));
+
+    // The second day's figures unanswered: days 1 and 3 summed, day 2 named.
+    api.failRead = [](const QString& database, const QString&) {
+        return database == QStringLiteral("Kqtj\\3105\\310502.rvl");
+    };
+    w.CmdTj()->click();
+    EXPECT_EQ(messages.messageTexts(),
+              QStringList{"以下日期的考勤统计数据读取失败，未计入本表，请重试：2031-05-02"});
+    const FlexGrid& grid = *w.KqtjQd();
+    EXPECT_EQ(Figure(grid, RowOf(grid, QStringLiteral("0001")), QStringLiteral("迟到分钟")), QStringLiteral("15"));
+    EXPECT_EQ(Figure(grid, RowOf(grid, QStringLiteral("0002")), QStringLiteral("迟到分钟")), QString());
+    // Day 2's shifts are left out with its figures.
+    const FlexGrid& shifts = *w.BctjQd();
+    EXPECT_FALSE(shifts.Matrix().RowTexts(RowOf(shifts, QStringLiteral("0002"))).contains(QStringLiteral("晚班")));
 }
 
 TEST_F(PeriodStatisticsE2E, TheAttendanceTabIsWrittenAsAGbkListFileInTheExportFolder)

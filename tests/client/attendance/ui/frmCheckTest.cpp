@@ -533,6 +533,78 @@ TEST_F(frmCheckTest, ARevisionOfAnElementThatCannotBeReadIsToldAndWritesNothing)
     EXPECT_EQ(w.KqqqQd()->TextMatrix(1, 4), QStringLiteral("事假"));
 }
 
+// The absence list is stored whole: one the opening could not read is read
+// again before an absence is added, so the day's stored absences stay.
+TEST_F(frmCheckTest, AnAbsenceListThatCouldNotBeReadIsReadAgainBeforeAnAddStoresIt)
+{
+    putDay({});
+    PutAbsences(store, {{QStringLiteral("1"), Absence("0001", "事假", "1.0")},
+                        {QStringLiteral("2"), Absence("0003", "病假", "0.5")}});
+    bool failAbsences = true;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (failAbsences && r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kAbsenceItem)
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return std::nullopt;
+    };
+    frmCheck& w = open();
+    EXPECT_EQ(messages.messageTexts(), QStringList{"考勤记录读取失败，当天记录没有全部列出，请重试！"});
+    EXPECT_EQ(w.KqqqQd()->Rows(), 2);
+    EXPECT_TRUE(w.KqqdTag().isEmpty());  // chosen again, the day is read again
+
+    w.YgBh()->setCurrentIndex(1);
+    w.Qqlb()->setCurrentText(QStringLiteral("事假"));
+    w.Qqzs()->setText(QStringLiteral("1"));
+    w.Qqsm()->setText(QStringLiteral("家中有事"));
+    // Still unanswered: told again, nothing stored.
+    messages.calls.clear();
+    const std::optional<QString> before = store.record(kDayDb, QString(), kAbsenceItem);
+    w.AddQq()->click();
+    EXPECT_EQ(messages.messageTexts(), QStringList{"考勤记录读取失败，当天记录没有全部列出，请重试！"});
+    EXPECT_EQ(store.record(kDayDb, QString(), kAbsenceItem), before);
+    EXPECT_EQ(w.KqqqQd()->Rows(), 2);
+    EXPECT_TRUE(login.log().isEmpty());
+
+    // Answered: the list read again, the absence added to it, all three kept.
+    failAbsences = false;
+    w.AddQq()->click();
+    ASSERT_EQ(w.KqqqQd()->Rows(), 4);
+    EXPECT_EQ(Column(*w.KqqqQd(), 1), (QStringList{"0001", "0003", "0002"}));
+    QStringList numbers;
+    for (const QString& key : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")})
+        numbers.append(GetTagValue(store.record(kDayDb, kAbsenceItem, key).value_or(QString()), QStringLiteral("编号")));
+    EXPECT_EQ(numbers, (QStringList{"0001", "0003", "0002"}));
+}
+
+// Absences are made from every employee's shifts: shifts the opening could
+// not read are told, and the absence generation asks nothing and stores
+// nothing.
+TEST_F(frmCheckTest, ShiftsThatCouldNotBeReadStopTheAbsenceGenerationAndTheStatistics)
+{
+    putDay({});
+    PutAbsences(store, {{QStringLiteral("1"), Absence("0001", "事假", "1.0")}});
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == QStringLiteral("客房部"))
+            return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        return std::nullopt;
+    };
+    frmCheck& w = open();
+    const QString told = QStringLiteral("考勤时段读取失败，员工没有全部列出，请重新打开！");
+    EXPECT_EQ(messages.messageTexts(), QStringList{told});
+    EXPECT_EQ(Column(*w.KqsdQd(), 0), (QStringList{"0001", "0001", "0001", "0002"}));
+    store.interceptor = {};
+    for (ImageButton* act : {w.MakeQq(), w.FreshTj()}) {
+        messages.calls.clear();
+        store.clearRequests();
+        act->click();
+        EXPECT_EQ(messages.messageTexts(), QStringList{told}) << act->objectName().toStdString();
+        EXPECT_TRUE(store.requests().isEmpty());
+    }
+    EXPECT_FALSE(w.SaveTj()->isEnabled());
+    EXPECT_EQ(GetTagValue(store.record(kDayDb, kAbsenceItem, QStringLiteral("1")).value_or(QString()),
+                          QStringLiteral("编号")),
+              QStringLiteral("0001"));
+}
+
 TEST_F(frmCheckTest, AnAddWithAMissingInputIsAskedForAndChangesNothing)
 {
     frmCheck& w = open();

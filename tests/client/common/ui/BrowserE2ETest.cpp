@@ -11,6 +11,7 @@
 #include "client/common/ui/RVLView.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "shared/tree/DatabaseTree.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
@@ -189,6 +190,56 @@ TEST_F(BrowserE2E, ARefusedDatabaseIsReported)
     EXPECT_EQ(view->RVLTrVw()->topLevelItemCount(), 0);
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
     view->close();
+}
+
+// Every request of a browse refused, or its reply lost after the server
+// answered: the tree shows what the undisturbed browse shows, or the browser
+// says the database could not be read (never an item or record list shown
+// short, nor a missing database for one it could not read).
+TEST_F(BrowserE2E, ABrowseWhoseReadGetsNoAnswerSaysSo)
+{
+    faults::FaultChannel channel(client.exchange);
+    ServApi disturbed(channel, FastTiming());
+    ProtocolTreeStore disturbedTree(disturbed);
+    SetProtocol(&disturbed);
+    QWidget menu;
+    menu.show();
+    QPointer<RVLView> view = new RVLView(disturbedTree, &menu);
+    view->show();
+    view->DBpath()->setEditText("Kfxx");
+    const auto browse = [&] {
+        view->FmtFile()->setEditText("KFXX.RVL");
+        Enter(view->FmtFile());
+        QStringList nodes;
+        for (int i = 0; i < view->RVLTrVw()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = view->RVLTrVw()->topLevelItem(i);
+            nodes << item->text(0);
+            for (int j = 0; j < item->childCount(); ++j)
+                nodes << item->text(0) + QLatin1Char(' ') + item->child(j)->text(0);
+        }
+        return nodes;
+    };
+    channel.resetCount();
+    const QStringList shown = browse();
+    const int requests = channel.count();
+    ASSERT_TRUE(shown.contains("客房 101")) << shown.join(",").toStdString();
+    ASSERT_TRUE(sink.calls.isEmpty());
+    for (int i = 1; i <= requests; ++i) {
+        for (const faults::Fault fault : {faults::Fault::Refused, faults::Fault::Lost}) {
+            SCOPED_TRACE(QStringLiteral("request %1 %2").arg(i).arg(faults::FaultName(fault)).toStdString());
+            sink.calls.clear();
+            channel.resetCount();
+            channel.arm(i, fault);
+            const QStringList nodes = browse();
+            channel.disarm();
+            if (sink.calls.isEmpty())
+                EXPECT_EQ(nodes, shown);
+            else
+                EXPECT_EQ(sink.messageTexts(), QStringList{"Kfxx\\KFXX.RVL：数据库读取失败，请重新选择！"});
+        }
+    }
+    view->close();
+    SetProtocol(&api);
 }
 
 TEST_F(BrowserE2E, CloseAndDeactivationDuringALoadAreRefused)

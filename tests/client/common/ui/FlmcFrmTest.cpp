@@ -105,6 +105,49 @@ TEST_F(FlmcFrmTest, OpensWithTheCategoriesAndTheStandardColumns)
     EXPECT_EQ(grid().TextMatrix(0, 2), QStringLiteral("快捷键"));
 }
 
+// The category list, then a category, read with the request refused or its
+// reply lost after the store served it: the failure is told, no empty list
+// or category is shown as the stored one, and the grid takes no edit that a
+// save would write over the category. Chosen again, it is read again.
+TEST_F(FlmcFrmTest, AListOrACategoryWithoutAnAnswerIsToldAndNeverEdited)
+{
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "lost" : "refused");
+        const QString reply = lost ? QStringLiteral("<ERROR>命令响应超时</ERROR>")
+                                   : QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        const auto disturb = [&](const QString& word) {
+            if (lost)
+                store.scriptReplyAfterServing(word, reply);
+            else
+                store.scriptReply(word, reply);
+        };
+        window.reset();
+        sink.calls.clear();
+        disturb(QStringLiteral("项目清单"));
+        window = std::make_unique<FlmcFrm>();
+        EXPECT_EQ(sink.messageTexts(), QStringList{QStringLiteral("分类名称清单读取失败，请重新打开！")});
+        EXPECT_EQ(window->FlmcQd()->count(), 0);
+
+        window.reset();
+        window = std::make_unique<FlmcFrm>();
+        sink.calls.clear();
+        disturb(QStringLiteral("读取记录"));
+        Choose(QStringLiteral("客房类型"));
+        EXPECT_EQ(sink.messageTexts(), QStringList{QStringLiteral("分类客房类型读取失败，请重新选择！")});
+        EXPECT_EQ(sink.calls.value(0).title, QStringLiteral("错误"));
+        EXPECT_EQ(grid().Rows(), 1);
+        EXPECT_FALSE(window->Editable());
+        EXPECT_FALSE(window->CmdAdd()->isEnabled());
+        EXPECT_TRUE(window->FlmcQdTag().isEmpty());
+
+        sink.calls.clear();
+        Choose(QStringLiteral("客房类型"));
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(Column(grid(), 1), QStringList({QStringLiteral("标准间"), QStringLiteral("豪华间")}));
+        EXPECT_TRUE(window->Editable());
+    }
+}
+
 TEST_F(FlmcFrmTest, TypingFollowsTheColumnRules)
 {
     Choose(QStringLiteral("客房类型"));

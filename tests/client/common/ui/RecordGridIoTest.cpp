@@ -40,34 +40,91 @@ protected:
 
 // ---- Fills ----
 
-TEST_F(RecordGridIo, FillGridByKeysSkipsAnUnreadableHitWithoutAGapAndSearchesOnce)
+TEST_F(RecordGridIo, FillGridByKeysListsEveryHitWhateverTextItHoldsAndSearchesOnce)
 {
+    // A record holding the error block's text is a record: the server's
+    // answer is judged by its frame.
     store.putItem(kDb, kItem,
                   {{"101", "<房型>大床</房型><房价>300</房价>"},
                    {"102", "<房型>双床</房型>"},
-                   {"103", "<房型>标准</房型>"},
+                   {"103", "<ERROR>记录损坏</ERROR>"},
                    {"104", "<房型>套房</房型><房价>800</房价>"},
                    {"105", "<房型>单人</房型>"}});
-    // 101 cannot be read (its neighbours come with the next read).
-    store.interceptor = [](const FakeRvlStore::Request& request) -> std::optional<QString> {
-        if (request.command == QStringLiteral("缓冲读取记录") && request.arg(QStringLiteral("记录")) == QStringLiteral("101"))
-            return QStringLiteral("<ERROR>命令响应超时</ERROR>\r\n");
-        return std::nullopt;
-    };
     FlexGrid grid;
     Captions(grid, {"房号", "房型", "房价"});
     int counter = 0;
     const QString rows = AddSQL({}, counter, {}, tavo::kRecordKeyField, QStringLiteral("非空"), {});
     const QString conditions = tavo::ClientTag::SetTagValue(rows, kConditionTag, rows);
 
-    FillGridByKeys(store, conditions, kDb, kItem, &grid, 0);
+    EXPECT_EQ(FillGridByKeys(store, conditions, kDb, kItem, &grid, 0), ReadOutcome::Found);
 
-    EXPECT_EQ(grid.Rows(), 5);
-    EXPECT_EQ(Column(grid, 0), QStringList({"102", "103", "104", "105"}));
-    EXPECT_EQ(Column(grid, 1), QStringList({"双床", "标准", "套房", "单人"}));
-    EXPECT_EQ(Column(grid, 2), QStringList({"", "", "800", ""}));
+    EXPECT_EQ(grid.Rows(), 6);
+    EXPECT_EQ(Column(grid, 0), QStringList({"101", "102", "103", "104", "105"}));
+    EXPECT_EQ(Column(grid, 1), QStringList({"大床", "双床", "", "套房", "单人"}));
+    EXPECT_EQ(Column(grid, 2), QStringList({"300", "", "", "800", ""}));
     EXPECT_EQ(store.requestCount(QStringLiteral("字段查找")), 1);
 }
+
+// Each request of a fill refused, or its reply lost after the store served
+// it: the fill says it could not read, and lists nothing it did not read.
+struct FillFault {
+    const char* name;
+    bool byKeys;        // FillGridByKeys, else FillGridFromList
+    const char* word;   // the request disturbed
+    bool lost;
+    QStringList listed; // column 0 afterwards
+};
+
+class RecordGridFill : public RecordGridIo, public ::testing::WithParamInterface<FillFault> {
+protected:
+    ReadOutcome fill(FlexGrid& grid)
+    {
+        int counter = 0;
+        const QString rows = AddSQL({}, counter, {}, tavo::kRecordKeyField, QStringLiteral("非空"), {});
+        const QString conditions = tavo::ClientTag::SetTagValue(rows, kConditionTag, rows);
+        return GetParam().byKeys ? FillGridByKeys(store, conditions, kDb, kItem, &grid, 0)
+                                 : FillGridFromList(store, kDb, kItem, &grid, 0);
+    }
+};
+
+TEST_P(RecordGridFill, AFillWithoutAnAnswerSaysSoAndListsOnlyWhatItRead)
+{
+    const FillFault& fault = GetParam();
+    store.putItem(kDb, kItem, {{"ERROR", "<名>甲</名>"}, {"SUCCESS", "<名>乙</名>"}});
+    const QString reply = fault.lost ? QStringLiteral("<ERROR>命令响应超时</ERROR>")
+                                     : QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+    if (fault.lost)
+        store.scriptReplyAfterServing(QString::fromUtf8(fault.word), reply);
+    else
+        store.scriptReply(QString::fromUtf8(fault.word), reply);
+    FlexGrid grid;
+    Captions(grid, {"键", "名"});
+    EXPECT_EQ(fill(grid), ReadOutcome::Failed);
+    EXPECT_EQ(Column(grid, 0), fault.listed);
+
+    // Read again undisturbed, the records named ERROR and SUCCESS are rows.
+    FlexGrid again;
+    Captions(again, {"键", "名"});
+    EXPECT_EQ(fill(again), ReadOutcome::Found);
+    EXPECT_EQ(Column(again, 0), QStringList({"ERROR", "SUCCESS"}));
+    EXPECT_EQ(Column(again, 1), QStringList({"甲", "乙"}));
+}
+
+const FillFault kFillFaults[] = {
+    {"list refused", false, "读取记录", false, {""}},
+    {"list lost", false, "读取记录", true, {""}},
+    {"search refused", true, "字段查找", false, {""}},
+    {"search lost", true, "字段查找", true, {""}},
+    {"record refused", true, "缓冲读取记录", false, {"SUCCESS"}},
+    {"record lost", true, "缓冲读取记录", true, {"SUCCESS"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecordGridFill, ::testing::ValuesIn(kFillFaults),
+                         [](const ::testing::TestParamInfo<FillFault>& info) {
+                             QString name = QString::fromUtf8(info.param.name);
+                             name.remove(QLatin1Char(' '));
+                             return name.toStdString();
+                         });
 
 TEST_F(RecordGridIo, FillGridByKeysSkipsAKeyWhoseRecordIsGoneAndStopsWhenTheGridIsDestroyed)
 {

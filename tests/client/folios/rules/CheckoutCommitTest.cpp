@@ -619,3 +619,49 @@ TEST(CheckoutStanding, AnUnconfirmedClosingThatDidNotGoThroughIsMadeAtTheRetry)
     EXPECT_EQ(ClosedOn(store, QDate(2027, 3, 9)), QStringList{kFolio});
     EXPECT_TRUE(sink.messageTexts().isEmpty());
 }
+
+// The account read after closing looks for entries posted meanwhile: when
+// it got no answer the settlement stands (the folio closed and logged) and
+// the cashier is told to look at the folio, never told nothing.
+TEST(CheckoutStanding, AnAccountUnreadAfterClosingIsToldNotTakenForNoLateEntry)
+{
+    for (const QString& reply : {kNoConnectionReply, kTimeoutReply}) {
+        SCOPED_TRACE(reply.toStdString());
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+        JournalBacklog backlog;
+        store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, "<基本信息><客人姓名>张三</客人姓名></基本信息>"}});
+        // The folio's kinds, each read whole, get no answer.
+        store.interceptor = [&reply](const FakeRvlStore::Request& request) -> std::optional<QString> {
+            if (request.command == cmd::kReadRecord && request.arg(arg::kDatabase) == FolioChargeDb(kFolio) &&
+                request.arg(arg::kItem).isEmpty())
+                return reply;
+            return std::nullopt;
+        };
+        QStringList row = Row("180", true, "305");
+        CheckoutInput input;
+        input.folio = kFolio;
+        input.rows = {row};
+        input.accountKnown = true;
+        CheckoutProgress progress;
+        progress.payment = Payment("180.00", "0.00", "180");
+        progress.date = QStringLiteral("2027-03-09");
+        progress.time = QStringLiteral("12:00:00");
+        progress.settlementRecord = true;
+        progress.entries = {QStringLiteral("结账实收"), QStringLiteral("结账折扣")};
+        progress.feeLines = {RowId(row)};
+        progress.steps = {QStringLiteral("released|") + RowId(row)};
+        progress.releasedRooms = {QStringLiteral("305")};
+        const CheckoutOutcome outcome = CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员");
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.reopened);
+        EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+        EXPECT_EQ(ClosedOn(store, QDate(2027, 3, 9)), QStringList{kFolio});
+        ASSERT_EQ(sink.messageTexts(), QStringList{kLateEntriesUnreadMessage});
+        EXPECT_EQ(sink.calls.at(0).title, "错误");
+        ASSERT_EQ(login.log().size(), 1);
+        EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
+    }
+}

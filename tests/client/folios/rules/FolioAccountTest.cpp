@@ -4,6 +4,7 @@
 // window's room-service details.
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/FolioViewRows.h"
 #include "client/folios/rules/RoomServiceDetailList.h"
 #include "shared/text/TaggedText.h"
@@ -212,6 +213,28 @@ TEST_F(FolioAccountTest, TheViewComesFromTheRegisterElseTheLastSnapshot)
     EXPECT_EQ(LoadFolioViewSource(store, kFolio).source, FolioSource::Failed);
 }
 
+// A closed folio whose history could not be searched for its last snapshot
+// is unknown, never a number that was never used: the front desk would take
+// it for a fresh one.
+TEST_F(FolioAccountTest, AClosedFolioWhoseHistoryGotNoAnswerIsUnknownNotUnused)
+{
+    const QString closed = QStringLiteral("270308120000");
+    store.putItem(FolioChargeDb(closed), kSnapshotItem,
+                  {{"1", QStringLiteral("<305><床位01><客人姓名>旧</客人姓名></床位01></305><序号>1</序号>")}});
+    FrontdeskFolioRegister folios;
+    folios.UseProtocol(&store);
+    for (const QString& reply : {kNoConnectionReply, kTimeoutReply}) {
+        SCOPED_TRACE(reply.toStdString());
+        store.scriptReply(tavo::protocol::cmd::kFieldQuery, reply);
+        EXPECT_EQ(LoadFolioViewSource(store, closed).source, FolioSource::Failed);
+        store.scriptReply(tavo::protocol::cmd::kFieldQuery, reply);
+        EXPECT_EQ(folios.FolioStatus(closed), FolioStanding::Unknown);
+    }
+    // Answered, it is closed.
+    EXPECT_EQ(folios.FolioStatus(closed), FolioStanding::Closed);
+    EXPECT_EQ(LoadFolioViewSource(store, closed).source, FolioSource::Snapshot);
+}
+
 TEST_F(FolioAccountTest, RoomServiceDetailsWriteBackOnlyWhatWasEdited)
 {
     const QString detailDb = RoomServiceDetailDb();
@@ -236,14 +259,32 @@ TEST_F(FolioAccountTest, RoomServiceDetailsWriteBackOnlyWhatWasEdited)
     EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kSetRecord), 0);
 }
 
+// The item is judged by its reply's frame: a category named ERROR or
+// SUCCESS is read, edited and written back like any other.
+TEST_F(FolioAccountTest, RoomServiceCategoriesNamedLikeVerdictsAreData)
+{
+    const QString detailDb = RoomServiceDetailDb();
+    store.putItem(detailDb, kRoomServiceDetailItem,
+                  {{"ERROR", QStringLiteral("<记录01>衬衣</记录01>")}, {"SUCCESS", QStringLiteral("<记录01>早餐</记录01>")}});
+    RoomServiceDetailList list;
+    ASSERT_TRUE(list.load(store));
+    EXPECT_EQ(tavo::TrimBlanks(list.value("ERROR")), QStringLiteral("<记录01>衬衣</记录01>"));
+    EXPECT_EQ(tavo::TrimBlanks(list.value("SUCCESS")), QStringLiteral("<记录01>早餐</记录01>"));
+    ASSERT_TRUE(list.setValue("ERROR", "<记录01>西装</记录01>"));
+    EXPECT_EQ(list.edited(), QStringList{"ERROR"});
+    EXPECT_EQ(list.writeBack(store), 0);
+    EXPECT_EQ(Stored(store, detailDb, kRoomServiceDetailItem, "ERROR"), "<记录01>西装</记录01>");
+    EXPECT_EQ(Stored(store, detailDb, kRoomServiceDetailItem, "SUCCESS"), "<记录01>早餐</记录01>");
+}
+
 TEST_F(FolioAccountTest, AnUnreadableRoomServiceListIsNeverWrittenBack)
 {
     store.scriptReply(tavo::protocol::cmd::kReadRecord, kTimeoutReply);
     RoomServiceDetailList list;
     EXPECT_FALSE(list.load(store));
     EXPECT_EQ(list.text(), "");
-    // The server's error element is no category.
-    EXPECT_FALSE(list.setValue(tavo::protocol::kError, "x"));
+    // A category named like the server's error block is data like any other.
+    EXPECT_TRUE(list.setValue(tavo::protocol::kError, "x"));
     list.setValue("洗衣", "<记录01>衬衣</记录01>");
     store.clearRequests();
     EXPECT_EQ(list.writeBack(store), 0);

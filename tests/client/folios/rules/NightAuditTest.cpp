@@ -358,6 +358,60 @@ TEST_F(NightAuditTest, WhatCannotBeReadIsWrittenToTheLogAndBilledByTheNextAudit)
     EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, empty).has_value());
 }
 
+// 张三 moves from 208 to 209 at a desk after the audit billed his night and
+// before it writes 208's stay back: the date follows him into 209 when the
+// folio and 209's stay can be read; when either cannot, the log says that
+// his date stayed behind, never nothing.
+TEST_F(NightAuditTest, ADateThatCannotFollowAMovedGuestIsWrittenToTheLog)
+{
+    const QString other = QStringLiteral("209");
+    const QString behind = QStringLiteral("更新张三换房后的结算日期失败，结账号270518140000的房间数据读取失败");
+    struct Case {
+        const char* name;
+        QString database, key;  // the read that gets no answer once he moved
+        QString line;
+        QString date;  // 209's 结算日期 afterwards
+    };
+    const Case cases[] = {
+        {"both read", {}, {}, QStringLiteral("    张三已从208房间换到209房间，结算日期随客人更新"), "2027-05-21"},
+        {"the folio unread", FolioRegisterDb(), kFolio, behind, ""},
+        {"209's stay unread", RoomStayDatabase(other), hostra::kRoomStayItem, behind, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(FolioChargeDb(kFolio), ChargeItemName(ChargeKind::RoomFee), {});
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-20", "14:00")}});
+        store.removeDatabase(RoomStayDatabase(other));
+        folios({{kFolio, QStringLiteral("<基本信息><客人姓名>张三</客人姓名></基本信息>"
+                                        "<208><床位01><客人姓名>张三</客人姓名></床位01></208>")}});
+        int stayReads = 0;
+        bool moved = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command != cmd::kReadRecord)
+                return std::nullopt;
+            const QString db = r.arg(tavo::protocol::arg::kDatabase);
+            // The write-back reads 208's stay again: he has just moved.
+            if (db == RoomStayDatabase(kRoom) && ++stayReads == 2) {
+                store.removeDatabase(RoomStayDatabase(kRoom));
+                stay(other, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-20", "14:00")}});
+                folios({{kFolio, QStringLiteral("<基本信息><客人姓名>张三</客人姓名></基本信息>"
+                                                "<209><床位01><客人姓名>张三</客人姓名></床位01></209>")}});
+                moved = true;
+            } else if (moved && !c.database.isEmpty() && db == c.database &&
+                       r.arg(tavo::protocol::arg::kKey) == c.key) {
+                return kTimeoutReply;
+            }
+            return std::nullopt;
+        };
+        const QStringList log = audit();
+        store.interceptor = nullptr;
+        ASSERT_TRUE(moved);
+        EXPECT_TRUE(log.contains(c.line)) << log.join('\n').toStdString();
+        EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+        EXPECT_EQ(settled("客人01", other), c.date);
+    }
+}
+
 TEST_F(NightAuditTest, NothingIsPostedAndTheDateStaysWhenTheNightCannotBeBilled)
 {
     struct Case {

@@ -5,6 +5,7 @@
 // nothing behind.
 #include "tests/client/folios/ui/CheckoutTestSupport.h"
 
+#include "client/common/ui/CmnGrd.h"
 #include "client/folios/rules/CheckoutCommit.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioAccount.h"
@@ -173,6 +174,53 @@ TEST_F(CheckoutSettlementE2E, ACustomerThatMayNotSignIsRefusedOnTheStoredRecord)
     EXPECT_FALSE(dialog.Payment().has_value());
     EXPECT_EQ(dialog.khh()->text(), "");
     EXPECT_EQ(sink.messageTexts(), QStringList{"该单位的状态不是空白或：可用，处于：暂停签单请检查！"});
+}
+
+// A unit's record or the search for units that got no answer (refused, or
+// its reply lost) is told as such, never as a unit that does not exist: the
+// number typed stays, nobody signs on it, and once the record is read the
+// unit signs.
+TEST_F(CheckoutSettlementE2E, ACustomerThatCouldNotBeReadIsToldAndSignsNothing)
+{
+    for (const QString& reply : {kNoConnectionReply, kTimeoutReply}) {
+        SCOPED_TRACE(reply.toStdString());
+        TroubledApi api(client.api);
+        api.failReply = reply;
+        QrtfFrm dialog(api);
+        dialog.Prepare(QStringLiteral("结账"), QStringLiteral("100.00"));
+        sink.calls.clear();
+        api.failDatabase = GroupCustomerDb();
+        api.failKey = QStringLiteral("00012346");
+        dialog.khh()->setText(QStringLiteral("00012346"));
+        dialog.khh_LostFocus();
+        EXPECT_EQ(dialog.khh()->text(), "00012346");
+        // The unit signs for the bill: its record decides.
+        dialog.Skbz()->setPlainText(QStringLiteral("华联公司"));
+        dialog.Ssje()->setText(QStringLiteral("100"));
+        dialog.QrCmd_Click();
+        EXPECT_FALSE(dialog.Payment().has_value());
+        EXPECT_EQ(dialog.khh()->text(), "00012346");
+        ASSERT_EQ(sink.messageTexts(), (QStringList{"单位资料读取失败，请重试！", "单位资料读取失败，请重试！"}));
+        EXPECT_EQ(sink.calls.at(0).title, "错误");
+
+        // The search for units.
+        sink.calls.clear();
+        api.failFinds = true;
+        dialog.khh()->setText(QStringLiteral("华联"));
+        dialog.khh_Lookup();
+        ASSERT_EQ(sink.messageTexts(), QStringList{"单位查找失败，请重试！"});
+        EXPECT_EQ(dialog.khh()->text(), "华联");
+        EXPECT_TRUE(!CmnGrd::Loaded() || !CmnGrd::Instance().isVisible());
+
+        sink.calls.clear();
+        api.failFinds = false;
+        api.failDatabase.clear();
+        dialog.khh()->setText(QStringLiteral("00012346"));
+        dialog.QrCmd_Click();
+        ASSERT_TRUE(dialog.Payment().has_value());
+        EXPECT_EQ(dialog.Payment()->groupNumber, "00012346");
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
 }
 
 TEST_F(CheckoutSettlementE2E, AnOrdinaryFullSettlementPaysClosesAndReleases)

@@ -47,16 +47,29 @@ const QString kOther = QStringLiteral("270308120000");
 const QString kSolo = QStringLiteral("270307100000");
 const QString kCategories = QStringLiteral("Tavo\\Flmcxx.Rvl");
 
-// Reads of one database (and item, when given) answer a time-out while
-// armed; meanwhile runs at the next read of it, before it is answered.
+// Reads of one database (and item, when given) answer failReply (a
+// time-out unless set) while armed, and so do searches while failFinds is
+// set; meanwhile runs at the next read of watchDatabase, before it is
+// answered.
 class TroubledApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
     QString failDatabase;
     QString failKey;
+    QString failReply = kTimeoutReply;
+    bool failFinds = false;
     QString watchDatabase;
     int watchedReads = 0;
     std::function<void()> meanwhile;
+
+    QString FindRecords(const QString& d, const QString& i, const QString& r, const QString& o, const QString& e,
+                        int n) override
+    {
+        // A list that could not be fetched is empty at every position.
+        if (failFinds)
+            return Unanswered(QString());
+        return ForwardingProtocolApi::FindRecords(d, i, r, o, e, n);
+    }
 
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
@@ -69,7 +82,7 @@ public:
             }
         }
         if (!failDatabase.isEmpty() && d == failDatabase && (failKey.isEmpty() || k == failKey))
-            return Unanswered(kTimeoutReply);
+            return Unanswered(failReply);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };

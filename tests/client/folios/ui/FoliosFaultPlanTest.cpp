@@ -365,6 +365,10 @@ public:
         m_rows.clear();
         for (int r = 1; r < window->Jzdxqd()->Rows(); ++r)
             m_rows.append(window->Jzdxqd()->Matrix().RowTexts(r));
+        // The folio is registered: a register read that got no answer is
+        // told as one, never as a folio the register does not hold.
+        EXPECT_FALSE(run.messagesSince(mark).contains(folios::kFolioNotFoundPrefix + folio()))
+            << "the registered folio was told unregistered";
         return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
     }
     QStringList shown(PlanRun& run) override

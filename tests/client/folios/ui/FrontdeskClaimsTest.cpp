@@ -10,6 +10,7 @@
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomStayService.h"
@@ -552,6 +553,114 @@ TEST_F(FrontdeskClaims, ALostReplyJustAfterAnotherDesksWriteLosesNeither)
         EXPECT_TRUE(run->sink().messageTexts().isEmpty());
         EXPECT_EQ(Invariants(*run), QStringList());
     }
+}
+
+// ---- rooms and stored values that read like the server's verdicts ----
+
+// A room numbered ERROR or SUCCESS is an element named so in the register's
+// record of its folio, and a reply is judged by its frame, never by such a
+// name inside it: desk A checks a guest into the room (a new folio), desk B
+// checks a guest of the same folio into 201 (a compare-and-set of that
+// record, which the server answers echoing it), every desk lists the open
+// folio, and desk C checks it out. Nobody is told a failure.
+TEST_F(FrontdeskClaims, RoomsNumberedErrorAndSuccessGoFromCheckInToCheckOutUntold)
+{
+    for (const QString& number : {QStringLiteral("ERROR"), QStringLiteral("SUCCESS")}) {
+        SCOPED_TRACE(number.toStdString());
+        fresh();
+        HotelRoom(inspector(), number, QStringLiteral("空房"), 0, 2);
+        CheckInOp a(QStringLiteral("钱八"), kF3, number, 1, 2, false);
+        prepareA(a);
+        EXPECT_EQ(actA(a), Reported::Done);
+        CheckInOp b(QStringLiteral("周九"), kF3, QStringLiteral("201"), 1, 2, false, false);
+        prepareOn(*other, b);
+        EXPECT_EQ(actOn(*other, b), Reported::Done);
+        const CheckedRead record = ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF3);
+        ASSERT_EQ(record.outcome, ReadOutcome::Found);
+        EXPECT_EQ(folios::FolioRooms(record.value), (QStringList{number, QStringLiteral("201")}));
+        EXPECT_EQ(StayGuests(inspector(), number).keys(), QStringList{QStringLiteral("钱八")});
+        EXPECT_EQ(RoomTag(inspector(), number, kRoomGuestsTag), QStringLiteral("1"));
+
+        // Every desk's list of open folios is read, and names F3.
+        for (ProtocolApi* api : {static_cast<ProtocolApi*>(&run->api()), static_cast<ProtocolApi*>(&other->api()),
+                                 static_cast<ProtocolApi*>(&third->api())}) {
+            bool answered = false;
+            EXPECT_TRUE(folios::FolioRegister(*api).LoadJzhQd(&answered).contains(kF3));
+            EXPECT_TRUE(answered);
+        }
+
+        CheckoutOp out(kF3);
+        prepareOn(*third, out);
+        EXPECT_EQ(actOn(*third, out), Reported::Done);
+        EXPECT_EQ(ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF3).outcome,
+                  ReadOutcome::Missing);
+        EXPECT_TRUE(StayGuests(inspector(), number).isEmpty());
+        EXPECT_EQ(RoomTag(inspector(), number, kRoomStatusTag), QStringLiteral("待扫"));
+
+        EXPECT_EQ(run->sink().messageTexts(), QStringList());
+        EXPECT_EQ(other->sink().messageTexts(), QStringList());
+        EXPECT_EQ(third->sink().messageTexts(), QStringList{QStringLiteral("账务已经结清")});
+        EXPECT_EQ(ClaimsLeft(inspector()), QStringList());
+        EXPECT_EQ(HotelInvariants(*run, kRooms + QStringList{number}, {kF0, kF1, kF2, kF3}), QStringList());
+    }
+}
+
+// Any logged-in desk may store a value holding the text of a success block.
+// A compare-and-set the server refused stays refused whatever the value it
+// echoes holds: a claim standing with such a value keeps the folio busy for
+// every other desk, and a register record changed to such a value after desk
+// A read it is not taken for A's write, whose change is made again on it.
+TEST_F(FrontdeskClaims, AStoredSuccessTextIsDataToACompareAndSetAndToAClaim)
+{
+    const QString verdict = QStringLiteral("<SUCCESS>记录比较替换成功</SUCCESS>");
+
+    // F1's claim held by another desk's value.
+    inspector().CreateDatabase(FolioClaimDb());
+    inspector().CreateItem(FolioClaimDb(), kFolioClaimItem, QString());
+    ASSERT_EQ(other->api().WriteRecord(FolioClaimDb(), kFolioClaimItem, kF1, verdict), 0);
+    const CompareWrite claim = run->api().ReplaceRecordIf(FolioClaimDb(), kFolioClaimItem, kF1,
+                                                          QStringLiteral("<序号>A</序号>"), QString());
+    EXPECT_EQ(claim.outcome, CompareOutcome::Changed);
+    EXPECT_TRUE(tavo::SameRecordValue(claim.current, verdict));
+    {
+        FolioClaims claims(run->api(), run->login());
+        EXPECT_EQ(claims.take({kF1}), ClaimTake::Busy);
+        EXPECT_TRUE(claims.held().isEmpty());
+    }
+    DepositOp deposit;
+    EXPECT_EQ(actA(deposit), Reported::Told);
+    EXPECT_EQ(deposit.refusal, folios::PostingRefusal::Busy);
+    EXPECT_EQ(ItemRecords(inspector(), folios::FolioChargeDb(kF1), folios::ChargeItemName(folios::ChargeKind::Deposit))
+                  .size(),
+              1);
+    EXPECT_EQ(ClaimsLeft(inspector()), QStringList{kF1});
+    EXPECT_TRUE(tavo::SameRecordValue(
+        ReadChecked(inspector(), FolioClaimDb(), kFolioClaimItem, kF1).value, verdict));
+    ASSERT_EQ(other->api().DeleteRecord(FolioClaimDb(), kFolioClaimItem, kF1), 0);
+
+    // 钱八 joins F1 in 201; just before desk A's compare-and-set of F1's
+    // register record, another desk writes the record with the verdict's
+    // text in its 基本信息.
+    QString peers;
+    CheckInOp a(QStringLiteral("钱八"), kF1, QStringLiteral("201"), 1, 2, false, false);
+    prepareA(a);
+    Meanwhile api(run->api(), First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF1), [&] {
+        const CheckedRead standing = ReadChecked(other->api(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+        ASSERT_EQ(standing.outcome, ReadOutcome::Found);
+        const QString basic = GetTagValue(standing.value, QStringLiteral("基本信息"));
+        peers = SetTagValue(standing.value, QStringLiteral("基本信息"), SetTagValue(basic, QStringLiteral("备注"), verdict));
+        ASSERT_EQ(other->api().WriteRecord(folios::FolioRegisterDb(), folios::kRegisterItem, kF1, peers), 0);
+    });
+    EXPECT_EQ(actA(a, api), Reported::Done);
+    ASSERT_TRUE(api.met());
+    const CheckedRead record = ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+    ASSERT_EQ(record.outcome, ReadOutcome::Found);
+    EXPECT_EQ(GetTagValue(GetTagValue(record.value, QStringLiteral("基本信息")), QStringLiteral("备注")), verdict);
+    EXPECT_EQ(folios::FolioRooms(record.value),
+              (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("201")}));
+    EXPECT_EQ(run->sink().messageTexts(), QStringList());
+    EXPECT_EQ(ClaimsLeft(inspector()), QStringList());
+    EXPECT_EQ(Invariants(*run), QStringList());
 }
 
 // ---- a check-in into an existing folio under the fault plan ----

@@ -78,6 +78,15 @@ public:
         ++writes;
         return ForwardingProtocolApi::WriteRecord(d, i, k, v);
     }
+    // Searches get no answer while set.
+    bool failFinds = false;
+    QString FindRecords(const QString& d, const QString& i, const QString& r, const QString& o, const QString& e,
+                        int n) override
+    {
+        if (failFinds)
+            return Unanswered(QString());
+        return ForwardingProtocolApi::FindRecords(d, i, r, o, e, n);
+    }
 
 private:
     int m_reads = 0;
@@ -389,6 +398,29 @@ TEST_F(FyxxFrmE2E, TypingSearchingAndPickingLoadTheFolio)
     fee->Jzh()->setEditText(QStringLiteral("2703"));
     Press(edit, Qt::Key_Escape, "\x1b");
     EXPECT_EQ(fee->Jzh()->currentText(), "");
+}
+
+// A search that got no answer is told, never shown as "0个相关结账号"; the
+// text typed stays, and the next Enter finds the folio.
+TEST_F(FyxxFrmE2E, ASearchThatGotNoAnswerIsToldNotCountedAsNoFolio)
+{
+    FailingApi failing(client.api);
+    open(&failing);
+    QComboBox* edit = fee->Jzh();
+    failing.failFinds = true;
+    fee->Jzh()->setEditText(QStringLiteral("李静"));
+    sink.calls.clear();
+    Press(edit, Qt::Key_Return, "\r");
+    ASSERT_EQ(sink.messageTexts(), QStringList{"结账号查找失败，请重试！"});
+    EXPECT_EQ(sink.calls.at(0).title, "错误");
+    EXPECT_EQ(fee->Jzh()->currentText(), "李静");
+
+    failing.failFinds = false;
+    sink.calls.clear();
+    Press(edit, Qt::Key_Return, "\r");
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(fee->Jzh()->currentText(), kFolio);
+    EXPECT_EQ(fee->Account().folio(), kFolio);
 }
 
 TEST_F(FyxxFrmE2E, TheFolioViewShowsOpenClosedAndUnusedFolios)

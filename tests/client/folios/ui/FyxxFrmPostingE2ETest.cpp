@@ -80,7 +80,15 @@ public:
     QString watch;
     std::function<void()> meanwhile;
     QString refuse;
+    // Reads of this database get no answer while set.
+    QString failReads;
 
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (!failReads.isEmpty() && d == failReads)
+            return Unanswered(kTimeoutReply);
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
     ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
     {
         if (!refuse.isEmpty() && d.contains(refuse))
@@ -581,20 +589,31 @@ TEST_F(FyxxFrmPostingE2E, WithoutTheReceiptFormatNothingPrints)
     EXPECT_TRUE(login.log().isEmpty());
 }
 
-TEST_F(FyxxFrmPostingE2E, RoomServiceDetailsListAddAndRefuse)
+namespace {
+
+// The room-service category 洗衣服务 with its details 洗衣 and 擦鞋.
+void LaundryCategory(ProtocolApi& api)
 {
     const QString categories = ParaTexts().Text(QStringLiteral("XtsjLj")) + ParaTexts().Text(QStringLiteral("Flmcxx"));
-    client.api.CreateDatabase(categories);
-    client.api.CreateItem(categories, QStringLiteral("客房服务种类"), QString());
-    ASSERT_EQ(client.api.WriteRecord(categories, QStringLiteral("客房服务种类"), QStringLiteral("记录01"),
-                                     QStringLiteral("<内容>洗衣服务</内容>")),
+    api.CreateDatabase(categories);
+    api.CreateItem(categories, QStringLiteral("客房服务种类"), QString());
+    ASSERT_EQ(api.WriteRecord(categories, QStringLiteral("客房服务种类"), QStringLiteral("记录01"),
+                              QStringLiteral("<内容>洗衣服务</内容>")),
               0);
     const QString details = RoomServiceDetailDb();
-    client.api.CreateDatabase(details);
-    client.api.CreateItem(details, kRoomServiceDetailItem, QString());
-    ASSERT_EQ(client.api.WriteRecord(details, kRoomServiceDetailItem, QStringLiteral("洗衣服务"),
-                                     QStringLiteral("<服务明细><2-洗衣>1</2-洗衣><擦鞋> </擦鞋></服务明细>")),
+    api.CreateDatabase(details);
+    api.CreateItem(details, kRoomServiceDetailItem, QString());
+    ASSERT_EQ(api.WriteRecord(details, kRoomServiceDetailItem, QStringLiteral("洗衣服务"),
+                              QStringLiteral("<服务明细><2-洗衣>1</2-洗衣><擦鞋> </擦鞋></服务明细>")),
               0);
+}
+
+}  // namespace
+
+TEST_F(FyxxFrmPostingE2E, RoomServiceDetailsListAddAndRefuse)
+{
+    LaundryCategory(client.api);
+    const QString details = RoomServiceDetailDb();
     open();
     auto* fwmx = fee->Control<QComboBox>("Fwmx");
     const auto listed = [&] {
@@ -643,6 +662,49 @@ TEST_F(FyxxFrmPostingE2E, RoomServiceDetailsListAddAndRefuse)
     fee->close();
     EXPECT_EQ(tavo::GetTagValue(ReadChecked(client.api, details, kRoomServiceDetailItem, "洗衣服务").value, "2-熨烫"),
               " ");
+}
+
+// The details could not be read when the window loaded: a detail added is
+// not taken into a list never read (told), and the next one reads the list
+// again, shows it and is kept at the close.
+TEST_F(FyxxFrmPostingE2E, RoomServiceDetailsThatCouldNotBeReadAreReadAgainBeforeADetailIsAdded)
+{
+    LaundryCategory(client.api);
+    ScriptedApi api(client.api);
+    api.failReads = RoomServiceDetailDb();
+    open(&api);
+    ASSERT_FALSE(fee->RoomServiceDetails().loaded());
+    auto* fwmx = fee->Control<QComboBox>("Fwmx");
+    const auto listed = [&] {
+        QStringList items;
+        for (int i = 0; i < fwmx->count(); ++i)
+            items.append(fwmx->itemText(i));
+        return items;
+    };
+    const auto enter = [&](const QString& typed) {
+        fwmx->setEditText(typed);
+        ASSERT_TRUE(FocusOn(fwmx));
+        PressKey(Qt::Key_Return);
+    };
+    set("Fwlb", QStringLiteral("洗衣服务"));
+    EXPECT_TRUE(listed().isEmpty());
+    sink.calls.clear();
+    enter(QStringLiteral("熨烫"));
+    ASSERT_EQ(sink.messageTexts(), QStringList{"客房服务明细读取失败，请重试！"});
+    EXPECT_EQ(sink.calls.at(0).title, "错误");
+    EXPECT_TRUE(listed().isEmpty());
+
+    api.failReads.clear();
+    sink.calls.clear();
+    enter(QStringLiteral("熨烫"));
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_TRUE(fee->RoomServiceDetails().loaded());
+    EXPECT_EQ(listed(), (QStringList{"洗衣", "擦鞋", "熨烫"}));
+    fee->close();
+    const QString stored =
+        ReadChecked(client.api, RoomServiceDetailDb(), kRoomServiceDetailItem, QStringLiteral("洗衣服务")).value;
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stored, "服务明细"), "2-熨烫"), " ");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stored, "服务明细"), "2-洗衣"), "1");
 }
 
 TEST_F(FyxxFrmPostingE2E, ListPrintsLogAndShowTheTabInTheResultWindow)

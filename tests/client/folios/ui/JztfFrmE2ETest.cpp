@@ -186,6 +186,68 @@ TEST_F(JztfFrmE2E, ARoomThatCannotBeReadIsNamedAndTheListingIsIncomplete)
     EXPECT_EQ(cell(1, kGuestCol), "");
 }
 
+// A read that got no answer, refused before it left or its reply lost: the
+// two ways a read learns nothing.
+const QString kUnansweredReplies[] = {kNoConnectionReply, kTimeoutReply};
+
+// The folio's register record could not be read: told as such, never as a
+// folio the register does not hold; nothing is listed to settle, and the
+// folio loads once the register answers.
+TEST_F(JztfFrmE2E, AFolioWhoseRegisterRecordGotNoAnswerIsToldUnreadNotUnregistered)
+{
+    for (const QString& reply : kUnansweredReplies) {
+        SCOPED_TRACE(reply.toStdString());
+        TroubledApi troubled(client.api);
+        troubled.failReply = reply;
+        open(&troubled);
+        window->show();
+        sink.calls.clear();
+        troubled.failDatabase = FolioRegisterDb();
+        troubled.failKey = kFolio;
+        window->Jzh()->setEditText(kFolio);
+        ASSERT_EQ(sink.messageTexts(), QStringList{"结账号270309081500信息读取失败，请重新输入结账号！"});
+        EXPECT_EQ(sink.calls.at(0).title, "错误");
+        EXPECT_FALSE(window->ListingComplete());
+        EXPECT_EQ(grid().Rows(), 2);
+        EXPECT_EQ(cell(1, kGuestCol), "");
+
+        sink.calls.clear();
+        troubled.failDatabase.clear();
+        window->Jzh()->setEditText(QString());
+        window->Jzh()->setEditText(kFolio);
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_TRUE(window->ListingComplete());
+        EXPECT_EQ(Column(grid(), kGuestCol), (QStringList{"李四", "甲", "丙"}));
+        window.reset();
+    }
+}
+
+// A search of the register that got no answer is told; the text typed stays
+// for another Enter, which finds the folio once the server answers.
+TEST_F(JztfFrmE2E, ASearchThatGotNoAnswerIsToldAndKeepsTheTextTyped)
+{
+    for (const QString& reply : kUnansweredReplies) {
+        SCOPED_TRACE(reply.toStdString());
+        TroubledApi troubled(client.api);
+        troubled.failReply = reply;
+        open(&troubled);
+        sink.calls.clear();
+        troubled.failFinds = true;
+        window->Jzh()->setEditText(QStringLiteral("王五"));
+        Press(window->Jzh(), Qt::Key_Return);
+        ASSERT_EQ(sink.messageTexts(), QStringList{"结账号查找失败，请重试！"});
+        EXPECT_EQ(sink.calls.at(0).title, "错误");
+        EXPECT_EQ(window->Jzh()->currentText(), "王五");
+
+        sink.calls.clear();
+        troubled.failFinds = false;
+        Press(window->Jzh(), Qt::Key_Return);
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(window->Folio(), kSolo);
+        window.reset();
+    }
+}
+
 TEST_F(JztfFrmE2E, DjCmdComputesTheTickedRowsFeesInTheSelectedBand)
 {
     open();
@@ -214,6 +276,45 @@ TEST_F(JztfFrmE2E, DjCmdComputesTheTickedRowsFeesInTheSelectedBand)
     window->DjCmd_Click();
     EXPECT_EQ(cell(1, kFeeCol), "70.00");
     EXPECT_EQ(cell(2, kFeeCol), "38.89");
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+// An hourly room's fee is never computed from a price table that could not
+// be read: the click is told and computes no row; the next click, with the
+// table read, computes them all.
+TEST_F(JztfFrmE2E, APriceTableThatGotNoAnswerComputesNoFee)
+{
+    for (const QString& reply : kUnansweredReplies) {
+        SCOPED_TRACE(reply.toStdString());
+        TroubledApi troubled(client.api);
+        troubled.failReply = reply;
+        open(&troubled);
+        window->Jzh()->setEditText(kFolio);
+        grid().SetTextMatrix(1, kStatusCol, kHourlyRoomStatus);
+        grid().SetTextMatrix(1, kRoomTypeCol, QStringLiteral("钟点房"));
+        grid().SetTextMatrix(1, kArrivalTimeCol, QStringLiteral("22:10"));
+        grid().SetTextMatrix(1, kArrivalDateCol, QStringLiteral("2027-03-08"));
+        clock.set(QDateTime(QDate(2027, 3, 9), QTime(1, 15)));
+        window->SetBand(FeeBand::Half);
+        sink.calls.clear();
+        troubled.failDatabase = kCategories;
+        troubled.failKey = QStringLiteral("客房类型");
+        window->DjCmd()->click();
+        ASSERT_EQ(sink.messageTexts(), QStringList{"房价表读取失败，钟点房房费没有计算，请重试！"});
+        EXPECT_EQ(sink.calls.at(0).title, "错误");
+        EXPECT_EQ(cell(1, kFeeCol), "");
+        EXPECT_EQ(cell(2, kFeeCol), "");
+        EXPECT_FALSE(window->Busy());
+
+        sink.calls.clear();
+        troubled.failDatabase.clear();
+        window->DjCmd()->click();
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(cell(1, kFeeCol), "70.00");
+        EXPECT_EQ(cell(2, kFeeCol), "90.00");
+        window.reset();
+        clock.set(QDateTime(QDate(2027, 3, 9), QTime(12, 30)));
+    }
 }
 
 TEST_F(JztfFrmE2E, TheFeeColumnTakesDigitsAndIsFormattedWhenLeft)

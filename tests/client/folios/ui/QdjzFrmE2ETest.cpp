@@ -48,15 +48,16 @@ const QString kNobodyPays = QStringLiteral("270309091500");
 const QString kThird = QStringLiteral("270310100000");
 const QString kAllRights = QStringLiteral("费用查询\r\n签单记账\r\n");
 
-// Reads of one database time out while armed.
+// Reads of one database answer `reply` (a time-out unless set) while armed.
 class FailingReadsApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
     QString database;
+    QString reply = kTimeoutReply;
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         if (!database.isEmpty() && d == database)
-            return Unanswered(kTimeoutReply);
+            return Unanswered(reply);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
 };
@@ -235,6 +236,29 @@ TEST_F(SlipsE2E, AClosedFolioAndAnUnusedNumberAreRefused)
     EXPECT_NE(ReadChecked(client.api, journal, ChargeItemName(ChargeKind::Catering), "1").outcome,
               ReadOutcome::Found);
     EXPECT_TRUE(login.log().isEmpty());
+}
+
+// The folio's slips could not be read: the total shows that, never the sum
+// of what happened to be read; read again, it is the folio's.
+TEST_F(SlipsE2E, SlipsThatCouldNotBeReadShowNoTotal)
+{
+    ChargeLedger ledger(client.api, login, clock);
+    ASSERT_EQ(ledger.SaveBills(kFolio, int(ChargeKind::Catering), "<金额>25.00</金额>").code(), 0);
+    FailingReadsApi failing(client.api);
+    open(&failing);
+    for (const QString& reply : {kNoConnectionReply, kTimeoutReply}) {
+        SCOPED_TRACE(reply.toStdString());
+        failing.reply = reply;
+        failing.database = FolioChargeDb(kFolio);
+        slips->Jzh()->setEditText(kFolio);
+        EXPECT_FALSE(slips->Account().complete());
+        EXPECT_EQ(slips->Zhxfe()->text(), "费用数据读取不完整");
+        failing.database.clear();
+        slips->Jzh()->setEditText(QString());
+        slips->Jzh()->setEditText(kFolio);
+        EXPECT_EQ(slips->Zhxfe()->text(), "25.00");
+        slips->Jzh()->setEditText(QString());
+    }
 }
 
 TEST_F(SlipsE2E, DeleteTakesTheNewestSlipAfterASort)
@@ -548,6 +572,28 @@ TEST_F(BalanceListE2E, StoppingTheFillListsTheRowsReadSoFarToPickFrom)
     // The pick opens the fee window on it.
     EXPECT_TRUE(fee->isVisible());
     EXPECT_EQ(fee->Account().folio(), first);
+}
+
+// A register that could not be read is no register without folios: told,
+// and neither the limit is asked for nor a list made; read again, the list
+// is made.
+TEST_F(BalanceListE2E, AnUnreadRegisterIsToldAndMakesNoList)
+{
+    FailingReadsApi failing(client.api);
+    openFee();
+    for (const QString& reply : {kNoConnectionReply, kTimeoutReply}) {
+        SCOPED_TRACE(reply.toStdString());
+        failing.reply = reply;
+        failing.database = FolioRegisterDb();
+        sink.calls.clear();
+        Yecy_cmd_Click(failing, *fee);
+        ASSERT_EQ(sink.messageTexts(), QStringList{"结账号清单读取失败，余额清单没有生成，请重试！"});
+        EXPECT_EQ(sink.calls.at(0).title, "错误");
+        EXPECT_TRUE(sink.of(tavo::ui::RecordingMessageSink::Kind::Input).isEmpty());
+        EXPECT_TRUE(!CmnGrd::Loaded() || !CmnGrd::Instance().isVisible());
+    }
+    failing.database.clear();
+    EXPECT_EQ(run(failing, QString()).rows.size(), 3);
 }
 
 TEST_F(BalanceListE2E, AnEmptyRegisterShowsNothing)

@@ -240,6 +240,58 @@ TEST_F(YstjFrmTest, TheLogPrintsInPagesOfTheFormatWithTheirFoot)
     EXPECT_EQ(body, expected);
 }
 
+// A part of the format that could not be read (refused, or its reply lost)
+// prints nothing rather than a log laid out on a paper and body guessed for
+// it: told, and the next click prints as the format says.
+TEST_F(YstjFrmTest, AFormatThatGotNoAnswerPrintsNothingAndIsTold)
+{
+    store.putItem(YsjlDb(), QStringLiteral("纸张"),
+                  {{QStringLiteral("纸宽"), QStringLiteral("21")}, {QStringLiteral("纸高"), QStringLiteral("29.7")}});
+    store.putItem(YsjlDb(), QStringLiteral("夜审记录清单"),
+                  {{QStringLiteral("正文"), QStringLiteral("<左边界>0.5</左边界><上边界>0.35</上边界><粗体>0</粗体>"
+                                                           "<字号>10</字号><行距>2.25</行距><字体>宋体</字体>")}});
+    billableRooms(1);
+    open();
+    window->Timer1()->stop();
+    ASSERT_TRUE(runByHand());
+    bool previewed = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (PrtPrev* prev = PrtPrev::loaded(); prev && prev->isVisible()) {
+            previewed = true;
+            prev->Cmd_Click(10);
+        }
+    });
+    const QString failures[] = {QStringLiteral("<ERROR>无法连接服务器</ERROR>"), QStringLiteral("<ERROR>命令响应超时</ERROR>")};
+    for (const QString& part : {QStringLiteral("纸张"), QStringLiteral("正文")}) {
+        for (const QString& reply : failures) {
+            SCOPED_TRACE((part + reply).toStdString());
+            store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command == tavo::protocol::cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == part)
+                    return reply;
+                return std::nullopt;
+            };
+            sink.calls.clear();
+            previewed = false;
+            closer.start(0);
+            window->CmdPrint_Click();
+            closer.stop();
+            EXPECT_FALSE(previewed);
+            ASSERT_EQ(sink.messageTexts(), QStringList{"夜审记录打印格式读取失败，没有打印，请重试！"});
+            EXPECT_EQ(sink.calls.at(0).title, "错误");
+        }
+    }
+    store.interceptor = nullptr;
+    sink.calls.clear();
+    closer.start(0);
+    window->CmdPrint_Click();
+    closer.stop();
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    ASSERT_FALSE(PageTexts().isEmpty());
+    EXPECT_EQ(PageTexts().at(0).value(0), "夜审记录清单");
+}
+
 TEST_F(YstjFrmTest, TheDemoFormatPutsTwentyLinesOfTheLogOnOnePage)
 {
     // The format database as the demo tool writes it, item by item.

@@ -124,4 +124,26 @@ TEST_F(FjxxfrmTest, AShortTableGivesASmallWindow)
     EXPECT_LT(window.height(), area.height() / 2);
 }
 
+// The table is kept for the session: one whose read got no answer (no room
+// type, not an empty category) is read again at the next use, and one that
+// was read is not.
+TEST_F(FjxxfrmTest, ATableThatCouldNotBeReadIsReadAgainAtTheNextUse)
+{
+    for (const char* reply : {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"}) {
+        store.clearRequests();
+        store.scriptReply(cmd::kReadRecord, QString::fromUtf8(reply));
+        Fjxxfrm& window = Fjxxfrm::Instance(&store);
+        EXPECT_FALSE(window.Table().read()) << reply;
+        EXPECT_EQ(window.FjxxQd()->Rows(), 1) << reply;  // no row parsed out of the reply
+
+        Fjxxfrm& again = Fjxxfrm::Instance(&store);
+        EXPECT_EQ(&again, &window);
+        EXPECT_TRUE(again.Table().read());
+        EXPECT_EQ(Column(*again.FjxxQd(), 1, 0), QStringList({"客房类型", "大床房", "双床房"}));
+        Fjxxfrm::Instance(&store);
+        EXPECT_EQ(store.requestCount(cmd::kReadRecord), 2) << reply;
+        Fjxxfrm::RequestUnload();
+    }
+}
+
 }  // namespace

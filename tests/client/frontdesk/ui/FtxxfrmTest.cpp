@@ -5,6 +5,7 @@
 #include "client/core/ClockService.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/frontdesk/rules/BoardSettings.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/ui/Ftxxfrm.h"
 #include "client/frontdesk/ui/KfxxFrm.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -541,6 +543,146 @@ TEST_F(FtxxfrmTest, DoubleClicksOpenTheGuestListOfTheRoom)
     ASSERT_NE(board.GuestList(), nullptr);
     EXPECT_EQ(board.GuestList()->Tag(), "101");
     EXPECT_EQ(board.GuestList()->parentWidget(), &board);
+}
+
+// Each read of the board's opening and reload under a refused request and a
+// lost reply: what could not be read is told once as such, never as a set-up
+// error (no default vacant status, statuses undefined), nor as no rooms, no
+// floors or no guests.
+struct BoardRead {
+    const char* name;
+    // The request disturbed: the occurrence-th read whose key (or database)
+    // is this.
+    const char* key;
+    int occurrence;
+    QString told;
+};
+
+class BoardReadTest : public FtxxfrmTest, public ::testing::WithParamInterface<BoardRead> {
+protected:
+    void SetUp() override
+    {
+        FtxxfrmTest::SetUp();
+        room("101", "1", "空房");
+        room("102", "2", "住人", "2", "1");
+        store.putItem("kfxx\\102.rvl", kRoomStayItem, {});
+        store.WriteRecord("kfxx\\102.rvl", QString(), kRoomStayItem, "<客人01><客人姓名>甲</客人姓名></客人01>");
+        store.putItem(kSettings, kBoardSettingsItem, {{"显示房态", "<00>1</00><01>1</01>"}});
+    }
+    // Answers the chosen read with the reply.
+    void fail(const QString& reply)
+    {
+        const BoardRead read = GetParam();
+        auto seen = std::make_shared<int>(0);
+        store.interceptor = [read, reply, seen](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            const QString key = QString::fromUtf8(read.key);
+            if (r.command != cmd::kReadRecord ||
+                (r.arg(tavo::protocol::arg::kKey) != key && r.arg(tavo::protocol::arg::kDatabase) != key))
+                return std::nullopt;
+            return ++*seen == read.occurrence ? std::optional<QString>(reply) : std::nullopt;
+        };
+    }
+
+    const QString kSettings = QStringLiteral("Tavo\\张三\\Personal.rvl");
+};
+
+TEST_P(BoardReadTest, AReadThatGotNoAnswerIsToldOnceAsSuch)
+{
+    for (const char* reply : {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"}) {
+        sink.calls.clear();
+        fail(QString::fromUtf8(reply));
+        Ftxxfrm& board = open();
+        store.interceptor = nullptr;
+        EXPECT_EQ(sink.messageTexts(), QStringList({GetParam().told})) << reply;
+        EXPECT_EQ(sink.calls.value(0).title, "错误");
+        // Closing keeps the stored choices when they could not be read.
+        board.Ftxz(0)->setChecked(false);
+        board.Ftxz(1)->setChecked(true);
+        EXPECT_TRUE(board.close());
+        EXPECT_EQ(store.record(kSettings, kBoardSettingsItem, "显示房态").value_or("").count(">1<"),
+                  GetParam().told == kBoardSettingsUnread ? 2 : 1)
+            << reply;
+        store.putItem(kSettings, kBoardSettingsItem, {{"显示房态", "<00>1</00><01>1</01>"}});
+    }
+    // Undisturbed, the same board tells nothing.
+    sink.calls.clear();
+    open();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(Column(*window->KfztQd(), 1), QStringList({"101", "102"}));
+    EXPECT_EQ(window->KfztQd()->TextMatrix(2, kBoardNames), "甲");
+}
+
+const BoardRead kBoardReads[] = {
+    {"legend", "房态", 1, kLegendUnread},
+    {"floors", "客房基本信息", 1, kRoomFloorsUnread},
+    {"rooms", "客房基本信息", 2, kRoomsUnreadRefresh},
+    {"settings", "显示房态", 1, kBoardSettingsUnread},
+    {"stays", "kfxx\\102.rvl", 1, kGuestNamesUnread},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loading, BoardReadTest, ::testing::ValuesIn(kBoardReads),
+                         [](const ::testing::TestParamInfo<BoardRead>& info) { return std::string(info.param.name); });
+
+// The rooms that could not be read are listed by the next reload.
+TEST_F(FtxxfrmTest, RoomsThatCouldNotBeReadAreListedByTheNextReload)
+{
+    room("101", "1", "空房");
+    int reads = 0;
+    store.interceptor = [&reads](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomItem && ++reads == 2)
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        return std::nullopt;
+    };
+    Ftxxfrm& board = open();
+    EXPECT_EQ(board.KfztQd()->Rows(), 1);
+    EXPECT_EQ(counts(*board.FttjQd(), "合计"), QStringList({"0", "0", "0"}));
+    sink.calls.clear();
+    board.FreshCmd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(Column(*board.KfztQd(), 1), QStringList({"101"}));
+    EXPECT_EQ(counts(*board.FttjQd(), "空房"), QStringList({"1", "2", "0"}));
+}
+
+// A legend that could not be read names no default and no status: the rooms
+// are listed as stored, with no set-up error at any reload.
+TEST_F(FtxxfrmTest, AnUnreadLegendReportsNoSetUpErrorAtAnyReload)
+{
+    for (int n = 0; n < 4; ++n)
+        room(QString::number(101 + n), "1", n % 2 ? "住人" : "");
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "房态")
+            return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        return std::nullopt;
+    };
+    Ftxxfrm& board = open();
+    store.interceptor = nullptr;
+    EXPECT_EQ(sink.messageTexts(), QStringList({kLegendUnread}));
+    EXPECT_EQ(board.KfztQd()->Rows(), 5);
+    EXPECT_EQ(counts(*board.LctjQd(), "1"), QStringList({"4", "8", "0"}));
+    sink.calls.clear();
+    board.FreshCmd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+}
+
+// A room record that could not be read is told, and nothing changes.
+TEST_F(ManualChangeTest, ARecordThatCouldNotBeReadIsToldAndLeftAlone)
+{
+    for (const char* reply : {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"}) {
+        sink.calls.clear();
+        pick(1);
+        store.interceptor = [reply](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "20")
+                return QString::fromUtf8(reply);
+            return std::nullopt;
+        };
+        window->Fttl_Click(0);
+        store.interceptor = nullptr;
+        EXPECT_EQ(sink.messageTexts(), QStringList({kRoomRecordUnread})) << reply;
+        EXPECT_EQ(sink.calls.value(0).title, "错误");
+        EXPECT_EQ(stored("20"), "钟点");
+        EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
+        EXPECT_TRUE(login.log().isEmpty());
+    }
 }
 
 }  // namespace

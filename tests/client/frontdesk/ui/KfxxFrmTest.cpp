@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include "shared/protocol/ProtocolWords.h"
 
 using namespace hostra;
 using namespace hostra::test;
@@ -95,6 +96,31 @@ TEST_F(KfxxFrmTest, AnEmptyStayIsSaidOnceAndTheListHides)
     activate(list);
     EXPECT_FALSE(list.isVisible());
     EXPECT_EQ(sink.calls.size(), 1);
+}
+
+// A stay that could not be read (a refused request, a lost reply) is told as
+// such, never as a room without guests.
+TEST_F(KfxxFrmTest, AStayThatCouldNotBeReadIsToldNotSaidEmpty)
+{
+    store.putItem("kfxx\\ERROR.rvl", kRoomStayItem, {{"客人01", Guest("张三", "240501120000")}});
+    KfxxFrm list(store);
+    list.SetTag("ERROR");
+    for (const char* reply : {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"}) {
+        sink.calls.clear();
+        store.scriptReply(tavo::protocol::cmd::kReadRecord, QString::fromUtf8(reply));
+        list.show();
+        activate(list);
+        EXPECT_FALSE(list.isVisible());
+        EXPECT_EQ(sink.messageTexts(), QStringList({"该房间的入住信息读取失败，请重新打开！"})) << reply;
+        EXPECT_EQ(sink.calls.value(0).title, "错误");
+    }
+    // The room numbered ERROR is listed like any other.
+    sink.calls.clear();
+    list.show();
+    activate(list);
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(Column(*list.KrxxQd(), 1), QStringList({"张三"}));
+    EXPECT_TRUE(sink.calls.isEmpty());
 }
 
 TEST(FrontdeskRegistration, TheBoardAndTheQueryAreOnTheMenuAndTheStandInsAreBound)
@@ -216,6 +242,24 @@ TEST_F(GuestQueryTest, CancelShowsNothingAndNoHitIsSaid)
     EXPECT_EQ(sink.messageTexts(), QStringList({"没有找到满足条件的信息！"}));
     EXPECT_EQ(sink.calls.value(0).title, "重新查询");
     EXPECT_FALSE(CmnGrd::Loaded());
+}
+
+// A list of the rooms' databases that could not be read is told, never taken
+// for a hotel without the guests asked for.
+TEST_F(GuestQueryTest, ADatabaseListThatCouldNotBeReadIsTold)
+{
+    for (const char* reply : {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"}) {
+        sink.calls.clear();
+        store.scriptReply(tavo::protocol::cmd::kListDatabases, QString::fromUtf8(reply));
+        run([](CmnQuery& query) {
+            query.BxTj()->setEditText("王");
+            query.Search_cmd_Click();
+        });
+        EXPECT_TRUE(resultCaption.isEmpty());
+        EXPECT_EQ(sink.messageTexts(), QStringList({"客房入住数据库清单读取失败，请重新查询！"})) << reply;
+        EXPECT_EQ(sink.calls.value(0).title, "错误");
+        EXPECT_FALSE(CmnGrd::Loaded());
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/WireCodec.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -320,6 +322,77 @@ TEST_F(RoomSetTest, ARoomWithGuestsIsNotDeleted)
     }
     EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0);
     EXPECT_EQ(grid().Rows(), 3);
+}
+
+// The rooms or a room's stay that could not be read (a refused request, a
+// lost reply) are told: the list is not taken for a hotel without rooms, nor
+// the stay for a room without guests.
+TEST_F(RoomSetTest, RoomsThatCouldNotBeReadAreToldNotListedAsNone)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>")}});
+    for (const QString& reply : {QStringLiteral("<ERROR>无法连接服务器</ERROR>"), kTimeOut}) {
+        sink.calls.clear();
+        store.interceptor = [reply](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomItem)
+                return reply;
+            return std::nullopt;
+        };
+        open();
+        store.interceptor = nullptr;
+        EXPECT_EQ(sink.messageTexts(), QStringList({"客房信息读取失败，房间没有列出，请重新打开！"}));
+        EXPECT_EQ(sink.calls.value(0).title, QStringLiteral("错误"));
+        EXPECT_EQ(grid().Rows(), 1);
+    }
+    sink.calls.clear();
+    open();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(Column(grid(), 1), QStringList({"101"}));
+}
+
+TEST_F(RoomSetTest, ARoomWhoseStayCouldNotBeReadIsNotDeleted)
+{
+    rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>\r\n<住客数>0</住客数>")}});
+    store.putItem(QStringLiteral("kfxx\\101.rvl"), kRoomStayItem,
+                  {{QStringLiteral("客人01"), QStringLiteral("<姓名>张三</姓名>")}});
+    open();
+    select(1);
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase) == QStringLiteral("kfxx\\101.rvl"))
+            return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        return std::nullopt;
+    };
+    window->cmdDel_Click();
+    store.interceptor = nullptr;
+    EXPECT_EQ(sink.messageTexts(), QStringList({"客房入住信息读取失败，房间没有删除，请重试！"}));
+    EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 0);
+    EXPECT_EQ(Column(grid(), 1), QStringList({"101"}));
+}
+
+// Room numbers are keys and tag names: ERROR and SUCCESS are room numbers
+// like any other, added, listed, changed and deleted.
+TEST_F(RoomSetTest, RoomsNumberedLikeVerdictsAreSetUpLikeAnyOther)
+{
+    open();
+    for (const QString room : {"ERROR", "SUCCESS"}) {
+        type(room, QStringLiteral("9"), QStringLiteral("2"), QStringLiteral("大床房"));
+        window->CmdAdd_Click();
+        EXPECT_EQ(tavo::GetTagValue(stored(room), "楼层号"), QStringLiteral("9")) << room.toStdString();
+    }
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    open();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(Column(grid(), 1), QStringList({"ERROR", "SUCCESS"}));
+    select(1);
+    window->KfxxQd_DblClick();
+    window->Sm()->setText(QStringLiteral("海景"));
+    window->CmdModify_Click();
+    EXPECT_EQ(tavo::GetTagValue(stored("ERROR"), "说明"), QStringLiteral("海景"));
+    EXPECT_EQ(tavo::GetTagValue(stored("ERROR"), "楼层号"), QStringLiteral("9"));
+    select(2);
+    window->cmdDel_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"确认要删除客房:SUCCESS 的所有信息吗？", "客房信息删除成功！"}));
+    EXPECT_FALSE(store.record(kDb, kRoomItem, QStringLiteral("SUCCESS")).has_value());
+    EXPECT_EQ(Column(grid(), 1), QStringList({"ERROR"}));
 }
 
 TEST_F(RoomSetTest, LoadkfQdSortsNumbersFirstAndCountsGuests)

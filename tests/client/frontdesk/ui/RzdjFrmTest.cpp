@@ -595,3 +595,139 @@ TEST_F(RzdjFrmTest, TheScreenCheckTrimsAndFillsFromAResidentNumber)
     Key(form->Rzrq, Qt::Key_Return);
     EXPECT_NE(form->focusWidget(), form->Rzrq);
 }
+
+namespace {
+
+// The two ways a read gets no answer, as the core reports them.
+const char* const kNoAnswer[] = {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"};
+
+// Answers the reads of that category with the reply while it lives.
+struct FailingCategory {
+    FailingCategory(FakeRvlStore& store, const QString& category, const QString& reply) : m_store(store)
+    {
+        store.interceptor = [category, reply](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == tavo::protocol::cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == category)
+                return reply;
+            return std::nullopt;
+        };
+    }
+    ~FailingCategory() { m_store.interceptor = nullptr; }
+    FakeRvlStore& m_store;
+};
+
+}  // namespace
+
+// 包房 is the default only beside a status list that was read: a list that
+// could not be read gives the guest no status (the check refuses it, so the
+// guest is never stored as 包房, whom the audit would not bill), and it is
+// read again at the next opening.
+TEST_F(RzdjFrmTest, AStatusListThatCouldNotBeReadGivesNoStatusAndIsReadAgain)
+{
+    for (const char* reply : kNoAnswer) {
+        form = std::make_unique<RzdjFrm>(store);
+        messages.calls.clear();
+        {
+            FailingCategory failing(store, QStringLiteral("入住房态"), QString::fromUtf8(reply));
+            open(Buffer({{"101", {Desk("101", 1)}}}), RegistrationMode::CheckInOneRoom);
+        }
+        EXPECT_EQ(messages.messageTexts(), QStringList({RzdjFrm::kStatusesUnread})) << reply;
+        EXPECT_EQ(messages.calls.value(0).title, QStringLiteral("错误"));
+        EXPECT_EQ(form->Ft->count(), 0);
+        EXPECT_TRUE(form->Ft->currentText().isEmpty()) << reply;
+        complete(QStringLiteral("张三"));
+        EXPECT_NE(form->testFormKrJbxxFail() & GuestCheck::kRoomStatus, 0);
+        form->close();
+        EXPECT_TRUE(form->Registration(RegistrationOwner::CheckIn).isEmpty()) << reply;
+
+        messages.calls.clear();
+        open(Buffer({{"101", {Desk("101", 1)}}}), RegistrationMode::CheckInOneRoom);
+        EXPECT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join(",").toStdString();
+        EXPECT_EQ(form->Ft->count(), 2);
+        EXPECT_EQ(form->Ft->currentText(), QStringLiteral("包房"));
+        complete(QStringLiteral("张三"));
+        form->close();
+        EXPECT_EQ(GetTagValue(stored(1, 1), "房态"), QStringLiteral("包房"));
+    }
+}
+
+// The price table of the session could not be read: told as such, never as a
+// room type without prices; no price is taken meanwhile, and the next guest
+// shown reads it again and offers its prices.
+TEST_F(RzdjFrmTest, APriceTableThatCouldNotBeReadIsToldTakesNoPriceAndIsReadAgain)
+{
+    for (const char* reply : kNoAnswer) {
+        if (Fjxxfrm::Loaded())
+            Fjxxfrm::RequestUnload();
+        form = std::make_unique<RzdjFrm>(store);
+        messages.calls.clear();
+        store.clearRequests();
+        {
+            FailingCategory failing(store, QStringLiteral("客房类型"), QString::fromUtf8(reply));
+            open(Buffer({{"101", {Desk("101", 1), Desk("101", 2)}}}), RegistrationMode::CheckInOneRoom);
+            EXPECT_EQ(messages.messageTexts(), QStringList({kPriceTableUnread})) << reply;
+            EXPECT_EQ(messages.calls.value(0).title, QStringLiteral("错误"));
+            EXPECT_EQ(form->Fjzl->count(), 0);
+            complete(QStringLiteral("张三"));
+            EXPECT_NE(form->testFormKrJbxxFail() & GuestCheck::kPrice, 0) << reply;
+        }
+        // The next guest shown, of the same type: the table is read again.
+        messages.calls.clear();
+        form->SetForm(1, 2);
+        EXPECT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join(",").toStdString();
+        ASSERT_EQ(form->Fjzl->count(), 2) << reply;
+        EXPECT_EQ(form->Fjzl->itemText(0), QStringLiteral("房价"));
+        form->SetForm(1, 1);
+        complete(QStringLiteral("张三"));
+        EXPECT_EQ(form->testFormKrJbxxFail(), 0);
+        // Read once more, and then kept.
+        int reads = 0;
+        for (const FakeRvlStore::Request& r : store.requests())
+            if (r.command == tavo::protocol::cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "客房类型")
+                ++reads;
+        EXPECT_EQ(reads, 2) << reply;
+    }
+}
+
+namespace {
+
+// A register whose list of open folios could not be read.
+class UnreadRegister final : public FolioRegisterApi {
+public:
+    int UpdateJzhByRmRec(const QString&, const QString&) override { return kRegisterFailed; }
+    int EnterIntoOpenFolios(const QString&, const QString&) override { return kRegisterFailed; }
+    int ReturnIntoOpenFolios(const QString&, const QString&) override { return kRegisterFailed; }
+    bool WithdrawGuests(const QString&, const QString&) override { return false; }
+    bool DelRmFromJzh(const QString&, const QString&) override { return false; }
+    QStringList LoadJzhQd(bool* answered = nullptr) override
+    {
+        if (answered)
+            *answered = false;
+        return {};
+    }
+    FolioStanding FolioStatus(const QString&) override { return FolioStanding::Unknown; }
+};
+
+}  // namespace
+
+// A carried folio leaves the form only when the register, read, no longer
+// lists it open: a register that could not be read is not one without it.
+TEST_F(RzdjFrmTest, ACarriedFolioStaysWhenTheRegisterCouldNotBeRead)
+{
+    const QString carried = QStringLiteral("241001090001");
+    form->Jzh->setCurrentText(carried);
+    {
+        UnreadRegister unread;
+        SetFolioRegister(&unread);
+        open(Buffer({{"101", {Desk("101", 1)}}}), RegistrationMode::CheckInOneRoom);
+        SetFolioRegister(&folios);
+    }
+    EXPECT_EQ(form->Jzh->currentText(), carried);
+    EXPECT_EQ(form->Jzh->count(), 0);
+    form->hide();
+
+    // Read, and no longer open: a folio of its own.
+    folios.folios.clear();
+    open(Buffer({{"101", {Desk("101", 1)}}}), RegistrationMode::CheckInOneRoom);
+    EXPECT_NE(form->Jzh->currentText(), carried);
+    EXPECT_EQ(form->Jzh->currentText().size(), 12);
+}

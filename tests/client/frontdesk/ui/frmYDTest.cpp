@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -174,6 +175,84 @@ TEST_F(frmYDTest, LoadsTheListInNumberOrderAndThePagesControls)
     for (const char* name : {"CmdModify", "ApplCmd", "YdfjQdFile", "YdfjQdPrint", "CmdSet", "HistCmd", "CmdRange"})
         EXPECT_NE(window->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+// The rooms or floors that could not be read (a refused request, a lost
+// reply) are told: no room can be held, and an entry that could hold none is
+// told so rather than stored nowhere without a word.
+TEST_F(frmYDTest, RoomsAndFloorsThatCouldNotBeReadAreTold)
+{
+    struct Unread {
+        int occurrence;  // of the reads of the rooms' item: the floors first, then the list
+        QString told;
+    };
+    for (const Unread& unread : {Unread{1, "客房楼层读取失败，楼层没有统计，请重新打开！"},
+                                 Unread{2, "客房信息读取失败，房间没有列出，请重新打开！"}}) {
+        for (const char* reply : {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"}) {
+            sink.calls.clear();
+            int seen = 0;
+            store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command == cmd::kReadRecord && r.arg(arg::kKey) == kRoomItem && ++seen == unread.occurrence)
+                    return QString::fromUtf8(reply);
+                return std::nullopt;
+            };
+            open();
+            store.interceptor = nullptr;
+            EXPECT_EQ(sink.messageTexts(), QStringList({unread.told})) << reply;
+            EXPECT_EQ(sink.calls.value(0).title, "错误");
+            if (unread.occurrence == 1) {
+                EXPECT_EQ(window->Xslc()->count(), 0);
+                EXPECT_EQ(Column(*window->KfQd(), 1).size(), 4);
+                continue;
+            }
+            EXPECT_EQ(window->KfQd()->Rows(), 1);
+            sink.calls.clear();
+            window->CmdAdd_Click();
+            window->Krdw()->setText(QStringLiteral("东方公司"));
+            window->Ydr()->setText(QStringLiteral("李四"));
+            window->Dfjs()->setText(QStringLiteral("1"));
+            window->CmdAdd_Click();
+            EXPECT_EQ(sink.messageTexts(), QStringList({unread.told}));
+            EXPECT_EQ(window->SSTab1()->currentIndex(), 2);
+            EXPECT_FALSE(store.hasDatabase(kDb) && store.databaseText(kDb).contains("东方公司"));
+        }
+    }
+}
+
+// A reservation list that could not be read is told, not shown as a list
+// without reservations.
+TEST_F(frmYDTest, AReservationListThatCouldNotBeReadIsTold)
+{
+    store.putItem(kDb, kReservationItem, {{"240501000000", Reservation("240501000000", "甲")}});
+    for (const char* reply : {"<ERROR>无法连接服务器</ERROR>", "<ERROR>命令响应超时</ERROR>"}) {
+        sink.calls.clear();
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && r.arg(arg::kKey) == kReservationItem)
+                return QString::fromUtf8(reply);
+            return std::nullopt;
+        };
+        open();
+        store.interceptor = nullptr;
+        EXPECT_EQ(sink.messageTexts(), QStringList({"预订信息清单读取失败，预订没有全部列出，请重新打开！"})) << reply;
+        EXPECT_EQ(sink.calls.value(0).title, "错误");
+    }
+}
+
+// A reservation that could not be read is told: the fields keep what they
+// showed, and are not taken for it.
+TEST_F(frmYDTest, AReservationThatCouldNotBeReadIsTold)
+{
+    store.putItem(kDb, kReservationItem, {{"240501000000", Reservation("240501000000", "甲")}});
+    open();
+    store.scriptReply(cmd::kReadRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    window->ShowReservation(1);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"预订信息读取失败，请重试！"}));
+    EXPECT_TRUE(window->Yddh()->text().isEmpty());
+    sink.calls.clear();
+    window->ShowReservation(1);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(window->Yddh()->text(), "240501000000");
+    EXPECT_EQ(window->GetReservedRooms(), "<001>8101</001>\r\n<002>9101</002>");
 }
 
 TEST_F(frmYDTest, ValidationsComeInOrderAndStoreNothing)

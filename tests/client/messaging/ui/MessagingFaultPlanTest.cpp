@@ -1,6 +1,7 @@
 // The bulk messaging's only server write under the fault plan: a closing
-// phrase stored with Enter. Each request refused or its reply lost, then the
-// operator's retry, compared with the undisturbed save.
+// phrase stored with Enter, the label window's loading included. Each
+// request refused or its reply lost, then the operator's retry, compared
+// with the undisturbed save.
 #include "client/messaging/rules/LabelRules.h"
 #include "client/messaging/ui/PlDyxf.h"
 #include "tests/support/FaultPlan.h"
@@ -40,11 +41,17 @@ public:
                                   QStringLiteral("<记录01><内容>顺颂商祺</内容></记录01>")),
                   0);
     }
-    void prepare(PlanRun& run) override
+    // The window loads the phrase lists. A list whose load got no answer
+    // shows nothing and is read again before Enter changes it, so that the
+    // save never replaces the stored list by the one phrase typed: the
+    // window shows nothing decided on.
+    Reported load(PlanRun& run) override
     {
+        const int mark = run.mark();
         window = std::make_unique<PlDyxf>(run.api(), run.login());
         window->show();
         QApplication::setActiveWindow(window.get());
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
     }
     Reported act(PlanRun& run) override
     {

@@ -348,6 +348,52 @@ TEST_F(PlDyxfE2E, AFormatDeletedAfterTheChooserWasFilledIsReportedAndNothingPrin
     EXPECT_TRUE(window->DygsQd()->isHidden());
 }
 
+namespace {
+
+// The format list's first fetch gets no answer.
+class UnreadFormatList final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    bool lost = false;
+    int failures = 1;
+    QString GetItemName(const QString& d, int n) override
+    {
+        if (d.contains(QStringLiteral("信封标签打印格式")) && n <= 1 && failures > 0) {
+            --failures;
+            if (lost)
+                ForwardingProtocolApi::GetItemName(d, n);  // served, its reply lost
+            return Unanswered();
+        }
+        return ForwardingProtocolApi::GetItemName(d, n);
+    }
+};
+
+}  // namespace
+
+// A format list whose read gets no answer is told, never offered as a
+// database without formats; asked again, it is read again.
+TEST_F(PlDyxfE2E, AFormatListWithoutAnAnswerIsToldAndReadAgain)
+{
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "lost" : "refused");
+        UnreadFormatList api(client.api);
+        api.lost = lost;
+        sink.calls.clear();
+        open(api);
+        window->Bline()->setText("2");
+        window->Eline()->setText("2");
+        window->Pldy_cmd_Click();
+        EXPECT_EQ(sink.messageTexts(), QStringList({"打印格式清单读取失败，请重试！"}));
+        EXPECT_EQ(window->DygsQd()->count(), 0);
+        sink.calls.clear();
+        window->Pldy_cmd_Click();
+        EXPECT_EQ(Items(window->DygsQd()), QStringList({kFormat}));
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_TRUE(pdfs.isEmpty());
+        window.reset();
+    }
+}
+
 TEST_F(PlDyxfE2E, AFormatDatabaseWithoutFormatsLeavesTheChooserEmptyAndAsksAgain)
 {
     ParameterTextMap paras;

@@ -702,7 +702,8 @@ TEST_F(GzjhFrmTest, ThePostCodeTakesDigitsOnlyAndEnterMovesOn)
     // Typed markup never forms elements.
     card.lxr()->setText("</单位><操作员>乙");
     EXPECT_EQ(tavo::GetTagValue(card.ModRec(QString()), "操作员"), "");
-    EXPECT_EQ(tavo::GetTagValue(card.ModRec("<ERROR>x</ERROR>"), "ERROR"), "");
+    // Text given to it is kept whatever marks it holds.
+    EXPECT_EQ(tavo::GetTagValue(card.ModRec("<ERROR>x</ERROR>"), "ERROR"), "x");
 }
 
 // An acceptance whose store fails is not shown as saved: the row keeps the

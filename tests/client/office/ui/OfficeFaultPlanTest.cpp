@@ -130,11 +130,31 @@ public:
               TimedTaskRecord(kKindOnce, m_action == Action::Archive ? kStateDone : kStateTimed,
                               QStringLiteral("2027-03-10"), QStringLiteral("送花")));
     }
-    void prepare(PlanRun& run) override
+    // The register listed as it loads: one that could not be read is told,
+    // never shown as a register without tasks. The category boxes only
+    // offer what may be typed.
+    Reported load(PlanRun& run) override
     {
+        const int mark = run.mark();
         window = std::make_unique<frmTimer>(run.api(), run.login(), CurrentSession(), run.clock());
         window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
         window->show();
+        if (!run.messagesSince(mark).isEmpty())
+            return Reported::Told;
+        fill();
+        return Reported::Done;
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList rows;
+        const FlexGrid& list = *window->RwxxQd();
+        for (int r = 0; r < list.Rows(); ++r)
+            rows.append(list.Matrix().RowTexts(r).join(QLatin1Char('|')));
+        return rows;
+    }
+    void fill()
+    {
         FlexGrid& list = *window->RwxxQd();
         switch (m_action) {
         case Action::Add:
@@ -215,8 +235,10 @@ public:
               QStringLiteral("<姓名>张工</姓名><所在部门>前台</所在部门>"));
         switch (m_action) {
         case Action::Progress:
-            // The operator is responsible: a progress note.
-            Write(api, PlanDatabase(), kPlanItem, kPlanA, PlanRecord(kOperator, QStringLiteral("经理")));
+            // The operator is responsible: a progress note. Its detail is
+            // read when the task is taken up, and stays as stored.
+            Write(api, PlanDatabase(), kPlanItem, kPlanA,
+                  PlanRecord(kOperator, QStringLiteral("经理"), QStringLiteral("<任务细节><单位>甲公司</单位></任务细节>")));
             break;
         case Action::Accept:
         case Action::Archive:
@@ -233,8 +255,38 @@ public:
     }
     void prepare(PlanRun& run) override
     {
+        CurrentSession().rights += QStringLiteral("整理计划\r\n所有计划\r\n");
+        // The archive's acceptance before it is a save of its own.
+        if (m_action == Action::Archive)
+            open(run);
+    }
+    // The window opened, its list filled and the task taken up: a list or a
+    // task that could not be read is told, never shown as none.
+    Reported load(PlanRun& run) override
+    {
+        if (m_action == Action::Archive)
+            return Reported::Done;
+        const int mark = run.mark();
+        open(run);
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    // The phrase and department boxes only offer what may be typed (a
+    // phrase list is read again before a phrase changes it): what is decided
+    // on is the list, the task taken up and its detail.
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList lines;
+        const FlexGrid& list = *window->JhrwQd();
+        for (int r = 0; r < list.Rows(); ++r)
+            lines.append(list.Matrix().RowTexts(r).join(QLatin1Char('|')));
+        lines.append(QStringLiteral("task ") + window->XdrqTag() + QStringLiteral(" detail ") + window->RwxjTag());
+        return lines;
+    }
+    void open(PlanRun& run)
+    {
+        const int mark = run.mark();
         LoginSession& session = CurrentSession();
-        session.rights += QStringLiteral("整理计划\r\n所有计划\r\n");
         window = std::make_unique<GzjhFrm>(run.api(), run.login(), session, run.clock(), m_scope);
         window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
         window->show();
@@ -243,8 +295,10 @@ public:
             for (int r = 1; r < list.Rows(); ++r)
                 if (list.TextMatrix(r, kPlanKey) == kPlanA)
                     DoubleClickCell(list, r, 1);
-            ASSERT_EQ(window->XdrqTag(), kPlanA);
         };
+        // After a told failure the operator goes no further.
+        if (!run.messagesSince(mark).isEmpty())
+            return;
         switch (m_action) {
         case Action::Issue:
             window->Zrr()->setEditText(QStringLiteral("张工"));
@@ -257,13 +311,15 @@ public:
         case Action::Accept:
         case Action::Archive:
             select();
+            if (!run.messagesSince(mark).isEmpty())
+                return;
             window->Ysdw()->setEditText(kDept);
             ClickAt(window->Ysr(), QPoint(5, 5));
             ASSERT_EQ(window->Ysr()->text(), kOperator);
             if (m_action == Action::Archive) {
-                const int mark = run.mark();
+                const int accepted = run.mark();
                 window->CmdModify()->click();
-                ASSERT_TRUE(run.messagesSince(mark).isEmpty());
+                ASSERT_TRUE(run.messagesSince(accepted).isEmpty());
             }
             break;
         case Action::Delete:

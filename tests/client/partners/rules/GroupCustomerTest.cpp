@@ -81,8 +81,11 @@ TEST(GroupCustomerRecord, KeepsForeignTagsRemovesEmptiedOnesAndDisarmsMarkup)
     EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("建立日期")), QStringLiteral("2027-03-05"));
     EXPECT_FALSE(record.contains(QStringLiteral("<简码>")));
 
-    // An error text is no stored record.
-    EXPECT_FALSE(BuildCustomerRecord(QStringLiteral("<ERROR>数据库操作错误</ERROR>"), fields).contains("ERROR"));
+    // A stored value holding a verdict's text keeps it: it is data (a failed
+    // read never reaches here).
+    const QString marked = QStringLiteral("<备注><ERROR>数据库操作错误</ERROR></备注>");
+    EXPECT_EQ(tavo::GetTagValue(BuildCustomerRecord(marked, fields), QStringLiteral("备注")),
+              QStringLiteral("<ERROR>数据库操作错误</ERROR>"));
 }
 
 TEST_F(GroupCustomerTest, AddingTakesTheFirstFreeNumber)

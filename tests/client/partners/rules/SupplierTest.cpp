@@ -135,7 +135,7 @@ TEST_F(SupplierTest, ARecordGetsTheCardsTagsInOrderAndKeepsWhatItHeld)
     EXPECT_LT(fresh.indexOf(QStringLiteral("<建立日期>")), fresh.indexOf(QStringLiteral("<供应商资信>")));
 
     // A stored record keeps its own order and tags the card does not know;
-    // an emptied block leaves its tag out; an error text starts empty.
+    // an emptied block leaves its tag out; a verdict's text it holds is data.
     const QString stored = QStringLiteral("<电话>1</电话>\r\n<名称>旧</名称>\r\n<供应商资信><信用等级>乙</信用等级>"
                                           "</供应商资信>\r\n<结算方式>月结</结算方式>");
     fields.insert(kSupplierCreditTag, QString());
@@ -144,8 +144,8 @@ TEST_F(SupplierTest, ARecordGetsTheCardsTagsInOrderAndKeepsWhatItHeld)
     EXPECT_EQ(tavo::GetTagValue(kept, QStringLiteral("结算方式")), QStringLiteral("月结"));
     EXPECT_FALSE(kept.contains(QStringLiteral("<电话>")));
     EXPECT_FALSE(kept.contains(kSupplierCreditTag));
-    EXPECT_EQ(BuildSupplierRecord(QStringLiteral("<ERROR>没有找到记录或记录空</ERROR>"), fields),
-              BuildSupplierRecord(QString(), fields));
+    const QString marked = BuildSupplierRecord(QStringLiteral("<结算方式><SUCCESS>月结</SUCCESS></结算方式>"), fields);
+    EXPECT_EQ(tavo::GetTagValue(marked, QStringLiteral("结算方式")), QStringLiteral("<SUCCESS>月结</SUCCESS>"));
 
     EXPECT_EQ(BuildSupplierFundsRecord(fields), QStringLiteral("<名称>A＜B＞公司</名称>"));
 }

@@ -107,7 +107,9 @@ TEST_F(SupplyInfoTest, ASavedRecordKeepsItsOrderLosesEmptiedFieldsAndAppendsNewO
                                      {QStringLiteral("邮箱"), QStringLiteral("a@b")}};
     EXPECT_EQ(BuildSupplyInfoRecord(stored, fields),
               QStringLiteral("<名称>乙</名称>\r\n<备注>别处写的</备注>\r\n<邮箱>a@b</邮箱>"));
-    EXPECT_EQ(BuildSupplyInfoRecord(kTimeout, fields), QStringLiteral("<名称>乙</名称>\r\n<邮箱>a@b</邮箱>"));
+    // A verdict's text among the stored values is data, kept as it stands.
+    EXPECT_EQ(BuildSupplyInfoRecord(QStringLiteral("<备注>") + kTimeout + QStringLiteral("</备注>"), fields),
+              QStringLiteral("<备注>") + kTimeout + QStringLiteral("</备注>\r\n<名称>乙</名称>\r\n<邮箱>a@b</邮箱>"));
 }
 
 TEST_F(SupplyInfoTest, AddingUnderAFreeNumberCreatesTheDatabaseAndTheEntry)

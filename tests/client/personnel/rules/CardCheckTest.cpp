@@ -59,3 +59,32 @@ TEST_F(CardCheckTest, ACodeEqualToAnyNumberOrCardIsInUse)
     EXPECT_FALSE(CheckCardInUse(store, "77<88").inUse);
     EXPECT_EQ(store.requestCount(cmd::kFieldQuery), 0);
 }
+
+// A card is never taken for free on a read that got no answer: the department
+// list, a department's search or the holder's record unanswered leave the
+// use unknown.
+TEST_F(CardCheckTest, AReadThatGetsNoAnswerLeavesTheUseUnknown)
+{
+    const struct {
+        QString command;
+        QString code;  // 7788 is held in the second department, 7789 by nobody
+    } cases[] = {
+        {cmd::kListItems, "7789"},
+        {cmd::kFieldQuery, "7789"},
+        {cmd::kBufferedRead, "7788"},
+    };
+    for (const QString& reply : {QStringLiteral("<ERROR>命令响应超时</ERROR>"), QStringLiteral("<ERROR>无法连接服务器</ERROR>")}) {
+        for (const auto& c : cases) {
+            // Another item held by the buffered read: the holder's record is asked for.
+            store.ReadRecordBuffered(kSummary, "前台", "0004");
+            store.scriptReply(c.command, reply);
+            const CardUse use = CheckCardInUse(store, c.code);
+            EXPECT_TRUE(use.unread) << c.command.toStdString() << " " << reply.toStdString();
+            EXPECT_FALSE(use.inUse) << c.command.toStdString();
+            // Answered again: the use as it stands.
+            const CardUse again = CheckCardInUse(store, c.code);
+            EXPECT_FALSE(again.unread);
+            EXPECT_EQ(again.inUse, c.code == QStringLiteral("7788"));
+        }
+    }
+}

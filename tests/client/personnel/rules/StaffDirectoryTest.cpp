@@ -125,6 +125,49 @@ TEST_F(StaffDirectoryTest, ASinkThatStopsEndsTheWalk)
     EXPECT_EQ(calls, 1);
 }
 
+// A department list, a record list, a search or a record that gets no
+// answer is never taken for nobody: the walk ends Unreadable, the list is
+// not answered. Answered again, the same calls list everyone.
+TEST_F(StaffDirectoryTest, AListSearchOrRecordThatGetsNoAnswerIsNeverTakenForNobody)
+{
+    department("客房部", {{"003", "王五", "客房部", "", ""}});
+    department("前厅部", {{"002", "李四", "前厅部", "客房部", ""}});
+    StaffDirectory directory(store);
+    const QStringList items{"客房部", "前厅部"};
+    const auto own = [&] {
+        return directory.forEachOwnEmployee("客房部", [](const QString&, const QString&) { return true; });
+    };
+    const auto partTimers = [&] {
+        return directory.forEachPartTimer("客房部", items, [](const QString&, const QString&) { return true; });
+    };
+    const struct {
+        const char* what;
+        QString command;
+        std::function<bool()> unread;  // the call tells it could not read
+    } cases[] = {
+        {"the department list", cmd::kListItems, [&] { return !directory.departmentsChecked().answered(); }},
+        {"the department's records", cmd::kListRecords, [&] { return own() == StaffWalk::Unreadable; }},
+        {"a detail record", cmd::kBufferedRead, [&] { return own() == StaffWalk::Unreadable; }},
+        {"the part-timer search", cmd::kFieldQuery, [&] { return partTimers() == StaffWalk::Unreadable; }},
+        {"the searched database's check", cmd::kCheckDatabase, [&] { return partTimers() == StaffWalk::Unreadable; }},
+        {"a part-timer's record", cmd::kBufferedRead, [&] { return partTimers() == StaffWalk::Unreadable; }},
+    };
+    for (const QString& reply : {QStringLiteral("<ERROR>命令响应超时</ERROR>"), QStringLiteral("<ERROR>无法连接服务器</ERROR>")}) {
+        for (const auto& c : cases) {
+            // Another item held by the buffered read: the next one asks.
+            store.ReadRecordBuffered(kSummary, "餐饮部", "x");
+            store.scriptReply(c.command, reply);
+            EXPECT_TRUE(c.unread()) << c.what << " " << reply.toStdString();
+            EXPECT_FALSE(c.unread()) << c.what;
+        }
+    }
+    EXPECT_EQ(directory.departmentsChecked().entries, QStringList({"客房部", "前厅部"}));
+    EXPECT_EQ(own(), StaffWalk::Done);
+    // A department the server does not have holds nobody, answered.
+    EXPECT_EQ(directory.forEachOwnEmployee("无此部", [](const QString&, const QString&) { return true; }),
+              StaffWalk::Done);
+}
+
 TEST(StaffDirectoryConditions, RowsForPartTimersAndForAllStaff)
 {
     const auto rows = [](const QString& text) {

@@ -1,5 +1,5 @@
 // The staff list's roster and staffing table over the in-memory store, the
-// result window read and closed by a script.
+// result window read and closed by a script; what they could not read.
 #include "tests/client/personnel/ui/PersonnelTestSupport.h"
 
 #include "client/common/ui/CmnGrd.h"
@@ -7,6 +7,7 @@
 #include "client/personnel/ui/FrmYgxx.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 
 using namespace hostra;
 using namespace hostra::test;
+namespace cmd = tavo::protocol::cmd;
 
 namespace {
 
@@ -155,6 +157,43 @@ TEST_F(FrmYgxxReportsTest, TheStaffingTableCountsPostsAndBlanksTheEmptyOnes)
     EXPECT_FALSE(w.Busy());
     EXPECT_FALSE(CmnGrd::Loaded());
     EXPECT_TRUE(login.log().isEmpty());
+}
+
+// A record the reports could not read is named, not shown as blank figures:
+// the roster names the employee whose details are missing, the staffing
+// table leaves out a department it could not read whole and names it.
+TEST_F(FrmYgxxReportsTest, WhatTheReportsCouldNotReadIsNamed)
+{
+    FrmYgxx& w = open();
+    choose("餐饮部");
+    ASSERT_EQ(w.YgxxQd->Rows(), 4);
+    const QString timeOut = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kBufferedRead && r.arg(tavo::protocol::arg::kItem) == QStringLiteral("保安部"))
+            return timeOut;
+        return std::nullopt;
+    };
+    sink.calls.clear();
+    report(w.CmdPrint);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"以下员工的详细信息读取失败，花名册中其资料空缺，请重试：009"});
+    EXPECT_EQ(sink.calls.at(0).title, "错误");
+    EXPECT_EQ(row("005").at(int(FrmYgxx::RosterCaptions().indexOf("性别"))), "女");
+
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kListRecords && r.arg(tavo::protocol::arg::kItem) == QStringLiteral("保安部"))
+            return timeOut;
+        return std::nullopt;
+    };
+    shown = false;
+    rows.clear();
+    sink.calls.clear();
+    report(w.Tj_cmd);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"以下部门的员工资料未能读取，本表缺其员工：保安部"});
+    EXPECT_EQ(row("餐饮部"), QStringList({"01", "餐饮部", "2", "", "2", ""}));
+    EXPECT_TRUE(row("保安部").isEmpty());
+    EXPECT_EQ(row("工程部"), QStringList({"02", "工程部", "0", "", "", ""}));
 }
 
 }  // namespace

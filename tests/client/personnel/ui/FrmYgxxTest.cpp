@@ -160,6 +160,60 @@ TEST_F(FrmYgxxTest, AllDepartmentsListsEveryoneOnceUnderTheHomeDepartment)
     EXPECT_EQ(ComboTag(window->ComBm), "所有部门");
 }
 
+// A department list that got no answer is told at the opening and read
+// again before the list acts on it; a department whose staff cannot be read
+// is named, and not taken as listed.
+TEST_F(FrmYgxxTest, AListThatCouldNotBeReadIsToldAndReadAgainBeforeItIsActedOn)
+{
+    const QString timeOut = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    store.scriptReply(cmd::kListItems, timeOut);
+    sink.calls.clear();
+    FrmYgxx& w = open();
+    EXPECT_EQ(sink.messageTexts(), QStringList{"部门清单读取失败，部门没有列出，请重新打开！"});
+    ASSERT_EQ(w.ComBm->count(), 1);
+
+    // Still unanswered at the choice: told, nobody listed.
+    store.scriptReply(cmd::kListItems, timeOut);
+    sink.calls.clear();
+    choose("所有部门");
+    EXPECT_EQ(sink.messageTexts(), QStringList{"部门清单读取失败，员工没有列出，请重试！"});
+    EXPECT_EQ(sink.calls.at(0).title, "错误");
+    EXPECT_EQ(grid().Rows(), 1);
+    EXPECT_TRUE(w.ComBm->isEnabled());
+    EXPECT_FALSE(w.Busy());
+
+    // Answered: the departments come in before 所有部门, everyone is listed.
+    sink.calls.clear();
+    choose("所有部门");
+    EXPECT_TRUE(sink.calls.isEmpty());
+    QStringList entries;
+    for (int i = 0; i < w.ComBm->count(); ++i)
+        entries << w.ComBm->itemText(i);
+    EXPECT_EQ(entries, QStringList({"前厅部", "客房部", "餐饮部", "所有部门"}));
+    EXPECT_EQ(Column(grid(), col("编号")), QStringList({"002", "007", "003", "001", "005"}));
+    EXPECT_EQ(ComboTag(w.ComBm), "所有部门");
+
+    // One department's records unanswered: named, the rest listed.
+    int lists = 0;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kListRecords && ++lists == 2)
+            return timeOut;
+        return std::nullopt;
+    };
+    choose("所有部门");
+    store.interceptor = {};
+    EXPECT_EQ(sink.messageTexts(), QStringList{"以下部门的员工信息读取失败，员工没有全部列出，请重试：客房部"});
+    EXPECT_EQ(Column(grid(), col("编号")), QStringList({"002", "007", "005"}));
+    EXPECT_EQ(ComboTag(w.ComBm), "");
+
+    // A part-timer search unanswered: the department is named too.
+    sink.calls.clear();
+    store.scriptReply(cmd::kFieldQuery, timeOut);
+    choose("客房部");
+    EXPECT_EQ(sink.messageTexts(), QStringList{"以下部门的员工信息读取失败，员工没有全部列出，请重试：客房部"});
+    EXPECT_EQ(ComboTag(w.ComBm), "");
+}
+
 TEST_F(FrmYgxxTest, APostTitleGroupsInThePostOrderAndANameTitleSorts)
 {
     category("岗位定义", {"经理", "收银员", "保安"});

@@ -98,11 +98,34 @@ public:
         m_session.loginName = QStringLiteral("ADMIN");
         m_session.rights = QStringLiteral("人事管理\r\n员工信息\r\n");
         run.login().setUserName(QStringLiteral("管理员"));
+    }
+    // The staff list opened and 客房部 chosen: its own employee 0002 and the
+    // part-timers the other departments name.
+    Reported load(PlanRun& run) override
+    {
+        const int mark = run.mark();
         m_window = std::make_unique<FrmYgxx>(run.api(), run.login(), m_session);
         m_window->show();
         m_window->ComBm->setCurrentIndex(m_window->ComBm->findText(QStringLiteral("客房部")));
         m_window->ComBm_Click();
-        ASSERT_EQ(m_window->YgxxQd->Rows(), 2);
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    // The departments offered and the employees listed.
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList lines;
+        for (int i = 0; i < m_window->ComBm->count(); ++i)
+            lines.append(QStringLiteral("department ") + m_window->ComBm->itemText(i));
+        const FlexGrid& grid = *m_window->YgxxQd;
+        const QStringList titles = grid.Matrix().RowTexts(0);
+        for (int r = 1; r < grid.Rows(); ++r) {
+            QStringList cells;
+            for (const QString& title : {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("所在部门")})
+                cells.append(grid.TextMatrix(r, int(titles.indexOf(title))));
+            lines.append(QStringLiteral("listed ") + cells.join(QLatin1Char('|')));
+        }
+        return lines;
     }
     // The list shows only employees with both records in the department.
     QStringList invariants(PlanRun& run) override

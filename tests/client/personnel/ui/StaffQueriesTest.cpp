@@ -15,6 +15,7 @@
 #include "client/personnel/ui/frmManRecord.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 
 using namespace hostra;
 using namespace hostra::test;
+namespace cmd = tavo::protocol::cmd;
 
 namespace {
 
@@ -237,6 +239,26 @@ TEST_F(StaffQueriesTest, NoHitOrACancelShowNoList)
     EXPECT_FALSE(shown);
     EXPECT_TRUE(tables.isEmpty());  // the sub-query window is not shown
     EXPECT_EQ(popups(before).size(), 1);
+    EXPECT_FALSE(CmnQuery::Loaded());
+}
+
+// Every department is searched: a department list that got no answer is
+// said, never "nothing found".
+TEST_F(StaffQueriesTest, ADepartmentListThatCannotBeReadIsToldNotNothingFound)
+{
+    const qsizetype before = WaitFrm::Instance().History().size();
+    store.scriptReply(cmd::kListItems, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    sink.calls.clear();
+    run([] { YgxxQuery(); },
+        [](CmnQuery& q) {
+            Condition(q, "性别", "等于", "女");
+            q.Search_cmd_Click();
+        });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"部门清单读取失败，查询没有进行，请重试！"});
+    EXPECT_EQ(sink.calls.at(0).title, "错误");
+    EXPECT_TRUE(popups(before).isEmpty());
+    EXPECT_FALSE(CmnGrd::Loaded());
     EXPECT_FALSE(CmnQuery::Loaded());
 }
 

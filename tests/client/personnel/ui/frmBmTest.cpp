@@ -57,6 +57,20 @@ TEST_F(frmBmTest, TheListShowsTheSummaryItemsNumbered)
     EXPECT_TRUE(w.Timer1->isActive());
 }
 
+// The department window acts on its list: one that got no answer is told,
+// never shown as no department.
+TEST_F(frmBmTest, AListThatCannotBeReadIsTold)
+{
+    department("前厅部", {});
+    store.scriptReply(cmd::kListItems, QStringLiteral("<ERROR>无法连接服务器</ERROR>"));
+    sink.calls.clear();
+    frmBm& w = open();
+    EXPECT_EQ(sink.messageTexts(), QStringList{"部门清单读取失败，部门没有列出，请重新打开！"});
+    EXPECT_EQ(sink.calls.at(0).title, "错误");
+    EXPECT_EQ(w.Bmqd->Rows(), 1);
+    EXPECT_FALSE(w.Busy());
+}
+
 TEST_F(frmBmTest, NamesThatCannotBeDepartmentsAreRefusedBeforeAnyRequest)
 {
     store.putItem(kSummary, "0101", {});

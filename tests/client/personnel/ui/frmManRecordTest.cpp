@@ -158,6 +158,15 @@ TEST_F(frmManRecordTest, ThePostCategoryFillsBothPostBoxes)
     EXPECT_EQ(Items(c.Grzw), QStringList({"经理", "领班"}));
 }
 
+// Posts named like the protocol's marks are posts like any other.
+TEST_F(frmManRecordTest, PostsNamedErrorOrSuccessFillThePostBoxesToo)
+{
+    category("岗位定义", {"ERROR", "SUCCESS主管"});
+    frmManRecord& c = open();
+    EXPECT_EQ(Items(c.YgZw), QStringList({"ERROR", "SUCCESS主管"}));
+    EXPECT_EQ(Items(c.Grzw), QStringList({"ERROR", "SUCCESS主管"}));
+}
+
 TEST_F(frmManRecordTest, TheFillStartsFromClearedControlsAndTheReadBackKeepsWhatItDoesNotShow)
 {
     frmManRecord& c = open();

@@ -12,6 +12,7 @@
 #include "client/personnel/ui/frmYgEdit.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 using namespace hostra;
 using namespace hostra::test;
+namespace cmd = tavo::protocol::cmd;
 using tavo::ui::MsgAnswer;
 using tavo::ui::MsgButtons;
 
@@ -257,6 +259,16 @@ TEST_F(frmYgEditTest, StoredRowsAfterAMissingNumberSurviveTheLoadAndTheSave)
     }
 }
 
+// The post category takes the place of the design posts, also when a post
+// is named like one of the protocol's marks.
+TEST_F(frmYgEditTest, PostsNamedErrorOrSuccessFillThePostBoxes)
+{
+    category("岗位定义", {"ERROR", "SUCCESS主管"});
+    open();
+    for (const char* name : {"YgZw", "Grzw"})
+        EXPECT_EQ(Items(qobject_cast<QComboBox*>(w(name))), QStringList({"ERROR", "SUCCESS主管"})) << name;
+}
+
 TEST_F(frmYgEditTest, ANewEmployeeHoldsOnlyWhatTheOperatorFilledIn)
 {
     // With the design posts, and with the category's posts in their place.
@@ -342,6 +354,22 @@ TEST_F(frmYgEditTest, IdentityFields)
     ASSERT_EQ(sink.messageTexts(), QStringList{"该员工可以使用这张磁卡考勤了！"});
     EXPECT_EQ(sink.of(tavo::ui::RecordingMessageSink::Kind::Message)[0].title, "成功");
     EXPECT_EQ(Sub(e.GetYgxx(), "识别卡号"), "99887");
+}
+
+// A card is registered only once it is known unused: a check whose reads got
+// no answer is told and registers nothing.
+TEST_F(frmYgEditTest, ACardCheckThatCannotReadRegistersNothing)
+{
+    frmYgEdit& e = open();
+    const QString before = e.CardCode();
+    store.scriptReply(cmd::kListItems, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    sink.calls.clear();
+    sink.inputs = {QStringLiteral("99887"), QStringLiteral("99887")};
+    e.CmdKaH_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList{"员工信息读取失败，考勤卡没有登记，请重试！"});
+    // Asked once: the confirmation swipe is not asked for.
+    EXPECT_EQ(sink.of(tavo::ui::RecordingMessageSink::Kind::Input).size(), 1);
+    EXPECT_EQ(e.CardCode(), before);
 }
 
 TEST_F(frmYgEditTest, ShiftsKeepTheirNamesUniqueAndTheBufferOutlivesTheWindow)

@@ -72,12 +72,8 @@ public:
     void setUp(PlanRun& run) override { (void)run; }
     void prepare(PlanRun& run) override
     {
-        run.clock().set(QDateTime(QDate(2027, 1, 30), QTime(9, 30, 0)));
-        m_session.userName = QStringLiteral("管理员");
-        m_session.dept = QStringLiteral("前厅部");
-        m_window = std::make_unique<RegisterTemplate>(MemberOf(m_kind), run.api(), run.clock(), m_session);
-        m_window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
-        m_window->show();
+        settings(run);
+        open(run);
     }
     // Every row listed stands in the register as listed.
     QStringList invariants(PlanRun& run) override
@@ -104,6 +100,18 @@ public:
     }
 
 protected:
+    void settings(PlanRun& run)
+    {
+        run.clock().set(QDateTime(QDate(2027, 1, 30), QTime(9, 30, 0)));
+        m_session.userName = QStringLiteral("管理员");
+        m_session.dept = QStringLiteral("前厅部");
+    }
+    void open(PlanRun& run)
+    {
+        m_window = std::make_unique<RegisterTemplate>(MemberOf(m_kind), run.api(), run.clock(), m_session);
+        m_window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
+        m_window->show();
+    }
     template <typename T>
     T* control(const char* name) const
     {
@@ -208,10 +216,24 @@ public:
                                   QStringLiteral("<金额>12.00</金额><目前状态>未收</目前状态><收款原因>房费</收款原因>")),
                   0);
     }
-    void prepare(PlanRun& run) override
+    void prepare(PlanRun& run) override { settings(run); }
+    // The archive goes by the list: one that could not be read is told,
+    // never shown as a register without entries.
+    Reported load(PlanRun& run) override
     {
-        RegisterScenario::prepare(run);
-        ASSERT_EQ(m_window->Grid()->Rows(), 3);
+        const int mark = run.mark();
+        open(run);
+        return told(run, mark);
+    }
+    // The category boxes only offer what may be typed.
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList rows;
+        const FlexGrid& grid = *m_window->Grid();
+        for (int r = 0; r < grid.Rows(); ++r)
+            rows.append(grid.Matrix().RowTexts(r).join(QLatin1Char('|')));
+        return rows;
     }
     Reported act(PlanRun& run) override
     {
@@ -278,11 +300,30 @@ public:
                                               QStringLiteral("<铺面名>A铺</铺面名>\r\n<楼层号>1</楼层号>\r\n<面积>20.0</面积>")),
                   0);
     }
-    void prepare(PlanRun& run) override
+    // The units listed as they load: a list that could not be read is told,
+    // never shown as a hotel without units.
+    Reported load(PlanRun& run) override
     {
-        ASSERT_TRUE(m_pictures.isValid());
+        const int mark = run.mark();
         m_window = std::make_unique<ShopSet>(run.api(), run.login());
         m_window->show();
+        if (!run.messagesSince(mark).isEmpty())
+            return Reported::Told;
+        fill(run);
+        return Reported::Done;
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList rows;
+        const FlexGrid& grid = *m_window->PmxxQd();
+        for (int r = 0; r < grid.Rows(); ++r)
+            rows.append(grid.Matrix().RowTexts(r).join(QLatin1Char('|')));
+        return rows;
+    }
+    void fill(PlanRun& run)
+    {
+        ASSERT_TRUE(m_pictures.isValid());
         switch (m_step) {
         case Step::Add: {
             m_window->Pm()->setText(QStringLiteral("12号铺"));

@@ -123,6 +123,17 @@ TEST_F(ShopSetTest, TheWindowIsRegisteredAndListsTheUnitsSortedByName)
     EXPECT_EQ(window->PmxxQd()->TextMatrix(0, 3), QStringLiteral("面积"));
 }
 
+// Units named like the verdict blocks are units: the list is judged by the
+// reply's frame, not by the marks its records carry.
+TEST_F(ShopSetTest, UnitsNamedErrorAndSuccessAreListed)
+{
+    store.putItem(kDb, kItem, {{"ERROR", Unit("ERROR")}, {"SUCCESS", Unit("SUCCESS")}, {"A铺", Unit("A铺")}});
+    open();
+    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"A铺", "ERROR", "SUCCESS"}));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(2, 3), QStringLiteral("20.0"));
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
 TEST_F(ShopSetTest, AnAddStoresTheTrimmedNameAndTheAreaWithOneDecimal)
 {
     open();

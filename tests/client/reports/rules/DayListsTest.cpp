@@ -86,3 +86,53 @@ TEST_F(DayListsTest, InHouseListNumbersTheGuestsOfTheRoomDatabasesOnly)
     EXPECT_EQ(rows[2][2], "2");
     EXPECT_EQ(rows[2][3], "李四");
 }
+
+// A day or a room that could not be read (the request refused, or its reply
+// lost after the store served it) is named, never listed as one without
+// records; a guest block holding verdict text is a guest.
+TEST_F(DayListsTest, ADayOrARoomThatCouldNotBeReadIsNamedAndVerdictTextIsData)
+{
+    const ReportKind& fees = Kind(u"房费收入明细单");
+    store.putItem(folios::ChargeJournalDb(fees.item, day), fees.item,
+                  {{"1", "<费用名称>房费</费用名称><金额>95.50</金额>"}});
+    for (const char* room : {"301", "302"})
+        store.setDatabase(QStringLiteral("kfxx\\%1.rvl").arg(QString::fromLatin1(room)),
+                          FakeRvlStore::kNewDatabaseText +
+                              QStringLiteral("<客人入住信息><客人01><客人姓名>张三</客人姓名><房间号>%1</房间号>"
+                                             "<备注><ERROR>欠费</ERROR></备注></客人01></客人入住信息>\r\n")
+                                  .arg(QString::fromLatin1(room)));
+    const ReportKind& inHouse = Kind(u"在住客人清单");
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "lost" : "refused");
+        const QString reply = lost ? QStringLiteral("<ERROR>命令响应超时</ERROR>") : QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        const auto disturb = [&](const QString& word) {
+            if (lost)
+                store.scriptReplyAfterServing(word, reply);
+            else
+                store.scriptReply(word, reply);
+        };
+        disturb(QStringLiteral("读取记录"));
+        ReportRows rows{fees.captions};
+        lists.ChargeDetailList(fees, day, rows);
+        EXPECT_EQ(lists.unread(), QStringList{"2027-06-15"});
+        EXPECT_EQ(rows.size(), 2);  // the captions and the total
+
+        disturb(QStringLiteral("数据库清单"));
+        ReportRows guests{inHouse.captions};
+        lists.ListInHouseGuests(inHouse, guests);
+        EXPECT_EQ(lists.unread(), QStringList{kRoomListPart});
+        EXPECT_EQ(guests.size(), 1);
+
+        disturb(QStringLiteral("读取记录"));
+        guests = ReportRows{inHouse.captions};
+        lists.ListInHouseGuests(inHouse, guests);
+        EXPECT_EQ(lists.unread(), QStringList{"301"});
+        ASSERT_EQ(guests.size(), 2);
+        EXPECT_EQ(guests[1][1], "302");
+
+        guests = ReportRows{inHouse.captions};
+        lists.ListInHouseGuests(inHouse, guests);
+        EXPECT_TRUE(lists.unread().isEmpty());
+        EXPECT_EQ(guests.size(), 3);
+    }
+}

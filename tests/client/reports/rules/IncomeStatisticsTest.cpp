@@ -158,3 +158,56 @@ TEST(ReadJournal, TakesTheRecordsInStoredOrderAndNothingFromAFailedRead)
     store.scriptReply(tavo::protocol::cmd::kReadRecord, kTimeoutReply);
     EXPECT_TRUE(ReadJournal(store, db, kRoomFees).isEmpty());
 }
+
+// A journal is judged by the reply's frame: a short journal whose record is
+// named like the error block is a journal; a read that got no answer is
+// unknown, told apart from a day without a journal.
+TEST(ReadJournal, AShortJournalHoldingVerdictTextIsReadAndAnUnansweredOneIsTold)
+{
+    FakeRvlStore store;
+    const QString db = QStringLiteral("kzxx\\房费明细信息\\27\\06\\270614.rvl");
+    store.putItem(db, kRoomFees, {{"ERROR", Fee("a", "1.00")}});
+    bool answered = false;
+    const QList<JournalRecord> records = ReadJournal(store, db, kRoomFees, &answered);
+    EXPECT_TRUE(answered);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].key, "ERROR");
+
+    EXPECT_TRUE(ReadJournal(store, QStringLiteral("kzxx\\none.rvl"), kRoomFees, &answered).isEmpty());
+    EXPECT_TRUE(answered);
+    for (const bool lost : {false, true}) {
+        if (lost)
+            store.scriptReplyAfterServing(tavo::protocol::cmd::kReadRecord, kTimeoutReply);
+        else
+            store.scriptReply(tavo::protocol::cmd::kReadRecord, kNoConnectionReply);
+        EXPECT_TRUE(ReadJournal(store, db, kRoomFees, &answered).isEmpty());
+        EXPECT_FALSE(answered);
+    }
+}
+
+// A day whose journal could not be read is named: the report counts nothing
+// of it and must say so; the other days count as always.
+TEST_F(IncomeStatisticsTest, ADayWhoseJournalGetsNoAnswerIsNamedAndTheOthersCount)
+{
+    putJournal(kRoomFees, june14, {{"1", Fee("房费", "100.00")}});
+    putJournal(kRoomFees, june15, {{"1", Fee("房费", "80.00")}});
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "lost" : "refused");
+        int reads = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command != tavo::protocol::cmd::kReadRecord || ++reads != 2)
+                return std::nullopt;
+            return lost ? kTimeoutReply : kNoConnectionReply;
+        };
+        const ReportKind& kind = Kind(u"房费收入统计表");
+        ReportRows rows{kind.captions};
+        ASSERT_TRUE(statistics.MakeFyTj(kind, june14, june15, rows));
+        EXPECT_EQ(statistics.unread(), QStringList{"2027-06-15"});
+        EXPECT_EQ(rows.value(1).value(1), "100.00");
+        store.interceptor = nullptr;
+        rows = ReportRows{kind.captions};
+        ASSERT_TRUE(statistics.MakeFyTj(kind, june14, june15, rows));
+        EXPECT_TRUE(statistics.unread().isEmpty());
+        EXPECT_EQ(rows.value(2).value(1), "80.00");
+    }
+}

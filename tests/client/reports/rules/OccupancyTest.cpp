@@ -7,11 +7,14 @@
 #include "client/reports/rules/OccupancyDay.h"
 #include "client/reports/rules/OccupancyPeriod.h"
 #include "client/reports/rules/OccupancyReports.h"
+#include "client/core/CommandExchange.h"
+#include "client/core/ParameterSet.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace hostra;
 using namespace hostra::reports;
@@ -40,8 +43,10 @@ public:
         ++reads;
         return rows;
     }
+    bool Answered() const override { return answered; }
     QList<QStringList> rows;
     int reads = 0;
+    bool answered = true;
 };
 
 QStringList Captions(const char16_t* name) { return Kind(name).captions; }
@@ -345,4 +350,70 @@ TEST_F(OccupancyReportsTest, APeriodAddsStoredDaysAndAReversedOneStopsWithTheMes
     ASSERT_EQ(sink.calls.size(), 1);
     EXPECT_EQ(sink.calls[0].text, "统计报表起始日期不能大于终止日期");
     EXPECT_EQ(sink.calls[0].title, "时段错误");
+}
+
+// A live board that could not be read whole is neither counted nor stored
+// over the day's figures; a stored day that could not be read is named, not
+// counted as a day without figures.
+TEST_F(OccupancyReportsTest, ABoardOrADayThatCouldNotBeReadIsNamedAndNeitherCountedNorStored)
+{
+    rooms.rows = {Room("1", "住人", "2", "标间", "2", "2"), Room("2", "空房", "1", "标间", "2", "")};
+    const ReportKind& floors = Kind(u"楼层销售日报表");
+    ReportRows rows{floors.captions};
+    reports.MakeDaily(floors, today, rows);
+    const QString stored = item(today, "楼层销售日报信息");
+    ASSERT_TRUE(stored.contains("<2>"));
+
+    rooms.rows.removeLast();
+    rooms.answered = false;
+    reports.MakeDaily(floors, today, rows);
+    EXPECT_EQ(reports.unread(), QStringList{kBoardPart});
+    EXPECT_EQ(rows.size(), 1);
+    EXPECT_EQ(item(today, "楼层销售日报信息"), stored);
+
+    const QDate past{2027, 7, 20};
+    store.putItem(DailyReportDb(past), "楼层销售日报信息", {{"1", "<序号>1</序号><楼层号>1</楼层号><总房间数>1</总房间数>"}});
+    for (const bool lost : {false, true}) {
+        if (lost)
+            store.scriptReplyAfterServing(QStringLiteral("读取记录"), QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+        else
+            store.scriptReply(QStringLiteral("读取记录"), QStringLiteral("<ERROR>无法连接服务器</ERROR>"));
+        rows = ReportRows{floors.captions};
+        reports.MakeDaily(floors, past, rows);
+        EXPECT_EQ(reports.unread(), QStringList{"2027-07-20"});
+        const ReportKind& period = Kind(u"楼层销售统计表");
+        if (lost)
+            store.scriptReplyAfterServing(QStringLiteral("读取记录"), QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+        else
+            store.scriptReply(QStringLiteral("读取记录"), QStringLiteral("<ERROR>无法连接服务器</ERROR>"));
+        rows = ReportRows{period.captions};
+        ASSERT_TRUE(reports.MakePeriod(period, past, past.addDays(1), rows));
+        EXPECT_EQ(reports.unread(), QStringList{"2027-07-20"});
+    }
+}
+
+// The board's own rooms through the room-status rules: any read of the
+// reload that got no answer makes the rows unanswered.
+TEST(RoomBoardRoomsTest, AReloadWithAReadWithoutAnAnswerIsNotAnswered)
+{
+    FakeRvlStore store;
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    RoomBoardRooms board(store);
+    board.Rooms();
+    EXPECT_TRUE(board.Answered());
+    for (const QString& reply : {kNoConnectionReply, kTimeoutReply}) {
+        bool first = true;
+        store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
+            if (!std::exchange(first, false))
+                return std::nullopt;
+            return reply;
+        };
+        board.Rooms();
+        EXPECT_FALSE(board.Answered());
+        store.interceptor = nullptr;
+        board.Rooms();
+        EXPECT_TRUE(board.Answered());
+    }
+    SetParaTexts(nullptr);
 }

@@ -229,6 +229,43 @@ TEST_F(YybbFrmTest, AReversedSpanShowsItsMessageAndLeavesTheCaptions)
     }
 }
 
+// Every kind whose read gets no answer (the request refused, or its reply
+// lost after the store served it) shows what it could read and names what
+// it could not, never a report that looks whole.
+TEST_F(YybbFrmTest, AReportWhosePartCouldNotBeReadNamesIt)
+{
+    putRoomFees();
+    YybbFrm window;
+    const struct {
+        const char* kind;
+        const char* word;
+        const char* part;
+    } cases[] = {{"房费收入统计表", "读取记录", "2027-08-01"},
+                 {"房费收入明细单", "读取记录", "2027-08-01"},
+                 {"在住客人清单", "数据库清单", "客房清单"},
+                 {"客房住宿率统计表", "读取记录", "2027-08-01"}};
+    for (const auto& c : cases) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.kind), lost ? "lost" : "refused").toStdString());
+            sink.calls.clear();
+            choose(window, QString::fromUtf8(c.kind));
+            const QString word = QString::fromUtf8(c.word);
+            if (lost)
+                store.scriptReplyAfterServing(word, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+            else
+                store.scriptReply(word, QStringLiteral("<ERROR>无法连接服务器</ERROR>"));
+            window.MakeCmd_Click();
+            EXPECT_EQ(sink.messageTexts(), QStringList{YybbFrm::kUnreadText + QString::fromUtf8(c.part)});
+            EXPECT_EQ(sink.calls.value(0).title, QStringLiteral("错误"));
+            EXPECT_TRUE(window.MakeCmd()->isEnabled());
+            // Made again undisturbed, nothing is named.
+            sink.calls.clear();
+            window.MakeCmd_Click();
+            EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+        }
+    }
+}
+
 TEST_F(YybbFrmTest, TheWindowStaysWhileAReportIsMade)
 {
     putRoomFees();

@@ -3,6 +3,7 @@
 // and write retry, the day advance and the display filter.
 #include "client/core/ClockService.h"
 #include "client/telephony/rules/AccntConfig.h"
+#include "client/core/CommandExchange.h"
 #include "client/telephony/rules/CallPricing.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
@@ -308,6 +309,35 @@ TEST_F(PricingPassTest, BadRecordsAreSkippedReportedOnceAndLeftAsStored)
     reports.clear();
     pass();
     EXPECT_EQ(reports.size(), 3);
+}
+
+// A call whose stored values hold a verdict's text is a call: it is priced.
+// A read that gets no answer (refused, or its reply lost after the store
+// served it) leaves the call for a later pass, which prices it.
+TEST_F(PricingPassTest, AReadWithoutAnAnswerIsMissedAndVerdictTextIsPriced)
+{
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "lost" : "refused");
+        store.setDatabase(db);
+        ASSERT_EQ(store.WriteRecord(db, kCallItem, "1",
+                                    CollectedCall("8001", "88881234", "2031-03-05", "10:00:00", "60") +
+                                        "<备注><ERROR>线路故障</ERROR></备注>"),
+                  0);
+        addCalls(1, 2);
+        if (lost)
+            store.scriptReplyAfterServing(cmd::kReadRecord, kTimeoutReply);
+        else
+            store.scriptReply(cmd::kReadRecord, kNoConnectionReply);
+        PricingPassResult result = pass();
+        EXPECT_TRUE(result.missed);
+        EXPECT_EQ(result.priced, 1);
+        result = pass();
+        EXPECT_FALSE(result.missed);
+        EXPECT_EQ(result.priced, 1);
+        EXPECT_EQ(unpriced(), 0);
+        EXPECT_EQ(Tag(store.record(db, kCallItem, "1").value_or(""), "备注"), "<ERROR>线路故障</ERROR>");
+    }
+    EXPECT_TRUE(reports.isEmpty());
 }
 
 TEST_F(PricingPassTest, AFailedWriteIsTriedOnceMoreThenTheOperatorIsTold)

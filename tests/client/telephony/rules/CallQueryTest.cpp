@@ -127,6 +127,40 @@ TEST_F(RunCallQueryTest, UnreadableRecordsAreNeitherListedNorCounted)
     EXPECT_FALSE(rows.contains("12"));
 }
 
+// A day whose search or a call could not be read (the request refused, or
+// its reply lost after the store served it) is named: the list lacks what
+// it holds. A call whose values hold a verdict's text is listed.
+TEST_F(RunCallQueryTest, ADayThatCouldNotBeReadIsNamedAndVerdictTextIsListed)
+{
+    const QString day6 = CallDayDatabase("Bill\\", first.addDays(1));
+    store.WriteRecord(day6, kCallItem, "4",
+                      CollectedCall("8001", "99", "2031-03-06", "10:00:00", "60") + "<备注><SUCCESS>ok</SUCCESS></备注>");
+    for (const QString& word : {QString(cmd::kListRecords), QString(cmd::kReadRecord)}) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(word, lost ? "lost" : "refused").toStdString());
+            int seen = 0;
+            store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                // The day of 2031-03-06: the second search, or its first call read.
+                if (r.command != word || r.arg(tavo::protocol::arg::kDatabase).compare(day6, Qt::CaseInsensitive) != 0 ||
+                    ++seen != 1)
+                    return std::nullopt;
+                return lost ? QStringLiteral("<ERROR>命令响应超时</ERROR>") : QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+            };
+            rows.clear();
+            QStringList unread;
+            const int listed = RunCallQuery(store, run(), &unread);
+            EXPECT_EQ(unread, QStringList{"2031-03-06"});
+            EXPECT_LT(listed, 10);
+            store.interceptor = nullptr;
+            rows.clear();
+            unread.clear();
+            EXPECT_EQ(RunCallQuery(store, run(), &unread), 10);
+            EXPECT_TRUE(unread.isEmpty());
+            EXPECT_TRUE(rows.contains("99"));
+        }
+    }
+}
+
 TEST_F(RunCallQueryTest, AStopEndsTheSearchAcrossDays)
 {
     CallQueryRun r = run();

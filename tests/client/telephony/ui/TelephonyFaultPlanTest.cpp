@@ -30,6 +30,14 @@ const QString kFeeDb = QStringLiteral("Bill\\FEE.RVL");
 const QString kListItem = QStringLiteral("费率定义");
 const QString kParaItem = QStringLiteral("系统参数");
 
+QStringList Rows(const FlexGrid& grid)
+{
+    QStringList rows;
+    for (int r = 0; r < grid.Rows(); ++r)
+        rows.append(grid.Matrix().RowTexts(r).join(QLatin1Char('|')));
+    return rows;
+}
+
 void WriteItem(ProtocolApi& api, const QString& db, const QString& item, const QList<QStringList>& rows)
 {
     QString text;
@@ -67,17 +75,30 @@ public:
         ASSERT_EQ(FeedCalls(api, collector, CallDayDatabase(QStringLiteral("Bill\\"), run.clock().today()), calls).failed,
                   0);
     }
-    void prepare(PlanRun& run) override
+    // The window loads the extensions and both rate tables: one that could
+    // not be read is told, and neither priced from nor saved over.
+    Reported load(PlanRun& run) override
     {
+        const int mark = run.mark();
         window = std::make_unique<Accntfrm>(run.api(), run.clock(), m_config);
         window->Timer1()->stop();  // the plan ticks by hand
         window->SetBeeper(&m_beeper);
         window->show();
+        const bool told = !run.messagesSince(mark).isEmpty();
         if (m_action == Action::RateTables) {
             window->AccntTab()->setCurrentIndex(2);
             TypeKeys(*window->FeeList(), QStringLiteral("010\r    \r0.3\r北京\r"));
-            ASSERT_EQ(window->FeeList()->Tag(), QStringLiteral("已修改"));
+            EXPECT_EQ(window->FeeList()->Tag(), QStringLiteral("已修改"));
         }
+        return told ? Reported::Told : Reported::Done;
+    }
+    QStringList shown(PlanRun& run) override
+    {
+        (void)run;
+        QStringList lines;
+        for (FlexGrid* grid : {window->UserList(), window->FeePara(), window->FeeList()})
+            lines.append(grid->objectName() + QStringLiteral(": ") + Rows(*grid).join(QStringLiteral(" / ")));
+        return lines;
     }
     // A pass that did not get through says so by leaving the day's file
     // time unnoted: the next tick, its retry, passes again.
