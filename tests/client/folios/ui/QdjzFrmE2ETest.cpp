@@ -62,6 +62,20 @@ public:
     }
 };
 
+// Runs a step before each read, where a close request of the operator could
+// come in while the client waits for the server.
+class SteppedReadsApi final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    std::function<void()> beforeRead;
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (beforeRead)
+            beforeRead();
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+};
+
 class SlipsE2E : public FrontdeskServerTest {
 protected:
     void SetUp() override
@@ -532,17 +546,20 @@ TEST_F(BalanceListE2E, ClosingTheListDuringTheFillOpensNothing)
 {
     openFee();
     bool closed = false;
-    // Were the list shown again to pick from, this pick would open the fee
-    // window.
-    const Shown shown = run(client.api, QString(), kFolio, [&] {
-        if (closed || !CmnGrd::Loaded() || QApplication::activeModalWidget() == &CmnGrd::Instance())
+    // The operator closes the list once it shows two folios, while the fill
+    // waits for the next folio's reads. Were the list shown again to pick
+    // from, this pick would open the fee window.
+    SteppedReadsApi api(client.api);
+    api.beforeRead = [&] {
+        if (closed || !CmnGrd::Loaded())
             return;
         CmnGrd& list = CmnGrd::Instance();
-        if (list.isVisible() && list.Grd()->Rows() >= 2) {
+        if (list.isVisible() && list.Grd()->Rows() >= 3) {
             closed = true;
             list.close();
         }
-    });
+    };
+    const Shown shown = run(api, QString(), kFolio);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(shown.title.isEmpty());  // never shown modally
     EXPECT_FALSE(CmnGrd::Loaded());
@@ -555,15 +572,19 @@ TEST_F(BalanceListE2E, StoppingTheFillListsTheRowsReadSoFarToPickFrom)
 {
     openFee();
     QString first;
-    const Shown shown = run(client.api, QString(), first, [&] {
-        if (!first.isEmpty() || !CmnGrd::Loaded() || QApplication::activeModalWidget() == &CmnGrd::Instance())
+    // The operator stops the fill once it shows a folio, while it waits for
+    // the next folio's reads.
+    SteppedReadsApi api(client.api);
+    api.beforeRead = [&] {
+        if (!first.isEmpty() || !CmnGrd::Loaded())
             return;
         CmnGrd& list = CmnGrd::Instance();
         if (list.isVisible() && list.Grd()->Rows() >= 2) {
             first = list.Grd()->TextMatrix(1, 0);
             list.SetTimer1Tag(kCmdAbort);  // the stop control's word
         }
-    });
+    };
+    const Shown shown = run(api, QString(), first);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_FALSE(shown.title.isEmpty());
     EXPECT_GE(shown.rows.size(), 1);
