@@ -156,6 +156,7 @@ void FaultChannel::arm(int index, Fault fault)
     m_target = index;
     m_fault = fault;
     m_also.clear();
+    m_cutFrom = 0;
 }
 
 void FaultChannel::armAlso(int index, Fault fault)
@@ -178,7 +179,11 @@ QString FaultChannel::SendCommand(const QString& request)
     if (beforeRequest)
         beforeRequest(m_count);
     Fault fault = Fault::None;
-    if (m_fault != Fault::None && m_count == m_target) {
+    if (m_cutFrom > 0 && m_count >= m_cutFrom) {
+        m_fired = true;
+        m_firedFault = Fault::Refused;
+        fault = Fault::Refused;
+    } else if (m_fault != Fault::None && m_count == m_target) {
         m_fired = true;
         m_firedFault = m_fault;
         fault = m_fault;

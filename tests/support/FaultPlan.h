@@ -77,6 +77,17 @@ public:
     {
         m_fault = Fault::None;
         m_also.clear();
+        m_cutFrom = 0;
+    }
+    // Refuses the index-th request (counted from now on, as arm counts) and
+    // every later one: the desk's process is gone, nothing of it reaches the
+    // server any more.
+    void cutFrom(int index)
+    {
+        resetCount();
+        m_fault = Fault::None;
+        m_also.clear();
+        m_cutFrom = index;
     }
     // Starts counting afresh.
     void resetCount();
@@ -103,6 +114,7 @@ private:
     bool m_fired = false;
     Fault m_firedFault = Fault::None;
     QMap<int, Fault> m_also;  // request index -> fault
+    int m_cutFrom = 0;        // 0: no cut
     int m_alsoFired = 0;
     QStringList m_words;
 };

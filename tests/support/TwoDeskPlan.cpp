@@ -21,6 +21,10 @@ struct RunSpec {
     // A's request whose reply is lost (0: none); A then retries a told
     // failure once.
     int lostWrite = 0;
+    // A stopped before this request (0: not stopped): killed, or stalled
+    // past the lease and then resumed. B then acts after the lease.
+    int stopAt = 0;
+    bool killed = false;
 };
 
 // The claims' steady clock advances this share of the lease per request of
@@ -39,8 +43,10 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
     std::unique_ptr<DeskConnection> connectionC = withC ? run.connectDesk() : nullptr;
     if (!connectionB || (withC && !connectionC))
         return {QStringLiteral("another desk could not log in")};
-    FolioClaimTiming().steadyMs = [&run] {
-        return qint64(run.channel().count()) * (FolioClaimTiming().leaseMs / kStepsPerLease);
+    // The waits of a stopped desk move the steady clock on as well.
+    qint64 waited = 0;
+    FolioClaimTiming().steadyMs = [&run, &waited] {
+        return qint64(run.channel().count()) * (FolioClaimTiming().leaseMs / kStepsPerLease) + waited;
     };
     const std::unique_ptr<DeskOperation> a = row.a();
     const std::unique_ptr<DeskOperation> b = spec.others ? row.b() : nullptr;
@@ -57,19 +63,35 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
         connectionC->act([&] { c->prepare(*deskC); });
 
     bool acted = false;
+    QStringList faultsAfterB;
     const auto actOthers = [&] {
         acted = true;
+        if (spec.stopAt > 0) {
+            // A has stopped holding its claim: B finds it busy, sees it
+            // unchanged for the lease and its operator tries again.
+            connectionB->act([&] {
+                if (b->act(deskB) == Reported::Told) {
+                    waited += FolioClaimTiming().leaseMs + 1;
+                    b->retry(deskB);
+                }
+            });
+            faultsAfterB = row.invariants(run);
+            return;
+        }
         connectionB->act([&] { b->act(deskB); });
         if (c)
             connectionC->act([&] { c->act(*deskC); });
     };
     if (b)
         run.channel().beforeRequest = [&](int index) {
-            if (index == spec.point && !acted)
+            const int point = spec.stopAt > 0 ? spec.stopAt : spec.point;
+            if (index == point && !acted && !(spec.stopAt > 0 && spec.killed))
                 actOthers();
         };
     if (spec.lostWrite > 0)
         run.channel().arm(spec.lostWrite, Fault::Lost);
+    else if (spec.stopAt > 0 && spec.killed)
+        run.channel().cutFrom(spec.stopAt);
     else
         run.channel().resetCount();
     const Reported reported = a->act(deskA);
@@ -84,7 +106,10 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
         actOthers();
     if (spec.lostWrite > 0 && reported == Reported::Told)
         a->retry(deskA);
-    QStringList faults = row.invariants(run);
+    QStringList faults;
+    for (const QString& fault : faultsAfterB)
+        faults.append(QStringLiteral("after desk B: ") + fault);
+    faults += row.invariants(run);
     if (spec.lostWrite > 0 && !fired)
         faults.prepend(QStringLiteral("desk A never sent the write whose reply was to be lost"));
     FolioClaimTiming() = ClaimTiming();
@@ -192,6 +217,30 @@ int RunTwoDeskLostWrites(const PairRow& row)
     std::cout << row.name << ": N = " << plan.n << ", writes = " << writes << std::endl;
     ::testing::Test::RecordProperty("writes", writes);
     return writes;
+}
+
+int RunKillAndStall(const PairRow& row)
+{
+    Plan plan;
+    if (!Prepare(row, plan))
+        return 0;
+    std::cout << row.name << ": N = " << plan.n << std::endl;
+    ::testing::Test::RecordProperty("requests", plan.n);
+    for (int k = 1; k <= plan.n; ++k) {
+        for (const bool killed : {true, false}) {
+            RunSpec spec;
+            spec.stopAt = k;
+            spec.killed = killed;
+            const std::string where = QStringLiteral("%1, desk A %2 before request %3 (%4), desk B taking over")
+                                          .arg(QString::fromUtf8(row.name),
+                                               killed ? QStringLiteral("killed") : QStringLiteral("stalled past the lease"))
+                                          .arg(k)
+                                          .arg(plan.words.value(k - 1))
+                                          .toStdString();
+            Report(where, RunPair(row, plan.templateDir, spec, nullptr, nullptr));
+        }
+    }
+    return plan.n;
 }
 
 }  // namespace hostra::test::faults

@@ -90,6 +90,20 @@ int RunTwoDeskPlan(const PairRow& row);
 // writes (also printed, and kept as the test's property "writes").
 int RunTwoDeskLostWrites(const PairRow& row);
 
+// Desk A stopped before each of its requests k in turn, desk B taking the
+// folio over once A's claim has stood unchanged for the lease:
+//  - killed: A's request k and every later one never reach the server (its
+//    process is gone); B acts, is told the folio is busy, the lease passes
+//    on the desks' steady clock and B's operator tries again. The
+//    invariants are checked after B.
+//  - stalled: A is frozen before request k for longer than the lease while
+//    B acts and tries again as above; then A resumes, sending request k as
+//    it was about to (it passed the claim's check before it froze) and
+//    going on. The invariants are checked after B and after A.
+// A's steady clock and B's are one (a tenth of the lease per request of A's
+// channel, plus the waits). Returns A's N.
+int RunKillAndStall(const PairRow& row);
+
 // The command words that write a record.
 bool IsRecordWrite(const QString& word);
 
