@@ -2,6 +2,7 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SafeFileName.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -70,9 +71,10 @@ void SaveBoardSettings(ProtocolApi& api, const QString& database, const BoardSet
         return;
     api.CreateDatabase(database);
     api.CreateItem(database, kBoardSettingsItem, QString());
-    api.WriteRecord(database, kBoardSettingsItem, kStatusRecord, BuildSettingFlags(settings.statuses));
-    api.WriteRecord(database, kBoardSettingsItem, kFloorRecord, BuildSettingFlags(settings.floors));
-    api.WriteRecord(database, kBoardSettingsItem, kTypeRecord, BuildSettingFlags(settings.types));
+    // Settled as every write is; the board closes without telling.
+    WriteSettled(api, database, kBoardSettingsItem, kStatusRecord, BuildSettingFlags(settings.statuses));
+    WriteSettled(api, database, kBoardSettingsItem, kFloorRecord, BuildSettingFlags(settings.floors));
+    WriteSettled(api, database, kBoardSettingsItem, kTypeRecord, BuildSettingFlags(settings.types));
 }
 
 }  // namespace hostra

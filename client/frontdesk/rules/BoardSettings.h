@@ -37,7 +37,7 @@ QList<bool> ParseSettingFlags(const QString& record, int count);
 // cannot be read, reads as not shown; read tells the latter).
 BoardSettings LoadBoardSettings(ProtocolApi& api, const QString& database, int statuses, int floors, int types);
 // Creates the database and the item when missing, then writes the three
-// records once each, results not checked.
+// records, each settled as every write is (WriteSettled); nothing is told.
 void SaveBoardSettings(ProtocolApi& api, const QString& database, const BoardSettings& settings);
 // Told when the stored choices could not be read: the board shows none of
 // them and keeps the stored ones when it closes.

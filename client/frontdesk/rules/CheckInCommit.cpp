@@ -43,8 +43,12 @@ std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, 
 }
 
 CheckInCommit::CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
-                             std::function<QString(const QString&)> localPhotoPath)
-    : m_api(api), m_login(login), m_folios(folios), m_localPhotoPath(std::move(localPhotoPath))
+                             std::function<QString(const QString&)> localPhotoPath, CheckInArrivals* arrivals)
+    : m_api(api),
+      m_login(login),
+      m_folios(folios),
+      m_localPhotoPath(std::move(localPhotoPath)),
+      m_arrivals(arrivals ? arrivals : &m_ownArrivals)
 {
 }
 
@@ -223,9 +227,41 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         }) != 0)
         return false;
 
-    // The arrivals are not looked at: the check-in stands.
-    for (const auto& guest : stored)
-        stays.SaveDtRzKrQd(guest.second);
+    return saveArrivals(stays, room, stored);
+}
+
+bool CheckInCommit::saveArrivals(RoomStayService& stays, const QString& room,
+                                 const QList<QPair<QString, QString>>& guests)
+{
+    // The room is done only with every guest's arrival; the next click of a
+    // room stopped here writes only those still missing, and settles first
+    // the ones whose answer never came, so no guest arrives twice.
+    const auto writtenBefore = [this](const QString& database, const QString& block) {
+        const QString blockRoom = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("房间号")));
+        return std::any_of(m_arrivals->written.cbegin(), m_arrivals->written.cend(), [&](const auto& entry) {
+            return entry.database == database && SameGuest(entry.value, block) &&
+                   tavo::TrimBlanks(tavo::GetTagValue(entry.value, QStringLiteral("房间号"))) == blockRoom;
+        });
+    };
+    for (const auto& guest : guests) {
+        const QString database =
+            RoomStayService::ArrivalsDatabase(tavo::GetTagValue(guest.second, QStringLiteral("入住日期")));
+        // A block without a usable date has no arrivals to go into.
+        if (database.isEmpty() || writtenBefore(database, guest.second))
+            continue;
+        const NumberClaim arrival = stays.SaveArrival(guest.second, &m_arrivals->unconfirmed);
+        if (arrival.claimed()) {
+            m_arrivals->written.append({database, kArrivalItem, arrival.key, guest.second, std::nullopt});
+            continue;
+        }
+        if (arrival.result == ClaimResult::Unknown)
+            tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        return false;
+    }
+    // The room is whole: what was kept of its arrivals is done with.
+    m_arrivals->written.removeIf([&room](const UnconfirmedWrites::Entry& entry) {
+        return tavo::TrimBlanks(tavo::GetTagValue(entry.value, QStringLiteral("房间号"))) == room;
+    });
     return true;
 }
 

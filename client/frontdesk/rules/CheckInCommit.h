@@ -10,10 +10,14 @@
 // is made by its first guest as before. The stay and the room record are
 // written by compare-and-set (WriteGuarded): a bed another desk took since
 // the registration was prepared is refused, never written over, and 住客数
-// is the count of the stay as it stands.
+// is the count of the stay as it stands. A room is done only once each of
+// its guests has an arrivals record; an arrival written by an earlier click
+// is not written again, and one whose write could not be settled is
+// settled first (CheckInArrivals).
 #pragma once
 
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
@@ -28,12 +32,24 @@
 
 namespace hostra {
 
+class RoomStayService;
+
 // The desk's registration: the buffer with a block for every free bed of
 // every chosen room, read from each room's current stay. A stay that cannot
 // be read is shown ("数据读取失败") and nothing is prepared (std::nullopt),
 // since a bed taken by a staying guest must never get a block.
 std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
                                            const QList<ChosenRoom>& chosen);
+
+// The arrivals records of a check-in across the desk's clicks, owned by the
+// desk: those written for a room whose commit stopped after them (its next
+// click writes none of them again), and those whose write could not be
+// settled (its next click settles them first).
+struct CheckInArrivals {
+    // database, item and key of each arrival written, value its guest block.
+    QList<UnconfirmedWrites::Entry> written;
+    UnconfirmedWrites unconfirmed;
+};
 
 class CheckInCommit {
 public:
@@ -45,8 +61,10 @@ public:
     };
 
     // localPhotoPath turns a photo name of a block into the local file.
+    // arrivals, kept by the desk across its clicks (nullptr: this commit's
+    // own), must outlive the commit.
     CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
-                  std::function<QString(const QString& name)> localPhotoPath);
+                  std::function<QString(const QString& name)> localPhotoPath, CheckInArrivals* arrivals = nullptr);
 
     // Commits the buffer for the chosen rooms. On return the buffer and the
     // chosen list hold only what is still to be committed.
@@ -57,12 +75,16 @@ public:
 
 private:
     bool commitRoom(FolioClaims& claims, const QString& room, const QString& element);
+    // Every guest's arrivals record; false when one is not known to stand.
+    bool saveArrivals(RoomStayService& stays, const QString& room, const QList<QPair<QString, QString>>& guests);
     QString uploadPhotos(ProtocolApi& api, const QString& block);
 
     ProtocolApi& m_api;
     LoginState& m_login;
     FolioRegisterApi& m_folios;
     std::function<QString(const QString&)> m_localPhotoPath;
+    CheckInArrivals m_ownArrivals;
+    CheckInArrivals* m_arrivals;
     QStringList m_done;
     QString m_failed;
     // The room whose bed another desk took meanwhile: told as such.

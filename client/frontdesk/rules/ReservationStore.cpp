@@ -103,7 +103,8 @@ QString BuildReservationRecord(const QStringList& cells, const QString& roomList
 
 StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockService& clock,
                              const QStringList& listNumbers, const QString& candidate, QStringList cells,
-                             const QString& roomList, const std::function<void(int ms)>& wait)
+                             const QString& roomList, const std::function<void(int ms)>& wait,
+                             UnconfirmedWrites* pending)
 {
     const QString database = ReservationDatabase();
     StoreResult result;
@@ -129,13 +130,23 @@ StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockSer
                 api.CreateItem(database, kReservationItem, QString());
                 api.YieldEvents();
                 // The claim recognises its own record behind a lost answer
-                // and gives back one another desk stored meanwhile.
-                switch (ClaimRecordKey(api, login, database, kReservationItem, result.number,
-                                       recordOf(result.number))) {
+                // (the record names its number and its clerk: an equal one
+                // is an earlier press's, whose read above got no answer) and
+                // never writes over one another desk stored meanwhile.
+                const QString record = recordOf(result.number);
+                switch (ClaimRecordKey(api, login, database, kReservationItem, result.number, record, nullptr,
+                                       true)) {
                 case ClaimResult::Claimed:
                     result.code = 0;
                     return result;
                 case ClaimResult::Unknown:
+                    // Whether it stands is found out before the next press
+                    // writes anything.
+                    if (pending)
+                        pending->keep({database, kReservationItem, result.number, record, QString()});
+                    result.unconfirmed = true;
+                    result.code = 1;
+                    return result;
                 case ClaimResult::Failed:
                     result.code = 1;
                     return result;
@@ -152,6 +163,21 @@ StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockSer
     }
     result.code = 1;
     return result;
+}
+
+bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<KeptReservation>* stored)
+{
+    const QList<UnconfirmedWrites::Entry> kept = pending.entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        const std::optional<WriteSettlement> settled = pending.settle(api, entry.database, entry.item, entry.key);
+        if (!settled)
+            continue;
+        if (settled->state == WriteState::Unknown)
+            return false;
+        if (settled->written() && stored)
+            stored->append({entry.key, settled->current});
+    }
+    return true;
 }
 
 DeleteVerdict JudgeDelete(const QList<QStringList>& rows, int selected, const QString& operatorName,

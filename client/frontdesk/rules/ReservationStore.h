@@ -9,6 +9,7 @@
 // reservation window writes none.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
 
@@ -57,18 +58,36 @@ QString BuildReservationRecord(const QStringList& cells, const QString& roomList
 struct StoreResult {
     int code = 1;    // 0 stored
     QString number;  // the number it was stored under (or last tried)
+    // Not known whether the entry stands (code 1): its write could not be
+    // settled and is kept in `pending`; the caller tells kSaveUnconfirmed.
+    bool unconfirmed = false;
 };
 // Fixes the number and stores the row: a candidate that the list holds or
 // the server knows under another record is replaced by a fresh stamp after
 // wait(500); a candidate holding this very record (stored by an earlier try
 // whose answer was lost) is the entry stored. The record is claimed under
-// the number (ClaimRecordKey): a refused or lost write is sent once more and
-// recognises its own record, and a record another desk wrote under the same
-// number meanwhile is written back at once while the entry goes on under a
-// fresh stamp. cells[0] is overwritten with the number.
+// the number (ClaimRecordKey, an equal record taken for an earlier press's):
+// a refused or lost write is settled by reading and recognises its own
+// record, and a record another desk wrote under the same number is never
+// written over while the entry goes on under a fresh stamp. A write that
+// cannot be settled is kept in `pending` (when given) and nothing more is
+// written: the caller settles it before its next press
+// (SettleKeptReservations). cells[0] is overwritten with the number.
 StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockService& clock,
                              const QStringList& listNumbers, const QString& candidate, QStringList cells,
-                             const QString& roomList, const std::function<void(int ms)>& wait);
+                             const QString& roomList, const std::function<void(int ms)>& wait,
+                             UnconfirmedWrites* pending = nullptr);
+
+// A reservation an earlier press stored after all.
+struct KeptReservation {
+    QString number;
+    QString record;
+};
+// Settles the reservations kept in `pending` (StoreReservation) by reading
+// their numbers: those found standing are returned (the entries stored),
+// those found absent forgotten. False while one still cannot be read: it
+// stays kept, and nothing may be written for the entry.
+bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<KeptReservation>* stored);
 
 // The delete rule over the list rows (cells in caption order).
 enum class DeleteVerdict { Ignore, Refuse, Allow };

@@ -31,9 +31,13 @@ QString FoundValue(const CheckedRead& read)
     return read.found() ? read.value : QString();
 }
 
-int WriteRoomTwice(ProtocolApi& api, const QString& room, const QString& record)
+// A plain write of the whole record, settled as every write is.
+int WriteRoom(ProtocolApi& api, const QString& room, const QString& record)
 {
-    return WriteSettled(api, RoomDatabase(), kRoomItem, room, record).written() ? 0 : 1;
+    const WriteSettlement settled = WriteSettled(api, RoomDatabase(), kRoomItem, room, record);
+    if (settled.written())
+        return 0;
+    return settled.state == WriteState::Unknown ? kRoomWriteUnconfirmed : 1;
 }
 
 // Makes sure the database and the item exist; the item's result (non-zero
@@ -70,7 +74,7 @@ CheckedRead ReadKfjbxx(ProtocolApi& api, const QString& room)
 
 int SetKfjbxx(ProtocolApi& api, const QString& room, const QString& record)
 {
-    return WriteRoomTwice(api, room, record);
+    return WriteRoom(api, room, record);
 }
 
 int SetKfft(ProtocolApi& api, const QString& room, const QString& status)
@@ -89,7 +93,9 @@ int SetKfft(ProtocolApi& api, const QString& room, const QString& status)
                                                     return std::nullopt;
                                                 return tavo::ClientTag::SetTagValue(current, kRoomStatusTag, status);
                                             });
-    return write.written() ? 0 : 1;
+    if (write.written())
+        return 0;
+    return write.unknown ? kRoomWriteUnconfirmed : 1;
 }
 
 QString GetKfrzxx(ProtocolApi& api, const QString& room)

@@ -37,13 +37,16 @@ QString GetKfjbxx(ProtocolApi& api, const QString& room);
 // The same read with its outcome, for a caller that decides on the record: a
 // record that could not be read is not a missing room.
 CheckedRead ReadKfjbxx(ProtocolApi& api, const QString& room);
-// Writes the whole record (a refused write is tried once more); 0 on
-// success, else the last write's code.
+// What SetKfjbxx and SetKfft return for a write that could not be settled
+// (SettledWrite.h): it may stand; the caller tells kSaveUnconfirmed.
+inline constexpr int kRoomWriteUnconfirmed = 2;
+// Writes the whole record, settled as every write is (WriteSettled): 0
+// written, 1 not written, kRoomWriteUnconfirmed when not known.
 int SetKfjbxx(ProtocolApi& api, const QString& room, const QString& record);
 // Sets the room's 房态 (an empty status removes it) on the record as it
-// stands, by compare-and-set (WriteGuarded, the program's login). Non-zero,
-// with nothing written, when the record is missing, empty or cannot be read,
-// and when the write fails.
+// stands, by compare-and-set (WriteGuarded, the program's login). 1, with
+// nothing written, when the record is missing, empty or cannot be read, and
+// when the write fails; kRoomWriteUnconfirmed when it could not be settled.
 int SetKfft(ProtocolApi& api, const QString& room, const QString& status);
 // The body of the room's stay record (item 客人入住信息 of its stay
 // database); "" when there is none or it cannot be read.

@@ -139,6 +139,7 @@ StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString&
             return tavo::ClientTag::SetTagValue(current, kRoomStatusTag, newStatus);
         });
     result.written = write.written();
+    result.unconfirmed = write.unknown;
     return result;
 }
 

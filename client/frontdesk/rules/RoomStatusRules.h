@@ -79,6 +79,9 @@ struct StatusWrite {
     StatusChange change;
     QString oldStatus;     // that record's 房态
     bool written = false;  // the new status stands
+    // Not known whether it stands: the record could not be read to settle
+    // a write whose answer never came (the caller tells kSaveUnconfirmed).
+    bool unconfirmed = false;
 };
 
 // The manual change made on the room's record read as `read`, written by

@@ -1,6 +1,7 @@
 #include "client/frontdesk/rules/RoomStayService.h"
 
 #include "client/common/rules/RecordNumbering.h"
+#include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -55,8 +56,8 @@ CheckedRead RoomStayService::ReadStay(const QString& room)
 
 int RoomStayService::SaveRmRec(const QString& room, const QString& stay)
 {
-    return writeTwice(RoomStayDatabase(room), QString(), kRoomStayItem, stay, room,
-                      QStringLiteral("客房客人入住数据保存失败，退出系统，重新登录再试！"));
+    return writeSettled(RoomStayDatabase(room), QString(), kRoomStayItem, stay, room,
+                        QStringLiteral("客房客人入住数据保存失败，退出系统，重新登录再试！"));
 }
 
 QString RoomStayService::GetRmJbRec(const QString& room)
@@ -72,25 +73,32 @@ CheckedRead RoomStayService::ReadRoom(const QString& room)
 
 int RoomStayService::SaveRmJbRec(const QString& room, const QString& record)
 {
-    return writeTwice(RoomDatabase(), kRoomItem, room, record, room,
-                      QStringLiteral("客房基本数据保存失败，退出系统，重新登录再试！"));
+    return writeSettled(RoomDatabase(), kRoomItem, room, record, room,
+                        QStringLiteral("客房基本数据保存失败，退出系统，重新登录再试！"));
 }
 
-int RoomStayService::writeTwice(const QString& database, const QString& item, const QString& key,
-                                const QString& value, const QString& room, const QString& failure)
+int RoomStayService::writeSettled(const QString& database, const QString& item, const QString& key,
+                                  const QString& value, const QString& room, const QString& failure)
 {
-    int code = m_api.WriteRecord(database, item, key, value);
-    if (code != 0)
-        code = m_api.WriteRecord(database, item, key, value);
-    if (code != 0)
-        tavo::ui::Messages().showMessage(room + failure, QStringLiteral("严重错误"));
-    return code;
+    // Settled as every write is: a lost answer is read back before anything
+    // is told, and a write known not landed gets its one second try there.
+    const WriteSettlement settled = WriteSettled(m_api, database, item, key, value);
+    if (settled.written())
+        return 0;
+    if (settled.state == WriteState::Unknown) {
+        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        return kStayWriteUnconfirmed;
+    }
+    tavo::ui::Messages().showMessage(room + failure, QStringLiteral("严重错误"));
+    return 1;
 }
 
 GuardedWrite RoomStayService::ChangeStay(const QString& room, const QString& read, const RecordChange& change)
 {
     const GuardedWrite write = WriteGuarded(m_api, m_login, RoomStayDatabase(room), QString(), kRoomStayItem, read, change);
-    if (write.outcome == GuardedOutcome::Failed)
+    if (write.unknown)
+        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+    else if (write.outcome == GuardedOutcome::Failed)
         tavo::ui::Messages().showMessage(room + QStringLiteral("客房客人入住数据保存失败，退出系统，重新登录再试！"),
                                          QStringLiteral("严重错误"));
     return write;
@@ -115,6 +123,7 @@ int RoomStayService::SaveOccupancy(const QString& room, const QString& read, con
     QString ours;
     QString madeOn;
     bool written = false;
+    bool unknown = false;
     for (int round = 0; round < kOccupancyRounds && !written; ++round) {
         std::optional<int> counted;
         QString from;
@@ -131,8 +140,10 @@ int RoomStayService::SaveOccupancy(const QString& room, const QString& read, con
                                                         return std::nullopt;
                                                     return change(from, *counted);
                                                 });
-        if (!write.written())
+        if (!write.written()) {
+            unknown = write.unknown;
             break;
+        }
         const std::optional<int> now = countStay();
         if (!now)
             break;
@@ -143,6 +154,11 @@ int RoomStayService::SaveOccupancy(const QString& room, const QString& read, con
     }
     if (written)
         return 0;
+    if (unknown) {
+        // The record is read again, and counted afresh, by the next click.
+        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        return kStayWriteUnconfirmed;
+    }
     tavo::ui::Messages().showMessage(
         failure.isEmpty() ? room + QStringLiteral("客房基本数据保存失败，退出系统，重新登录再试！") : failure,
         QStringLiteral("严重错误"));
@@ -158,14 +174,42 @@ QString RoomStayService::ArrivalsDatabase(const QString& date)
            QStringLiteral(".rvl");
 }
 
-QString RoomStayService::SaveDtRzKrQd(const QString& block)
+NumberClaim RoomStayService::SaveArrival(const QString& block, UnconfirmedWrites* kept)
 {
     const QString database = ArrivalsDatabase(tavo::GetTagValue(block, QStringLiteral("入住日期")));
     if (database.isEmpty())
-        return QString();
+        return {};
+    if (kept) {
+        // Only this guest's own earlier arrival: another guest's number is
+        // never taken for this one.
+        const QString room = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("房间号")));
+        const QList<UnconfirmedWrites::Entry> entries = kept->entries();
+        for (const UnconfirmedWrites::Entry& entry : entries) {
+            if (entry.database != database || entry.item != kArrivalItem || !SameGuest(entry.value, block) ||
+                tavo::TrimBlanks(tavo::GetTagValue(entry.value, QStringLiteral("房间号"))) != room)
+                continue;
+            const std::optional<WriteSettlement> settled = kept->settle(m_api, database, kArrivalItem, entry.key);
+            if (!settled)
+                continue;
+            if (settled->state == WriteState::Unknown)
+                return {ClaimResult::Unknown, entry.key};
+            if (settled->written())
+                return {ClaimResult::Claimed, entry.key, true};
+            // Not there, or the number went to another desk: claimed afresh.
+            break;
+        }
+    }
     m_api.CreateDatabase(database);
     m_api.CreateItem(database, kArrivalItem, QString());
     const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, database, kArrivalItem, block);
+    if (claim.result == ClaimResult::Unknown && kept)
+        kept->keep({database, kArrivalItem, claim.key, block, QString()});
+    return claim;
+}
+
+QString RoomStayService::SaveDtRzKrQd(const QString& block)
+{
+    const NumberClaim claim = SaveArrival(block);
     return claim.claimed() ? claim.key : QString();
 }
 

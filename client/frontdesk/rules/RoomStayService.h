@@ -4,11 +4,14 @@
 // A room's stay is item 客人入住信息 of its own database (KfxxLj, the room
 // number, ".rvl"), read and written whole; an arrival is one record of item
 // 客人入住记录 of KszlLj "rzjl\" yyMMdd ".rvl", keyed by the next record
-// number. Writes are tried twice; a second failure is shown as "严重错误".
+// number. Every write is settled as SettledWrite.h says: a failure known is
+// shown as "严重错误", one that could not be settled as kSaveUnconfirmed.
 #pragma once
 
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordNumbering.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QString>
@@ -18,6 +21,9 @@
 namespace hostra {
 
 inline const QString kArrivalItem = QStringLiteral("客人入住记录");
+// What SaveRmRec, SaveRmJbRec and SaveOccupancy return for a write that
+// could not be settled (kSaveUnconfirmed told): the next click reads it.
+inline constexpr int kStayWriteUnconfirmed = 2;
 
 // Told when a room's stay changed at another desk so that this desk's change
 // no longer fits it (a bed taken, a guest gone).
@@ -36,7 +42,9 @@ public:
     QString GetRmRec(const QString& room);
     // As GetRmRec, telling a failed read from an empty room.
     CheckedRead ReadStay(const QString& room);
-    // 0 on success, else the second write's code (after the message).
+    // A plain write of the whole stay (WriteSettled): 0 written, 1 not
+    // written (after the failure message), kStayWriteUnconfirmed when it
+    // could not be settled (after kSaveUnconfirmed).
     int SaveRmRec(const QString& room, const QString& stay);
 
     // The room's record; "" also when it is missing or cannot be read.
@@ -46,8 +54,9 @@ public:
 
     // The stay changed as `change` makes it from the stay as it stands, read
     // as `read` by this desk: another desk's change made meanwhile is kept
-    // (WriteGuarded). A write that fails is told as SaveRmRec tells it; a
-    // refusal is the caller's to tell.
+    // (WriteGuarded). A write that fails is told as SaveRmRec tells it (one
+    // that could not be settled as kSaveUnconfirmed); a refusal is the
+    // caller's to tell.
     GuardedWrite ChangeStay(const QString& room, const QString& read, const RecordChange& change);
 
     // The room's record, read as `read`, written with 住客数 and 房态 as
@@ -60,7 +69,8 @@ public:
     // the stay meanwhile and written the record back to the very value this
     // desk compared with. 0 on
     // success, else non-zero after the failure message (SaveRmJbRec's when
-    // none is given), titled "严重错误".
+    // none is given), titled "严重错误"; kStayWriteUnconfirmed after
+    // kSaveUnconfirmed for a write that could not be settled.
     using OccupancyChange = std::function<QString(const QString& record, int guests)>;
     int SaveOccupancy(const QString& room, const QString& read, const OccupancyChange& change,
                       const QString& failure = QString());
@@ -74,9 +84,16 @@ public:
     }
 
     // Appends the guest block to the arrivals of its 入住日期 under a number
-    // no other desk can take at the same time. Returns the key, "" when the
-    // block has no usable date or the write failed (not reported: the
-    // check-in does not depend on it).
+    // no other desk can take at the same time (ClaimNextRecordNo): Claimed
+    // with the key; Failed when the block has no usable date or nothing
+    // stands; Unknown when the write could not be settled. With `kept`, an
+    // arrival of the same guest in the same room that an earlier click could
+    // not settle is settled first: found standing it is this arrival
+    // (earlier, nothing written); found absent a number is claimed afresh;
+    // still unknown it is Unknown again and nothing is written. An arrival
+    // that ends Unknown is kept there. Nothing is told.
+    NumberClaim SaveArrival(const QString& block, UnconfirmedWrites* kept = nullptr);
+    // SaveArrival's key, "" unless claimed.
     QString SaveDtRzKrQd(const QString& block);
 
     // The arrivals database of a date given as "yyyy-MM-dd"; "" for another
@@ -85,8 +102,8 @@ public:
 
 private:
     void ensureStayItem(const QString& room);
-    int writeTwice(const QString& database, const QString& item, const QString& key, const QString& value,
-                   const QString& room, const QString& failure);
+    int writeSettled(const QString& database, const QString& item, const QString& key, const QString& value,
+                     const QString& room, const QString& failure);
 
     ProtocolApi& m_api;
     LoginState& m_login;

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridTextIo.h"
@@ -566,6 +567,12 @@ void Ftxxfrm::ChangeStatus(int k)
         ChangeRoomStatus(m_api, m_login, room, record, newStatus, m_checkInStatuses, m_checkInStatusesRead);
     if (write.change.verdict == StatusChange::Verdict::Refused) {
         Messages().showMessage(write.change.message, write.change.title, MsgButtons::Ok, MsgIcon::None, this);
+        return;
+    }
+    if (write.unconfirmed) {
+        // The board keeps the status it shows; the next change reads the
+        // record as it stands.
+        Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
         return;
     }
     if (!write.written)

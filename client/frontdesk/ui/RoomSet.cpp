@@ -294,10 +294,49 @@ GuardedWrite RoomSet::WriteRoom(const QString& room, const QString& read, const 
     // meanwhile (a check-in's 住客数, a status) stays, and the window's own
     // change is made again on the record as it stands.
     const GuardedWrite write = WriteGuarded(m_api, m_login, RoomDatabase(), kRoomItem, room, read, change);
-    if (write.outcome == GuardedOutcome::Failed)
+    if (write.unknown)
+        Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
+    else if (write.outcome == GuardedOutcome::Failed)
         Messages().showMessage(QStringLiteral("房间信息保存失败，可能需要重新登录数据库！"),
                                QStringLiteral("数据库操作失败"), MsgButtons::Ok, MsgIcon::None, this);
     return write;
+}
+
+void RoomSet::RemoveRoomRow(const QString& room)
+{
+    for (int r = 1; r < m_kfxxQd->Rows(); ++r) {
+        if (m_kfxxQd->TextMatrix(r, kRoomCol) == room) {
+            DeleteGridRow(*m_kfxxQd, r, 0);
+            return;
+        }
+    }
+}
+
+bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* roomDone)
+{
+    if (roomDone)
+        *roomDone = false;
+    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        const std::optional<WriteSettlement> settled =
+            m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+        if (!settled)
+            continue;
+        if (settled->state == WriteState::Unknown) {
+            Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
+            return false;
+        }
+        if (!settled->written())
+            continue;
+        // Done by the earlier click: the list shows it now.
+        if (roomDone && entry.key == room && entry.value.isEmpty() == deletion)
+            *roomDone = true;
+        if (entry.value.isEmpty())
+            RemoveRoomRow(entry.key);
+        else
+            UpdateKfGrid(*m_kfxxQd, entry.key, entry.value);
+    }
+    return true;
 }
 
 void RoomSet::CmdAdd_Click()
@@ -325,6 +364,13 @@ void RoomSet::CmdAdd_Click()
 
     m_cmdAdd->setEnabled(false);
     const QString room = m_fjh->text();
+    // An add of this room that an earlier click could not settle is settled
+    // first: found standing, the room is added (and listed).
+    bool addedBefore = false;
+    if (!SettleEarlierWrites(room, false, &addedBefore) || addedBefore) {
+        m_cmdAdd->setEnabled(true);
+        return;
+    }
     const CheckedRead stored = ReadChecked(m_api, RoomDatabase(), kRoomItem, room);
     if (stored.outcome == ReadOutcome::Found) {
         ShowError(QStringLiteral("房间信息已经存在，请使用修改命令"), kErrorTitle);
@@ -355,6 +401,10 @@ void RoomSet::CmdAdd_Click()
             UpdateKfGrid(*m_kfxxQd, room, record);
         else if (write.outcome == GuardedOutcome::Refused)
             ShowError(QStringLiteral("房间信息已经存在，请使用修改命令"), kErrorTitle);
+        else if (write.unknown)
+            // The next click finds out whether the room stands: never taken
+            // for another desk's room then.
+            m_unconfirmed.keep({RoomDatabase(), kRoomItem, room, record, QString()});
     }
     m_cmdAdd->setEnabled(true);
 }
@@ -371,6 +421,10 @@ void RoomSet::CmdModify_Click()
 
     m_cmdModify->setEnabled(false);
     const QString room = m_fjh->text();
+    if (!SettleEarlierWrites()) {
+        m_cmdModify->setEnabled(true);
+        return;
+    }
     const CheckedRead stored = ReadChecked(m_api, RoomDatabase(), kRoomItem, room);
     if (stored.outcome == ReadOutcome::Failed) {
         Messages().showMessage(QStringLiteral("房间信息保存失败，可能需要重新登录数据库！"),
@@ -429,6 +483,24 @@ void RoomSet::cmdDel_Click()
 
     m_cmdDel->setEnabled(false);
     const QString database = RoomDatabase();
+    const auto deleted = [&] {
+        Messages().showMessage(QStringLiteral("客房信息删除成功！"), kNoticeTitle, MsgButtons::Ok,
+                               MsgIcon::Information, this);
+        m_fjh->clear();
+        m_imgZp->clear();
+    };
+    // A deletion of this room that an earlier click could not settle is
+    // settled first: found gone, the room is deleted.
+    bool deletedBefore = false;
+    if (!SettleEarlierWrites(room, true, &deletedBefore)) {
+        m_cmdDel->setEnabled(true);
+        return;
+    }
+    if (deletedBefore) {
+        deleted();
+        m_cmdDel->setEnabled(true);
+        return;
+    }
     const CheckedRead stored = ReadChecked(m_api, database, kRoomItem, room);
     // A failed read counts as a room that is there: the delete is offered.
     const bool present = stored.outcome != ReadOutcome::Found || !stored.value.isEmpty();
@@ -445,12 +517,20 @@ void RoomSet::cmdDel_Click()
         } else if (Messages().showMessage(QStringLiteral("确认要删除客房:") + room + QStringLiteral(" 的所有信息吗？"),
                                           QStringLiteral("注意"), MsgButtons::OkCancel, MsgIcon::Warning,
                                           this) == MsgAnswer::Ok) {
-            if (m_api.DeleteRecord(database, kRoomItem, room) == 0) {
-                Messages().showMessage(QStringLiteral("客房信息删除成功！"), kNoticeTitle, MsgButtons::Ok,
-                                       MsgIcon::Information, this);
-                m_fjh->clear();
-                m_imgZp->clear();
-                DeleteGridRow(*m_kfxxQd, row, 0);
+            // Settled as every deletion is: a room found gone is deleted,
+            // whether this try or its lost first one took it.
+            const std::optional<QString> before =
+                stored.found() ? std::optional<QString>(stored.value) : std::nullopt;
+            const WriteSettlement settled = DeleteSettled(m_api, database, kRoomItem, room, before);
+            if (settled.written()) {
+                deleted();
+                RemoveRoomRow(room);
+            } else if (settled.state == WriteState::Unknown) {
+                // Not known whether the room went: the row and the fields
+                // stay, and the next click settles it first.
+                m_unconfirmed.keep({database, kRoomItem, room, QString(), before});
+                Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None,
+                                       this);
             } else {
                 // The room is still stored: the row and the fields stay.
                 Messages().showMessage(QStringLiteral("信息删除失败！"), kNoticeTitle, MsgButtons::Ok,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "client/common/rules/GuardedWrite.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/devices/rules/PictureFit.h"
 
 #include <QWidget>
@@ -100,17 +101,26 @@ private:
     // Uploads Zp's file as the room's photo; the stored name, or "" when
     // nothing was uploaded.
     QString UploadPhoto(const QString& room);
-    // Writes the record, once more when refused; reports the second failure.
     // The record as `change` makes it from the record as it stands, read as
     // `read` ("" for an absent one), by compare-and-set; a failed write is
-    // told here, a refusal is the caller's to tell.
+    // told here (one that could not be settled as kSaveUnconfirmed), a
+    // refusal is the caller's to tell.
     GuardedWrite WriteRoom(const QString& room, const QString& read, const RecordChange& change);
+    // Settles the adds and deletions an earlier click could not settle, and
+    // shows in the list those found done (roomDone: that room's add, or its
+    // deletion, among them). False, after kSaveUnconfirmed, while one still
+    // cannot be settled: the click writes nothing.
+    bool SettleEarlierWrites(const QString& room = QString(), bool deletion = false, bool* roomDone = nullptr);
+    void RemoveRoomRow(const QString& room);
     void ShowError(const QString& text, const QString& title);
     void ShowNotice(const QString& text);
 
     ProtocolApi& m_api;
     LoginState& m_login;
     bool m_busy = false;
+    // Adds (the record) and deletions ("") whose answer never came and whose
+    // record could not be read: settled by the next add, modify or delete.
+    UnconfirmedWrites m_unconfirmed;
     TwipsBox m_photoBox;
 
     QGroupBox* m_frame1 = nullptr;

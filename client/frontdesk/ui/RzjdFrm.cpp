@@ -348,7 +348,8 @@ void RzjdFrm::QrCmd_Click()
     RzdjFrm& form = RzdjFrm::Instance(&m_api);
     RegistrationBuffer buffer(RegistrationOwner::CheckIn, form.Registration(RegistrationOwner::CheckIn));
     SetBusy(true);
-    CheckInCommit commit(m_api, m_login, FolioRegister(), [](const QString& name) { return LocalPhotoPath(name); });
+    CheckInCommit commit(
+        m_api, m_login, FolioRegister(), [](const QString& name) { return LocalPhotoPath(name); }, &m_arrivals);
     const CheckInCommit::Result result = commit.run(buffer, chosen);
     form.SetRegistration(RegistrationOwner::CheckIn, buffer.text());
     QStringList left;

@@ -5,6 +5,7 @@
 // buttons and grids are disabled and it refuses to close.
 #pragma once
 
+#include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/RoomChoice.h"
 
@@ -76,6 +77,8 @@ private:
     ProtocolApi& m_api;
     LoginState& m_login;
     RoomChoice m_choice;
+    // The arrivals records the commits kept across the clerk's clicks.
+    CheckInArrivals m_arrivals;
     bool m_busy = false;
     bool m_statusesRead = false;
 

@@ -3,6 +3,7 @@
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridSearchIo.h"
@@ -466,11 +467,51 @@ QStringList frmYD::ListNumbers() const
 
 void frmYD::CmdAdd_Click()
 {
+    if (!SettleKeptEntries())
+        return;
     const QString number = m_yddh->text();
     if (number.isEmpty() || ListNumbers().contains(number))
         StartEntry();
     else
         StoreEntry();
+}
+
+bool frmYD::SettleKeptEntries()
+{
+    if (m_unconfirmed.isEmpty())
+        return true;
+    const QPointer<frmYD> self(this);
+    QList<KeptReservation> stored;
+    const bool settled = SettleKeptReservations(m_api, m_unconfirmed, &stored);
+    if (!self)
+        return false;
+    bool entryStored = false;
+    for (const KeptReservation& entry : stored) {
+        // An earlier press stored it after all: it is listed as stored, and
+        // the entry it was is never stored a second time.
+        if (!ListNumbers().contains(entry.number))
+            ListStored(entry.number, entry.record);
+        if (entry.number == m_yddh->text())
+            entryStored = true;
+    }
+    if (!settled) {
+        Message(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        return false;
+    }
+    if (entryStored) {
+        m_ssTab1->setCurrentIndex(0);
+        return false;
+    }
+    return true;
+}
+
+void frmYD::ListStored(const QString& number, const QString& record)
+{
+    if (!m_ydxxQd->TextMatrix(m_ydxxQd->Rows() - 1, kResNumberCol).isEmpty())
+        m_ydxxQd->SetRows(m_ydxxQd->Rows() + 1);
+    m_ydxxQd->Matrix().SetRowTexts(m_ydxxQd->Rows() - 1,
+                                   RecordCells(ReservationCaptions(), number, record, kResNumberCol));
+    AutoFitGrid(*m_ydxxQd);
 }
 
 void frmYD::StartEntry()
@@ -558,7 +599,7 @@ void frmYD::StoreEntry()
     const QStringList cells = EntryCells();
     m_ydxxQd->Matrix().SetRowTexts(row, cells);
     const StoreResult stored = StoreReservation(m_api, CurrentLogin(), m_clock, numbers, m_yddh->text(), cells,
-                                                rooms, [](int ms) { DelayMs(ms); });
+                                                rooms, [](int ms) { DelayMs(ms); }, &m_unconfirmed);
     if (!self)
         return;
     if (stored.code != 0) {
@@ -570,7 +611,10 @@ void frmYD::StoreEntry()
             m_ydxxQd->Matrix().SetRowTexts(row, QStringList(m_ydxxQd->Cols()));
         if (!stored.number.isEmpty())
             m_yddh->setText(stored.number);
-        Message(QStringLiteral("预订计划保存失败?"), kErrorTitle);
+        if (stored.unconfirmed)
+            Message(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        else
+            Message(QStringLiteral("预订计划保存失败?"), kErrorTitle);
         return;
     }
     m_ydxxQd->SetTextMatrix(row, kResNumberCol, stored.number);
@@ -647,13 +691,18 @@ void frmYD::cmdDel_Click()
         break;
     }
     const QPointer<frmYD> self(this);
-    // Tried once; a deletion whose answer was lost after the record went is
-    // a deletion done.
-    const bool deleted =
-        DeleteChecked(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
+    // Settled as every deletion is: a record found gone is deleted, whether
+    // this try or its lost first one took it; so the next press finishes
+    // one that could not be settled.
+    const WriteSettlement deleted =
+        DeleteSettled(m_api, ReservationDatabase(), kReservationItem, m_ydxxQd->TextMatrix(row, kResNumberCol));
     if (!self)
         return;
-    if (!deleted) {
+    if (deleted.state == WriteState::Unknown) {
+        Message(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        return;
+    }
+    if (!deleted.written()) {
         Message(QStringLiteral("数据删除失败,请再试一次！"), kErrorTitle);
         return;
     }

@@ -11,6 +11,8 @@
 // rooms): the wait cursor shows and the window refuses to close.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -127,6 +129,12 @@ private:
     void SetBusy(bool busy);
     void StartEntry();
     void StoreEntry();
+    // Settles the entries earlier presses could not (kept in m_unconfirmed)
+    // and lists those found stored. False when the press ends here: one is
+    // still unknown (told), or the entry on page 1 is among those stored.
+    bool SettleKeptEntries();
+    // Shows the stored reservation as the list's newest row.
+    void ListStored(const QString& number, const QString& record);
     QStringList EntryCells() const;
     QStringList ListNumbers() const;
     // Marks (or unmarks) every room whose column holds the text.
@@ -144,6 +152,8 @@ private:
     bool m_typesRead = true;
     // The room list's read was answered: rooms can be held for an entry.
     bool m_roomsRead = true;
+    // Entries whose store could not be settled: settled by the next press.
+    UnconfirmedWrites m_unconfirmed;
 
     QTabWidget* m_ssTab1;
     FlexGrid* m_ydxxQd;

@@ -1,13 +1,15 @@
 // The front desk's saves under the fault plan: every request of a check-in
-// of one and of two rooms, a room change, and the reservation window's
-// storing, deleting and tidy-up refused or its reply lost, each followed by
-// the operator's retry and compared with the undisturbed save. The check-in
+// of one and of two rooms, a room change, the reservation window's storing,
+// deleting and tidy-up, and room set-up's deletion of a room refused or its
+// reply lost, each followed by the operator's retry and compared with the
+// undisturbed save. The check-in
 // desk's and the room-change window's loading runs under the plan as well,
 // and their saves meet two faults: each write's reply lost, then the next
 // request refused.
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/ReservationStore.h"
@@ -17,6 +19,7 @@
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/KrhfFrm.h"
 #include "client/frontdesk/ui/RzdjFrm.h"
+#include "client/frontdesk/ui/RoomSet.h"
 #include "client/frontdesk/ui/RzjdFrm.h"
 #include "client/frontdesk/ui/frmYD.h"
 #include "client/widgets/FlexGrid.h"
@@ -239,6 +242,65 @@ private:
     std::unique_ptr<KrhfFrm> window;
 };
 
+// ---- room set-up ----
+
+// Room 202, empty, deleted in the room set-up window.
+class RoomSetDelete final : public FaultScenario {
+public:
+    ~RoomSetDelete() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void setUp(PlanRun& run) override { BuildHotel(run); }
+    void prepare(PlanRun& run) override
+    {
+        window = std::make_unique<RoomSet>(run.api(), run.login());
+        window->show();
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        FlexGrid& grid = *window->KfxxQd();
+        for (int r = 1; r < grid.Rows(); ++r) {
+            if (grid.TextMatrix(r, 1) == QStringLiteral("202")) {
+                grid.SetRow(r);
+                grid.SetCol(1);
+            }
+        }
+        window->cmdDel()->click();
+        // The confirmation and "客房信息删除成功！" are no failure.
+        for (const QString& text : run.messagesSince(mark))
+            if (!text.startsWith(QStringLiteral("确认要删除客房")) && text != QStringLiteral("客房信息删除成功！"))
+                return Reported::Told;
+        return Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        // "信息删除失败！": the row stays, and is deleted again.
+        if (Column(*window->KfxxQd(), 1).contains(QStringLiteral("202")))
+            act(run);
+    }
+    // The list shows exactly the rooms stored: a room the server lacks only
+    // when whether its deletion went through could not be told.
+    QStringList invariants(PlanRun& run) override
+    {
+        QStringList faults;
+        const QStringList listed = Column(*window->KfxxQd(), 1);
+        const bool unconfirmed = run.messagesSince(0).contains(kSaveUnconfirmed);
+        for (const QString& room : listed)
+            if (!unconfirmed && !ReadChecked(run.inspector(), RoomDatabase(), kRoomItem, room).found())
+                faults.append(QStringLiteral("the list shows room %1, which is not stored").arg(room));
+        for (const QString& room : {QStringLiteral("201"), QStringLiteral("202")})
+            if (ReadChecked(run.inspector(), RoomDatabase(), kRoomItem, room).found() && !listed.contains(room))
+                faults.append(QStringLiteral("the list lacks room %1, which is still stored").arg(room));
+        return faults;
+    }
+
+private:
+    std::unique_ptr<RoomSet> window;
+};
+
 // ---- reservations ----
 
 QString Reservation(const QString& number, const QString& guest, const QString& arrival, const QString& status,
@@ -362,6 +424,7 @@ const ScenarioRow kRows[] = {
      [] { return std::make_unique<ReservationScenario>(ReservationScenario::Action::Delete); }},
     {"reservations tidied up",
      [] { return std::make_unique<ReservationScenario>(ReservationScenario::Action::Tidy); }},
+    {"room set-up delete", [] { return std::make_unique<RoomSetDelete>(); }},
 };
 
 class FrontdeskFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};

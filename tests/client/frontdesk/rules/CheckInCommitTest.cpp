@@ -2,6 +2,7 @@
 // staying guests untouched, room by room with a failure stopping before the
 // next room, and a second run finishing without counting twice.
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStayService.h"
@@ -52,8 +53,17 @@ QString Untouched(const char* room, int bed)
 
 class CheckInCommitTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetParaTexts(&paras); }
-    void TearDown() override { SetParaTexts(nullptr); }
+    void SetUp() override
+    {
+        SetParaTexts(&paras);
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
+    }
+    void TearDown() override
+    {
+        SetParaTexts(nullptr);
+        WriteSettleTiming() = savedTiming;
+    }
 
     void room(const char* number, int beds, int guests, const char* status = "空房")
     {
@@ -89,7 +99,9 @@ protected:
     }
     CheckInCommit::Result commit()
     {
-        CheckInCommit c(store, login, folios, [this](const QString& name) { return QDir(photos.path()).filePath(name); });
+        CheckInCommit c(
+            store, login, folios, [this](const QString& name) { return QDir(photos.path()).filePath(name); },
+            &arrivals);
         const auto result = c.run(buffer, chosen);
         done = c.roomsDone();
         return result;
@@ -104,6 +116,9 @@ protected:
     RegistrationBuffer buffer{RegistrationOwner::CheckIn};
     QList<ChosenRoom> chosen;
     QStringList done;
+    // Kept by the desk across its clicks.
+    CheckInArrivals arrivals;
+    SettleTiming savedTiming;
     QList<QPair<QString, QString>> m_rooms;
 };
 
@@ -302,6 +317,89 @@ TEST_F(CheckInCommitTest, AFailedStayWriteStopsAtThatRoomAndASecondRunFinishesIt
     EXPECT_EQ(recordOf("202", "住客数"), "1");
     EXPECT_EQ(recordOf("201", "住客数"), "1");
     EXPECT_TRUE(chosen.isEmpty());
+}
+
+// The second guest's arrival: its write refused or its reply lost, and the
+// requests after it refused. The room is done only with both arrivals, and
+// the retry that completes it never writes a guest's arrival twice.
+TEST_F(CheckInCommitTest, ARoomIsDoneOnlyWithEveryArrivalAndEachGuestArrivesOnce)
+{
+    const QString arrivalsDb = QStringLiteral("kszl\\rzjl\\261214.rvl");
+    const int reads = WriteSettleTiming().reads;
+    struct Case {
+        const char* what;
+        bool served;       // the write lands before its reply is lost
+        int sendsRefused;  // sends of that arrival answered with no answer
+        int readsRefused;  // reads refused after the first of them
+        CheckInCommit::Result first;
+        QStringList told;  // the first click's messages
+    };
+    const QString stopped = QStringLiteral("已完成登记的客房：无；客房：301 登记未完成，请重试！");
+    const QList<Case> cases = {
+        {"reply lost, its settling read refused", true, 1, 1, CheckInCommit::Result::Done, {}},
+        {"refused, and its second try too", false, 2, 0, CheckInCommit::Result::Stopped, {stopped}},
+        {"reply lost, the record cannot be read", true, 1, reads, CheckInCommit::Result::Stopped,
+         {kSaveUnconfirmed, stopped}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store = FakeRvlStore();
+        m_rooms.clear();
+        arrivals = CheckInArrivals();
+        sink.calls.clear();
+        login.clearLog();
+        room("301", 3, 0);
+        const QString element = SetTagValue(SetTagValue(QString(), "客人01", Complete("甲", "301", 1)), "客人03",
+                                            Complete("丙", "301", 3));
+        buffer.setText(SetTagValue(QString(), "301", element));
+        chosen = {{"301", "空房", "三人间", 3}};
+        int sends = c.sendsRefused;
+        int refusedReads = 0;
+        bool serving = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            namespace arg = tavo::protocol::arg;
+            if (serving)
+                return std::nullopt;
+            if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == arrivalsDb &&
+                r.arg(arg::kValue).contains("丙") && sends > 0) {
+                if (sends-- == c.sendsRefused) {
+                    refusedReads = c.readsRefused;
+                    if (c.served) {
+                        serving = true;
+                        store.WriteRecord(arrivalsDb, kArrivalItem, r.arg(arg::kKey), r.arg(arg::kValue));
+                        serving = false;
+                        return kTimeoutReply;
+                    }
+                }
+                return kNoConnectionReply;
+            }
+            if (r.command == cmd::kReadRecord && refusedReads > 0) {
+                --refusedReads;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), c.first);
+        store.interceptor = nullptr;
+        EXPECT_EQ(sink.messageTexts(), c.told);
+        if (c.first != CheckInCommit::Result::Done) {
+            // Not done: the room stays chosen and is not logged.
+            EXPECT_EQ(RegistrationRooms(buffer.text()), QStringList({"301"}));
+            EXPECT_EQ(chosen.size(), 1);
+            EXPECT_TRUE(login.log().isEmpty());
+            EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+        }
+        const QString stored = store.databaseText(arrivalsDb);
+        EXPECT_EQ(stored.count(QStringLiteral("<客人姓名>甲</客人姓名>")), 1);
+        EXPECT_EQ(stored.count(QStringLiteral("<客人姓名>丙</客人姓名>")), 1);
+        EXPECT_EQ(guestsIn(stayOf("301")), QStringList({"客人01", "客人03"}));
+        EXPECT_EQ(recordOf("301", "住客数"), "2");
+        EXPECT_TRUE(chosen.isEmpty());
+        ASSERT_EQ(login.log().size(), 1);
+        EXPECT_EQ(login.log().at(0).remark, "1间客房:301");
+        EXPECT_TRUE(arrivals.written.isEmpty());
+        EXPECT_TRUE(arrivals.unconfirmed.isEmpty());
+    }
 }
 
 TEST_F(CheckInCommitTest, AFolioThatCannotBeEnteredStopsTheRoomBeforeItsStayAndTheRetryCountsOnce)

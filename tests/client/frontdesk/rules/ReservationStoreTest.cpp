@@ -2,6 +2,7 @@
 // allocation counts, over the in-memory store.
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomAllocation.h"
+#include "client/core/CommandExchange.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -38,11 +39,14 @@ protected:
     {
         SetParaTexts(&paras);
         SetProtocol(&store);
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
     }
     void TearDown() override
     {
         SetParaTexts(nullptr);
         SetProtocol(nullptr);
+        WriteSettleTiming() = savedTiming;
     }
     // The record's value as written (the store keeps it on lines of its own).
     QString stored(const QString& database, const QString& key) const
@@ -62,6 +66,7 @@ protected:
     MemoryLoginState login;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30, 0))};
     int waited = 0;
+    SettleTiming savedTiming;
 };
 
 TEST_F(ReservationStoreTest, DatabaseNamesFollowTheParametersAndTheNumberOrMonth)
@@ -160,6 +165,78 @@ TEST_F(ReservationStoreTest, AStoreWhoseFirstReplyIsLostIsStoredOnceUnderItsNumb
     EXPECT_EQ(store.databaseText(kDb).count(QStringLiteral("<预定单号>")), 1);
     EXPECT_TRUE(stored(kDb, QStringLiteral("240305093000")).contains(QStringLiteral("东方")));
     EXPECT_EQ(waited, 0);
+}
+
+// The store's reply lost after the record landed, then the requests that
+// follow refused: whatever the cut reaches, the entry is stored once under
+// its number.
+TEST_F(ReservationStoreTest, AStoreCutTwiceIsStoredOnceUnderItsNumber)
+{
+    const QString number = QStringLiteral("240305093000");
+    const int reads = WriteSettleTiming().reads;
+    struct Case {
+        const char* what;
+        int readsRefused;  // reads refused after the lost reply
+        int code;
+        bool unconfirmed;
+    };
+    const Case cases[] = {
+        {"the settling read refused once", 1, 0, false},
+        {"the record cannot be read", reads, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRvlStore fresh;
+        fresh.setDatabase(kDb);
+        fresh.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+        int refused = c.readsRefused;
+        fresh.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && fresh.requestCount(cmd::kReplaceRecord) > 0 && refused > 0) {
+                --refused;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        UnconfirmedWrites pending;
+        const StoreResult r = StoreReservation(fresh, login, clock, {}, number, Cells({}, QStringLiteral("东方")),
+                                               ReservedRoomList({QStringLiteral("1")}), waiter(), &pending);
+        fresh.interceptor = nullptr;
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.unconfirmed, c.unconfirmed);
+        EXPECT_EQ(r.number, number);
+        EXPECT_EQ(pending.entries().size(), c.unconfirmed ? 1 : 0);
+        EXPECT_EQ(fresh.requestCount(cmd::kReplaceRecord), 1);
+
+        // The next press settles what was kept first: the entry stands.
+        QList<KeptReservation> found;
+        EXPECT_TRUE(SettleKeptReservations(fresh, pending, &found));
+        EXPECT_TRUE(pending.isEmpty());
+        ASSERT_EQ(found.size(), c.unconfirmed ? 1 : 0);
+        if (c.unconfirmed) {
+            EXPECT_EQ(found.first().number, number);
+            EXPECT_TRUE(found.first().record.contains(QStringLiteral("东方")));
+        }
+        EXPECT_EQ(fresh.databaseText(kDb).count(QStringLiteral("<预定单号>")), 1);
+    }
+}
+
+// A press told a failure stored its entry after all; the next press cannot
+// read the number (refused) and claims it: the record found there is this
+// entry's own, not another desk's, and no second entry is made.
+TEST_F(ReservationStoreTest, AnEntryFoundUnderItsNumberByTheClaimIsItsOwn)
+{
+    const QString number = QStringLiteral("240305093000");
+    const QStringList cells = Cells({}, QStringLiteral("东方"));
+    const QString rooms = ReservedRoomList({QStringLiteral("1")});
+    QStringList numbered = cells;
+    numbered[kResNumberCol] = number;
+    store.putItem(kDb, kReservationItem, {{number, BuildReservationRecord(numbered, rooms)}});
+    store.scriptReply(cmd::kReadRecord, kNoConnectionReply);
+    const StoreResult r = StoreReservation(store, login, clock, {}, number, cells, rooms, waiter());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.number, number);
+    EXPECT_EQ(waited, 0);
+    EXPECT_EQ(store.databaseText(kDb).count(QStringLiteral("<预定单号>")), 1);
 }
 
 TEST_F(ReservationStoreTest, RefusedWriteIsTriedOnceMoreThenReported)

@@ -1,5 +1,6 @@
 // A room's stay and record, the arrivals of a day and the room lists of the
 // check-in desk and of room change, over the in-memory store.
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/CommandExchange.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomStayService.h"
@@ -22,8 +23,17 @@ const QString kRefused = QStringLiteral("<ERROR>\r\n记录保存错误！\r\n</E
 
 class RoomStayServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetParaTexts(&paras); }
-    void TearDown() override { SetParaTexts(nullptr); }
+    void SetUp() override
+    {
+        SetParaTexts(&paras);
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
+    }
+    void TearDown() override
+    {
+        SetParaTexts(nullptr);
+        WriteSettleTiming() = savedTiming;
+    }
 
     QString stored(const QString& database, const QString& item, const QString& key) const
     {
@@ -35,6 +45,7 @@ protected:
     FakeRvlStore store;
     MemoryLoginState login;
     RoomStayService stays{store, login};
+    SettleTiming savedTiming;
 };
 
 TEST_F(RoomStayServiceTest, ANewRoomGetsAnEmptyStayAndReadsAsEmpty)
@@ -129,6 +140,52 @@ TEST_F(RoomStayServiceTest, AnArrivalWhoseAnswerIsLostIsStoredOnce)
     const QString db = QStringLiteral("kszl\\rzjl\\240305.rvl");
     EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("1")), block);
     EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("2")), QStringLiteral("<none>"));
+}
+
+// A write whose reply was lost and whose key cannot be read is not told as
+// failed: it may stand, and the next click reads it.
+TEST_F(RoomStayServiceTest, AWriteThatCannotBeSettledIsToldAsNotKnown)
+{
+    store.putItem(kRoomDb, kRoomItem, {});
+    store.scriptReplyAfterServing(cmd::kSetRecord, kTimeoutReply);
+    store.scriptReply(cmd::kReadRecord, kNoConnectionReply, WriteSettleTiming().reads);
+    EXPECT_EQ(stays.SaveRmJbRec(QStringLiteral("101"), QStringLiteral("<住客数>1</住客数>")), kStayWriteUnconfirmed);
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.calls.value(0).title, kSaveUnconfirmedTitle);
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+    EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("101")), QStringLiteral("<住客数>1</住客数>"));
+}
+
+// An arrival kept unconfirmed is settled by its own guest's next arrival
+// only: another guest of the day gets a number of its own, never that one.
+TEST_F(RoomStayServiceTest, AnUnconfirmedArrivalIsSettledOnlyByItsOwnGuest)
+{
+    const QString db = QStringLiteral("kszl\\rzjl\\240305.rvl");
+    const QString zhang = QStringLiteral("<客人姓名>张三</客人姓名><房间号>101</房间号><入住日期>2024-03-05</入住日期>");
+    const QString li = QStringLiteral("<客人姓名>李四</客人姓名><房间号>101</房间号><入住日期>2024-03-05</入住日期>");
+    UnconfirmedWrites kept;
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    store.scriptReply(cmd::kReadRecord, kNoConnectionReply, WriteSettleTiming().reads);
+    const NumberClaim lost = stays.SaveArrival(zhang, &kept);
+    EXPECT_EQ(lost.result, ClaimResult::Unknown);
+    EXPECT_EQ(lost.key, QStringLiteral("1"));
+    ASSERT_EQ(kept.entries().size(), 1);
+
+    const NumberClaim other = stays.SaveArrival(li, &kept);
+    EXPECT_TRUE(other.claimed());
+    EXPECT_EQ(other.key, QStringLiteral("2"));
+    EXPECT_FALSE(other.earlier);
+    EXPECT_EQ(kept.entries().size(), 1);
+
+    store.clearRequests();
+    const NumberClaim own = stays.SaveArrival(zhang, &kept);
+    EXPECT_TRUE(own.claimed());
+    EXPECT_EQ(own.key, QStringLiteral("1"));
+    EXPECT_TRUE(own.earlier);
+    EXPECT_TRUE(kept.isEmpty());
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(store.databaseText(db).count(QStringLiteral("张三")), 1);
+    EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("3")), QStringLiteral("<none>"));
 }
 
 // ---- The room's count ----

@@ -3,6 +3,8 @@
 // and the guest-list hand-off.
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
+#include "client/core/CommandExchange.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/frontdesk/rules/BoardSettings.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
@@ -355,6 +357,31 @@ TEST_F(ManualChangeTest, AFailingWriteChangesNeitherViewNorLog)
     EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
     EXPECT_TRUE(login.log().isEmpty());
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+// The write's reply lost and the record then unreadable: the board cannot
+// tell whether the status changed, says so, and shows what it showed.
+TEST_F(ManualChangeTest, AChangeThatCouldNotBeSettledIsToldAsNotKnown)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    pick(1);
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    store.interceptor = [this](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > 0)
+            return kNoConnectionReply;
+        return std::nullopt;
+    };
+    window->Fttl_Click(0);
+    store.interceptor = nullptr;
+    WriteSettleTiming() = saved;
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.calls.value(0).title, kSaveUnconfirmedTitle);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_EQ(stored("20"), "空房");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(255, 255, 0));
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
+    EXPECT_TRUE(login.log().isEmpty());
 }
 
 // The change is a compare-and-set over the record the board read: another

@@ -1,7 +1,9 @@
 // The room set-up window over the in-memory store: add, modify and delete
 // with their checks, the grid's sorting, photos, printing, the text export
 // and the log captions.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
+#include "client/core/CommandExchange.h"
 #include "client/common/ui/GridSort.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
@@ -54,6 +56,8 @@ protected:
         SetParaTexts(&paras);
         SetProtocol(&store);
         SetClock(&clock);
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
         store.putItem(kCategories, QStringLiteral("客房类型"),
                       {{QStringLiteral("记录01"), QStringLiteral("<编号>01</编号>\r\n<内容>大床房</内容>")},
                        {QStringLiteral("记录02"), QStringLiteral("<编号>02</编号>\r\n<内容>双床房</内容>")}});
@@ -66,6 +70,7 @@ protected:
         SetProtocol(nullptr);
         SetClock(nullptr);
         AppPaths::setRootForTests(QString());
+        WriteSettleTiming() = savedTiming;
     }
     void open() { window = std::make_unique<RoomSet>(store, login); }
     void rooms(const QList<QPair<QString, QString>>& records) { store.putItem(kDb, kRoomItem, records); }
@@ -103,6 +108,7 @@ protected:
     MemoryLoginState login;
     FixedClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 0))};
     RecordingMessageSink sink;
+    SettleTiming savedTiming;
     std::unique_ptr<RoomSet> window;
 };
 
@@ -195,6 +201,35 @@ TEST_F(RoomSetTest, AFailedWriteIsTriedOnceMoreThenReported)
     EXPECT_EQ(window->Fjh()->text(), QStringLiteral("301"));
 }
 
+// An add whose reply was lost and whose record could not be read is told as
+// not known; the next press finds the room it added and lists it, never
+// taking it for another desk's room nor writing it again.
+TEST_F(RoomSetTest, AnAddThatCouldNotBeSettledIsListedByTheNextPress)
+{
+    open();
+    type(QStringLiteral("301"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    store.interceptor = [this](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > 0)
+            return kNoConnectionReply;
+        return std::nullopt;
+    };
+    window->CmdAdd_Click();
+    store.interceptor = nullptr;
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.calls.value(0).title, kSaveUnconfirmedTitle);
+    EXPECT_EQ(grid().Rows(), 1);
+    const QString added = stored(QStringLiteral("301"));
+    EXPECT_TRUE(added.contains(QStringLiteral("<客房类型>大床房</客房类型>")));
+
+    sink.calls.clear();
+    window->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(Column(grid(), 1), QStringList({"301"}));
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_EQ(stored(QStringLiteral("301")), added);
+}
+
 TEST_F(RoomSetTest, ModifyKeepsEveryTagItDoesNotSet)
 {
     rooms({{QStringLiteral("301"), QStringLiteral("<房间号>301</房间号>\r\n<楼层号>3</楼层号>\r\n<床位数>2</床位数>\r\n"
@@ -276,11 +311,13 @@ TEST_F(RoomSetTest, DeleteRemovesTheRowOnlyWhenTheRoomIsGone)
            {QStringLiteral("102"), QStringLiteral("<房间号>102</房间号>")}});
     open();
     select(1);
-    store.scriptReply(cmd::kDeleteRecord, kTimeOut);
+    // Refused, and refused again on its second try: the room stands.
+    store.scriptReply(cmd::kDeleteRecord, kNoConnectionReply, 2);
     window->cmdDel_Click();
     EXPECT_EQ(sink.messageTexts(), QStringList({"确认要删除客房:101 的所有信息吗？", "信息删除失败！"}));
     EXPECT_EQ(Column(grid(), 1), QStringList({"101", "102"}));
     EXPECT_EQ(window->Fjh()->text(), QStringLiteral("101"));
+    EXPECT_TRUE(store.record(kDb, kRoomItem, QStringLiteral("101")).has_value());
 
     sink.calls.clear();
     window->cmdDel_Click();
@@ -289,6 +326,66 @@ TEST_F(RoomSetTest, DeleteRemovesTheRowOnlyWhenTheRoomIsGone)
     EXPECT_EQ(Column(grid(), 0), QStringList({"1"}));  // column 0 keeps its numbers
     EXPECT_TRUE(window->Fjh()->text().isEmpty());
     EXPECT_FALSE(store.record(kDb, kRoomItem, QStringLiteral("101")).has_value());
+}
+
+// The deletion's reply lost after the room went, then the next request
+// refused too (a cut of a few seconds): the room found gone is deleted, in
+// the same click; one whose record cannot be read at all is told as not
+// known, and the next click finds it gone and finishes without deleting
+// again.
+TEST_F(RoomSetTest, ADeletionWhoseAnswerNeverCameIsSettledByReadingTheRoom)
+{
+    struct Case {
+        const char* what;
+        int readsRefused;  // settling reads refused after the lost reply
+        QStringList told;
+        QStringList listed;
+    };
+    const int reads = WriteSettleTiming().reads;
+    const QList<Case> cases = {
+        {"its settling read refused once", 1, {"确认要删除客房:101 的所有信息吗？", "客房信息删除成功！"}, {"102"}},
+        {"the room cannot be read",
+         reads,
+         {"确认要删除客房:101 的所有信息吗？", kSaveUnconfirmed},
+         {"101", "102"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.removeDatabase(kDb);
+        rooms({{QStringLiteral("101"), QStringLiteral("<房间号>101</房间号>")},
+               {QStringLiteral("102"), QStringLiteral("<房间号>102</房间号>")}});
+        open();
+        select(1);
+        sink.calls.clear();
+        store.clearRequests();
+        store.scriptReplyAfterServing(cmd::kDeleteRecord, kTimeoutReply);
+        int refused = c.readsRefused;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            // The reads that follow the lost reply.
+            if (r.command == cmd::kReadRecord && store.requestCount(cmd::kDeleteRecord) > 0 && refused > 0) {
+                --refused;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        window->cmdDel_Click();
+        store.interceptor = nullptr;
+        EXPECT_EQ(sink.messageTexts(), c.told);
+        EXPECT_EQ(Column(grid(), 1), c.listed);
+        EXPECT_FALSE(store.record(kDb, kRoomItem, QStringLiteral("101")).has_value());
+        EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 1);
+
+        // The operator's retry: the deletion is finished, never asked or
+        // sent again.
+        sink.calls.clear();
+        select(1);
+        if (grid().TextMatrix(1, 1) == QStringLiteral("101")) {
+            window->cmdDel_Click();
+            EXPECT_EQ(sink.messageTexts(), QStringList({"客房信息删除成功！"}));
+        }
+        EXPECT_EQ(Column(grid(), 1), QStringList({"102"}));
+        EXPECT_EQ(store.requestCount(cmd::kDeleteRecord), 1);
+    }
 }
 
 TEST_F(RoomSetTest, DeleteCancelledOrOnTheHeaderChangesNothing)

@@ -1,10 +1,12 @@
 // The reservation window over the in-memory store: the entry and its
 // validations, showing, deleting, the room allocation and its counts, the
 // tidy-up and the history query.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
+#include "client/core/CommandExchange.h"
 #include "client/core/LoginSession.h"
 #include "client/core/MenuCatalogue.h"
 #include "client/frontdesk/rules/ReservationStore.h"
@@ -70,6 +72,8 @@ protected:
         SetParaTexts(&paras);
         SetProtocol(&store);
         SetClock(&clock);
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
         session.loginName = QStringLiteral("zs");
         session.userName = QStringLiteral("张三");
         session.dept = QStringLiteral("前台");
@@ -91,6 +95,19 @@ protected:
         SetProtocol(nullptr);
         SetParaTexts(nullptr);
         AppPaths::setRootForTests(QString());
+        WriteSettleTiming() = savedTiming;
+    }
+    // The reads that follow the first request of that word are refused
+    // (reads of them at most).
+    void refuseReadsAfter(const QString& word, int reads)
+    {
+        store.interceptor = [this, word, reads](const FakeRvlStore::Request& r) mutable -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(word) > 0 && reads > 0) {
+                --reads;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
     }
     void category(const QString& name, const QStringList& names)
     {
@@ -145,6 +162,7 @@ protected:
     FixedClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 30, 0))};
     QList<QPair<QString, QString>> rooms;
     std::unique_ptr<frmYD> window;
+    SettleTiming savedTiming;
 };
 
 TEST_F(frmYDTest, LoadsTheListInNumberOrderAndThePagesControls)
@@ -440,6 +458,52 @@ TEST_F(frmYDTest, AnEntryThatDidNotStoreIsNotListedAndTheNextPressStoresIt)
     EXPECT_EQ(sink.calls.size(), 1);
     EXPECT_EQ(numbers(), QStringList({"240510093000"}));
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240510093000").has_value());
+}
+
+// A store or a deletion whose reply was lost and whose record could not be
+// read is told as not known; the next press settles it first: the entry
+// found stored is listed (never stored a second time under a fresh number),
+// the reservation found gone leaves the list.
+TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
+{
+    const int reads = WriteSettleTiming().reads;
+    open();
+    fillValidEntry();
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    refuseReadsAfter(cmd::kReplaceRecord, reads);
+    window->CmdAdd_Click();
+    store.interceptor = nullptr;
+    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmed});
+    EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
+    EXPECT_TRUE(numbers().isEmpty());
+    EXPECT_TRUE(store.record(kDb, kReservationItem, "240510093000").has_value());
+
+    // The clock moved on: a fresh stamp would make a second entry.
+    clock.advanceMs(60000);
+    sink.calls.clear();
+    window->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(numbers(), QStringList({"240510093000"}));
+    EXPECT_EQ(Column(*window->YdxxQd(), 2), QStringList({"东方公司"}));
+    EXPECT_EQ(window->SSTab1()->currentIndex(), 0);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_EQ(store.databaseText(kDb).count(QStringLiteral("<预定单号>")), 1);
+
+    // Its deletion, cut the same way.
+    selectRow(1);
+    store.clearRequests();
+    store.scriptReplyAfterServing(cmd::kDeleteRecord, kTimeoutReply);
+    refuseReadsAfter(cmd::kDeleteRecord, reads);
+    window->cmdDel_Click();
+    store.interceptor = nullptr;
+    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmed});
+    EXPECT_EQ(numbers(), QStringList({"240510093000"}));
+
+    sink.calls.clear();
+    window->cmdDel_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(window->YdxxQd()->Matrix().RowTexts(1).join(QString()), QString());
+    EXPECT_FALSE(store.record(kDb, kReservationItem, "240510093000").has_value());
 }
 
 TEST_F(frmYDTest, DeletingTheOnlyReservationLeavesAnEmptyRowTheNextStoreReuses)
