@@ -57,7 +57,7 @@ GuardedWrite WriteGuarded(ProtocolApi& api, LoginState& login, const QString& da
         case WriteState::Written:
             return {GuardedOutcome::Written, *value};
         case WriteState::Unknown:
-            return {GuardedOutcome::Failed, {}};
+            return {GuardedOutcome::Failed, {}, true};
         case WriteState::Conflict:
             // Another desk wrote meanwhile: the change is made on its value.
             base = settled.current;
