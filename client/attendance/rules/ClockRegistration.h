@@ -139,6 +139,10 @@ public:
     // receives the key, or "未保存" (or "未确认", the event kept).
     RegistrationResult SaveRec(const TerminalFields& fields, QStringList row);
 
+    // The keys of events whose store is not settled yet: the clock list shows
+    // them as "未确认" rows until the employee's next swipe.
+    QStringList unconfirmedKeys() const { return m_pendingRows.keys(); }
+
     // The day database namer of the terminal: its clock list names the day
     // through it too, so a window creates each day once.
     DayDbNamer& namer() { return m_namer; }

@@ -846,6 +846,9 @@ void FrmKq::LoadKqQd()
         QSet<QString> shown;
         for (int r = 1; r < m_kqqd->Rows(); ++r)
             shown.insert(m_kqqd->TextMatrix(r, keyCol));
+        // An event not settled yet has its "未确认" row already.
+        for (const QString& key : m_registration->unconfirmedKeys())
+            shown.insert(key);
         for (QStringList row : NewClockListRows(text, shown)) {
             const int r = m_kqqd->Rows();
             m_kqqd->SetRows(r + 1);

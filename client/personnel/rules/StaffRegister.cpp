@@ -187,11 +187,7 @@ bool StaffRegister::finishSave(const QString& department, const QString& number)
     std::stable_sort(leftovers.begin(), leftovers.end(), [&](const auto& a, const auto& b) {
         return (a.database == summaryDb) > (b.database == summaryDb);
     });
-    const QList<UnconfirmedWrites::Entry> kept = m_pending.save.entries();
-    for (const UnconfirmedWrites::Entry& e : kept) {
-        if (!e.value.isEmpty())
-            m_pending.save.drop(e.database, e.item, e.key);
-    }
+    m_pending.endSave();
     for (const UnconfirmedWrites::Entry& e : leftovers) {
         const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, e.value);
         if (gone.state == WriteState::Unknown) {

@@ -105,6 +105,16 @@ struct StaffChange {
 struct StaffPending {
     UnconfirmedWrites save;
     UnconfirmedWrites move;
+    // The employee's save is over (written, or given up by the clerk): what
+    // it wrote is no longer its own. Deletions still to settle stay.
+    void endSave()
+    {
+        const QList<UnconfirmedWrites::Entry> kept = save.entries();
+        for (const UnconfirmedWrites::Entry& e : kept) {
+            if (!e.value.isEmpty())
+                save.drop(e.database, e.item, e.key);
+        }
+    }
 };
 
 class StaffRegister {

@@ -509,6 +509,9 @@ void FrmYgxx::reopenEditor()
 
 void FrmYgxx::endEditorUse()
 {
+    // The entry is written or given up: the records an unsettled click of
+    // it left are its own no more.
+    m_pending.endSave();
     const QPointer<EmployeeEditor> editor = m_editor;
     m_editor = nullptr;
     if (editor) {

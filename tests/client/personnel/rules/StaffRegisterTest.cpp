@@ -619,3 +619,33 @@ TEST_F(StaffRegisterTest, AHistoryCopyThatCouldNotBeSettledIsNeverWrittenTwice)
     EXPECT_EQ(holding(kDetailHistory, "编号", "0004"), 1);
     EXPECT_FALSE(stands(kDetail, "前台", "0004"));
 }
+
+// An entry given up after a click that could not be settled: its records are
+// no longer the save's own, so the next employee's save neither takes their
+// place for free nor removes them.
+TEST_F(StaffRegisterTest, AGivenUpEntryLeavesItsRecordsToNobody)
+{
+    StaffPending pending;
+    StaffRegister window(store, login, &pending);
+    // Both answers lost (both land); the detail is read back, the summary
+    // cannot be.
+    const int sent = store.requestCount(cmd::kSetRecord);
+    store.scriptReplyAfterServing(cmd::kSetRecord, kTimeoutReply, 2);
+    store.interceptor = [&, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && store.requestCount(cmd::kSetRecord) >= sent + 2)
+            return kNoConnectionReply;
+        return std::nullopt;
+    };
+    StaffWrite w = window.add(Record("0031", "甲", "客房部"), "客房部", "0031", {});
+    store.interceptor = nullptr;
+    ASSERT_EQ(w.status, StaffWriteStatus::Unconfirmed);
+    pending.endSave();
+
+    sink.answers = {MsgAnswer::No};
+    w = window.add(Record("0031", "乙", "前台"), "前台", "0031", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Declined);  // held by 甲: the proposal, declined
+    w = window.add(Record("0032", "乙", "前台"), "前台", "0032", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    for (const QString& db : {kSummary, kDetail})
+        EXPECT_EQ(stored(db, "客房部", "0031"), Record("0031", "甲", "客房部")) << db.toStdString();
+}
