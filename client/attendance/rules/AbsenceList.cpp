@@ -1,8 +1,11 @@
 #include "client/attendance/rules/AbsenceList.h"
 
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/WholeItemStore.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -82,27 +85,29 @@ QString AbsenceListDatabase(const QString& day)
     return AttendanceDayDb(AttendanceDate(day));
 }
 
-AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows)
+AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows,
+                              UnconfirmedWrites* pending)
 {
     const QString database = AbsenceListDatabase(day);
     if (database.isEmpty())
         return AbsenceStore::NotAddressed;
     const QString list = AbsenceListText(rows);
-    if (list.isEmpty()) {
-        // Nothing to keep: an empty item replaces the old one.
-        api.DeleteItem(database, kAbsenceItem);
-        return api.CreateItem(database, kAbsenceItem, QString()) == 0 ? AbsenceStore::Stored : AbsenceStore::Failed;
+    switch (StoreWholeItem(api, database, kAbsenceItem, list)) {
+    case WriteState::Written:
+        return AbsenceStore::Stored;
+    case WriteState::Unknown:
+        if (pending)
+            pending->keep({database, QString(), kAbsenceItem, list, std::nullopt});
+        return AbsenceStore::Unconfirmed;
+    case WriteState::NotWritten:
+    case WriteState::Conflict:
+        break;
     }
-    // An existing item refuses the creation; that is the usual case.
-    api.CreateItem(database, kAbsenceItem, QString());
-    if (api.WriteRecord(database, QString(), kAbsenceItem, list) != 0 &&
-        api.WriteRecord(database, QString(), kAbsenceItem, list) != 0)
-        return AbsenceStore::Failed;
-    return AbsenceStore::Stored;
+    return AbsenceStore::Failed;
 }
 
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
-                                         const QStringList& row)
+                                         const QStringList& row, UnconfirmedWrites* pending)
 {
     const QString database = AbsenceListDatabase(day);
     if (database.isEmpty() || element.isEmpty())
@@ -110,23 +115,32 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     const CheckedRead read = ReadChecked(api, database, kAbsenceItem, element);
     if (!read.found() || read.value.isEmpty())
         return AbsenceRevisionWrite::Unreadable;
-    QString value = read.value;
     const QStringList& headers = AbsenceGridHeaders();
-    using namespace absence_col;
-    for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
-        value = tavo::ClientTag::SetTagValue(value, headers.at(c), tavo::SanitizeFieldText(row.value(c)));
-    ReplaceOutcome written = api.ReplaceRecord(database, kAbsenceItem, element, value);
-    if (written.code != 0)
-        written = api.ReplaceRecord(database, kAbsenceItem, element, value);
-    if (written.code != 0)
-        return AbsenceRevisionWrite::Failed;
-    if (written.previous.isEmpty()) {
-        // Removed by a whole-list store elsewhere between the read and the
-        // write: the revision must not bring it back.
-        api.DeleteRecord(database, kAbsenceItem, element);
+    // Made on whatever stands: an element removed meanwhile by a whole-list
+    // store elsewhere is not brought back.
+    const RecordChange revise = [&](const QString& current) -> std::optional<QString> {
+        if (tavo::TrimBlanks(current).isEmpty())
+            return std::nullopt;
+        QString value = current;
+        using namespace absence_col;
+        for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
+            value = tavo::ClientTag::SetTagValue(value, headers.at(c), tavo::SanitizeFieldText(row.value(c)));
+        return value;
+    };
+    const GuardedWrite written = WriteGuarded(api, CurrentLogin(), database, kAbsenceItem, element, read.value, revise);
+    switch (written.outcome) {
+    case GuardedOutcome::Written:
+        return AbsenceRevisionWrite::Written;
+    case GuardedOutcome::Refused:
         return AbsenceRevisionWrite::Unreadable;
+    case GuardedOutcome::Failed:
+        break;
     }
-    return AbsenceRevisionWrite::Written;
+    if (!written.unknown)
+        return AbsenceRevisionWrite::Failed;
+    if (pending)
+        pending->keep({database, kAbsenceItem, element, revise(read.value).value_or(QString()), read.value});
+    return AbsenceRevisionWrite::Unconfirmed;
 }
 
 AbsenceCellRevision ReviseAbsenceCell(QStringList& row, int col, const AbsenceInputs& inputs)

@@ -7,6 +7,8 @@
 // swaps atomically: a failed store leaves the stored list as it was.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -74,26 +76,33 @@ enum class AbsenceStore {
     Stored,
     NotAddressed,  // the day is not a ten-character date: nothing sent
     Failed,        // refused twice: the stored list is as it was
+    Unconfirmed,   // not known whether it stands: kept (pending), the next store settles it first
 };
 
 // SaveQqList's store: makes sure the item exists, then writes the whole item
-// in one write (once more when refused). An empty list replaces the item by
-// an empty one.
-AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows);
+// in one write (once more when known not written; WholeItemStore.h). An
+// empty list replaces the item by an empty one. A store that cannot be
+// settled is kept in pending, when given.
+AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows,
+                              UnconfirmedWrites* pending = nullptr);
 
 enum class AbsenceRevisionWrite {
     Written,
     NotAddressed,  // no day or no element name: nothing sent
-    Unreadable,    // the element cannot be read: nothing written
+    Unreadable,    // the element cannot be read (or went meanwhile): nothing written
     Failed,        // both writes were refused
+    Unconfirmed,   // not known whether it stands: kept (pending)
 };
 
 // SaveQqXd's write: reads the element, sets 缺勤类别, 缺勤折算, 缺勤说明, 修订人
 // and 修订日期 from the row (an empty cell removes its tag), keeps 编号, 姓名
-// and 班次名称 as stored, and writes it back under its name. An element gone
-// before the write lands is not made again.
+// and 班次名称 as stored, and writes it back under its name by a
+// compare-and-set over the value read (GuardedWrite.h): another desk's
+// change in between is kept and the revision made on it, and an element gone
+// before the write lands is not made again. A write that cannot be settled
+// is kept in pending, when given.
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
-                                         const QStringList& row);
+                                         const QStringList& row, UnconfirmedWrites* pending = nullptr);
 
 // What the window gives a click revision and an add: its inputs as typed
 // (made safe here), the reviser and today's date.

@@ -11,8 +11,10 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/personnel/rules/SettledUpload.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
 #include <QFile>
@@ -31,9 +33,10 @@ bool KeyTaken(ProtocolApi& api, const QString& database, const QString& key)
 
 }  // namespace
 
-QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
-                        const QTime& time, const QString& value)
+ClockEventStore StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
+                                const QTime& time, const QString& value)
 {
+    using Outcome = ClockEventStore::Outcome;
     if (database.isEmpty() || !date.isValid() || !time.isValid())
         return {};
     int step = 0;
@@ -47,9 +50,10 @@ QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& data
     for (; step < ClockRegistration::kMaxKeys; ++step) {
         const QString key = ClockRecordKey(date, time, step);
         switch (ClaimRecordKey(api, login, database, kClockItem, key, value)) {
-        case ClaimResult::Claimed: return key;
+        case ClaimResult::Claimed: return {Outcome::Stored, key};
         case ClaimResult::Taken: continue;
-        case ClaimResult::Unknown:
+        // It may stand under this key: no second copy under the next.
+        case ClaimResult::Unknown: return {Outcome::Unknown, key};
         case ClaimResult::Failed: return {};
         }
     }
@@ -99,7 +103,9 @@ RegistrationResult ClockRegistration::registerEvent(TerminalFields& fields, int 
     fields.late = o.late;
     fields.weekMask = o.weekMask;
 
-    RegistrationResult result = SaveRec(fields, SaveKq(fields, rowNumber));
+    RegistrationResult result;
+    if (!settleEarlier(fields, result))
+        result = SaveRec(fields, SaveKq(fields, rowNumber), result);
 
     // The next employee starts from a clean slate, the note included.
     fields.name.clear();
@@ -121,15 +127,13 @@ QString ClockRegistration::takePhoto()
     if (!local.isEmpty() && local != kNoCameraMark) {
         const QString name = AttendancePhotoName(shot, m_machineNumber);
         const QString server = AttendancePhotoServerName(name);
-        int code = m_api.UploadFile(local, server);
-        if (code != 0) {
+        const bool uploaded = UploadSettled(m_api, local, server, [this] {
             if (m_delay)
                 m_delay(kUploadRetryMs);
             else
                 WaitUntil([] { return false; }, kUploadRetryMs);
-            code = m_api.UploadFile(local, server);
-        }
-        if (code == 0)
+        });
+        if (uploaded)
             photo = name;
         else
             m_feedback.PromptMsg(QStringLiteral("照片") + name + QStringLiteral("上传到服务器时失败!"), 48,
@@ -163,9 +167,80 @@ QStringList ClockRegistration::SaveKq(const TerminalFields& fields, int rowNumbe
     return record.listRow(QString::number(rowNumber), QString());
 }
 
+bool ClockRegistration::settleEarlier(const TerminalFields& fields, RegistrationResult& result)
+{
+    using namespace clock_tag;
+    const QString today = AttendanceDayDb(AttendanceDate(fields.date));
+    const QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
+    for (const UnconfirmedWrites::Entry& e : kept) {
+        if (tavo::GetTagValue(e.value, kNumber) != fields.number ||
+            tavo::GetTagValue(e.value, kDepartment) != fields.department)
+            continue;
+        // The swipe the employee was told to repeat: the same day, the same
+        // direction.
+        const bool repeats = e.database.compare(today, Qt::CaseInsensitive) == 0 &&
+                             tavo::GetTagValue(e.value, kDirection) == fields.direction;
+        const QStringList row = m_pendingRows.value(e.key);
+        const std::optional<WriteSettlement> settled = m_pending.settle(m_api, e.database, e.item, e.key);
+        if (!settled)
+            continue;
+        if (settled->state == WriteState::Unknown) {
+            if (!repeats)
+                continue;  // another event of the employee: this one is stored as usual
+            result.outcome = RegistrationResult::Outcome::Unconfirmed;
+            result.key = e.key;
+            result.row = row;
+            result.earlierRow = row;
+            result.earlierKey = e.key;
+            tellUnconfirmed();
+            return true;
+        }
+        m_pendingRows.remove(e.key);
+        result.earlierRow = row;
+        result.earlierKey = e.key;
+        result.earlierStands = settled->written();
+        if (settled->written() && repeats) {
+            // It stands: this swipe is that event, stored once.
+            result.outcome = RegistrationResult::Outcome::Stored;
+            result.key = e.key;
+            result.row = row;
+            if (!result.row.isEmpty())
+                result.row.last() = e.key;
+            tellStored(fields);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ClockRegistration::tellUnconfirmed()
+{
+    m_feedback.beep();
+    m_feedback.PopupMsg(QStringLiteral("103"), kSaveUnconfirmed, QStringLiteral("3"), kSaveUnconfirmedTitle);
+    m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqSb")));
+}
+
+void ClockRegistration::tellStored(const TerminalFields& fields)
+{
+    if (m_codesQueued && m_codesQueued()) {
+        m_feedback.beep();
+    } else if (fields.birthday.size() == 10 &&
+               fields.birthday.right(5) == m_clock.today().toString(QStringLiteral("MM-dd"))) {
+        m_feedback.playSound(ParaTexts().Text(QStringLiteral("Ygsr")));
+    } else {
+        m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqCg")));
+    }
+}
+
 RegistrationResult ClockRegistration::SaveRec(const TerminalFields& fields, QStringList row)
 {
-    RegistrationResult result;
+    return SaveRec(fields, std::move(row), RegistrationResult());
+}
+
+RegistrationResult ClockRegistration::SaveRec(const TerminalFields& fields, QStringList row,
+                                              const RegistrationResult& settled)
+{
+    RegistrationResult result = settled;
     const QString database = m_namer.CreateRVL(fields.date);
     const QString value = ClockRecord::FromListRow(row).toText();
     const QDate date = AttendanceDate(fields.date);
@@ -174,24 +249,41 @@ RegistrationResult ClockRegistration::SaveRec(const TerminalFields& fields, QStr
     // before the event is stored into it.
     if (m_namer.lastName() != database)
         m_namer.CreateMissing(database);
-    result.key = StoreClockEvent(m_api, login(), database, date, time, value);
-    const bool stored = !result.key.isEmpty();
-    result.outcome = stored ? RegistrationResult::Outcome::Stored : RegistrationResult::Outcome::NotStored;
-    row.last() = stored ? result.key : kNotStored;
+    const ClockEventStore store = StoreClockEvent(m_api, login(), database, date, time, value);
+    using Outcome = ClockEventStore::Outcome;
+    result.key = store.key;
+    switch (store.outcome) {
+    case Outcome::Stored:
+        result.outcome = RegistrationResult::Outcome::Stored;
+        row.last() = store.key;
+        break;
+    case Outcome::NotStored:
+        result.outcome = RegistrationResult::Outcome::NotStored;
+        row.last() = kNotStored;
+        break;
+    case Outcome::Unknown:
+        // Kept: the employee's next swipe settles it before anything is stored.
+        result.outcome = RegistrationResult::Outcome::Unconfirmed;
+        row.last() = kNotConfirmed;
+        m_pending.keep({database, kClockItem, store.key, value, QString()});
+        m_pendingRows.insert(store.key, row);
+        break;
+    }
     result.row = row;
 
-    if (!stored) {
+    switch (result.outcome) {
+    case RegistrationResult::Outcome::Stored:
+        tellStored(fields);
+        break;
+    case RegistrationResult::Outcome::Unconfirmed:
+        tellUnconfirmed();
+        break;
+    default:
         // Told every time, queue or not: the employee must register again.
         m_feedback.beep();
         m_feedback.PopupMsg(QStringLiteral("103"), kStoreFailedText, QStringLiteral("3"), QStringLiteral("提示"));
         m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqSb")));
-    } else if (m_codesQueued && m_codesQueued()) {
-        m_feedback.beep();
-    } else if (fields.birthday.size() == 10 &&
-               fields.birthday.right(5) == m_clock.today().toString(QStringLiteral("MM-dd"))) {
-        m_feedback.playSound(ParaTexts().Text(QStringLiteral("Ygsr")));
-    } else {
-        m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqCg")));
+        break;
     }
     return result;
 }

@@ -12,8 +12,10 @@
 
 #include "client/attendance/rules/AttendanceCalendar.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/common/rules/SettledWrite.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -28,6 +30,9 @@ class ProtocolApi;
 
 inline const QString kStoreFailedText = QStringLiteral("信息保存失败，请重新登记！");
 inline const QString kShiftsUnreadText = QStringLiteral("员工考勤时段读取失败，没有登记，请重新登记！");
+// What the list's 记录号 cell shows for an event whose store could not be
+// settled: it may stand, and the employee's next swipe settles it.
+inline const QString kNotConfirmed = QStringLiteral("未确认");
 // The terminal's fields an event is made of.
 struct TerminalFields {
     // Identification.
@@ -60,10 +65,29 @@ struct RegistrationResult {
         Stored,
         NotStored,
         NotRead,        // the employee's record (the shifts) could not be read: no row, nothing stored
+        Unconfirmed,    // not known whether the event stands: kept until the employee's next swipe
     };
     Outcome outcome = Outcome::NotIdentified;
-    QString key;      // the key stored under, "" when not stored
-    QStringList row;  // the clock list's 17 cells; 记录号 "未保存" when not stored
+    QString key;      // the key stored under ("" when not stored; Unconfirmed: the key kept)
+    QStringList row;  // the clock list's 17 cells; 记录号 "未保存" when not stored, "未确认" when not known
+    // The swipe settled the employee's earlier unconfirmed event first: that
+    // event's row as listed (记录号 "未确认"), its key, and whether it stands.
+    // When it is the event this swipe repeats, the result is that event
+    // (key earlierKey) and nothing new was stored.
+    QStringList earlierRow;
+    QString earlierKey;
+    bool earlierStands = false;
+};
+
+// A clock event stored under a key, or why not.
+struct ClockEventStore {
+    enum class Outcome {
+        Stored,
+        NotStored,  // nothing of it stands
+        Unknown,    // its write could not be settled: key is the key it was sent under
+    };
+    Outcome outcome = Outcome::NotStored;
+    QString key;
 };
 
 // Stores a clock event's value in item 上班记录 of the day database under
@@ -72,10 +96,11 @@ struct RegistrationResult {
 // compare-and-set over an absent record (ClaimRecordKey). Another terminal's
 // event under the key is never written over, not even when a reply is lost
 // (the record read again tells whether this event landed), and this event
-// goes on one second later. At most kMaxKeys keys are tried. The key stored
-// under, or "" when the store failed.
-QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
-                        const QTime& time, const QString& value);
+// goes on one second later. At most kMaxKeys keys are tried. A claim whose
+// answer was lost and whose key cannot be read is Unknown: no later key is
+// tried, as the event may stand under that one.
+ClockEventStore StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
+                                const QTime& time, const QString& value);
 
 class ClockRegistration {
 public:
@@ -100,15 +125,23 @@ public:
 
     // Registers the event the fields show as row `rowNumber` of the clock
     // list. Afterwards name, number, job title and note are empty; the rule's
-    // fields hold what it decided.
+    // fields hold what it decided. An event of the same employee whose store
+    // could not be settled is settled first: when it is the event this swipe
+    // repeats (the same day and direction), a stored one is this swipe's
+    // (nothing stored again), and one still not known is told again with
+    // nothing stored.
     RegistrationResult registerEvent(TerminalFields& fields, int rowNumber);
 
     // The list row of the fields, with the photo taken and uploaded now
     // unless this clock second has one already.
     QStringList SaveKq(const TerminalFields& fields, int rowNumber);
     // Stores the row's record and gives the feedback; the row's 记录号 cell
-    // receives the key, or "未保存".
+    // receives the key, or "未保存" (or "未确认", the event kept).
     RegistrationResult SaveRec(const TerminalFields& fields, QStringList row);
+
+    // The keys of events whose store is not settled yet: the clock list shows
+    // them as "未确认" rows until the employee's next swipe.
+    QStringList unconfirmedKeys() const { return m_pendingRows.keys(); }
 
     // The day database namer of the terminal: its clock list names the day
     // through it too, so a window creates each day once.
@@ -130,9 +163,23 @@ private:
     std::function<void(int)> m_delay;
     LoginState* m_login = nullptr;
 
+    // Settles the employee's kept events first: true when this swipe is
+    // answered by one of them (result filled); otherwise result notes the
+    // earlier event settled, if any.
+    bool settleEarlier(const TerminalFields& fields, RegistrationResult& result);
+    // SaveRec on a result that notes an earlier event settled.
+    RegistrationResult SaveRec(const TerminalFields& fields, QStringList row, const RegistrationResult& settled);
+    // The feedback of an event whose store could not be settled, and of one
+    // stored.
+    void tellUnconfirmed();
+    void tellStored(const TerminalFields& fields);
+
     // The clock second of the last photo and the 照片 value it gave.
     QString m_photoSecond;
     QString m_photoValue;
+    // Events whose store could not be settled, with their rows as listed.
+    UnconfirmedWrites m_pending;
+    QHash<QString, QStringList> m_pendingRows;
 };
 
 }  // namespace hostra

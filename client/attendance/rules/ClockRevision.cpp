@@ -1,7 +1,9 @@
 #include "client/attendance/rules/ClockRevision.h"
 
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 #include "shared/text/TaggedText.h"
@@ -104,7 +106,24 @@ CellRevision ReviseClockCell(QStringList& row, int col, const RevisionInputs& in
     return result;
 }
 
-RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row)
+namespace {
+
+const int kRevisionCols[] = {revision_col::kMark,      revision_col::kStatus,  revision_col::kShiftName,
+                             revision_col::kDirection, revision_col::kNote,    revision_col::kReviser,
+                             revision_col::kRevisionDate};
+
+}  // namespace
+
+void ShowClockRevision(QStringList& row, const QString& record)
+{
+    const QStringList& tags = ClockRevisionTags();
+    for (int i = 0; i < tags.size(); ++i) {
+        if (kRevisionCols[i] < row.size())
+            row[kRevisionCols[i]] = tavo::GetTagValue(record, tags.at(i));
+    }
+}
+
+RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending)
 {
     using namespace revision_col;
     const QString key = row.value(kKey);
@@ -114,24 +133,30 @@ RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row)
     const CheckedRead read = ReadChecked(api, database, kClockItem, key);
     if (!read.found() || read.value.isEmpty())
         return RevisionWrite::Missing;
-    QString record = read.value;
     const QStringList& tags = ClockRevisionTags();
-    const int cols[] = {kMark, kStatus, kShiftName, kDirection, kNote, kReviser, kRevisionDate};
-    for (int i = 0; i < tags.size(); ++i)
-        record = tavo::ClientTag::SetTagValue(record, tags.at(i), row.value(cols[i]));
-
-    ReplaceOutcome written = api.ReplaceRecord(database, kClockItem, key, record);
-    if (written.code != 0)
-        written = api.ReplaceRecord(database, kClockItem, key, record);
-    if (written.code != 0)
-        return RevisionWrite::Failed;
-    if (written.previous.isEmpty()) {
-        // Deleted by someone else between the read and the write: the
-        // revision must not bring it back.
-        api.DeleteRecord(database, kClockItem, key);
+    // Made on whatever stands: a record deleted meanwhile is not brought back.
+    const RecordChange revise = [&](const QString& current) -> std::optional<QString> {
+        if (tavo::TrimBlanks(current).isEmpty())
+            return std::nullopt;
+        QString record = current;
+        for (int i = 0; i < tags.size(); ++i)
+            record = tavo::ClientTag::SetTagValue(record, tags.at(i), row.value(kRevisionCols[i]));
+        return record;
+    };
+    const GuardedWrite written = WriteGuarded(api, CurrentLogin(), database, kClockItem, key, read.value, revise);
+    switch (written.outcome) {
+    case GuardedOutcome::Written:
+        return RevisionWrite::Written;
+    case GuardedOutcome::Refused:
         return RevisionWrite::Missing;
+    case GuardedOutcome::Failed:
+        break;
     }
-    return RevisionWrite::Written;
+    if (!written.unknown)
+        return RevisionWrite::Failed;
+    if (pending)
+        pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value});
+    return RevisionWrite::Unconfirmed;
 }
 
 }  // namespace hostra

@@ -5,6 +5,8 @@
 // stays, carrying 标记.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,12 +75,18 @@ enum class RevisionWrite {
     NotAddressed,  // the key is not twelve characters long
     Missing,       // the record cannot be read (deleted meanwhile): nothing written
     Failed,        // both writes were refused
+    Unconfirmed,   // not known whether it stands: kept (pending)
 };
 
 // SaveKqXd: reads the record of the row's key, sets the seven revision tags
 // from the row's cells (an empty cell removes its tag), leaves every other
-// element as it is and writes it back, once more when refused. A record
-// that disappears before the write lands is not created again.
-RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row);
+// element as it is and writes it back by a compare-and-set over the record
+// read (GuardedWrite.h): a clock event another desk changed in between keeps
+// that change and takes the revision on it, and one that disappears before
+// the write lands is not created again. A write that cannot be settled is
+// kept in pending, when given.
+RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending = nullptr);
+// The row as the record stands: its seven revision cells from the record.
+void ShowClockRevision(QStringList& row, const QString& record);
 
 }  // namespace hostra

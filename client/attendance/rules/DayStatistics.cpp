@@ -3,6 +3,7 @@
 #include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AttendanceCalendar.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/WholeItemStore.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
@@ -497,23 +498,8 @@ QString GridItemText(const QStringList& header, const QList<QStringList>& rows)
     return item;
 }
 
-namespace {
-
-bool StoreWholeItem(ProtocolApi& api, const QString& database, const QString& item, const QString& text)
-{
-    if (text.isEmpty()) {
-        api.DeleteItem(database, item);
-        return api.CreateItem(database, item, QString()) == 0;
-    }
-    api.CreateItem(database, item, QString());
-    return api.WriteRecord(database, QString(), item, text) == 0 ||
-           api.WriteRecord(database, QString(), item, text) == 0;
-}
-
-}  // namespace
-
 StatsStore StoreDayStatistics(ProtocolApi& api, const QString& day, const QList<QStringList>& stats,
-                              const QList<QStringList>& shifts)
+                              const QList<QStringList>& shifts, UnconfirmedWrites* pending)
 {
     StatsStore result;
     const QString database = AttendanceStatsDayDb(day);
@@ -521,9 +507,18 @@ StatsStore StoreDayStatistics(ProtocolApi& api, const QString& day, const QList<
         return result;
     result.addressed = true;
     api.CreateDatabase(database);
-    result.statsStored = StoreWholeItem(api, database, kDayStatsItem, GridItemText(DayStatsHeaders(), stats));
+    const auto store = [&](const QString& item, const QString& text, bool& unconfirmed) {
+        const WriteState state = StoreWholeItem(api, database, item, text);
+        if (state == WriteState::Unknown) {
+            unconfirmed = true;
+            if (pending)
+                pending->keep({database, QString(), item, text, std::nullopt});
+        }
+        return state == WriteState::Written;
+    };
+    result.statsStored = store(kDayStatsItem, GridItemText(DayStatsHeaders(), stats), result.statsUnconfirmed);
     result.shiftsStored =
-        StoreWholeItem(api, database, kDayShiftStatsItem, GridItemText(DayShiftStatsHeaders(), shifts));
+        store(kDayShiftStatsItem, GridItemText(DayShiftStatsHeaders(), shifts), result.shiftsUnconfirmed);
     return result;
 }
 

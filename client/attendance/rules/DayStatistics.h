@@ -16,6 +16,7 @@
 
 #include "client/attendance/rules/AbsenceGeneration.h"
 #include "client/attendance/rules/AutoCheck.h"
+#include "client/common/rules/SettledWrite.h"
 
 #include <QDate>
 #include <QList>
@@ -76,11 +77,16 @@ struct StatsStore {
     bool addressed = false;
     bool statsStored = false;
     bool shiftsStored = false;
+    // Not known whether it stands: kept (pending).
+    bool statsUnconfirmed = false;
+    bool shiftsUnconfirmed = false;
 };
 
 // SaveTj's store: creates the database and the two items when missing and
-// replaces each item whole in one write (once more when refused).
+// replaces each item whole in one write (once more when known not written;
+// WholeItemStore.h). An item store that cannot be settled is kept in
+// pending, when given.
 StatsStore StoreDayStatistics(ProtocolApi& api, const QString& day, const QList<QStringList>& stats,
-                              const QList<QStringList>& shifts);
+                              const QList<QStringList>& shifts, UnconfirmedWrites* pending = nullptr);
 
 }  // namespace hostra

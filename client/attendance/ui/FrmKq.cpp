@@ -768,8 +768,16 @@ void FrmKq::CmdShb_Click()
             return;
         showFields(fields);
         if (result.outcome == RegistrationResult::Outcome::Stored ||
-            result.outcome == RegistrationResult::Outcome::NotStored)
-            appendClockRow(result);
+            result.outcome == RegistrationResult::Outcome::NotStored ||
+            result.outcome == RegistrationResult::Outcome::Unconfirmed) {
+            // An earlier swipe this one settled shows what it turned out to
+            // be; a swipe that was that event adds no second row.
+            const bool same = !result.earlierRow.isEmpty() && result.key == result.earlierKey;
+            if (!result.earlierRow.isEmpty())
+                settleClockRow(result);
+            if (!same)
+                appendClockRow(result);
+        }
         if (m_kqqd->Rows() >= 11)
             m_kqqd->SetTopRow(m_kqqd->Rows() - 5);
         if (Parameters().option(QStringLiteral("KqQdSx")) != 0) {
@@ -793,11 +801,33 @@ void FrmKq::appendClockRow(const RegistrationResult& result)
     if (!row.isEmpty())
         row[0] = QString::number(r);
     m_kqqd->Matrix().SetRowTexts(r, row);
-    if (result.outcome == RegistrationResult::Outcome::NotStored) {
+    if (result.outcome == RegistrationResult::Outcome::NotStored ||
+        result.outcome == RegistrationResult::Outcome::Unconfirmed) {
         for (int c = 0; c < m_kqqd->Cols(); ++c)
             m_kqqd->SetCellBackColor(r, c, kNotStoredColour);
     }
     AutoFitGrid(*m_kqqd);
+}
+
+void FrmKq::settleClockRow(const RegistrationResult& result)
+{
+    const QStringList wanted = result.earlierRow.mid(1);
+    for (int r = m_kqqd->Rows() - 1; r >= 1; --r) {
+        if (m_kqqd->Matrix().RowTexts(r).mid(1) != wanted)
+            continue;
+        // Still not known: the row stays as it is.
+        if (result.outcome == RegistrationResult::Outcome::Unconfirmed && result.key == result.earlierKey)
+            return;
+        const int keyCol = FindGridCol(*m_kqqd, clock_tag::kKey);
+        if (keyCol < 0)
+            return;
+        m_kqqd->SetTextMatrix(r, keyCol, result.earlierStands ? result.earlierKey : kNotStored);
+        if (result.earlierStands) {
+            for (int c = 0; c < m_kqqd->Cols(); ++c)
+                m_kqqd->SetCellBackColor(r, c, QColor());
+        }
+        return;
+    }
 }
 
 void FrmKq::LoadKqQd()
@@ -816,6 +846,9 @@ void FrmKq::LoadKqQd()
         QSet<QString> shown;
         for (int r = 1; r < m_kqqd->Rows(); ++r)
             shown.insert(m_kqqd->TextMatrix(r, keyCol));
+        // An event not settled yet has its "未确认" row already.
+        for (const QString& key : m_registration->unconfirmedKeys())
+            shown.insert(key);
         for (QStringList row : NewClockListRows(text, shown)) {
             const int r = m_kqqd->Rows();
             m_kqqd->SetRows(r + 1);

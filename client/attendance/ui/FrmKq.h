@@ -145,6 +145,9 @@ private:
     TerminalFields fieldsFromWindow() const;
     void showFields(const TerminalFields& fields);
     void appendClockRow(const RegistrationResult& result);
+    // The row of an earlier swipe the result settled: its key once it is
+    // known to stand, "未保存" once it is known not to.
+    void settleClockRow(const RegistrationResult& result);
     void queueAppend(const QString& entry);
     QString queueTakeFirst();
     void setEmptyStatus(QComboBox* box);

@@ -27,6 +27,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -692,6 +693,9 @@ void frmCheck::ModKqCell(int row, int col)
 {
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
+    bool consumed = false;
+    if (!settlePending(m_kqqd, row, &consumed) || consumed || !self)
+        return;
     setStatus(QStringLiteral("分析处理考勤记录..."));
     if (row > 0 && row < m_kqqd->Rows()) {
         QStringList cells = m_kqqd->Matrix().RowTexts(row);
@@ -729,11 +733,63 @@ bool frmCheck::SaveKqXd(int row)
     if (row <= 0 || row >= m_kqqd->Rows())
         return false;
     QPointer<frmCheck> self(this);
-    const RevisionWrite written = SaveClockRevision(m_api, m_kqqd->Matrix().RowTexts(row));
-    if (self && written != RevisionWrite::Written)
+    const RevisionWrite written = SaveClockRevision(m_api, m_kqqd->Matrix().RowTexts(row), &m_pending);
+    if (self && written == RevisionWrite::Unconfirmed)
+        tellUnconfirmed();
+    else if (self && written != RevisionWrite::Written)
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
                                   QStringLiteral("错误"));
     return written == RevisionWrite::Written;
+}
+
+void frmCheck::tellUnconfirmed()
+{
+    PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kSaveUnconfirmed, QStringLiteral("3"),
+                              kSaveUnconfirmedTitle);
+}
+
+bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
+{
+    if (m_pending.isEmpty())
+        return true;
+    QPointer<frmCheck> self(this);
+    const QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
+    for (const UnconfirmedWrites::Entry& e : kept) {
+        const std::optional<WriteSettlement> settled = m_pending.settle(m_api, e.database, e.item, e.key);
+        if (!self)
+            return false;
+        if (!settled || settled->state == WriteState::Unknown)
+            continue;
+        // A revised row shows its record as it stands now.
+        if (e.item == kClockItem) {
+            for (int r = 1; r < m_kqqd->Rows(); ++r) {
+                if (m_kqqd->TextMatrix(r, revision_col::kKey) != e.key)
+                    continue;
+                QStringList cells = m_kqqd->Matrix().RowTexts(r);
+                ShowClockRevision(cells, settled->current);
+                m_kqqd->Matrix().SetRowTexts(r, cells);
+                if (consumed && grid == m_kqqd && r == row && settled->written())
+                    *consumed = true;
+            }
+        } else if (e.item == kAbsenceItem) {
+            FlexGrid& absences = *m_kqqqQd;
+            for (int r = 1; r < absences.Rows(); ++r) {
+                if (absences.Matrix().RowData(r) != e.key)
+                    continue;
+                QStringList cells = absences.Matrix().RowTexts(r);
+                using namespace absence_col;
+                for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
+                    cells[c] = tavo::GetTagValue(settled->current, AbsenceGridHeaders().at(c));
+                absences.Matrix().SetRowTexts(r, cells);
+                if (consumed && grid == m_kqqqQd && r == row && settled->written())
+                    *consumed = true;
+            }
+        }
+    }
+    if (m_pending.isEmpty())
+        return true;
+    tellUnconfirmed();
+    return false;
 }
 
 void frmCheck::showPhoto(int row)
@@ -873,7 +929,7 @@ void frmCheck::SaveQqList(const QString& day)
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
     setStatus(QStringLiteral("更新缺勤记录..."));
-    const AbsenceStore stored = StoreAbsenceList(m_api, day, DataRows(*m_kqqqQd));
+    const AbsenceStore stored = StoreAbsenceList(m_api, day, DataRows(*m_kqqqQd), &m_pending);
     if (!self)
         return;
     if (stored == AbsenceStore::Stored) {
@@ -887,6 +943,8 @@ void frmCheck::SaveQqList(const QString& day)
     } else if (stored == AbsenceStore::Failed) {
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kAbsenceFailedText, QStringLiteral("3"),
                                   QStringLiteral("意外错误"));
+    } else if (stored == AbsenceStore::Unconfirmed) {
+        tellUnconfirmed();
     }
     setStatus(QString());
 }
@@ -899,8 +957,10 @@ void frmCheck::SaveQqXd(const QString& day)
         return;
     QPointer<frmCheck> self(this);
     const AbsenceRevisionWrite written =
-        SaveAbsenceRevision(m_api, day, grid.Matrix().RowData(row), grid.Matrix().RowTexts(row));
-    if (self && written != AbsenceRevisionWrite::Written)
+        SaveAbsenceRevision(m_api, day, grid.Matrix().RowData(row), grid.Matrix().RowTexts(row), &m_pending);
+    if (self && written == AbsenceRevisionWrite::Unconfirmed)
+        tellUnconfirmed();
+    else if (self && written != AbsenceRevisionWrite::Written)
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
                                   QStringLiteral("意外错误"));
 }
@@ -912,6 +972,9 @@ void frmCheck::ModQqCell(int row, int col)
         return;
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
+    bool consumed = false;
+    if (!settlePending(&grid, row, &consumed) || consumed || !self)
+        return;
     QStringList cells = grid.Matrix().RowTexts(row);
     const AbsenceInputs inputs{m_qqlb->currentText(), m_qqzs->text(), m_qqsm->text(), CurrentSession().userName,
                                Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
@@ -945,7 +1008,7 @@ void frmCheck::KqqqQd_Click()
 void frmCheck::AddQq_Click()
 {
     // The whole list is stored: one that was not read would replace the day's.
-    if (Busy() || !dayRead())
+    if (Busy() || !dayRead() || !settlePending())
         return;
     const ManualAbsence who{m_ygBh->currentText(), m_ygXm->currentText(), m_qqbc->currentText(),
                             m_ygBh->currentIndex(), m_ygXm->currentIndex()};
@@ -983,7 +1046,7 @@ void frmCheck::AddQq_Click()
 
 void frmCheck::DelQq_Click()
 {
-    if (Busy() || !dayRead())
+    if (Busy() || !dayRead() || !settlePending())
         return;
     FlexGrid& grid = *m_kqqqQd;
     const int row = grid.Row();
@@ -1069,7 +1132,7 @@ void frmCheck::MakeQq_Click()
 {
     // Absences are made from every employee's shifts and the day's clock
     // records: made from lists that could not be read, they would be untrue.
-    if (Busy() || !shiftsRead() || !dayRead())
+    if (Busy() || !shiftsRead() || !dayRead() || !settlePending())
         return;
     if (tavo::ui::Messages().showMessage(
             QStringLiteral("本操作将清除原来的已经产生的缺勤信息，包括数据库中的纪录！真的要继续吗?"),
@@ -1173,7 +1236,7 @@ void frmCheck::SaveTj_Click()
     if (Busy() || !m_statsReady)
         return;
     const QString day = m_jgrq->text();
-    if (day.size() != 10)
+    if (day.size() != 10 || !settlePending())
         return;
     if (tavo::ui::Messages().showMessage(
             QStringLiteral("本操作将清除原来的已经产生的该日考勤统计信息！真的要继续吗?"), QStringLiteral("慎重确认"),
@@ -1185,15 +1248,18 @@ void frmCheck::SaveTj_Click()
     {
         BusyScope busy(*this);
         setStatus(QStringLiteral("保存考勤统计信息..."));
-        const StatsStore stored = StoreDayStatistics(m_api, day, DataRows(*m_kqtjQd), DataRows(*m_kqbcQd));
+        const StatsStore stored =
+            StoreDayStatistics(m_api, day, DataRows(*m_kqtjQd), DataRows(*m_kqbcQd), &m_pending);
         if (!self)
             return;
-        if (stored.addressed && !stored.statsStored)
+        if (stored.addressed && !stored.statsStored && !stored.statsUnconfirmed)
             PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("考勤统计记录保存失败!"),
                                       QStringLiteral("3"), QStringLiteral("意外错误"));
-        if (stored.addressed && !stored.shiftsStored)
+        if (stored.addressed && !stored.shiftsStored && !stored.shiftsUnconfirmed)
             PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("考勤班次记录保存失败!"),
                                       QStringLiteral("3"), QStringLiteral("意外错误"));
+        if (stored.statsUnconfirmed || stored.shiftsUnconfirmed)
+            tellUnconfirmed();
         CurrentLogin().SaveLogRec(QStringLiteral("保存某天统计处理记录操作"), day + QStringLiteral("当天统计数据"));
         if (self)
             setStatus(QString());

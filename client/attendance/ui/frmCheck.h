@@ -19,6 +19,7 @@
 #include "client/attendance/rules/AttendanceDayDb.h"
 
 #include "client/attendance/ui/WindowBusyScope.h"
+#include "client/common/rules/SettledWrite.h"
 
 #include <QWidget>
 
@@ -112,6 +113,13 @@ public:
     void SaveQqList(const QString& day);
     void SaveQqXd(const QString& day);
     void ModQqCell(int row, int col);
+    // What an earlier click could not settle, settled before this click
+    // writes: a revised row shows what its record holds now. False (told)
+    // while one is still not known. *consumed: the revision found standing
+    // was of that row of that grid, which the click repeats.
+    bool settlePending(const FlexGrid* grid = nullptr, int row = -1, bool* consumed = nullptr);
+    // A write that could not be settled (kSaveUnconfirmed).
+    void tellUnconfirmed();
     void LoadYgBc();
     // Saves a grid as a padded list file; the path written, "" when none.
     QString SaveGridAsText(const FlexGrid& grid, const QString& title);
@@ -220,6 +228,8 @@ private:
     // The workday calendar answered the day's lookup (Dqrq_Change).
     bool m_calendarRead = true;
     bool m_absencesRead = false;
+    // Writes not known to have landed: the next writing click settles them.
+    UnconfirmedWrites m_pending;
 };
 
 }  // namespace hostra

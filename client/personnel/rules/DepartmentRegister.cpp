@@ -1,6 +1,8 @@
 #include "client/personnel/rules/DepartmentRegister.h"
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
+#include "client/core/EventPump.h"
 #include "client/personnel/rules/EmployeeRecord.h"
 #include "client/personnel/rules/EmployeeSubTable.h"
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
@@ -53,35 +55,92 @@ std::optional<bool> Lists(ProtocolApi& api, const QString& database, const QStri
     return items.entries.contains(name);
 }
 
-// One item created or deleted, 0 or 1. An answer that is not success still
-// counts when the lists before and after show the change happened: the
-// answer was lost after the server made it, and the operator's retry would
-// otherwise be refused for good. A change the list before rules out (an
-// item that exists already, one that is not there) keeps its failure.
-int ChangeItem(ProtocolApi& api, const QString& database, const QString& name, bool create)
+// Whether the database lists the item, asked while the list gets no answer
+// within the time a write's settling read is given (SettledWrite.h).
+std::optional<bool> ListsSettling(ProtocolApi& api, const QString& database, const QString& name)
 {
-    const std::optional<bool> before = Lists(api, database, name);
-    const int code = create ? api.CreateItem(database, name, QString()) : api.DeleteItem(database, name);
-    if (code == 0)
-        return 0;
-    if (before == create)
-        return 1;
-    return Lists(api, database, name) == create ? 0 : 1;
+    const SettleTiming& timing = WriteSettleTiming();
+    for (int read = 0; read < std::max(1, timing.reads); ++read) {
+        if (read > 0 && timing.pauseMs > 0)
+            WaitUntil([] { return false; }, timing.pauseMs);
+        if (const std::optional<bool> listed = Lists(api, database, name))
+            return listed;
+    }
+    return std::nullopt;
+}
+
+QString MadeKey(const QString& database, const QString& name, bool create)
+{
+    return database.toUpper() + QLatin1Char('|') + name + QLatin1Char('|') + (create ? u'+' : u'-');
 }
 
 }  // namespace
 
-DepartmentRegister::DepartmentRegister(ProtocolApi& api) : m_api(api) {}
+DepartmentRegister::DepartmentRegister(ProtocolApi& api, DepartmentPending* pending)
+    : m_api(api), m_pending(pending ? *pending : m_ownPending)
+{
+}
+
+bool DepartmentRegister::settlePending()
+{
+    bool settled = true;
+    QList<DepartmentPending::Change> left;
+    for (const DepartmentPending::Change& change : m_pending.changes) {
+        const std::optional<bool> listed = ListsSettling(m_api, change.database, change.name);
+        if (!listed) {
+            left.append(change);
+            settled = false;
+        } else if (*listed == change.create) {
+            m_made.insert(MadeKey(change.database, change.name, change.create));
+        }
+    }
+    m_pending.changes = left;
+    return settled;
+}
+
+// An answer that is not success still counts when the lists before and
+// after show the change happened: the answer was lost after the server
+// made it, and the operator's retry would otherwise be refused for good. A
+// change the list before rules out (an item that exists already, one that
+// is not there) keeps its failure; a change an earlier click made is this
+// window's own.
+int DepartmentRegister::changeItem(const QString& database, const QString& name, bool create)
+{
+    if (m_made.contains(MadeKey(database, name, create)))
+        return 0;
+    const std::optional<bool> before = Lists(m_api, database, name);
+    const int code = create ? m_api.CreateItem(database, name, QString()) : m_api.DeleteItem(database, name);
+    if (code == 0)
+        return 0;
+    if (before == create)
+        return 1;
+    const std::optional<bool> after = ListsSettling(m_api, database, name);
+    if (!after) {
+        m_pending.changes.append({database, name, create});
+        m_unconfirmed = true;
+        return 1;
+    }
+    return *after == create ? 0 : 1;
+}
 
 int DepartmentRegister::add(const QString& name)
 {
+    m_unconfirmed = false;
+    if (!settlePending()) {
+        m_unconfirmed = true;
+        return 3;
+    }
     const QString detail = StaffDatabases::Detail();
     m_api.CreateDatabase(detail);
-    const int first = ChangeItem(m_api, detail, name, true);
+    const int first = changeItem(detail, name, true);
     m_api.YieldEvents();
+    // Not known whether it was made: the rest waits for the next click,
+    // which settles it first.
+    if (m_unconfirmed)
+        return 3;
     const QString summary = StaffDatabases::Summary();
     m_api.CreateDatabase(summary);
-    const int second = ChangeItem(m_api, summary, name, true);
+    const int second = changeItem(summary, name, true);
     m_api.YieldEvents();
     return 2 * first + second;
 }
@@ -115,9 +174,16 @@ DepartmentContent DepartmentRegister::content(const QString& name)
 
 int DepartmentRegister::remove(const QString& name)
 {
-    const int first = ChangeItem(m_api, StaffDatabases::Summary(), name, false);
+    m_unconfirmed = false;
+    if (!settlePending()) {
+        m_unconfirmed = true;
+        return 3;
+    }
+    const int first = changeItem(StaffDatabases::Summary(), name, false);
     m_api.YieldEvents();
-    const int second = ChangeItem(m_api, StaffDatabases::Detail(), name, false);
+    if (m_unconfirmed)
+        return 3;
+    const int second = changeItem(StaffDatabases::Detail(), name, false);
     m_api.YieldEvents();
     return 2 * first + second;
 }

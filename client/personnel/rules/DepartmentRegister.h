@@ -5,9 +5,23 @@
 
 #include "client/core/ProtocolApi.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 
 namespace hostra {
+
+// The item changes of a department window whose outcome could not be read
+// (the answer lost, and the item list not answered while it was asked):
+// kept for the window's next click, which settles them first.
+struct DepartmentPending {
+    struct Change {
+        QString database;
+        QString name;
+        bool create = true;
+    };
+    QList<Change> changes;
+};
 
 // What a department's items hold, read whole.
 enum class DepartmentContent {
@@ -18,26 +32,46 @@ enum class DepartmentContent {
 
 class DepartmentRegister {
 public:
-    explicit DepartmentRegister(ProtocolApi& api);
+    // Without pending, a change that cannot be settled is kept for this
+    // object's life only.
+    explicit DepartmentRegister(ProtocolApi& api, DepartmentPending* pending = nullptr);
 
     // The item in the detail database, then in the summary database, each
     // database created first (a database that exists is no failure). Events
     // run after each database. 2 × detail + summary. A creation whose answer
     // is not success counts as made when the item was not listed before and
-    // is listed after (its answer was lost), so a retry is never refused.
+    // is listed after (its answer was lost), so a retry is never refused;
+    // the list after is asked again while it gets no answer
+    // (WriteSettleTiming), and a change it still cannot tell is kept
+    // (unconfirmed()) and nothing after it is sent. What earlier clicks kept
+    // is settled first: a change
+    // found made is this window's own and not sent again; while one cannot
+    // be told, nothing is sent (3).
     int add(const QString& name);
     // Both items, summary first; the first that holds records decides.
     DepartmentContent content(const QString& name);
     // The item of the summary database, then of the detail database, events
     // running after each. 2 × summary + detail. A deletion whose answer is
     // not success counts when the item was listed before (or the list could
-    // not be read) and is no longer listed after.
+    // not be read) and is no longer listed after; settled and kept as for
+    // add.
     int remove(const QString& name);
+    // The last add or remove left a change that could not be settled (kept).
+    bool unconfirmed() const { return m_unconfirmed; }
 
 private:
     DepartmentContent itemContent(const QString& database, const QString& name);
+    // Settles the kept changes: false while one cannot be told.
+    bool settlePending();
+    // One item created or deleted: 0 made, 1 not.
+    int changeItem(const QString& database, const QString& name, bool create);
 
     ProtocolApi& m_api;
+    DepartmentPending m_ownPending;
+    DepartmentPending& m_pending;
+    // Changes an earlier click was found to have made: "database|name|create".
+    QSet<QString> m_made;
+    bool m_unconfirmed = false;
 };
 
 // Whether the name may become a department. It becomes an item tag in both

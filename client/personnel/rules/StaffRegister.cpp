@@ -7,12 +7,16 @@
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/personnel/rules/StaffNumbering.h"
+#include "client/personnel/rules/SettledUpload.h"
 #include "client/personnel/rules/StaffPhotoName.h"
 #include "client/personnel/rules/TopLevelElements.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace hostra {
 
@@ -49,24 +53,59 @@ QString Stamped(const QString& record, const QString& day, const QString& operat
     return tavo::ClientTag::SetTagValue(text, QStringLiteral("操作人"), operatorName);
 }
 
-}  // namespace
-
-StaffRegister::StaffRegister(ProtocolApi& api, LoginState& login) : m_api(api), m_login(login) {}
-
-int StaffRegister::writeTwice(const QString& database, const QString& item, const QString& key, const QString& value)
+QString OwnKey(const QString& database, const QString& item, const QString& key)
 {
-    if (database.isEmpty() || item.isEmpty() || key.isEmpty())
-        return 2;  // an empty item would address the key anywhere in the file
-    const int code = m_api.WriteRecord(database, item, key, value);
-    return code == 0 ? 0 : m_api.WriteRecord(database, item, key, value);
+    return database.toUpper() + QLatin1Char('|') + item + QLatin1Char('|') + key;
 }
 
-int StaffRegister::deleteTwice(const QString& database, const QString& item, const QString& key)
+}  // namespace
+
+StaffRegister::StaffRegister(ProtocolApi& api, LoginState& login, StaffPending* pending)
+    : m_api(api), m_login(login), m_pending(pending ? *pending : m_ownPending)
 {
-    if (database.isEmpty() || item.isEmpty() || key.isEmpty())
-        return 2;
-    const int code = m_api.DeleteRecord(database, item, key);
-    return code == 0 ? 0 : m_api.DeleteRecord(database, item, key);
+}
+
+bool StaffRegister::settleKept(UnconfirmedWrites& kept, bool resendDeletions)
+{
+    m_own.clear();
+    bool settled = true;
+    const QList<UnconfirmedWrites::Entry> entries = kept.entries();
+    for (const UnconfirmedWrites::Entry& e : entries) {
+        const WriteSettlement found = SettleByReading(m_api, e.database, e.item, e.key, e.value, e.before);
+        if (found.state == WriteState::Unknown) {
+            settled = false;
+            continue;
+        }
+        if (found.written() && !e.value.isEmpty()) {
+            // The save's own record: kept until the save stands.
+            m_own.insert(OwnKey(e.database, e.item, e.key), e.value);
+            continue;
+        }
+        kept.drop(e.database, e.item, e.key);
+        if (e.value.isEmpty() && resendDeletions && found.state == WriteState::NotWritten) {
+            // A deletion found not done is done now.
+            if (DeleteSettled(m_api, e.database, e.item, e.key, e.before).state == WriteState::Unknown) {
+                kept.keep(e);
+                settled = false;
+            }
+        }
+    }
+    return settled;
+}
+
+std::optional<QString> StaffRegister::own(const QString& database, const QString& item, const QString& key) const
+{
+    const auto it = m_own.constFind(OwnKey(database, item, key));
+    if (it == m_own.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool StaffRegister::isOwn(const QString& database, const QString& item, const QString& key,
+                          const QString& value) const
+{
+    const std::optional<QString> mine = own(database, item, key);
+    return mine && tavo::SameRecordValue(*mine, value);
 }
 
 PhotoUpload StaffRegister::uploadPhoto(QString& record, const QString& number, const QString& newPhoto,
@@ -81,9 +120,7 @@ PhotoUpload StaffRegister::uploadPhoto(QString& record, const QString& number, c
     int code = 1;
     if (!name.isEmpty() && QFileInfo(newPhoto).isFile()) {
         const QString serverName = ParaTexts().Text(QStringLiteral("YgZp")) + name;
-        code = m_api.UploadFile(newPhoto, serverName);
-        if (code < 0)
-            code = m_api.UploadFile(newPhoto, serverName);
+        code = UploadSettled(m_api, newPhoto, serverName) ? 0 : 1;
     }
     const bool uploaded = code == 0;
     const QString previous = previousPhoto == kNoPhoto ? QString() : previousPhoto;
@@ -91,31 +128,89 @@ PhotoUpload StaffRegister::uploadPhoto(QString& record, const QString& number, c
     return uploaded ? PhotoUpload::Uploaded : PhotoUpload::Failed;
 }
 
-StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QString& number, const QString& record)
+StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QString& number, const QString& record,
+                                          const std::optional<QString>& detailBefore,
+                                          const std::optional<QString>& summaryBefore, QString& holder)
 {
-    if (writeTwice(StaffDatabases::Detail(), department, number, record) != 0)
+    const QString detailDb = StaffDatabases::Detail();
+    const QString summaryDb = StaffDatabases::Summary();
+    if (detailDb.isEmpty() || department.isEmpty() || number.isEmpty())
+        return StaffWriteStatus::DetailFailed;  // an empty item would address the key anywhere in the file
+    const UnconfirmedWrites::Entry detailEntry{detailDb, department, number, record, detailBefore};
+    const WriteSettlement detail = WriteSettled(m_api, detailDb, department, number, record, detailBefore);
+    switch (detail.state) {
+    case WriteState::Written:
+        break;
+    case WriteState::NotWritten:
         return StaffWriteStatus::DetailFailed;
+    case WriteState::Conflict:
+        holder = TopLevelValue(detail.current, kNameTag);
+        if (holder.isEmpty())
+            holder = number;
+        return StaffWriteStatus::NumberTaken;
+    case WriteState::Unknown:
+        m_pending.save.keep(detailEntry);
+        return StaffWriteStatus::Unconfirmed;
+    }
     const QString summary = EmployeeSummaryRecord::FromDetailText(record).toText();
     for (int round = 0; round < kSummaryRounds; ++round) {
-        if (writeTwice(StaffDatabases::Summary(), department, number, summary) == 0)
+        const WriteSettlement written = WriteSettled(m_api, summaryDb, department, number, summary, summaryBefore);
+        if (written.written())
             return StaffWriteStatus::Written;
-        if (!Ask(kSummaryRetryQuestion, QStringLiteral("错误")))
+        if (written.state == WriteState::Unknown) {
+            // The detail record stands as this save's own: the next click
+            // writes in its place and never takes it for another employee.
+            m_pending.save.keep(detailEntry);
+            m_pending.save.keep({summaryDb, department, number, summary, summaryBefore});
+            return StaffWriteStatus::Unconfirmed;
+        }
+        // Another desk's summary is never written over.
+        if (written.state == WriteState::Conflict || !Ask(kSummaryRetryQuestion, QStringLiteral("错误")))
             break;
     }
     return StaffWriteStatus::SummaryFailed;
 }
 
+bool StaffRegister::finishSave(const QString& department, const QString& number)
+{
+    // Summaries first: a detail record is never left without its summary
+    // while the summary still names the place.
+    bool removed = true;
+    const QString summaryDb = StaffDatabases::Summary();
+    QList<UnconfirmedWrites::Entry> leftovers;
+    for (const UnconfirmedWrites::Entry& e : m_pending.save.entries()) {
+        if (e.value.isEmpty() || (e.item == department && e.key == number))
+            continue;
+        if (own(e.database, e.item, e.key))
+            leftovers.append(e);
+    }
+    std::stable_sort(leftovers.begin(), leftovers.end(), [&](const auto& a, const auto& b) {
+        return (a.database == summaryDb) > (b.database == summaryDb);
+    });
+    m_pending.endSave();
+    for (const UnconfirmedWrites::Entry& e : leftovers) {
+        const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, e.value);
+        if (gone.state == WriteState::Unknown) {
+            m_pending.save.keep({e.database, e.item, e.key, QString(), e.value});
+            removed = false;
+        }
+    }
+    m_own.clear();
+    return removed;
+}
+
 QString StaffRegister::holderOf(const QString& department, const QString& number, bool anyDepartment, bool& ok)
 {
     ok = true;
+    const QString summaryDb = StaffDatabases::Summary();
     // The summary names the employee; a detail record alone holds the place too.
-    const QStringList databases{StaffDatabases::Summary(), StaffDatabases::Detail()};
+    const QStringList databases{summaryDb, StaffDatabases::Detail()};
     QStringList places{department};
     if (anyDepartment) {
         const QString elsewhere = StaffNumbering(m_api).BhGetBmChecked(number, ok);
         if (!ok)
             return QString();
-        if (!elsewhere.isEmpty() && elsewhere != department)
+        if (!elsewhere.isEmpty() && elsewhere != department && !own(summaryDb, elsewhere, number))
             places.prepend(elsewhere);
     }
     for (const QString& place : places) {
@@ -125,7 +220,8 @@ QString StaffRegister::holderOf(const QString& department, const QString& number
                 ok = false;
                 return QString();
             }
-            if (read.outcome == ReadOutcome::Found && !read.value.isEmpty()) {
+            if (read.outcome == ReadOutcome::Found && !read.value.isEmpty() &&
+                !isOwn(database, place, number, read.value)) {
                 const QString name = TopLevelValue(read.value, kNameTag);
                 return name.isEmpty() ? number : name;
             }
@@ -141,12 +237,23 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     w.record = record;
     w.department = department;
     w.number = number;
+    // What an earlier click of this entry left unsettled is settled first:
+    // the records it is found to have written are this entry's own.
+    if (!settleKept(m_pending.save, true)) {
+        w.status = StaffWriteStatus::Unconfirmed;
+        return w;
+    }
+    const QString summaryDb = StaffDatabases::Summary();
     // A number is free only when no department holds it. A lookup that
     // failed decides nothing: a number taken for free would be held twice,
     // a maximum read short would propose a number in use.
     bool ok = true;
     const auto takenNumber = [&](const QString& candidate) {
-        bool taken = !IsEmployeeNumber(candidate) || !StaffNumbering(m_api).BhGetBmChecked(candidate, ok).isEmpty();
+        bool taken = !IsEmployeeNumber(candidate);
+        if (!taken) {
+            const QString holding = StaffNumbering(m_api).BhGetBmChecked(candidate, ok);
+            taken = !holding.isEmpty() && !own(summaryDb, holding, candidate);
+        }
         if (ok && !taken && !department.isEmpty())
             taken = !holderOf(department, candidate, false, ok).isEmpty();
         return taken;
@@ -199,7 +306,18 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
         return w;
     }
     w.photo = uploadPhoto(w.record, w.number, newPhoto, QString());
-    w.status = writeBoth(w.department, w.number, w.record);
+    // The place was found free, or holds this entry's own records.
+    const auto before = [&](const QString& database) {
+        return own(database, w.department, w.number).value_or(QString());
+    };
+    w.status = writeBoth(w.department, w.number, w.record, before(StaffDatabases::Detail()), before(summaryDb),
+                         w.holder);
+    // Another desk took the place meanwhile: nothing of this entry stands
+    // there, and the entry goes back to its editor.
+    if (w.status == StaffWriteStatus::NumberTaken)
+        w.status = StaffWriteStatus::DetailFailed;
+    if (w.status == StaffWriteStatus::Written || w.status == StaffWriteStatus::SummaryFailed)
+        w.leftoverUnconfirmed = !finishSave(w.department, w.number);
     return w;
 }
 
@@ -213,6 +331,10 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
     w.number = TopLevelValue(edited, kNumberTag);
     if (w.department.isEmpty() || !IsEmployeeNumber(w.number)) {
         w.status = StaffWriteStatus::Incomplete;
+        return c;
+    }
+    if (!settleKept(m_pending.save, true)) {
+        w.status = StaffWriteStatus::Unconfirmed;
         return c;
     }
     c.numberChanged = w.number != oldNumber;
@@ -232,7 +354,26 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
     if (c.numberChanged)
         c.dropOldNumber = Ask(kOldNumberQuestion + oldNumber + QLatin1Char(':') + oldDepartment, kChooseTitle);
     w.photo = uploadPhoto(w.record, w.number, newPhoto, TopLevelValue(loaded, kPhotoTag));
-    w.status = writeBoth(w.department, w.number, w.record);
+    // In its own place the change is made on the record loaded; a new place
+    // was found free. Either holds this entry's own records from an earlier
+    // click instead, when it left some.
+    const bool samePlace = !c.numberChanged && !c.departmentChanged;
+    const QString detailDb = StaffDatabases::Detail();
+    const QString summaryDb = StaffDatabases::Summary();
+    const auto before = [&](const QString& database,
+                            const std::optional<QString>& fallback) -> std::optional<QString> {
+        if (const std::optional<QString> mine = own(database, w.department, w.number))
+            return mine;
+        return fallback;
+    };
+    w.status = writeBoth(w.department, w.number, w.record,
+                         before(detailDb, samePlace ? std::optional<QString>(loaded) : QString()),
+                         before(summaryDb, samePlace ? std::nullopt : std::optional<QString>(QString())), w.holder);
+    if (w.status == StaffWriteStatus::Written || w.status == StaffWriteStatus::SummaryFailed)
+        w.leftoverUnconfirmed = !finishSave(w.department, w.number);
+    // Another desk changed the employee in place meanwhile: not written over.
+    if (w.status == StaffWriteStatus::NumberTaken && samePlace)
+        w.status = StaffWriteStatus::DetailFailed;
     if (w.status != StaffWriteStatus::Written)
         return c;
     if (c.numberChanged) {
@@ -242,10 +383,65 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
         }
     } else if (c.departmentChanged) {
         c.oldDeleted = true;
-        c.oldSummaryDeleted = deleteTwice(StaffDatabases::Summary(), oldDepartment, oldNumber) == 0;
-        c.oldDetailDeleted = deleteTwice(StaffDatabases::Detail(), oldDepartment, oldNumber) == 0;
+        const auto remove = [&](const QString& database) {
+            if (oldDepartment.isEmpty() || oldNumber.isEmpty())
+                return false;  // an empty item would address the key anywhere in the file
+            const WriteSettlement gone = DeleteSettled(m_api, database, oldDepartment, oldNumber);
+            if (gone.state == WriteState::Unknown) {
+                // Settled, and done when it was not, at the next click.
+                m_pending.save.keep({database, oldDepartment, oldNumber, QString(), std::nullopt});
+                c.oldUnconfirmed = true;
+            }
+            return gone.written();
+        };
+        c.oldSummaryDeleted = remove(summaryDb);
+        c.oldDetailDeleted = remove(detailDb);
     }
     return c;
+}
+
+QString StaffRegister::unfinishedMove(const QString& department, const QString& number, bool& ok)
+{
+    ok = true;
+    if (department.isEmpty() || number.isEmpty())
+        return QString();
+    const CheckedRead copy = ReadChecked(m_api, StaffDatabases::SummaryHistory(), kStaffHistoryItem, number);
+    if (!copy.answered()) {
+        ok = false;
+        return QString();
+    }
+    if (!copy.found() || copy.value.isEmpty() || TopLevelValue(copy.value, kDepartmentTag) != department)
+        return QString();
+    const QString name = TopLevelValue(copy.value, kNameTag);
+    return name.isEmpty() ? number : name;
+}
+
+QString StaffRegister::detailCopyKey(const QString& department, const QString& number, const QString& detail,
+                                     bool& ok)
+{
+    ok = true;
+    const QString detailHistory = StaffDatabases::DetailHistory();
+    // Compared without the stamp, which the copy carries and the record not.
+    const auto unstamped = [](const QString& record) { return Stamped(record, QString(), QString()); };
+    const QString wanted = unstamped(detail);
+    const QString condition = StaffNumbering::NumberLookupCondition(number);
+    for (int n = 1;; ++n) {
+        const QString key = m_api.QueryRecords(detailHistory, kStaffHistoryItem, condition, n);
+        if (!Answered(m_api.LastRead())) {
+            ok = false;
+            return QString();
+        }
+        if (key.isEmpty())
+            return QString();
+        const CheckedRead copy = ReadChecked(m_api, detailHistory, kStaffHistoryItem, key);
+        if (!copy.answered()) {
+            ok = false;
+            return QString();
+        }
+        if (copy.found() && TopLevelValue(copy.value, kDepartmentTag) == department &&
+            tavo::SameRecordValue(unstamped(copy.value), wanted))
+            return key;
+    }
 }
 
 HistoryMove StaffRegister::moveToHistory(const QString& department, const QString& number)
@@ -254,14 +450,66 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
     HistoryMove m;
     const QString summaryDb = StaffDatabases::Summary();
     const QString detailDb = StaffDatabases::Detail();
+    const QString summaryHistory = StaffDatabases::SummaryHistory();
+    const QString detailHistory = StaffDatabases::DetailHistory();
+
+    // What an earlier deletion left unsettled is settled first; its detail
+    // copy found standing is this employee's copy, never written again.
+    QString keptCopy;
+    bool summaryCopied = false;
+    {
+        UnconfirmedWrites& kept = m_pending.move;
+        bool settled = true;
+        const QList<UnconfirmedWrites::Entry> entries = kept.entries();
+        for (const UnconfirmedWrites::Entry& e : entries) {
+            const WriteSettlement found = SettleByReading(m_api, e.database, e.item, e.key, e.value, e.before);
+            if (found.state == WriteState::Unknown) {
+                settled = false;
+                continue;
+            }
+            kept.drop(e.database, e.item, e.key);
+            const bool thisOne = TopLevelValue(e.value, kDepartmentTag) == department &&
+                                 TopLevelValue(e.value, kNumberTag) == number;
+            if (found.written() && thisOne && e.database == detailHistory)
+                keptCopy = e.key;
+            if (found.written() && thisOne && e.database == summaryHistory)
+                summaryCopied = true;
+        }
+        if (!settled) {
+            m.status = Status::Unconfirmed;
+            return m;
+        }
+    }
+    // Keeps a step that could not be settled, for the next deletion.
+    const auto unconfirmed = [&](const UnconfirmedWrites::Entry& entry) {
+        m_pending.move.keep(entry);
+        m.status = Status::Unconfirmed;
+        return m;
+    };
+
     const CheckedRead summary = ReadChecked(m_api, summaryDb, department, number);
     if (summary.outcome == ReadOutcome::Failed) {
         m.status = Status::ReadFailed;
         return m;
     }
-    if (summary.outcome == ReadOutcome::Missing || summary.value.isEmpty() || department.isEmpty()) {
+    const bool summaryStands = summary.outcome == ReadOutcome::Found && !summary.value.isEmpty();
+    if (department.isEmpty() || number.isEmpty()) {
         m.status = Status::SummaryMissing;
         return m;
+    }
+    if (!summaryStands) {
+        // Gone already: a move an earlier click began, when its history copy
+        // stands, is finished; anything else is no employee to move.
+        bool ok = true;
+        const bool begun = !unfinishedMove(department, number, ok).isEmpty();
+        if (!ok) {
+            m.status = Status::ReadFailed;
+            return m;
+        }
+        if (!begun) {
+            m.status = Status::SummaryMissing;
+            return m;
+        }
     }
     const CheckedRead detail = ReadChecked(m_api, detailDb, department, number);
     if (detail.outcome == ReadOutcome::Failed) {
@@ -274,47 +522,77 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
     const QString day = now.date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString operatorName = m_login.UserName();
 
-    const QString summaryHistory = StaffDatabases::SummaryHistory();
-    const QString summaryValue = Stamped(summary.value, day, operatorName);
-    int written = 1;
-    // The second try creates the database and the item again: a refused
-    // creation must not leave the move failing for good.
-    for (int attempt = 0; attempt < 2 && written != 0; ++attempt) {
-        m_api.CreateDatabase(summaryHistory);
-        m_api.CreateItem(summaryHistory, kStaffHistoryItem, QString());
-        written = m_api.WriteRecord(summaryHistory, kStaffHistoryItem, number, summaryValue);
-    }
-    if (written != 0) {
-        m.status = Status::SummaryHistoryFailed;
-        return m;
+    if (summaryStands && !summaryCopied) {
+        const QString summaryValue = Stamped(summary.value, day, operatorName);
+        // The database and the item are made first: a refused creation must
+        // not leave the move failing for good, so they are made again when
+        // the write finds no database.
+        WriteSettlement written;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            m_api.CreateDatabase(summaryHistory);
+            m_api.CreateItem(summaryHistory, kStaffHistoryItem, QString());
+            written = WriteSettled(m_api, summaryHistory, kStaffHistoryItem, number, summaryValue);
+            if (!written.noDatabase)
+                break;
+        }
+        if (written.state == WriteState::Unknown)
+            return unconfirmed({summaryHistory, kStaffHistoryItem, number, summaryValue, std::nullopt});
+        if (!written.written()) {
+            m.status = Status::SummaryHistoryFailed;
+            return m;
+        }
     }
     if (m.detailMoved) {
-        const QString detailHistory = StaffDatabases::DetailHistory();
-        m_api.CreateDatabase(detailHistory);
-        m_api.CreateItem(detailHistory, kStaffHistoryItem, QString());
-        const QString value = Stamped(detail.value, day, operatorName);
-        // Keys are the moment of the deletion; a second deletion within the
-        // same second takes the next free second instead of replacing it.
-        for (int i = 0; i < kHistoryKeyTries && m.detailKey.isEmpty(); ++i) {
-            const QString key = now.addSecs(i).toString(QStringLiteral("yyMMddHHmmss"));
-            const ClaimResult claim = ClaimRecordKey(m_api, m_login, detailHistory, kStaffHistoryItem, key, value);
-            if (claim == ClaimResult::Claimed)
-                m.detailKey = key;
-            else if (claim == ClaimResult::Failed)
-                break;
+        m.detailKey = keptCopy;
+        if (m.detailKey.isEmpty() && !summaryStands) {
+            // The summary went after both copies were written: the copy of
+            // the detail is found, not written a second time.
+            bool ok = true;
+            m.detailKey = detailCopyKey(department, number, detail.value, ok);
+            if (!ok) {
+                m.status = Status::ReadFailed;
+                return m;
+            }
+        }
+        if (m.detailKey.isEmpty()) {
+            m_api.CreateDatabase(detailHistory);
+            m_api.CreateItem(detailHistory, kStaffHistoryItem, QString());
+            const QString value = Stamped(detail.value, day, operatorName);
+            // Keys are the moment of the deletion; a second deletion within
+            // the same second takes the next free second instead of replacing it.
+            for (int i = 0; i < kHistoryKeyTries && m.detailKey.isEmpty(); ++i) {
+                const QString key = now.addSecs(i).toString(QStringLiteral("yyMMddHHmmss"));
+                const ClaimResult claim = ClaimRecordKey(m_api, m_login, detailHistory, kStaffHistoryItem, key, value);
+                if (claim == ClaimResult::Claimed)
+                    m.detailKey = key;
+                else if (claim == ClaimResult::Unknown)
+                    return unconfirmed({detailHistory, kStaffHistoryItem, key, value, QString()});
+                else if (claim == ClaimResult::Failed)
+                    break;
+            }
         }
         if (m.detailKey.isEmpty()) {
             m.status = Status::DetailHistoryFailed;
             return m;
         }
     }
-    if (deleteTwice(summaryDb, department, number) != 0) {
-        m.status = Status::SummaryDeleteFailed;
-        return m;
+    if (summaryStands) {
+        const WriteSettlement gone = DeleteSettled(m_api, summaryDb, department, number, summary.value);
+        if (gone.state == WriteState::Unknown)
+            return unconfirmed({summaryDb, department, number, QString(), summary.value});
+        if (!gone.written()) {
+            m.status = Status::SummaryDeleteFailed;
+            return m;
+        }
     }
-    if (m.detailMoved && deleteTwice(detailDb, department, number) != 0) {
-        m.status = Status::DetailDeleteFailed;
-        return m;
+    if (m.detailMoved) {
+        const WriteSettlement gone = DeleteSettled(m_api, detailDb, department, number, detail.value);
+        if (gone.state == WriteState::Unknown)
+            return unconfirmed({detailDb, department, number, QString(), detail.value});
+        if (!gone.written()) {
+            m.status = Status::DetailDeleteFailed;
+            return m;
+        }
     }
     m.status = Status::Moved;
     return m;

@@ -3,21 +3,32 @@
 // only hand a record over; every write to the staff databases is made here.
 //
 // The orders keep an employee findable whatever fails on the way:
-//  - new records are written detail first, then summary, each retried once;
-//    old records are moved or deleted only after both new ones stand;
+//  - new records are written detail first, then summary; old records are
+//    moved or deleted only after both new ones stand;
 //  - a move into history reads both records, writes both history records
 //    (summary first) and only then deletes the staff records, summary before
 //    detail, so a half-done move never frees a number whose detail record is
-//    in neither place.
+//    in neither place. A move whose summary is gone already, its history
+//    copy standing, is finished: the detail goes the rest of the way.
+// Every write is settled as every write of the client is (SettledWrite.h).
+// One that cannot be settled is kept in the window's StaffPending with the
+// records its save wrote so far: the next click settles them first, takes
+// the records found standing as its own (never another employee holding
+// the number) and writes over them in place, so an employee is never
+// written twice.
 // The questions (a proposed number, dropping the old number, retrying the
 // summary) are asked through the message seam; the notices are the
 // window's, from the results.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 
+#include <QHash>
 #include <QString>
+
+#include <optional>
 
 namespace hostra {
 
@@ -38,6 +49,7 @@ enum class StaffWriteStatus {
     NumberTaken,    // the new place holds another employee (holder): nothing written
     DetailFailed,   // the detail record was refused twice, or the place could not be checked: nothing written
     SummaryFailed,  // the detail record stands; the summary was refused and not retried
+    Unconfirmed,    // a write could not be settled: kept for the next click, the entry goes back to its editor
 };
 
 struct StaffWrite {
@@ -48,6 +60,9 @@ struct StaffWrite {
     bool renumbered = false;  // the proposal replaced the number
     PhotoUpload photo = PhotoUpload::None;
     QString holder;           // NumberTaken: 姓名 of the employee there
+    // Written: a record the save's earlier click left elsewhere (the entry
+    // got another place meanwhile) could not be settled as removed: kept.
+    bool leftoverUnconfirmed = false;
 };
 
 struct HistoryMove {
@@ -59,6 +74,7 @@ struct HistoryMove {
         DetailHistoryFailed,   // nothing deleted (the summary history record stays written)
         SummaryDeleteFailed,   // both staff records stay, copies stand in history
         DetailDeleteFailed,    // the summary is gone; the detail record stands in both places
+        Unconfirmed,           // a step could not be settled: kept, the next deletion settles it first
     };
     Status status = Status::ReadFailed;
     bool detailMoved = false;  // a detail record existed and went into history
@@ -78,6 +94,27 @@ struct StaffChange {
     bool oldDeleted = false;
     bool oldSummaryDeleted = false;
     bool oldDetailDeleted = false;
+    // A deletion of an old record could not be settled: kept.
+    bool oldUnconfirmed = false;
+};
+
+// What the saves of one staff window could not settle, kept across the
+// clerk's clicks (the window owns it): the writes of the employee being
+// saved (with the records that save wrote so far, its own), and the steps
+// of deletions into history.
+struct StaffPending {
+    UnconfirmedWrites save;
+    UnconfirmedWrites move;
+    // The employee's save is over (written, or given up by the clerk): what
+    // it wrote is no longer its own. Deletions still to settle stay.
+    void endSave()
+    {
+        const QList<UnconfirmedWrites::Entry> kept = save.entries();
+        for (const UnconfirmedWrites::Entry& e : kept) {
+            if (!e.value.isEmpty())
+                save.drop(e.database, e.item, e.key);
+        }
+    }
 };
 
 class StaffRegister {
@@ -87,8 +124,9 @@ public:
     static inline const QString kOldNumberQuestion = QStringLiteral("这个员工编号已经改变，是否删除原有的员工信息:");
     static inline const QString kSummaryRetryQuestion = QStringLiteral("员工简明信息保存失败，是否重试？");
 
-    // The login's name is the 操作人 of history records.
-    StaffRegister(ProtocolApi& api, LoginState& login);
+    // The login's name is the 操作人 of history records. Without pending,
+    // what cannot be settled is kept for this object's life only.
+    StaffRegister(ProtocolApi& api, LoginState& login, StaffPending* pending = nullptr);
 
     // A new employee into the department under the number. A number that is
     // empty, not all digits, or held in any department gets the proposal
@@ -109,8 +147,14 @@ public:
                        const QString& edited, const QString& newPhoto);
 
     // Moves the employee's records of the department into the history
-    // databases, stamped 处理日期 (the client clock's day) and 操作人.
+    // databases, stamped 处理日期 (the client clock's day) and 操作人. What
+    // stands is read first: a step an earlier click did is not done again.
     HistoryMove moveToHistory(const QString& department, const QString& number);
+    // The employee whose move into history was left half-done (the summary
+    // gone, its history copy of the department standing): 姓名, or the
+    // number when it names none; "" when there is none. ok false when it
+    // could not be read.
+    QString unfinishedMove(const QString& department, const QString& number, bool& ok);
 
     // The steps, for the window and the tests.
     // Uploads newPhoto under the staff photo name and sets 照片 to it; a
@@ -118,20 +162,37 @@ public:
     // as no photo and is removed.
     PhotoUpload uploadPhoto(QString& record, const QString& number, const QString& newPhoto,
                             const QString& previousPhoto);
-    // WriteRecord, tried twice; 0 on success.
-    int writeTwice(const QString& database, const QString& item, const QString& key, const QString& value);
-    int deleteTwice(const QString& database, const QString& item, const QString& key);
 
 private:
-    // The detail record, then the summary (with the retry question).
-    StaffWriteStatus writeBoth(const QString& department, const QString& number, const QString& record);
+    // Settles what the earlier clicks kept: false while any is still not
+    // known. Writes found standing become the save's own records (m_own);
+    // with resendDeletions, a deletion found not done is sent again.
+    bool settleKept(UnconfirmedWrites& kept, bool resendDeletions);
+    // The record the save's earlier clicks left under the key, if any.
+    std::optional<QString> own(const QString& database, const QString& item, const QString& key) const;
+    bool isOwn(const QString& database, const QString& item, const QString& key, const QString& value) const;
+    // The detail record, then the summary (with the retry question), each
+    // made on what the place held before (std::nullopt: not known). A
+    // place another desk wrote meanwhile is NumberTaken, holder its 姓名.
+    StaffWriteStatus writeBoth(const QString& department, const QString& number, const QString& record,
+                               const std::optional<QString>& detailBefore,
+                               const std::optional<QString>& summaryBefore, QString& holder);
+    // The save stands: its own records at any other place are removed, and
+    // nothing of it is kept any more. False when a removal is not known.
+    bool finishSave(const QString& department, const QString& number);
     // 姓名 of whoever holds the number in the department (or, when
     // anyDepartment, anywhere); "" when nobody does. ok false when it could
-    // not be read.
+    // not be read. The save's own records hold no place.
     QString holderOf(const QString& department, const QString& number, bool anyDepartment, bool& ok);
+    // The detail history's copy of the detail record: its key, "" when
+    // there is none. ok false when it could not be read.
+    QString detailCopyKey(const QString& department, const QString& number, const QString& detail, bool& ok);
 
     ProtocolApi& m_api;
     LoginState& m_login;
+    StaffPending m_ownPending;
+    StaffPending& m_pending;
+    QHash<QString, QString> m_own;
 };
 
 }  // namespace hostra

@@ -509,6 +509,9 @@ void FrmYgxx::reopenEditor()
 
 void FrmYgxx::endEditorUse()
 {
+    // The entry is written or given up: the records an unsettled click of
+    // it left are its own no more.
+    m_pending.endSave();
     const QPointer<EmployeeEditor> editor = m_editor;
     m_editor = nullptr;
     if (editor) {
@@ -560,7 +563,7 @@ void FrmYgxx::finishAdd()
     const QString record = editor->GetYgxx();
     const QString department = tavo::TrimBlanks(editor->YgBmText());
     const QString number = tavo::TrimBlanks(editor->YgBhText());
-    const StaffWrite w = StaffRegister(m_api, m_login).add(record, department, number, editor->newLocalPhoto());
+    const StaffWrite w = StaffRegister(m_api, m_login, &m_pending).add(record, department, number, editor->newLocalPhoto());
     if (!self)
         return;
     if (!editor) {
@@ -585,11 +588,17 @@ void FrmYgxx::finishAdd()
         Messages().showMessage(kDetailFailed, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::Critical, this);
         reopenEditor();
         return;
+    case StaffWriteStatus::Unconfirmed:
+        tellUnconfirmed();
+        reopenEditor();
+        return;
     case StaffWriteStatus::Written:
     case StaffWriteStatus::SummaryFailed:
         break;
     }
     PromptWindowApi::DispMsg(kDetailWritten, 0, kSuccess);
+    if (w.leftoverUnconfirmed)
+        tellUnconfirmed();
     if (w.status == StaffWriteStatus::Written) {
         if (m_editorMode == kCardInput)
             PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kSummaryWritten, QStringLiteral("3"), kSuccess);
@@ -703,7 +712,7 @@ void FrmYgxx::finishChange(const QString& loaded)
     }
     if (!self)
         return;
-    const StaffChange c = StaffRegister(m_api, m_login).change(oldDepartment, oldNumber, loaded, edited,
+    const StaffChange c = StaffRegister(m_api, m_login, &m_pending).change(oldDepartment, oldNumber, loaded, edited,
                                                                editor ? editor->newLocalPhoto() : QString());
     if (!self)
         return;
@@ -727,6 +736,10 @@ void FrmYgxx::finishChange(const QString& loaded)
         Messages().showMessage(kDetailFailed, QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::Critical, this);
         reopenEditor();
         return;
+    case StaffWriteStatus::Unconfirmed:
+        tellUnconfirmed();
+        reopenEditor();
+        return;
     case StaffWriteStatus::Written:
     case StaffWriteStatus::SummaryFailed:
         break;
@@ -734,20 +747,25 @@ void FrmYgxx::finishChange(const QString& loaded)
     PromptWindowApi::DispMsg(kDetailWritten, 0, kSuccess);
     if (w.status == StaffWriteStatus::Written)
         PromptWindowApi::DispMsg(kSummaryWritten, 0, kSuccess);
+    if (w.leftoverUnconfirmed)
+        tellUnconfirmed();
     if (c.moved && reportHistoryMove(c.move, oldDepartment, oldNumber))
         removeNumberRow(oldNumber);
     if (c.oldDeleted) {
         const QString prompt = QStringLiteral("提示");
         if (c.oldSummaryDeleted)
             PromptWindowApi::DispMsg(QStringLiteral("员工原有简明信息删除成功!"), 0, prompt);
-        else
+        else if (!c.oldUnconfirmed)
             PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("员工原有简明信息无法删除!"),
                                       QStringLiteral("3"), prompt);
         if (c.oldDetailDeleted)
             PromptWindowApi::DispMsg(QStringLiteral("员工原有详细信息删除成功!"), 0, prompt);
-        else
+        else if (!c.oldUnconfirmed)
             PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("员工原有详细信息无法删除!"),
                                       m_editorMode == kCardInput ? QStringLiteral("0") : QStringLiteral("3"), prompt);
+        // Not known whether an old record went: the next save settles it.
+        if (c.oldUnconfirmed)
+            tellUnconfirmed();
     }
     if (w.department == ComboTag(ComBm)) {
         removeNumberRow(w.number);
@@ -761,6 +779,11 @@ void FrmYgxx::finishChange(const QString& loaded)
     if (editor)
         m_login.SaveLogRec(QStringLiteral("修改员工信息"), kRemark.arg(editor->YgBmText(), editor->YgBhText()));
     endEditorUse();
+}
+
+void FrmYgxx::tellUnconfirmed()
+{
+    Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::Warning, this);
 }
 
 void FrmYgxx::reportPhotoFailure()
@@ -836,10 +859,20 @@ void FrmYgxx::cmdDel_Click()
     const CheckedRead summary = ReadChecked(m_api, StaffDatabases::Summary(), rowDepartment, number);
     if (!self)
         return;
-    if (summary.outcome != ReadOutcome::Found || summary.value.isEmpty()) {
+    bool found = summary.outcome == ReadOutcome::Found && !summary.value.isEmpty();
+    QString name = found ? TopLevelValue(summary.value, kNameTitle) : QString();
+    if (summary.outcome == ReadOutcome::Missing) {
+        // The summary gone with its history copy standing: a deletion an
+        // earlier click left half-done, which this one finishes.
+        bool read = true;
+        name = StaffRegister(m_api, m_login, &m_pending).unfinishedMove(rowDepartment, number, read);
+        if (!self)
+            return;
+        found = read && !name.isEmpty();
+    }
+    if (!found) {
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kDeleteFailed, QStringLiteral("3"), prompt);
-    } else if (Messages().showMessage(QStringLiteral("确认要删除员工:%1 的所有信息吗？")
-                                          .arg(TopLevelValue(summary.value, kNameTitle)),
+    } else if (Messages().showMessage(QStringLiteral("确认要删除员工:%1 的所有信息吗？").arg(name),
                                       QStringLiteral("注意"), MsgButtons::OkCancel, MsgIcon::Warning,
                                       this) == MsgAnswer::Ok) {
         const bool moved = MoveStaffToHistory(listed, number);
@@ -857,7 +890,7 @@ void FrmYgxx::cmdDel_Click()
 bool FrmYgxx::MoveStaffToHistory(const QString& department, const QString& number)
 {
     const QPointer<FrmYgxx> self(this);
-    const HistoryMove move = StaffRegister(m_api, m_login).moveToHistory(department, number);
+    const HistoryMove move = StaffRegister(m_api, m_login, &m_pending).moveToHistory(department, number);
     if (!self)
         return false;
     return reportHistoryMove(move, department, number);
@@ -878,6 +911,11 @@ bool FrmYgxx::reportHistoryMove(const HistoryMove& move, const QString& departme
     case Status::DetailHistoryFailed: failure = QStringLiteral("信息无法存入历史纪录库，员工信息未删除！"); break;
     case Status::SummaryDeleteFailed: failure = kDeleteFailed; break;
     case Status::DetailDeleteFailed: failure = QStringLiteral("简明信息已删除，详细信息删除失败！"); break;
+    case Status::Unconfirmed:
+        // The next deletion settles it first and finishes what is left.
+        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kSaveUnconfirmed, QStringLiteral("3"),
+                                  kSaveUnconfirmedTitle);
+        return false;
     }
     if (!failure.isEmpty()) {
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), failure, QStringLiteral("3"), prompt);

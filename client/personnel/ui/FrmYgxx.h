@@ -11,6 +11,7 @@
 // can write the same employee.
 #pragma once
 
+#include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/ui/PrintFormatChooser.h"
 #include "client/print/PrtFormat.h"
 
@@ -33,7 +34,6 @@ class EmployeeEditor;
 class FlexGrid;
 class ImageButton;
 class PrtPageSink;
-struct HistoryMove;
 class LoginState;
 class ProtocolApi;
 struct LoginSession;
@@ -140,6 +140,8 @@ private:
     void finishAdd();
     void finishChange(const QString& loaded);
     void reportPhotoFailure();
+    // A save that could not be settled (kSaveUnconfirmed).
+    void tellUnconfirmed();
     bool reportHistoryMove(const HistoryMove& move, const QString& department, const QString& number);
     // The record as a new last row, numbered like the others.
     void appendRecordRow(const QString& record);
@@ -186,6 +188,9 @@ private:
     // The department and number a change was opened for.
     QString m_changeDepartment;
     QString m_changeNumber;
+    // What a save or a deletion could not settle: the next one settles it
+    // first (StaffRegister).
+    StaffPending m_pending;
 };
 
 }  // namespace hostra

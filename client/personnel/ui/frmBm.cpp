@@ -1,5 +1,6 @@
 #include "client/personnel/ui/frmBm.h"
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/WindowHelpers.h"
@@ -171,11 +172,16 @@ void frmBm::CmdAddBm_Click()
     const QPointer<frmBm> self(this);
     setEnabled(false);
     setBusy(true);
-    const int code = DepartmentRegister(m_api).add(name);
+    DepartmentRegister departments(m_api, &m_pending);
+    const int code = departments.add(name);
     if (!self)
         return;
     setBusy(false);
     setEnabled(true);
+    if (departments.unconfirmed()) {
+        Tell(this, kSaveUnconfirmed, kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
+        return;
+    }
     if (code != 0) {
         // Nothing is undone: an item made in one database stays for the
         // operator to see.
@@ -202,7 +208,7 @@ void frmBm::CmdDelBm_Click()
     const QPointer<frmBm> self(this);
     setEnabled(false);
     setBusy(true);
-    DepartmentRegister departments(m_api);
+    DepartmentRegister departments(m_api, &m_pending);
     const DepartmentContent content = departments.content(name);
     if (!self)
         return;
@@ -222,7 +228,9 @@ void frmBm::CmdDelBm_Click()
         return;
     setBusy(false);
     setEnabled(true);
-    if (code != 0) {
+    if (departments.unconfirmed()) {
+        Tell(this, kSaveUnconfirmed, kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
+    } else if (code != 0) {
         Tell(this, QStringLiteral("部门名称信息删除失败！代码:") + Code(code), kNotice, tavo::ui::MsgIcon::Warning);
     } else {
         // Back in the box, so that it can be added again at once.

@@ -5,6 +5,8 @@
 // refuses to close.
 #pragma once
 
+#include "client/personnel/rules/DepartmentRegister.h"
+
 #include <QWidget>
 
 class QGroupBox;
@@ -67,6 +69,8 @@ private:
     LoginState& m_login;
     bool m_busy = false;
     bool m_shown = false;
+    // Item changes a click could not settle: the next click settles them first.
+    DepartmentPending m_pending;
 };
 
 }  // namespace hostra

@@ -4,6 +4,7 @@
 // manual add.
 #include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/core/CommandExchange.h"
 #include "client/core/ParameterSet.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -31,15 +32,22 @@ class AbsenceListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        saved = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
         SetParaTexts(&texts);
         store.setDatabase(kDb);
         store.putItem(kDb, kClockItem, {{QStringLiteral("310630080000"), QStringLiteral("<编号>0001</编号>")}});
         store.putItem(kDb, kAbsenceItem, {});
     }
-    void TearDown() override { SetParaTexts(nullptr); }
+    void TearDown() override
+    {
+        SetParaTexts(nullptr);
+        WriteSettleTiming() = saved;
+    }
 
     QString item() { return store.ReadRecord(kDb, QString(), kAbsenceItem); }
 
+    SettleTiming saved;
     ParameterTextMap texts;
     FakeRvlStore store;
 };
@@ -116,6 +124,51 @@ TEST_F(AbsenceListTest, ARefusedStoreLeavesTheStoredListAsItWas)
     EXPECT_EQ(GetTagValue(item(), QStringLiteral("编号")), QStringLiteral("0002"));
 }
 
+// A store whose answer was lost is settled by reading the list back: found
+// standing it is stored, sent once; found not there it gets its second try;
+// not readable at all it is kept as unconfirmed for the next click.
+TEST_F(AbsenceListTest, AStoreWhoseAnswerWasLostIsSettledByReadingTheListBack)
+{
+    const int reads = WriteSettleTiming().reads;
+    struct Case {
+        const char* what;
+        bool served;
+        int readsRefused;
+        AbsenceStore outcome;
+        int writes;
+    };
+    const QList<Case> cases{{"landed, the settling read refused once", true, 1, AbsenceStore::Stored, 1},
+                            {"never arrived: sent once more", false, 0, AbsenceStore::Stored, 2},
+                            {"landed, not readable", true, reads, AbsenceStore::Unconfirmed, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.clearRequests();
+        if (c.served)
+            store.scriptReplyAfterServing(cmd::kSetRecord, kTimeoutReply);
+        else
+            store.scriptReply(cmd::kSetRecord, kTimeoutReply);
+        auto left = std::make_shared<int>(c.readsRefused);
+        store.interceptor = [&, left](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(cmd::kSetRecord) > 0 && *left > 0) {
+                --*left;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        UnconfirmedWrites pending;
+        const QString number = c.served ? QStringLiteral("000%1").arg(c.readsRefused) : QStringLiteral("0009");
+        EXPECT_EQ(StoreAbsenceList(store, kDay, {Row("1", number, "早班", "事假", "1.0")}, &pending), c.outcome);
+        store.interceptor = nullptr;
+        EXPECT_EQ(store.requestCount(cmd::kSetRecord), c.writes);
+        EXPECT_EQ(GetTagValue(item(), QStringLiteral("编号")), number);
+        EXPECT_EQ(pending.isEmpty(), c.outcome != AbsenceStore::Unconfirmed);
+        if (c.outcome == AbsenceStore::Unconfirmed) {
+            // The next click settles it: the list stands.
+            EXPECT_TRUE(pending.settleAll(store));
+        }
+    }
+}
+
 TEST_F(AbsenceListTest, AnEmptyListEmptiesTheItemAndAnUnaddressedDaySendsNothing)
 {
     ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0001", "早班", "事假", "1.0")}), AbsenceStore::Stored);
@@ -153,6 +206,21 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
 
     store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>x</ERROR>"), 2);
     EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised), AbsenceRevisionWrite::Failed);
+
+    // Its answer lost and the element not readable: kept for the next click.
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    const int sent = store.requestCount(cmd::kReplaceRecord);
+    store.interceptor = [&, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > sent)
+            return kNoConnectionReply;
+        return std::nullopt;
+    };
+    UnconfirmedWrites pending;
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, &pending),
+              AbsenceRevisionWrite::Unconfirmed);
+    store.interceptor = nullptr;
+    ASSERT_TRUE(pending.find(kDb, kAbsenceItem, QStringLiteral("1")).has_value());
+    EXPECT_TRUE(pending.settle(store, kDb, kAbsenceItem, QStringLiteral("1"))->written());
 }
 
 TEST(AbsenceCellRevision, TakesTheInputsOfItsColumnAndStampsTheRow)

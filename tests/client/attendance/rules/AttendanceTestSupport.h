@@ -43,6 +43,9 @@ protected:
     {
         ASSERT_TRUE(root.isValid());
         AppPaths::setRootForTests(root.path());
+        // A write's settling reads follow one another at once.
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
         SetParaTexts(&texts);
         SetClock(&clock);
         login.setUserName(QStringLiteral("值班经理"));
@@ -61,6 +64,7 @@ protected:
     {
         SetClock(nullptr);
         SetParaTexts(nullptr);
+        WriteSettleTiming() = savedTiming;
         AppPaths::clearRunTempDir();
         AppPaths::setRootForTests(QString());
     }
@@ -89,6 +93,7 @@ protected:
     }
 
     QTemporaryDir root;
+    SettleTiming savedTiming;
     ParameterTextMap texts;
     FixedClock clock{QDateTime(QDate(2031, 5, 6), QTime(7, 58, 0))};
     FakeRvlStore store;

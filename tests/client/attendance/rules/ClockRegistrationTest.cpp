@@ -3,6 +3,7 @@
 // afterwards.
 #include "client/attendance/rules/ClockRecord.h"
 #include "client/attendance/rules/MatchKqsd.h"
+#include "client/core/CommandExchange.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TaggedText.h"
@@ -374,4 +375,119 @@ TEST_F(ClockRegistrationTest, ASpecialWorkingDayAppliesTheShiftsOfItsWeekday)
     d = MatchKqsd(store, clock, [](const QString&, QString&) { return -1; }, StaffDatabases::Summary(), kFrontDesk,
                   QStringLiteral("0001"));
     EXPECT_FALSE(d.recordRead);
+}
+
+// The swipe's store answered by nothing, its key read back refused: one
+// event. Not readable at all, the terminal tells that it cannot tell whether
+// the swipe went through (the failure sound with it) and keeps the key; the
+// employee's next swipe settles it first: found standing it is that swipe,
+// stored once; found absent the new swipe is stored.
+TEST_F(ClockRegistrationTest, ASwipeWhoseStoreAnswerWasLostIsStoredOnce)
+{
+    const int reads = WriteSettleTiming().reads;
+    struct Case {
+        const char* what;
+        bool served;       // the lost store reached the server
+        int readsRefused;  // the reads that settle it, refused
+    };
+    const QList<Case> cases{{"the settling read refused once", true, 1},
+                            {"not readable, the event standing", true, reads},
+                            {"not readable, the event never arrived", false, reads}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.removeDatabase(kDayDb);
+        clock.set(QDateTime(QDate(2031, 5, 6), QTime(7, 58, 0)));
+        store.serverNow = clock.now();
+        ClockRegistration terminal{store, clock, feedback};
+        terminal.setLogin(&login);
+        terminal.setWorkdayLookup([](const QString&, QString&) { return 0; });
+        feedback.take();
+        if (c.served)
+            store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+        else
+            store.scriptReply(cmd::kReplaceRecord, kTimeoutReply);
+        auto left = std::make_shared<int>(c.readsRefused);
+        const int sent = store.requestCount(cmd::kReplaceRecord);
+        store.interceptor = [&, left, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > sent && *left > 0) {
+                --*left;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+        RegistrationResult r = terminal.registerEvent(f, 1);
+        store.interceptor = nullptr;
+        if (c.readsRefused < reads) {
+            EXPECT_EQ(r.outcome, Outcome::Stored);
+            EXPECT_EQ(r.key, QStringLiteral("310506075800"));
+            EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\成功.wav")});
+        } else {
+            EXPECT_EQ(r.outcome, Outcome::Unconfirmed);
+            EXPECT_EQ(r.key, QStringLiteral("310506075800"));
+            EXPECT_EQ(r.row.last(), kNotConfirmed);
+            EXPECT_EQ(feedback.take(),
+                      (QStringList{QStringLiteral("beep"),
+                                   QStringLiteral("popup:103|") + kSaveUnconfirmed + QStringLiteral("|3|") +
+                                       kSaveUnconfirmedTitle,
+                                   QStringLiteral("sound:Wave\\失败.wav")}));
+            // The employee swipes again a few seconds later.
+            const int claims = store.requestCount(cmd::kReplaceRecord);
+            clock.advanceMs(4000);
+            store.serverNow = clock.now();
+            f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+            r = terminal.registerEvent(f, 2);
+            EXPECT_EQ(r.outcome, Outcome::Stored);
+            EXPECT_EQ(r.earlierKey, QStringLiteral("310506075800"));
+            EXPECT_EQ(r.earlierStands, c.served);
+            EXPECT_EQ(r.earlierRow.last(), kNotConfirmed);
+            EXPECT_EQ(r.key, c.served ? QStringLiteral("310506075800") : QStringLiteral("310506075804"));
+            EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), claims + (c.served ? 0 : 1));
+            EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\成功.wav")});
+        }
+        ASSERT_EQ(clockRecords().size(), 1);
+        EXPECT_EQ(GetTagValue(clockRecords().first().second, QStringLiteral("编号")), QStringLiteral("0001"));
+    }
+}
+
+// Still not readable at the next swipe of the same employee: told again,
+// nothing stored; a swipe of another employee, or of the same employee in
+// the other direction, is stored as ever.
+TEST_F(ClockRegistrationTest, AnUnconfirmedSwipeStillNotReadableStoresNothingMore)
+{
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    const int sent = store.requestCount(cmd::kReplaceRecord);
+    store.interceptor = [&, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kItem) == kClockItem &&
+            store.requestCount(cmd::kReplaceRecord) > sent)
+            return kNoConnectionReply;
+        return std::nullopt;
+    };
+    TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    ASSERT_EQ(registration.registerEvent(f, 1).outcome, Outcome::Unconfirmed);
+    clock.advanceMs(3000);
+    store.serverNow = clock.now();
+    f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const int claims = store.requestCount(cmd::kReplaceRecord);
+    feedback.take();
+    RegistrationResult again = registration.registerEvent(f, 2);
+    EXPECT_EQ(again.outcome, Outcome::Unconfirmed);
+    EXPECT_EQ(again.key, QStringLiteral("310506075800"));
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), claims);
+    EXPECT_TRUE(feedback.take().contains(QStringLiteral("sound:Wave\\失败.wav")));
+    store.interceptor = nullptr;
+
+    f = employee(QStringLiteral("0003"), QStringLiteral("王五"));
+    EXPECT_EQ(registration.registerEvent(f, 3).outcome, Outcome::Stored);
+    // In the evening, going home: another event, stored; the morning's is
+    // settled on the way (it stands).
+    clock.set(QDateTime(QDate(2031, 5, 6), QTime(18, 5, 0)));
+    store.serverNow = clock.now();
+    f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+    const RegistrationResult evening = registration.registerEvent(f, 4);
+    EXPECT_EQ(evening.outcome, Outcome::Stored);
+    EXPECT_EQ(evening.key, QStringLiteral("310506180500"));
+    EXPECT_EQ(evening.earlierKey, QStringLiteral("310506075800"));
+    EXPECT_TRUE(evening.earlierStands);
+    EXPECT_EQ(clockRecords().size(), 3);
 }

@@ -285,6 +285,21 @@ TEST(DayStatisticsStore, BothItemsAreReplacedWholeInTheDaysStatisticsDatabase)
                           QStringLiteral("编号")),
               QStringLiteral("B"));
 
+    // The statistics' answer lost and the item not readable: not known, kept.
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    store.scriptReplyAfterServing(cmd::kSetRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    store.scriptReply(cmd::kReadRecord, QStringLiteral("<ERROR>无法连接服务器</ERROR>"), WriteSettleTiming().reads);
+    UnconfirmedWrites pending;
+    stored = StoreDayStatistics(store, QStringLiteral("2031-06-30"), {a}, {k}, &pending);
+    EXPECT_FALSE(stored.statsStored);
+    EXPECT_TRUE(stored.statsUnconfirmed);
+    EXPECT_TRUE(stored.shiftsStored);
+    EXPECT_FALSE(stored.shiftsUnconfirmed);
+    ASSERT_TRUE(pending.find(db, QString(), kDayStatsItem).has_value());
+    EXPECT_TRUE(pending.settleAll(store));  // it stands
+    WriteSettleTiming() = saved;
+
     store.clearRequests();
     stored = StoreDayStatistics(store, QStringLiteral("2031-6-30"), {a}, {k});
     EXPECT_FALSE(stored.addressed);

@@ -204,6 +204,69 @@ TEST_F(SaveClockRevisionTest, AMissingRecordIsNeverCreatedAndABadKeyNeverWritten
               RevisionWrite::Failed);
 }
 
+// A revision's answer lost: settled by reading the record (its revision
+// there: written, sent once); not readable at all, kept for the next click.
+// Another desk's change of the event in between is kept, the revision made
+// on it.
+TEST_F(SaveClockRevisionTest, ARevisionWhoseAnswerWasLostIsSettledByItsRecord)
+{
+    QStringList row = GridRow(key, QStringLiteral("迟到"));
+    row[revision_col::kShiftName] = QStringLiteral("晚班");
+    const int reads = WriteSettleTiming().reads;
+    for (const int refused : {1, reads}) {
+        SCOPED_TRACE(refused);
+        store.setDatabase(kDayDb);
+        store.putItem(kDayDb, kClockItem, {{key, original}});
+        store.scriptReplyAfterServing(cmd::kReplaceRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+        const int sent = store.requestCount(cmd::kReplaceRecord);
+        auto left = std::make_shared<int>(refused);
+        store.interceptor = [&, sent, left](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > sent && *left > 0) {
+                --*left;
+                return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+            }
+            return std::nullopt;
+        };
+        UnconfirmedWrites pending;
+        const RevisionWrite written = SaveClockRevision(store, row, &pending);
+        store.interceptor = {};
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), sent + 1);
+        EXPECT_EQ(GetTagValue(store.record(kDayDb, kClockItem, key).value_or(QString()), QStringLiteral("班次名称")),
+                  QStringLiteral("晚班"));
+        if (refused < reads) {
+            EXPECT_EQ(written, RevisionWrite::Written);
+            EXPECT_TRUE(pending.isEmpty());
+        } else {
+            EXPECT_EQ(written, RevisionWrite::Unconfirmed);
+            const std::optional<WriteSettlement> settled = pending.settle(store, kDayDb, kClockItem, key);
+            ASSERT_TRUE(settled.has_value());
+            EXPECT_TRUE(settled->written());
+            QStringList shown = GridRow(key, QStringLiteral("迟到"));
+            ShowClockRevision(shown, settled->current);
+            EXPECT_EQ(shown.value(revision_col::kShiftName), QStringLiteral("晚班"));
+        }
+    }
+
+    // Another desk puts the event's place between the read and the write.
+    store.setDatabase(kDayDb);
+    store.putItem(kDayDb, kClockItem, {{key, original}});
+    bool changed = false;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReplaceRecord && !changed) {
+            changed = true;
+            store.setDatabase(kDayDb);
+            store.putItem(kDayDb, kClockItem, {{key, original + QStringLiteral("\r\n<地点>大堂</地点>")}});
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(SaveClockRevision(store, row), RevisionWrite::Written);
+    store.interceptor = {};
+    const QString now = store.record(kDayDb, kClockItem, key).value_or(QString());
+    EXPECT_EQ(GetTagValue(now, QStringLiteral("班次名称")), QStringLiteral("晚班"));
+    EXPECT_EQ(GetTagValue(now, QStringLiteral("地点")), QStringLiteral("大堂"));
+    EXPECT_EQ(GetTagValue(now, QStringLiteral("照片")), QStringLiteral("a.JPG"));
+}
+
 TEST_F(SaveClockRevisionTest, TheShiftGridListsEveryPeriodOfEveryEmployeeInOrder)
 {
     const QString detail = StaffDatabases::Detail();

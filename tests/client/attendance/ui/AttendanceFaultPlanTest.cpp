@@ -42,6 +42,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace hostra::test::faults {
@@ -175,7 +177,7 @@ public:
         const int numberCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kNumber));
         for (int r = 1; r < list.Rows(); ++r) {
             const QString key = list.TextMatrix(r, keyCol);
-            if (key.isEmpty() || key == kNotStored)
+            if (key.isEmpty() || key == kNotStored || key == kNotConfirmed)
                 continue;
             const CheckedRead read = ReadChecked(run.inspector(), dayDb(), kClockItem, key);
             if (read.outcome != ReadOutcome::Found ||
@@ -499,14 +501,20 @@ private:
     std::unique_ptr<FrmKqCount> m_window;
 };
 
-const ScenarioRow kRows[] = {
+// The saves that write: two faults start with a write's reply lost.
+const std::vector<ScenarioRow> kWritingRows{
     {"terminal: first swipe of a new day", [] { return std::make_unique<TerminalSwipe>(true); }},
     {"terminal: swipe in an open day", [] { return std::make_unique<TerminalSwipe>(false); }},
     {"revision of a clock row", [] { return std::make_unique<ClockRowRevision>(); }},
     {"closing a day: absence list", [] { return std::make_unique<AbsenceGenerationRun>(); }},
     {"closing a day: day statistics", [] { return std::make_unique<DayStatisticsRun>(); }},
-    {"the monthly report, then the clock-in list", [] { return std::make_unique<MonthlyReportRun>(); }},
 };
+// Every row, the report (which writes nothing) among them.
+const std::vector<ScenarioRow> kRows = [] {
+    std::vector<ScenarioRow> rows = kWritingRows;
+    rows.push_back({"the monthly report, then the clock-in list", [] { return std::make_unique<MonthlyReportRun>(); }});
+    return rows;
+}();
 
 class AttendanceFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
@@ -524,7 +532,7 @@ TEST_P(AttendanceTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhere
     RunTwoFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, AttendanceTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+INSTANTIATE_TEST_SUITE_P(Saves, AttendanceTwoFaultPlan, ::testing::ValuesIn(kWritingRows), ScenarioTestName);
 
 }  // namespace
 

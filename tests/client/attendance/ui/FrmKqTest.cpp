@@ -348,6 +348,40 @@ TEST_F(FrmKqTest, AnEventThatCouldNotBeStoredIsShownInItsOwnColour)
     EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|信息保存失败，请重新登记！|3|提示")));
 }
 
+// A swipe whose store was answered by nothing and could not be read back:
+// its row says "未确认" in the not-stored colour and the employee hears that
+// it is not known whether it went through. The same employee's next swipe
+// finds it standing: that row gets its key, and no second row or event.
+TEST_F(FrmKqTest, AnUnconfirmedSwipeIsShownAsSuchAndTheNextSwipeSettlesItsRow)
+{
+    FrmKq& w = open(store);
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    const int sent = store.requestCount(cmd::kReplaceRecord);
+    store.interceptor = [&, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kItem) == kClockItem &&
+            store.requestCount(cmd::kReplaceRecord) > sent)
+            return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        return std::nullopt;
+    };
+    Swipe(w, clock, QStringLiteral("0001"));
+    store.interceptor = nullptr;
+    ASSERT_EQ(w.Kqqd()->Rows(), 2);
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, Col(QStringLiteral("记录号"))), kNotConfirmed);
+    EXPECT_TRUE(w.Kqqd()->CellBackColor(1, 0).isValid());
+    EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|") + kSaveUnconfirmed + QStringLiteral("|3|") +
+                                        kSaveUnconfirmedTitle));
+    const QStringList stored = storedKeys();
+    ASSERT_EQ(stored.size(), 1);
+
+    clock.advanceMs(3000);
+    Swipe(w, clock, QStringLiteral("0001"));
+    ASSERT_EQ(w.Kqqd()->Rows(), 2);
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, Col(QStringLiteral("记录号"))), stored.first());
+    for (int c = 0; c < w.Kqqd()->Cols(); ++c)
+        EXPECT_FALSE(w.Kqqd()->CellBackColor(1, c).isValid()) << c;
+    EXPECT_EQ(storedKeys(), stored);
+}
+
 TEST_F(FrmKqTest, TheClientClockTakesTheServersTimeOnTheFirstTickAbove3000Only)
 {
     // The PC's clock runs two hours ahead of the server's.

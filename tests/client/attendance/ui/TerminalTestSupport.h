@@ -76,6 +76,9 @@ protected:
     {
         ASSERT_TRUE(root.isValid());
         AppPaths::setRootForTests(root.path());
+        // A write's settling reads follow one another at once.
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
         SetParaTexts(&texts);
         SetClock(&clock);
         SetCurrentLogin(&login);
@@ -90,6 +93,7 @@ protected:
         SetCurrentLogin(nullptr);
         SetClock(nullptr);
         SetParaTexts(nullptr);
+        WriteSettleTiming() = savedTiming;
         AppPaths::clearRunTempDir();
         AppPaths::setRootForTests(QString());
     }
@@ -117,6 +121,7 @@ protected:
     QStringList workFiles() const { return QDir(AppPaths::workDir()).entryList(QDir::Files); }
 
     QTemporaryDir root;
+    SettleTiming savedTiming;
     ParameterTextMap texts;
     FixedClock clock{QDateTime(QDate(2031, 5, 6), QTime(7, 58, 0))};
     MemoryLoginState login;

@@ -5,6 +5,7 @@
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/ui/frmCheck.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/devices/ui/PicForm.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
@@ -299,6 +300,52 @@ TEST_F(frmCheckTest, RevisionsAreStampedAndWrittenBackAndNothingElseChanges)
     ASSERT_EQ(notifier.alerts.size(), 1);
     EXPECT_TRUE(notifier.alerts[0].text.contains(QStringLiteral("记录修改失败!")));
     EXPECT_FALSE(store.record(kDayDb, kClockItem, QStringLiteral("310630083000")).has_value());
+}
+
+// A revision whose write was answered by nothing and could not be read back:
+// told that it is not known whether it was saved, the row as listed. The
+// clerk's next click settles it first: while the record still cannot be
+// read nothing is written; found standing, the row shows it and the click
+// that repeats it toggles nothing back.
+TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsSettledByTheNextClick)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    putDay({{QStringLiteral("310630080000"), Event("0001", "08:00:00", "上班")}});
+    frmCheck& w = open();
+    // The write lands, its answer is lost, and from then on the day cannot
+    // be read.
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+    const int before = store.requestCount(cmd::kReplaceRecord);
+    store.interceptor = [&, before](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > before)
+            return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+        return std::nullopt;
+    };
+    w.ModKqCell(1, revision_col::kDirection);
+    ASSERT_EQ(notifier.alerts.size(), 1);
+    EXPECT_TRUE(notifier.alerts[0].text.contains(kSaveUnconfirmed));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("上班"));
+    EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("下班"));
+
+    // Still not readable: told again, nothing sent.
+    const int writes = store.requestCount(cmd::kReplaceRecord);
+    w.ModKqCell(1, revision_col::kDirection);
+    EXPECT_EQ(notifier.alerts.size(), 2);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), writes);
+
+    // Readable again: the row shows what stands, and is not toggled back.
+    store.interceptor = nullptr;
+    w.ModKqCell(1, revision_col::kDirection);
+    EXPECT_EQ(notifier.alerts.size(), 2);
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("下班"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kReviser), QStringLiteral("王经理"));
+    EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("下班"));
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), writes);
+    // The next click revises as ever.
+    w.ModKqCell(1, revision_col::kDirection);
+    EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("上班"));
+    WriteSettleTiming() = saved;
 }
 
 TEST_F(frmCheckTest, AClickOnTheGridRevisesTheCellUnderThePointer)

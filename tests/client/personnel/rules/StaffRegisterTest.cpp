@@ -3,6 +3,7 @@
 // history keys of deletions within one second, the old records after a
 // change, and the photo's name or its previous one.
 #include "client/core/ClockService.h"
+#include "client/core/CommandExchange.h"
 #include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/rules/TopLevelElements.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -44,6 +45,8 @@ class StaffRegisterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
         SetParaTexts(&paras);
         SetClock(&clock);
         login.setUserName(QStringLiteral("张管理"));
@@ -57,6 +60,7 @@ protected:
     {
         SetClock(nullptr);
         SetParaTexts(nullptr);
+        WriteSettleTiming() = savedTiming;
     }
 
     void employee(const QString& department, const QString& number, const QString& name)
@@ -75,12 +79,34 @@ protected:
     {
         return store.record(db, department, number).has_value();
     }
+    // The records of the database that carry the element (a name, a number).
+    int holding(const QString& db, const QString& tag, const QString& value) const
+    {
+        return int(store.databaseText(db).count(QStringLiteral("<%1>%2</%1>").arg(tag, value)));
+    }
+    // The first request of that command word is served and its answer lost;
+    // the next `reads` record reads after it (the reads that settle it) are
+    // refused.
+    void loseThenRefuseReads(const QString& command, int reads)
+    {
+        store.scriptReplyAfterServing(command, kTimeoutReply);
+        auto left = std::make_shared<int>(reads);
+        const int sent = store.requestCount(command);
+        store.interceptor = [this, command, left, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(command) > sent && *left > 0) {
+                --*left;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+    }
 
     ParameterTextMap paras;
     FakeRvlStore store;
     MemoryLoginState login;
     RecordingMessageSink sink;
     FixedClock clock{QDateTime(QDate(2031, 7, 1), QTime(9, 0, 0))};
+    SettleTiming savedTiming;
     StaffRegister reg{store, login};
 };
 
@@ -288,8 +314,10 @@ TEST_F(StaffRegisterTest, APhotoThatCannotBeUploadedLeavesThePreviousName)
         QString stored;
     };
     const QList<Case> cases{
-        {"uploaded", jpg, false, PhotoUpload::Uploaded, "王五0002.jpg"},
         {"refused twice", jpg, true, PhotoUpload::Failed, "旧.JPG"},
+        {"uploaded", jpg, false, PhotoUpload::Uploaded, "王五0002.jpg"},
+        // The server holds the same bytes under the name: it stands.
+        {"refused twice, the same file there", jpg, true, PhotoUpload::Uploaded, "王五0002.jpg"},
         {"not a picture name", png, false, PhotoUpload::Failed, "旧.JPG"},
         {"gone", dir.filePath("gone.jpg"), false, PhotoUpload::Failed, "旧.JPG"},
         {"none", "", false, PhotoUpload::None, "旧.JPG"},
@@ -423,4 +451,201 @@ TEST_F(StaffRegisterTest, AProposalTakenWhileTheQuestionWasOpenIsNotWrittenOver)
     EXPECT_EQ(w.number, "009");
     EXPECT_EQ(stored(kDetail, "前台", "008"), Record("008", "别台新人", "前台"));
     EXPECT_EQ(stored(kDetail, "前台", "009"), Record("009", "新人", "前台"));
+}
+
+// The detail write's answer lost and the read that settles it refused: the
+// employee is written once, under the number typed. When the record cannot
+// be read at all, the save is kept unconfirmed and writes nothing more; the
+// clerk's retry finds the detail record its own (never another employee
+// holding the number) and finishes in the same place.
+TEST_F(StaffRegisterTest, ADetailWriteWhoseAnswerWasLostIsOneEmployee)
+{
+    const int reads = WriteSettleTiming().reads;
+    struct Case {
+        const char* what;
+        QString number, name;
+        int readsRefused;
+    };
+    const QList<Case> cases{{"the settling read refused once", "0031", "新人一", 1},
+                            {"the record not readable at all", "0032", "新人二", reads}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.calls.clear();
+        loseThenRefuseReads(cmd::kSetRecord, c.readsRefused);
+        StaffWrite w = reg.add(Record(c.number, c.name, "客房部"), "客房部", c.number, {});
+        store.interceptor = nullptr;
+        if (c.readsRefused >= reads) {
+            EXPECT_EQ(w.status, StaffWriteStatus::Unconfirmed);
+            EXPECT_TRUE(stands(kDetail, "客房部", c.number));
+            EXPECT_FALSE(stands(kSummary, "客房部", c.number));
+            EXPECT_EQ(holding(kDetail, "姓名", c.name), 1);
+            w = reg.add(Record(c.number, c.name, "客房部"), "客房部", c.number, {});
+        }
+        EXPECT_EQ(w.status, StaffWriteStatus::Written);
+        EXPECT_EQ(w.number, c.number);
+        EXPECT_FALSE(w.renumbered);
+        EXPECT_TRUE(sink.calls.isEmpty());  // no other number proposed
+        EXPECT_EQ(stored(kDetail, "客房部", c.number), Record(c.number, c.name, "客房部"));
+        EXPECT_EQ(stored(kSummary, "客房部", c.number), Record(c.number, c.name, "客房部"));
+        for (const QString& db : {kSummary, kDetail})
+            EXPECT_EQ(holding(db, "姓名", c.name), 1) << db.toStdString();
+    }
+}
+
+// A transfer to a new number whose detail answer was lost and could not be
+// read: the retry is not refused by the record the first click left there.
+TEST_F(StaffRegisterTest, ATransferWhoseDetailAnswerWasLostIsNotRefusedByItsOwnRecord)
+{
+    const QString loaded = Record("0002", "王五", "客房部");
+    const QString edited = Record("0031", "王五", "客房部");
+    sink.answers = {MsgAnswer::Yes};
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    StaffChange c = reg.change("客房部", "0002", loaded, edited, {});
+    store.interceptor = nullptr;
+    EXPECT_EQ(c.write.status, StaffWriteStatus::Unconfirmed);
+    EXPECT_FALSE(c.moved);
+    EXPECT_TRUE(stands(kSummary, "客房部", "0002"));
+
+    sink.calls.clear();
+    sink.answers = {MsgAnswer::Yes};
+    c = reg.change("客房部", "0002", loaded, edited, {});
+    EXPECT_EQ(c.write.status, StaffWriteStatus::Written);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"这个员工编号已经改变，是否删除原有的员工信息:0002:客房部"}));
+    ASSERT_TRUE(c.moved);
+    EXPECT_EQ(c.move.status, HistoryMove::Status::Moved);
+    for (const QString& db : {kSummary, kDetail}) {
+        EXPECT_EQ(stored(db, "客房部", "0031"), edited) << db.toStdString();
+        EXPECT_FALSE(stands(db, "客房部", "0002")) << db.toStdString();
+        EXPECT_EQ(holding(db, "姓名", "王五"), 1) << db.toStdString();
+    }
+}
+
+// An entry given another place after a click that could not be settled:
+// the records that click left are removed once the entry stands elsewhere.
+TEST_F(StaffRegisterTest, AnUnconfirmedEntryMovedElsewhereLeavesNothingBehind)
+{
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    StaffWrite w = reg.add(Record("0031", "新人", "客房部"), "客房部", "0031", {});
+    store.interceptor = nullptr;
+    ASSERT_EQ(w.status, StaffWriteStatus::Unconfirmed);
+    w = reg.add(Record("0031", "新人", "前台"), "前台", "0031", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_FALSE(w.leftoverUnconfirmed);
+    for (const QString& db : {kSummary, kDetail}) {
+        EXPECT_TRUE(stands(db, "前台", "0031")) << db.toStdString();
+        EXPECT_FALSE(stands(db, "客房部", "0031")) << db.toStdString();
+    }
+}
+
+// The summary's deletion answer lost and its settling read refused: the
+// move goes on. When the summary cannot be read at all the move is kept
+// unconfirmed; the retry (by the same window, or afresh) finds the summary
+// gone with its history copy standing and finishes: the detail record goes,
+// its history copy written once. So does a retry after the detail's
+// deletion was refused.
+TEST_F(StaffRegisterTest, ADeletionLeftHalfDoneIsFinishedByItsRetry)
+{
+    const int reads = WriteSettleTiming().reads;
+    struct Case {
+        const char* what;
+        QString number;
+        std::function<void()> disturb;
+        HistoryMove::Status first;
+        bool sameWindow;
+    };
+    const QList<Case> cases{
+        {"the settling read refused once", "0041", [&] { loseThenRefuseReads(cmd::kDeleteRecord, 1); },
+         HistoryMove::Status::Moved, true},
+        {"unreadable, retried by the same window", "0042", [&] { loseThenRefuseReads(cmd::kDeleteRecord, reads); },
+         HistoryMove::Status::Unconfirmed, true},
+        {"unreadable, retried afresh", "0043", [&] { loseThenRefuseReads(cmd::kDeleteRecord, reads); },
+         HistoryMove::Status::Unconfirmed, false},
+        {"the detail's deletion refused twice", "0044",
+         [&] {
+             store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                 if (r.command == cmd::kDeleteRecord && r.arg(tavo::protocol::arg::kDatabase) == kDetail)
+                     return kRefused;
+                 return std::nullopt;
+             };
+         },
+         HistoryMove::Status::DetailDeleteFailed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        employee("前台", c.number, QStringLiteral("员工") + c.number);
+        c.disturb();
+        HistoryMove m = reg.moveToHistory("前台", c.number);
+        store.interceptor = nullptr;
+        EXPECT_EQ(m.status, c.first);
+        if (m.status != HistoryMove::Status::Moved) {
+            // Half-done: the summary is gone, the detail record stands.
+            EXPECT_FALSE(stands(kSummary, "前台", c.number));
+            EXPECT_TRUE(stands(kDetail, "前台", c.number));
+            StaffRegister fresh(store, login);
+            StaffRegister& retry = c.sameWindow ? reg : fresh;
+            bool ok = false;
+            EXPECT_EQ(retry.unfinishedMove("前台", c.number, ok), QStringLiteral("员工") + c.number);
+            EXPECT_TRUE(ok);
+            m = retry.moveToHistory("前台", c.number);
+            EXPECT_EQ(m.status, HistoryMove::Status::Moved);
+        }
+        for (const QString& db : {kSummary, kDetail})
+            EXPECT_FALSE(stands(db, "前台", c.number)) << db.toStdString();
+        EXPECT_TRUE(stands(kSummaryHistory, "删除资料", c.number));
+        EXPECT_EQ(holding(kDetailHistory, "编号", c.number), 1);
+    }
+    // Nothing half-done: the number names no unfinished move.
+    bool ok = false;
+    EXPECT_EQ(reg.unfinishedMove("前台", "0099", ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(reg.moveToHistory("前台", "0099").status, HistoryMove::Status::SummaryMissing);
+}
+
+// The detail history copy claimed with its answer lost and the key not
+// readable: nothing more is deleted, and the retry finds that copy its own
+// instead of writing a second one under the next second.
+TEST_F(StaffRegisterTest, AHistoryCopyThatCouldNotBeSettledIsNeverWrittenTwice)
+{
+    loseThenRefuseReads(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    HistoryMove m = reg.moveToHistory("前台", "0004");
+    store.interceptor = nullptr;
+    EXPECT_EQ(m.status, HistoryMove::Status::Unconfirmed);
+    EXPECT_TRUE(stands(kSummary, "前台", "0004"));
+    EXPECT_TRUE(stands(kDetail, "前台", "0004"));
+    clock.set(clock.now().addSecs(5));
+    m = reg.moveToHistory("前台", "0004");
+    EXPECT_EQ(m.status, HistoryMove::Status::Moved);
+    EXPECT_EQ(m.detailKey, "310701090000");
+    EXPECT_EQ(holding(kDetailHistory, "编号", "0004"), 1);
+    EXPECT_FALSE(stands(kDetail, "前台", "0004"));
+}
+
+// An entry given up after a click that could not be settled: its records are
+// no longer the save's own, so the next employee's save neither takes their
+// place for free nor removes them.
+TEST_F(StaffRegisterTest, AGivenUpEntryLeavesItsRecordsToNobody)
+{
+    StaffPending pending;
+    StaffRegister window(store, login, &pending);
+    // Both answers lost (both land); the detail is read back, the summary
+    // cannot be.
+    const int sent = store.requestCount(cmd::kSetRecord);
+    store.scriptReplyAfterServing(cmd::kSetRecord, kTimeoutReply, 2);
+    store.interceptor = [&, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && store.requestCount(cmd::kSetRecord) >= sent + 2)
+            return kNoConnectionReply;
+        return std::nullopt;
+    };
+    StaffWrite w = window.add(Record("0031", "甲", "客房部"), "客房部", "0031", {});
+    store.interceptor = nullptr;
+    ASSERT_EQ(w.status, StaffWriteStatus::Unconfirmed);
+    pending.endSave();
+
+    sink.answers = {MsgAnswer::No};
+    w = window.add(Record("0031", "乙", "前台"), "前台", "0031", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Declined);  // held by 甲: the proposal, declined
+    w = window.add(Record("0032", "乙", "前台"), "前台", "0032", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    for (const QString& db : {kSummary, kDetail})
+        EXPECT_EQ(stored(db, "客房部", "0031"), Record("0031", "甲", "客房部")) << db.toStdString();
 }

@@ -7,7 +7,9 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/QuickEntry.h"
 #include "client/common/ui/WaitFrm.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
+#include "client/core/CommandExchange.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/FrmYgxx.h"
 #include "client/widgets/FlexGrid.h"
@@ -50,6 +52,8 @@ protected:
             return;
         login.setUserName(QStringLiteral("张管理"));
         SetClock(&clock);
+        savedTiming = WriteSettleTiming();
+        WriteSettleTiming().pauseMs = 0;
         StaffInputMode() = kCardInput;
         editor = new ScriptedEmployeeEditor;
         for (const QString& mode : {kCardInput, kTableInput})
@@ -66,6 +70,7 @@ protected:
         window.reset();
         delete editor.data();
         SetClock(nullptr);
+        WriteSettleTiming() = savedTiming;
         PersonnelTest::TearDown();
     }
 
@@ -112,8 +117,24 @@ protected:
         return store.record(db, item, key).has_value();
     }
     QStringList notices(qsizetype from) const { return WaitFrm::Instance().History().mid(from); }
+    // The next request of that command word is served and its answer lost;
+    // every read that would settle it is refused.
+    void loseUnsettled(const QString& command)
+    {
+        store.scriptReplyAfterServing(command, kTimeoutReply);
+        auto left = std::make_shared<int>(WriteSettleTiming().reads);
+        const int sent = store.requestCount(command);
+        store.interceptor = [this, command, left, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(command) > sent && *left > 0) {
+                --*left;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+    }
 
     FixedClock clock{QDateTime(QDate(2031, 7, 1), QTime(9, 0, 0))};
+    SettleTiming savedTiming;
     QPointer<ScriptedEmployeeEditor> editor;
     std::unique_ptr<FrmYgxx> window;
 };
@@ -431,4 +452,69 @@ TEST_F(StaffEditingTest, WithoutTheRightTheHandlersDoNothing)
     EXPECT_EQ(editor->shows, 0);
     EXPECT_TRUE(sink.calls.isEmpty());
     EXPECT_TRUE(store.requests().isEmpty());
+}
+
+// A new employee's detail write answered by nothing, and the record not
+// readable: the clerk is told that it is not known whether it was saved and
+// gets the entry back; closing it again writes the employee once, in the
+// place the first click wrote, without another number.
+TEST_F(StaffEditingTest, ASaveThatCouldNotBeSettledIsToldAndTheRetryWritesTheEmployeeOnce)
+{
+    FrmYgxx& w = open();
+    choose("客房部");
+    w.CmdAdd->click();
+    ASSERT_TRUE(editor->isVisible());
+    editor->number = "0031";
+    editor->department = "客房部";
+    editor->record = RecordOf({"0031", "赵新", "客房部"});
+    loseUnsettled(cmd::kSetRecord);
+    editor->closeWith(true);
+    store.interceptor = nullptr;
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(Column(grid(), col("编号")), QStringList({"0002"}));
+    EXPECT_TRUE(login.log().isEmpty());
+
+    sink.calls.clear();
+    editor->closeWith(true);
+    EXPECT_TRUE(sink.calls.isEmpty());  // no number proposed
+    EXPECT_FALSE(editor->isVisible());
+    for (const QString& db : {kSummary, kDetail}) {
+        EXPECT_EQ(stored(db, "客房部", "0031"), RecordOf({"0031", "赵新", "客房部"})) << db.toStdString();
+        EXPECT_EQ(store.databaseText(db).count(QStringLiteral("<姓名>赵新</姓名>")), 1) << db.toStdString();
+    }
+    EXPECT_EQ(Column(grid(), col("编号")), QStringList({"0002", "0031"}));
+    EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{"新增员工信息", "员工部门:客房部,编号:0031"}}));
+}
+
+// The summary's deletion answered by nothing and not readable: told, the
+// row stays; the next click on the row finds the summary gone with its
+// history copy standing and finishes the move.
+TEST_F(StaffEditingTest, ADeletionLeftHalfDoneIsToldAndFinishedByTheNextClick)
+{
+    FrmYgxx& w = open();
+    choose("前台");
+    select(1);
+    ASSERT_EQ(w.TxtBh->text(), "0004");
+    loseUnsettled(cmd::kDeleteRecord);
+    w.cmdDel->click();
+    store.interceptor = nullptr;
+    ASSERT_EQ(notifier.alerts.size(), 1);
+    EXPECT_EQ(notifier.alerts[0].text, "-- " + kSaveUnconfirmedTitle + " --\r\n\r\n" + kSaveUnconfirmed);
+    EXPECT_FALSE(stands(kSummary, "前台", "0004"));
+    EXPECT_TRUE(stands(kDetail, "前台", "0004"));
+    EXPECT_EQ(Column(grid(), col("编号")).first(), "0004");
+    EXPECT_TRUE(login.log().isEmpty());
+
+    sink.calls.clear();
+    select(1);
+    w.cmdDel->click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({"确认要删除员工:李某 的所有信息吗？"}));
+    EXPECT_EQ(notifier.alerts.size(), 1);
+    EXPECT_FALSE(stands(kDetail, "前台", "0004"));
+    EXPECT_EQ(store.databaseText(kDetailHistory).count(QStringLiteral("<编号>0004</编号>")), 1);
+    EXPECT_FALSE(Column(grid(), col("编号")).contains("0004"));
+    EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{"删除员工信息", "员工部门:前台,编号:0004"}}));
 }

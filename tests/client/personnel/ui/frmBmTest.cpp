@@ -3,6 +3,8 @@
 // timer, Enter and the labels, and the close rule while the list loads.
 #include "tests/client/personnel/ui/PersonnelTestSupport.h"
 
+#include "client/common/rules/SettledWrite.h"
+#include "client/core/CommandExchange.h"
 #include "client/personnel/ui/frmBm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -189,6 +191,45 @@ TEST_F(frmBmTest, AnAnswerLostAfterTheChangeCountsAndADuplicateIsStillRefused)
     EXPECT_FALSE(store.record(kDetail, QString(), "工程部").has_value());
     EXPECT_EQ(login.log().size(), 2);
     EXPECT_EQ(rowOf("工程部"), -1);
+}
+
+// The creation's answer lost and the item lists not answered while they
+// are asked: told that it is not known whether the department was made. The
+// next click settles it first: the item found made is this window's own, not
+// a duplicate, and the department is made in the other database once.
+TEST_F(frmBmTest, ACreationThatCouldNotBeSettledIsToldAndTheNextClickCompletesIt)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    frmBm& w = open();
+    store.scriptReplyAfterServing(cmd::kCreateItem, kTimeoutReply);
+    auto left = std::make_shared<int>(WriteSettleTiming().reads);
+    const int sent = store.requestCount(cmd::kCreateItem);
+    store.interceptor = [&, left, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kListItems && store.requestCount(cmd::kCreateItem) > sent && *left > 0) {
+            --*left;
+            return kNoConnectionReply;
+        }
+        return std::nullopt;
+    };
+    w.Bmmc->setText("餐饮部");
+    w.CmdAddBm_Click();
+    store.interceptor = nullptr;
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
+    EXPECT_TRUE(store.record(kDetail, QString(), "餐饮部").has_value());
+    EXPECT_FALSE(store.record(kSummary, QString(), "餐饮部").has_value());
+    EXPECT_TRUE(login.log().isEmpty());
+
+    sink.calls.clear();
+    w.CmdAddBm_Click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_TRUE(store.record(kSummary, QString(), "餐饮部").has_value());
+    EXPECT_EQ(store.requestCount(cmd::kCreateItem), 2);
+    EXPECT_EQ(login.log().size(), 1);
+    EXPECT_GE(rowOf("餐饮部"), 1);
+    WriteSettleTiming() = saved;
 }
 
 TEST_F(frmBmTest, TheEmptyNameGoesToTheServerAndGetsCodeThree)
