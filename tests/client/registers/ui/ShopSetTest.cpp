@@ -305,7 +305,8 @@ TEST_F(ShopSetTest, ADeleteRemovesTheRowEvenWhenItFailsAndTheNumbersCloseUp)
     EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("铺面房信息删除成功！"));
     EXPECT_EQ(stored(QStringLiteral("1"), QStringLiteral("铺面名")), QStringLiteral("<none>"));
 
-    store.scriptReply(cmd::kDeleteRecord, kFailed);
+    // Refused, and its second try refused too (the unit read back stands).
+    store.scriptReply(cmd::kDeleteRecord, kFailed, 2);
     window->PmxxQd()->SetRow(1);
     window->cmdDel_Click();
     EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("信息删除失败！"));
