@@ -10,14 +10,6 @@ void TellSaveUnconfirmed(QObject* parent)
                                      tavo::ui::MsgIcon::Warning, parent);
 }
 
-bool SettleKeptWrites(ProtocolApi& api, UnconfirmedWrites& kept, QObject* parent)
-{
-    if (kept.settleAll(api))
-        return true;
-    TellSaveUnconfirmed(parent);
-    return false;
-}
-
 RecordWriter SettledRecordWriter(ProtocolApi& api, UnconfirmedWrites* kept)
 {
     return [&api, kept](const QString& database, const QString& item, const QString& key, const QString& value,

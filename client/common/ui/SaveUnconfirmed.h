@@ -1,5 +1,5 @@
 // What a window tells of a save it could not settle (SettledWrite.h), and
-// the settling of such saves before its next click writes again.
+// the rule for writes handed to the client core.
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
@@ -13,11 +13,6 @@ namespace hostra {
 // "保存未确认": the server did not answer, and whether the save went through
 // could not be told; the next click checks it first.
 void TellSaveUnconfirmed(QObject* parent = nullptr);
-
-// Settles every write the window kept from an earlier click. True when none
-// is left unknown; else the clerk is told (TellSaveUnconfirmed) and the
-// click must write nothing.
-bool SettleKeptWrites(ProtocolApi& api, UnconfirmedWrites& kept, QObject* parent = nullptr);
 
 // The rule for writes (WriteSettled) as the core's RecordWriter: another
 // desk's value found counts as not written; a write that could not be

@@ -132,6 +132,9 @@ SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QStri
         const std::optional<WriteSettlement> settled = pending->settle(api, database, kSupplyInfoItem, key);
         if (settled->state == WriteState::Unknown)
             return {SupplyInfoSave::Outcome::Unconfirmed, key};
+        // The entry claimed under an edited number stands: it is this save.
+        if (settled->written() && key != openedKey)
+            return {SupplyInfoSave::Outcome::Saved, key};
     }
     if (key != openedKey) {
         // Another number: stored there only while nothing is.

@@ -191,6 +191,29 @@ TEST_F(SupplyInfoTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextSave)
     WriteSettleTiming() = timing;
 }
 
+// An edited number claimed without an answer: found stored by the next save,
+// it is this card's entry, not a number in use.
+TEST_F(SupplyInfoTest, AnEditedNumberThatCouldNotBeConfirmedIsNotTakenForAnother)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString opened = QStringLiteral("2709141006");
+    const QString edited = QStringLiteral("2709141010");
+    fake.putItem(kSept, kSupplyInfoItem, {{opened, Entry(opened, QStringLiteral("甲"))}});
+    const auto build = [&](const QString&) { return Entry(edited, QStringLiteral("甲")); };
+    UnconfirmedWrites pending;
+    LoseAndRefuseNext(fake, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    EXPECT_EQ(ModifySupplyInfo(fake, login, opened, edited, build, &pending).outcome,
+              SupplyInfoSave::Outcome::Unconfirmed);
+    fake.interceptor = nullptr;
+    const SupplyInfoSave again = ModifySupplyInfo(fake, login, opened, edited, build, &pending);
+    EXPECT_EQ(again.outcome, SupplyInfoSave::Outcome::Saved);
+    EXPECT_EQ(again.key, edited);
+    EXPECT_EQ(name(edited), QStringLiteral("甲"));
+    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), 1);
+    WriteSettleTiming() = timing;
+}
+
 TEST_F(SupplyInfoTest, ModifyingUnderItsOwnNumberEditsTheStoredRecord)
 {
     const QString key = QStringLiteral("2709141006");
