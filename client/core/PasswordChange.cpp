@@ -11,7 +11,8 @@
 namespace hostra {
 
 PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, const QString& userId,
-                                    const QString& oldPassword, const QString& newPassword, const QString& retyped)
+                                    const QString& oldPassword, const QString& newPassword, const QString& retyped,
+                                    const RecordWriter& write)
 {
     if (newPassword != retyped)
         return PasswordChangeResult::Mismatch;
@@ -40,9 +41,16 @@ PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, con
         return PasswordChangeResult::SaveFailed;
 
     const QString changed = tavo::ClientTag::SetTagValue(record, tavo::auth::OperatorRecord::kPassword, newPassword);
-    return api.WriteRecord(database, tavo::auth::OperatorRecord::kItem, userId, changed) == 0
-               ? PasswordChangeResult::Changed
-               : PasswordChangeResult::SaveFailed;
+    if (!write)
+        return api.WriteRecord(database, tavo::auth::OperatorRecord::kItem, userId, changed) == 0
+                   ? PasswordChangeResult::Changed
+                   : PasswordChangeResult::SaveFailed;
+    switch (write(database, tavo::auth::OperatorRecord::kItem, userId, changed, record)) {
+    case RecordWriteOutcome::Written: return PasswordChangeResult::Changed;
+    case RecordWriteOutcome::Unknown: return PasswordChangeResult::Unconfirmed;
+    case RecordWriteOutcome::NotWritten: break;
+    }
+    return PasswordChangeResult::SaveFailed;
 }
 
 }  // namespace hostra

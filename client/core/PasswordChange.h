@@ -3,6 +3,7 @@
 // gets the new 密码, every other field written back unchanged.
 #pragma once
 
+#include "client/core/RecordWriter.h"
 #include "shared/auth/LoginHash.h"
 
 #include <QString>
@@ -19,13 +20,16 @@ enum class PasswordChangeResult {
     VerifyFailed,  // the current password was not accepted (or no connection)
     SaveFailed,    // the record could not be read or written; nothing written after a failed read
     Changed,
+    Unconfirmed,   // written without an answer, and the record could not be read back
 };
 
 // Longest password the login digest proves.
 using tavo::kMaxPasswordLength;
 
+// The record is written through `write` when given (the client's rule for
+// writes: its Unknown is Unconfirmed), else with one plain write.
 PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, const QString& userId,
                                     const QString& oldPassword, const QString& newPassword,
-                                    const QString& retyped);
+                                    const QString& retyped, const RecordWriter& write = {});
 
 }  // namespace hostra

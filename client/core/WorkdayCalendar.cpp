@@ -141,23 +141,42 @@ QString WorkdayCalendar::itemText() const
     return all;
 }
 
-bool WorkdayCalendar::save()
+bool WorkdayCalendar::save(const RecordWriter& write)
 {
     m_dirty = false;
+    m_saveUnconfirmed = false;
     const QString db = database();
     const QString all = itemText();
     m_api.CreateDatabase(db);
     if (all.isEmpty()) {
         // Nothing to keep: the empty item replaces the old one.
-        m_api.DeleteItem(db, kWorkdayItem);
+        const bool deleted = m_api.DeleteItem(db, kWorkdayItem) == 0;
         m_api.CreateItem(db, kWorkdayItem, QString());
+        if (!deleted) {
+            // Refused, or its answer lost: the item as it stands tells
+            // (gone or empty alike: no day is left in it).
+            const QString left = m_api.ReadRecord(db, QString(), kWorkdayItem);
+            if (m_api.LastRead() == ReadOutcome::Failed) {
+                m_saveUnconfirmed = true;
+                return false;
+            }
+            if (m_api.LastRead() == ReadOutcome::Found && !left.trimmed().isEmpty())
+                return false;
+        }
     } else {
         m_api.CreateItem(db, kWorkdayItem, QString());
         // The whole item in one write: the server swaps it atomically, so a
         // failure never leaves half a calendar.
-        if (m_api.WriteRecord(db, QString(), kWorkdayItem, all) != 0 &&
-            m_api.WriteRecord(db, QString(), kWorkdayItem, all) != 0)
+        if (write) {
+            switch (write(db, QString(), kWorkdayItem, all, std::nullopt)) {
+            case RecordWriteOutcome::Written: break;
+            case RecordWriteOutcome::Unknown: m_saveUnconfirmed = true; return false;
+            case RecordWriteOutcome::NotWritten: return false;
+            }
+        } else if (m_api.WriteRecord(db, QString(), kWorkdayItem, all) != 0 &&
+                   m_api.WriteRecord(db, QString(), kWorkdayItem, all) != 0) {
             return false;
+        }
     }
     SaveLogRec(m_api, m_session, m_clock, m_parameters.text(QStringLiteral("SysLog")), kSaveLog, QString());
     return true;

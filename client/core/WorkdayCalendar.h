@@ -7,6 +7,8 @@
 // asks the server directly, so the attendance revision needs no window.
 #pragma once
 
+#include "client/core/RecordWriter.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -67,9 +69,16 @@ public:
 
     // Writes the rows as the whole item in one request (retried once), so a
     // failed save leaves the stored calendar as it was; an empty calendar is
-    // saved by recreating the empty item. A save writes one operation-log
-    // record; false (no log record) when the write failed twice.
-    bool save();
+    // saved by recreating the empty item (a deletion refused or without an
+    // answer is judged by reading the item). A save writes one
+    // operation-log record; false (no log record) when the write failed
+    // twice. The write goes through `write` when given (the client's rule
+    // for writes); saveUnconfirmed() then tells a save whose outcome could
+    // not be settled.
+    bool save(const RecordWriter& write = {});
+    // The last save's outcome is not known: its answer never came and the
+    // item could not be read back. Saving again writes the same item whole.
+    bool saveUnconfirmed() const { return m_saveUnconfirmed; }
 
     // The item's text as one whole-item write sends it: one element per row,
     // keyed "001", "002", ….
@@ -91,6 +100,7 @@ private:
     const LoginSession& m_session;
     QList<Row> m_rows;
     bool m_dirty = false;
+    bool m_saveUnconfirmed = false;
 };
 
 // The lookup over the program's connection and parameters.

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CellText.h"
 #include "client/common/ui/ListHelpers.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/ProtocolApi.h"
 #include "client/common/ui/RVLView.h"
 #include "shared/text/TextUtil.h"
@@ -182,12 +183,17 @@ void PrtForm::Save_cmd_Click()
     const QPointer<PrtForm> self(this);
     m_saveCmd->setEnabled(false);
     // The database the tree was loaded from, whatever FmtFile shows by now.
+    const int unconfirmed = m_tree->store().unconfirmed();
     const int failures = tavo::SaveTreeChanges(*m_tree, m_path);
     if (!self)
         return;
     if (failures > 0) {
+        // The marks stay: saving again writes the same records whole.
         m_saveCmd->setEnabled(true);
-        Tell(kSaveFailedText, this);
+        if (m_tree->store().unconfirmed() != unconfirmed)
+            TellSaveUnconfirmed(this);
+        else
+            Tell(kSaveFailedText, this);
     }
 }
 

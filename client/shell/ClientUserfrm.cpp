@@ -12,6 +12,7 @@
 #include "client/core/EventPump.h"
 #include "client/common/ui/GridSearchIo.h"
 #include "client/common/ui/ProtocolTreeStore.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/RightsList.h"
 #include "shared/auth/OperatorRecord.h"
 #include "shared/text/TaggedText.h"
@@ -340,9 +341,15 @@ void Userfrm::CmdAdd_Click()
         // A user database without the item: make it on the server, so the
         // save has somewhere to write the new operator.
         const QPointer<Userfrm> self(this);
+        const int unconfirmed = m_store.unconfirmed();
         const int created = m_store.CreateItem(m_database, kOperatorItem);
         if (!self)
             return;
+        if (created != 0 && m_store.unconfirmed() != unconfirmed) {
+            // Made or not, the next add finds it listed or makes it.
+            TellSaveUnconfirmed(this);
+            return;
+        }
         if (created != 0 || !RVLTrVw->addNode(QString(), kOperatorItem, kOperatorItem)) {
             tell(kNoItemText);
             return;
@@ -411,6 +418,7 @@ void Userfrm::CmdFile_Click()
     CmdFile->setEnabled(false);
     m_busy = true;
     QStringList failed;
+    const int unconfirmed = m_store.unconfirmed();
     const int failures = tavo::SaveTreeChanges(*RVLTrVw, m_database, &failed);
     if (!self)
         return;
@@ -419,7 +427,11 @@ void Userfrm::CmdFile_Click()
         tell(QStringLiteral("用户信息清单已经保存成功！"), kPrompt);
         return;
     }
-    tell(kSaveFailedText + failed.join(QStringLiteral("、")));
+    // The marks stay: saving again writes the same records whole.
+    if (m_store.unconfirmed() != unconfirmed)
+        TellSaveUnconfirmed(this);
+    else
+        tell(kSaveFailedText + failed.join(QStringLiteral("、")));
     CmdFile->setEnabled(true);
 }
 

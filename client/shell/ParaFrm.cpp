@@ -1,12 +1,14 @@
 #include "client/shell/ParaFrm.h"
 
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"
+#include "client/core/ServApi.h"
 #include "client/core/Transport.h"
 #include "shared/ui/MessageSink.h"
 
@@ -33,7 +35,8 @@ ParaFrm::ParaFrm(ParameterSet& parameters, ServApi& api, const Transport& transp
       m_transport(transport),
       m_session(session),
       m_clock(clock),
-      m_calendar(api, parameters, clock, session)
+      m_calendar(api, parameters, clock, session),
+      m_api(api)
 {
     setObjectName(QStringLiteral("ParaFrm"));
     setWindowTitle(kCaption);
@@ -306,10 +309,19 @@ void ParaFrm::SaveRq_Click()
 {
     m_saveRq->setEnabled(false);
     setBusy(true);
-    const bool saved = m_calendar.save();
+    // The whole calendar in one write under the rule for writes: saved
+    // again, it is the same item, never a second one.
+    const bool saved = m_calendar.save(SettledRecordWriter(m_api));
     setBusy(false);
-    if (!saved)
-        message(WorkdayCalendar::kSaveFailed, QStringLiteral("意外错误"));
+    if (saved)
+        return;
+    if (m_calendar.saveUnconfirmed()) {
+        // The save stays to be made: the button is the way to make it.
+        m_saveRq->setEnabled(true);
+        TellSaveUnconfirmed(this);
+        return;
+    }
+    message(WorkdayCalendar::kSaveFailed, QStringLiteral("意外错误"));
 }
 
 void ParaFrm::Tsrq_Check()

@@ -82,6 +82,8 @@ private:
     const LoginSession& m_session;
     ClockService& m_clock;
     WorkdayCalendar m_calendar;
+    // The connection the calendar is saved through.
+    ServApi& m_api;
 
     QTabWidget* m_tabs = nullptr;
     FlexGrid* m_grid = nullptr;

@@ -1,7 +1,9 @@
 #include "client/shell/SetPass.h"
 
-#include "client/widgets/ImageButton.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/PasswordChange.h"
+#include "client/core/ServApi.h"
+#include "client/widgets/ImageButton.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
@@ -86,12 +88,27 @@ void SetPass::Image1_Click()
     using tavo::ui::MsgIcon;
     // Message boxes take the activation; they must not unload the window.
     m_busy = true;
-    const PasswordChangeResult result = ChangePassword(m_exchange, m_api, m_userId->text(), m_oldPass->text(),
-                                                       m_newPass->text(), m_reTypePass->text());
     auto log = [this](const QString& remark) {
         if (m_hooks.saveLog)
             m_hooks.saveLog(QStringLiteral("修改密码"), remark);
     };
+    // A change whose answer was lost is settled first: found stored, it is
+    // this change.
+    bool earlier = false;
+    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+        earlier = earlier || (settled && settled->written());
+    }
+    if (!m_unconfirmed.isEmpty()) {
+        TellSaveUnconfirmed(this);
+        m_busy = false;
+        return;
+    }
+    const PasswordChangeResult result =
+        earlier ? PasswordChangeResult::Changed
+                        : ChangePassword(m_exchange, m_api, m_userId->text(), m_oldPass->text(), m_newPass->text(),
+                                         m_reTypePass->text(), SettledRecordWriter(m_api, &m_unconfirmed));
     switch (result) {
     case PasswordChangeResult::Mismatch:
         Messages().showMessage(kMismatch, QApplication::applicationName(), MsgButtons::Ok, MsgIcon::None, this);
@@ -118,6 +135,10 @@ void SetPass::Image1_Click()
         Messages().showMessage(kChanged, QApplication::applicationName(), MsgButtons::Ok, MsgIcon::None, this);
         hide();
         log(QStringLiteral("成功"));
+        break;
+    case PasswordChangeResult::Unconfirmed:
+        TellSaveUnconfirmed(this);
+        log(kSaveUnconfirmedTitle);
         break;
     }
     m_busy = false;

@@ -3,6 +3,8 @@
 // itself when it loses activation, and unloading shows the main menu.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -44,6 +46,10 @@ private:
     CommandExchange& m_exchange;
     ServApi& m_api;
     Hooks m_hooks;
+    // A change whose write could not be settled: read first by the next
+    // click, which never proves the old password against a record that
+    // may hold the new one.
+    UnconfirmedWrites m_unconfirmed;
     QLineEdit* m_userId;
     QLineEdit* m_userName;
     QLineEdit* m_oldPass;

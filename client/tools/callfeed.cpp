@@ -135,6 +135,9 @@ int main(int argc, char* argv[])
     out << '\n';
     for (const MemoryLoginState::LogRecord& record : login.log())
         err << "callfeed: " << record.content << ": " << record.remark << '\n';
+    if (!result.unconfirmed.isEmpty())
+        err << "callfeed: the server did not answer for the calls under keys " << result.unconfirmed.join(", ")
+            << ": they may stand; look them up before feeding them again\n";
     if (result.failed > 0) {
         err << "callfeed: " << result.failed << " calls could not be written\n";
         return 1;

@@ -42,6 +42,13 @@ public:
     // store. A store whose reads cannot fail keeps the default.
     virtual bool LastReadAnswered() const { return true; }
 
+    // Writes, deletions and item creations so far whose outcome could not
+    // be told (their answer lost and the store could not be read back):
+    // they count among the failures, and a window compares the count before
+    // and after its save to say that the save may have gone through. A
+    // store whose writes always answer keeps the default.
+    virtual int unconfirmed() const { return 0; }
+
     // Lets pending events (sockets, timers) run; called once per step of long
     // walks. Implementations pump at most once per 0.1 s and keep user input out.
     virtual void YieldEvents() = 0;

@@ -90,34 +90,6 @@ QString NextAfter(const QString& key)
     return IncrementedDigits(magnitude);
 }
 
-// The save's unconfirmed claim of the item, settled before anything new is
-// written: std::nullopt when there is none, or when it proved not written
-// (it is forgotten then).
-std::optional<NumberClaim> SettleEarlierClaim(ProtocolApi& api, const QString& database, const QString& item,
-                                              KnownStore* known, UnconfirmedWrites* pending)
-{
-    if (!pending)
-        return std::nullopt;
-    const QList<UnconfirmedWrites::Entry> kept = pending->entries();
-    for (const UnconfirmedWrites::Entry& entry : kept) {
-        if (entry.database != database || entry.item != item)
-            continue;
-        const std::optional<WriteSettlement> settled = pending->settle(api, database, item, entry.key);
-        if (!settled)
-            continue;
-        if (settled->state == WriteState::Unknown)
-            return NumberClaim{ClaimResult::Unknown, entry.key};
-        if (settled->written()) {
-            if (known)
-                known->noteItem(database, item);
-            return NumberClaim{ClaimResult::Claimed, entry.key, true};
-        }
-        // Not written (or the number went to another desk): claimed afresh.
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<QString> NextRecordNoAfter(const QString& key)
@@ -166,6 +138,31 @@ QString GetNextRecordNo(ProtocolApi& api, const QString& database, const QString
 QString GetNextRecordNo(const QString& database, const QString& item)
 {
     return GetNextRecordNo(Protocol(), database, item);
+}
+
+std::optional<NumberClaim> SettleKeptClaim(ProtocolApi& api, const QString& database, const QString& item,
+                                           UnconfirmedWrites* pending, KnownStore* known)
+{
+    if (!pending)
+        return std::nullopt;
+    const QList<UnconfirmedWrites::Entry> kept = pending->entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        if ((!database.isEmpty() && entry.database != database) || entry.item != item)
+            continue;
+        const std::optional<WriteSettlement> settled = pending->settle(api, entry.database, item, entry.key);
+        if (!settled)
+            continue;
+        if (settled->state == WriteState::Unknown)
+            return NumberClaim{ClaimResult::Unknown, entry.key};
+        if (settled->written()) {
+            if (known)
+                known->noteItem(entry.database, item);
+            return NumberClaim{ClaimResult::Claimed, entry.key, true};
+        }
+        // Not written (or the number went to another desk): claimed afresh.
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
@@ -226,7 +223,7 @@ NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString
                               const std::function<QString(const QString& key)>& valueOf, KnownStore* known,
                               UnconfirmedWrites* pending)
 {
-    if (const std::optional<NumberClaim> earlier = SettleEarlierClaim(api, database, item, known, pending))
+    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, database, item, pending, known))
         return *earlier;
     bool answered = true;
     const QString next = GetNextRecordNo(api, database, item, known, &answered);
@@ -239,7 +236,7 @@ NumberClaim ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString
                               const QString& next, const std::function<QString(const QString& key)>& valueOf,
                               KnownStore* known, UnconfirmedWrites* pending)
 {
-    if (const std::optional<NumberClaim> earlier = SettleEarlierClaim(api, database, item, known, pending))
+    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, database, item, pending, known))
         return *earlier;
     QString key = next;
     if (key.isEmpty()) {

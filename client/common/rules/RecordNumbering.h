@@ -68,6 +68,15 @@ struct NumberClaim {
     bool claimed() const { return result == ClaimResult::Claimed; }
 };
 
+// The save's kept claim of the item (in that database; in any when the
+// database is ""), settled by reading its key before anything new is
+// written: Claimed (earlier) when it stands, Unknown when it still cannot be
+// read (it stays kept); std::nullopt when none is kept, or when it proved not
+// written or another desk's (it is forgotten then, and a number is claimed
+// afresh).
+std::optional<NumberClaim> SettleKeptClaim(ProtocolApi& api, const QString& database, const QString& item,
+                                           UnconfirmedWrites* pending, KnownStore* known = nullptr);
+
 // Finds the number as GetNextRecordNo does and claims it with
 // ClaimRecordKey; a taken number makes it try the next, at most 20 numbers
 // in all. Nothing is claimed when the search is not answered, when a write

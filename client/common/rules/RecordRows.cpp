@@ -61,6 +61,24 @@ QString DatabaseIdentity(const QString& database)
     return name;
 }
 
+// The result code of a settled write.
+int CodeOf(const WriteSettlement& settled)
+{
+    if (settled.written())
+        return 0;
+    return settled.state == WriteState::Unknown ? kWriteUnconfirmed : 1;
+}
+
+// The same, a write that cannot be settled kept for the caller's next click
+// when it gave somewhere to keep it.
+int SettledCode(const WriteSettlement& settled, UnconfirmedWrites* unconfirmed, const UnconfirmedWrites::Entry& write)
+{
+    const int code = CodeOf(settled);
+    if (code == kWriteUnconfirmed && unconfirmed)
+        unconfirmed->keep(write);
+    return code;
+}
+
 }  // namespace
 
 QString GetFieldOr(const QString& record, const QString& tag, const QString& fallback)
@@ -86,7 +104,7 @@ QString RowToRecord(const QStringList& captions, const QStringList& cells)
 }
 
 int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
-                  const QStringList& captions, const QStringList& cells)
+                  const QStringList& captions, const QStringList& cells, UnconfirmedWrites* unconfirmed)
 {
     if (keyCol >= captions.size())
         return -1;
@@ -111,11 +129,12 @@ int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item
         if (c != keyCol)
             stored = SetTagValue(stored, captions.at(c), tavo::SanitizeFieldText(cells.value(c)));
     }
-    return WriteSettled(api, database, item, recordKey, stored, before).written() ? 0 : 1;
+    return SettledCode(WriteSettled(api, database, item, recordKey, stored, before), unconfirmed,
+                       {database, item, recordKey, stored, before});
 }
 
 int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& item, const QList<QStringList>& rows,
-                   int keyCol)
+                   int keyCol, UnconfirmedWrites* unconfirmed)
 {
     const QStringList captions = rows.value(0);
     if (!CaptionsValid(captions, -1))
@@ -134,14 +153,13 @@ int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& ite
     if (all.isEmpty())
         return -1;
     const WriteSettlement first = WriteSettled(api, database, QString(), item, all);
-    if (first.written())
-        return 0;
-    if (!first.noDatabase)
-        return 1;
+    if (first.written() || !first.noDatabase)
+        return SettledCode(first, unconfirmed, {database, QString(), item, all, std::nullopt});
     // Nothing to write into yet: made, then written.
     api.CreateDatabase(database);
     api.CreateItem(database, item, QString());
-    return WriteSettled(api, database, QString(), item, all).written() ? 0 : 1;
+    return SettledCode(WriteSettled(api, database, QString(), item, all), unconfirmed,
+                       {database, QString(), item, all, std::nullopt});
 }
 
 int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
@@ -161,11 +179,12 @@ int MoveRecord(ProtocolApi& api, const QString& sourceDatabase, const QString& s
         return kNotMovable;
     api.CreateDatabase(targetDatabase);
     api.CreateItem(targetDatabase, targetItem, QString());
-    if (!WriteSettled(api, targetDatabase, targetItem, targetKey, value).written())
-        return 1;
+    const int copied = CodeOf(WriteSettled(api, targetDatabase, targetItem, targetKey, value));
+    if (copied != 0)
+        return copied;
     // A deletion whose answer was lost after the record went is a move done;
     // a source another desk changed meanwhile is not deleted over.
-    return DeleteSettled(api, sourceDatabase, sourceItem, key, value).written() ? 0 : 1;
+    return CodeOf(DeleteSettled(api, sourceDatabase, sourceItem, key, value));
 }
 
 bool MoveFailed(ProtocolApi& api, const QString& sourceDatabase, const QString& sourceItem, const QString& key,
@@ -176,7 +195,8 @@ bool MoveFailed(ProtocolApi& api, const QString& sourceDatabase, const QString& 
     return moveResult != -1 || ReadChecked(api, sourceDatabase, sourceItem, key).outcome != ReadOutcome::Missing;
 }
 
-int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item)
+int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item,
+                   UnconfirmedWrites* unconfirmed)
 {
     if (database.isEmpty() || item.isEmpty())
         return -1;
@@ -190,7 +210,8 @@ int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& 
         value = SetTagValue(value, CategoryEntryName(i),
                             QStringLiteral("<内容>") + tavo::SanitizeFieldText(entry) + QStringLiteral("</内容>"));
     }
-    return WriteSettled(api, database, QString(), item, value).written() ? 0 : 1;
+    return SettledCode(WriteSettled(api, database, QString(), item, value), unconfirmed,
+                       {database, QString(), item, value, std::nullopt});
 }
 
 }  // namespace hostra

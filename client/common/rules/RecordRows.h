@@ -10,7 +10,9 @@
 // and show no message: callers turn the results into their own messages.
 //
 // Result codes: 0 saved; a protocol procedure's non-zero code for a refused
-// write (each refused write or delete is tried once more); -1 and -2 unusable
+// write (each refused write or delete is tried once more); kWriteUnconfirmed
+// for a write whose outcome could not be settled (SettledWrite.h): the
+// callers that pass `unconfirmed` find it kept there; -1 and -2 unusable
 // arguments; -3 a caption or record key that cannot be a tag name ("<", ">",
 // "/" or a blank inside), nothing written; -4 the stored record could not be
 // read for a reason other than its absence, nothing written.
@@ -19,6 +21,7 @@
 // "＜" and "＞"), so a cell can never add, close or forge elements.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QList>
@@ -33,6 +36,9 @@ namespace hostra {
 inline const QString kRecordNumberCaption = QStringLiteral("记录号");
 // One fill handles at most this many records.
 inline constexpr int kMaxFillRecords = 9999;
+// A write whose answer never came and whose key could not be read: whether
+// it went through is not known.
+inline constexpr int kWriteUnconfirmed = 2;
 
 // The tag's value in the record, or the fallback when that value is empty.
 QString GetFieldOr(const QString& record, const QString& tag, const QString& fallback);
@@ -54,23 +60,26 @@ QString RowToRecord(const QStringList& captions, const QStringList& cells);
 // exist is created from the row alone. -1 for a key column at or beyond the
 // captions, -2 for an empty key.
 int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
-                  const QStringList& captions, const QStringList& cells);
+                  const QStringList& captions, const QStringList& cells, UnconfirmedWrites* unconfirmed = nullptr);
 
 // Replaces the whole item by the rows (row 0 the captions), down to the first
 // row whose column 0 is empty; keys from the key column, or "1", "2", … by
 // position. The write is settled as every write is (SettledWrite.h); a
 // database found missing is made with the item and written into. 0 when
-// written, 1 when not (or not known); -1 when no row gives a record.
+// written, 1 when not, kWriteUnconfirmed when not known; -1 when no row
+// gives a record.
 int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& item, const QList<QStringList>& rows,
-                   int keyCol);
+                   int keyCol, UnconfirmedWrites* unconfirmed = nullptr);
 
 // Copies the record to the target and deletes the source once the copy is
 // written. -1 when the source is unreadable or empty, or when source and
-// target are the same record; a copy not known written returns 1 and leaves
-// the source; a delete not known done returns 1 with the record in both
-// places (a source another desk changed meanwhile is not deleted), and a
-// delete whose answer was lost after the source went counts as done. Both
-// writes are settled as every write is (SettledWrite.h).
+// target are the same record; a copy not written returns 1 and leaves the
+// source; a delete not done returns 1 with the record in both places (a
+// source another desk changed meanwhile is not deleted), and a delete whose
+// answer was lost after the source went counts as done. Both writes are
+// settled as every write is (SettledWrite.h); one that cannot be settled
+// returns kWriteUnconfirmed (the move done again copies the same value and
+// deletes the source, so nothing is stored twice).
 // movable, when given, sees the source's value as read: false leaves the
 // record where it is and returns kNotMovable, nothing written.
 inline constexpr int kNotMovable = -5;
@@ -87,9 +96,11 @@ bool MoveFailed(ProtocolApi& api, const QString& sourceDatabase, const QString& 
 
 // Replaces the item by the entries as 记录01, 记录02, … each holding its text
 // as 内容 (the category-list form); an empty entry leaves a gap. The write is
-// settled as every write is (SettledWrite.h). 0 when written, 1 when not
-// (or not known); -1 when the database or item name is empty (nothing sent).
-int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item);
+// settled as every write is (SettledWrite.h). 0 when written, 1 when not,
+// kWriteUnconfirmed when not known; -1 when the database or item name is
+// empty (nothing sent).
+int SaveListRecord(ProtocolApi& api, const QStringList& entries, const QString& database, const QString& item,
+                   UnconfirmedWrites* unconfirmed = nullptr);
 
 // A record read for a fill; value "" when it read empty or as an error text.
 struct KeyedRecord {

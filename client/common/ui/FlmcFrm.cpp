@@ -7,6 +7,7 @@
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/ListHelpers.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/PictureButtonRow.h"
@@ -350,16 +351,26 @@ void FlmcFrm::CmdSave_Click()
     setCursor(Qt::WaitCursor);
     const QString database = CategoryDatabase();
     ProtocolApi& api = Protocol();
-    int code = api.WriteRecord(database, QString(), name, built.content);
-    if (code != 0)
-        code = api.WriteRecord(database, QString(), name, built.content);
-    if (built.content.isEmpty())
-        code = api.CreateItem(database, name, QString());
+    // The whole category in one write, settled as every write is.
+    WriteState state = WriteSettled(api, database, QString(), name, built.content).state;
+    if (built.content.isEmpty() && state == WriteState::Written) {
+        // The empty value removed the category: it is made again, empty.
+        // A creation whose answer was lost is found by reading it.
+        if (api.CreateItem(database, name, QString()) != 0) {
+            const CheckedList items = ItemNamesChecked(api, database);
+            state = !items.answered()           ? WriteState::Unknown
+                    : items.entries.contains(name) ? WriteState::Written
+                                                   : WriteState::NotWritten;
+        }
+    }
     unsetCursor();
-    if (code == 0) {
+    if (state == WriteState::Written) {
         grid.SetTag(QString());
         Messages().showMessage(QStringLiteral("分类名称修改成功"), QStringLiteral("操作正常"), MsgButtons::Ok,
                                MsgIcon::None, this);
+    } else if (state == WriteState::Unknown) {
+        // The mark stays: saving again writes the same category whole.
+        TellSaveUnconfirmed(this);
     } else {
         Messages().showMessage(QStringLiteral("记录修改失败"), QStringLiteral("数据库错误"), MsgButtons::Ok,
                                MsgIcon::None, this);

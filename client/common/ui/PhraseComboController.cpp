@@ -2,6 +2,7 @@
 
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "shared/ui/MessageSink.h"
 
@@ -72,8 +73,17 @@ bool PhraseComboController::Save()
 {
     if (!m_combo || m_combo->count() == 0)
         return true;
-    if (SaveListRecord(m_api, *m_combo, m_database, m_listName) == 0)
+    const int code = SaveListRecord(m_api, *m_combo, m_database, m_listName);
+    if (code == 0)
         return true;
+    if (code == kWriteUnconfirmed) {
+        // Whether the list went through is not known: the next key reads
+        // the stored list before it changes anything, so a phrase that
+        // landed is found listed and never stored again.
+        m_read = false;
+        TellSaveUnconfirmed(m_combo.data());
+        return false;
+    }
     // The list goes back to what is stored, so the same key tries again.
     tavo::ui::Messages().showMessage(kSaveFailedText, kSaveFailedTitle, tavo::ui::MsgButtons::Ok,
                                      tavo::ui::MsgIcon::None, m_combo.data());

@@ -156,32 +156,36 @@ QString GridRowToRecord(const RecordGrid& grid, int row)
 }
 
 int SaveGridRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
-                const RecordGrid& grid, int row)
+                const RecordGrid& grid, int row, UnconfirmedWrites* unconfirmed)
 {
     if (row < 1 || row >= grid.Rows())
         return -1;
-    return SaveRecordRow(api, database, item, key, keyCol, grid.Matrix().RowTexts(0), grid.Matrix().RowTexts(row));
+    return SaveRecordRow(api, database, item, key, keyCol, grid.Matrix().RowTexts(0), grid.Matrix().RowTexts(row),
+                         unconfirmed);
 }
 
-int SaveGridRows(ProtocolApi& api, const QString& database, const QString& item, const RecordGrid& grid, int keyCol)
+int SaveGridRows(ProtocolApi& api, const QString& database, const QString& item, const RecordGrid& grid, int keyCol,
+                 UnconfirmedWrites* unconfirmed)
 {
-    return SaveRecordRows(api, database, item, grid.Matrix().Texts(), keyCol);
+    return SaveRecordRows(api, database, item, grid.Matrix().Texts(), keyCol, unconfirmed);
 }
 
-int SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item)
+int SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item,
+                   UnconfirmedWrites* unconfirmed)
 {
     QStringList entries;
     for (int i = 0; i < list.count(); ++i)
         entries.append(list.item(i)->text());
-    return SaveListRecord(api, entries, database, item);
+    return SaveListRecord(api, entries, database, item, unconfirmed);
 }
 
-int SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item)
+int SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item,
+                   UnconfirmedWrites* unconfirmed)
 {
     QStringList entries;
     for (int i = 0; i < combo.count(); ++i)
         entries.append(combo.itemText(i));
-    return SaveListRecord(api, entries, database, item);
+    return SaveListRecord(api, entries, database, item, unconfirmed);
 }
 
 void SaveRecentList(ProtocolApi& api, const LoginState& login, FlexGrid& grid, const QString& listName)

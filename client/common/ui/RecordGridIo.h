@@ -53,15 +53,17 @@ QString GridRowToRecord(const RecordGrid& grid, int row);
 
 // SaveRecordRow of a data row; -1 also for a row outside 1..Rows-1.
 int SaveGridRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
-                const RecordGrid& grid, int row);
+                const RecordGrid& grid, int row, UnconfirmedWrites* unconfirmed = nullptr);
 
 // SaveRecordRows of the grid's rows.
 int SaveGridRows(ProtocolApi& api, const QString& database, const QString& item, const RecordGrid& grid,
-                 int keyCol);
+                 int keyCol, UnconfirmedWrites* unconfirmed = nullptr);
 
 // SaveListRecord of the entries of a list or a combo box.
-int SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item);
-int SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item);
+int SaveListRecord(ProtocolApi& api, const QListWidget& list, const QString& database, const QString& item,
+                   UnconfirmedWrites* unconfirmed = nullptr);
+int SaveListRecord(ProtocolApi& api, const QComboBox& combo, const QString& database, const QString& item,
+                   UnconfirmedWrites* unconfirmed = nullptr);
 
 // SaveRecentList (client/common/rules/RecentList.h) of the grid's rows,
 // columns 0 (the name) and 1 (the key); the grid shows the wait pointer

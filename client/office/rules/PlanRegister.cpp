@@ -37,15 +37,22 @@ QString PlanRegister::FreeNumber(const QString& number, const QStringList& liste
 }
 
 QString PlanRegister::Issue(const QString& number, const QStringList& listed, int& tried,
-                            const std::function<QString(const QString& number)>& valueOf, const QString& unsure)
+                            const std::function<QString(const QString& number)>& valueOf, const QString& unsure,
+                            UnconfirmedWrites* pending)
 {
     QString candidate = number;
     while (!candidate.isEmpty()) {
-        switch (ClaimRecordKey(m_api, m_login, m_db, kPlanItem, candidate, valueOf(candidate), nullptr,
+        const QString value = valueOf(candidate);
+        switch (ClaimRecordKey(m_api, m_login, m_db, kPlanItem, candidate, value, nullptr,
                                !unsure.isEmpty() && candidate == unsure)) {
         case ClaimResult::Claimed:
             return candidate;
         case ClaimResult::Unknown:
+            // Whether it stands is not known: kept, never issued again under
+            // another number before it is settled.
+            if (pending)
+                pending->keep({m_db, kPlanItem, candidate, value, QString()});
+            return QString();
         case ClaimResult::Failed:
             return QString();
         case ClaimResult::Taken:
@@ -63,26 +70,35 @@ CheckedRead PlanRegister::Read(const QString& number)
     return ReadChecked(m_api, m_db, kPlanItem, number);
 }
 
-int PlanRegister::Write(const QString& number, const QString& record)
+WriteState PlanRegister::Write(const QString& number, const QString& record, const QString& before,
+                              UnconfirmedWrites* pending)
 {
-    const int code = m_api.WriteRecord(m_db, kPlanItem, number, record);
-    return code == 0 ? 0 : m_api.WriteRecord(m_db, kPlanItem, number, record);
+    const WriteSettlement settled = WriteSettled(m_api, m_db, kPlanItem, number, record, before);
+    if (settled.state == WriteState::Unknown && pending)
+        pending->keep({m_db, kPlanItem, number, record, before});
+    return settled.state;
 }
 
 PlanRegister::DeleteResult PlanRegister::Delete(const QString& number, const CheckedRead& stored)
 {
+    const auto result = [](const WriteSettlement& settled) {
+        return settled.state == WriteState::Unknown ? DeleteResult::Unconfirmed : DeleteResult::Failed;
+    };
     if (stored.outcome == ReadOutcome::Failed)
         return DeleteResult::Failed;
     if (stored.outcome == ReadOutcome::Found) {
         const QString history = PlanHistoryDatabaseOf(number);
         m_api.CreateDatabase(history);
         m_api.CreateItem(history, kPlanItem, QString());
-        if (m_api.WriteRecord(history, kPlanItem, number, stored.value) != 0 &&
-            m_api.WriteRecord(history, kPlanItem, number, stored.value) != 0)
-            return DeleteResult::Failed;
+        const WriteSettlement copied = WriteSettled(m_api, history, kPlanItem, number, stored.value);
+        if (!copied.written())
+            return result(copied);
     }
-    // Once, as before; a deletion whose answer was lost is found done.
-    return DeleteChecked(m_api, m_db, kPlanItem, number) ? DeleteResult::Deleted : DeleteResult::Failed;
+    // A deletion whose answer was lost is found done; a task another
+    // station changed meanwhile is not deleted over.
+    const WriteSettlement deleted = DeleteSettled(
+        m_api, m_db, kPlanItem, number, stored.found() ? std::optional<QString>(stored.value) : std::nullopt);
+    return deleted.written() ? DeleteResult::Deleted : result(deleted);
 }
 
 int PlanRegister::Archive(const QString& number)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -40,22 +41,33 @@ public:
     // that another station took meanwhile is given back and the next free
     // number is tried. The number stored, or "" on failure.
     // unsure: a number an earlier click of the same issue may have stored.
+    // A claim whose outcome could not be settled is kept in `pending` (when
+    // given) and "" returned: the window settles it before it issues again.
     QString Issue(const QString& number, const QStringList& listed, int& tried,
-                  const std::function<QString(const QString& number)>& valueOf, const QString& unsure = {});
+                  const std::function<QString(const QString& number)>& valueOf, const QString& unsure = {},
+                  UnconfirmedWrites* pending = nullptr);
 
     // The task as stored now.
     CheckedRead Read(const QString& number);
-    // Writes the record over the task, once more when refused; 0 = stored.
-    int Write(const QString& number, const QString& record);
+    // Writes the record over the task as read (`before`), settled as every
+    // write is (SettledWrite.h): Written, NotWritten, Conflict (another
+    // station's change found meanwhile, never written over) or Unknown (kept
+    // in `pending` when given).
+    WriteState Write(const QString& number, const QString& record, const QString& before,
+                     UnconfirmedWrites* pending = nullptr);
 
-    enum class DeleteResult { Deleted, Failed };
+    enum class DeleteResult { Deleted, Failed, Unconfirmed };
     // Copies the stored task (when there is one) into its month's history
-    // database, the write retried once, and deletes it from the work-plan
-    // database only once the copy is written.
+    // database and deletes it from the work-plan database only once the copy
+    // is written; both settled as every write is. A task already gone (its
+    // deletion's answer lost) is deleted: nothing is copied again.
+    // Unconfirmed: a step could not be settled; the same delete again copies
+    // the same value over itself and finds the task gone or deletes it.
     DeleteResult Delete(const QString& number, const CheckedRead& stored);
 
     // MoveRecord into the month's history database, only when the task as
-    // stored is one to archive (IsPlanToArchive); 0 = moved.
+    // stored is one to archive (IsPlanToArchive); 0 = moved,
+    // kWriteUnconfirmed (RecordRows.h) when a step could not be settled.
     int Archive(const QString& number);
     // Whether an Archive result failed: neither moved, nor kept by its
     // stored state, nor gone from the work-plan database already.

@@ -48,7 +48,7 @@ std::optional<QList<QStringList>> TaskRegister::Load()
 }
 
 QString TaskRegister::Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys,
-                          const Wait& wait, const QString& unsure)
+                          const Wait& wait, const QString& unsure, UnconfirmedWrites* pending)
 {
     const QString value = TaskRecord(cells);
     QString key = proposed;
@@ -70,6 +70,11 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
         case ClaimResult::Taken:
             continue;
         case ClaimResult::Unknown:
+            // Whether it stands is not known: kept, never claimed again under
+            // another key before it is settled.
+            if (pending)
+                pending->keep({m_database, kTaskItem, key, value, QString()});
+            return QString();
         case ClaimResult::Failed:
             return QString();
         }
@@ -77,9 +82,9 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
     return QString();
 }
 
-int TaskRegister::Save(const QStringList& cells)
+int TaskRegister::Save(const QStringList& cells, UnconfirmedWrites* pending)
 {
-    return SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells);
+    return SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells, pending);
 }
 
 std::optional<QStringList> TaskRegister::StoredRow(const QString& key)
@@ -92,7 +97,10 @@ std::optional<QStringList> TaskRegister::StoredRow(const QString& key)
 
 int TaskRegister::Delete(const QString& key)
 {
-    return DeleteChecked(m_api, m_database, kTaskItem, key) ? 0 : 1;
+    const WriteSettlement deleted = DeleteSettled(m_api, m_database, kTaskItem, key);
+    if (deleted.written())
+        return 0;
+    return deleted.state == WriteState::Unknown ? kWriteUnconfirmed : 1;
 }
 
 int TaskRegister::Archive(const QString& key, QStringList* stored)

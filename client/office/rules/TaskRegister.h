@@ -8,6 +8,7 @@
 // next key from its clock.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -44,23 +45,30 @@ public:
     // claimed among kMaxTaskKeys or the write failed. unsure: a key an earlier
     // click of the same add may have stored (its write failed or its answer
     // was lost): the task found there counts as this one when it is equal.
+    // A claim whose outcome could not be settled is kept in `pending` (when
+    // given) and "" returned: the window settles it before it adds again.
     QString Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys, const Wait& wait,
-                const QString& unsure = {});
+                const QString& unsure = {}, UnconfirmedWrites* pending = nullptr);
 
     // Merges the row into the stored task (elements the list does not show
-    // stay; an empty cell removes its element). 0 when stored.
-    int Save(const QStringList& cells);
+    // stay; an empty cell removes its element). 0 when stored; a write that
+    // could not be settled is kWriteUnconfirmed (RecordRows.h), kept in
+    // `pending` when given.
+    int Save(const QStringList& cells, UnconfirmedWrites* pending = nullptr);
     // The task as stored, as a list row; std::nullopt when it cannot be read
     // or is not there.
     std::optional<QStringList> StoredRow(const QString& key);
     // Deletes the task once; a deletion whose answer was lost counts when the
-    // task is then found gone. 0 when the task is gone.
+    // task is then found gone. 0 when the task is gone, kWriteUnconfirmed
+    // when that could not be read (the same delete again finds it gone or
+    // deletes it).
     int Delete(const QString& key);
     // Moves the task into the history database of its key, but only when its
     // stored state is 完成, 取消 or 结束: a list may show a state the server
     // does not hold, and an active reminder moved away never rings again.
     // 0 when moved; kNotMovable when the stored state keeps it, with the
-    // stored row in *stored.
+    // stored row in *stored; kWriteUnconfirmed when a step could not be
+    // settled (moved again, it is never stored twice).
     int Archive(const QString& key, QStringList* stored = nullptr);
     // Whether an Archive result is a failure to tell: not moved, not kept
     // back for its stored state, and the task still in the register (one

@@ -3,6 +3,7 @@
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridFit.h"
@@ -11,6 +12,7 @@
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/PhraseComboController.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/ui/WindowHelpers.h"
@@ -48,6 +50,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 // The cursor picture lies in this library's resources; a static library
 // registers them only when asked.
@@ -656,9 +660,61 @@ void GzjhFrm::ShowRowNearTop(int row)
         m_jhrwQd->SetTopRow(qMax(m_jhrwQd->FixedRows(), row - 5));
 }
 
+QStringList GzjhFrm::SettleEarlierSaves(bool& unsettled)
+{
+    const QPointer<GzjhFrm> self(this);
+    QStringList written;
+    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+        if (!self)
+            return {};
+        if (!settled || settled->state == WriteState::Unknown)
+            continue;
+        const std::pair<QString, QString> log = m_unconfirmedLog.take(entry.key);
+        if (!settled->written() || entry.value.isEmpty())
+            continue;
+        written.append(entry.key);
+        int row = RowOf(entry.key);
+        if (row < 1) {
+            row = m_jhrwQd->Rows() - 1;
+            if (row < 1 || !m_jhrwQd->TextMatrix(row, kPlanKey).isEmpty()) {
+                m_jhrwQd->SetRows(m_jhrwQd->Rows() + 1);
+                row = m_jhrwQd->Rows() - 1;
+            }
+        }
+        m_jhrwQd->Matrix().SetRowTexts(row, PlanRowOf(entry.key, entry.value));
+        if (entry.key == m_unsureNumber)
+            m_unsureNumber.clear();
+        if (!log.first.isEmpty())
+            m_login.SaveLogRec(log.first, log.second);
+    }
+    unsettled = !m_unconfirmed.isEmpty();
+    if (unsettled)
+        TellSaveUnconfirmed(this);
+    if (!written.isEmpty()) {
+        ShowCount();
+        AutoFitGrid(*m_jhrwQd);
+    }
+    return written;
+}
+
 void GzjhFrm::CmdAdd_Click()
 {
     const QPointer<GzjhFrm> self(this);
+    // An issue whose answer was lost is settled first: found stored, it is
+    // this issue, and nothing is stored a second time.
+    bool unsettled = false;
+    const QStringList earlier = SettleEarlierSaves(unsettled);
+    if (!self || unsettled)
+        return;
+    const QString issued = std::exchange(m_unconfirmedIssue, QString());
+    if (!issued.isEmpty() && earlier.contains(issued)) {
+        m_unsureNumber.clear();
+        ClearEntry();
+        ShowRowNearTop(RowOf(issued));
+        return;
+    }
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
     if (m_xdrqTag.isEmpty())
         m_xdrqTag = plans.Stamp();
@@ -736,17 +792,26 @@ void GzjhFrm::CmdAdd_Click()
     const QString stored = plans.Issue(m_xdrqTag, listed, tried, [&cells, &detail](const QString& number) {
         cells[kPlanKey] = number;
         return BuildPlanRecord(cells, detail);
-    }, m_unsureNumber);
+    }, m_unsureNumber, &m_unconfirmed);
     if (!self)
         return;
     SetBusy(false);
     if (stored.isEmpty()) {
         // No row shows a task the server may lack; the fields keep it for
-        // the retry.
+        // the retry (which settles a claim kept unconfirmed first).
         m_unsureNumber = m_xdrqTag;
         if (row < m_jhrwQd->Rows() && m_jhrwQd->TextMatrix(row, kPlanKey) == m_xdrqTag)
             DeleteGridRow(*m_jhrwQd, row, -1);
-        Message(QStringLiteral("计划任务信息新增保存失败?"), kErrorTitle);
+        // Every earlier write was settled before the issue: one kept now is
+        // the issue's.
+        if (const auto kept = m_unconfirmed.entries(); !kept.isEmpty()) {
+            m_unconfirmedIssue = kept.last().key;
+            m_unconfirmedLog.insert(m_unconfirmedIssue,
+                                    {QStringLiteral("录入计划任务信息"), QStringLiteral("计划：") + m_unconfirmedIssue});
+            TellSaveUnconfirmed(this);
+        } else {
+            Message(QStringLiteral("计划任务信息新增保存失败?"), kErrorTitle);
+        }
         AutoFitGrid(*m_jhrwQd);
         return;
     }
@@ -769,6 +834,17 @@ void GzjhFrm::CmdModify_Click()
         return;
     }
     const QPointer<GzjhFrm> self(this);
+    // A change whose answer was lost is settled first: found stored, it is
+    // this change, and it is not made again.
+    bool unsettled = false;
+    const QStringList earlier = SettleEarlierSaves(unsettled);
+    if (!self || unsettled)
+        return;
+    if (earlier.contains(number)) {
+        ShowTaskRow(RowOf(number));
+        ShowRowNearTop(RowOf(number));
+        return;
+    }
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
     SetBusy(true);
     // The roles and the untouched elements are judged on the task as stored now.
@@ -829,15 +905,17 @@ void GzjhFrm::CmdModify_Click()
         cells[PlanChangeColumns().at(i)] = values.at(i);
 
     SetBusy(true);
-    const int code = plans.Write(number, ApplyPlanChange(stored.value, fields, changes));
+    const WriteState written =
+        plans.Write(number, ApplyPlanChange(stored.value, fields, changes), stored.value, &m_unconfirmed);
     if (!self)
         return;
     SetBusy(false);
+    const QString logRemark = QStringLiteral("计划：") + number + QStringLiteral(",修改了:") + changes;
     if (row < m_jhrwQd->Rows() && m_jhrwQd->TextMatrix(row, kPlanKey) == number) {
         // A change the server lacks is not shown as saved: the row keeps the
         // task as read, and an acceptance is not taken, so the button tries
-        // it again.
-        if (code == 0) {
+        // it again (after settling a change whose outcome is not known).
+        if (written == WriteState::Written) {
             m_jhrwQd->Matrix().SetRowTexts(row, cells);
         } else {
             m_jhrwQd->Matrix().SetRowTexts(row, PlanRowOf(number, stored.value));
@@ -845,11 +923,23 @@ void GzjhFrm::CmdModify_Click()
             m_wcrq->setText(doneBefore);
         }
     }
-    if (code != 0)
+    switch (written) {
+    case WriteState::Written:
+        m_login.SaveLogRec(QStringLiteral("修改计划任务信息"), logRemark);
+        break;
+    case WriteState::Conflict:
+        // Another station changed the task meanwhile: nothing is written
+        // over it.
+        Message(kChangedElsewhere, QStringLiteral("操作错误"));
+        break;
+    case WriteState::Unknown:
+        m_unconfirmedLog.insert(number, {QStringLiteral("修改计划任务信息"), logRemark});
+        TellSaveUnconfirmed(this);
+        break;
+    case WriteState::NotWritten:
         Message(QStringLiteral("计划任务信息修改保存失败?"), kErrorTitle);
-    else
-        m_login.SaveLogRec(QStringLiteral("修改计划任务信息"),
-                           QStringLiteral("计划：") + number + QStringLiteral(",修改了:") + changes);
+        break;
+    }
     ShowRowNearTop(row);
 }
 
@@ -897,6 +987,12 @@ void GzjhFrm::cmdDel_Click()
     if (!self)
         return;
     SetBusy(false);
+    if (result == PlanRegister::DeleteResult::Unconfirmed) {
+        // The row stays: the same button again copies the task over its
+        // copy and finds it gone or deletes it.
+        TellSaveUnconfirmed(this);
+        return;
+    }
     if (result != PlanRegister::DeleteResult::Deleted) {
         Message(QStringLiteral("数据删除失败,请再试一次！"), kErrorTitle);
         return;
@@ -925,6 +1021,7 @@ void GzjhFrm::CmdRange_Click()
     const int doneCol = FindGridCol(*m_jhrwQd, PlanCaptions().at(kPlanDoneDate));
     const int acceptorCol = FindGridCol(*m_jhrwQd, PlanCaptions().at(kPlanAcceptor));
     bool failed = false;
+    bool unconfirmed = false;
     for (int r = m_jhrwQd->Rows() - 1; r >= 1; --r) {
         if (r >= m_jhrwQd->Rows())
             continue;
@@ -939,6 +1036,7 @@ void GzjhFrm::CmdRange_Click()
             return;
         if (plans.ArchiveFailed(number, code))
             failed = true;
+        unconfirmed = unconfirmed || code == kWriteUnconfirmed;
         if (!self)
             return;
     }
@@ -947,7 +1045,10 @@ void GzjhFrm::CmdRange_Click()
         // same button archives the rows left.
         m_login.SaveLogRec(QStringLiteral("整理计划任务信息"), QStringLiteral("整理分类计划"));
         SetBusy(false);
-        Message(QStringLiteral("计划任务整理未完成，请再试一次！"), kErrorTitle);
+        if (unconfirmed)
+            TellSaveUnconfirmed(this);
+        else
+            Message(QStringLiteral("计划任务整理未完成，请再试一次！"), kErrorTitle);
         return;
     }
     FreshCmd_Click();

@@ -14,7 +14,10 @@
 // the whole run of the program.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
+
 #include <QCursor>
+#include <QHash>
 #include <QDate>
 #include <QString>
 #include <QWidget>
@@ -154,6 +157,11 @@ private:
     QStringList ListedNumbers() const;
     int RowOf(const QString& number) const;
     void ShowRowNearTop(int row);
+    // Settles the writes earlier clicks kept (their answer lost and the
+    // task unreadable): a task found stored is listed as stored and its
+    // save logged. The numbers found stored; unsettled (told) when one is
+    // still unknown, and the click then writes nothing.
+    QStringList SettleEarlierSaves(bool& unsettled);
     void RunQuery(bool history);
     void Message(const QString& text, const QString& title);
 
@@ -171,6 +179,12 @@ private:
     // so the retry claims it again (ClaimRecordKey knows its own value)
     // instead of taking it for another station's.
     QString m_unsureNumber;
+    // Writes of earlier clicks whose outcome could not be settled, and the
+    // log remark of each (by number), written once it is found stored.
+    UnconfirmedWrites m_unconfirmed;
+    QHash<QString, std::pair<QString, QString>> m_unconfirmedLog;
+    // The number of the issue among them.
+    QString m_unconfirmedIssue;
     bool m_busy = false;
 
     FlexGrid* m_jhrwQd = nullptr;

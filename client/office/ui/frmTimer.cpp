@@ -10,6 +10,7 @@
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/LoadParaList.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
@@ -39,6 +40,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace hostra {
 
@@ -405,10 +408,55 @@ void frmTimer::Prepare()
     m_jbdw->setText(m_session.dept);
 }
 
+QStringList frmTimer::SettleEarlierSaves(bool& unsettled)
+{
+    const QPointer<frmTimer> self(this);
+    QStringList written;
+    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+        if (!self)
+            return {};
+        if (!settled || !settled->written() || entry.value.isEmpty())
+            continue;
+        written.append(entry.key);
+        const QStringList cells = RecordCells(TaskCaptions(), entry.key, entry.value, kTaskKey);
+        int row = int(ListedKeys().indexOf(entry.key)) + 1;
+        if (row < 1) {
+            row = m_rwxxQd->Rows() - 1;
+            if (row < 1 || !m_rwxxQd->TextMatrix(row, kTaskKey).isEmpty()) {
+                m_rwxxQd->SetRows(m_rwxxQd->Rows() + 1);
+                row = m_rwxxQd->Rows() - 1;
+            }
+        }
+        m_rwxxQd->Matrix().SetRowTexts(row, cells);
+        if (entry.key == m_unsureKey)
+            m_unsureKey.clear();
+    }
+    unsettled = !m_unconfirmed.isEmpty();
+    if (unsettled)
+        TellSaveUnconfirmed(this);
+    if (!written.isEmpty())
+        AutoFitGrid(*m_rwxxQd);
+    return written;
+}
+
 void frmTimer::Store(const QString& key)
 {
     if (m_busy)
         return;
+    // An earlier add whose answer was lost is settled first: found stored,
+    // it is this add, and nothing is stored a second time.
+    const QPointer<frmTimer> self(this);
+    bool unsettled = false;
+    const QStringList earlier = SettleEarlierSaves(unsettled);
+    if (!self || unsettled)
+        return;
+    const QString added = std::exchange(m_unconfirmedAdd, QString());
+    if (!added.isEmpty() && earlier.contains(added)) {
+        m_rwdh->setText(added);
+        return;
+    }
     if (m_rwnr->currentText().isEmpty() || m_mbsj->text().isEmpty()) {
         Message(QStringLiteral("定时任务必须说明!"), QStringLiteral("缺少参数"));
         return;
@@ -431,19 +479,27 @@ void frmTimer::Store(const QString& key)
     cells[kTaskSetBy] = m_session.userName;
     cells[kTaskDoneBy] = m_session.userName;
 
-    const QPointer<frmTimer> self(this);
     m_busy = true;
     setCursor(Qt::WaitCursor);
-    const QString stored = TaskRegister(m_api, m_login, m_clock).Add(cells, key, ListedKeys(), m_delay, m_unsureKey);
+    const QString stored =
+        TaskRegister(m_api, m_login, m_clock).Add(cells, key, ListedKeys(), m_delay, m_unsureKey, &m_unconfirmed);
     if (!self)
         return;
     unsetCursor();
     m_busy = false;
     if (stored.isEmpty()) {
         // Nothing is listed that the server does not hold; the write may
-        // have landed all the same, so the retry claims the key again.
+        // have landed all the same, so the retry claims the key again (a
+        // claim that could not be settled is read first).
         m_unsureKey = key;
-        Message(QStringLiteral("定时任务保存失败?"), kErrorTitle);
+        // Every earlier write was settled before the add: one kept now is
+        // the add's.
+        if (!m_unconfirmed.isEmpty()) {
+            m_unconfirmedAdd = m_unconfirmed.entries().last().key;
+            TellSaveUnconfirmed(this);
+        } else {
+            Message(QStringLiteral("定时任务保存失败?"), kErrorTitle);
+        }
         return;
     }
     m_unsureKey.clear();
@@ -465,6 +521,13 @@ void frmTimer::CmdModify_Click()
         Message(QStringLiteral("定时处理结果没有确定,不能完成定时任务!"), QStringLiteral("操作错误"));
         return;
     }
+    // A completion whose answer was lost is settled first: found stored, it
+    // is this one, and the task is never advanced twice.
+    const QPointer<frmTimer> self(this);
+    bool unsettled = false;
+    const QStringList earlier = SettleEarlierSaves(unsettled);
+    if (!self || unsettled || earlier.contains(key))
+        return;
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row < 1) {
         AutoFitGrid(*m_rwxxQd);
@@ -486,10 +549,9 @@ void frmTimer::CmdModify_Click()
         m_jbr->setText(m_session.userName);
     cells[kTaskDoneBy] = m_jbr->text();
 
-    const QPointer<frmTimer> self(this);
     m_busy = true;
     TaskRegister tasks(m_api, m_login, m_clock);
-    const int code = tasks.Save(cells);
+    const int code = tasks.Save(cells, &m_unconfirmed);
     if (!self)
         return;
     if (code == 0) {
@@ -504,7 +566,9 @@ void frmTimer::CmdModify_Click()
             m_rwxxQd->Matrix().SetRowTexts(row, *stored);
     }
     m_busy = false;
-    if (code != 0)
+    if (code == kWriteUnconfirmed)
+        TellSaveUnconfirmed(this);
+    else if (code != 0)
         Message(QStringLiteral("定时任务数据库存取错误!"), kErrorTitle);
     AutoFitGrid(*m_rwxxQd);
 }
@@ -547,6 +611,12 @@ void frmTimer::cmdDel_Click()
     if (!self)
         return;
     m_busy = false;
+    if (code == kWriteUnconfirmed) {
+        // The row stays: the same button again finds the task gone or
+        // deletes it.
+        TellSaveUnconfirmed(this);
+        return;
+    }
     if (code != 0) {
         Message(QStringLiteral("数据删除失败,请再试一次！"), kErrorTitle);
         return;
@@ -563,6 +633,7 @@ void frmTimer::CmdRange_Click()
     m_busy = true;
     TaskRegister tasks(m_api, m_login, m_clock);
     bool failed = false;
+    bool unconfirmed = false;
     for (int r = m_rwxxQd->Rows() - 1; r >= 1; --r) {
         if (r >= m_rwxxQd->Rows())
             continue;
@@ -576,6 +647,7 @@ void frmTimer::CmdRange_Click()
         // A task already gone (deleted elsewhere) stays listed, untold.
         if (tasks.ArchiveFailed(key, code))
             failed = true;
+        unconfirmed = unconfirmed || code == kWriteUnconfirmed;
         if (!self)
             return;
         if (r >= m_rwxxQd->Rows() || m_rwxxQd->TextMatrix(r, kTaskKey) != key)
@@ -587,7 +659,9 @@ void frmTimer::CmdRange_Click()
     }
     m_busy = false;
     // The rows left are archived by the same button again.
-    if (failed)
+    if (unconfirmed)
+        TellSaveUnconfirmed(this);
+    else if (failed)
         Message(QStringLiteral("定时任务整理未完成，请再试一次！"), kErrorTitle);
 }
 

@@ -14,6 +14,8 @@
 // The window writes no operation-log record.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
+
 #include <QMetaObject>
 #include <QWidget>
 #include <functional>
@@ -113,6 +115,11 @@ private:
     QStringList ListedKeys() const;
     void Prepare();
     void Store(const QString& key);
+    // Settles the writes earlier clicks kept (their answer lost and the
+    // task unreadable): a task found stored is listed as stored. The keys
+    // found stored; unsettled (told) when one is still unknown, and the
+    // click then writes nothing.
+    QStringList SettleEarlierSaves(bool& unsettled);
     void DropRow(int row);
     void PlayAlarm();
     void Beep();
@@ -126,6 +133,10 @@ private:
     std::function<void()> m_beep;
     // The key of an add told failed: the retry may find its own task there.
     QString m_unsureKey;
+    // Writes of earlier clicks whose outcome could not be settled, and the
+    // key of the add among them.
+    UnconfirmedWrites m_unconfirmed;
+    QString m_unconfirmedAdd;
     QString m_taskDb;
     bool m_busy = false;
     QStringList m_shownEntries;

@@ -84,9 +84,17 @@ QString BuildCustomerRecord(const QString& stored, const CustomerFields& fields)
     return text;
 }
 
-CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf)
+CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf,
+                         UnconfirmedWrites* pending)
 {
     const QString database = CustomerDatabase();
+    // An earlier add whose answer was lost is settled before any number is
+    // claimed: found stored, that customer is this one.
+    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, database, kCustomerItem, pending)) {
+        if (earlier->claimed())
+            return {CustomerSave::Outcome::Saved, earlier->key};
+        return {CustomerSave::Outcome::Unconfirmed, earlier->key};
+    }
     bool prepared = false;
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
         const FreeNumber free = FirstFreeNumber(api, database, kCustomerItem, CustomerNumberRange());
@@ -104,10 +112,14 @@ CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::functio
             return {};
         if (stored == ReadOutcome::Found)
             continue;
-        switch (ClaimRecordKey(api, login, database, kCustomerItem, free.number, valueOf(free.number))) {
+        const QString value = valueOf(free.number);
+        switch (ClaimRecordKey(api, login, database, kCustomerItem, free.number, value)) {
         case ClaimResult::Claimed: return {CustomerSave::Outcome::Saved, free.number};
         case ClaimResult::Taken: continue;
         case ClaimResult::Unknown:
+            if (pending)
+                pending->keep({database, kCustomerItem, free.number, value, QString()});
+            return {CustomerSave::Outcome::Unconfirmed, free.number};
         case ClaimResult::Failed: return {};
         }
     }
@@ -115,19 +127,30 @@ CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::functio
 }
 
 CustomerSave ModifyCustomer(ProtocolApi& api, const QString& key,
-                            const std::function<QString(const QString& stored)>& build)
+                            const std::function<QString(const QString& stored)>& build, UnconfirmedWrites* pending)
 {
     if (!IsCustomerKey(key))
         return {};
     const QString database = CustomerDatabase();
+    // A save of this card whose outcome is not known is read first; the
+    // save then writes over what stands.
+    if (pending && pending->find(database, kCustomerItem, key) &&
+        pending->settle(api, database, kCustomerItem, key)->state == WriteState::Unknown)
+        return {CustomerSave::Outcome::Unconfirmed, key};
     PrepareStore(api, database);
     const CheckedRead stored = ReadChecked(api, database, kCustomerItem, key);
     if (stored.outcome == ReadOutcome::Failed)
         return {};
-    const QString value = build(stored.outcome == ReadOutcome::Found ? stored.value : QString());
-    if (api.WriteRecord(database, kCustomerItem, key, value) == 0 ||
-        api.WriteRecord(database, kCustomerItem, key, value) == 0)
+    const QString before = stored.outcome == ReadOutcome::Found ? stored.value : QString();
+    const QString value = build(before);
+    const WriteSettlement settled = WriteSettled(api, database, kCustomerItem, key, value, before);
+    if (settled.written())
         return {CustomerSave::Outcome::Saved, key};
+    if (settled.state == WriteState::Unknown) {
+        if (pending)
+            pending->keep({database, kCustomerItem, key, value, before});
+        return {CustomerSave::Outcome::Unconfirmed, key};
+    }
     return {};
 }
 

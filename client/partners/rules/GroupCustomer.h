@@ -3,6 +3,7 @@
 // that adding never replaces a customer.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 #include "client/partners/rules/FirstFreeNumber.h"
 
@@ -53,9 +54,10 @@ QString BuildCustomerRecord(const QString& stored, const CustomerFields& fields)
 
 struct CustomerSave {
     enum class Outcome {
-        Saved,      // key holds the customer's number
-        Failed,     // nothing known to be written: "记录保存失败！"
-        Exhausted,  // no number left: "团队客户编号已用完"
+        Saved,        // key holds the customer's number
+        Failed,       // nothing known to be written: "记录保存失败！"
+        Exhausted,    // no number left: "团队客户编号已用完"
+        Unconfirmed,  // not known whether it went through (kSaveUnconfirmed): kept, settled at the next save
     };
     Outcome outcome = Outcome::Failed;
     QString key;
@@ -65,13 +67,19 @@ struct CustomerSave {
 // as missing, claimed with ClaimRecordKey so that a customer saved meanwhile
 // under the same number by another terminal is never replaced. A number found
 // taken is computed again, a few times at most. valueOf builds the record for
-// a number.
-CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf);
+// a number. A claim whose outcome could not be settled is kept in `pending`
+// (Unconfirmed); the next add settles it first: found stored, it is this
+// customer (Saved, nothing written again); still unknown, Unconfirmed again.
+CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf,
+                         UnconfirmedWrites* pending = nullptr);
 
 // Saves the customer under its number: the stored record is read first (a
 // failed read saves nothing, so tags written by others are never dropped)
-// and build makes the new value from it; a failed write is sent once more.
+// and build makes the new value from it; the write is settled as every write
+// is (SettledWrite.h). One that could not be settled is kept in `pending`
+// (Unconfirmed) and settled before the next save of the number writes.
 CustomerSave ModifyCustomer(ProtocolApi& api, const QString& key,
-                            const std::function<QString(const QString& stored)>& build);
+                            const std::function<QString(const QString& stored)>& build,
+                            UnconfirmedWrites* pending = nullptr);
 
 }  // namespace hostra::partners

@@ -35,16 +35,33 @@ QString FieldValue(const SupplierFields& fields, const QString& tag)
     return IsBlock(tag) ? value : tavo::SanitizeFieldText(value);
 }
 
-// A refused write is sent once more after creating the database and the
-// item, as on a new installation.
-bool WriteWithRetry(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-                    const QString& value)
+// A write settled as every write is (SettledWrite.h); one refused for want
+// of its database is sent once more after creating the database and the
+// item, as on a new installation. `before` is the record as read, when it
+// was.
+WriteState WriteMaking(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+                       const QString& value, const std::optional<QString>& before)
 {
-    if (api.WriteRecord(database, item, key, value) == 0)
-        return true;
+    const WriteSettlement settled = WriteSettled(api, database, item, key, value, before);
+    if (!settled.noDatabase)
+        return settled.state;
     api.CreateDatabase(database);
     api.CreateItem(database, item, QString());
-    return api.WriteRecord(database, item, key, value) == 0;
+    return WriteSettled(api, database, item, key, value, before).state;
+}
+
+// The save's outcome from its writes: failed when one is known not written
+// (another desk's record found is never written over), unconfirmed when one
+// could not be settled.
+SupplierSave::Outcome OutcomeOf(std::initializer_list<WriteState> writes)
+{
+    bool unknown = false;
+    for (const WriteState state : writes) {
+        if (state == WriteState::NotWritten || state == WriteState::Conflict)
+            return SupplierSave::Outcome::Failed;
+        unknown = unknown || state == WriteState::Unknown;
+    }
+    return unknown ? SupplierSave::Outcome::Unconfirmed : SupplierSave::Outcome::Saved;
 }
 
 SupplierFields WithNumber(const SupplierFields& fields, const QString& key)
@@ -56,16 +73,18 @@ SupplierFields WithNumber(const SupplierFields& fields, const QString& key)
 
 // The supplier record and the funds record of a number whose index entry is
 // ours; the stored supplier record, when there is one, keeps its other tags.
-bool WriteSupplierAndFunds(ProtocolApi& api, const QString& key, const SupplierFields& fields)
+SupplierSave WriteSupplierAndFunds(ProtocolApi& api, const QString& key, const SupplierFields& fields)
 {
     const QString database = SupplierDatabase(key);
     const CheckedRead stored = ReadChecked(api, database, kSupplierItem, key);
     if (stored.outcome == ReadOutcome::Failed)
-        return false;
-    const bool supplier = WriteWithRetry(api, database, kSupplierItem, key, BuildSupplierRecord(stored.value, fields));
-    const bool funds =
-        WriteWithRetry(api, SupplierFundsDatabase(), kSupplierFundsItem, key, BuildSupplierFundsRecord(fields));
-    return supplier && funds;
+        return {SupplierSave::Outcome::Failed, key};
+    const WriteState supplier =
+        WriteMaking(api, database, kSupplierItem, key, BuildSupplierRecord(stored.value, fields), stored.value);
+    const WriteState funds =
+        WriteMaking(api, SupplierFundsDatabase(), kSupplierFundsItem, key, BuildSupplierFundsRecord(fields),
+                    std::nullopt);
+    return {OutcomeOf({supplier, funds}), key};
 }
 
 // The index entry of a supplier stored without one, from its own record, so
@@ -171,11 +190,20 @@ QString BuildSupplierFundsRecord(const SupplierFields& fields)
     return text;
 }
 
-SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& claimed)
+SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& claimed,
+                         UnconfirmedWrites* pending)
 {
     if (IsSupplierNumber(claimed))
         return ModifySupplier(api, login, fields, claimed, claimed);
     const QString index = SupplierIndexDatabase();
+    // An index claim whose answer was lost is settled before any number is
+    // claimed: found stored, the number is this supplier's, and its records
+    // are written under it.
+    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, index, kSupplierItem, pending)) {
+        if (!earlier->claimed())
+            return {SupplierSave::Outcome::Unconfirmed, {}};
+        return WriteSupplierAndFunds(api, earlier->key, WithNumber(fields, earlier->key));
+    }
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
         const FreeNumber free = LastGysNum(api);
         if (free.outcome == FreeNumber::Outcome::Exhausted)
@@ -194,26 +222,38 @@ SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFiel
             continue;
         }
         const SupplierFields numbered = WithNumber(fields, key);
-        switch (ClaimRecordKey(api, login, index, kSupplierItem, key, BuildSupplierIndexRecord(QString(), numbered))) {
+        const QString entry = BuildSupplierIndexRecord(QString(), numbered);
+        switch (ClaimRecordKey(api, login, index, kSupplierItem, key, entry)) {
         case ClaimResult::Taken: continue;
         case ClaimResult::Unknown:
+            // Kept, not named: the next save settles it before it claims.
+            if (pending)
+                pending->keep({index, kSupplierItem, key, entry, QString()});
+            return {SupplierSave::Outcome::Unconfirmed, {}};
         case ClaimResult::Failed: return {};
         case ClaimResult::Claimed: break;
         }
-        if (WriteSupplierAndFunds(api, key, numbered))
-            return {SupplierSave::Outcome::Saved, key};
-        return {SupplierSave::Outcome::Failed, key};
+        return WriteSupplierAndFunds(api, key, numbered);
     }
     return {};
 }
 
 SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
-                            const QString& opened)
+                            const QString& opened, UnconfirmedWrites* pending)
 {
     if (!IsSupplierNumber(key))
         return {};
     const SupplierFields numbered = WithNumber(fields, key);
     const QString index = SupplierIndexDatabase();
+    // A claim of this number whose answer was lost is settled first: found
+    // stored, the number is this card's.
+    if (pending && pending->find(index, kSupplierItem, key)) {
+        const std::optional<WriteSettlement> settled = pending->settle(api, index, kSupplierItem, key);
+        if (settled->state == WriteState::Unknown)
+            return {SupplierSave::Outcome::Unconfirmed, {}};
+        if (settled->written())
+            return WriteSupplierAndFunds(api, key, numbered);
+    }
     if (key != opened) {
         // An edited number: a further supplier, never one that exists.
         const ReadOutcome supplier = ReadChecked(api, SupplierDatabase(key), kSupplierItem, key).outcome;
@@ -226,15 +266,17 @@ SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierF
             return {};
         if (entry == ReadOutcome::Found)
             return {SupplierSave::Outcome::NumberInUse, {}};
-        switch (ClaimRecordKey(api, login, index, kSupplierItem, key, BuildSupplierIndexRecord(QString(), numbered))) {
+        const QString claim = BuildSupplierIndexRecord(QString(), numbered);
+        switch (ClaimRecordKey(api, login, index, kSupplierItem, key, claim)) {
         case ClaimResult::Taken: return {SupplierSave::Outcome::NumberInUse, {}};
         case ClaimResult::Unknown:
+            if (pending)
+                pending->keep({index, kSupplierItem, key, claim, QString()});
+            return {SupplierSave::Outcome::Unconfirmed, {}};
         case ClaimResult::Failed: return {};
         case ClaimResult::Claimed: break;
         }
-        if (WriteSupplierAndFunds(api, key, numbered))
-            return {SupplierSave::Outcome::Saved, key};
-        return {SupplierSave::Outcome::Failed, key};
+        return WriteSupplierAndFunds(api, key, numbered);
     }
     const CheckedRead entry = ReadChecked(api, index, kSupplierItem, key);
     if (entry.outcome == ReadOutcome::Failed)
@@ -243,15 +285,13 @@ SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierF
     const CheckedRead stored = ReadChecked(api, database, kSupplierItem, key);
     if (stored.outcome == ReadOutcome::Failed)
         return {};
-    const bool supplier =
-        WriteWithRetry(api, database, kSupplierItem, key, BuildSupplierRecord(stored.value, numbered));
-    const bool indexed =
-        WriteWithRetry(api, index, kSupplierItem, key, BuildSupplierIndexRecord(entry.value, numbered));
-    const bool funds =
-        WriteWithRetry(api, SupplierFundsDatabase(), kSupplierFundsItem, key, BuildSupplierFundsRecord(numbered));
-    if (supplier && indexed && funds)
-        return {SupplierSave::Outcome::Saved, key};
-    return {SupplierSave::Outcome::Failed, key};
+    const WriteState supplier =
+        WriteMaking(api, database, kSupplierItem, key, BuildSupplierRecord(stored.value, numbered), stored.value);
+    const WriteState indexed =
+        WriteMaking(api, index, kSupplierItem, key, BuildSupplierIndexRecord(entry.value, numbered), entry.value);
+    const WriteState funds = WriteMaking(api, SupplierFundsDatabase(), kSupplierFundsItem, key,
+                                         BuildSupplierFundsRecord(numbered), std::nullopt);
+    return {OutcomeOf({supplier, indexed, funds}), key};
 }
 
 }  // namespace hostra::partners

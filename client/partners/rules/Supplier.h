@@ -4,6 +4,7 @@
 // replaces another supplier.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 #include "client/partners/rules/FirstFreeNumber.h"
 
@@ -74,10 +75,13 @@ struct SupplierSave {
         Failed,       // "记录保存失败！"
         Exhausted,    // no number left: "供应商编号已用完"
         NumberInUse,  // an edited number names another supplier
+        Unconfirmed,  // not known whether it went through (kSaveUnconfirmed)
     };
     Outcome outcome = Outcome::Failed;
-    // The number saved under; after a failed add, the number whose index
-    // record was claimed ("" when none was), for the next try to use again.
+    // The number saved under; after a failed or unconfirmed add, the number
+    // whose index record was claimed ("" when none was, or when the claim
+    // itself could not be settled and is kept), for the next try to use
+    // again.
     QString key;
 };
 
@@ -87,15 +91,20 @@ struct SupplierSave {
 // are written. A number whose supplier record exists without an index entry
 // is taken too: its index entry is written from that record. `claimed`, a
 // number this card claimed in a save that failed later on, is used again
-// instead of a new one.
+// instead of a new one. Every write is settled as every write is
+// (SettledWrite.h); an index claim that could not be settled is kept in
+// `pending` and settled first by the next add: found stored, the supplier
+// and funds records are written under that number, never under a second.
 SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields,
-                         const QString& claimed = QString());
+                         const QString& claimed = QString(), UnconfirmedWrites* pending = nullptr);
 
 // Saves the card under key. When key differs from `opened` (the number the
 // card was filled with) the card is stored as a further supplier only when
 // that number is free (NumberInUse otherwise, nothing written). A failed
-// read of a stored record saves nothing, so no tag is lost.
+// read of a stored record saves nothing, so no tag is lost. A claim of the
+// number kept in `pending` (its answer lost) is settled first: found stored,
+// the card is written under it.
 SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
-                            const QString& opened);
+                            const QString& opened, UnconfirmedWrites* pending = nullptr);
 
 }  // namespace hostra::partners

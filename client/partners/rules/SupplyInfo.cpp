@@ -91,17 +91,28 @@ QString BuildSupplyInfoRecord(const QString& stored, const SupplyInfoFields& fie
 }
 
 SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
-                             const std::function<QString(const QString& key)>& valueOf)
+                             const std::function<QString(const QString& key)>& valueOf, UnconfirmedWrites* pending)
 {
+    // An earlier save whose answer was lost is settled before any number is
+    // claimed (its month may be another): found stored, it is this entry.
+    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, QString(), kSupplyInfoItem, pending)) {
+        if (earlier->claimed())
+            return {SupplyInfoSave::Outcome::Saved, earlier->key};
+        return {SupplyInfoSave::Outcome::Unconfirmed, earlier->key};
+    }
     const QDateTime first = QDateTime::fromString(QStringLiteral("20") + number, QStringLiteral("yyyyMMddHHmm"));
     if (!IsSupplyInfoNumber(number) || !first.isValid())
         return {SupplyInfoSave::Outcome::BadNumber, {}};
     for (int minute = 0; minute <= kAddAttempts; ++minute) {
         const QString key = SupplyInfoNumber(first.addSecs(60 * minute));
-        switch (ClaimRecordKey(api, login, SupplyInfoDatabase(key), kSupplyInfoItem, key, valueOf(key))) {
+        const QString value = valueOf(key);
+        switch (ClaimRecordKey(api, login, SupplyInfoDatabase(key), kSupplyInfoItem, key, value)) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
         case ClaimResult::Taken: continue;
         case ClaimResult::Unknown:
+            if (pending)
+                pending->keep({SupplyInfoDatabase(key), kSupplyInfoItem, key, value, QString()});
+            return {SupplyInfoSave::Outcome::Unconfirmed, key};
         case ClaimResult::Failed: return {};
         }
     }
@@ -109,17 +120,32 @@ SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString&
 }
 
 SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
-                                const std::function<QString(const QString& stored)>& build)
+                                const std::function<QString(const QString& stored)>& build,
+                                UnconfirmedWrites* pending)
 {
     const QString database = SupplyInfoDatabase(key);
     if (database.isEmpty())
         return {SupplyInfoSave::Outcome::BadNumber, {}};
+    // A save of this number whose outcome is not known is read first: a
+    // claim found stored is the entry now opened under it.
+    if (pending && pending->find(database, kSupplyInfoItem, key)) {
+        const std::optional<WriteSettlement> settled = pending->settle(api, database, kSupplyInfoItem, key);
+        if (settled->state == WriteState::Unknown)
+            return {SupplyInfoSave::Outcome::Unconfirmed, key};
+        // The entry claimed under an edited number stands: it is this save.
+        if (settled->written() && key != openedKey)
+            return {SupplyInfoSave::Outcome::Saved, key};
+    }
     if (key != openedKey) {
         // Another number: stored there only while nothing is.
-        switch (ClaimRecordKey(api, login, database, kSupplyInfoItem, key, build(QString()))) {
+        const QString value = build(QString());
+        switch (ClaimRecordKey(api, login, database, kSupplyInfoItem, key, value)) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
         case ClaimResult::Taken: return {SupplyInfoSave::Outcome::NumberInUse, key};
         case ClaimResult::Unknown:
+            if (pending)
+                pending->keep({database, kSupplyInfoItem, key, value, QString()});
+            return {SupplyInfoSave::Outcome::Unconfirmed, key};
         case ClaimResult::Failed: return {};
         }
         return {};
@@ -127,13 +153,22 @@ SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QStri
     const CheckedRead stored = ReadChecked(api, database, kSupplyInfoItem, key);
     if (stored.outcome == ReadOutcome::Failed)
         return {};
-    const QString value = build(stored.outcome == ReadOutcome::Found ? stored.value : QString());
-    if (api.WriteRecord(database, kSupplyInfoItem, key, value) == 0)
+    const QString before = stored.outcome == ReadOutcome::Found ? stored.value : QString();
+    const QString value = build(before);
+    WriteSettlement settled = WriteSettled(api, database, kSupplyInfoItem, key, value, before);
+    if (settled.noDatabase) {
+        // A new month: the database and the item are made, then written.
+        api.CreateDatabase(database);
+        api.CreateItem(database, kSupplyInfoItem, QString());
+        settled = WriteSettled(api, database, kSupplyInfoItem, key, value, before);
+    }
+    if (settled.written())
         return {SupplyInfoSave::Outcome::Saved, key};
-    api.CreateDatabase(database);
-    api.CreateItem(database, kSupplyInfoItem, QString());
-    if (api.WriteRecord(database, kSupplyInfoItem, key, value) == 0)
-        return {SupplyInfoSave::Outcome::Saved, key};
+    if (settled.state == WriteState::Unknown) {
+        if (pending)
+            pending->keep({database, kSupplyInfoItem, key, value, before});
+        return {SupplyInfoSave::Outcome::Unconfirmed, key};
+    }
     return {};
 }
 

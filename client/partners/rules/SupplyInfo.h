@@ -4,6 +4,7 @@
 // a number already in use moves the entry on to the next free minute.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QDate>
@@ -59,6 +60,7 @@ struct SupplyInfoSave {
         Failed,     // refused twice, or nothing known of the stored entry: "记录保存失败！"
         BadNumber,  // not ten digits: "编号格式错误"
         NumberInUse,  // an edited number names another entry: "编号已经存在，不能保存"
+        Unconfirmed,  // not known whether it went through (kSaveUnconfirmed): kept, settled at the next save
     };
     Outcome outcome = Outcome::Failed;
     QString key;
@@ -67,16 +69,23 @@ struct SupplyInfoSave {
 // Creates a new entry under the number, or under the next free minute when
 // an entry holds it (claimed with ClaimRecordKey, so an entry saved
 // meanwhile by another terminal is never replaced). valueOf builds the record
-// for a number.
+// for a number. A claim whose outcome could not be settled is kept in
+// `pending` (Unconfirmed); the next save settles it first: found stored, it
+// is this entry (Saved, nothing written again); still unknown, Unconfirmed
+// again.
 SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
-                             const std::function<QString(const QString& key)>& valueOf);
+                             const std::function<QString(const QString& key)>& valueOf,
+                             UnconfirmedWrites* pending = nullptr);
 
 // Saves an opened entry. Under its own number the stored record is read
-// (a failed read saves nothing) and build makes the new value from it; a
-// refused write creates the database and the item and is sent once more.
-// An edited number is stored only when free: the entry under the old number
-// stays, and a number in use is refused.
+// (a failed read saves nothing) and build makes the new value from it; the
+// write is settled as every write is (SettledWrite.h), the database and the
+// item made when the server says the database is missing. An edited number
+// is stored only when free: the entry under the old number stays, and a
+// number in use is refused. A write that could not be settled is kept in
+// `pending` (Unconfirmed) and settled before the next save writes.
 SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
-                                const std::function<QString(const QString& stored)>& build);
+                                const std::function<QString(const QString& stored)>& build,
+                                UnconfirmedWrites* pending = nullptr);
 
 }  // namespace hostra::partners

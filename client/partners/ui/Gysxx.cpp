@@ -7,6 +7,7 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/QuickEntry.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ParameterSet.h"
 #include "client/partners/ui/Gycpxx.h"
@@ -243,8 +244,8 @@ void Gysxx::bc_cmd_Click()
     setCursor(Qt::WaitCursor);
 
     const partners::SupplierSave saved =
-        adding ? partners::AddSupplier(Protocol(), CurrentLogin(), Fields(), m_claimed)
-               : partners::ModifySupplier(Protocol(), CurrentLogin(), Fields(), shown, m_opened);
+        adding ? partners::AddSupplier(Protocol(), CurrentLogin(), Fields(), m_claimed, &m_unconfirmed)
+               : partners::ModifySupplier(Protocol(), CurrentLogin(), Fields(), shown, m_opened, &m_unconfirmed);
     if (!self)
         return;
     m_bcCmd->setEnabled(true);
@@ -267,16 +268,21 @@ void Gysxx::bc_cmd_Click()
         emit Saved(saved.key);
         return;
     case Outcome::Failed:
+    case Outcome::Unconfirmed:
         // The card stays open with what was typed; a number already claimed
-        // for it is saved under at the next try.
+        // for it is saved under at the next try (a claim whose outcome is
+        // not known is read first).
         if (!saved.key.isEmpty()) {
             if (adding)
                 m_claimed = saved.key;
             else
                 m_opened = saved.key;
         }
-        messages.showMessage(QStringLiteral("记录保存失败！"), QString(), tavo::ui::MsgButtons::Ok,
-                             tavo::ui::MsgIcon::Information, this);
+        if (saved.outcome == Outcome::Unconfirmed)
+            TellSaveUnconfirmed(this);
+        else
+            messages.showMessage(QStringLiteral("记录保存失败！"), QString(), tavo::ui::MsgButtons::Ok,
+                                 tavo::ui::MsgIcon::Information, this);
         return;
     case Outcome::Exhausted:
         messages.showMessage(QStringLiteral("供应商编号已用完"), QString(), tavo::ui::MsgButtons::Ok,

@@ -118,6 +118,9 @@ private:
     // a save that failed after the claim (used again by the next save).
     QString m_opened;
     QString m_claimed;
+    // An index claim whose outcome could not be settled, read first by the
+    // next save.
+    UnconfirmedWrites m_unconfirmed;
 };
 
 }  // namespace hostra

@@ -1,6 +1,7 @@
 #include "client/partners/ui/Gyxxxx.h"
 
 #include "client/common/ui/BoxKeyFilters.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
@@ -181,10 +182,11 @@ void Gyxxxx::bc_cmd_Click()
             partners::SupplyInfoFields fields = Fields();
             fields.insert(partners::kSupplyInfoNumberTag, key);
             return partners::BuildSupplyInfoRecord(QString(), fields);
-        });
+        }, &m_unconfirmed);
     } else {
-        saved = partners::ModifySupplyInfo(Protocol(), CurrentLogin(), m_openedKey, m_xxbh->text(),
-                                           [this](const QString& stored) { return ModRec(stored); });
+        saved = partners::ModifySupplyInfo(
+            Protocol(), CurrentLogin(), m_openedKey, m_xxbh->text(),
+            [this](const QString& stored) { return ModRec(stored); }, &m_unconfirmed);
     }
     if (!self)
         return;
@@ -218,6 +220,10 @@ void Gyxxxx::bc_cmd_Click()
     case partners::SupplyInfoSave::Outcome::Failed:
         // The card stays open with what was typed, so nothing is lost.
         messages.showMessage(QStringLiteral("记录保存失败！"), QString(), MsgButtons::Ok, MsgIcon::Information, this);
+        return;
+    case partners::SupplyInfoSave::Outcome::Unconfirmed:
+        // The card stays open; the next save reads the kept write first.
+        TellSaveUnconfirmed(this);
         return;
     }
 }

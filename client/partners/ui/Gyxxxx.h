@@ -91,6 +91,8 @@ private:
 
     QString m_bcTag;
     QString m_openedKey;
+    // A save whose outcome could not be settled, read first by the next one.
+    UnconfirmedWrites m_unconfirmed;
     std::function<void(const QString&)> m_savedHook;
 };
 

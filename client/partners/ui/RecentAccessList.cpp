@@ -2,6 +2,7 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecentList.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/partners/rules/GroupCustomer.h"
@@ -135,7 +136,9 @@ void RecentAccessList::WriteBack()
             break;
         text = tavo::ClientTag::SetTagValue(text, Label(row), tavo::SanitizeFieldText(key));
     }
-    Protocol().WriteRecord(m_storage.listDatabase, m_storage.listItem, m_storage.listKey, text);
+    // Nothing is told of the list: a write whose answer was lost is read
+    // back, and one refused gets its second try, as every write.
+    WriteSettled(Protocol(), m_storage.listDatabase, m_storage.listItem, m_storage.listKey, text);
     m_grid.SetBusy(false);
 }
 

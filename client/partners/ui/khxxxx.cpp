@@ -3,6 +3,7 @@
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/PinyinInitials.h"
 #include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/ClockService.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
@@ -258,10 +259,11 @@ void khxxxx::bc_cmd_Click()
             const QString record = ModRec(QString());
             m_khbh->setText(shown);
             return record;
-        });
+        }, &m_unconfirmed);
     } else {
         const QString key = m_khbh->text();
-        saved = partners::ModifyCustomer(Protocol(), key, [this](const QString& stored) { return ModRec(stored); });
+        saved = partners::ModifyCustomer(
+            Protocol(), key, [this](const QString& stored) { return ModRec(stored); }, &m_unconfirmed);
     }
     if (!self)
         return;
@@ -289,6 +291,11 @@ void khxxxx::bc_cmd_Click()
         m_tag.clear();
         messages.showMessage(QStringLiteral("记录保存失败！"), kNotice, tavo::ui::MsgButtons::Ok,
                              tavo::ui::MsgIcon::Information, this);
+        return;
+    case partners::CustomerSave::Outcome::Unconfirmed:
+        // The card stays open; the next save reads the kept write first.
+        m_tag.clear();
+        TellSaveUnconfirmed(this);
         return;
     }
 }

@@ -89,6 +89,8 @@ private:
 
     QString m_bcTag;
     QString m_tag;
+    // A save whose outcome could not be settled, read first by the next one.
+    UnconfirmedWrites m_unconfirmed;
     QString m_picked;
     QString m_caption;
 };

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -60,13 +61,20 @@ QString GetPmjbxx(ProtocolApi& api, const QString& unit)
     return stored.outcome == ReadOutcome::Found ? stored.value : QString();
 }
 
-int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record)
+int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record, const std::optional<QString>& before,
+              UnconfirmedWrites* unconfirmed)
 {
     if (!IsShopUnitName(unit))
-        return 2;
+        return -1;
     const QString database = ShopUnitDatabase();
-    const int code = api.WriteRecord(database, kShopUnitItem, unit, record);
-    return code == 0 ? 0 : api.WriteRecord(database, kShopUnitItem, unit, record);
+    const WriteSettlement settled = WriteSettled(api, database, kShopUnitItem, unit, record, before);
+    if (settled.written())
+        return 0;
+    if (settled.state != WriteState::Unknown)
+        return 1;
+    if (unconfirmed)
+        unconfirmed->keep({database, kShopUnitItem, unit, record, before});
+    return kWriteUnconfirmed;
 }
 
 int SetPmft(ProtocolApi& api, const QString& unit, const QString& status)
@@ -81,7 +89,7 @@ int SetPmft(ProtocolApi& api, const QString& unit, const QString& status)
         return 1;
     const QString record =
         tavo::ClientTag::SetTagValue(stored.value, kShopStatusTag, tavo::SanitizeFieldText(status));
-    return SetPmjbxx(api, unit, record);
+    return SetPmjbxx(api, unit, record, stored.value);
 }
 
 QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api, bool* answered)

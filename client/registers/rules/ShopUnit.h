@@ -6,10 +6,13 @@
 // callers judge the results.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace hostra {
 
@@ -40,13 +43,17 @@ QString ShopPhotoName(const QString& unit, const QString& localPath);
 // The unit's record; "" when it is missing or cannot be read. Creates the
 // database and the item when they are missing.
 QString GetPmjbxx(ProtocolApi& api, const QString& unit);
-// Writes the whole record (a refused write is sent once more); 0 when
-// saved, else the last write's code (2, nothing sent, for a name that cannot
-// be a key).
-int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record);
-// Sets the unit's 房态 and writes the record (once more when refused): the
-// last write's code. Non-zero, with nothing written, when the unit is
-// missing, empty or cannot be read.
+// Writes the whole record, settled as every write is (SettledWrite.h):
+// before is the record the change was made on, when it was read. 0 when
+// saved; 1 when not (another desk's change found meanwhile is never written
+// over); kWriteUnconfirmed (RecordRows.h) when it could not be settled, the
+// write kept in `unconfirmed` when given; -1, nothing sent, for a name that
+// cannot be a key.
+int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record,
+              const std::optional<QString>& before = std::nullopt, UnconfirmedWrites* unconfirmed = nullptr);
+// Sets the unit's 房态 and writes the record over the one read (SetPmjbxx):
+// its code. Non-zero, with nothing written, when the unit is missing, empty
+// or cannot be read.
 int SetPmft(ProtocolApi& api, const QString& unit, const QString& status);
 
 struct ShopUnitRow {

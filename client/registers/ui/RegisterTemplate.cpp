@@ -10,6 +10,7 @@
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
@@ -388,10 +389,49 @@ void RegisterTemplate::Prepare()
     }
 }
 
+QString RegisterTemplate::SettleEarlierSaves(bool& unsettled)
+{
+    const QPointer<RegisterTemplate> self(this);
+    QString boxed;
+    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+        if (!self)
+            return {};
+        if (!settled || !settled->written() || entry.value.isEmpty())
+            continue;
+        // Stored at that click: listed now, as the add lists an entry.
+        int row = int(ListedKeys().indexOf(entry.key)) + 1;
+        const QStringList cells = RecordCells(m_member.captions(), entry.key, entry.value, 0);
+        if (row < 1) {
+            if (!m_grid->TextMatrix(m_grid->Rows() - 1, 0).isEmpty())
+                m_grid->SetRows(m_grid->Rows() + 1);
+            row = m_grid->Rows() - 1;
+        }
+        m_grid->Matrix().SetRowTexts(row, cells);
+        UploadPhotos(row, FieldPhase::Entry);
+        if (!self)
+            return {};
+        if (entry.key == m_number->text())
+            boxed = entry.key;
+    }
+    unsettled = !m_unconfirmed.isEmpty();
+    if (unsettled)
+        TellSaveUnconfirmed(this);
+    AutoFitGrid(*m_grid);
+    return boxed;
+}
+
 void RegisterTemplate::Store()
 {
     const QPointer<RegisterTemplate> self(this);
     if (!CheckKey(m_number->text()))
+        return;
+    // An earlier add whose answer was lost is settled first: found stored,
+    // it is this add, and nothing is stored a second time.
+    bool unsettled = false;
+    const QString earlier = SettleEarlierSaves(unsettled);
+    if (!self || unsettled || !earlier.isEmpty())
         return;
     QStringList cells;
     for (int c = 0; c < m_member.columns.size(); ++c)
@@ -427,17 +467,21 @@ void RegisterTemplate::Store()
     const int row = m_grid->Rows() - 1;
     m_grid->Matrix().SetRowTexts(row, cells);
     m_number->setText(free.key);
-    const int code = SaveGridRow(m_api, m_database, m_member.item, free.key, 0, *m_grid, row);
+    const int code = SaveGridRow(m_api, m_database, m_member.item, free.key, 0, *m_grid, row, &m_unconfirmed);
     if (!self)
         return;
     if (code != 0) {
         // Nothing listed that is not stored: the number box keeps the key,
-        // so the next add stores the fields again.
+        // so the next add stores the fields again (after settling a write
+        // whose outcome is not known).
         if (added && row == m_grid->Rows() - 1)
             m_grid->SetRows(row);
         else if (row < m_grid->Rows())
             m_grid->Matrix().SetRowTexts(row, QStringList(m_grid->Cols()));
-        Message(m_member.saveFailed, kErrorTitle);
+        if (code == kWriteUnconfirmed)
+            TellSaveUnconfirmed(this);
+        else
+            Message(m_member.saveFailed, kErrorTitle);
     } else {
         UploadPhotos(row, FieldPhase::Entry);
     }
@@ -457,6 +501,10 @@ void RegisterTemplate::Settle_Click()
         Message(m_member.settleWithoutResult, QStringLiteral("操作错误"));
         return;
     }
+    bool unsettled = false;
+    SettleEarlierSaves(unsettled);
+    if (!self || unsettled)
+        return;
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row >= 1) {
         const QDate today = m_clock.today();
@@ -475,10 +523,12 @@ void RegisterTemplate::Settle_Click()
             }
             m_grid->SetTextMatrix(row, c, FieldText(c));
         }
-        const int code = SaveGridRow(m_api, m_database, m_member.item, key, 0, *m_grid, row);
+        const int code = SaveGridRow(m_api, m_database, m_member.item, key, 0, *m_grid, row, &m_unconfirmed);
         if (!self)
             return;
-        if (code != 0)
+        if (code == kWriteUnconfirmed)
+            TellSaveUnconfirmed(this);
+        else if (code != 0)
             Message(m_member.settleFailed, kErrorTitle);
         else
             UploadPhotos(row, FieldPhase::Result);
@@ -503,7 +553,7 @@ void RegisterTemplate::cmdDel_Click()
     QList<QStringList> rows;
     for (int r = 1; r < m_grid->Rows(); ++r)
         rows << m_grid->Matrix().RowTexts(r);
-    const int row = m_grid->Row();
+    int row = m_grid->Row();
     switch (JudgeDelete(m_member, rows, row - 1, m_clock.today(), m_session.userName, m_session.dept)) {
     case DeleteVerdict::Ignore:
         return;
@@ -520,13 +570,28 @@ void RegisterTemplate::cmdDel_Click()
         break;
     }
     const QPointer<RegisterTemplate> self(this);
-    const int code = m_api.DeleteRecord(m_database, m_member.item, m_grid->TextMatrix(row, 0));
+    const QString key = m_grid->TextMatrix(row, 0);
+    bool unsettled = false;
+    SettleEarlierSaves(unsettled);
+    if (!self || unsettled)
+        return;
+    // A deletion whose answer was lost is found gone.
+    const WriteSettlement deleted = DeleteSettled(m_api, m_database, m_member.item, key);
     if (!self)
         return;
-    if (code != 0) {
+    if (deleted.state == WriteState::Unknown) {
+        // The row stays: the same button again finds the entry gone or
+        // deletes it.
+        TellSaveUnconfirmed(this);
+        return;
+    }
+    if (!deleted.written()) {
         Message(QStringLiteral("数据删除失败,请再试一次！"), kErrorTitle);
         return;
     }
+    row = int(ListedKeys().indexOf(key)) + 1;
+    if (row < 1)
+        return;
     ShowSelectedRow(row);
     DropRow(row);
 }
@@ -586,6 +651,7 @@ void RegisterTemplate::CmdRange_Click()
 {
     const QPointer<RegisterTemplate> self(this);
     bool failed = false;
+    bool unconfirmed = false;
     for (int r = m_grid->Rows() - 1; r >= 1; --r) {
         if (r >= m_grid->Rows() || m_grid->TextMatrix(r, m_member.resultCol).isEmpty())
             continue;
@@ -600,10 +666,14 @@ void RegisterTemplate::CmdRange_Click()
             DropRow(r);
         else
             failed = true;
+        unconfirmed = unconfirmed || code == kWriteUnconfirmed;
     }
     // An entry that stayed is told once, so that the operator runs the
-    // archive again instead of taking it for done.
-    if (failed)
+    // archive again instead of taking it for done; moved again, it is
+    // copied over itself and never stored twice.
+    if (unconfirmed)
+        TellSaveUnconfirmed(this);
+    else if (failed)
         Message(m_member.settleFailed, kErrorTitle);
 }
 

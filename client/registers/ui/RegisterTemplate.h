@@ -13,6 +13,7 @@
 // record; it refuses to close while it loads.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/registers/rules/RegisterMember.h"
 
 #include <QHash>
@@ -95,6 +96,12 @@ private:
     void UploadPhotos(int row, FieldPhase claiming);
     void TakePhoto(int col);
     int PhotoCol(FieldPhase phase) const;
+    // Settles the writes earlier clicks kept (their answer lost and their
+    // entry unreadable): an entry found stored is listed as stored (and its
+    // photos uploaded). The key of the entry found stored that the number
+    // box names ("" for none); unsettled (told) when one is still unknown,
+    // and the click then writes nothing.
+    QString SettleEarlierSaves(bool& unsettled);
 
     const RegisterMember& m_member;
     ProtocolApi& m_api;
@@ -113,6 +120,8 @@ private:
     // uploaded yet, each with the key of the row that took it ("" until
     // that row is stored). No other work-folder file is uploaded or deleted.
     QHash<QString, QString> m_takenPhotos;
+    // Writes of earlier clicks whose outcome could not be settled.
+    UnconfirmedWrites m_unconfirmed;
 };
 
 }  // namespace hostra

@@ -1,11 +1,13 @@
 #include "client/registers/ui/ShopSet.h"
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/GridTextIo.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/devices/ui/LoadPicture.h"
@@ -351,12 +353,37 @@ void ShopSet::ReportUploadFailed()
     Messages().showMessage(QStringLiteral("照片上传失败"), kNoticeTitle, MsgButtons::Ok, MsgIcon::Warning, this);
 }
 
-bool ShopSet::WriteUnit(const QString& unit, const QString& record)
+bool ShopSet::WriteUnit(const QString& unit, const QString& record, const std::optional<QString>& before)
 {
-    if (hostra::SetPmjbxx(m_api, unit, record) == 0)
+    const int code = hostra::SetPmjbxx(m_api, unit, record, before, &m_unconfirmed);
+    if (code == 0)
         return true;
-    ReportSaveFailed();
+    if (code == kWriteUnconfirmed)
+        TellSaveUnconfirmed(this);
+    else
+        ReportSaveFailed();
     return false;
+}
+
+QStringList ShopSet::SettleEarlierSaves(bool& unsettled)
+{
+    // What an earlier click could not settle is read first: a unit it
+    // stored is shown as stored, and nothing is written while one is
+    // still unknown.
+    QStringList written;
+    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+        // A deletion found done needs nothing more: its row left the list.
+        if (!settled || !settled->written() || entry.value.isEmpty())
+            continue;
+        written.append(entry.key);
+        UpdatePmGrid(entry.key, entry.value);
+    }
+    unsettled = !m_unconfirmed.isEmpty();
+    if (unsettled)
+        TellSaveUnconfirmed(this);
+    return written;
 }
 
 void ShopSet::CmdAdd_Click()
@@ -382,6 +409,13 @@ void ShopSet::CmdAdd_Click()
 
     m_cmdAdd->setEnabled(false);
     const QString unit = m_pm->text();
+    bool unsettled = false;
+    const QStringList earlier = SettleEarlierSaves(unsettled);
+    if (unsettled || earlier.contains(unit)) {
+        // Still unknown, or this add went through at its earlier click.
+        m_cmdAdd->setEnabled(true);
+        return;
+    }
     const CheckedRead stored = ReadChecked(m_api, ShopUnitDatabase(), kShopUnitItem, unit);
     if (stored.outcome == ReadOutcome::Found) {
         error(QStringLiteral("铺面房信息已经存在，请使用修改命令"));
@@ -400,7 +434,7 @@ void ShopSet::CmdAdd_Click()
         const Upload upload = UploadPhoto(unit, photo);
         if (upload == Upload::Done)
             record = SetTagValue(record, kShopPhotoTag, photo);
-        if (WriteUnit(unit, record))
+        if (WriteUnit(unit, record, QString()))
             UpdatePmGrid(unit, record);
         if (upload == Upload::Failed)
             ReportUploadFailed();
@@ -421,6 +455,14 @@ void ShopSet::CmdModify_Click()
 
     m_cmdModify->setEnabled(false);
     const QString unit = m_pm->text();
+    bool unsettled = false;
+    SettleEarlierSaves(unsettled);
+    if (unsettled) {
+        m_cmdModify->setEnabled(true);
+        return;
+    }
+    // A change that went through at an earlier click is read back with the
+    // unit: writing the same boxes again stores nothing new.
     const CheckedRead stored = ReadChecked(m_api, ShopUnitDatabase(), kShopUnitItem, unit);
     if (stored.outcome == ReadOutcome::Failed) {
         ReportSaveFailed();
@@ -441,7 +483,7 @@ void ShopSet::CmdModify_Click()
         const Upload upload = UploadPhoto(unit, photo);
         if (upload == Upload::Done)
             record = SetTagValue(record, kShopPhotoTag, photo);
-        if (WriteUnit(unit, record))
+        if (WriteUnit(unit, record, stored.value))
             UpdatePmGrid(unit, record);
         if (upload == Upload::Failed)
             ReportUploadFailed();
@@ -463,6 +505,12 @@ void ShopSet::cmdDel_Click()
     }
 
     m_cmdDel->setEnabled(false);
+    bool unsettled = false;
+    SettleEarlierSaves(unsettled);
+    if (unsettled) {
+        m_cmdDel->setEnabled(true);
+        return;
+    }
     const QString database = ShopUnitDatabase();
     const CheckedRead stored = ReadChecked(m_api, database, kShopUnitItem, unit);
     // A unit that reads as missing, or a failed read, still offers the delete.
@@ -470,12 +518,21 @@ void ShopSet::cmdDel_Click()
     if (present &&
         Messages().showMessage(QStringLiteral("确认要删除铺面房:") + unit + QStringLiteral(" 的所有信息吗？"),
                                QStringLiteral("注意"), MsgButtons::OkCancel, MsgIcon::Warning, this) == MsgAnswer::Ok) {
-        if (m_api.DeleteRecord(database, kShopUnitItem, unit) == 0)
+        // A deletion whose answer was lost is found gone; one that cannot
+        // be settled is kept and read first at the next click.
+        const std::optional<QString> before =
+            stored.found() ? std::optional<QString>(stored.value) : std::nullopt;
+        const WriteSettlement deleted = DeleteSettled(m_api, database, kShopUnitItem, unit, before);
+        if (deleted.written()) {
             Messages().showMessage(QStringLiteral("铺面房信息删除成功！"), kNoticeTitle, MsgButtons::Ok,
                                    MsgIcon::Information, this);
-        else
+        } else if (deleted.state == WriteState::Unknown) {
+            m_unconfirmed.keep({database, kShopUnitItem, unit, QString(), before});
+            TellSaveUnconfirmed(this);
+        } else {
             Messages().showMessage(QStringLiteral("信息删除失败！"), kNoticeTitle, MsgButtons::Ok,
                                    MsgIcon::Information, this);
+        }
         // Either way the row leaves the list; the numbering stays 1, 2, 3, ….
         m_pm->clear();
         m_imgZp->clear();

@@ -9,9 +9,13 @@
 // server work runs.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/devices/rules/PictureFit.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -107,8 +111,14 @@ private:
     // Uploads the file chosen through FindPic, when Zp still names it, as
     // the unit's photo; name receives the stored name.
     Upload UploadPhoto(const QString& unit, QString& name);
-    // Writes the record, once more when refused; reports the second failure.
-    bool WriteUnit(const QString& unit, const QString& record);
+    // Writes the record over `before` (the unit as read) under the rule for
+    // writes; reports a failure, or a write that could not be settled (kept
+    // for the next click).
+    bool WriteUnit(const QString& unit, const QString& record, const std::optional<QString>& before);
+    // Settles the writes earlier clicks kept: the units found written
+    // (shown as stored; deletions found done are not named); unsettled
+    // (told) when one is still unknown.
+    QStringList SettleEarlierSaves(bool& unsettled);
     void ReportSaveFailed();
     void ReportUploadFailed();
 
@@ -118,6 +128,8 @@ private:
     TwipsBox m_photoBox;
     // The file last chosen through FindPic: the only file ever uploaded.
     QString m_chosenPhoto;
+    // Writes of earlier clicks whose outcome could not be settled.
+    UnconfirmedWrites m_unconfirmed;
 
     QGroupBox* m_frame1 = nullptr;
     QGroupBox* m_frame2 = nullptr;

@@ -233,11 +233,43 @@ int UnpriceableCalls::size() const
 }
 
 PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, UnpriceableCalls& skipped,
-                                 const PricingPassHooks& hooks, const AccntConfig& config, const ClockService& clock)
+                                 const PricingPassHooks& hooks, const AccntConfig& config, const ClockService& clock,
+                                 UnconfirmedWrites* pending)
 {
     using End = PricingPassResult::End;
     const auto gone = [&hooks] { return hooks.alive && !hooks.alive(); };
+    const auto unconfirmed = [] {
+        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Warning);
+    };
     PricingPassResult result;
+    // A priced call an earlier pass could not settle is read first: found
+    // written, it is shown as priced; nothing is written while one is still
+    // unknown. One not written stays unpriced and is found by the search.
+    if (pending) {
+        const QList<UnconfirmedWrites::Entry> kept = pending->entries();
+        for (const UnconfirmedWrites::Entry& entry : kept) {
+            const std::optional<WriteSettlement> settled = pending->settle(api, entry.database, entry.item, entry.key);
+            if (gone()) {
+                result.end = End::Abandoned;
+                return result;
+            }
+            if (settled && settled->written()) {
+                ++result.priced;
+                if (hooks.priced)
+                    hooks.priced(entry.value);
+                if (gone()) {
+                    result.end = End::Abandoned;
+                    return result;
+                }
+            }
+        }
+        if (!pending->isEmpty()) {
+            unconfirmed();
+            result.end = End::WriteFailed;
+            return result;
+        }
+    }
     for (int n = 1;; ++n) {
         const QString name = api.QueryRecords(database, kCallItem, UnpricedCondition(), n);
         if (gone()) {
@@ -271,13 +303,23 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
                 hooks.unpriceable(name, *reason);
             continue;
         }
-        const bool written = api.WriteRecord(database, kCallItem, name, priced) == 0 ||
-                             (!gone() && api.WriteRecord(database, kCallItem, name, priced) == 0);
+        // Written over the call as read, settled as every write is: a call
+        // another desk changed meanwhile is left to it.
+        const WriteSettlement written = WriteSettled(api, database, kCallItem, name, priced, read.value);
         if (gone()) {
             result.end = End::Abandoned;
             return result;
         }
-        if (!written) {
+        if (written.state == WriteState::Conflict)
+            continue;
+        if (written.state == WriteState::Unknown) {
+            if (pending)
+                pending->keep({database, kCallItem, name, priced, read.value});
+            unconfirmed();
+            result.end = End::WriteFailed;
+            return result;
+        }
+        if (!written.written()) {
             tavo::ui::Messages().showMessage(QStringLiteral("数据不能保存，请重新链接数据库服务器!"),
                                              QStringLiteral("意外错误"));
             result.end = End::WriteFailed;

@@ -14,6 +14,7 @@
 // next name, so bad records never hold up good ones.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QDate>
@@ -101,7 +102,7 @@ struct PricingPassResult {
     enum class End {
         NamesRanOut,  // every record the search found was looked at
         Full,         // kCallsPerPass records priced: more may wait
-        WriteFailed,  // a priced record could not be written, twice
+        WriteFailed,  // a priced record could not be written, twice (or its write could not be settled)
         Abandoned,    // the window went
     };
     End end = End::NamesRanOut;
@@ -115,12 +116,17 @@ struct PricingPassResult {
 // name in turn, those in the skip set passed over without a read. A record
 // that reads as empty or an error stays for a later pass (as after a search
 // that was not answered: result.missed); one that cannot be
-// priced enters the skip set and is reported; a priced one is written, once
-// more when that fails, and on a second failure the pass ends with the
-// message "数据不能保存，请重新链接数据库服务器!".
+// priced enters the skip set and is reported; a priced one is written over
+// the call as read, settled as every write is (SettledWrite.h): a call
+// another desk changed meanwhile is passed over, one not written twice ends
+// the pass with the message "数据不能保存，请重新链接数据库服务器!", and one
+// that could not be settled ends it told as unconfirmed (kSaveUnconfirmed),
+// kept in `pending` when given. A pass given `pending` settles what it holds
+// first: a call found written counts as priced (hooks.priced); while one is
+// still unknown the pass writes nothing and ends WriteFailed, told again.
 PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, UnpriceableCalls& skipped,
                                  const PricingPassHooks& hooks, const AccntConfig& config,
-                                 const ClockService& clock);
+                                 const ClockService& clock, UnconfirmedWrites* pending = nullptr);
 
 // Whether an earlier day's database has been quiet long enough to be left:
 // its file time ("HH:mm:ss") lies at least kDaySettledSeconds before the

@@ -159,11 +159,13 @@ FeedResult FeedCalls(ProtocolApi& api, LoginState& login, const QString& databas
     for (const CollectorCall& call : calls) {
         const NumberClaim claim = ClaimNextRecordNo(
             api, login, database, kCallItem, [&call](const QString& number) { return CollectorRecord(call, number); });
-        const QString key = claim.claimed() ? claim.key : QString();
-        if (key.isEmpty())
-            ++result.failed;
-        else
-            result.keys << key;
+        if (claim.claimed()) {
+            result.keys << claim.key;
+            continue;
+        }
+        ++result.failed;
+        if (claim.result == ClaimResult::Unknown)
+            result.unconfirmed << claim.key;
     }
     return result;
 }

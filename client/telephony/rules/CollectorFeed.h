@@ -48,10 +48,14 @@ QString CollectorRecord(const CollectorCall& call, const QString& key);
 
 struct FeedResult {
     QStringList keys;  // the keys written, in the order of the calls
-    int failed = 0;    // calls no key could be claimed for
+    int failed = 0;    // calls no key could be claimed for (unconfirmed ones among them)
+    // The keys whose claim got no answer and could not be read back: those
+    // calls may stand; feeding them again could store them twice.
+    QStringList unconfirmed;
 };
 // Writes the calls into item 电话详细话单 of the database (created with the
-// item when missing).
+// item when missing). Each claim is settled as every write is
+// (SettledWrite.h); one that could not be is named in `unconfirmed`.
 FeedResult FeedCalls(ProtocolApi& api, LoginState& login, const QString& database, const QList<CollectorCall>& calls);
 
 }  // namespace hostra

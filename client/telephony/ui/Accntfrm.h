@@ -336,6 +336,9 @@ private:
 
     QString m_billDateTag;
     UnpriceableCalls m_unpriceable;
+    // Priced calls whose write could not be settled, read first by the next
+    // pass.
+    UnconfirmedWrites m_unconfirmedPricing;
     Beeper* m_beeper = nullptr;
     QString m_sfQdTag;
     QString m_mfQdTag;

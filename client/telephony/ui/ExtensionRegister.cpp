@@ -11,6 +11,7 @@
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/ProtocolApi.h"
 #include "client/telephony/rules/AccntConfig.h"
 #include "client/telephony/rules/ExtensionRules.h"
@@ -94,18 +95,24 @@ void Accntfrm::Fjhm_LostFocus()
 bool Accntfrm::SaveUserRow(int row, const QString& number)
 {
     const QPointer<Accntfrm> self(this);
-    const QString database = ExtensionDb();
-    int code = SaveGridRow(m_api, database, kExtensionItem, QString(), kExtNumberCol, *m_userList, row);
+    // The row merged into the stored extension, settled as every write is:
+    // a save done again writes the same record, never a second one.
+    int code = SaveGridRow(m_api, ExtensionDb(), kExtensionItem, QString(), kExtNumberCol, *m_userList, row);
     if (!self)
         return false;
-    if (code != 0) {
-        code = SaveGridRow(m_api, database, kExtensionItem, QString(), kExtNumberCol, *m_userList, row);
+    if (code == -4) {
+        // The stored extension could not be read: nothing was written, and
+        // the save is made once more.
+        code = SaveGridRow(m_api, ExtensionDb(), kExtensionItem, QString(), kExtNumberCol, *m_userList, row);
         if (!self)
             return false;
     }
     if (code == 0)
         return true;
-    Message(QStringLiteral("分机：") + number + QStringLiteral("信息保存失败？"), QStringLiteral("意外错误"));
+    if (code == kWriteUnconfirmed)
+        TellSaveUnconfirmed(this);
+    else
+        Message(QStringLiteral("分机：") + number + QStringLiteral("信息保存失败？"), QStringLiteral("意外错误"));
     return false;
 }
 
@@ -193,10 +200,17 @@ void Accntfrm::UsrDel_Click()
     const int row = m_userList->Row();
     if (!IsDataRow(*m_userList, row))
         return;
-    const int code = m_api.DeleteRecord(ExtensionDb(), kExtensionItem, m_userList->TextMatrix(row, kExtNumberCol));
+    // A deletion whose answer was lost is found gone.
+    const WriteSettlement deleted =
+        DeleteSettled(m_api, ExtensionDb(), kExtensionItem, m_userList->TextMatrix(row, kExtNumberCol));
     if (!self)
         return;
-    if (code != 0) {
+    if (deleted.state == WriteState::Unknown) {
+        // The row stays: the same button again finds it gone or deletes it.
+        TellSaveUnconfirmed(this);
+        return;
+    }
+    if (!deleted.written()) {
         Message(QStringLiteral("数据删除失败,请再试一次！"), QStringLiteral("意外错误"));
         return;
     }

@@ -130,7 +130,8 @@ bool Accntfrm::PricingPass(const QString& database, const QString& stamp, Pricin
     };
     hooks.alive = [self] { return !self.isNull(); };
 
-    const PricingPassResult result = RunPricingPass(m_api, database, m_unpriceable, hooks, m_config, m_clock);
+    const PricingPassResult result =
+        RunPricingPass(m_api, database, m_unpriceable, hooks, m_config, m_clock, &m_unconfirmedPricing);
     if (!self || result.end == End::Abandoned)
         return false;
     AutoFitGrid(*m_ljjfQd);

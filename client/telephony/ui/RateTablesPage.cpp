@@ -8,6 +8,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/telephony/rules/RateTables.h"
@@ -180,9 +181,15 @@ bool Accntfrm::SaveRateGrid(FlexGrid& grid, const QString& item, const QString& 
     if (!self || !alive)
         return false;
     if (code != 0) {
-        Messages().showMessage(failure, QStringLiteral("数据库错误"), MsgButtons::Ok, MsgIcon::None, this);
-        // The edits stay marked, so that a later save still writes them.
-        CurrentLogin().SaveLogRec(logContent, QStringLiteral("保存失败"));
+        // The edits stay marked, so that a later save still writes them
+        // (the whole table again, never a second copy).
+        if (code == kWriteUnconfirmed) {
+            TellSaveUnconfirmed(this);
+            CurrentLogin().SaveLogRec(logContent, kSaveUnconfirmedTitle);
+        } else {
+            Messages().showMessage(failure, QStringLiteral("数据库错误"), MsgButtons::Ok, MsgIcon::None, this);
+            CurrentLogin().SaveLogRec(logContent, QStringLiteral("保存失败"));
+        }
         return false;
     }
     grid.SetTag(QString());

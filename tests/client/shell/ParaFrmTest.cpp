@@ -1,5 +1,6 @@
 #include "tests/client/core/WorkdayTestSupport.h"
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/shell/ParaFrm.h"
 #include "tests/support/RecordingMessageSink.h"
@@ -274,6 +275,59 @@ TEST_F(ParaFrmTest, AddingAndDeletingThroughTheInputs)
     EXPECT_EQ(find<QDateEdit>("Tsrq")->date(), QDate(2031, 5, 4));
     EXPECT_EQ(find<QComboBox>("Hsxq")->currentText(), kMonday);
     EXPECT_EQ(messages.calls.size(), 1);
+}
+
+// The calendar written, its answer lost and the requests after it refused:
+// with one read back refused it is found saved; with none answered the
+// clerk is told the save could not be confirmed, and the button stays to
+// make it (the same whole calendar again, never a second one).
+TEST_F(ParaFrmTest, ASaveWhoseAnswerIsLostIsReadBackBeforeAnythingIsTold)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    for (const int refused : {1, WriteSettleTiming().reads}) {
+        SCOPED_TRACE(refused);
+        store(CalendarRecord("001", "法定假日", "2031-05-01", "星期天"));
+        login();
+        frm = std::make_unique<ParaFrm>(parameters, api, client.transport, session, clock);
+        frm->Timer1_Timer();
+        messages.calls.clear();
+        add(QStringLiteral("调休加班"), QDate(2031, 5, 4), 1);
+        bool lost = false;
+        int left = refused;
+        channel.refuse = [&](const QString& word, const QString& request) -> std::optional<QString> {
+            if (!lost && word == QStringLiteral("修改记录")) {
+                lost = true;
+                client.exchange.SendCommand(request);
+                return kTimeoutReply;
+            }
+            if (lost && left > 0) {
+                --left;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        QToolButton* save = find<QToolButton>("SaveRq");
+        const int logged = logRecords(WorkdayCalendar::kSaveLog);
+        save->click();
+        channel.refuse = nullptr;
+        EXPECT_EQ(storedKeys(), (QStringList{"001", "002"}));
+        if (refused == 1) {
+            EXPECT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join('|').toStdString();
+            EXPECT_FALSE(save->isEnabled());
+            EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), logged + 1);
+            continue;
+        }
+        EXPECT_EQ(messages.messageTexts(), QStringList{kSaveUnconfirmed});
+        ASSERT_TRUE(save->isEnabled());
+        EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), logged);
+        messages.calls.clear();
+        save->click();
+        EXPECT_TRUE(messages.calls.isEmpty());
+        EXPECT_EQ(storedKeys(), (QStringList{"001", "002"}));
+        EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), logged + 1);
+    }
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(ParaFrmTest, PastDateIsRefusedAndThePickerResetToNow)

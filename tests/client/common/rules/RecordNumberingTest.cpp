@@ -290,6 +290,40 @@ TEST(ClaimNextRecordNo, AnUnknownClaimIsSettledByTheNextClickAndNeverWrittenTwic
     }
 }
 
+// A save whose number depends on its day (a monthly database) settles its
+// kept claim wherever it was made: found standing, that number is the save's.
+TEST(SettleKeptClaim, AKeptClaimIsSettledInItsOwnDatabase)
+{
+    WriteSettleTiming().pauseMs = 0;
+    FakeRvlStore store;
+    const QString january = QStringLiteral("Gyxx\\27\\2701.RVL");
+    store.putItem(january, kArrivalItem, {{QStringLiteral("7"), QStringLiteral("<名称>甲</名称>")}});
+    UnconfirmedWrites pending;
+    EXPECT_FALSE(SettleKeptClaim(store, QString(), kArrivalItem, &pending).has_value());
+    pending.keep({january, kArrivalItem, QStringLiteral("7"), QStringLiteral("<名称>甲</名称>"), QString()});
+    // Another database named: not this claim.
+    EXPECT_FALSE(SettleKeptClaim(store, kArrivals, kArrivalItem, &pending).has_value());
+    EXPECT_FALSE(pending.isEmpty());
+
+    store.scriptReply(tavo::protocol::cmd::kReadRecord, hostra::kTimeoutReply, WriteSettleTiming().reads);
+    const std::optional<NumberClaim> unknown = SettleKeptClaim(store, QString(), kArrivalItem, &pending);
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(unknown->result, ClaimResult::Unknown);
+    EXPECT_FALSE(pending.isEmpty());
+
+    const std::optional<NumberClaim> earlier = SettleKeptClaim(store, QString(), kArrivalItem, &pending);
+    ASSERT_TRUE(earlier.has_value());
+    EXPECT_TRUE(earlier->claimed());
+    EXPECT_TRUE(earlier->earlier);
+    EXPECT_EQ(earlier->key, QStringLiteral("7"));
+    EXPECT_TRUE(pending.isEmpty());
+
+    // Another desk's entry under the number: forgotten, claimed afresh.
+    pending.keep({january, kArrivalItem, QStringLiteral("7"), QStringLiteral("<名称>乙</名称>"), QString()});
+    EXPECT_FALSE(SettleKeptClaim(store, QString(), kArrivalItem, &pending).has_value());
+    EXPECT_TRUE(pending.isEmpty());
+}
+
 // The settling read is tried again while it gets no answer: one refused
 // read does not leave the write unknown.
 TEST(ClaimRecordKey, ALostAnswerWhoseFirstSettlingReadIsRefusedIsStillSettled)

@@ -1,6 +1,7 @@
 // The record-row rules against the in-memory store: records as rows, the
 // saves of a row and of a whole item, moves and category-form lists.
 #include "client/common/rules/RecordRows.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
@@ -110,6 +111,59 @@ TEST_F(RecordRows, SaveRecordRowTriesARefusedWriteExactlyOnceMore)
     store.scriptReply(QStringLiteral("修改记录"), kRefused, 1);
     EXPECT_EQ(SaveRecordRow(store, kDb, kItem, QString(), 0, grid[0], grid[1]), 0);
     EXPECT_EQ(store.requestCount(QStringLiteral("修改记录")), 2);
+}
+
+// A write whose answer was lost and whose key could not be read back is
+// neither saved nor refused: each save says so with its own code and keeps
+// the write for the caller's next click; a move says so too.
+TEST_F(RecordRows, AWriteThatCannotBeSettledIsToldApartAndKept)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QList<QStringList> grid = {{"房号", "房型"}, {"101", "双床"}};
+    store.putItem(kDb, kItem, {{"101", "<房型>大床</房型>"}});
+    // The next write lands without an answer; the requests after it, up to
+    // the reads that would settle it, are refused.
+    const auto unsettled = [this] {
+        store.scriptReplyAfterServing(QStringLiteral("修改记录"), kTimeout);
+        const int before = store.requestCount(QStringLiteral("修改记录"));
+        auto left = std::make_shared<int>(WriteSettleTiming().reads);
+        store.interceptor = [this, before, left](const FakeRvlStore::Request&) -> std::optional<QString> {
+            if (store.requestCount(QStringLiteral("修改记录")) > before && *left > 0) {
+                --*left;
+                return kTimeout;
+            }
+            return std::nullopt;
+        };
+    };
+    UnconfirmedWrites kept;
+    unsettled();
+    EXPECT_EQ(SaveRecordRow(store, kDb, kItem, QString(), 0, grid[0], grid[1], &kept), kWriteUnconfirmed);
+    const std::optional<UnconfirmedWrites::Entry> row = kept.find(kDb, kItem, QStringLiteral("101"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(tavo::TrimBlanks(row->before.value_or(QString())), QStringLiteral("<房型>大床</房型>"));
+    EXPECT_EQ(tavo::GetTagValue(row->value, QStringLiteral("房型")), QStringLiteral("双床"));
+    // Read now, it is found written and leaves the kept writes.
+    EXPECT_TRUE(kept.settle(store, kDb, kItem, QStringLiteral("101"))->written());
+    EXPECT_TRUE(kept.isEmpty());
+
+    unsettled();
+    EXPECT_EQ(SaveRecordRows(store, kDb, kItem, grid, 0, &kept), kWriteUnconfirmed);
+    EXPECT_TRUE(kept.find(kDb, QString(), kItem).has_value());
+    unsettled();
+    EXPECT_EQ(SaveListRecord(store, {QStringLiteral("甲")}, kDb, QStringLiteral("惯用语"), &kept), kWriteUnconfirmed);
+    EXPECT_TRUE(kept.find(kDb, QString(), QStringLiteral("惯用语")).has_value());
+    unsettled();
+    const QString archive = QStringLiteral("Kfgl\\Kfls.rvl");
+    EXPECT_EQ(MoveRecord(store, kDb, kItem, QStringLiteral("101"), archive, kItem, QStringLiteral("101")),
+              kWriteUnconfirmed);
+    EXPECT_TRUE(MoveFailed(store, kDb, kItem, QStringLiteral("101"), kWriteUnconfirmed));
+    // Moved again, it is copied over itself and leaves the source.
+    EXPECT_EQ(MoveRecord(store, kDb, kItem, QStringLiteral("101"), archive, kItem, QStringLiteral("101")), 0);
+    EXPECT_EQ(tavo::GetTagValue(Stored(store, archive, kItem, QStringLiteral("101")), QStringLiteral("房型")),
+              QStringLiteral("双床"));
+    EXPECT_EQ(Stored(store, kDb, kItem, QStringLiteral("101")), QStringLiteral("<missing>"));
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(RecordRows, SaveRecordRowRefusesUnusableArgumentsWithoutARequest)

@@ -8,6 +8,8 @@
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/CmnSubQuery.h"
 #include "client/common/rules/QueryCondition.h"
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/RVLView.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "shared/tree/DatabaseTree.h"
@@ -323,4 +325,53 @@ TEST_F(BrowserE2E, SubFieldSearchGivesOneRowPerMatchingSubRecord)
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(Column(*grd.Grd(), 0), QStringList({"E01", "E02"}));
     EXPECT_EQ(Column(*grd.Grd(), 1), QStringList({"张三", "李四"}));
+}
+
+// The tree store settles its writes as every write is settled: a deletion or
+// write whose answer was lost is found done by reading it back, and one that
+// cannot be read back is counted unconfirmed for the window to tell. The
+// item list of a walk stays as read, whatever a settling read lists.
+TEST_F(BrowserE2E, TheTreeStoreSettlesWritesWhoseAnswerWasLost)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString db = QStringLiteral("Kfxx\\TREE.RVL");
+    WriteGbkFile(server.path("Kfxx/TREE.RVL"),
+                 "<库说明>\r\n</库说明>\r\n<甲>\r\n<1>一</1>\r\n</甲>\r\n<乙>\r\n<2>二</2>\r\n</乙>\r\n<丙>\r\n</丙>\r\n");
+    faults::FaultChannel channel(client.exchange);
+    ServApi disturbed(channel, FastTiming());
+    ProtocolTreeStore store(disturbed);
+
+    ASSERT_EQ(store.GetItemName(db, 1), QStringLiteral("库说明"));
+    ASSERT_EQ(store.GetItemName(db, 2), QStringLiteral("甲"));
+    // The deletion lands, its answer is lost, the first read back refused.
+    channel.resetCount();
+    channel.arm(1, faults::Fault::Lost);
+    channel.armAlso(2, faults::Fault::Refused);
+    EXPECT_EQ(store.DeleteItem(db, QStringLiteral("甲")), 0);
+    channel.disarm();
+    EXPECT_EQ(store.unconfirmed(), 0);
+    // The walk goes on over the list as it read it.
+    EXPECT_EQ(store.GetItemName(db, 3), QStringLiteral("乙"));
+    EXPECT_EQ(store.GetItemName(db, 4), QStringLiteral("丙"));
+
+    channel.resetCount();
+    channel.arm(1, faults::Fault::Lost);
+    EXPECT_EQ(store.WriteRecord(db, QStringLiteral("乙"), QStringLiteral("2"), QStringLiteral("贰")), 0);
+    channel.resetCount();
+    channel.arm(1, faults::Fault::Lost);
+    EXPECT_EQ(store.DeleteRecord(db, QStringLiteral("乙"), QStringLiteral("2")), 0);
+    channel.disarm();
+
+    // Nothing answers the reads back: refused as a save, counted unknown.
+    channel.resetCount();
+    channel.arm(1, faults::Fault::Lost);
+    for (int i = 2; i <= 1 + WriteSettleTiming().reads; ++i)
+        channel.armAlso(i, faults::Fault::Refused);
+    EXPECT_NE(store.DeleteItem(db, QStringLiteral("丙")), 0);
+    channel.disarm();
+    EXPECT_EQ(store.unconfirmed(), 1);
+    EXPECT_EQ(ItemNamesChecked(api, db).entries, QStringList({"库说明", "乙"}));
+    EXPECT_EQ(ReadChecked(api, db, QStringLiteral("乙"), QStringLiteral("2")).outcome, ReadOutcome::Missing);
+    WriteSettleTiming() = timing;
 }

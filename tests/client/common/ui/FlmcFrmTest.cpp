@@ -3,6 +3,7 @@
 // save's refusals and questions.
 #include "tests/support/GridTestSupport.h"
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "tests/support/FakeRvlStore.h"
 #include "client/common/ui/FlmcFrm.h"
@@ -259,6 +260,48 @@ TEST_F(FlmcFrmTest, RefusedWriteKeepsTheMarkAndSave)
     window->Timer1_Timer();
     EXPECT_TRUE(window->CmdSave()->isEnabled());
     EXPECT_FALSE(window->FlmcQd()->isEnabled());
+}
+
+// The category written, its answer lost: read back, it is saved; when no
+// read answers, the clerk is told it could not be confirmed and the mark
+// stays, so that saving again writes the same category whole.
+TEST_F(FlmcFrmTest, AWriteWithoutAnAnswerIsReadBackBeforeItIsTold)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    for (const int refused : {1, WriteSettleTiming().reads}) {
+        SCOPED_TRACE(refused);
+        Choose(QStringLiteral("客房类型"));
+        grid().SetRow(1);
+        grid().SetCol(1);
+        window->FlxxQd_KeyPress('A');
+        sink.calls.clear();
+        const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        store.scriptReplyAfterServing(QStringLiteral("修改记录"), timeout);
+        const int before = store.requestCount(QStringLiteral("修改记录"));
+        int left = refused;
+        store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
+            if (store.requestCount(QStringLiteral("修改记录")) > before && left > 0) {
+                --left;
+                return timeout;
+            }
+            return std::nullopt;
+        };
+        window->CmdSave_Click();
+        store.interceptor = nullptr;
+        EXPECT_EQ(store.requestCount(QStringLiteral("修改记录")), before + 1);
+        window->Timer1_Timer();
+        if (refused == 1) {
+            EXPECT_EQ(sink.messageTexts(), QStringList({QStringLiteral("分类名称修改成功")}));
+            EXPECT_FALSE(window->CmdSave()->isEnabled());
+        } else {
+            EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+            EXPECT_TRUE(window->CmdSave()->isEnabled());
+            window->CmdSave_Click();
+            EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("分类名称修改成功"));
+        }
+    }
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(FlmcFrmTest, DroppedEntriesAreAskedForAndNoWritesNothing)

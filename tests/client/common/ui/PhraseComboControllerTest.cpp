@@ -2,6 +2,7 @@
 // a trimmed phrase once, saves the list and moves the focus on; Esc removes
 // a listed phrase and empties the box; a list emptied by Esc is not written;
 // a long list comes back whole; a save that fails is told and undone.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/PhraseComboController.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
@@ -214,4 +215,39 @@ TEST_F(PhraseComboControllerTest, AFailedSaveIsToldAndUndoneSoThatTheSameKeyStor
     Key(box, Qt::Key_Escape);
     EXPECT_EQ(sink.calls.size(), 2);
     EXPECT_EQ(stored(), QStringList({"乙"}));
+}
+
+// The list stored without an answer, and no read answers to judge it: told
+// unconfirmed and undone; the next Enter reads the stored list first, finds
+// the phrase there and stores nothing again.
+TEST_F(PhraseComboControllerTest, ASaveThatCouldNotBeConfirmedIsReadBackBeforeTheNextKey)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    tavo::ui::RecordingMessageSink sink;
+    store.putItem(kDb, kList, {{"记录01", "<内容>甲</内容>"}});
+    phrases->Load();
+    const QString timeout = tavo::ErrorBlock("命令响应超时");
+    store.scriptReplyAfterServing(tavo::protocol::cmd::kSetRecord, timeout);
+    int refused = WriteSettleTiming().reads;
+    store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
+        if (store.requestCount(tavo::protocol::cmd::kSetRecord) > 0 && refused > 0) {
+            --refused;
+            return timeout;
+        }
+        return std::nullopt;
+    };
+    box->setEditText("乙");
+    Key(box, Qt::Key_Return, "\r");
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
+    EXPECT_EQ(Items(*box), QStringList({"甲"}));
+    EXPECT_EQ(stored(), QStringList({"甲", "乙"}));
+
+    Key(box, Qt::Key_Return, "\r");
+    EXPECT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(Items(*box), QStringList({"甲", "乙"}));
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kSetRecord), 1);
+    WriteSettleTiming() = timing;
 }

@@ -3,6 +3,7 @@
 // scopes and the labels of a refresh, the locks of a shown task, the detail
 // pointer, the list's mouse and keys, the acceptor's signature, the unit
 // pickers, printing and the registration.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/WaitFrm.h"
@@ -97,6 +98,7 @@ class GzjhFrmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        WriteSettleTiming().pauseMs = 0;
         SetParaTexts(&paras);
         SetProtocol(&store);
         login.setUserName("甲");
@@ -116,6 +118,7 @@ protected:
             CmnQuery::Unload();
         SetProtocol(nullptr);
         SetParaTexts(nullptr);
+        WriteSettleTiming() = timing;
     }
     GzjhFrm& open()
     {
@@ -124,7 +127,38 @@ protected:
         return *window;
     }
     QStringList keys() const { return Column(*window->JhrwQd(), kPlanKey); }
+    // The next request of that word is served and its answer lost; the
+    // `count` requests after it are refused, whatever they are.
+    void loseAndRefuseNext(const QString& word, int count)
+    {
+        const QString timeout = tavo::ErrorBlock("命令响应超时");
+        store.scriptReplyAfterServing(word, timeout);
+        const int before = store.requestCount(word);
+        auto refused = std::make_shared<int>(count);
+        store.interceptor = [this, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
+            if (store.requestCount(word) > before && *refused > 0) {
+                --*refused;
+                return timeout;
+            }
+            return std::nullopt;
+        };
+    }
+    // The shown task accepted by the operator, up to the button.
+    int prepareAcceptance(const QString& number)
+    {
+        store.putItem(kPlanDb, kPlanItem, {{number, Task("下达", "丙")}});
+        session.rights = "所有计划";
+        GzjhFrm& w = open();
+        w.Dw()->setEditText("所有部门");
+        w.FreshCmd_Click();
+        w.JhrwQd()->SetRow(1);
+        w.JhrwQd_DblClick();
+        w.Ysdw()->setEditText("前厅部");
+        w.Ysr_Click();
+        return FindGridCol(*w.JhrwQd(), "完成日期");
+    }
 
+    SettleTiming timing = WriteSettleTiming();
     ParameterTextMap paras;
     FakeRvlStore store;
     FixedClock clock{QDateTime(kToday, QTime(10, 0, 0))};
@@ -743,4 +777,72 @@ TEST_F(GzjhFrmTest, AFailedAcceptanceShowsTheStoredTaskAndTheSameButtonStoresIt)
     EXPECT_EQ(tavo::GetTagValue(stored, "完成日期"), "2031-05-20");
     EXPECT_EQ(w.JhrwQd()->TextMatrix(1, doneCol), "2031-05-20");
     EXPECT_EQ(login.log().size(), 1);
+}
+
+// The acceptance stored, its answer lost and the next request refused (the
+// read that judges it): shown as stored and logged, no failure told.
+TEST_F(GzjhFrmTest, AnAcceptanceWhoseAnswerIsLostAndWhoseCheckIsRefusedIsShownAsStored)
+{
+    const QString number = "310520100000";
+    const int doneCol = prepareAcceptance(number);
+    ASSERT_GE(doneCol, 0);
+    loseAndRefuseNext(cmd::kSetRecord, 1);
+    window->CmdModify()->click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "完成");
+    EXPECT_EQ(window->JhrwQd()->TextMatrix(1, doneCol), "2031-05-20");
+    EXPECT_EQ(tavo::GetTagValue(store.record(kPlanDb, kPlanItem, number).value_or(""), "接受状态"), "完成");
+    EXPECT_EQ(login.log().size(), 1);
+}
+
+// No read answers within the save: told unconfirmed, the row keeps the task
+// as read; the next click finds the acceptance stored, shows and logs it,
+// and writes nothing again.
+TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
+{
+    const QString number = "310520100000";
+    const int doneCol = prepareAcceptance(number);
+    ASSERT_GE(doneCol, 0);
+    loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
+    window->CmdModify()->click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "下达");
+    EXPECT_EQ(window->JhrwQd()->TextMatrix(1, doneCol), "");
+    EXPECT_TRUE(login.log().isEmpty());
+
+    sink.calls.clear();
+    window->CmdModify()->click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "完成");
+    EXPECT_EQ(window->JhrwQd()->TextMatrix(1, doneCol), "2031-05-20");
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().first().content, "修改计划任务信息");
+}
+
+// An issue whose claim got no answer and could not be read back: told
+// unconfirmed and not listed; the retry finds it stored and lists it: one
+// task, one number, one log record.
+TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnce)
+{
+    store.putItem(kPlanDb, kPlanItem, {});
+    GzjhFrm& w = open();
+    w.Zbdw()->setEditText("前厅部");
+    w.Zrr()->setEditText("乙");
+    w.Rwnr()->setEditText("检修空调");
+    loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    w.CmdAdd_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(keys(), QStringList());
+    EXPECT_TRUE(login.log().isEmpty());
+
+    sink.calls.clear();
+    clock.advanceMs(60000);
+    w.CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(keys(), QStringList({"310520100000"}));
+    EXPECT_EQ(store.databaseText(kPlanDb).count("<任务内容>检修空调</任务内容>"), 1);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{"录入计划任务信息", "计划：310520100000"}}));
+    EXPECT_EQ(w.Rwnr()->currentText(), "");
 }

@@ -3,6 +3,7 @@
 // key pause, ticks that must not reach the server, a failed reload, the
 // alarm and its beep, completion, closing, the archive, the history query
 // and the registration.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/core/EventPump.h"
@@ -54,6 +55,7 @@ class frmTimerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        WriteSettleTiming().pauseMs = 0;
         SetParaTexts(&paras);
         SetProtocol(&store);
         SetClock(&clock);
@@ -72,6 +74,7 @@ protected:
         SetClock(nullptr);
         SetProtocol(nullptr);
         SetParaTexts(nullptr);
+        WriteSettleTiming() = timing;
     }
     frmTimer& open()
     {
@@ -85,12 +88,29 @@ protected:
         return *window;
     }
     QStringList keys() const { return Column(*window->RwxxQd(), kTaskKey); }
+    // The next request of that word is served and its answer lost; the
+    // `count` requests after it are refused, whatever they are.
+    void loseAndRefuseNext(const QString& word, int count)
+    {
+        const QString timeout = tavo::ErrorBlock("命令响应超时");
+        store.scriptReplyAfterServing(word, timeout);
+        const int before = store.requestCount(word);
+        auto refused = std::make_shared<int>(count);
+        store.interceptor = [this, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
+            if (store.requestCount(word) > before && *refused > 0) {
+                --*refused;
+                return timeout;
+            }
+            return std::nullopt;
+        };
+    }
     QString stored(const QString& db, const QString& key, const QString& tag) const
     {
         const std::optional<QString> value = store.record(db, kTaskItem, key);
         return value ? tavo::GetTagValue(*value, tag) : QStringLiteral("<none>");
     }
 
+    SettleTiming timing = WriteSettleTiming();
     ParameterTextMap paras;
     FakeRvlStore store;
     FixedClock clock{QDateTime(kToday, QTime(10, 0, 0))};
@@ -373,6 +393,54 @@ TEST_F(frmTimerTest, CompletionReArmsAndMergesIntoTheStoredTask)
     EXPECT_FALSE(store.record(kDb, kTaskItem, key).value_or("").contains("任务状态"));
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
     EXPECT_EQ(sink.calls.size(), 1);
+}
+
+// A completion stored without an answer, its check unanswered too: told
+// unconfirmed. The next click finds it stored and takes it as this one: the
+// weekly task moves on one week, not two.
+TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwice)
+{
+    const QString key = "310506080000";
+    store.putItem(kDb, kTaskItem, {{key, Task("每周", "定时", "2031-05-06", "08:30:00", "周会", "2031-05-01")}});
+    frmTimer& w = open();
+    hostra::test::ClickCell(*w.RwxxQd(), 1, 0);
+    ASSERT_EQ(w.Rwdh()->text(), key);
+    w.Rwzt()->setEditText("继续");
+    w.Cljg()->setEditText("已开");
+    loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
+    w.CmdModify()->click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
+
+    sink.calls.clear();
+    w.CmdModify()->click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
+    EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-13");
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+}
+
+// An add whose claim got no answer and could not be read back: told
+// unconfirmed and not listed; the same button finds it stored: one task.
+TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnce)
+{
+    store.putItem(kDb, kTaskItem, {});
+    frmTimer& w = open();
+    w.CmdAdd_Click();
+    w.Rwnr()->setEditText("开会");
+    w.Mbsj()->setText("14:00:00");
+    loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    w.CmdAdd_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(keys(), QStringList({""}));
+
+    sink.calls.clear();
+    clock.set(QDateTime(kToday, QTime(10, 1, 0)));
+    w.CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(keys(), QStringList({"310520100000"}));
+    EXPECT_EQ(store.databaseText(kDb).count("<任务内容>开会</任务内容>"), 1);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
 }
 
 TEST_F(frmTimerTest, ClosingHidesTicksBringItBackAndAHiddenWindowUnloads)

@@ -1,5 +1,6 @@
 // The customer record and the saving of a card over the in-memory store.
 #include "client/partners/rules/GroupCustomer.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
@@ -14,6 +15,24 @@ namespace {
 
 const QString kDb = QStringLiteral("tdxx\\TdxxDB.Rvl");
 const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+
+// The next request of that word is served and its answer lost; the `count`
+// requests after it are refused, whatever they are (the reads that judge
+// it): with every settling read refused, its outcome cannot be told.
+void LoseAndRefuseNext(FakeRvlStore& store, const QString& word, int count)
+{
+    const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    store.scriptReplyAfterServing(word, timeout);
+    const int before = store.requestCount(word);
+    auto refused = std::make_shared<int>(count);
+    store.interceptor = [&store, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
+        if (store.requestCount(word) > before && *refused > 0) {
+            --*refused;
+            return timeout;
+        }
+        return std::nullopt;
+    };
+}
 
 class GroupCustomerTest : public ::testing::Test {
 protected:
@@ -143,6 +162,37 @@ TEST_F(GroupCustomerTest, FailedReadsAndWritesSaveNothing)
         EXPECT_EQ(saved.outcome, CustomerSave::Outcome::Failed) << c.name;
         EXPECT_FALSE(fake.record(kDb, kCustomerItem, QStringLiteral("93100004")).has_value()) << c.name;
     }
+}
+
+// An add whose claim got no answer and whose number could not be read back
+// is kept: the next add reads it first, finds the customer stored, and
+// stores no second one under the next number.
+TEST_F(GroupCustomerTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextAdd)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    store(3);
+    UnconfirmedWrites pending;
+    LoseAndRefuseNext(fake, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    const CustomerSave first = AddCustomer(fake, login, &Record, &pending);
+    EXPECT_EQ(first.outcome, CustomerSave::Outcome::Unconfirmed);
+    EXPECT_EQ(first.key, QStringLiteral("93100004"));
+    EXPECT_FALSE(pending.isEmpty());
+
+    // Still unreadable: unconfirmed again, nothing written.
+    LoseAndRefuseNext(fake, cmd::kReadRecord, WriteSettleTiming().reads);
+    const int writes = fake.requestCount(cmd::kReplaceRecord);
+    EXPECT_EQ(AddCustomer(fake, login, &Record, &pending).outcome, CustomerSave::Outcome::Unconfirmed);
+    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), writes);
+
+    fake.interceptor = nullptr;
+    const CustomerSave again = AddCustomer(fake, login, &Record, &pending);
+    EXPECT_EQ(again.outcome, CustomerSave::Outcome::Saved);
+    EXPECT_EQ(again.key, QStringLiteral("93100004"));
+    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), writes);
+    EXPECT_FALSE(fake.record(kDb, kCustomerItem, QStringLiteral("93100005")).has_value());
+    EXPECT_TRUE(pending.isEmpty());
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(GroupCustomerTest, ModifyingReadsTheStoredRecordFirst)

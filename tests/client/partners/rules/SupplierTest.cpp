@@ -1,6 +1,7 @@
 // The suppliers' rules over the in-memory store: where the records live, the
 // numbering, how the three records are built and saved so that no supplier
 // is ever replaced, and the credit and product blocks.
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/partners/rules/Supplier.h"
@@ -18,6 +19,25 @@ namespace cmd = tavo::protocol::cmd;
 namespace {
 
 const QString kIndex = QStringLiteral("Gys\\Gys.RVL");
+
+// The next request of that word is served and its answer lost; the `count`
+// requests after it are refused, whatever they are (the reads that judge
+// it): with every settling read refused, its outcome cannot be told.
+void LoseAndRefuseNext(FakeRvlStore& store, const QString& word, int count)
+{
+    const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    store.scriptReplyAfterServing(word, timeout);
+    const int before = store.requestCount(word);
+    auto refused = std::make_shared<int>(count);
+    store.interceptor = [&store, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
+        if (store.requestCount(word) > before && *refused > 0) {
+            --*refused;
+            return timeout;
+        }
+        return std::nullopt;
+    };
+}
+
 const QString kFunds = QStringLiteral("Gys\\gyszj.rvl");
 const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
 
@@ -196,6 +216,32 @@ TEST_F(SupplierTest, AnAddWhoseWritesFailKeepsItsNumberForTheNextTry)
     EXPECT_FALSE(store.record(kIndex, kSupplierItem, QStringLiteral("000006")));
     EXPECT_TRUE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
     EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, QStringLiteral("000005")));
+}
+
+// An index claim without an answer that could not be read back: kept, and
+// the next add finds it stored and writes the supplier under that number,
+// never under a second one.
+TEST_F(SupplierTest, AnAddWhoseClaimCouldNotBeConfirmedIsStoredUnderItsOwnNumber)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    suppliers(1, 4);
+    UnconfirmedWrites pending;
+    LoseAndRefuseNext(store, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    const SupplierSave first = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &pending);
+    EXPECT_EQ(first.outcome, SupplierSave::Outcome::Unconfirmed);
+    EXPECT_EQ(first.key, QString());
+    EXPECT_FALSE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
+    store.interceptor = nullptr;
+
+    const SupplierSave again = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &pending);
+    EXPECT_EQ(again.outcome, SupplierSave::Outcome::Saved);
+    EXPECT_EQ(again.key, QStringLiteral("000005"));
+    EXPECT_FALSE(store.record(kIndex, kSupplierItem, QStringLiteral("000006")));
+    EXPECT_TRUE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
+    EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, QStringLiteral("000005")));
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(SupplierTest, AnEditedNumberIsStoredOnlyWhenItIsFree)

@@ -1,5 +1,6 @@
 // Supply information: monthly database names, number checks, the record the
 // card builds, and saving that never replaces another entry.
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/partners/rules/SupplyInfo.h"
@@ -17,6 +18,24 @@ namespace {
 
 const QString kSept = QStringLiteral("Gyxx\\27\\2709.RVL");
 const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+
+// The next request of that word is served and its answer lost; the `count`
+// requests after it are refused, whatever they are (the reads that judge
+// it): with every settling read refused, its outcome cannot be told.
+void LoseAndRefuseNext(FakeRvlStore& store, const QString& word, int count)
+{
+    const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    store.scriptReplyAfterServing(word, timeout);
+    const int before = store.requestCount(word);
+    auto refused = std::make_shared<int>(count);
+    store.interceptor = [&store, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
+        if (store.requestCount(word) > before && *refused > 0) {
+            --*refused;
+            return timeout;
+        }
+        return std::nullopt;
+    };
+}
 
 class SupplyInfoTest : public ::testing::Test {
 protected:
@@ -148,6 +167,51 @@ TEST_F(SupplyInfoTest, AWriteRefusedTwiceFails)
     const SupplyInfoSave saved = AddSupplyInfo(fake, login, QStringLiteral("2709141006"), Named("甲"));
     EXPECT_EQ(saved.outcome, SupplyInfoSave::Outcome::Failed);
     EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("<none>"));
+}
+
+// The card's number comes from the clock: a retry a minute later must not
+// store the entry a second time under the new minute.
+TEST_F(SupplyInfoTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextSave)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    fake.putItem(kSept, kSupplyInfoItem, {});
+    UnconfirmedWrites pending;
+    LoseAndRefuseNext(fake, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    const SupplyInfoSave first = AddSupplyInfo(fake, login, QStringLiteral("2709141006"), Named("甲"), &pending);
+    EXPECT_EQ(first.outcome, SupplyInfoSave::Outcome::Unconfirmed);
+    fake.interceptor = nullptr;
+
+    const SupplyInfoSave again = AddSupplyInfo(fake, login, QStringLiteral("2709141007"), Named("甲"), &pending);
+    EXPECT_EQ(again.outcome, SupplyInfoSave::Outcome::Saved);
+    EXPECT_EQ(again.key, QStringLiteral("2709141006"));
+    EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("甲"));
+    EXPECT_EQ(name(QStringLiteral("2709141007")), QStringLiteral("<none>"));
+    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), 1);
+    WriteSettleTiming() = timing;
+}
+
+// An edited number claimed without an answer: found stored by the next save,
+// it is this card's entry, not a number in use.
+TEST_F(SupplyInfoTest, AnEditedNumberThatCouldNotBeConfirmedIsNotTakenForAnother)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString opened = QStringLiteral("2709141006");
+    const QString edited = QStringLiteral("2709141010");
+    fake.putItem(kSept, kSupplyInfoItem, {{opened, Entry(opened, QStringLiteral("甲"))}});
+    const auto build = [&](const QString&) { return Entry(edited, QStringLiteral("甲")); };
+    UnconfirmedWrites pending;
+    LoseAndRefuseNext(fake, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    EXPECT_EQ(ModifySupplyInfo(fake, login, opened, edited, build, &pending).outcome,
+              SupplyInfoSave::Outcome::Unconfirmed);
+    fake.interceptor = nullptr;
+    const SupplyInfoSave again = ModifySupplyInfo(fake, login, opened, edited, build, &pending);
+    EXPECT_EQ(again.outcome, SupplyInfoSave::Outcome::Saved);
+    EXPECT_EQ(again.key, edited);
+    EXPECT_EQ(name(edited), QStringLiteral("甲"));
+    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), 1);
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(SupplyInfoTest, ModifyingUnderItsOwnNumberEditsTheStoredRecord)

@@ -1,5 +1,6 @@
 // The group-customer windows over the in-memory store: the number and name
 // boxes, the recent list, the similar-name look-up and the signed-bill query.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/rules/RecentList.h"
 #include "client/common/ui/CmnQuery.h"
@@ -151,6 +152,42 @@ TEST_F(KhxxTest, TheNameBoxCapitalisesChecksLengthsAndSavesNothingTooShort)
     EXPECT_EQ(store.requestCount(cmd::kSetRecord) + store.requestCount(cmd::kReplaceRecord) +
                   store.requestCount(cmd::kReadRecord),
               0);
+}
+
+// A new card whose claim got no answer and could not be read back: told
+// unconfirmed and kept open; saved again, the card finds its customer stored
+// under the number it claimed and stores no second one.
+TEST_F(KhxxTest, ACardThatCouldNotBeConfirmedIsSavedOnce)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    customers(3);
+    khxxxx card;
+    card.SetKhByRec(QString());
+    card.SetBcTag(khxxxx::kModeAdd);
+    card.khmc()->setText(QStringLiteral("甘肃贸易公司"));
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeout);
+    int refused = WriteSettleTiming().reads;
+    store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
+        if (store.requestCount(cmd::kReplaceRecord) > 0 && refused > 0) {
+            --refused;
+            return kTimeout;
+        }
+        return std::nullopt;
+    };
+    card.bc_cmd_Click();
+    EXPECT_EQ(seams.sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(card.Tag(), QString());
+
+    seams.sink.calls.clear();
+    card.bc_cmd_Click();
+    EXPECT_EQ(card.Tag(), QStringLiteral("93100004"));
+    EXPECT_FALSE(store.record(kDb, partners::kCustomerItem, QStringLiteral("93100005")).has_value());
+    EXPECT_EQ(tavo::GetTagValue(store.record(kDb, partners::kCustomerItem, QStringLiteral("93100004")).value_or(""),
+                                QStringLiteral("单位名称")),
+              QStringLiteral("甘肃贸易公司"));
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(KhxxTest, TheCustomerOpenedLastIsOnTopAndTheListIsWrittenAtUnload)

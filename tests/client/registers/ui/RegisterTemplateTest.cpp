@@ -2,6 +2,7 @@
 // two-phase add, the free key, failed stores, the number check, settling,
 // the delete rule after a reopening, the archive and the history query, and
 // the menu's registration.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/GridSort.h"
 #include "client/core/MenuCatalogue.h"
 #include "client/registers/ui/Register.h"
@@ -137,6 +138,42 @@ TEST_F(ReceivablesTest, AStoreRefusedTwiceLeavesNoRowAndTheNextAddStoresTheSameF
     EXPECT_TRUE(sink.calls.isEmpty());
     EXPECT_EQ(keys(), QStringList({"270130093000"}));
     EXPECT_EQ(stored(kReceivablesDb, kReceivablesItem, "270130093000", "金额"), "250.50");
+}
+
+// The entry stored, its answer lost and every read that judges it refused:
+// told unconfirmed and not listed; the next add finds it stored under the
+// number the box kept and lists it: one entry, never a second under a later
+// stamp.
+TEST_F(ReceivablesTest, AStoreThatCouldNotBeConfirmedIsFoundByTheNextAdd)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    open(ReceivablesMember());
+    prepareValidEntry();
+    store.scriptReplyAfterServing(cmd::kSetRecord, kRefused);
+    const int before = store.requestCount(cmd::kSetRecord);
+    int refused = WriteSettleTiming().reads;
+    store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
+        if (store.requestCount(cmd::kSetRecord) > before && refused > 0) {
+            --refused;
+            return kRefused;
+        }
+        return std::nullopt;
+    };
+    press(ButtonRole::Add);
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(keys(), QStringList());
+    EXPECT_EQ(window->NumberBox()->text(), "270130093000");
+
+    sink.calls.clear();
+    clock.advanceMs(60000);
+    press(ButtonRole::Add);
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.calls.value(0).text.toStdString();
+    EXPECT_EQ(keys(), QStringList({"270130093000"}));
+    EXPECT_EQ(stored(kReceivablesDb, kReceivablesItem, "270130093000", "金额"), "250.50");
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), before + 1);
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(ReceivablesTest, AKeyReadThatTimesOutWritesNothing)

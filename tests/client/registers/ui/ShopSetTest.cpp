@@ -1,6 +1,7 @@
 // The shop-unit set-up window over the in-memory store: adding and modifying
 // units with their photos, showing a photo, deleting, the list and the unit
 // status.
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/AppPaths.h"
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
@@ -50,9 +51,11 @@ protected:
         ASSERT_TRUE(pictures.isValid());
         AppPaths::setRootForTests(root.path());
         SetParaTexts(&paras);
+        WriteSettleTiming().pauseMs = 0;
     }
     void TearDown() override
     {
+        WriteSettleTiming() = timing;
         window.reset();
         SetParaTexts(nullptr);
         AppPaths::setRootForTests(QString());
@@ -96,9 +99,26 @@ protected:
                store.requestCount(cmd::kDeleteRecord) + store.requestCount(cmd::kUpload);
     }
     QStringList workFiles() const { return QDir(AppPaths::workDir()).entryList(QDir::Files); }
+    // The next write of the unit is stored and its answer lost; then the
+    // requests after it are refused, `count` of them, whatever they are (a
+    // re-send of the write, or the reads that judge it).
+    void loseTheWriteAndRefuseNext(int count)
+    {
+        store.scriptReplyAfterServing(cmd::kSetRecord, kFailed);
+        const int before = store.requestCount(cmd::kSetRecord);
+        auto refused = std::make_shared<int>(count);
+        store.interceptor = [this, before, refused](const FakeRvlStore::Request&) -> std::optional<QString> {
+            if (store.requestCount(cmd::kSetRecord) > before && *refused > 0) {
+                --*refused;
+                return kFailed;
+            }
+            return std::nullopt;
+        };
+    }
 
     QTemporaryDir root;
     QTemporaryDir pictures;
+    SettleTiming timing = WriteSettleTiming();
     ParameterTextMap paras;
     FakeRvlStore store;
     MemoryLoginState login;
@@ -225,6 +245,70 @@ TEST_F(ShopSetTest, AModifyChangesOnlyFilledBoxesAndKeepsTheAreaAsTyped)
     EXPECT_EQ(stored(QStringLiteral("没有的铺"), QStringLiteral("面积")), QStringLiteral("<none>"));
 }
 
+// The change stored, its answer lost and the next request refused (the
+// read that judges it): the list shows the area the server holds, and no
+// failure is told.
+TEST_F(ShopSetTest, AChangeWhoseAnswerIsLostAndWhoseCheckIsRefusedIsShownAsStored)
+{
+    store.putItem(kDb, kItem, {{"A铺", Unit("A铺")}});
+    open();
+    fill(QStringLiteral("A铺"), QString(), QStringLiteral("42"));
+    loseTheWriteAndRefuseNext(1);
+    window->CmdModify_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("42"));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("42"));
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+}
+
+// No read answers within the save: the clerk is told the save could not be
+// confirmed, the list keeps what it knew, and the next click reads the kept
+// write first: an add found stored is listed once and never written again.
+TEST_F(ShopSetTest, AnAddThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
+{
+    open();
+    fill(QStringLiteral("12号铺"), QStringLiteral("2"), QStringLiteral("35"));
+    loseTheWriteAndRefuseNext(WriteSettleTiming().reads);
+    window->CmdAdd_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.calls.last().title, kSaveUnconfirmedTitle);
+    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList());
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35.0"));
+
+    sink.calls.clear();
+    window->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"12号铺"}));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("35.0"));
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+}
+
+// The kept write still unreadable at the next click: told again, and that
+// click writes nothing.
+TEST_F(ShopSetTest, AClickWritesNothingWhileAnEarlierSaveIsStillUnknown)
+{
+    store.putItem(kDb, kItem, {{"A铺", Unit("A铺")}});
+    open();
+    fill(QStringLiteral("A铺"), QString(), QStringLiteral("42"));
+    loseTheWriteAndRefuseNext(WriteSettleTiming().reads * 2);
+    window->CmdModify_Click();
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("20.0"));
+
+    sink.calls.clear();
+    fill(QStringLiteral("A铺"), QString(), QStringLiteral("50"));
+    window->CmdModify_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+
+    // Answered again: the change found stored is shown, then the new one
+    // is made on it.
+    sink.calls.clear();
+    window->CmdModify_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("50"));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("50"));
+}
+
 TEST_F(ShopSetTest, AFailedUploadStillSavesTheRecordAndSaysSo)
 {
     store.putItem(kDb, kItem, {{"12号铺", Unit("12号铺", "<照片>12号铺_old.jpg</照片>")}});
@@ -305,7 +389,8 @@ TEST_F(ShopSetTest, ADeleteRemovesTheRowEvenWhenItFailsAndTheNumbersCloseUp)
     EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("铺面房信息删除成功！"));
     EXPECT_EQ(stored(QStringLiteral("1"), QStringLiteral("铺面名")), QStringLiteral("<none>"));
 
-    store.scriptReply(cmd::kDeleteRecord, kFailed);
+    // Refused, and its second try refused too (the unit read back stands).
+    store.scriptReply(cmd::kDeleteRecord, kFailed, 2);
     window->PmxxQd()->SetRow(1);
     window->cmdDel_Click();
     EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("信息删除失败！"));

@@ -240,13 +240,13 @@ protected:
         for (const auto& [key, value] : records)
             ASSERT_EQ(store.WriteRecord(db, kCallItem, key, value), 0);
     }
-    PricingPassResult pass()
+    PricingPassResult pass(UnconfirmedWrites* pending = nullptr)
     {
         PricingPassHooks hooks;
         hooks.tables = [this] { return tables; };
         hooks.unpriceable = [this](const QString& key, const QString& reason) { reports << key + ":" + reason; };
         hooks.priced = [this](const QString& record) { priced << Tag(record, "记录号"); };
-        return RunPricingPass(store, db, skipped, hooks, config, clock);
+        return RunPricingPass(store, db, skipped, hooks, config, clock, pending);
     }
     int unpriced()
     {
@@ -358,6 +358,44 @@ TEST_F(PricingPassTest, AFailedWriteIsTriedOnceMoreThenTheOperatorIsTold)
     EXPECT_EQ(sink.calls[0].title, "意外错误");
     EXPECT_EQ(unpriced(), 2);
     EXPECT_EQ(skipped.size(), 0);  // tried again by the next pass
+}
+
+// A priced call written without an answer, its check unanswered too: the
+// pass ends told unconfirmed; the next pass reads the kept call first and
+// shows it priced, without writing it again.
+TEST_F(PricingPassTest, APricedCallThatCouldNotBeConfirmedIsShownByTheNextPass)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    addCalls(2);
+    UnconfirmedWrites pending;
+    store.scriptReplyAfterServing(cmd::kSetRecord, kTimeoutReply);
+    const int before = store.requestCount(cmd::kSetRecord);
+    int refused = WriteSettleTiming().reads;
+    store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
+        if (store.requestCount(cmd::kSetRecord) > before && refused > 0) {
+            --refused;
+            return kTimeoutReply;
+        }
+        return std::nullopt;
+    };
+    PricingPassResult result = pass(&pending);
+    EXPECT_EQ(result.end, PricingPassResult::End::WriteFailed);
+    EXPECT_EQ(result.priced, 0);
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_TRUE(priced.isEmpty());
+
+    store.interceptor = nullptr;
+    sink.calls.clear();
+    result = pass(&pending);
+    EXPECT_EQ(result.end, PricingPassResult::End::NamesRanOut);
+    EXPECT_EQ(result.priced, 2);
+    EXPECT_EQ(priced.size(), 2);  // the call found written, then the other one
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), before + 2);
+    EXPECT_EQ(unpriced(), 0);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    WriteSettleTiming() = timing;
 }
 
 TEST_F(PricingPassTest, ARecordThatCannotBeReadStaysForALaterPass)

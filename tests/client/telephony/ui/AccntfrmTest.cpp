@@ -376,7 +376,7 @@ TEST_F(AccntfrmTest, ANewExtensionThatCannotBeStoredLeavesNoRow)
     window->Fjhm()->setText("8002");
     window->Syz()->setEditText("前台");
     window->UsrAdd_Click();
-    EXPECT_EQ(writes, 4);  // each save writes twice, and the handler saves twice
+    EXPECT_EQ(writes, 2);  // the save's second try is the rule's; the handler keeps none of its own
     ASSERT_EQ(sink.calls.size(), 1);
     EXPECT_EQ(sink.calls[0].text, "分机：8002信息保存失败？");
     EXPECT_EQ(sink.calls[0].title, "意外错误");
@@ -405,7 +405,8 @@ TEST_F(AccntfrmTest, DeletingRemovesTheRowAndAFailureKeepsIt)
 {
     extensions({{"8001", Extension("前台", "张三")}, {"8002", Extension("客房部", "李四")}});
     open();
-    store.scriptReply(cmd::kDeleteRecord, QStringLiteral("<ERROR>记录不存在</ERROR>"));
+    // Refused, and its second try refused too (the record read back stands).
+    store.scriptReply(cmd::kDeleteRecord, QStringLiteral("<ERROR>记录不存在</ERROR>"), 2);
     window->UserList()->SetRow(2);
     window->UsrDel_Click();
     ASSERT_EQ(sink.calls.size(), 1);
