@@ -11,7 +11,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
-#include "client/personnel/rules/SettledUpload.h"
+#include "client/common/rules/SettledUpload.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"

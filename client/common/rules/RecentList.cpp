@@ -1,6 +1,7 @@
 #include "client/common/rules/RecentList.h"
 
 #include "client/common/rules/SafeFileName.h"
+#include "client/common/rules/SettledWrite.h"
 
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -26,7 +27,9 @@ void SaveRecentList(ProtocolApi& api, const LoginState& login, const QList<QStri
             return;
         value = tavo::ClientTag::PutTagValue(value, name, tavo::SanitizeFieldText(key));
     }
-    api.WriteRecord(RecentListDatabase(login.UserName()), kRecentListItem, listName, value);
+    // Not told to anyone, but settled as every write is: a lost answer is
+    // never sent again over what stands.
+    WriteSettled(api, RecentListDatabase(login.UserName()), kRecentListItem, listName, value);
 }
 
 }  // namespace hostra

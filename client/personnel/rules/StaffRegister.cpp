@@ -7,7 +7,7 @@
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/personnel/rules/StaffNumbering.h"
-#include "client/personnel/rules/SettledUpload.h"
+#include "client/common/rules/SettledUpload.h"
 #include "client/personnel/rules/StaffPhotoName.h"
 #include "client/personnel/rules/TopLevelElements.h"
 #include "shared/text/TaggedText.h"

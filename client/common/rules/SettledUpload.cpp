@@ -1,4 +1,4 @@
-#include "client/personnel/rules/SettledUpload.h"
+#include "client/common/rules/SettledUpload.h"
 
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/AppPaths.h"
