@@ -25,6 +25,52 @@ void AddElement(QString& value, const QString& name, const QString& text)
         value = tavo::ClientTag::SetTagValue(value, name, tavo::SanitizeFieldText(text));
 }
 
+// Puts the value under the key, moving what stands there on to key-1, key-2,
+// …, each step a compare-and-set: a record of another workstation is never
+// written over, not even when an answer is lost (the key is read then: our
+// value there means the step landed).
+void PlaceRecord(ServApi& api, const QString& database, const QString& key, QString value)
+{
+    QString target = key;
+    QString expected;  // what the step's key is believed to hold
+    int moved = 0;
+    int unsettled = 0;
+    for (int step = 0; step < 4 * kMaxMoves; ++step) {
+        const CompareWrite write = api.ReplaceRecordIf(database, kLogItem, target, value, expected);
+        bool landed = write.outcome == CompareOutcome::Written || write.outcome == CompareOutcome::NotCompared;
+        QString displaced = write.outcome == CompareOutcome::NotCompared ? write.current : expected;
+        if (write.outcome == CompareOutcome::Changed) {
+            expected = write.current;
+            continue;
+        }
+        if (write.outcome == CompareOutcome::NoDatabase)
+            return;
+        if (write.outcome == CompareOutcome::Failed) {
+            const QString now = api.ReadRecord(database, kLogItem, target);
+            const ReadOutcome read = api.LastRead();
+            if (read == ReadOutcome::Failed) {
+                if (++unsettled >= 2)
+                    return;  // the log is not told; nothing is written blind
+                continue;
+            }
+            const QString standing = read == ReadOutcome::Found ? now : QString();
+            if (tavo::SameRecordValue(standing, value)) {
+                landed = true;
+            } else {
+                expected = standing;
+                continue;
+            }
+        }
+        if (!landed)
+            return;
+        if (tavo::TrimBlanks(displaced).isEmpty() || moved >= kMaxMoves)
+            return;
+        value = displaced;
+        expected.clear();
+        target = key + QLatin1Char('-') + QString::number(++moved);
+    }
+}
+
 }  // namespace
 
 QString LogDatabaseName(const QString& folder, const QString& serverDate, const QString& day)
@@ -63,9 +109,7 @@ void SaveLogRec(ServApi& api, const LoginSession& session, ClockService& clock, 
 
     // Every workstation writes the same day database: a record of the same
     // second is moved on, never overwritten.
-    ReplaceOutcome written = api.ReplaceRecord(database, kLogItem, key, value);
-    for (int n = 1; n <= kMaxMoves && written.code == 0 && !written.previous.isEmpty(); ++n)
-        written = api.ReplaceRecord(database, kLogItem, key + QLatin1Char('-') + QString::number(n), written.previous);
+    PlaceRecord(api, database, key, value);
 }
 
 void SaveLogRec(const QString& content, const QString& remark)

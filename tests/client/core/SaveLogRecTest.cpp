@@ -137,8 +137,59 @@ TEST(SaveLogRec, WithoutTheServerDateThePcDateIsUsedAndNothingIsNoted)
     SaveLogRec(api, session, clock, kFolder, QStringLiteral("退出系统"), QStringLiteral("备注"));
 
     EXPECT_EQ(clock.today(), QDate(2031, 2, 28));
-    ASSERT_FALSE(channel.requests.isEmpty());
-    const QString write = channel.requests.last();
+    // The write (a compare-and-set, sent again while nothing can be read),
+    // and the reads that try to settle it.
+    const QStringList writes = channel.requests.filter(QStringLiteral("<命令>替换记录</命令>"));
+    ASSERT_FALSE(writes.isEmpty());
+    const QString write = writes.first();
     EXPECT_TRUE(write.contains(QStringLiteral("BglogRec\\31\\02\\310228.rvl"))) << write.toStdString();
     EXPECT_TRUE(write.contains(QStringLiteral("<备注>备注</备注>"))) << write.toStdString();
+}
+
+// A record of the same second is never lost with an answer: each step's
+// answer lost (after the server took it, or before) is settled by reading its
+// key, and the records end as undisturbed ones do.
+TEST_F(SaveLogRecTest, ALostAnswerCostsNoRecordOfTheSameSecond)
+{
+    class LosingChannel final : public CommandChannel {
+    public:
+        explicit LosingChannel(CommandChannel& inner) : m_inner(inner) {}
+        int loseAt = 0;  // the index of the 替换记录 whose answer is lost
+        bool served = true;
+        QString SendCommand(const QString& request) override
+        {
+            if (request.contains(QStringLiteral("<命令>替换记录</命令>")) && ++m_replaces == loseAt) {
+                if (served)
+                    m_inner.SendCommand(request);
+                return kTimeoutReply;
+            }
+            return m_inner.SendCommand(request);
+        }
+
+    private:
+        CommandChannel& m_inner;
+        int m_replaces = 0;
+    };
+    clock.set(QDateTime(QDate(2031, 3, 1), QTime(14, 2, 7)));
+    // The third record takes 140207 over a compare, then moves 第二 on to
+    // 140207-1 and 第一 on to 140207-2: every step's answer lost in turn.
+    for (const bool served : {true, false}) {
+        for (int loseAt = 1; loseAt <= 4; ++loseAt) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(loseAt).arg(served).toStdString());
+            const QString folder = QStringLiteral("BglogRec%1%2\\").arg(loseAt).arg(served);
+            const QString db = LogDatabaseName(folder, QStringLiteral("2031-03-01"), QStringLiteral("310301"));
+            SaveLogRec(client.api, session, clock, folder, QStringLiteral("第一"), QString());
+            SaveLogRec(client.api, session, clock, folder, QStringLiteral("第二"), QString());
+            LosingChannel channel(client.exchange);
+            channel.loseAt = loseAt;
+            channel.served = served;
+            ServApi losing(channel, FastTiming());
+            SaveLogRec(losing, session, clock, folder, QStringLiteral("第三"), QString());
+            QStringList contents;
+            for (const QString& key : {QStringLiteral("140207"), QStringLiteral("140207-1"), QStringLiteral("140207-2")})
+                contents << tavo::GetTagValue(record(db, key), QStringLiteral("操作内容"));
+            EXPECT_EQ(contents, QStringList({"第三", "第二", "第一"}));
+            EXPECT_EQ(client.api.GetRecordName(db, kLogItem, 4), QString());
+        }
+    }
 }
