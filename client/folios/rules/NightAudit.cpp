@@ -151,8 +151,13 @@ int NightAudit::RunStep()
         AddAuditLine(0, QString());
         if (step == 1 && !m_yielded && !m_setup.billableRead)
             AddAuditLine(2, kBillableUnread);
-        else if (step == 1 && !m_yielded)
+        else if (step == 1 && !m_yielded) {
+            // The journal copies an earlier run (or posting) kept are written
+            // first, each once its entry is found standing.
+            if (!m_ledger.WriteKeptCopies())
+                AddAuditLine(2, QStringLiteral("保留的日记账记录写入失败，以后再写"));
             SelectBillableRooms();
+        }
         if (step == 2 && !m_yielded && !FolioRegister(m_api, m_login, m_clock).Jzhjc())
             AddAuditLine(4, QStringLiteral("检查结账号失败，没有房间的结账号可能没有关闭"));
     } else {
@@ -591,6 +596,12 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
     // at a desk meanwhile (or never open) gets the fee taken out again.
     const PostingResult result = m_ledger.SaveBills(folio, int(ChargeKind::RoomFee), record,
                                                     [&] { return ReadFolioStanding(m_api, folio); });
+    if (result.unconfirmed) {
+        // Stored or not, it is not known: the night is not moved on, and the
+        // next run finds the fee when it stands.
+        AddAuditLine(4, night + QStringLiteral("房费保存未确认，下次夜审先核对"));
+        return PostOutcome::Unconfirmed;
+    }
     if (result.folioClosed && !result.folioWritten) {
         AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的") + tag + kFolioNotOpenMessage);
         return PostOutcome::FolioClosed;

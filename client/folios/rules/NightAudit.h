@@ -19,6 +19,12 @@
 // line. A guest met again in another room in the same run (moved meanwhile)
 // is not billed twice for the night.
 //
+// A fee whose write got no answer is settled by reading its key; one that
+// still cannot be is logged as unconfirmed and left unbilled by the run: the
+// next run finds it in the folio when it stands (and bills it otherwise),
+// and its journal copy, kept in the backlog, is written once the entry is
+// found standing (the fee step writes the kept copies first).
+//
 // Failures are written to the log; nothing is shown.
 #pragma once
 
@@ -118,6 +124,10 @@ public:
         FolioClosed,     // the folio is not in the register
         BadPrice,        // 确认房价 does not evaluate
         Failed,          // a read or the posting failed
+        // The posting got no answer and could not be settled: not billed by
+        // this run; its journal copy follows the entry from the backlog, and
+        // the next run finds the entry when it stands.
+        Unconfirmed,
     };
     // Whether the guest's night counts as billed.
     static bool Billed(PostOutcome outcome)

@@ -12,6 +12,7 @@
 // request winning, so two folios never mix.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/RoomServiceDetailList.h"
 #include "shared/text/Money.h"
@@ -257,6 +258,9 @@ private:
     QString m_pendingFolio;
     // A panel handler is running: another click does nothing.
     bool m_entryBusy = false;
+    // The postings whose write could not be settled: the next posting of
+    // their kind settles them first.
+    UnconfirmedWrites m_unconfirmed;
 };
 
 }  // namespace hostra

@@ -284,7 +284,9 @@ void FyxxFrm::PostEntry(const Posting& posting)
     if (!PostingAllowed(posting.folio, kSaveFailed, kChanceTitle, claims ? &*claims : nullptr))
         return;
     ProtocolApi& api = claims ? claims->api() : m_api;
-    folios::ChargeLedger ledger(api);
+    // A posting whose write an earlier click could not settle is settled
+    // first: it is never posted twice.
+    folios::ChargeLedger ledger(api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog(), &m_unconfirmed);
     const folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
         return folios::ReadFolioStanding(api, posting.folio);
     });
@@ -293,6 +295,24 @@ void FyxxFrm::PostEntry(const Posting& posting)
     if (claims)
         claims->release();
     LoginState& login = CurrentLogin();
+    // An earlier click's other posting found standing meanwhile: shown.
+    if (result.earlierEntry && m_account.folio() == posting.folio) {
+        m_account.addEntry(posting.kind, result.earlierEntry->first, result.earlierEntry->second);
+        ShowKind(posting.kind, QString());
+        TotalsStep();
+    }
+    if (result.unconfirmed) {
+        // Whether the entry stands is not known: the panel keeps its values,
+        // and the next click settles it before posting anything.
+        if (result.folioClosed && m_account.folio() == posting.folio) {
+            m_jzhTag = QStringLiteral("失效");
+            SetPostingEnabled(false);
+        }
+        Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        if (self && posting.depositOrder)
+            login.SaveLogRec(posting.logContent, posting.logRemark);
+        return;
+    }
     if (result.folioClosed && !result.folioWritten) {
         // Settled at another desk while the entry was written: it left the
         // folio again, and the panel keeps its values.
@@ -321,8 +341,8 @@ void FyxxFrm::PostEntry(const Posting& posting)
         SetFieldText(field, QString());
     // A folio shown meanwhile (another window set it) keeps its own rows.
     if (m_account.folio() == posting.folio) {
-        m_account.addEntry(posting.kind, result.key,
-                           tavo::ClientTag::SetTagValue(posting.record, kNumberCaption, result.key));
+        // As it stands: an earlier click's, when that one was found standing.
+        m_account.addEntry(posting.kind, result.key, result.record);
         ShowKind(posting.kind, result.key);
         TotalsStep();
     }
@@ -373,6 +393,11 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     if (!self)
         return;
     claims.release();
+    if (result.unconfirmed) {
+        // The row stays: the next click finds the entry gone and finishes.
+        Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        return;
+    }
     if (!result.missing && !result.folioWritten) {
         Tell(kDeleteFailed, kDeleteFailedTitle);
         return;

@@ -383,11 +383,25 @@ void QdjzFrm::XfAdd_Click()
                                                        FieldText("Xfsm")},
                                                       folios::CurrentClerk(), Clock().now());
         const QString remark = Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")});
-        folios::ChargeLedger ledger(m_api);
+        // A slip whose write an earlier click could not settle is settled
+        // first: it is never posted twice.
+        folios::ChargeLedger ledger(m_api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog(), &m_unconfirmed);
         const folios::PostingResult result = ledger.SaveBills(
             folio, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(m_api, folio); });
         if (!self)
             return;
+        // An earlier click's other slip found standing meanwhile: shown.
+        if (result.earlierEntry && m_account.folio() == folio) {
+            m_account.addEntry(ChargeKind::Catering, result.earlierEntry->first, result.earlierEntry->second);
+            ShowGrid(QString());
+            Timer1_Timer();
+        }
+        if (result.unconfirmed) {
+            // Whether the slip stands is not known: the panel keeps its
+            // values, and the next click settles it before posting anything.
+            Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+            return;
+        }
         if (result.folioClosed && !result.folioWritten) {
             // Settled at another desk while the slip was written: it left the folio again.
             Tell(folios::kClosedMeanwhileMessage, folios::kMissingInputTitle);
@@ -403,8 +417,8 @@ void QdjzFrm::XfAdd_Click()
         Control<QLineEdit>(QStringLiteral("Xfje"))->clear();
         // Another folio loaded meanwhile keeps its own rows.
         if (m_account.folio() == folio) {
-            m_account.addEntry(ChargeKind::Catering, result.key,
-                               tavo::ClientTag::SetTagValue(record, kNumberCaption, result.key));
+            // As it stands: an earlier click's, when that one was found standing.
+            m_account.addEntry(ChargeKind::Catering, result.key, result.record);
             ShowGrid(result.key);
             Timer1_Timer();
         }
@@ -449,6 +463,11 @@ void QdjzFrm::XfDel_Click()
         if (!self)
             return;
         claims.release();
+        if (result.unconfirmed) {
+            // The row stays: the next click finds the slip gone and finishes.
+            Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+            return;
+        }
         if (!result.missing && !result.folioWritten) {
             Tell(kDeleteFailed, kDeleteFailedTitle);
             return;

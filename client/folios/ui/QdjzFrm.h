@@ -6,6 +6,7 @@
 // the list through the common result window.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioAccount.h"
 
 #include <QPointer>
@@ -99,6 +100,9 @@ private:
     bool m_busy = false;        // a load runs
     bool m_entryBusy = false;   // an add, delete or print runs
     QString m_pendingFolio;
+    // The slips whose write could not be settled: the next slip settles
+    // them first.
+    UnconfirmedWrites m_unconfirmed;
 };
 
 }  // namespace hostra
