@@ -504,6 +504,11 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                            stayNow = write.value;
                            return write.outcome != GuardedOutcome::Failed;
                        });
+            } else if (bedBegun) {
+                // Out of the stay already: by this settlement's own write,
+                // whose answer never came, or at another desk. The room
+                // counts the stay as it stands.
+                progress.steps.insert(stayStep);
             }
             // The bed's guest leaves the room's count once, whenever the stay
             // took them out in this settlement.

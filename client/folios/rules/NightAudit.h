@@ -28,6 +28,7 @@
 // Failures are written to the log; nothing is shown.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
 #include "client/folios/rules/ChargeLedger.h"
@@ -52,6 +53,11 @@ inline const QString kAuditDone = QStringLiteral("完成");
 // A running marker younger than this belongs to an audit still at work.
 inline constexpr qint64 kAuditMarkerHoldSecs = 2 * 60 * 60;
 QString AuditMarkerDb();
+// The markers the program's audits could not end (their write got no answer
+// and could not be settled): the next audit of the date settles its kept one
+// first, and a marker found still running with that audit's value is this
+// program's own, not another workstation's.
+UnconfirmedWrites& ProgramAuditMarkers();
 
 inline const QString kAuditElsewhere = QStringLiteral("另一工作站正在夜审，本次不结算房费");
 // The line before the end line of a run that left rooms unbilled.
@@ -87,7 +93,8 @@ public:
     static QString StampedLine(const QDateTime& now, const QString& text);
 
     NightAudit(ProtocolApi& api, NightAuditSetup setup, LoginState& login = CurrentLogin(),
-               ClockService& clock = Clock(), JournalBacklog& backlog = ProgramJournalBacklog());
+               ClockService& clock = Clock(), JournalBacklog& backlog = ProgramJournalBacklog(),
+               UnconfirmedWrites& markers = ProgramAuditMarkers());
 
     // The step the next call runs: "0" to "10", "" once the audit has ended.
     const QString& Step() const { return m_step; }
@@ -177,6 +184,7 @@ private:
     LoginState& m_login;
     ClockService& m_clock;
     ChargeLedger m_ledger;
+    UnconfirmedWrites& m_keptMarkers;
     QString m_step = QStringLiteral("0");
     QStringList m_log;
     bool m_yielded = false;

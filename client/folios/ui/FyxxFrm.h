@@ -20,6 +20,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -221,6 +222,9 @@ private:
     struct Removal;
     void DeleteEntry(const Removal& removal);
     void ShowKind(folios::ChargeKind kind, const QString& selectKey);
+    // The totals of the folio shown say whether a posting or deletion of it
+    // made here is still unsettled.
+    void ShowUnsettled(const QString& folio);
     void ListPrint(folios::ChargeKind kind);
     void SumInto(const char* total, const char* first, const char* second);
     void TidyAmount(const char* field);
@@ -261,6 +265,8 @@ private:
     // The postings whose write could not be settled: the next posting of
     // their kind settles them first.
     UnconfirmedWrites m_unconfirmed;
+    // The deletions whose answer never came: "folio|kind|序号".
+    QSet<QString> m_unsettledDeletions;
 };
 
 }  // namespace hostra

@@ -10,6 +10,7 @@
 #include "client/folios/rules/FolioAccount.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -76,6 +77,9 @@ protected:
 private:
     void Form_Load();
     void ShowGrid(const QString& selectKey);
+    // The total of the folio shown says whether a slip of it posted or
+    // deleted here is still unsettled.
+    void ShowUnsettled(const QString& folio);
     void RunEntry(const std::function<void()>& body);
     QString FieldText(const char* name) const;
     void Tell(const QString& text, const QString& title);
@@ -103,6 +107,8 @@ private:
     // The slips whose write could not be settled: the next slip settles
     // them first.
     UnconfirmedWrites m_unconfirmed;
+    // The deletions whose answer never came: "folio|序号".
+    QSet<QString> m_unsettledDeletions;
 };
 
 }  // namespace hostra
