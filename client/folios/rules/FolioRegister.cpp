@@ -573,14 +573,33 @@ bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const
 
 bool FolioRegister::Jzhjc()
 {
+    bool ok = true;
+    // The closings an earlier check could not settle, first: one that went
+    // through is listed now; one that did not leaves the folio to this check.
+    if (m_pending) {
+        const QList<UnconfirmedWrites::Entry> kept = m_pending->entries();
+        for (const UnconfirmedWrites::Entry& closing : kept) {
+            if (closing.database != FolioRegisterDb() || closing.item != kRegisterItem || !closing.value.isEmpty())
+                continue;
+            const std::optional<WriteSettlement> settled =
+                m_pending->settle(m_api, closing.database, closing.item, closing.key);
+            if (!settled || settled->state == WriteState::Unknown) {
+                ok = false;
+                continue;
+            }
+            if (settled->written() && ListClosedOnce(closing.key).isEmpty()) {
+                m_pending->keep(closing);
+                ok = false;
+            }
+        }
+    }
     // The register read whole, once: a listing that failed is told, never
     // taken for an empty register.
     const CheckedRead all = ReadChecked(m_api, FolioRegisterDb(), QString(), kRegisterItem);
     if (all.outcome == ReadOutcome::Failed)
         return false;
     if (all.outcome == ReadOutcome::Missing)
-        return true;
-    bool ok = true;
+        return ok;
     int checked = 0;
     const auto empty = [](const QString& record) { return !FolioOccupied(record); };
     for (const auto& [folio, record] : RecordsOf(all.value)) {
@@ -608,38 +627,41 @@ bool FolioRegister::Jzhjc()
             closing = CloseJzh(folio, empty, SentClosing{closing.record, closing.listedOn});
         if (closing.outcome == FolioClosing::Outcome::Failed)
             ok = false;
+        // Still not known whether it went through: kept for the next check.
+        if (closing.unconfirmed && m_pending)
+            m_pending->keep({FolioRegisterDb(), kRegisterItem, folio, QString(), closing.record});
     }
     return ok;
 }
 
 int FrontdeskFolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {
-    return FolioRegister(api()).UpdateJzhByRmRec(stay, room);
+    return registerOps().UpdateJzhByRmRec(stay, room);
 }
 
 bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
 {
-    return FolioRegister(api()).DelRmFromJzh(folio, room);
+    return registerOps().DelRmFromJzh(folio, room);
 }
 
 int FrontdeskFolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
 {
-    return FolioRegister(api()).EnterIntoOpenFolios(stay, room);
+    return registerOps().EnterIntoOpenFolios(stay, room);
 }
 
 int FrontdeskFolioRegister::ReturnIntoOpenFolios(const QString& stay, const QString& room)
 {
-    return FolioRegister(api()).ReturnIntoOpenFolios(stay, room);
+    return registerOps().ReturnIntoOpenFolios(stay, room);
 }
 
 bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room)
 {
-    return FolioRegister(api()).WithdrawGuests(stay, room);
+    return registerOps().WithdrawGuests(stay, room);
 }
 
 QStringList FrontdeskFolioRegister::LoadJzhQd(bool* answered)
 {
-    return FolioRegister(api()).LoadJzhQd(answered);
+    return registerOps().LoadJzhQd(answered);
 }
 
 ProtocolApi* FrontdeskFolioRegister::UseProtocol(ProtocolApi* protocol)

@@ -161,7 +161,9 @@ public:
     // Closes every registered folio (at most 1000) that holds no room, read
     // again right before it is closed; a folio whose record cannot be read
     // is kept. The register is read whole in one request. False when any
-    // read or closing failed.
+    // read or closing failed. A closing that could not be settled is kept
+    // (with a keeper) and settled first by the next check: found gone, the
+    // folio is listed among the closed folios then.
     bool Jzhjc();
 
 private:
@@ -220,8 +222,12 @@ public:
 
 private:
     ProtocolApi& api() const { return m_api ? *m_api : Protocol(); }
+    FolioRegister registerOps() { return FolioRegister(api(), CurrentLogin(), Clock(), &m_unconfirmed); }
 
     ProtocolApi* m_api = nullptr;
+    // The snapshots and closed folios' listings whose claim could not be
+    // settled: the next call that writes them settles them first.
+    UnconfirmedWrites m_unconfirmed;
 };
 
 }  // namespace hostra::folios

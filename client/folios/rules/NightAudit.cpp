@@ -112,7 +112,7 @@ QString GuestKey(const QString& block, const QString& room)
 
 QString AuditMarkerDb() { return ParaTexts().Text(QStringLiteral("KzxxLj")) + QStringLiteral("ysbj.rvl"); }
 
-UnconfirmedWrites& ProgramAuditMarkers()
+UnconfirmedWrites& ProgramAuditWrites()
 {
     static UnconfirmedWrites markers;
     return markers;
@@ -130,13 +130,13 @@ QString NightAudit::StampedLine(const QDateTime& now, const QString& text)
 }
 
 NightAudit::NightAudit(ProtocolApi& api, NightAuditSetup setup, LoginState& login, ClockService& clock,
-                       JournalBacklog& backlog, UnconfirmedWrites& markers)
+                       JournalBacklog& backlog, UnconfirmedWrites& kept)
     : m_api(api),
       m_setup(std::move(setup)),
       m_login(login),
       m_clock(clock),
       m_ledger(api, login, clock, backlog),
-      m_keptMarkers(markers)
+      m_kept(kept)
 {
 }
 
@@ -169,7 +169,7 @@ int NightAudit::RunStep()
                 AddAuditLine(2, QStringLiteral("保留的日记账记录写入失败，以后再写"));
             SelectBillableRooms();
         }
-        if (step == 2 && !m_yielded && !FolioRegister(m_api, m_login, m_clock).Jzhjc())
+        if (step == 2 && !m_yielded && !FolioRegister(m_api, m_login, m_clock, &m_kept).Jzhjc())
             AddAuditLine(4, QStringLiteral("检查结账号失败，没有房间的结账号可能没有关闭"));
     } else {
         // Ended before the end lines, so that a marker left running says so
@@ -212,8 +212,8 @@ void NightAudit::claimMarker()
     // settled first: its marker found still running is its own, not another
     // workstation's.
     std::optional<QString> ownEarlier;
-    if (const std::optional<UnconfirmedWrites::Entry> kept = m_keptMarkers.find(db, kAuditMarkerItem, m_setup.date)) {
-        const std::optional<WriteSettlement> settled = m_keptMarkers.settle(m_api, db, kAuditMarkerItem, m_setup.date);
+    if (const std::optional<UnconfirmedWrites::Entry> kept = m_kept.find(db, kAuditMarkerItem, m_setup.date)) {
+        const std::optional<WriteSettlement> settled = m_kept.settle(m_api, db, kAuditMarkerItem, m_setup.date);
         if (settled && settled->state == WriteState::NotWritten && kept->before)
             ownEarlier = kept->before;
     }
@@ -275,7 +275,7 @@ void NightAudit::finishMarker()
         return;
     // Still running, or ended unseen: the next audit of the date settles it
     // first, and takes a marker still running with this value for its own.
-    m_keptMarkers.keep({db, kAuditMarkerItem, m_setup.date, markerValue(kAuditDone), mine});
+    m_kept.keep({db, kAuditMarkerItem, m_setup.date, markerValue(kAuditDone), mine});
     AddAuditLine(2, QStringLiteral("夜审标记保存失败"));
 }
 

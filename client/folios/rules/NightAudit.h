@@ -53,11 +53,12 @@ inline const QString kAuditDone = QStringLiteral("完成");
 // A running marker younger than this belongs to an audit still at work.
 inline constexpr qint64 kAuditMarkerHoldSecs = 2 * 60 * 60;
 QString AuditMarkerDb();
-// The markers the program's audits could not end (their write got no answer
-// and could not be settled): the next audit of the date settles its kept one
-// first, and a marker found still running with that audit's value is this
-// program's own, not another workstation's.
-UnconfirmedWrites& ProgramAuditMarkers();
+// The writes the program's audits could not settle (their answer never came
+// and their key could not be read), for the next audit to settle first: a
+// marker it could not end (found still running with that audit's value, it
+// is this program's own, not another workstation's), and a folio closing of
+// the folio check (found gone, the folio is listed among the closed ones).
+UnconfirmedWrites& ProgramAuditWrites();
 
 inline const QString kAuditElsewhere = QStringLiteral("另一工作站正在夜审，本次不结算房费");
 // The line before the end line of a run that left rooms unbilled.
@@ -94,7 +95,7 @@ public:
 
     NightAudit(ProtocolApi& api, NightAuditSetup setup, LoginState& login = CurrentLogin(),
                ClockService& clock = Clock(), JournalBacklog& backlog = ProgramJournalBacklog(),
-               UnconfirmedWrites& markers = ProgramAuditMarkers());
+               UnconfirmedWrites& kept = ProgramAuditWrites());
 
     // The step the next call runs: "0" to "10", "" once the audit has ended.
     const QString& Step() const { return m_step; }
@@ -184,7 +185,7 @@ private:
     LoginState& m_login;
     ClockService& m_clock;
     ChargeLedger m_ledger;
-    UnconfirmedWrites& m_keptMarkers;
+    UnconfirmedWrites& m_kept;
     QString m_step = QStringLiteral("0");
     QStringList m_log;
     bool m_yielded = false;

@@ -485,7 +485,7 @@ public:
         (void)run;
         while (!folios::ProgramJournalBacklog().isEmpty())
             folios::ProgramJournalBacklog().removeFirst();
-        folios::ProgramAuditMarkers().clear();
+        folios::ProgramAuditWrites().clear();
     }
     QStringList totals(PlanRun& run) override { return FolioTotals(run.inspector(), {kF0, kF1, kF2}); }
 };
