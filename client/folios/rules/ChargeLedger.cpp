@@ -158,14 +158,16 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
             }
         }
     }
-    const QString copy = SetTagValue(result.record, kFolioTag, folio);
-    // An entry an earlier click wrote: its copy waits in the backlog and
-    // is written from there now that the entry is known to stand.
-    if (claim.earlier && m_backlog.holds(db, item, result.key, false, result.record)) {
-        WriteKeptCopies();
+    // An entry an earlier click wrote: its copy was kept in the backlog when
+    // the answer never came, and follows from there (a journal write since
+    // may have written it already): never a second one.
+    if (claim.earlier) {
+        if (m_backlog.holds(db, item, result.key, false, result.record))
+            WriteKeptCopies();
         result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
         return result;
     }
+    const QString copy = SetTagValue(result.record, kFolioTag, folio);
     writeJournal(item, copy, {QString(), item, QString(), db, result.key, result.record}, result);
     return result;
 }

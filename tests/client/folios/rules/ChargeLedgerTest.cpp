@@ -374,6 +374,38 @@ TEST(ChargeLedgerTwoFaults, APostingWhoseAnswerNeverCameStandsOnceWithOneCopy)
     }
 }
 
+// The copy of an unconfirmed posting follows it from the backlog: written by
+// another posting's journal write once the entry is found standing, it is
+// not written again when the clerk's retry finds the entry.
+TEST(ChargeLedgerTwoFaults, ACopyWrittenFromTheBacklogMeanwhileIsNotWrittenAgainByTheRetry)
+{
+    const SettleTimingScope timing;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    JournalBacklog backlog;
+    UnconfirmedWrites window;
+    {
+        const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
+        EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &window)
+                        .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
+                        .unconfirmed);
+    }
+    store.interceptor = nullptr;
+    // A deposit posted meanwhile (another window): the kept copy goes first.
+    EXPECT_EQ(ChargeLedger(store, login, clock, backlog)
+                  .SaveBills(kFolio, 0, Deposit("现金押金", "实收金额", "100.00", "09:35:00"))
+                  .code(),
+              0);
+    EXPECT_TRUE(backlog.isEmpty());
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
+    const PostingResult retry =
+        ChargeLedger(store, login, clock, backlog, &window).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+    EXPECT_EQ(retry.code(), 0);
+    EXPECT_EQ(Keys(store, kFolioDb, kCatering), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
+}
+
 // A journal copy whose answer never came stays in the backlog as unconfirmed
 // and is settled, never written again, before the next journal write.
 TEST(ChargeLedgerTwoFaults, AJournalCopyWhoseAnswerNeverCameIsSettledNotWrittenAgain)
