@@ -114,8 +114,8 @@ QString AuditMarkerDb() { return ParaTexts().Text(QStringLiteral("KzxxLj")) + QS
 
 UnconfirmedWrites& ProgramAuditWrites()
 {
-    static UnconfirmedWrites markers;
-    return markers;
+    static UnconfirmedWrites kept;
+    return kept;
 }
 
 QString NightAudit::AuditDate(const QDateTime& now)

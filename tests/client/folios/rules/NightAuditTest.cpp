@@ -705,6 +705,49 @@ TEST_F(NightAuditTest, AMarkerWrittenUnseenAndNotJudgedIsStillEndedByItsAudit)
               kAuditDone);
 }
 
+// The marker's end refused, and every read that would settle it refused
+// too: the run says so, and the next audit of this program takes the marker
+// left running for its own, while another workstation still yields to it.
+TEST_F(NightAuditTest, AMarkerTheAuditCouldNotEndKeepsOnlyOtherWorkstationsOut)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString key = QStringLiteral("2027-05-21");
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-20")}});
+    UnconfirmedWrites kept;
+    NightAudit first(store, setup(), login, clock, backlog, kept);
+    while (first.Step() != QString::number(NightAudit::kLastStep))
+        first.RunStep();
+    {
+        const LostWrite fault(store, AuditMarkerDb(), false, WriteSettleTiming().reads);
+        first.RunStep();
+        EXPECT_TRUE(fault.spent());
+    }
+    store.interceptor = nullptr;
+    EXPECT_TRUE(first.Log().contains(QStringLiteral("  夜审标记保存失败"))) << first.Log().join('\n').toStdString();
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditRunning);
+
+    clock.advanceMs(5 * 60 * 1000);
+    UnconfirmedWrites elsewhere;
+    NightAudit other(store, setup(), login, clock, backlog, elsewhere);
+    while (other.RunStep() >= 0) {
+    }
+    EXPECT_TRUE(other.Yielded());
+
+    NightAudit again(store, setup(), login, clock, backlog, kept);
+    while (again.RunStep() >= 0) {
+    }
+    EXPECT_FALSE(again.Yielded());
+    EXPECT_TRUE(kept.isEmpty());
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditDone);
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    WriteSettleTiming() = saved;
+}
+
 TEST_F(NightAuditTest, AMarkerLeftRunningForTwoHoursIsTakenOver)
 {
     stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
