@@ -3,9 +3,11 @@
 // full, a partial and a group check-out, the guest history of a departure
 // and the night audit refused or its reply lost, each followed by the
 // operator's retry and compared with the undisturbed save. The check-out
-// and the audit window's loading runs under the plan as well, and their
-// saves meet two faults: each write's reply lost, then the next request
-// refused.
+// and the audit window's loading runs under the plan as well. Every save
+// meets two faults (each write's reply lost, then each request of its
+// recovery refused), the check-outs three, and every record write of every
+// save is tried with its answer lost (or the request refused) and every
+// read that would settle it refused: told, kept, and settled by the retry.
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 #include "tests/client/folios/ui/FeeWindowFields.h"
 
