@@ -4,6 +4,7 @@
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "shared/text/Money.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -38,8 +39,42 @@ JournalBacklog& ProgramJournalBacklog()
     return backlog;
 }
 
-ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& clock, JournalBacklog& backlog)
-    : m_api(api), m_login(login), m_clock(clock), m_backlog(backlog)
+namespace {
+
+bool IsCopyOf(const JournalBacklog::Copy& copy, const QString& entryDb, const QString& item, const QString& key,
+              bool reversal, const std::optional<QString>& value)
+{
+    return copy.entryDb == entryDb && copy.item == item && copy.entryKey == key && copy.reversal == reversal &&
+           (!value || tavo::SameRecordValue(copy.entryValue, *value));
+}
+
+// The same posting clicked again: equal but for its number and the moment
+// it was built.
+bool SamePosting(const QString& a, const QString& b)
+{
+    return SameRecordBut(a, b, {kNumberTag, QStringLiteral("日期"), QStringLiteral("时间")});
+}
+
+}  // namespace
+
+bool JournalBacklog::holds(const QString& entryDb, const QString& item, const QString& key, bool reversal,
+                           const std::optional<QString>& value) const
+{
+    for (const Copy& copy : m_copies)
+        if (IsCopyOf(copy, entryDb, item, key, reversal, value))
+            return true;
+    return false;
+}
+
+void JournalBacklog::drop(const QString& entryDb, const QString& item, const QString& key, bool reversal,
+                          const std::optional<QString>& value)
+{
+    m_copies.removeIf([&](const Copy& copy) { return IsCopyOf(copy, entryDb, item, key, reversal, value); });
+}
+
+ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& clock, JournalBacklog& backlog,
+                           UnconfirmedWrites* pending)
+    : m_api(api), m_login(login), m_clock(clock), m_backlog(backlog), m_pending(pending ? *pending : m_ownPending)
 {
 }
 
@@ -53,13 +88,49 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
         return result;
     const QString item = ChargeItemName(*chargeKind);
     ensureItem(db, item);
+    // The copy that follows an entry whose write could not be settled: into
+    // today's journal once the entry is found standing.
+    const auto following = [&](const QString& key, const QString& value) {
+        JournalBacklog::Copy copy{ChargeJournalDb(item, m_clock.today()), item, SetTagValue(value, kFolioTag, folio),
+                                  db, key, value};
+        copy.guarded = true;
+        return copy;
+    };
+    // A posting an earlier click could not settle is settled first. Another
+    // posting's is settled by itself: found standing it stays (its copy
+    // follows from the backlog), found absent it is forgotten.
+    std::optional<UnconfirmedWrites::Entry> kept = KeptRecord(m_pending, db, item);
+    if (kept && !SamePosting(kept->value, text)) {
+        std::optional<UnconfirmedWrites::Entry> stood;
+        if (!SettleOtherKept(m_api, &m_pending, db, item, [&](const QString&) { return false; }, &stood)) {
+            result.unconfirmed = true;
+            return result;
+        }
+        if (stood)
+            result.earlierEntry = qMakePair(stood->key, stood->value);
+        else
+            m_backlog.drop(db, item, kept->key, false, kept->value);
+        kept.reset();
+    }
     // One claim per entry: its retry after a lost answer goes to the same
     // key, so the entry is never posted twice.
-    const NumberClaim claim = ClaimNextRecordNo(
-        m_api, m_login, db, item, [&](const QString& key) { return SetTagValue(text, kNumberTag, key); }, &m_known);
-    result.key = claim.claimed() ? claim.key : QString();
-    if (result.key.isEmpty())
+    const auto valueOf = [&](const QString& key) { return SetTagValue(text, kNumberTag, key); };
+    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, item, valueOf, &m_known, &m_pending);
+    // The kept posting proved not written (or not ours): its copy goes.
+    if (kept && !(claim.key == kept->key && (claim.result == ClaimResult::Unknown || claim.earlier)))
+        m_backlog.drop(db, item, kept->key, false, kept->value);
+    if (claim.result == ClaimResult::Unknown) {
+        result.unconfirmed = true;
+        result.key = claim.key;
+        const std::optional<UnconfirmedWrites::Entry> now = m_pending.find(db, item, claim.key);
+        if (now && !m_backlog.holds(db, item, claim.key, false, now->value))
+            m_backlog.add(following(claim.key, now->value));
         return result;
+    }
+    if (!claim.claimed())
+        return result;
+    result.key = claim.key;
+    result.record = claim.earlier && kept ? kept->value : valueOf(claim.key);
     result.folioWritten = true;
     if (standing) {
         const FolioStanding now = standing();
@@ -67,13 +138,37 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
         // Nothing may stay on a folio that is settled (or may be): the entry
         // leaves it before any journal copy exists, so the journal needs no
         // reversal.
-        if (now != FolioStanding::Open && DeleteChecked(m_api, db, item, result.key)) {
-            result.folioWritten = false;
-            return result;
+        if (now != FolioStanding::Open) {
+            const WriteSettlement out = DeleteSettled(m_api, db, item, result.key, result.record);
+            if (out.written()) {
+                m_backlog.drop(db, item, result.key, false, result.record);
+                result.folioWritten = false;
+                return result;
+            }
+            if (out.state == WriteState::Unknown) {
+                // Whether it left the folio is not known: kept as this
+                // posting's (the next click finds it, or posts afresh), its
+                // copy following it.
+                m_pending.keep({db, item, result.key, result.record, QString()});
+                if (!m_backlog.holds(db, item, result.key, false, result.record))
+                    m_backlog.add(following(result.key, result.record));
+                result.folioWritten = false;
+                result.unconfirmed = true;
+                return result;
+            }
         }
     }
-    const QString copy = SetTagValue(SetTagValue(text, kNumberTag, result.key), kFolioTag, folio);
-    writeJournal(item, copy, result);
+    // An entry an earlier click wrote: its copy was kept in the backlog when
+    // the answer never came, and follows from there (a journal write since
+    // may have written it already): never a second one.
+    if (claim.earlier) {
+        if (m_backlog.holds(db, item, result.key, false, result.record))
+            WriteKeptCopies();
+        result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
+        return result;
+    }
+    const QString copy = SetTagValue(result.record, kFolioTag, folio);
+    writeJournal(item, copy, {QString(), item, QString(), db, result.key, result.record}, result);
     return result;
 }
 
@@ -112,17 +207,36 @@ PostingResult ChargeLedger::DelBills(const QString& folio, int kind, const QStri
         return result;
     if (read.outcome == ReadOutcome::Missing || read.value.isEmpty()) {
         result.missing = true;
+        // Gone by an earlier click's deletion whose answer never came: its
+        // reversal follows now.
+        if (m_backlog.holds(db, item, key, true)) {
+            WriteKeptCopies();
+            result.folioWritten = true;
+            result.journalWritten = !m_backlog.holds(db, item, key, true);
+        }
         return result;
     }
+    // Still there: an earlier deletion of it did not land, and its reversal
+    // never will be written.
+    m_backlog.drop(db, item, key, true);
     QString reversal;
     if (!ReversalOf(read.value, folio, &reversal))
         return result;
     // The reversal follows the deletion only: an entry still in the folio
     // has nothing to reverse.
-    if (!DeleteChecked(m_api, db, item, key))
+    const WriteSettlement deleted = DeleteSettled(m_api, db, item, key, read.value);
+    if (deleted.state == WriteState::Unknown) {
+        // Its reversal waits until the entry is found gone.
+        JournalBacklog::Copy copy{ChargeJournalDb(item, m_clock.today()), item, reversal, db, key, read.value, true};
+        copy.guarded = true;
+        m_backlog.add(copy);
+        result.unconfirmed = true;
+        return result;
+    }
+    if (!deleted.written())
         return result;
     result.folioWritten = true;
-    writeJournal(item, reversal, result);
+    writeJournal(item, reversal, {QString(), item, QString(), db, key, read.value, true}, result);
     return result;
 }
 
@@ -134,31 +248,67 @@ void ChargeLedger::ensureItem(const QString& database, const QString& item)
         m_known.noteCreatedItem(database, item);
 }
 
-bool ChargeLedger::claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key)
+NumberClaim ChargeLedger::claimJournalKey(const QString& database, const QString& item, const QString& copy,
+                                          UnconfirmedWrites* pending)
 {
     ensureItem(database, item);
-    const NumberClaim claim = ClaimNextRecordNo(
+    return ClaimNextRecordNo(
         m_api, m_login, database, item, [&](const QString& number) { return SetTagValue(copy, kNumberTag, number); },
-        &m_known);
-    *key = claim.claimed() ? claim.key : QString();
-    return !key->isEmpty();
+        &m_known, pending);
 }
 
-void ChargeLedger::writeJournal(const QString& item, const QString& copy, PostingResult& result)
+bool ChargeLedger::WriteKeptCopies()
 {
     while (!m_backlog.isEmpty()) {
-        const JournalBacklog::Copy kept = m_backlog.copies().first();
-        QString keptKey;
-        if (!claimJournalKey(kept.database, kept.item, kept.record, &keptKey))
-            break;
-        m_backlog.removeFirst();
+        JournalBacklog::Copy& kept = m_backlog.first();
+        if (kept.guarded) {
+            // The entry tells whether the copy (reversal) is owed.
+            const CheckedRead entry = ReadChecked(m_api, kept.entryDb, kept.item, kept.entryKey);
+            if (!entry.answered())
+                return false;
+            const bool stands = entry.found() && tavo::SameRecordValue(entry.value, kept.entryValue);
+            if (stands == kept.reversal) {
+                m_backlog.removeFirst();
+                continue;
+            }
+            kept.guarded = false;
+        }
+        UnconfirmedWrites earlier;
+        if (kept.unconfirmed)
+            earlier.keep(*kept.unconfirmed);
+        const NumberClaim claim = claimJournalKey(kept.database, kept.item, kept.record, &earlier);
+        if (claim.claimed()) {
+            m_backlog.removeFirst();
+            continue;
+        }
+        // Kept: with the number whose claim got no answer, settled next time.
+        kept.unconfirmed.reset();
+        if (claim.result == ClaimResult::Unknown)
+            kept.unconfirmed = earlier.find(kept.database, kept.item, claim.key);
+        return false;
     }
+    return true;
+}
+
+void ChargeLedger::writeJournal(const QString& item, const QString& copy, const JournalBacklog::Copy& of,
+                                PostingResult& result)
+{
+    WriteKeptCopies();
     const QString journal = ChargeJournalDb(item, m_clock.today());
-    if (claimJournalKey(journal, item, copy, &result.journalKey)) {
+    UnconfirmedWrites unsettled;
+    const NumberClaim claim = claimJournalKey(journal, item, copy, &unsettled);
+    if (claim.claimed()) {
+        result.journalKey = claim.key;
         result.journalWritten = true;
         return;
     }
-    m_backlog.add({journal, item, copy});
+    JournalBacklog::Copy kept = of;
+    kept.database = journal;
+    kept.item = item;
+    kept.record = copy;
+    if (claim.result == ClaimResult::Unknown)
+        kept.unconfirmed = unsettled.find(journal, item, claim.key);
+    m_backlog.add(kept);
 }
 
 }  // namespace hostra::folios

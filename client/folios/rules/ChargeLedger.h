@@ -7,17 +7,30 @@
 // a posting tried again never lands in the journal twice. A copy the journal
 // refused is kept and written, into the journal of the day it belongs to,
 // before the ledger's next journal write while the program runs.
+//
+// A write whose answer never came is settled by reading its key before
+// anything is told or sent again (SettledWrite.h). An entry that still cannot
+// be settled is kept as the save's unconfirmed write: the posting is told as
+// unconfirmed, and the next posting of that item through the same keeper
+// settles it first, so the entry is never posted twice. Its journal copy (or
+// the reversal of a deletion that could not be settled) waits in the backlog
+// until the folio shows whether the entry stands; a copy whose own answer
+// never came waits there with its number, settled before it is written again.
 #pragma once
 
 #include "client/common/rules/KnownStore.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/common/rules/RecordNumbering.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace hostra::folios {
 
@@ -37,8 +50,20 @@ struct PostingResult {
     bool folioWritten = false;
     // Its journal copy (or reversal) was written.
     bool journalWritten = false;
+    // The entry's write (or its deletion) got no answer and its key could
+    // not be read: whether it stands is not known. It is kept (the posting's
+    // keeper, or the backlog for a deletion's reversal) and settled first by
+    // the next click; the clerk is told kSaveUnconfirmed.
+    bool unconfirmed = false;
     QString key;         // the entry's 序号 in the folio
     QString journalKey;  // the 序号 of the copy or reversal in the journal
+    // The entry as it stands in the folio (a posting that went through): the
+    // one an earlier click wrote when its answer was lost and it was settled
+    // now.
+    QString record;
+    // Another posting of an earlier click, kept unconfirmed and found
+    // standing now (key, entry): it stays, beside this one.
+    std::optional<QPair<QString, QString>> earlierEntry;
 
     // The entry stands in the folio but the journal lacks its copy (kept
     // for the next journal write).
@@ -55,12 +80,30 @@ public:
         QString database;  // the journal of the day the entry was posted
         QString item;
         QString record;  // the copy; its 序号 becomes the journal's key
+        // The folio entry it copies (or reverses): its folio database, key
+        // and value as posted (before the deletion, for a reversal).
+        QString entryDb, entryKey, entryValue;
+        bool reversal = false;
+        // Written only once the entry is found standing with that value (a
+        // copy) or gone (a reversal); dropped when found otherwise. For an
+        // entry whose write or deletion could not be settled.
+        bool guarded = false;
+        // The copy's own claim in the journal that got no answer: settled
+        // before the copy is written again.
+        std::optional<UnconfirmedWrites::Entry> unconfirmed;
     };
 
     void add(Copy copy) { m_copies.append(std::move(copy)); }
     const QList<Copy>& copies() const { return m_copies; }
     bool isEmpty() const { return m_copies.isEmpty(); }
+    Copy& first() { return m_copies.first(); }
     void removeFirst() { m_copies.removeFirst(); }
+    // A copy (reversal) of that entry is kept: of that value, when given.
+    bool holds(const QString& entryDb, const QString& item, const QString& key, bool reversal,
+               const std::optional<QString>& value = std::nullopt) const;
+    // Drops the kept copies (reversals) of that entry, of that value when given.
+    void drop(const QString& entryDb, const QString& item, const QString& key, bool reversal,
+              const std::optional<QString>& value = std::nullopt);
 
 private:
     QList<Copy> m_copies;
@@ -71,8 +114,10 @@ JournalBacklog& ProgramJournalBacklog();
 
 class ChargeLedger {
 public:
+    // `pending` keeps the postings that could not be settled for the next
+    // click (a window's, a settlement's); the ledger's own when none is given.
     explicit ChargeLedger(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock(),
-                          JournalBacklog& backlog = ProgramJournalBacklog());
+                          JournalBacklog& backlog = ProgramJournalBacklog(), UnconfirmedWrites* pending = nullptr);
 
     // Posts the entry (the writer's elements of the kind) to the folio under
     // its next 序号, then its copy with the journal's own 序号 and 结账号 to
@@ -85,12 +130,25 @@ public:
     // after closing, so one of the two always sees the other. A folio found
     // closed, or whose standing is unknown, gets the entry taken out again
     // (folioClosed for a closed one) and no copy.
+    //
+    // A posting of the item kept unconfirmed by an earlier click is settled
+    // first: the same posting found standing is this one (nothing is written
+    // again, its copy follows); found absent, a number is claimed afresh;
+    // still unknown, nothing is written (unconfirmed again). Another posting
+    // kept so is settled by itself before this one is written.
     PostingResult SaveBills(const QString& folio, int kind, const QString& text,
                             const std::function<FolioStanding()>& standing = {});
     // Deletes the entry with that 序号 from the folio and appends its reversal
     // to today's journal. An entry that is not there gives code() 0 and
-    // writes nothing; a read that fails deletes nothing.
+    // writes nothing; a read that fails deletes nothing. A deletion whose
+    // answer never came and could not be settled is unconfirmed: its
+    // reversal waits in the backlog, written once the entry is found gone
+    // (the next click finds it missing and finishes there).
     PostingResult DelBills(const QString& folio, int kind, const QString& key);
+
+    // Writes the kept journal copies (settling each one's earlier claim
+    // first). False when one is still kept.
+    bool WriteKeptCopies();
 
     // The reversal of an entry as read: 序号 kept for the journal's key,
     // 结账号 set, and 金额 (added for a deposit) and every other amount it
@@ -103,9 +161,15 @@ public:
     KnownStore& known() { return m_known; }
 
 private:
-    // Writes the kept copies, then this one; a copy that fails is kept.
-    void writeJournal(const QString& item, const QString& copy, PostingResult& result);
-    bool claimJournalKey(const QString& database, const QString& item, const QString& copy, QString* key);
+    // Writes the kept copies, then this one (of the entry given); a copy
+    // that fails is kept.
+    void writeJournal(const QString& item, const QString& copy, const JournalBacklog::Copy& of,
+                      PostingResult& result);
+    // The copy claimed under the journal's next number; an earlier claim of
+    // it kept in `pending` is settled first, and one that ends unknown is
+    // kept there.
+    NumberClaim claimJournalKey(const QString& database, const QString& item, const QString& copy,
+                                UnconfirmedWrites* pending);
     // Creates the item unless it is known to exist.
     void ensureItem(const QString& database, const QString& item);
 
@@ -113,6 +177,8 @@ private:
     LoginState& m_login;
     ClockService& m_clock;
     JournalBacklog& m_backlog;
+    UnconfirmedWrites m_ownPending;
+    UnconfirmedWrites& m_pending;
     KnownStore m_known;
 };
 

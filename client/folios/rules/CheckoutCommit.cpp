@@ -222,7 +222,7 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         // Closed only while the register names no room whose guests have not
         // left: a guest moved at another desk meanwhile leaves the room the
         // register names now, never staying in a room of a closed folio.
-        FolioRegister folioRegister(m_api, m_login, m_clock);
+        FolioRegister folioRegister(m_api, m_login, m_clock, &progress.unconfirmed);
         const auto released = [&progress](const QString& record) {
             for (const QString& room : FolioRooms(record))
                 if (!progress.releasedRooms.contains(room))
@@ -275,7 +275,7 @@ bool CheckoutCommit::settleRows(const CheckoutInput& input, CheckoutProgress& pr
     // Every step below is made once per settlement, row after row: the first
     // that fails stops the settlement with the folio open, and the next
     // click makes only what is missing.
-    GuestHistory history(m_api, m_login);
+    GuestHistory history(m_api, m_login, &progress.unconfirmed);
     for (const QStringList& row : input.rows) {
         if (!IsTicked(row))
             continue;
@@ -324,7 +324,7 @@ CheckoutOutcome CheckoutCommit::endClosed(const CheckoutInput& input, CheckoutPr
     // Out of the register already: by this settlement's own closing whose
     // listing (or answer) did not come through, or at another desk. Nothing
     // more is posted; the closing is listed once.
-    if (FolioRegister(m_api, m_login, m_clock).ListClosedOnce(input.folio).isEmpty()) {
+    if (FolioRegister(m_api, m_login, m_clock, &progress.unconfirmed).ListClosedOnce(input.folio).isEmpty()) {
         left(QStringLiteral("结账号已不在登记中，关闭记录保存失败。"), input, progress);
         return outcome;
     }
@@ -344,13 +344,15 @@ CheckoutOutcome CheckoutCommit::endClosed(const CheckoutInput& input, CheckoutPr
 bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                                      const QString& handler)
 {
-    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog);
+    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
     bool journalGap = false;
     if (progress.payment) {
         const CheckoutPayment& payment = *progress.payment;
         if (!progress.settlementRecord) {
             const QString record = SettlementRecord(payment, input.guest, progress.date, progress.time, dept, handler);
-            if (FolioRegister(m_api, m_login, m_clock).SaveJzhJzRec(input.folio, record).isEmpty()) {
+            if (FolioRegister(m_api, m_login, m_clock, &progress.unconfirmed)
+                    .SaveJzhJzRec(input.folio, record)
+                    .isEmpty()) {
                 stopped(kSettlementItem, progress, input);
                 return false;
             }
@@ -383,7 +385,9 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             continue;
         const PostingResult result = SaveRoomFeeLine(ledger, input.folio, row, dept, handler);
         if (!result.folioWritten) {
-            stopped(FeeLineName(row), progress, input);
+            // An unconfirmed fee was told as such already.
+            if (!result.unconfirmed)
+                stopped(FeeLineName(row), progress, input);
             return false;
         }
         progress.posted.insert(EntryId(ChargeKind::RoomFee, result.key));
@@ -396,6 +400,8 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
 
 void CheckoutCommit::stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input)
 {
+    if (toldUnconfirmed(progress))
+        return;
     QStringList done;
     if (progress.settlementRecord)
         done.append(kSettlementItem);
@@ -418,8 +424,8 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                                    CheckoutProgress& progress, CheckoutOutcome& outcome)
 {
     RoomStayService stays(m_api, m_login);
-    FolioRegister folioRegister(m_api, m_login, m_clock);
-    GuestHistory history(m_api, m_login);
+    FolioRegister folioRegister(m_api, m_login, m_clock, &progress.unconfirmed);
+    GuestHistory history(m_api, m_login, &progress.unconfirmed);
     const QString& folio = input.folio;
     // The steps of a row made once per settlement, by name.
     const auto once = [&progress](const QString& step, const std::function<bool()>& make) {
@@ -498,6 +504,11 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                            stayNow = write.value;
                            return write.outcome != GuardedOutcome::Failed;
                        });
+            } else if (bedBegun) {
+                // Out of the stay already: by this settlement's own write,
+                // whose answer never came, or at another desk. The room
+                // counts the stay as it stands.
+                progress.steps.insert(stayStep);
             }
             // The bed's guest leaves the room's count once, whenever the stay
             // took them out in this settlement.
@@ -651,8 +662,18 @@ QStringList CheckoutCommit::roomsLeft(const CheckoutInput& input, const Checkout
     return rooms;
 }
 
+bool CheckoutCommit::toldUnconfirmed(const CheckoutProgress& progress)
+{
+    if (progress.unconfirmed.isEmpty())
+        return false;
+    tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + kSaveUnconfirmed, kSaveUnconfirmedTitle);
+    return true;
+}
+
 void CheckoutCommit::left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress)
 {
+    if (toldUnconfirmed(progress))
+        return;
     const QStringList rooms = roomsLeft(input, progress);
     tavo::ui::Messages().showMessage(failure + QStringLiteral("还没有退房的房间：") +
                                          (rooms.isEmpty() ? QStringLiteral("无") : rooms.join(QStringLiteral(","))) +

@@ -18,10 +18,18 @@
 // makes only the missing ones, with the same payment. A journal copy that
 // could not be written is kept by the ledger and reported; it does not stop
 // the settlement.
+//
+// A numbered write (the settlement record, a payment entry, a room fee, a
+// departure, a stay's history, a snapshot, the closed folio's listing) whose
+// answer never came and whose key could not be read stops the settlement
+// too: it is kept in the progress, the clerk is told that it is not known
+// whether the save went through (kSaveUnconfirmed), and the next run settles
+// it before writing it again, so nothing is stored twice.
 #pragma once
 
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioRegister.h"
@@ -129,11 +137,14 @@ struct CheckoutProgress {
     // the register lists it among the closed folios of the settlement's date
     // and ends as closed by itself.
     std::optional<SentClosing> closingSent;
+    // The numbered writes sent without learning whether they stand: settled
+    // by the next run before it writes them again.
+    UnconfirmedWrites unconfirmed;
 
     bool started() const
     {
         return settlementRecord || !entries.isEmpty() || !feeLines.isEmpty() || !steps.isEmpty() ||
-               closingSent.has_value();
+               closingSent.has_value() || !unconfirmed.isEmpty();
     }
 };
 
@@ -210,6 +221,9 @@ private:
     QStringList roomsLeft(const CheckoutInput& input, const CheckoutProgress& progress) const;
     // Tells the failure with the rooms whose guests have not left yet.
     void left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress);
+    // A write of the settlement could not be settled: told so (true), in
+    // place of the failure.
+    static bool toldUnconfirmed(const CheckoutProgress& progress);
     void stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input);
 
     ProtocolApi& m_api;

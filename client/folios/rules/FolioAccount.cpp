@@ -195,6 +195,7 @@ bool FolioAccount::load(const QString& folio, const QList<ChargeKind>& kinds)
         return m_complete;
     m_folio = folio;
     m_complete = true;
+    m_unsettled = false;
     m_view = LoadFolioViewSource(*m_api, folio);
     switch (m_view.source) {
     case FolioSource::Register:
@@ -259,6 +260,8 @@ void FolioAccount::addEntry(ChargeKind kind, const QString& key, const QString& 
     const int i = LayoutIndex(kind);
     if (i < 0)
         return;
+    // One entry per key: an entry shown already (read since) is replaced.
+    m_entries[i].removeIf([&key](const ChargeEntry& entry) { return entry.key == key; });
     m_entries[i].append({key, record});
     m_entries[i] = OrderedByKey(std::move(m_entries[i]));
     sumTotals();

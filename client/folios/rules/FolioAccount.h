@@ -91,8 +91,13 @@ public:
 
     const QString& folio() const { return m_folio; }
     // False after any read or list that failed during the load, or a sum
-    // past the range of money.
-    bool complete() const { return m_complete; }
+    // past the range of money, and while an entry posted or deleted here is
+    // unsettled.
+    bool complete() const { return m_complete && !m_unsettled; }
+    // An entry this workstation posted or deleted may stand or not (its
+    // write got no answer and could not be settled): the totals no longer
+    // cover the folio for sure until it is settled.
+    void setUnsettled(bool unsettled) { m_unsettled = unsettled; }
     FolioState state() const { return m_state; }
     // The Tag of the fee window's folio field: "失效" unless the folio is open.
     QString stateTag() const { return m_state == FolioState::Open ? QString() : QStringLiteral("失效"); }
@@ -116,8 +121,9 @@ public:
 
     // An entry this workstation posted or deleted, as the ledger wrote it
     // (序号 included): the account takes it in or out and sums its totals
-    // again, so the window shows it without reading the folio anew. A kind
-    // the window does not show is ignored.
+    // again, so the window shows it without reading the folio anew. An entry
+    // of that key shown already is replaced. A kind the window does not show
+    // is ignored.
     void addEntry(ChargeKind kind, const QString& key, const QString& record);
     // False when the account holds no entry under that key.
     bool removeEntry(ChargeKind kind, const QString& key);
@@ -128,6 +134,7 @@ private:
     ProtocolApi* m_api;
     QString m_folio;
     bool m_complete = true;
+    bool m_unsettled = false;
     FolioState m_state = FolioState::Unknown;
     FolioViewSource m_view;
     QList<QStringList> m_viewRows;

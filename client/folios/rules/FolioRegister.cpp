@@ -5,6 +5,7 @@
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioViewRows.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -103,8 +104,8 @@ QStringList FolioRooms(const QString& record)
     return rooms;
 }
 
-FolioRegister::FolioRegister(ProtocolApi& api, LoginState& login, ClockService& clock)
-    : m_api(api), m_login(login), m_clock(clock)
+FolioRegister::FolioRegister(ProtocolApi& api, LoginState& login, ClockService& clock, UnconfirmedWrites* pending)
+    : m_api(api), m_login(login), m_clock(clock), m_pending(pending)
 {
 }
 
@@ -260,8 +261,12 @@ bool FolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
     const CheckedRead read = readFolio(folio);
     if (read.outcome == ReadOutcome::Failed)
         return false;
+    // Out of the register: closed by an earlier run of the caller whose
+    // listing may not have gone through, which is settled now.
+    if (read.outcome == ReadOutcome::Missing || tavo::TrimBlanks(read.value).isEmpty())
+        return settleKeptListing(folio);
     // A room already out of the folio: done, without another snapshot.
-    if (read.outcome == ReadOutcome::Missing || !read.value.contains(tavo::OpenTag(room)))
+    if (!read.value.contains(tavo::OpenTag(room)))
         return true;
     if (snapshotOnce(folio, read.value).isEmpty())
         return false;
@@ -280,7 +285,7 @@ bool FolioRegister::DelKrFromJzh(const QString& folio, const QString& room, cons
     if (read.outcome == ReadOutcome::Failed)
         return false;
     if (read.outcome == ReadOutcome::Missing || read.value.isEmpty())
-        return true;
+        return settleKeptListing(folio);
     // A bed that is not there leaves the room's other beds, whose guests stay.
     if (GetTagValue(GetTagValue(read.value, room), bedTag).isEmpty())
         return true;
@@ -324,8 +329,22 @@ QString FolioRegister::listClosed(const QString& folio, const QDate& day)
     const QString closed = ClosedFolioDb(day);
     m_api.CreateDatabase(closed);
     m_api.CreateItem(closed, kRegisterItem, QString());
-    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, closed, kRegisterItem, folio);
+    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, closed, kRegisterItem, folio, m_pending);
     return claim.claimed() ? claim.key : QString();
+}
+
+bool FolioRegister::settleKeptListing(const QString& folio)
+{
+    if (!m_pending)
+        return true;
+    for (const UnconfirmedWrites::Entry& kept : m_pending->entries()) {
+        if (kept.item != kRegisterItem || tavo::TrimBlanks(kept.value) != folio)
+            continue;
+        // Found standing it is the listing; found absent it is made afresh.
+        const UnconfirmedWrites::Entry listing = kept;
+        return ClaimNextRecordNo(m_api, m_login, listing.database, kRegisterItem, folio, m_pending).claimed();
+    }
+    return true;
 }
 
 QString FolioRegister::saveHistory(const QString& folio, const QString& item, const QString* room,
@@ -342,8 +361,14 @@ QString FolioRegister::saveHistory(const QString& folio, const QString& item, co
             record = SetTagValue(record, QStringLiteral("房间号"), *room);
         return SetTagValue(record, QStringLiteral("日期时间"), stamp);
     };
-    const NumberClaim claim = next ? ClaimRecordNoFrom(m_api, m_login, db, item, *next, valueOf)
-                                   : ClaimNextRecordNo(m_api, m_login, db, item, valueOf);
+    // A record of the item an earlier run could not settle is settled first:
+    // the same record found standing is this one, never written twice.
+    if (!SettleOtherKept(m_api, m_pending, db, item, [&](const QString& kept) {
+            return SameRecordBut(kept, valueOf(QString()), {QStringLiteral("序号"), QStringLiteral("日期时间")});
+        }))
+        return QString();
+    const NumberClaim claim = next ? ClaimRecordNoFrom(m_api, m_login, db, item, *next, valueOf, nullptr, m_pending)
+                                   : ClaimNextRecordNo(m_api, m_login, db, item, valueOf, nullptr, m_pending);
     return claim.claimed() ? claim.key : QString();
 }
 
@@ -357,6 +382,22 @@ QString FolioRegister::snapshotOnce(const QString& folio, const QString& text)
     const QString db = FolioChargeDb(folio);
     if (db.isEmpty())
         return QString();
+    // A snapshot an earlier run could not settle is settled first: it is
+    // this one when it holds the same state.
+    if (m_pending) {
+        const QList<UnconfirmedWrites::Entry> kept = m_pending->entries();
+        for (const UnconfirmedWrites::Entry& entry : kept) {
+            if (entry.database != db || entry.item != kSnapshotItem)
+                continue;
+            const std::optional<WriteSettlement> settled = m_pending->settle(m_api, db, kSnapshotItem, entry.key);
+            if (settled && settled->state == WriteState::Unknown)
+                return QString();
+            const QString same = SetTagValue(SetTagValue(text, QStringLiteral("序号"), entry.key),
+                                             QStringLiteral("日期时间"), GetTagValue(entry.value, QStringLiteral("日期时间")));
+            if (settled && settled->written() && tavo::SameRecordValue(same, entry.value))
+                return entry.key;
+        }
+    }
     // The number found here is the one the snapshot is claimed from.
     const QString next = GetNextRecordNo(m_api, db, kSnapshotItem);
     const QString lastKey = KeyBefore(next);
@@ -494,9 +535,19 @@ QString FolioRegister::ListClosedOnce(const QString& folio, const QDate& day)
     if (listed.outcome == ReadOutcome::Failed)
         return QString();
     if (listed.outcome == ReadOutcome::Found) {
-        for (const auto& [key, value] : RecordsOf(listed.value))
-            if (tavo::TrimBlanks(value) == folio)
-                return key;
+        for (const auto& [key, value] : RecordsOf(listed.value)) {
+            if (tavo::TrimBlanks(value) != folio)
+                continue;
+            // A listing of it kept unconfirmed is settled: it stands.
+            if (m_pending) {
+                const QList<UnconfirmedWrites::Entry> kept = m_pending->entries();
+                for (const UnconfirmedWrites::Entry& entry : kept)
+                    if (entry.database == ClosedFolioDb(listDay) && entry.item == kRegisterItem &&
+                        tavo::TrimBlanks(entry.value) == folio)
+                        m_pending->drop(entry.database, entry.item, entry.key);
+            }
+            return key;
+        }
     }
     return listClosed(folio, listDay);
 }
@@ -522,14 +573,33 @@ bool FolioRegister::ReopenJzh(const QString& folio, const QString& record, const
 
 bool FolioRegister::Jzhjc()
 {
+    bool ok = true;
+    // The closings an earlier check could not settle, first: one that went
+    // through is listed now; one that did not leaves the folio to this check.
+    if (m_pending) {
+        const QList<UnconfirmedWrites::Entry> kept = m_pending->entries();
+        for (const UnconfirmedWrites::Entry& closing : kept) {
+            if (closing.database != FolioRegisterDb() || closing.item != kRegisterItem || !closing.value.isEmpty())
+                continue;
+            const std::optional<WriteSettlement> settled =
+                m_pending->settle(m_api, closing.database, closing.item, closing.key);
+            if (!settled || settled->state == WriteState::Unknown) {
+                ok = false;
+                continue;
+            }
+            if (settled->written() && ListClosedOnce(closing.key).isEmpty()) {
+                m_pending->keep(closing);
+                ok = false;
+            }
+        }
+    }
     // The register read whole, once: a listing that failed is told, never
     // taken for an empty register.
     const CheckedRead all = ReadChecked(m_api, FolioRegisterDb(), QString(), kRegisterItem);
     if (all.outcome == ReadOutcome::Failed)
         return false;
     if (all.outcome == ReadOutcome::Missing)
-        return true;
-    bool ok = true;
+        return ok;
     int checked = 0;
     const auto empty = [](const QString& record) { return !FolioOccupied(record); };
     for (const auto& [folio, record] : RecordsOf(all.value)) {
@@ -557,38 +627,41 @@ bool FolioRegister::Jzhjc()
             closing = CloseJzh(folio, empty, SentClosing{closing.record, closing.listedOn});
         if (closing.outcome == FolioClosing::Outcome::Failed)
             ok = false;
+        // Still not known whether it went through: kept for the next check.
+        if (closing.unconfirmed && m_pending)
+            m_pending->keep({FolioRegisterDb(), kRegisterItem, folio, QString(), closing.record});
     }
     return ok;
 }
 
 int FrontdeskFolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {
-    return FolioRegister(api()).UpdateJzhByRmRec(stay, room);
+    return registerOps().UpdateJzhByRmRec(stay, room);
 }
 
 bool FrontdeskFolioRegister::DelRmFromJzh(const QString& folio, const QString& room)
 {
-    return FolioRegister(api()).DelRmFromJzh(folio, room);
+    return registerOps().DelRmFromJzh(folio, room);
 }
 
 int FrontdeskFolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
 {
-    return FolioRegister(api()).EnterIntoOpenFolios(stay, room);
+    return registerOps().EnterIntoOpenFolios(stay, room);
 }
 
 int FrontdeskFolioRegister::ReturnIntoOpenFolios(const QString& stay, const QString& room)
 {
-    return FolioRegister(api()).ReturnIntoOpenFolios(stay, room);
+    return registerOps().ReturnIntoOpenFolios(stay, room);
 }
 
 bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room)
 {
-    return FolioRegister(api()).WithdrawGuests(stay, room);
+    return registerOps().WithdrawGuests(stay, room);
 }
 
 QStringList FrontdeskFolioRegister::LoadJzhQd(bool* answered)
 {
-    return FolioRegister(api()).LoadJzhQd(answered);
+    return registerOps().LoadJzhQd(answered);
 }
 
 ProtocolApi* FrontdeskFolioRegister::UseProtocol(ProtocolApi* protocol)

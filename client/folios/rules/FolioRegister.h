@@ -9,10 +9,16 @@
 // changes nothing, so a time-out is never taken for an empty folio. Each
 // operation tells its caller whether everything it set out to do went
 // through; nothing is shown.
+//
+// A numbered record (a history record, a closed folio's listing) whose claim
+// got no answer and could not be settled is kept in the keeper the caller
+// gives (a settlement's progress), and the caller's next run settles it
+// before writing that record again.
 #pragma once
 
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
@@ -86,7 +92,10 @@ QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std
 
 class FolioRegister {
 public:
-    explicit FolioRegister(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
+    // `pending` keeps the numbered records whose claim could not be settled,
+    // for the caller's next run (none: such a record is only told failed).
+    explicit FolioRegister(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock(),
+                           UnconfirmedWrites* pending = nullptr);
 
     // Enters each complete guest of the room's stay record (客人01..客人10)
     // into the register record of the guest's folio, under the room and the
@@ -152,7 +161,9 @@ public:
     // Closes every registered folio (at most 1000) that holds no room, read
     // again right before it is closed; a folio whose record cannot be read
     // is kept. The register is read whole in one request. False when any
-    // read or closing failed.
+    // read or closing failed. A closing that could not be settled is kept
+    // (with a keeper) and settled first by the next check: found gone, the
+    // folio is listed among the closed folios then.
     bool Jzhjc();
 
 private:
@@ -177,6 +188,10 @@ private:
     bool storeOrClose(const QString& folio, const QString& read, const RecordChange& change);
     // Lists the folio in the day's closed folios: the key, "" on failure.
     QString listClosed(const QString& folio, const QDate& day);
+    // A listing of the folio kept unconfirmed by an earlier run, settled
+    // now (listed afresh when it proved not written). False while it is
+    // still unknown or could not be listed.
+    bool settleKeptListing(const QString& folio);
     // Out of the register, guarded as CloseJzh, and into the day's closed
     // folios.
     FolioClosing closeFolio(const QString& folio, const QString& read,
@@ -185,6 +200,7 @@ private:
     ProtocolApi& m_api;
     LoginState& m_login;
     ClockService& m_clock;
+    UnconfirmedWrites* m_pending;
 };
 
 // The register as the front desk calls it; each call works over the protocol
@@ -206,8 +222,12 @@ public:
 
 private:
     ProtocolApi& api() const { return m_api ? *m_api : Protocol(); }
+    FolioRegister registerOps() { return FolioRegister(api(), CurrentLogin(), Clock(), &m_unconfirmed); }
 
     ProtocolApi* m_api = nullptr;
+    // The snapshots and closed folios' listings whose claim could not be
+    // settled: the next call that writes them settles them first.
+    UnconfirmedWrites m_unconfirmed;
 };
 
 }  // namespace hostra::folios

@@ -4,6 +4,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -24,7 +25,10 @@ QString EntryName(int k) { return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char
 
 }  // namespace
 
-GuestHistory::GuestHistory(ProtocolApi& api, LoginState& login) : m_api(api), m_login(login) {}
+GuestHistory::GuestHistory(ProtocolApi& api, LoginState& login, UnconfirmedWrites* pending)
+    : m_api(api), m_login(login), m_pending(pending)
+{
+}
 
 HistoryOutcome GuestHistory::UpdateKrLsRec(const QString& name, const QString& kind, const QString& idNumber,
                                            const QString& date, const QString& folio)
@@ -98,7 +102,12 @@ QString GuestHistory::SaveDtldKrQd(const QString& block)
         return QString();
     m_api.CreateDatabase(db);
     m_api.CreateItem(db, kDeparturesItem, QString());
-    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, kDeparturesItem, block);
+    // A departure of that day an earlier run could not settle is settled
+    // first: this one when it lists the same guest.
+    if (!SettleOtherKept(m_api, m_pending, db, kDeparturesItem,
+                         [&](const QString& kept) { return tavo::SameRecordValue(kept, block); }))
+        return QString();
+    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, kDeparturesItem, block, m_pending);
     return claim.claimed() ? claim.key : QString();
 }
 

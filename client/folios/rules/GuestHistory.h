@@ -3,6 +3,7 @@
 // departures of the day (DeparturesDayDb) that the business reports read.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QString>
@@ -20,7 +21,9 @@ enum class HistoryOutcome {
 
 class GuestHistory {
 public:
-    explicit GuestHistory(ProtocolApi& api, LoginState& login = CurrentLogin());
+    // `pending` keeps a departure whose claim could not be settled, for the
+    // caller's next run, which settles it before writing it again.
+    explicit GuestHistory(ProtocolApi& api, LoginState& login = CurrentLogin(), UnconfirmedWrites* pending = nullptr);
 
     // Adds the folio to the history of the ID (upper-cased, blanks at both
     // ends removed), as the next entry "001", "002", … of 结账号清单 with
@@ -33,7 +36,7 @@ public:
                                  const QString& date, const QString& folio);
     // Appends the guest block to the departures of its 结账日期 under the
     // next number; the key written, "" when the block has no valid date or
-    // nothing could be written.
+    // nothing could be written (or whether it was is not known: kept).
     QString SaveDtldKrQd(const QString& block);
     // The block's 结账日期 names a day, so the departures list it.
     static bool HasDepartureDay(const QString& block);
@@ -41,6 +44,7 @@ public:
 private:
     ProtocolApi& m_api;
     LoginState& m_login;
+    UnconfirmedWrites* m_pending;
 };
 
 }  // namespace hostra::folios

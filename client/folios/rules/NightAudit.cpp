@@ -112,6 +112,12 @@ QString GuestKey(const QString& block, const QString& room)
 
 QString AuditMarkerDb() { return ParaTexts().Text(QStringLiteral("KzxxLj")) + QStringLiteral("ysbj.rvl"); }
 
+UnconfirmedWrites& ProgramAuditWrites()
+{
+    static UnconfirmedWrites kept;
+    return kept;
+}
+
 QString NightAudit::AuditDate(const QDateTime& now)
 {
     const bool evening = now.time().toString(QStringLiteral("HH:mm:ss")) > QStringLiteral("18:00:00");
@@ -124,8 +130,13 @@ QString NightAudit::StampedLine(const QDateTime& now, const QString& text)
 }
 
 NightAudit::NightAudit(ProtocolApi& api, NightAuditSetup setup, LoginState& login, ClockService& clock,
-                       JournalBacklog& backlog)
-    : m_api(api), m_setup(std::move(setup)), m_login(login), m_clock(clock), m_ledger(api, login, clock, backlog)
+                       JournalBacklog& backlog, UnconfirmedWrites& kept)
+    : m_api(api),
+      m_setup(std::move(setup)),
+      m_login(login),
+      m_clock(clock),
+      m_ledger(api, login, clock, backlog),
+      m_kept(kept)
 {
 }
 
@@ -151,11 +162,19 @@ int NightAudit::RunStep()
         AddAuditLine(0, QString());
         if (step == 1 && !m_yielded && !m_setup.billableRead)
             AddAuditLine(2, kBillableUnread);
-        else if (step == 1 && !m_yielded)
+        else if (step == 1 && !m_yielded) {
+            // The journal copies an earlier run (or posting) kept are written
+            // first, each once its entry is found standing.
+            if (!m_ledger.WriteKeptCopies())
+                AddAuditLine(2, QStringLiteral("保留的日记账记录写入失败，以后再写"));
             SelectBillableRooms();
-        if (step == 2 && !m_yielded && !FolioRegister(m_api, m_login, m_clock).Jzhjc())
+        }
+        if (step == 2 && !m_yielded && !FolioRegister(m_api, m_login, m_clock, &m_kept).Jzhjc())
             AddAuditLine(4, QStringLiteral("检查结账号失败，没有房间的结账号可能没有关闭"));
     } else {
+        // Ended before the end lines, so that a marker left running says so
+        // among them.
+        finishMarker();
         AddAuditLine(0, QString());
         // A run that left rooms unbilled does not end as if all went well.
         if (m_roomsUnread)
@@ -165,7 +184,6 @@ int NightAudit::RunStep()
         const QString end = BilledNoRoom() ? kAuditUnbilledEnd : QStringLiteral("夜审结束！");
         AddAuditLine(0, StampedLine(m_clock.now(), end) + QStringLiteral("\r\n"));
         AddAuditLine(0, QString());
-        finishMarker();
     }
     m_step = step < kLastStep ? QString::number(step + 1) : QString();
     return step;
@@ -190,8 +208,19 @@ void NightAudit::claimMarker()
     m_markerStart = m_clock.now().toString(kStampFormat);
     const QString mine = markerValue(kAuditRunning);
     const QDateTime now = m_clock.now();
+    // An earlier audit of this program whose end could not be settled is
+    // settled first: its marker found still running is its own, not another
+    // workstation's.
+    std::optional<QString> ownEarlier;
+    if (const std::optional<UnconfirmedWrites::Entry> kept = m_kept.find(db, kAuditMarkerItem, m_setup.date)) {
+        const std::optional<WriteSettlement> settled = m_kept.settle(m_api, db, kAuditMarkerItem, m_setup.date);
+        if (settled && settled->state == WriteState::NotWritten && kept->before)
+            ownEarlier = kept->before;
+    }
     // Another audit of the date started less than the hold ago and not ended.
-    const auto runningElsewhere = [&now](const QString& value) {
+    const auto runningElsewhere = [&now, &ownEarlier](const QString& value) {
+        if (ownEarlier && SameRecordValue(value, *ownEarlier))
+            return false;
         const QDateTime started =
             QDateTime::fromString(TrimBlanks(GetTagValue(value, QStringLiteral("开始时间"))), kStampFormat);
         return TrimBlanks(GetTagValue(value, QStringLiteral("状态"))) == kAuditRunning && started.isValid() &&
@@ -236,12 +265,18 @@ void NightAudit::finishMarker()
     // the hold may have been taken over).
     const QString db = AuditMarkerDb();
     const QString mine = markerValue(kAuditRunning);
-    WriteGuarded(m_api, m_login, db, kAuditMarkerItem, m_setup.date, mine,
-                 [&](const QString& current) -> std::optional<QString> {
-                     if (!SameRecordValue(current, mine))
-                         return std::nullopt;
-                     return markerValue(kAuditDone);
-                 });
+    const GuardedWrite end = WriteGuarded(m_api, m_login, db, kAuditMarkerItem, m_setup.date, mine,
+                                          [&](const QString& current) -> std::optional<QString> {
+                                              if (!SameRecordValue(current, mine))
+                                                  return std::nullopt;
+                                              return markerValue(kAuditDone);
+                                          });
+    if (end.outcome != GuardedOutcome::Failed)
+        return;
+    // Still running, or ended unseen: the next audit of the date settles it
+    // first, and takes a marker still running with this value for its own.
+    m_kept.keep({db, kAuditMarkerItem, m_setup.date, markerValue(kAuditDone), mine});
+    AddAuditLine(2, QStringLiteral("夜审标记保存失败"));
 }
 
 void NightAudit::SelectBillableRooms()
@@ -591,6 +626,12 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
     // at a desk meanwhile (or never open) gets the fee taken out again.
     const PostingResult result = m_ledger.SaveBills(folio, int(ChargeKind::RoomFee), record,
                                                     [&] { return ReadFolioStanding(m_api, folio); });
+    if (result.unconfirmed) {
+        // Stored or not, it is not known: the night is not moved on, and the
+        // next run finds the fee when it stands.
+        AddAuditLine(4, night + QStringLiteral("房费保存未确认，下次夜审先核对"));
+        return PostOutcome::Unconfirmed;
+    }
     if (result.folioClosed && !result.folioWritten) {
         AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的") + tag + kFolioNotOpenMessage);
         return PostOutcome::FolioClosed;

@@ -19,9 +19,16 @@
 // line. A guest met again in another room in the same run (moved meanwhile)
 // is not billed twice for the night.
 //
+// A fee whose write got no answer is settled by reading its key; one that
+// still cannot be is logged as unconfirmed and left unbilled by the run: the
+// next run finds it in the folio when it stands (and bills it otherwise),
+// and its journal copy, kept in the backlog, is written once the entry is
+// found standing (the fee step writes the kept copies first).
+//
 // Failures are written to the log; nothing is shown.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
 #include "client/folios/rules/ChargeLedger.h"
@@ -46,6 +53,12 @@ inline const QString kAuditDone = QStringLiteral("完成");
 // A running marker younger than this belongs to an audit still at work.
 inline constexpr qint64 kAuditMarkerHoldSecs = 2 * 60 * 60;
 QString AuditMarkerDb();
+// The writes the program's audits could not settle (their answer never came
+// and their key could not be read), for the next audit to settle first: a
+// marker it could not end (found still running with that audit's value, it
+// is this program's own, not another workstation's), and a folio closing of
+// the folio check (found gone, the folio is listed among the closed ones).
+UnconfirmedWrites& ProgramAuditWrites();
 
 inline const QString kAuditElsewhere = QStringLiteral("另一工作站正在夜审，本次不结算房费");
 // The line before the end line of a run that left rooms unbilled.
@@ -81,7 +94,8 @@ public:
     static QString StampedLine(const QDateTime& now, const QString& text);
 
     NightAudit(ProtocolApi& api, NightAuditSetup setup, LoginState& login = CurrentLogin(),
-               ClockService& clock = Clock(), JournalBacklog& backlog = ProgramJournalBacklog());
+               ClockService& clock = Clock(), JournalBacklog& backlog = ProgramJournalBacklog(),
+               UnconfirmedWrites& kept = ProgramAuditWrites());
 
     // The step the next call runs: "0" to "10", "" once the audit has ended.
     const QString& Step() const { return m_step; }
@@ -118,6 +132,10 @@ public:
         FolioClosed,     // the folio is not in the register
         BadPrice,        // 确认房价 does not evaluate
         Failed,          // a read or the posting failed
+        // The posting got no answer and could not be settled: not billed by
+        // this run; its journal copy follows the entry from the backlog, and
+        // the next run finds the entry when it stands.
+        Unconfirmed,
     };
     // Whether the guest's night counts as billed.
     static bool Billed(PostOutcome outcome)
@@ -167,6 +185,7 @@ private:
     LoginState& m_login;
     ClockService& m_clock;
     ChargeLedger m_ledger;
+    UnconfirmedWrites& m_kept;
     QString m_step = QStringLiteral("0");
     QStringList m_log;
     bool m_yielded = false;

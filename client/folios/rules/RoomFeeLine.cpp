@@ -31,7 +31,10 @@ PostingResult SaveRoomFeeLine(ChargeLedger& ledger, const QString& folio, const 
     PostingResult result;
     if (!record.isEmpty())
         result = ledger.SaveBills(folio, int(ChargeKind::RoomFee), record);
-    if (result.journalMissing()) {
+    if (result.unconfirmed) {
+        // Whether the fee stands is not known: the next try settles it first.
+        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+    } else if (result.journalMissing()) {
         // The fee stands in the folio: it must not be posted again.
         tavo::ui::Messages().showMessage(kJournalMissingMessage, QStringLiteral("意外错误"));
     } else if (!result.folioWritten) {

@@ -18,7 +18,9 @@ QString RoomFeeLineRecord(const QStringList& row, const QString& dept, const QSt
 
 // Posts the row's fee to the folio as a room-fee entry, handled by the
 // operator given. A fee that does not evaluate posts nothing. Every failure
-// is told to the operator ("意外错误"); the result says what was written.
+// is told to the operator ("意外错误"; a fee whose write could not be settled
+// as unconfirmed, kept by the ledger's keeper); the result says what was
+// written.
 PostingResult SaveRoomFeeLine(ChargeLedger& ledger, const QString& folio, const QStringList& row,
                               const QString& dept, const QString& handler);
 

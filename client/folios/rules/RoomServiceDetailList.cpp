@@ -1,6 +1,7 @@
 #include "client/folios/rules/RoomServiceDetailList.h"
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -87,12 +88,16 @@ int RoomServiceDetailList::writeBack(ProtocolApi& api)
     for (const QString& name : names) {
         const QString mine = value(name);
         bool written = stored.outcome == ReadOutcome::Found && GetTagValue(stored.value, name) == mine;
-        if (!written)
-            written = api.WriteRecord(db, kRoomServiceDetailItem, name, mine) == 0;
         if (!written) {
-            api.CreateDatabase(db);
-            api.CreateItem(db, kRoomServiceDetailItem, QString());
-            written = api.WriteRecord(db, kRoomServiceDetailItem, name, mine) == 0;
+            // A write whose answer never came is settled by reading it; one
+            // into a database that is not there is made after it.
+            WriteSettlement settled = WriteSettled(api, db, kRoomServiceDetailItem, name, mine);
+            if (settled.noDatabase) {
+                api.CreateDatabase(db);
+                api.CreateItem(db, kRoomServiceDetailItem, QString());
+                settled = WriteSettled(api, db, kRoomServiceDetailItem, name, mine);
+            }
+            written = settled.written();
         }
         // What the store holds now is the new starting point.
         if (written)

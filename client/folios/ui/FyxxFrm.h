@@ -12,6 +12,7 @@
 // request winning, so two folios never mix.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/RoomServiceDetailList.h"
 #include "shared/text/Money.h"
@@ -19,6 +20,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -220,6 +222,9 @@ private:
     struct Removal;
     void DeleteEntry(const Removal& removal);
     void ShowKind(folios::ChargeKind kind, const QString& selectKey);
+    // The totals of the folio shown say whether a posting or deletion of it
+    // made here is still unsettled.
+    void ShowUnsettled(const QString& folio);
     void ListPrint(folios::ChargeKind kind);
     void SumInto(const char* total, const char* first, const char* second);
     void TidyAmount(const char* field);
@@ -257,6 +262,11 @@ private:
     QString m_pendingFolio;
     // A panel handler is running: another click does nothing.
     bool m_entryBusy = false;
+    // The postings whose write could not be settled: the next posting of
+    // their kind settles them first.
+    UnconfirmedWrites m_unconfirmed;
+    // The deletions whose answer never came: "folio|kind|序号".
+    QSet<QString> m_unsettledDeletions;
 };
 
 }  // namespace hostra

@@ -11,6 +11,7 @@
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "client/folios/ui/DepositReceipt.h"
@@ -273,6 +274,19 @@ void FyxxFrm::ShowKind(ChargeKind kind, const QString& selectKey)
     grid->SetColSel(grid->Cols() - 1);
 }
 
+void FyxxFrm::ShowUnsettled(const QString& folio)
+{
+    if (m_account.folio() != folio)
+        return;
+    bool unsettled = false;
+    for (const UnconfirmedWrites::Entry& entry : m_unconfirmed.entries())
+        unsettled = unsettled || entry.database == folios::FolioChargeDb(folio);
+    for (const QString& deletion : m_unsettledDeletions)
+        unsettled = unsettled || deletion.startsWith(folio + QLatin1Char('|'));
+    m_account.setUnsettled(unsettled);
+    TotalsStep();
+}
+
 void FyxxFrm::PostEntry(const Posting& posting)
 {
     const QPointer<FyxxFrm> self(this);
@@ -284,7 +298,9 @@ void FyxxFrm::PostEntry(const Posting& posting)
     if (!PostingAllowed(posting.folio, kSaveFailed, kChanceTitle, claims ? &*claims : nullptr))
         return;
     ProtocolApi& api = claims ? claims->api() : m_api;
-    folios::ChargeLedger ledger(api);
+    // A posting whose write an earlier click could not settle is settled
+    // first: it is never posted twice.
+    folios::ChargeLedger ledger(api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog(), &m_unconfirmed);
     const folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
         return folios::ReadFolioStanding(api, posting.folio);
     });
@@ -293,6 +309,26 @@ void FyxxFrm::PostEntry(const Posting& posting)
     if (claims)
         claims->release();
     LoginState& login = CurrentLogin();
+    // An earlier click's other posting found standing meanwhile: shown.
+    if (result.earlierEntry && m_account.folio() == posting.folio) {
+        m_account.addEntry(posting.kind, result.earlierEntry->first, result.earlierEntry->second);
+        ShowKind(posting.kind, QString());
+        TotalsStep();
+    }
+    if (result.unconfirmed) {
+        // Whether the entry stands is not known: the panel keeps its values,
+        // and the next click settles it before posting anything. The totals
+        // shown no longer cover the folio for sure.
+        if (result.folioClosed && m_account.folio() == posting.folio) {
+            m_jzhTag = QStringLiteral("失效");
+            SetPostingEnabled(false);
+        }
+        ShowUnsettled(posting.folio);
+        Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        if (self && posting.depositOrder)
+            login.SaveLogRec(posting.logContent, posting.logRemark);
+        return;
+    }
     if (result.folioClosed && !result.folioWritten) {
         // Settled at another desk while the entry was written: it left the
         // folio again, and the panel keeps its values.
@@ -321,10 +357,10 @@ void FyxxFrm::PostEntry(const Posting& posting)
         SetFieldText(field, QString());
     // A folio shown meanwhile (another window set it) keeps its own rows.
     if (m_account.folio() == posting.folio) {
-        m_account.addEntry(posting.kind, result.key,
-                           tavo::ClientTag::SetTagValue(posting.record, kNumberCaption, result.key));
+        // As it stands: an earlier click's, when that one was found standing.
+        m_account.addEntry(posting.kind, result.key, result.record);
         ShowKind(posting.kind, result.key);
-        TotalsStep();
+        ShowUnsettled(posting.folio);
     }
     if (posting.depositOrder) {
         login.SaveLogRec(posting.logContent, posting.logRemark);
@@ -373,10 +409,20 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     if (!self)
         return;
     claims.release();
+    const QString deletion = folio + QLatin1Char('|') + QString::number(int(removal.kind)) + QLatin1Char('|') + key;
+    if (result.unconfirmed) {
+        // The row stays, and the totals say they may be off: the next click
+        // finds the entry gone and finishes, or deletes it.
+        m_unsettledDeletions.insert(deletion);
+        ShowUnsettled(folio);
+        Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        return;
+    }
     if (!result.missing && !result.folioWritten) {
         Tell(kDeleteFailed, kDeleteFailedTitle);
         return;
     }
+    m_unsettledDeletions.remove(deletion);
     removal.putBack(cells);
     if (m_account.folio() == folio) {
         m_account.removeEntry(removal.kind, key);
@@ -384,7 +430,7 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         const QList<QStringList> left = m_account.rows(removal.kind);
         const int next = folios::FindLastEntryRow(left);
         ShowKind(removal.kind, next > 0 ? left.at(next - 1).value(0) : QString());
-        TotalsStep();
+        ShowUnsettled(folio);
     }
     QStringList remark;
     for (const QString& field : removal.remarkFields)

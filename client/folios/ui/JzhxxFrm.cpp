@@ -305,7 +305,10 @@ void JzhxxFrm::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-folios::FolioRegister JzhxxFrm::registerOps() const { return folios::FolioRegister(m_api); }
+folios::FolioRegister JzhxxFrm::registerOps() const
+{
+    return folios::FolioRegister(m_api, CurrentLogin(), Clock(), &m_unconfirmed);
+}
 
 int JzhxxFrm::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {

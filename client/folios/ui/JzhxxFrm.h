@@ -97,6 +97,9 @@ private:
     folios::FolioRegister registerOps() const;
 
     ProtocolApi& m_api;
+    // The history records and closings whose write could not be settled:
+    // the next call that writes them settles them first.
+    mutable UnconfirmedWrites m_unconfirmed;
     QLineEdit* m_jzh = nullptr;
     FlexGrid* m_jzhmxQd = nullptr;
     tavo::DatabaseTree* m_tree = nullptr;

@@ -497,7 +497,8 @@ PostingResult JztfFrm::SaveRoomFeeLine(int row)
     if (row < 1 || row >= m_jzdxqd->Rows() || m_folio.isEmpty())
         return PostingResult{};
     SetOperator();
-    ChargeLedger ledger(m_api, m_login);
+    // A fee whose write could not be settled is settled by the next call.
+    ChargeLedger ledger(m_api, m_login, Clock(), ProgramJournalBacklog(), &m_feeLines);
     return folios::SaveRoomFeeLine(ledger, m_folio, m_jzdxqd->Matrix().RowTexts(row), m_jbdw->text(),
                                    m_jsr->text());
 }

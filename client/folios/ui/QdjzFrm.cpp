@@ -13,6 +13,7 @@
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/DeskClaims.h"
@@ -356,6 +357,19 @@ bool QdjzFrm::PostingAllowed(const QString& folio, const QString& failure, const
     return false;
 }
 
+void QdjzFrm::ShowUnsettled(const QString& folio)
+{
+    if (m_account.folio() != folio)
+        return;
+    bool unsettled = false;
+    for (const UnconfirmedWrites::Entry& entry : m_unconfirmed.entries())
+        unsettled = unsettled || entry.database == folios::FolioChargeDb(folio);
+    for (const QString& deletion : m_unsettledDeletions)
+        unsettled = unsettled || deletion.startsWith(folio + QLatin1Char('|'));
+    m_account.setUnsettled(unsettled);
+    Timer1_Timer();
+}
+
 void QdjzFrm::XfAdd_Click()
 {
     RunEntry([&] {
@@ -383,11 +397,26 @@ void QdjzFrm::XfAdd_Click()
                                                        FieldText("Xfsm")},
                                                       folios::CurrentClerk(), Clock().now());
         const QString remark = Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")});
-        folios::ChargeLedger ledger(m_api);
+        // A slip whose write an earlier click could not settle is settled
+        // first: it is never posted twice.
+        folios::ChargeLedger ledger(m_api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog(), &m_unconfirmed);
         const folios::PostingResult result = ledger.SaveBills(
             folio, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(m_api, folio); });
         if (!self)
             return;
+        // An earlier click's other slip found standing meanwhile: shown.
+        if (result.earlierEntry && m_account.folio() == folio) {
+            m_account.addEntry(ChargeKind::Catering, result.earlierEntry->first, result.earlierEntry->second);
+            ShowGrid(QString());
+            Timer1_Timer();
+        }
+        if (result.unconfirmed) {
+            // Whether the slip stands is not known: the panel keeps its
+            // values, and the next click settles it before posting anything.
+            ShowUnsettled(folio);
+            Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+            return;
+        }
         if (result.folioClosed && !result.folioWritten) {
             // Settled at another desk while the slip was written: it left the folio again.
             Tell(folios::kClosedMeanwhileMessage, folios::kMissingInputTitle);
@@ -403,10 +432,10 @@ void QdjzFrm::XfAdd_Click()
         Control<QLineEdit>(QStringLiteral("Xfje"))->clear();
         // Another folio loaded meanwhile keeps its own rows.
         if (m_account.folio() == folio) {
-            m_account.addEntry(ChargeKind::Catering, result.key,
-                               tavo::ClientTag::SetTagValue(record, kNumberCaption, result.key));
+            // As it stands: an earlier click's, when that one was found standing.
+            m_account.addEntry(ChargeKind::Catering, result.key, result.record);
             ShowGrid(result.key);
-            Timer1_Timer();
+            ShowUnsettled(folio);
         }
         if (result.journalMissing())
             Tell(folios::kJournalMissingMessage, kChanceTitle);
@@ -449,10 +478,20 @@ void QdjzFrm::XfDel_Click()
         if (!self)
             return;
         claims.release();
+        const QString deletion = folio + QLatin1Char('|') + key;
+        if (result.unconfirmed) {
+            // The row stays, and the total says it may be off: the next
+            // click finds the slip gone and finishes, or deletes it.
+            m_unsettledDeletions.insert(deletion);
+            ShowUnsettled(folio);
+            Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+            return;
+        }
         if (!result.missing && !result.folioWritten) {
             Tell(kDeleteFailed, kDeleteFailedTitle);
             return;
         }
+        m_unsettledDeletions.remove(deletion);
         for (const auto& [name, caption] : NamePairs{{"Cymc", u"费用名称"}, {"Jsdd", u"结算地点"},
                                             {"Jldw", u"计量单位"}, {"Jssl", u"数量"}, {"Xfje", u"金额"},
                                             {"Xfsm", u"备注"}}) {
@@ -468,7 +507,7 @@ void QdjzFrm::XfDel_Click()
             const QList<QStringList> left = m_account.rows(ChargeKind::Catering);
             const int next = folios::FindLastEntryRow(left);
             ShowGrid(next > 0 ? left.at(next - 1).value(0) : QString());
-            Timer1_Timer();
+            ShowUnsettled(folio);
         }
         CurrentLogin().SaveLogRec(QStringLiteral("签单记账删除操作"),
                                   Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));

@@ -6,9 +6,11 @@
 // the list through the common result window.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioAccount.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -75,6 +77,9 @@ protected:
 private:
     void Form_Load();
     void ShowGrid(const QString& selectKey);
+    // The total of the folio shown says whether a slip of it posted or
+    // deleted here is still unsettled.
+    void ShowUnsettled(const QString& folio);
     void RunEntry(const std::function<void()>& body);
     QString FieldText(const char* name) const;
     void Tell(const QString& text, const QString& title);
@@ -99,6 +104,11 @@ private:
     bool m_busy = false;        // a load runs
     bool m_entryBusy = false;   // an add, delete or print runs
     QString m_pendingFolio;
+    // The slips whose write could not be settled: the next slip settles
+    // them first.
+    UnconfirmedWrites m_unconfirmed;
+    // The deletions whose answer never came: "folio|序号".
+    QSet<QString> m_unsettledDeletions;
 };
 
 }  // namespace hostra

@@ -4,6 +4,7 @@
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/common/rules/Calculator.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/text/Money.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
@@ -260,6 +261,245 @@ TEST(ChargeLedgerFailures, DeletionTable)
         if (!c.deleted)
             EXPECT_EQ(store.requestCount(cmd::kReplaceRecord) + store.requestCount(cmd::kSetRecord), 0);
     }
+}
+
+// ---- a write whose answer never came, and its settling read refused ----
+
+namespace {
+
+const QString kDeposits = QStringLiteral("信用押金信息");
+
+QString Deposit(const char* kind, const char* amountTag, const char* amount, const char* time)
+{
+    return BuildChargeRecord(ChargeKind::Deposit, {{QStringLiteral("信用保证种类"), QString::fromUtf8(kind)},
+                                                   {QStringLiteral("支付方式"), QStringLiteral("现金")},
+                                                   {QStringLiteral("日期"), QStringLiteral("2026-12-14")},
+                                                   {QStringLiteral("时间"), QString::fromUtf8(time)},
+                                                   {QString::fromUtf8(amountTag), QString::fromUtf8(amount)},
+                                                   {QStringLiteral("经办人"), QStringLiteral("王芳")}});
+}
+
+// The sum of the tag over the item's records.
+tavo::Money Sum(FakeRvlStore& store, const QString& db, const QString& item, const QString& tag)
+{
+    tavo::Money sum;
+    for (const QString& key : Keys(store, db, item))
+        sum = sum.plus(tavo::Money::Read(tavo::GetTagValue(Stored(store, db, item, key), tag))).value_or(sum);
+    return sum;
+}
+
+class SettleTimingScope {
+public:
+    SettleTimingScope() : m_saved(WriteSettleTiming()) { WriteSettleTiming().pauseMs = 0; }
+    ~SettleTimingScope() { WriteSettleTiming() = m_saved; }
+
+private:
+    SettleTiming m_saved;
+};
+
+}  // namespace
+
+// A deposit of 300.00 or a credit of 5000.00 whose reply is lost, then the
+// reads that would settle it refused: the clerk's retry never posts it twice
+// (no 600.00 received for 300.00 paid), and its journal copy is written once.
+TEST(ChargeLedgerTwoFaults, APostingWhoseAnswerNeverCameStandsOnceWithOneCopy)
+{
+    const SettleTimingScope timing;
+    const int reads = WriteSettleTiming().reads;
+    const QString journal = ChargeJournalDb(kDeposits, QDate(2026, 12, 14));
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* tag;
+        const char* amount;
+        bool served;
+        int readsRefused;       // after the write
+        int retryReadsRefused;  // at the first retry
+        int clicks;             // until the posting is confirmed
+    };
+    const Case cases[] = {
+        {"deposit landed, its re-send's read refused", "现金押金", "实收金额", "300.00", true, 1, 0, 1},
+        {"deposit never arrived, one read refused", "现金押金", "实收金额", "300.00", false, 1, 0, 1},
+        {"deposit landed, no read answered", "现金押金", "实收金额", "300.00", true, reads, 0, 2},
+        {"deposit never arrived, no read answered", "现金押金", "实收金额", "300.00", false, reads, 0, 2},
+        {"credit landed, the retry's reads refused too", "担保", "信用金额", "5000.00", true, reads, reads, 3},
+        {"credit never arrived, the retry's reads refused too", "担保", "信用金额", "5000.00", false, reads, reads, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        JournalBacklog backlog;
+        // The window's keeper: it lives across the clerk's clicks.
+        UnconfirmedWrites pending;
+        {
+            const LostWrite fault(store, kFolioDb, c.served, c.readsRefused);
+            const PostingResult first = ChargeLedger(store, login, clock, backlog, &pending)
+                                            .SaveBills(kFolio, 0, Deposit(c.kind, c.tag, c.amount, "09:30:00"));
+            EXPECT_TRUE(fault.spent());
+            EXPECT_EQ(first.unconfirmed, c.clicks > 1);
+            EXPECT_EQ(first.folioWritten, c.clicks == 1);
+        }
+        int clicks = 1;
+        for (; clicks < 5 && !pending.isEmpty(); ++clicks) {
+            // The clerk clicks again a little later: the record is built anew.
+            int readsLeft = clicks == 1 ? c.retryReadsRefused : 0;
+            store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command == cmd::kReadRecord && readsLeft > 0) {
+                    --readsLeft;
+                    return kNoConnectionReply;
+                }
+                return std::nullopt;
+            };
+            const PostingResult retry = ChargeLedger(store, login, clock, backlog, &pending)
+                                            .SaveBills(kFolio, 0, Deposit(c.kind, c.tag, c.amount, "09:31:00"));
+            if (!pending.isEmpty()) {
+                // Still unknown: nothing new was written.
+                EXPECT_TRUE(retry.unconfirmed);
+                EXPECT_EQ(Keys(store, kFolioDb, kDeposits).size(), c.served ? 1 : 0);
+                continue;
+            }
+            EXPECT_EQ(retry.code(), 0);
+            EXPECT_EQ(retry.key, QStringLiteral("1"));
+            // What the window shows is the entry as it stands.
+            EXPECT_EQ(tavo::TrimBlanks(retry.record), Stored(store, kFolioDb, kDeposits, QStringLiteral("1")));
+        }
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(Keys(store, kFolioDb, kDeposits), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(Sum(store, kFolioDb, kDeposits, QString::fromUtf8(c.tag)).toString(), QString::fromUtf8(c.amount));
+        EXPECT_EQ(Keys(store, journal, kDeposits), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(Sum(store, journal, kDeposits, QString::fromUtf8(c.tag)).toString(), QString::fromUtf8(c.amount));
+        EXPECT_TRUE(backlog.isEmpty());
+    }
+}
+
+// The copy of an unconfirmed posting follows it from the backlog: written by
+// another posting's journal write once the entry is found standing, it is
+// not written again when the clerk's retry finds the entry.
+TEST(ChargeLedgerTwoFaults, ACopyWrittenFromTheBacklogMeanwhileIsNotWrittenAgainByTheRetry)
+{
+    const SettleTimingScope timing;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    JournalBacklog backlog;
+    UnconfirmedWrites window;
+    {
+        const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
+        EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &window)
+                        .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
+                        .unconfirmed);
+    }
+    store.interceptor = nullptr;
+    // A deposit posted meanwhile (another window): the kept copy goes first.
+    EXPECT_EQ(ChargeLedger(store, login, clock, backlog)
+                  .SaveBills(kFolio, 0, Deposit("现金押金", "实收金额", "100.00", "09:35:00"))
+                  .code(),
+              0);
+    EXPECT_TRUE(backlog.isEmpty());
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
+    const PostingResult retry =
+        ChargeLedger(store, login, clock, backlog, &window).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+    EXPECT_EQ(retry.code(), 0);
+    EXPECT_EQ(Keys(store, kFolioDb, kCatering), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
+}
+
+// A journal copy whose answer never came stays in the backlog as unconfirmed
+// and is settled, never written again, before the next journal write.
+TEST(ChargeLedgerTwoFaults, AJournalCopyWhoseAnswerNeverCameIsSettledNotWrittenAgain)
+{
+    const SettleTimingScope timing;
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "the copy landed" : "the copy never arrived");
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        JournalBacklog backlog;
+        ChargeLedger ledger(store, login, clock, backlog);
+        {
+            const LostWrite fault(store, kJournal14, served, WriteSettleTiming().reads);
+            const PostingResult first = ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+            EXPECT_TRUE(fault.spent());
+            // The entry stands; its copy is kept with the number it was sent under.
+            EXPECT_TRUE(first.journalMissing());
+            EXPECT_FALSE(first.unconfirmed);
+            ASSERT_EQ(backlog.copies().size(), 1);
+            ASSERT_TRUE(backlog.copies().first().unconfirmed.has_value());
+            EXPECT_EQ(backlog.copies().first().unconfirmed->key, QStringLiteral("1"));
+        }
+        store.interceptor = nullptr;
+        const PostingResult second = ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("45.00")));
+        EXPECT_EQ(second.code(), 0);
+        EXPECT_TRUE(backlog.isEmpty());
+        EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), 2);
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+        EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
+    }
+}
+
+// A deletion whose answer never came: the row stays (unconfirmed), the
+// retry finishes it and the reversal is written once.
+TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWithOneReversal)
+{
+    const SettleTimingScope timing;
+    const QString entry = QStringLiteral("<费用名称>中餐</费用名称>\r\n<金额>50.00</金额>\r\n<序号>3</序号>");
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "the deletion landed" : "the deletion never arrived");
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
+        JournalBacklog backlog;
+        store.putItem(kFolioDb, kCatering, {{QStringLiteral("3"), entry}});
+        {
+            const LostWrite fault(store, kFolioDb, served, WriteSettleTiming().reads);
+            const PostingResult first = ChargeLedger(store, login, clock, backlog).DelBills(kFolio, 2, QStringLiteral("3"));
+            EXPECT_TRUE(fault.spent());
+            EXPECT_TRUE(first.unconfirmed);
+            EXPECT_FALSE(first.folioWritten);
+            EXPECT_TRUE(Keys(store, kJournal15, kCatering).isEmpty());
+        }
+        store.interceptor = nullptr;
+        // The next click, with a new ledger as the window makes one per click.
+        const PostingResult retry = ChargeLedger(store, login, clock, backlog).DelBills(kFolio, 2, QStringLiteral("3"));
+        EXPECT_EQ(retry.code(), 0);
+        EXPECT_EQ(retry.missing, served);
+        EXPECT_FALSE(retry.journalMissing());
+        EXPECT_FALSE(store.record(kFolioDb, kCatering, QStringLiteral("3")).has_value());
+        EXPECT_EQ(Keys(store, kJournal15, kCatering).size(), 1);
+        EXPECT_EQ(Sum(store, kJournal15, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("-50.00"));
+        EXPECT_TRUE(backlog.isEmpty());
+    }
+}
+
+// Another posting clicked after an unconfirmed one: the earlier one is
+// settled by itself, found standing it stays beside the new one.
+TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBoth)
+{
+    const SettleTimingScope timing;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    JournalBacklog backlog;
+    UnconfirmedWrites pending;
+    {
+        const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
+        EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &pending)
+                        .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
+                        .unconfirmed);
+    }
+    store.interceptor = nullptr;
+    const PostingResult next =
+        ChargeLedger(store, login, clock, backlog, &pending).SaveBills(kFolio, 2, Catering(QStringLiteral("45.00")));
+    EXPECT_EQ(next.code(), 0);
+    ASSERT_TRUE(next.earlierEntry.has_value());
+    EXPECT_EQ(next.earlierEntry->first, QStringLiteral("1"));
+    EXPECT_EQ(next.key, QStringLiteral("2"));
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_EQ(Sum(store, kFolioDb, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
+    EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
 }
 
 TEST(ChargeLedgerReversal, EveryAmountIsNegatedAndADepositGetsAZeroAmount)

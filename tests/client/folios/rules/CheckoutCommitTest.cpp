@@ -665,3 +665,107 @@ TEST(CheckoutStanding, AnAccountUnreadAfterClosingIsToldNotTakenForNoLateEntry)
         EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
     }
 }
+
+// Every numbered write of a full settlement (the settlement record, the
+// payment and its discount, the room fee, the stay's history, the departure,
+// the snapshot, the closed folio's listing) with its answer lost, or refused
+// before it reached the store, and every read that would settle it refused:
+// the clerk is told that it is not known whether the save went through, the
+// progress keeps it, and the retry settles it first. Nothing is stored
+// twice; the retry never takes its own room fee for a late charge (no folio
+// reopened with 180.00 due) and the folio is listed among the day's closed
+// folios once.
+TEST(CheckoutUnsettled, EveryNumberedWriteWhoseAnswerNeverCameIsSettledByTheRetry)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QDate day(2027, 3, 9);
+    const QString history = FolioChargeDb(kFolio);
+    struct Target {
+        const char* name;
+        QString database;
+        QString valueHolds;
+    };
+    const Target targets[] = {
+        {"settlement record", history, QStringLiteral("应收金额")},
+        {"payment", history, QStringLiteral("结账实收")},
+        {"discount", history, QStringLiteral("结账折扣")},
+        {"room fee", history, QStringLiteral("结账房费")},
+        {"stay history", history, QStringLiteral("<客人01>")},
+        {"departure", DeparturesDayDb(day), QStringLiteral("张三")},
+        {"snapshot", history, QStringLiteral("<床位01>")},
+        {"closed folio's listing", ClosedFolioDb(day), kFolio},
+    };
+    const auto count = [](FakeRvlStore& store, const QString& db, const QString& item) {
+        return ItemKeys(store, db, item).size();
+    };
+    for (const Target& target : targets) {
+        for (const bool served : {true, false}) {
+            SCOPED_TRACE(std::string(target.name) + (served ? ", landed" : ", never arrived"));
+            tavo::ui::RecordingMessageSink sink;
+            FakeRvlStore store;
+            MemoryLoginState login;
+            FixedClock clock{QDateTime(day, QTime(12, 30))};
+            JournalBacklog backlog;
+            store.putItem(RoomDatabase(), kRoomItem, {{"101", "<房间号>101</房间号><房态>住房</房态><住客数>1</住客数>"}});
+            const QString stayDb = RoomStayDatabase("101");
+            store.putItem(stayDb, hostra::kRoomStayItem, {});
+            ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem,
+                                        "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
+                      0);
+            store.putItem(FolioRegisterDb(), kRegisterItem,
+                          {{kFolio, "<101><床位01><客人姓名>张三</客人姓名></床位01></101>"}});
+            QStringList row = Row("180", true, "101");
+            row[kGuestCol] = QStringLiteral("张三");
+            row[kSlotCol] = QStringLiteral("客人01");
+            row[kCheckoutDateCol] = QStringLiteral("2027-03-09");
+            row[kCheckoutTimeCol] = QStringLiteral("12:30");
+            CheckoutInput input;
+            input.folio = kFolio;
+            input.rows = {row};
+            input.guest = QStringLiteral("张三");
+            input.afterUseStatus = QStringLiteral("待扫");
+            // The due covered an account without entries: any other found
+            // after closing would open the folio again.
+            input.accountKnown = true;
+            CheckoutProgress progress;
+            progress.payment = Payment("180.00", "0.00", "180");
+            CheckoutCommit commit(store, login, clock, backlog);
+            {
+                const LostWrite fault(store, target.database, served, WriteSettleTiming().reads, target.valueHolds);
+                const CheckoutOutcome first = commit.Run(input, progress, "前台", "收银员");
+                ASSERT_TRUE(fault.spent());
+                EXPECT_FALSE(first.finished);
+                ASSERT_FALSE(sink.messageTexts().isEmpty());
+                // Told by the settlement, or by the room fee's own posting.
+                EXPECT_TRUE(sink.messageTexts().last().endsWith(kSaveUnconfirmed))
+                    << sink.messageTexts().join('|').toStdString();
+                EXPECT_EQ(sink.calls.last().title, kSaveUnconfirmedTitle);
+                EXPECT_TRUE(progress.started());
+                EXPECT_TRUE(login.log().isEmpty());
+            }
+            store.interceptor = nullptr;
+            sink.calls.clear();
+            const CheckoutOutcome retry = commit.Run(input, progress, "前台", "收银员");
+            EXPECT_TRUE(retry.finished);
+            EXPECT_FALSE(retry.reopened);
+            EXPECT_FALSE(progress.started());
+            EXPECT_TRUE(sink.messageTexts().filter(QStringLiteral("结账后发现")).isEmpty())
+                << sink.messageTexts().join('|').toStdString();
+            EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+            EXPECT_EQ(ClosedOn(store, day), QStringList{kFolio});
+            EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::Deposit, "信用保证种类"),
+                      (QStringList{"结账实收", "结账折扣"}));
+            EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::RoomFee, "金额"), QStringList{"180.00"});
+            EXPECT_EQ(count(store, history, kSettlementItem), 1);
+            EXPECT_EQ(count(store, history, folios::kRoomStayItem), 1);
+            EXPECT_EQ(count(store, history, kSnapshotItem), 1);
+            EXPECT_EQ(count(store, DeparturesDayDb(day), kDeparturesItem), 1);
+            EXPECT_FALSE(store.record(stayDb, QString(), hostra::kRoomStayItem).value_or(QString()).contains("张三"));
+            EXPECT_EQ(Element(Stored(store, RoomDatabase(), kRoomItem, "101"), "房态"), "待扫");
+            ASSERT_EQ(login.log().size(), 1);
+            EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
+        }
+    }
+    WriteSettleTiming() = saved;
+}

@@ -1,5 +1,6 @@
 // The open-folio register against the in-memory store: entering guests by
 // room and bed, taking beds and rooms out, and closing folios.
+#include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "shared/text/TaggedText.h"
@@ -164,6 +165,43 @@ TEST_F(FolioRegisterTest, TheCheckClosesOnlyFoliosWithoutARoomItCouldRead)
     };
     EXPECT_FALSE(folios.Jzhjc());
     EXPECT_TRUE(store.record(kRegister, kRegisterItem, unread).has_value());
+}
+
+// The check's closing with its answer lost, or refused, and every read that
+// could judge it refused: kept, and the next check lists a folio that went
+// out of the register among the closed folios (or closes one still there),
+// once.
+TEST_F(FolioRegisterTest, AClosingTheCheckCouldNotSettleIsFinishedByTheNextCheckOnce)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString empty = QStringLiteral("261214080200");
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "the closing landed" : "the closing never arrived");
+        store = FakeRvlStore();
+        store.putItem(kRegister, kRegisterItem, {{empty, QStringLiteral("<基本信息><客人姓名>丙</客人姓名></基本信息>")}});
+        UnconfirmedWrites kept;
+        {
+            // The closing's own settling reads, and the read judging it again.
+            const LostWrite fault(store, kRegister, served, WriteSettleTiming().reads + 1, QString());
+            EXPECT_FALSE(folios::FolioRegister(store, login, clock, &kept).Jzhjc());
+            EXPECT_TRUE(fault.spent());
+        }
+        store.interceptor = nullptr;
+        EXPECT_EQ(store.record(kRegister, kRegisterItem, empty).has_value(), !served);
+        EXPECT_FALSE(store.record(kClosed, kRegisterItem, QStringLiteral("1")).has_value());
+        EXPECT_FALSE(kept.isEmpty());
+
+        EXPECT_TRUE(folios::FolioRegister(store, login, clock, &kept).Jzhjc());
+        EXPECT_FALSE(store.record(kRegister, kRegisterItem, empty).has_value());
+        EXPECT_EQ(ItemKeys(store, kClosed, kRegisterItem), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(Stored(store, kClosed, kRegisterItem, QStringLiteral("1")), empty);
+        EXPECT_TRUE(kept.isEmpty());
+        // Nothing more at the check after.
+        EXPECT_TRUE(folios::FolioRegister(store, login, clock, &kept).Jzhjc());
+        EXPECT_EQ(ItemKeys(store, kClosed, kRegisterItem).size(), 1);
+    }
+    WriteSettleTiming() = saved;
 }
 
 TEST_F(FolioRegisterTest, TakingOutARoomTheFolioNoLongerHoldsChangesNothing)

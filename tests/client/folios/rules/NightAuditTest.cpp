@@ -207,6 +207,66 @@ TEST_F(NightAuditTest, ARefusedPostingLeavesTheDateAndTheNextAuditBillsTheNightO
     EXPECT_EQ(settled("客人01"), "2027-05-20");
 }
 
+// The fee's answer lost, then the reads that would settle it refused: a fee
+// that stands is never logged as failed, nor billed or copied twice.
+TEST_F(NightAuditTest, AFeeWhoseAnswerAndSettlingReadsGetNoAnswerIsBilledAndCopiedOnce)
+{
+    const int reads = WriteSettleTiming().reads;
+    struct Case {
+        const char* name;
+        bool served;
+        int readsRefused;
+        // What the first run logs for the guest and leaves.
+        const char* line;
+        int feesAfterFirst;
+        bool settledByFirst;
+    };
+    const Case cases[] = {
+        {"landed, one settling read refused", true, 1, "    结算208房间的客人01的2027-05-19房费成功", 1, true},
+        {"never arrived, one settling read refused", false, 1, "    结算208房间的客人01的2027-05-19房费成功", 1, true},
+        {"landed, no settling read answered", true, reads,
+         "    结算208房间的客人01的2027-05-19房费保存未确认，下次夜审先核对", 1, false},
+        {"never arrived, no settling read answered", false, reads,
+         "    结算208房间的客人01的2027-05-19房费保存未确认，下次夜审先核对", 0, false},
+    };
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString journal = ChargeJournalDb(ChargeItemName(ChargeKind::RoomFee), QDate(2027, 5, 20));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(FolioChargeDb(kFolio), ChargeItemName(ChargeKind::RoomFee), {});
+        store.removeDatabase(journal);
+        stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+        const LostWrite fault(store, FolioChargeDb(kFolio), c.served, c.readsRefused);
+        QStringList log = audit();
+        EXPECT_TRUE(fault.spent());
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.line))) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter(QStringLiteral("保存失败")).isEmpty()) << log.join('\n').toStdString();
+        EXPECT_EQ(fees("金额").size(), c.feesAfterFirst);
+        EXPECT_EQ(settled("客人01"), c.settledByFirst ? "2027-05-20" : "2027-05-19");
+        if (c.settledByFirst) {
+            EXPECT_EQ(ItemKeys(store, journal, ChargeItemName(ChargeKind::RoomFee)).size(), 1);
+            EXPECT_TRUE(backlog.isEmpty());
+            continue;
+        }
+        // The run says it did not bill the room.
+        EXPECT_FALSE(log.filter(kAuditIncomplete).isEmpty()) << log.join('\n').toStdString();
+        EXPECT_TRUE(ItemKeys(store, journal, ChargeItemName(ChargeKind::RoomFee)).isEmpty());
+
+        // The next run: the night billed once, its copy in the journal once.
+        store.interceptor = nullptr;
+        log = audit();
+        EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+        EXPECT_EQ(fees("费用名称"), QStringList{"2027-05-19房费"});
+        EXPECT_EQ(settled("客人01"), "2027-05-20");
+        EXPECT_EQ(ItemKeys(store, journal, ChargeItemName(ChargeKind::RoomFee)).size(), 1);
+        EXPECT_TRUE(backlog.isEmpty());
+        if (c.served)
+            EXPECT_TRUE(log.contains("    结算208房间的客人01的2027-05-19房费已记账")) << log.join('\n').toStdString();
+    }
+    WriteSettleTiming() = saved;
+}
+
 TEST_F(NightAuditTest, AStayThatCannotBeWrittenBackIsNotBilledAgainByTheNextRun)
 {
     stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19", "散客")},
@@ -643,6 +703,49 @@ TEST_F(NightAuditTest, AMarkerWrittenUnseenAndNotJudgedIsStillEndedByItsAudit)
     EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
                           QStringLiteral("状态")),
               kAuditDone);
+}
+
+// The marker's end refused, and every read that would settle it refused
+// too: the run says so, and the next audit of this program takes the marker
+// left running for its own, while another workstation still yields to it.
+TEST_F(NightAuditTest, AMarkerTheAuditCouldNotEndKeepsOnlyOtherWorkstationsOut)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString key = QStringLiteral("2027-05-21");
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-20")}});
+    UnconfirmedWrites kept;
+    NightAudit first(store, setup(), login, clock, backlog, kept);
+    while (first.Step() != QString::number(NightAudit::kLastStep))
+        first.RunStep();
+    {
+        const LostWrite fault(store, AuditMarkerDb(), false, WriteSettleTiming().reads);
+        first.RunStep();
+        EXPECT_TRUE(fault.spent());
+    }
+    store.interceptor = nullptr;
+    EXPECT_TRUE(first.Log().contains(QStringLiteral("  夜审标记保存失败"))) << first.Log().join('\n').toStdString();
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditRunning);
+
+    clock.advanceMs(5 * 60 * 1000);
+    UnconfirmedWrites elsewhere;
+    NightAudit other(store, setup(), login, clock, backlog, elsewhere);
+    while (other.RunStep() >= 0) {
+    }
+    EXPECT_TRUE(other.Yielded());
+
+    NightAudit again(store, setup(), login, clock, backlog, kept);
+    while (again.RunStep() >= 0) {
+    }
+    EXPECT_FALSE(again.Yielded());
+    EXPECT_TRUE(kept.isEmpty());
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditDone);
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    WriteSettleTiming() = saved;
 }
 
 TEST_F(NightAuditTest, AMarkerLeftRunningForTwoHoursIsTakenOver)

@@ -475,7 +475,8 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
     return faults;
 }
 
-// A folio scenario: the program's journal backlog is the run's own.
+// A folio scenario: the program's journal backlog and the audit markers it
+// keeps are the run's own.
 class FolioScenario : public FaultScenario {
 public:
     void setUp(PlanRun& run) override { BuildHotel(run); }
@@ -484,6 +485,7 @@ public:
         (void)run;
         while (!folios::ProgramJournalBacklog().isEmpty())
             folios::ProgramJournalBacklog().removeFirst();
+        folios::ProgramAuditWrites().clear();
     }
     QStringList totals(PlanRun& run) override { return FolioTotals(run.inspector(), {kF0, kF1, kF2}); }
 };

@@ -3,13 +3,16 @@
 // full, a partial and a group check-out, the guest history of a departure
 // and the night audit refused or its reply lost, each followed by the
 // operator's retry and compared with the undisturbed save. The check-out
-// and the audit window's loading runs under the plan as well, and their
-// saves meet two faults: each write's reply lost, then the next request
-// refused.
+// and the audit window's loading runs under the plan as well. Every save
+// meets two faults (each write's reply lost, then each request of its
+// recovery refused), the check-outs three, and every record write of every
+// save is tried with its answer lost (or the request refused) and every
+// read that would settle it refused: told, kept, and settled by the retry.
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 #include "tests/client/folios/ui/FeeWindowFields.h"
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/folios/rules/CheckoutCommit.h"
@@ -37,9 +40,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace hostra::test::faults {
 
@@ -89,9 +96,17 @@ protected:
         target->click();
     }
 
-    // The grid of the kind shows only entries the folio holds, as stored.
+    // The grid of the kind shows only entries the folio holds, as stored,
+    // and the totals are the folio's; while a posting or deletion made here
+    // is unsettled (told so), the totals say they may be off instead, and
+    // the entry it touched may still show.
     QStringList shownButNotStored(PlanRun& run, ChargeKind kind)
     {
+        fee->TotalsStep();
+        const bool unsure = fee->Zhye()->text() == folios::kIncompleteChargesMessage &&
+                            fee->Zhxfe()->text() == folios::kIncompleteChargesMessage;
+        if (unsure)
+            return {};
         QMap<QString, QString> stored;
         for (const auto& [key, record] : Entries(run.inspector(), kF1, kind))
             stored.insert(key, record);
@@ -104,8 +119,6 @@ protected:
             if (!stored.contains(key))
                 faults.append(QStringLiteral("the window shows entry %1, which the folio lacks").arg(key));
         }
-        // The totals shown are the folio's as stored.
-        fee->TotalsStep();
         folios::FolioAccount account(run.inspector());
         account.load(kF1);
         if (fee->Zhye()->text() != account.balance().toString() || fee->Zhxfe()->text() != account.charges().toString())
@@ -508,7 +521,9 @@ public:
             window->Timer1_Timer();
         window->Timer1()->stop();
         m_log = window->LogLines();
-        return m_log.filter(QStringLiteral("失败")).isEmpty() && m_log.filter(QStringLiteral("无法")).isEmpty()
+        // A run that left a room unbilled says so too.
+        return m_log.filter(QStringLiteral("失败")).isEmpty() && m_log.filter(QStringLiteral("无法")).isEmpty() &&
+                       m_log.filter(folios::kAuditIncomplete).isEmpty()
                    ? Reported::Done
                    : Reported::Told;
     }
@@ -600,6 +615,144 @@ TEST_P(FoliosThreeFaultPlan, AReplyLostTheNextRequestRefusedAndTheOneAfterLostEn
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FoliosThreeFaultPlan, ::testing::ValuesIn(kThreeFaultRows), ScenarioTestName);
+
+// ---- writes that could not be settled ----
+
+// The record writes (a numbered record's claim, a compare-and-set, a plain
+// write, a deletion): what the settling read judges.
+bool IsRecordWrite(const QString& word)
+{
+    namespace cmd = tavo::protocol::cmd;
+    return word == cmd::kReplaceRecord || word == cmd::kSetRecord || word == cmd::kDeleteRecord ||
+           word == cmd::kCreateRecord;
+}
+
+QStringList LogDifferencesAfterTold(const QStringList& expected, QStringList actual, const QStringList& attempts)
+{
+    QStringList faults;
+    for (const QString& line : expected)
+        if (!actual.removeOne(line))
+            faults.append(QStringLiteral("log lacks ") + line);
+    for (const QString& line : actual)
+        if (!attempts.contains(line.section(QLatin1Char('|'), 0, 0)))
+            faults.append(QStringLiteral("log has more: ") + line);
+    return faults;
+}
+
+// Each record write of the act with its reply lost (or the request refused
+// before it reached the server), then every read that could settle it
+// refused: the save cannot tell whether it stands. It must tell so (never
+// "done" on a state unlike the undisturbed one), keep it, and the
+// operator's retry must settle it first: the end is the undisturbed one,
+// nothing stored twice. Returns the number of runs.
+int RunUnsettledPlan(const ScenarioRow& row)
+{
+    QTemporaryDir holder;
+    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    if (!BuildStartingData(row.name, [&row](PlanRun& run) { row.make()->setUp(run); }, templateDir))
+        return 0;
+    StoreSnapshot start, acted, done;
+    QStringList words, totals, log;
+    const auto masked = [](FaultScenario& scenario, StoreSnapshot state) {
+        scenario.mask(state);
+        return state;
+    };
+    {
+        PlanRun run(templateDir);
+        if (!run.ready()) {
+            ADD_FAILURE() << row.name << ": the server did not start";
+            return 0;
+        }
+        const std::unique_ptr<FaultScenario> scenario = row.make();
+        start = masked(*scenario, run.snapshot());
+        scenario->prepare(run);
+        scenario->load(run);
+        run.channel().resetCount();
+        if (scenario->act(run) != Reported::Done) {
+            ADD_FAILURE() << row.name << ": the undisturbed save told a failure";
+            return 0;
+        }
+        words = run.channel().words();
+        acted = masked(*scenario, run.snapshot());
+        scenario->next(run);
+        done = masked(*scenario, run.snapshot());
+        totals = scenario->totals(run);
+        log = scenario->log(run);
+    }
+    const int reads = WriteSettleTiming().reads;
+    int runs = 0;
+    for (int k = 1; k <= words.size(); ++k) {
+        if (!IsRecordWrite(words.at(k - 1)))
+            continue;
+        for (const Fault fault : {Fault::Lost, Fault::Refused}) {
+            ++runs;
+            PlanRun run(templateDir);
+            if (!run.ready()) {
+                ADD_FAILURE() << row.name << ": the server did not start";
+                continue;
+            }
+            const std::unique_ptr<FaultScenario> scenario = row.make();
+            scenario->prepare(run);
+            scenario->load(run);
+            run.channel().arm(k, fault);
+            for (int j = 1; j <= reads; ++j)
+                run.channel().armAlso(k + j, Fault::Refused);
+            const int mark = run.mark();
+            const Reported reported = scenario->act(run);
+            run.channel().disarm();
+            const std::string where = QStringLiteral("%1, request %2 (%3) %4, then %5 requests refused")
+                                          .arg(QString::fromUtf8(row.name))
+                                          .arg(k)
+                                          .arg(words.at(k - 1), QString::fromUtf8(FaultName(fault)))
+                                          .arg(reads)
+                                          .toStdString();
+            if (!run.channel().fired()) {
+                ADD_FAILURE() << where << ": the disturbed run sent only " << run.channel().count() << " requests";
+                continue;
+            }
+            const StoreSnapshot after = masked(*scenario, run.snapshot());
+            QStringList faults = scenario->invariants(run) + StoredTwice(after, start, acted);
+            if (reported == Reported::Done)
+                for (const QString& line : SnapshotDifferences(acted, after))
+                    faults.append(QStringLiteral("reported done, yet ") + line);
+            if (!faults.isEmpty())
+                ADD_FAILURE() << where << ": after the disturbed save:\n  "
+                              << faults.join(QStringLiteral("\n  ")).toStdString() << "\n(told: "
+                              << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString() << ")";
+            if (reported == Reported::Told)
+                scenario->retry(run);
+            scenario->next(run);
+            // The program's next journal write writes the copies it kept.
+            if (!folios::ProgramJournalBacklog().isEmpty())
+                folios::ChargeLedger(run.api(), run.login(), run.clock()).WriteKeptCopies();
+            const QStringList end = SnapshotDifferences(done, masked(*scenario, run.snapshot()));
+            if (!end.isEmpty())
+                ADD_FAILURE() << where << ": after the retry, unlike the undisturbed end:\n  "
+                              << end.join(QStringLiteral("\n  ")).toStdString();
+            const QStringList endTotals = scenario->totals(run);
+            EXPECT_EQ(endTotals, totals) << where;
+            const QStringList logFaults =
+                reported == Reported::Told ? LogDifferencesAfterTold(log, scenario->log(run), scenario->attemptLogged())
+                                           : LogDifferencesAfterTold(log, scenario->log(run), {});
+            if (!logFaults.isEmpty())
+                ADD_FAILURE() << where << ": operation log after the retry:\n  "
+                              << logFaults.join(QStringLiteral("\n  ")).toStdString();
+        }
+    }
+    std::cout << row.name << ": " << runs << " unsettled-write runs" << std::endl;
+    if (runs == 0)
+        ADD_FAILURE() << row.name << ": the save wrote no record";
+    return runs;
+}
+
+class FoliosUnsettledWritePlan : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FoliosUnsettledWritePlan, AWriteWhoseAnswerAndEverySettlingReadAreLostIsToldKeptAndSettledByTheRetry)
+{
+    RunUnsettledPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosUnsettledWritePlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
 }  // namespace
 

@@ -1,0 +1,46 @@
+#include "client/folios/rules/KeptRecords.h"
+
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+namespace hostra::folios {
+
+bool SameRecordBut(const QString& a, const QString& b, const QStringList& tags)
+{
+    const auto plain = [&tags](QString record) {
+        for (const QString& tag : tags)
+            record = tavo::ClientTag::SetTagValue(record, tag, QString());
+        return record;
+    };
+    return tavo::SameRecordValue(plain(a), plain(b));
+}
+
+std::optional<UnconfirmedWrites::Entry> KeptRecord(const UnconfirmedWrites& pending, const QString& database,
+                                                   const QString& item)
+{
+    for (const UnconfirmedWrites::Entry& entry : pending.entries())
+        if (entry.database == database && entry.item == item)
+            return entry;
+    return std::nullopt;
+}
+
+bool SettleOtherKept(ProtocolApi& api, UnconfirmedWrites* pending, const QString& database, const QString& item,
+                     const std::function<bool(const QString& kept)>& same,
+                     std::optional<UnconfirmedWrites::Entry>* stood)
+{
+    if (stood)
+        stood->reset();
+    if (!pending)
+        return true;
+    const std::optional<UnconfirmedWrites::Entry> kept = KeptRecord(*pending, database, item);
+    if (!kept || same(kept->value))
+        return true;
+    const std::optional<WriteSettlement> settled = pending->settle(api, database, item, kept->key);
+    if (settled && settled->state == WriteState::Unknown)
+        return false;
+    if (stood && settled && settled->written())
+        *stood = kept;
+    return true;
+}
+
+}  // namespace hostra::folios
