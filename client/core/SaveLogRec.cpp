@@ -15,6 +15,8 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 // A misbehaving server cannot keep the chain of moved records going forever.
 constexpr int kMaxMoves = 1000;
+// Reads of a step's key while they get no answer, as a write is settled.
+constexpr int kSettlingReads = 3;
 
 // Callers pass typed text (file names, a name typed at the login): it must
 // not close the record early, or the server refuses it and the action goes
@@ -46,13 +48,17 @@ void PlaceRecord(ServApi& api, const QString& database, const QString& key, QStr
         if (write.outcome == CompareOutcome::NoDatabase)
             return;
         if (write.outcome == CompareOutcome::Failed) {
-            const QString now = api.ReadRecord(database, kLogItem, target);
-            const ReadOutcome read = api.LastRead();
-            if (read == ReadOutcome::Failed) {
-                if (++unsettled >= 2)
-                    return;  // the log is not told; nothing is written blind
-                continue;
+            // Settled by reading the key, the read asked again while it gets
+            // no answer; a step that cannot be settled ends the log write
+            // (the log is told to nobody, and nothing is sent blind).
+            ReadOutcome read = ReadOutcome::Failed;
+            QString now;
+            for (int attempt = 0; attempt < kSettlingReads && read == ReadOutcome::Failed; ++attempt) {
+                now = api.ReadRecord(database, kLogItem, target);
+                read = api.LastRead();
             }
+            if (read == ReadOutcome::Failed || ++unsettled > kMaxMoves)
+                return;
             const QString standing = read == ReadOutcome::Found ? now : QString();
             if (tavo::SameRecordValue(standing, value)) {
                 landed = true;
