@@ -412,27 +412,20 @@ QStringList frmTimer::SettleEarlierSaves(bool& unsettled)
 {
     const QPointer<frmTimer> self(this);
     QStringList written;
-    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
-    for (const UnconfirmedWrites::Entry& entry : kept) {
-        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+    const bool stayed = m_unconfirmed.settleEach(m_api, [&](const auto& entry, const WriteSettlement& settled) {
         if (!self)
-            return {};
-        if (!settled || !settled->written() || entry.value.isEmpty())
-            continue;
+            return false;
+        if (!settled.written() || entry.value.isEmpty())
+            return true;
         written.append(entry.key);
-        const QStringList cells = RecordCells(TaskCaptions(), entry.key, entry.value, kTaskKey);
-        int row = int(ListedKeys().indexOf(entry.key)) + 1;
-        if (row < 1) {
-            row = m_rwxxQd->Rows() - 1;
-            if (row < 1 || !m_rwxxQd->TextMatrix(row, kTaskKey).isEmpty()) {
-                m_rwxxQd->SetRows(m_rwxxQd->Rows() + 1);
-                row = m_rwxxQd->Rows() - 1;
-            }
-        }
-        m_rwxxQd->Matrix().SetRowTexts(row, cells);
+        m_rwxxQd->Matrix().SetRowTexts(RowForKey(*m_rwxxQd, kTaskKey, entry.key),
+                                       RecordCells(TaskCaptions(), entry.key, entry.value, kTaskKey));
         if (entry.key == m_unsureKey)
             m_unsureKey.clear();
-    }
+        return true;
+    });
+    if (!stayed)
+        return {};
     unsettled = !m_unconfirmed.isEmpty();
     if (unsettled)
         TellSaveUnconfirmed(this);
