@@ -393,10 +393,10 @@ RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& 
         return done;  // nothing to write: the file keeps its time and its cache entry
 
     // The record's bytes are spliced into the cached file (in place when
-    // nobody else holds it), and the whole file is written from them: the
-    // CPU cost is the record's, only the durable write is the file's.
-    st.reset();
-    std::shared_ptr<StoreText> next = m_cache.textToEdit(target.path);
+    // nobody else holds it; a file too large to be held, into the text just
+    // read), and the whole file is written from them: the CPU cost is the
+    // record's, only the durable write is the file's.
+    std::shared_ptr<StoreText> next = m_cache.textToEdit(target.path, std::move(st));
     if (!next)
         return {StoreError::ReadFailed};
     next->splice(edit.splice.position, edit.splice.removed, edit.splice.inserted);

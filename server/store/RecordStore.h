@@ -75,6 +75,9 @@ public:
     // Forgets the cached text of the file (after a change the store did not make).
     void DropCached(const QString& database);
     void DropCached(const ResolvedPath& target);
+    // The cache's memory budget (ReadCache::kBudgetBytes); tests set a smaller one.
+    void setCacheBudget(qint64 bytes) { m_cache.setBudget(bytes); }
+    const ReadCache& cache() const { return m_cache; }
     qint64 ReadCount() const { return m_cache.readCount(); }
     qint64 ReadBuffCnt() const { return m_cache.readBuffCnt(); }
     void setCounterListener(std::function<void(qint64 readCount, qint64 readBuffCnt)> listener);
