@@ -70,8 +70,9 @@ struct RegistrationResult {
 // compare-and-set over an absent record (ClaimRecordKey). Another terminal's
 // event under the key is never written over, not even when a reply is lost
 // (the record read again tells whether this event landed), and this event
-// goes on one second later. At most kMaxKeys keys are tried. The key stored
-// under, or "" when the store failed.
+// goes on one second later. At most kMaxKeys keys are tried, none past the
+// day's last second (23:59:59). The key stored under, or "" when the store
+// failed.
 QString StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
                         const QTime& time, const QString& value);
 
