@@ -18,8 +18,9 @@ std::atomic<qint64> g_indexBuilds{0};
 
 // What one name of the tag index costs beside its characters: the hash
 // node (the name's header and its positions with two kept inline), the
-// table's share of slots, and the heap block of the name.
-constexpr qint64 kIndexEntryBytes = 96;
+// table's share of slots, and the heap block of the name (measured: about
+// 136 bytes a name of 12 characters).
+constexpr qint64 kIndexEntryBytes = 112;
 
 // Room kept behind the text and the bytes, so that records written one after
 // another grow them in place instead of copying the whole file each time.
@@ -74,8 +75,11 @@ qint64 StoreText::indexBuilds() { return g_indexBuilds.load(); }
 
 qint64 StoreText::heldBytes() const
 {
-    qint64 held = qint64(sizeof(StoreText)) + m_bytes.capacity() + m_text.capacity() * qint64(sizeof(QChar)) +
-                  qint64(m_marks.capacity() * sizeof(Mark));
+    // Sizes, not capacities: the room behind a large text is only reserved
+    // (it takes memory as writes fill it), and the decoder reserves a
+    // character for every byte.
+    qint64 held = qint64(sizeof(StoreText)) + m_bytes.size() + m_text.size() * qint64(sizeof(QChar)) +
+                  qint64(m_marks.size() * sizeof(Mark));
     if (m_indexed) {
         held += qint64(m_tags.size()) * kIndexEntryBytes + m_indexNameChars * qint64(sizeof(QChar)) +
                 m_indexPositions * qint64(sizeof(quint32));

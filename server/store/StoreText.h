@@ -76,9 +76,9 @@ public:
     // add one).
     static qint64 indexBuilds();
 
-    // About the memory the text takes: its bytes and characters with the room
-    // kept behind them, and the tag index and byte marks once built. The read
-    // cache keeps its texts within a budget of it.
+    // About the memory the text takes: its bytes and characters, and the tag
+    // index and byte marks once built. The read cache keeps its texts within
+    // a budget of it.
     qint64 heldBytes() const;
 
 private:

@@ -26,6 +26,15 @@ protected:
         EXPECT_TRUE(m_fs.readFile(path(name), read));
         return StoreText(std::move(read)).heldBytes();
     }
+    // The same with its tag index built, as a record read leaves it.
+    qint64 indexedSize(const QString& name)
+    {
+        QByteArray read;
+        EXPECT_TRUE(m_fs.readFile(path(name), read));
+        const StoreText text(std::move(read));
+        text.indexOf(QStringLiteral("<项目>"));
+        return text.heldBytes();
+    }
     std::shared_ptr<const StoreText> read(ReadCache& cache, const QString& name) { return cache.read(path(name)); }
 };
 
@@ -178,7 +187,7 @@ TEST_F(ReadCacheTest, AFileThatGrowsPastTheBudgetOnAWriteIsWrittenAndNoLongerHel
 {
     writeFile(QStringLiteral("db.rvl"), Records(20));
     writeFile(QStringLiteral("other.rvl"), Records(20, QStringLiteral("o")));
-    const qint64 budget = 3 * heldSize(QStringLiteral("db.rvl"));
+    const qint64 budget = 3 * indexedSize(QStringLiteral("db.rvl"));
     store().setCacheBudget(budget);
     const QString item = QStringLiteral("项目");
     ASSERT_TRUE(store().ReadRecordInFile(QStringLiteral("other.rvl"), item, QStringLiteral("o00001")).ok());
