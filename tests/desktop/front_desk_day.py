@@ -535,7 +535,9 @@ class Day:
         menu = self.menu()
         work = [(menu.title, menu.frame_rect()), (in_use.title, in_use.frame_rect())]
         if not self.room_clear_of([r for _, r in work], rect[2], rect[3]):
+            print("%r at %s: no room on the screen clear of %s" % (window.title, rect, work))
             return
+        print("%r at %s, clear of %s" % (window.title, rect, work))
         for title, other in work:
             if overlaps(rect, other):
                 raise DesktopError("%r covers %r although the screen has room beside them: %s, %s"
