@@ -524,7 +524,7 @@ void PrintSummary(const Bench& b)
         const BuiltHotel& hotel = h->built;
         const QString& name = h->size.name;
         std::printf("%s hotel: %lld rooms, %lld occupied, %d guests, %d employees, %d journal days, %d catering "
-                    "entries, %d clock events, %d records in the attendance month (%.1f MB); built with %lld round "
+                    "entries, %d clock events, %d records in the attendance months (%.1f MB); built with %lld round "
                     "trips in %.1f s\n",
                     qPrintable(name), static_cast<long long>(hotel.rooms.size()),
                     static_cast<long long>(hotel.occupiedRooms.size()), hotel.guests, hotel.size.employees,

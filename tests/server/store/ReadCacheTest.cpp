@@ -223,6 +223,34 @@ TEST_F(ReadCacheTest, AFileThatGrowsPastTheBudgetOnAWriteIsWrittenAndNoLongerHel
     EXPECT_TRUE(store().cache().holds(path(QStringLiteral("db.rvl"))));
 }
 
+// A file too large to be held is read for each request: a record read scans
+// it rather than building a tag index it would drop at once.
+TEST_F(ReadCacheTest, ARecordReadOfAFileNotHeldScansItWithoutAnIndex)
+{
+    writeFile(QStringLiteral("big.rvl"), Records(2000));
+    writeFile(QStringLiteral("small.rvl"), Records(20));
+    store().setCacheBudget(2 * indexedSize(QStringLiteral("small.rvl")));
+    const QString item = QStringLiteral("项目");
+    const QString whole = text(QStringLiteral("big.rvl"));
+    const qsizetype from = whole.indexOf(QStringLiteral("<r01500>"));
+    const QString expected = whole.mid(from, whole.indexOf(QStringLiteral("</r01500>")) + 9 - from);
+
+    const qint64 builds = StoreText::indexBuilds();
+    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("big.rvl"), item, QStringLiteral("r01500")).data, expected);
+    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("big.rvl"), QString(), item).data.size(),
+              whole.indexOf(QStringLiteral("</项目>")) + 5);
+    EXPECT_TRUE(store().ReadRecordFromCache(QStringLiteral("big.rvl"), item, QStringLiteral("r01500")).data.startsWith(
+        expected));
+    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("big.rvl"), item, QStringLiteral("r09999")).error,
+              StoreError::NotFound);
+    EXPECT_EQ(StoreText::indexBuilds(), builds);
+    EXPECT_FALSE(store().cache().holds(path(QStringLiteral("big.rvl"))));
+
+    // A held file is read by its index.
+    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("small.rvl"), item, QStringLiteral("r00005")).ok());
+    EXPECT_EQ(StoreText::indexBuilds(), builds + 1);
+}
+
 TEST_F(ReadCacheTest, AHeldFileGrowingPastTheBudgetThroughItsEntryIsDroppedOnStore)
 {
     writeFile(QStringLiteral("a.rvl"), Records(20));
