@@ -433,8 +433,8 @@ void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel)
     hotel.monthFileBytes = 0;
     const QDate attendanceDay = HotelCalendar::AttendanceDay();
     for (QDate first = ReportFirstDay(hotel.size); first <= attendanceDay; first = first.addMonths(1)) {
-        const bool current = first.month() == attendanceDay.month() && first.year() == attendanceDay.year();
-        WriteMonth(workDir, hotel, first, current ? attendanceDay : QDate(first.year(), first.month(), first.daysInMonth()));
+        const QDate monthEnd(first.year(), first.month(), first.daysInMonth());
+        WriteMonth(workDir, hotel, first, std::min(monthEnd, attendanceDay));
     }
 }
 

@@ -90,7 +90,7 @@ constexpr int kFreshRuns = 3;
 // its round trips and synced writes.
 class ServerLog final : public LoginState {
 public:
-    explicit ServerLog(FixedClock& clock) : m_clock(clock) {}
+    explicit ServerLog(const FixedClock& clock) : m_clock(clock) {}
     // The connection of the hotel in use; a new one after each restart.
     ServApi* api = nullptr;
 
@@ -98,13 +98,28 @@ public:
     {
         if (!api)
             qFatal("an operation-log record with no hotel in use");
+        m_clock.next();
         hostra::SaveLogRec(*api, CurrentSession(), m_clock, Parameters().text(QStringLiteral("SysLog")), content,
                            remark);
     }
     QString UserName() const override { return CurrentSession().userName; }
 
 private:
-    FixedClock& m_clock;
+    // A log record is keyed by its second. The hotel's clock stands still,
+    // which would key every record of a run alike and make each record move
+    // all those before it; a desk's actions come seconds apart, and so do
+    // these records: each a second after the last, on the hotel's day.
+    class LogClock final : public ClockService {
+    public:
+        explicit LogClock(const FixedClock& hotel) : m_hotel(hotel) {}
+        QDateTime now() const override { return QDateTime(m_hotel.today(), QTime(0, 0).addSecs(m_second)); }
+        void next() { m_second = (m_second + 1) % 86400; }
+
+    private:
+        const FixedClock& m_hotel;
+        int m_second = 0;
+    };
+    LogClock m_clock;
 };
 
 // The client's program-wide state, bound as the windows expect it.
