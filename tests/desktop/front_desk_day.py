@@ -441,6 +441,9 @@ class Day:
 
     def add_department(self, name):
         departments = self.open_function("alt+h", 4, "^部门信息管理$")
+        # The window grows from its centre as it opens: its controls lie where
+        # the coordinates say once it keeps its size.
+        wait_until(lambda: self.keeps_size(departments), 20, "the department window at its size")
 
         def add():
             departments.fill(*DEPT_NAME, name)
@@ -465,7 +468,10 @@ class Day:
         # use, brought to the front: the reminder stays above it, whole.
         rx, ry, rw, rh = reminder.frame_rect()
         tx, ty, tw, th = terminal.frame_rect()
-        terminal.move(max(0, rx + rw // 2 - tw // 2), max(0, ry + rh // 2 - th // 2))
+        # Centred on the reminder as far as the screen lets it (the reminder
+        # may stand in a corner).
+        terminal.move(max(0, min(rx + rw // 2 - tw // 2, self.desktop.width - tw)),
+                      max(0, min(ry + rh // 2 - th // 2, self.desktop.height - th)))
         self.moved.add(terminal.title)
         self.desktop.xdotool("windowactivate", "--sync", terminal.id)
         settle()
@@ -520,6 +526,13 @@ class Day:
         covering = self.desktop.covering(window)
         if covering:
             raise DesktopError("%r lies under %s" % (window.title, ", ".join(repr(w.title) for w in covering)))
+
+    @staticmethod
+    def keeps_size(window):
+        """Whether the window's client area keeps its size for a moment."""
+        before = window.client_rect()[2:]
+        time.sleep(0.3)
+        return window.client_rect()[2:] == before and before[0] > 100 and before[1] > 100
 
     def check_clear_of_work(self, window, in_use):
         """The window came up above the others without the keyboard of the
