@@ -20,6 +20,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/devices/rules/MediaFormat.h"
 #include "client/devices/ui/MCIPlayer.h"
+#include "client/office/rules/ReminderPlace.h"
 #include "client/office/rules/TaskRegister.h"
 #include "client/office/rules/TimedTask.h"
 #include "client/shell/WindowPlacement.h"
@@ -57,6 +58,19 @@ const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kErrorTitle = QStringLiteral("意外错误");
 const QString kForbiddenTitle = QStringLiteral("操作禁止");
 constexpr int kTickMs = 15000;
+
+// Where the reminder's frame comes up: clear of the main menu and of the
+// window the operator works in, whose clicks must not land in the reminder.
+QPoint ClearOfWork(const QWidget* reminder)
+{
+    const QWidget* menu = ShownMainMenu(reminder);
+    const QWidget* inUse = QApplication::activeWindow();
+    if (inUse == reminder)
+        inUse = nullptr;
+    return ReminderFrameAt(AvailableArea(reminder), menu ? menu->frameGeometry() : QRect(),
+                           inUse ? inUse->frameGeometry() : QRect(),
+                           reminder->size().expandedTo(reminder->minimumSizeHint()).grownBy(FrameMargins(reminder)));
+}
 
 QComboBox* Combo(const char* name, QWidget* parent)
 {
@@ -781,8 +795,9 @@ void frmTimer::Timer1_Timer()
     const QPointer<frmTimer> self(this);
     m_busy = true;
     PlayAlarm();
-    // Up and in front, but the keyboard stays where the operator types.
-    ShowWithoutActivating(this);
+    // Up and in front, but the keyboard stays where the operator types, and
+    // where it covers neither the menu nor the window in use.
+    ShowWithoutActivating(this, ClearOfWork(this));
     QApplication::alert(this);
     // What the operator is entering is theirs: a task being completed is not
     // replaced by the due one between choosing its result and storing it.
