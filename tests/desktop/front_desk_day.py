@@ -270,7 +270,18 @@ class Day:
     def log_in(self):
         login = self.desktop.wait_window("^用户登录$", 60)
         self.check_geometry(login)
-        login.type("USER")
+        # The name box fetches the operators as it takes the focus, and keys
+        # that come while the client waits for the server are dropped: the
+        # name is typed until the box holds it, as a clerk types it again.
+        for _attempt in range(5):
+            login.key("ctrl+a")
+            login.type("USER")
+            login.key("ctrl+a", "ctrl+c")
+            if self.desktop.clipboard_text() == "USER":
+                break
+            settle()
+        else:
+            raise xdesk.DesktopError("the login's name box never held the name typed")
         login.key("Return")
         login.key("Return")
         menu = self.desktop.wait_window("^Hostra 宾馆管理系统", 60)
