@@ -41,10 +41,6 @@ PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, con
         return PasswordChangeResult::SaveFailed;
 
     const QString changed = tavo::ClientTag::SetTagValue(record, tavo::auth::OperatorRecord::kPassword, newPassword);
-    if (!write)
-        return api.WriteRecord(database, tavo::auth::OperatorRecord::kItem, userId, changed) == 0
-                   ? PasswordChangeResult::Changed
-                   : PasswordChangeResult::SaveFailed;
     switch (write(database, tavo::auth::OperatorRecord::kItem, userId, changed, record)) {
     case RecordWriteOutcome::Written: return PasswordChangeResult::Changed;
     case RecordWriteOutcome::Unknown: return PasswordChangeResult::Unconfirmed;

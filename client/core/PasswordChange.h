@@ -26,10 +26,10 @@ enum class PasswordChangeResult {
 // Longest password the login digest proves.
 using tavo::kMaxPasswordLength;
 
-// The record is written through `write` when given (the client's rule for
-// writes: its Unknown is Unconfirmed), else with one plain write.
+// The record is written through `write` (the client's rule for writes: its
+// Unknown is Unconfirmed).
 PasswordChangeResult ChangePassword(CommandExchange& exchange, ServApi& api, const QString& userId,
                                     const QString& oldPassword, const QString& newPassword,
-                                    const QString& retyped, const RecordWriter& write = {});
+                                    const QString& retyped, const RecordWriter& write);
 
 }  // namespace hostra

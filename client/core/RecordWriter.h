@@ -1,8 +1,8 @@
 // A whole-record write as a caller above the core makes it. The client's one
 // rule for a write whose answer never came (client/common/rules/
 // SettledWrite.h) lies above the core: the windows hand it in
-// (SettledRecordWriter, client/common/ui/SaveUnconfirmed.h). Without one the
-// write is sent once and its answer taken as it comes.
+// (SettledRecordWriter, client/common/rules/SettledWrite.h). A core save
+// takes one always: a write of its own could not settle a lost answer.
 #pragma once
 
 #include <QString>

@@ -167,15 +167,10 @@ bool WorkdayCalendar::save(const RecordWriter& write)
         m_api.CreateItem(db, kWorkdayItem, QString());
         // The whole item in one write: the server swaps it atomically, so a
         // failure never leaves half a calendar.
-        if (write) {
-            switch (write(db, QString(), kWorkdayItem, all, std::nullopt)) {
-            case RecordWriteOutcome::Written: break;
-            case RecordWriteOutcome::Unknown: m_saveUnconfirmed = true; return false;
-            case RecordWriteOutcome::NotWritten: return false;
-            }
-        } else if (m_api.WriteRecord(db, QString(), kWorkdayItem, all) != 0 &&
-                   m_api.WriteRecord(db, QString(), kWorkdayItem, all) != 0) {
-            return false;
+        switch (write(db, QString(), kWorkdayItem, all, std::nullopt)) {
+        case RecordWriteOutcome::Written: break;
+        case RecordWriteOutcome::Unknown: m_saveUnconfirmed = true; return false;
+        case RecordWriteOutcome::NotWritten: return false;
         }
     }
     SaveLogRec(m_api, m_session, m_clock, m_parameters.text(QStringLiteral("SysLog")), kSaveLog, QString());

@@ -67,15 +67,14 @@ public:
     // Removes the row and returns its cells (all empty for a bad index).
     Row remove(int row);
 
-    // Writes the rows as the whole item in one request (retried once), so a
-    // failed save leaves the stored calendar as it was; an empty calendar is
-    // saved by recreating the empty item (a deletion refused or without an
-    // answer is judged by reading the item). A save writes one
-    // operation-log record; false (no log record) when the write failed
-    // twice. The write goes through `write` when given (the client's rule
-    // for writes); saveUnconfirmed() then tells a save whose outcome could
+    // Writes the rows as the whole item in one request through `write` (the
+    // client's rule for writes), so a failed save leaves the stored calendar
+    // as it was; an empty calendar is saved by recreating the empty item (a
+    // deletion refused or without an answer is judged by reading the item).
+    // A save writes one operation-log record; false (no log record) when the
+    // write failed; saveUnconfirmed() then tells a save whose outcome could
     // not be settled.
-    bool save(const RecordWriter& write = {});
+    bool save(const RecordWriter& write);
     // The last save's outcome is not known: its answer never came and the
     // item could not be read back. Saving again writes the same item whole.
     bool saveUnconfirmed() const { return m_saveUnconfirmed; }

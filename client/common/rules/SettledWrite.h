@@ -18,6 +18,7 @@
 #pragma once
 
 #include "client/core/ProtocolApi.h"
+#include "client/core/RecordWriter.h"
 
 #include <QList>
 #include <QString>
@@ -109,5 +110,10 @@ public:
 private:
     QList<Entry> m_entries;
 };
+
+// The rule for writes (WriteSettled) as the core's RecordWriter: another
+// desk's value found counts as not written; a write that could not be
+// settled is kept in `kept` when given.
+RecordWriter SettledRecordWriter(ProtocolApi& api, UnconfirmedWrites* kept = nullptr);
 
 }  // namespace hostra

@@ -1,5 +1,6 @@
 #include "tests/client/core/ClientTestSupport.h"
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/PasswordChange.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
@@ -96,14 +97,14 @@ TEST_F(PasswordChangeTest, RefusedBeforeAnythingIsSent)
     const QByteArray before = ReadBytes(server.path(QStringLiteral("USER.RVL")));
     for (const Case& c : cases) {
         const int requests = server.requestsStarted();
-        EXPECT_EQ(ChangePassword(client.exchange, client.api, c.user, kOld, c.newPass, c.retyped), c.result)
+        EXPECT_EQ(ChangePassword(client.exchange, client.api, c.user, kOld, c.newPass, c.retyped, SettledRecordWriter(client.api)), c.result)
             << c.newPass.toStdString();
         EXPECT_EQ(server.requestsStarted(), requests) << c.newPass.toStdString();
     }
     EXPECT_EQ(ReadBytes(server.path(QStringLiteral("USER.RVL"))), before);
 
     // The longest password the digest proves is taken.
-    EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, kOld, longest, longest),
+    EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, kOld, longest, longest, SettledRecordWriter(client.api)),
               PasswordChangeResult::Changed);
     EXPECT_EQ(loginWith(longest), 0);
 }
@@ -112,7 +113,7 @@ TEST_F(PasswordChangeTest, WrongOldPasswordChangesNothing)
 {
     const QByteArray before = ReadBytes(server.path(QStringLiteral("USER.RVL")));
     EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, QStringLiteral("guess"), QStringLiteral("n"),
-                             QStringLiteral("n")),
+                             QStringLiteral("n"), SettledRecordWriter(client.api)),
               PasswordChangeResult::VerifyFailed);
     EXPECT_EQ(ReadBytes(server.path(QStringLiteral("USER.RVL"))), before);
 }
@@ -122,7 +123,7 @@ TEST_F(PasswordChangeTest, OperatorWithoutAccountRightsChangesOnlyTheirPassword)
     const QString before = ClerkRecord(server.path(QStringLiteral("USER.RVL")));
     ASSERT_FALSE(before.isEmpty());
     EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, kOld, QStringLiteral("new-1"),
-                             QStringLiteral("new-1")),
+                             QStringLiteral("new-1"), SettledRecordWriter(client.api)),
               PasswordChangeResult::Changed);
 
     const QString after = ClerkRecord(server.path(QStringLiteral("USER.RVL")));
@@ -137,7 +138,7 @@ TEST_F(PasswordChangeTest, OperatorWithoutAccountRightsChangesOnlyTheirPassword)
 
 TEST_F(PasswordChangeTest, EmptyNewPasswordRemovesTheField)
 {
-    EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, kOld, QString(), QString()),
+    EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, kOld, QString(), QString(), SettledRecordWriter(client.api)),
               PasswordChangeResult::Changed);
     const QString after = ClerkRecord(server.path(QStringLiteral("USER.RVL")));
     EXPECT_FALSE(after.contains(QStringLiteral("<密码>")));
@@ -155,7 +156,7 @@ TEST_F(PasswordChangeTest, FailedReadWritesNothing)
         ScriptedReads scripted(client.exchange, reply);
         ServApi api(scripted, FastTiming());
         EXPECT_EQ(ChangePassword(client.exchange, api, kOperator, kOld, QStringLiteral("new-1"),
-                                 QStringLiteral("new-1")),
+                                 QStringLiteral("new-1"), SettledRecordWriter(api)),
                   PasswordChangeResult::SaveFailed)
             << reply.toStdString();
     }
@@ -183,7 +184,7 @@ protected:
 TEST_F(MarkedRecordTest, ARecordHoldingVerdictTextIsChangedAndKeepsIt)
 {
     EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, kOld, QStringLiteral("new-1"),
-                             QStringLiteral("new-1")),
+                             QStringLiteral("new-1"), SettledRecordWriter(client.api)),
               PasswordChangeResult::Changed);
     const QString after = ClerkRecord(server.path(QStringLiteral("USER.RVL")));
     EXPECT_EQ(tavo::GetTagValue(after, QStringLiteral("备注")), QStringLiteral("<ERROR>停用</ERROR><SUCCESS>启用</SUCCESS>"));
@@ -206,7 +207,7 @@ TEST_F(OtherUserDatabaseTest, TheChangeLandsInTheServersUserDatabase)
 {
     const QByteArray defaultBefore = ReadBytes(server.path(QStringLiteral("USER.RVL")));
     EXPECT_EQ(ChangePassword(client.exchange, client.api, kOperator, kOld, QStringLiteral("new-1"),
-                             QStringLiteral("new-1")),
+                             QStringLiteral("new-1"), SettledRecordWriter(client.api)),
               PasswordChangeResult::Changed);
     EXPECT_EQ(tavo::GetTagValue(ClerkRecord(server.path(QStringLiteral("OPS.RVL"))), QStringLiteral("密码")),
               QStringLiteral("new-1"));

@@ -1,6 +1,7 @@
 // The workday calendar against the real server: loading, saving and the
 // date check.
 #include "tests/client/core/WorkdayTestSupport.h"
+#include "client/common/rules/SettledWrite.h"
 
 using namespace hostra;
 using namespace hostra::test;
@@ -113,7 +114,7 @@ TEST_F(CalendarServerTest, MissingDatabaseLoadsNothingAndTheFirstSaveCreatesIt)
     calendar.load();
     EXPECT_TRUE(calendar.rows().isEmpty());
     calendar.add(QStringLiteral("法定假日"), D("2031-05-01"), kSunday);
-    ASSERT_TRUE(calendar.save());
+    ASSERT_TRUE(calendar.save(SettledRecordWriter(api)));
     EXPECT_TRUE(QFileInfo::exists(server.path(kCalendarFile)));
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("001")});
     EXPECT_EQ(stored(QStringLiteral("001"), QStringLiteral("换算星期")), kSunday);
@@ -132,7 +133,7 @@ TEST_F(CalendarServerTest, SaveReplacesTheWholeItemInOneWriteAndLogsOnce)
     calendar.remove(0);
     calendar.remove(2);
     channel.clear();
-    ASSERT_TRUE(calendar.save());
+    ASSERT_TRUE(calendar.save(SettledRecordWriter(api)));
     EXPECT_FALSE(calendar.dirty());
     EXPECT_EQ(channel.count(QStringLiteral("修改记录")), 1);
     EXPECT_EQ(channel.count(QStringLiteral("删除项目")), 0);
@@ -163,7 +164,7 @@ TEST_F(CalendarServerTest, RefusedWriteIsRetriedOnceAndLeavesTheStoredCalendar)
             return QStringLiteral("<ERROR>\r\n写入失败\r\n</ERROR>\r\n");
         return std::nullopt;
     };
-    EXPECT_FALSE(calendar.save());
+    EXPECT_FALSE(calendar.save(SettledRecordWriter(api)));
     EXPECT_EQ(channel.count(QStringLiteral("修改记录")), 2);
     EXPECT_EQ(channel.count(QStringLiteral("替换记录")), 0);
     EXPECT_EQ(storedKeys(), (QStringList{"001", "002", "003", "004", "005"}));
@@ -176,7 +177,7 @@ TEST_F(CalendarServerTest, EmptyCalendarIsSavedAsTheEmptyItem)
     login();
     calendar.load();
     calendar.remove(0);
-    ASSERT_TRUE(calendar.save());
+    ASSERT_TRUE(calendar.save(SettledRecordWriter(api)));
     EXPECT_EQ(storedKeys(), QStringList());
     EXPECT_EQ(client.api.GetItemName(kCalendarDb, 2), kWorkdayItem);
     EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), 1);
