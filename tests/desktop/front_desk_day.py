@@ -228,10 +228,23 @@ class Day:
         and the three ways of reading its place agree: xdotool reports the
         client's origin plus its offset in the frame, which is the frame's
         left and top extent."""
-        x, y, w, h = window.client_rect()
-        left, right, top, bottom = window.frame_extents()
-        gx, gy, gw, gh = window.geometry()
-        if (gw, gh) != (w, h) or (gx, gy) != (x + left, y + top):
+        def read():
+            return window.client_rect(), window.frame_extents(), window.geometry()
+
+        def agree(readings):
+            (x, y, w, h), (left, _, top, _), (gx, gy, gw, gh) = readings
+            return (gw, gh) == (w, h) and (gx, gy) == (x + left, y + top)
+
+        # A window just mapped may still be framed or placed by the window
+        # manager while the three are read one after another: they are read
+        # again until they agree, for a few seconds at most.
+        readings = read()
+        deadline = time.monotonic() + 5
+        while not agree(readings) and time.monotonic() < deadline:
+            time.sleep(0.1)
+            readings = read()
+        (x, y, w, h), (left, right, top, bottom), (gx, gy, gw, gh) = readings
+        if not agree(readings):
             raise DesktopError("%r: xdotool says %s, xwininfo %s with frame %s"
                                % (window.title, (gx, gy, gw, gh), (x, y, w, h), (left, right, top, bottom)))
         if min(left, right, bottom) < 0 or top <= 0:
