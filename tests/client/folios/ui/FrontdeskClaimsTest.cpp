@@ -663,6 +663,126 @@ TEST_F(FrontdeskClaims, AStoredSuccessTextIsDataToACompareAndSetAndToAClaim)
     EXPECT_EQ(Invariants(*run), QStringList());
 }
 
+// ---- a new folio's number, claimed ----
+
+// Two desks' forms made F3 in the same second for two unrelated guests
+// (钱八 at desk A, 周九 at desk B), in two rooms or in the two beds of one
+// room. Desk B commits whole before A's commit, just before A claims the
+// number (A's check found it free), or there with A's claim's answer lost.
+// B keeps F3; A takes the next second's number, shown for its guest, and
+// neither folio holds the other's guest.
+TEST_F(FrontdeskClaims, TwoCheckInsMakingANewFolioInTheSameSecondNeverShareIt)
+{
+    const QString next = QStringLiteral("270309123001");
+    const struct Layout {
+        const char* name;
+        QString roomA, roomB;
+        int bedB;
+        bool shared;
+    } layouts[] = {
+        {"rooms 201 and 202", QStringLiteral("201"), QStringLiteral("202"), 1, false},
+        {"the two beds of 201", QStringLiteral("201"), QStringLiteral("201"), 2, true},
+    };
+    const struct When {
+        const char* name;
+        Meanwhile::Pick pick;  // none: before A's commit
+        bool lost;
+    } whens[] = {
+        {"before A's commit", {}, false},
+        {"just before A's claim", First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF3), false},
+        {"just before A's claim, its answer lost", First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF3), true},
+    };
+    for (const Layout& layout : layouts) {
+        for (const When& when : whens) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + when.name);
+            fresh();
+            CheckInOp a(QStringLiteral("钱八"), kF3, layout.roomA, 1, 2, layout.shared, true, true);
+            CheckInOp b(QStringLiteral("周九"), kF3, layout.roomB, layout.bedB, 2, layout.shared, true, true);
+            prepareA(a);
+            prepareOn(*other, b);
+            Reported byB = Reported::Told;
+            const auto actB = [&] { byB = actOn(*other, b); };
+            Reported byA = Reported::Told;
+            if (!when.pick) {
+                actB();
+                byA = actA(a);
+            } else {
+                Meanwhile api(run->api(), when.pick, actB, when.lost);
+                byA = actA(a, api);
+                EXPECT_TRUE(api.met());
+            }
+            EXPECT_EQ(byB, Reported::Done);
+            EXPECT_EQ(byA, Reported::Done);
+            EXPECT_EQ(b.folio(), kF3);
+            EXPECT_EQ(a.folio(), next);
+            EXPECT_EQ(GetTagValue(StayGuests(inspector(), layout.roomA).value(QStringLiteral("钱八")),
+                                  QStringLiteral("结账号")),
+                      next);
+            const CheckedRead mine = ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, next);
+            ASSERT_EQ(mine.outcome, ReadOutcome::Found);
+            EXPECT_TRUE(GetTagValue(mine.value, QStringLiteral("基本信息")).contains(QStringLiteral("钱八")));
+            EXPECT_EQ(run->sink().messageTexts(), QStringList());
+            EXPECT_EQ(NoFolioOfTwoCheckIns(*run, {QStringLiteral("钱八"), QStringLiteral("周九")}), QStringList());
+            EXPECT_EQ(Invariants(*run), QStringList());
+        }
+    }
+}
+
+// ---- a room's status set on the board meanwhile ----
+
+// The board sets 201 under repair (维修) while desk A's check-in into 201 is
+// prepared: before A's commit, or just before A's register, stay or room
+// record write. The check-in is refused and told; 201 stays under repair
+// with nobody in it, and the new folio is gone again.
+TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
+{
+    const QString told = QStringLiteral("客房201的房态已改为维修，请刷新后重试");
+    const struct When {
+        const char* name;
+        Meanwhile::Pick pick;  // none: before A's commit
+    } whens[] = {
+        {"before A's commit", {}},
+        {"just before A's register write", First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF3)},
+        {"just before A's stay write", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("201")))},
+        {"just before A's room record write", First(cmd::kReplaceRecord, RoomDatabase(), QStringLiteral("201"))},
+    };
+    for (const When& when : whens) {
+        SCOPED_TRACE(when.name);
+        fresh();
+        Entries(inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("散客")});
+        CheckInOp a(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, false);
+        BoardStatusOp board(QStringLiteral("201"), QStringLiteral("维修"));
+        prepareA(a);
+        prepareOn(*other, board);
+        Reported byBoard = Reported::Told;
+        Reported byA = Reported::Done;
+        if (!when.pick) {
+            byBoard = actOn(*other, board);
+            const StoreSnapshot before = run->snapshot();
+            byA = actA(a);
+            EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
+        } else {
+            Meanwhile api(run->api(), when.pick, [&] { byBoard = actOn(*other, board); });
+            byA = actA(a, api);
+            EXPECT_TRUE(api.met());
+        }
+        EXPECT_EQ(byBoard, Reported::Done);
+        EXPECT_EQ(byA, Reported::Told);
+        EXPECT_EQ(run->sink().messageTexts(), QStringList{told});
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomStatusTag), QStringLiteral("维修"));
+        EXPECT_TRUE(StayGuests(inspector(), QStringLiteral("201")).isEmpty());
+        EXPECT_EQ(ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF3).outcome,
+                  ReadOutcome::Missing);
+        EXPECT_EQ(NoGuestUnderRepair(*run), QStringList());
+        EXPECT_EQ(Invariants(*run), QStringList());
+
+        // The clerk's retry is refused again and writes nothing.
+        const StoreSnapshot refused = run->snapshot();
+        EXPECT_EQ(actA(a), Reported::Told);
+        EXPECT_EQ(SnapshotDifferences(refused, run->snapshot()), QStringList());
+    }
+}
+
 // ---- a check-in into an existing folio under the fault plan ----
 
 // 钱八 joins F1 in 201: the claim on F1 is taken before anything is written

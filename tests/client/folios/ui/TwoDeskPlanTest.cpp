@@ -102,6 +102,37 @@ const PairRow kFrontdeskPairs[] = {
      Invariants, CheckIn("吴十", kF5, 2, true)},
 };
 
+// ---- front desk: new folios of one second, the board's status ----
+
+// A guest checked in on a new folio whose number the form made (kF3, the
+// same second at both desks).
+DeskFactory CheckInNew(const QString& name, const QString& room, int bed, bool shared)
+{
+    return Make<CheckInOp>(name, kF3, room, bed, 2, shared, true, true);
+}
+
+// The hotel's invariants, and no folio holding rooms of two check-ins.
+QStringList NewFolioInvariants(PlanRun& run)
+{
+    return Invariants(run) + NoFolioOfTwoCheckIns(run, {QStringLiteral("钱八"), QStringLiteral("周九")});
+}
+
+// The hotel's invariants, and nobody in a room under repair.
+QStringList BoardInvariants(PlanRun& run) { return Invariants(run) + NoGuestUnderRepair(run); }
+
+const PairRow kNewFolioPairs[] = {
+    {"two check-ins making a new folio in the same second, rooms 201 and 202", BuildHotel,
+     CheckInNew("钱八", "201", 1, false), CheckInNew("周九", "202", 1, false), NewFolioInvariants},
+    {"two check-ins making a new folio in the same second, two beds of 201", BuildHotel,
+     CheckInNew("钱八", "201", 1, true), CheckInNew("周九", "201", 2, true), NewFolioInvariants},
+    {"check-in and the board's status", BuildBoardHotel, CheckIn("钱八", kF3, 1, false),
+     Make<BoardStatusOp>(QStringLiteral("201"), QStringLiteral("维修")), BoardInvariants},
+    {"the board's status and check-in", BuildBoardHotel, Make<BoardStatusOp>(QStringLiteral("201"), QStringLiteral("维修")),
+     CheckIn("钱八", kF3, 1, false), BoardInvariants},
+};
+
+// ---- end of the front desk's block ----
+
 class TwoDesks : public ::testing::TestWithParam<PairRow> {};
 
 TEST_P(TwoDesks, AnotherDesksWholeOperationBeforeAnyRequestLosesNoGuestChargeOrRecord)
@@ -116,6 +147,7 @@ TEST_P(TwoDesks, AnyWriteReplyLostWithAnotherDeskBeforeItOrAfterItLosesNoGuestCh
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TwoDesks, ::testing::ValuesIn(kPairs), PairTestName);
 INSTANTIATE_TEST_SUITE_P(FrontdeskPairs, TwoDesks, ::testing::ValuesIn(kFrontdeskPairs), PairTestName);
+INSTANTIATE_TEST_SUITE_P(NewFolioPairs, TwoDesks, ::testing::ValuesIn(kNewFolioPairs), PairTestName);
 
 // A desk's protocol with another desk's operation made once, just before
 // the first record write it sends to a database of the name.
