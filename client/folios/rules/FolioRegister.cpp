@@ -744,6 +744,14 @@ ProtocolApi* FrontdeskFolioRegister::UseProtocol(ProtocolApi* protocol)
     return std::exchange(m_api, protocol);
 }
 
+std::optional<QStringList> FrontdeskFolioRegister::FolioRoomsNow(const QString& folio)
+{
+    const CheckedRead read = ReadChecked(api(), FolioRegisterDb(), kRegisterItem, folio);
+    if (read.outcome == ReadOutcome::Failed)
+        return std::nullopt;
+    return read.outcome == ReadOutcome::Found ? FolioRooms(read.value) : QStringList();
+}
+
 FolioStanding FrontdeskFolioRegister::FolioStatus(const QString& folio)
 {
     switch (LoadFolioViewSource(api(), folio).source) {

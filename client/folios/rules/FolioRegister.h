@@ -224,6 +224,7 @@ public:
     // its history holds a snapshot (every closing takes one first); unused
     // otherwise; unknown when a read failed (LoadFolioViewSource).
     FolioStanding FolioStatus(const QString& folio) override;
+    std::optional<QStringList> FolioRoomsNow(const QString& folio) override;
     ProtocolApi* UseProtocol(ProtocolApi* protocol) override;
 
 private:

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace hostra {
 
 // What entering a room's guests came to.
@@ -63,6 +65,13 @@ public:
     virtual QStringList LoadJzhQd(bool* answered = nullptr) = 0;
     // Where the folio stands now.
     virtual FolioStanding FolioStatus(const QString& folio) = 0;
+    // The rooms the folio names as the register stands now (none for a
+    // folio not open); std::nullopt when the register could not be read.
+    virtual std::optional<QStringList> FolioRoomsNow(const QString& folio)
+    {
+        (void)folio;
+        return QStringList();
+    }
     // The protocol the calls go through from here on (nullptr: the
     // program's); returns the one named before. An operation holding folio
     // claims names the claims' own, so that the register's writes renew them

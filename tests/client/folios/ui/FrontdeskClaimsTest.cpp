@@ -6,6 +6,8 @@
 // a 2-bed room, and a compare-and-set whose reply is lost just after another
 // desk wrote the same record. A check-in into an existing folio also runs
 // under the fault plan: its claim taken and given back through every fault.
+// A room change stopped half-way (its desk killed, or stalled past the
+// claim's lease) is put right by the desk that takes the folio over.
 #include "tests/client/folios/ui/DeskOperations.h"
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
@@ -23,6 +25,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -301,7 +304,7 @@ TEST_F(FrontdeskClaims, TheRegistersWritesStopOnceTheFoliosClaimIsLost)
         Meanwhile::Pick when;
     } operations[] = {
         {"room change of 李四", [] { return std::make_unique<MoveOp>(QStringLiteral("102"), QStringLiteral("202")); },
-         First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202")))},
+         First(cmd::kReplaceRecord, folios::FolioRegisterDb())},
         {"check-in into F1",
          [] {
              return std::make_unique<CheckInOp>(QStringLiteral("钱八"), kF1, QStringLiteral("201"), 1, 2, false, false);
@@ -661,6 +664,163 @@ TEST_F(FrontdeskClaims, AStoredSuccessTextIsDataToACompareAndSetAndToAClaim)
     EXPECT_EQ(run->sink().messageTexts(), QStringList());
     EXPECT_EQ(ClaimsLeft(inspector()), QStringList());
     EXPECT_EQ(Invariants(*run), QStringList());
+}
+
+// ---- a room change stopped half-way ----
+
+// Desk A's procedures that stop just before the request `when` picks (a read
+// or a conditional write), while `work` runs: killed, A never gets an
+// answer again and sends nothing more; stalled, A then sends that request
+// as it was about to and goes on.
+class StopBefore final : public ForwardingProtocolApi {
+public:
+    StopBefore(ProtocolApi& inner, Meanwhile::Pick when, std::function<void()> work, bool killed)
+        : ForwardingProtocolApi(inner), m_when(std::move(when)), m_work(std::move(work)), m_killed(killed)
+    {
+    }
+    bool met() const { return m_met; }
+
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (stop(cmd::kReadRecord, d, k, QString()))
+            return Unanswered(tavo::ErrorBlock(QStringLiteral("命令响应超时")));
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (stop(cmd::kReplaceRecord, d, k, v))
+            return CompareWrite{};
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+
+protected:
+    bool mayWrite() override { return !(m_met && m_killed); }
+
+private:
+    // True once the desk is dead: the request goes nowhere.
+    bool stop(const QString& command, const QString& database, const QString& key, const QString& value)
+    {
+        if (!m_met && m_when(command, database, key, value)) {
+            m_met = true;
+            m_work();
+        }
+        return m_met && m_killed;
+    }
+
+    Meanwhile::Pick m_when;
+    std::function<void()> m_work;
+    bool m_killed;
+    bool m_met = false;
+};
+
+// A pick: the first request after the first one `first` picks.
+Meanwhile::Pick After(Meanwhile::Pick first)
+{
+    auto seen = std::make_shared<bool>(false);
+    return [=](const QString& c, const QString& d, const QString& k, const QString& v) {
+        if (*seen)
+            return true;
+        *seen = first(c, d, k, v);
+        return false;
+    };
+}
+
+// 李四 of F1 is moved from 102 to 202 at desk A, and A stops part-way: its
+// process killed, or frozen past the claim's lease and then going on. Desk B,
+// whose form for moving him from 102 to 201 was open, is told F1 is busy,
+// waits out the lease and tries again, taking F1 over. Whatever A left, the
+// guest stands in one room, his folio names that room alone, and 住客数 of
+// every room matches its stay, after B and after A resumes. Before A's 102
+// stay write, B finishes its own move, out of 202 as well (A's half-done
+// move); once A has taken him out of 102, A's move stands and B is told the
+// guest left 102, 102 counted empty.
+TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnotherDeskTakesOver)
+{
+    const QString busyF1 = Busy(kF1);
+    const QString guestsLeft = QStringLiteral("客房102的客人已在其他工作站结账离开或换房，请刷新后重试");
+    const auto namesRoom = [](const QString& room) {
+        return [room](const QString& c, const QString& d, const QString& k, const QString& v) {
+            return c == cmd::kReplaceRecord && d.compare(folios::FolioRegisterDb(), Qt::CaseInsensitive) == 0 &&
+                   k == kF1 && !GetTagValue(v, room).isEmpty();
+        };
+    };
+    struct Step {
+        const char* when;
+        Meanwhile::Pick pick;
+        QString room;  // where 李四 ends
+    };
+    // Made afresh for each run: a pick that follows another keeps what it saw.
+    const auto steps = [&] {
+        return std::vector<Step>{
+        {"before A writes 202's stay, 202 in F1", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202"))),
+         QStringLiteral("201")},
+        {"just after A wrote 202's stay", After(First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202")))),
+         QStringLiteral("201")},
+        {"just after A entered 202 into F1", After(namesRoom(QStringLiteral("202"))), QStringLiteral("201")},
+        {"before A writes 102's stay, 102 out of F1", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("102"))),
+         QStringLiteral("201")},
+        {"before A writes 102's record", First(cmd::kReplaceRecord, RoomDatabase(), QStringLiteral("102")),
+         QStringLiteral("202")},
+        };
+    };
+    for (std::size_t n = 0; n < steps().size(); ++n) {
+        for (const bool killed : {true, false}) {
+            const Step step = steps().at(n);
+            SCOPED_TRACE(std::string(step.when) + (killed ? ", A killed" : ", A stalled"));
+            fresh();
+            qint64 steady = 5000;
+            FolioClaimTiming().leaseMs = 600;
+            FolioClaimTiming().steadyMs = [&steady] { return steady; };
+            MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+            MoveOp b(QStringLiteral("102"), QStringLiteral("201"));
+            prepareA(a);
+            prepareOn(*other, b);
+            Reported byB = Reported::Done;
+            QStringList afterB;
+            const auto takeOver = [&] {
+                const int mark = other->sink().messageTexts().size();
+                // Told F1 is busy; or, A having taken him out of 102, that he left.
+                EXPECT_EQ(actOn(*other, b), Reported::Told);
+                EXPECT_EQ(other->sink().messageTexts().mid(mark),
+                          QStringList{step.room == QStringLiteral("201") ? busyF1 : guestsLeft});
+                steady += FolioClaimTiming().leaseMs + 1;
+                byB = actOn(*other, b);
+                afterB = Invariants(*run);
+                EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), QStringList{step.room});
+            };
+            StopBefore api(run->api(), step.pick, takeOver, killed);
+            const Reported byA = actA(a, api);
+            ASSERT_TRUE(api.met());
+            EXPECT_EQ(afterB, QStringList());
+            if (step.room == QStringLiteral("201")) {
+                EXPECT_EQ(byB, Reported::Done);
+            } else {
+                EXPECT_EQ(byB, Reported::Told);
+                EXPECT_EQ(other->sink().messageTexts().constLast(), guestsLeft);
+                EXPECT_EQ(RoomTag(inspector(), QStringLiteral("102"), kRoomStatusTag), QStringLiteral("待扫"));
+            }
+            if (!killed && step.room == QStringLiteral("201")) {
+                // A finds its claim lost at its next write and is told so.
+                EXPECT_EQ(byA, Reported::Told);
+                EXPECT_EQ(run->sink().messageTexts().constLast(), busyF1);
+            } else if (!killed) {
+                // A's move stands, its last count made already by B as A makes it.
+                EXPECT_EQ(byA, Reported::Done);
+            }
+            const CheckedRead f1 = ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+            ASSERT_EQ(f1.outcome, ReadOutcome::Found);
+            const QStringList rooms = folios::FolioRooms(f1.value);
+            EXPECT_TRUE(rooms.contains(step.room));
+            EXPECT_EQ(rooms.count(QStringLiteral("102")) + rooms.count(QStringLiteral("202")) +
+                          rooms.count(QStringLiteral("201")),
+                      1);
+            EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), QStringList{step.room});
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("102"), kRoomGuestsTag), QStringLiteral("0"));
+            EXPECT_EQ(Invariants(*run), QStringList());
+            FolioClaimTiming() = ClaimTiming();
+        }
+    }
 }
 
 // ---- a new folio's number, claimed ----

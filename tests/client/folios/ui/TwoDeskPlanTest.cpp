@@ -131,6 +131,14 @@ const PairRow kNewFolioPairs[] = {
      CheckIn("钱八", kF3, 1, false), BoardInvariants},
 };
 
+// A room change whose desk is killed or stalls past the lease before each
+// of its requests, the guest's other move (its form open already) taking
+// the folio over.
+const PairRow kRoomChangeStopped[] = {
+    {"room change of one guest stopped, another desk moving him", BuildHotel, MoveLiSi("202"), MoveLiSi("201"),
+     Invariants},
+};
+
 // ---- end of the front desk's block ----
 
 class TwoDesks : public ::testing::TestWithParam<PairRow> {};
@@ -148,6 +156,19 @@ TEST_P(TwoDesks, AnyWriteReplyLostWithAnotherDeskBeforeItOrAfterItLosesNoGuestCh
 INSTANTIATE_TEST_SUITE_P(Pairs, TwoDesks, ::testing::ValuesIn(kPairs), PairTestName);
 INSTANTIATE_TEST_SUITE_P(FrontdeskPairs, TwoDesks, ::testing::ValuesIn(kFrontdeskPairs), PairTestName);
 INSTANTIATE_TEST_SUITE_P(NewFolioPairs, TwoDesks, ::testing::ValuesIn(kNewFolioPairs), PairTestName);
+
+// ---- front desk: the holder killed or stalled ----
+
+class FrontdeskKillAndStall : public ::testing::TestWithParam<PairRow> {};
+
+TEST_P(FrontdeskKillAndStall, TheDeskTakingOverAfterTheLeaseLeavesTheGuestInOneRoomAndEveryCountTrue)
+{
+    EXPECT_GT(RunKillAndStall(GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomChange, FrontdeskKillAndStall, ::testing::ValuesIn(kRoomChangeStopped), PairTestName);
+
+// ---- end of the front desk's kill-and-stall block ----
 
 // A desk's protocol with another desk's operation made once, just before
 // the first record write it sends to a database of the name.
