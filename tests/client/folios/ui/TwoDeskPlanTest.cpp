@@ -137,6 +137,9 @@ const PairRow kNewFolioPairs[] = {
 const PairRow kRoomChangeStopped[] = {
     {"room change of one guest stopped, another desk moving him", BuildHotel, MoveLiSi("202"), MoveLiSi("201"),
      Invariants},
+    // B's move is A's: what A wrote late is B's own move and stays.
+    {"room change of one guest stopped, another desk moving him to the same room", BuildHotel, MoveLiSi("202"),
+     MoveLiSi("202"), Invariants},
 };
 
 // ---- end of the front desk's block ----
@@ -163,6 +166,8 @@ class FrontdeskKillAndStall : public ::testing::TestWithParam<PairRow> {};
 
 TEST_P(FrontdeskKillAndStall, TheDeskTakingOverAfterTheLeaseLeavesTheGuestInOneRoomAndEveryCountTrue)
 {
+    // The plan's steady clock makes the lease ten of A's requests, so a
+    // renewal falls among A's writes and B's wait is one lease of them.
     EXPECT_GT(RunKillAndStall(GetParam()), 0);
 }
 
