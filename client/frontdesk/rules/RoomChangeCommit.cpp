@@ -516,8 +516,13 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return moveIn(current, entering, *planned);
     });
     if (movedIn.outcome == GuardedOutcome::Refused) {
-        // Another desk filled the room meanwhile: the guests leave its folio entries again.
-        m_folios.WithdrawGuests(enteredOf(*planned, entering), newRoom);
+        // Another desk filled the room meanwhile: the guests this click
+        // entered under it leave their folios' entries again.
+        QList<QPair<QString, QString>> placed;
+        for (const auto& guest : entering)
+            if (heldBy(newStay, guest.second).isEmpty())
+                placed.append(guest);
+        m_folios.WithdrawGuests(enteredOf(*planned, placed), newRoom);
         Tell(RoomTakenMessage(newRoom), kConfirmTitle);
         return Result::Refused;
     }

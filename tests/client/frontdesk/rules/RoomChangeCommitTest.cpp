@@ -597,6 +597,54 @@ TEST_F(RoomChangeCommitTest, OnlyTheGuestsStillInTheOldRoomAreClaimedAndMoved)
     EXPECT_EQ(claimsLeft(), QStringList());
 }
 
+// The guest enters his folio under the new room before its stay takes him,
+// so a guest in a room always stands in that room's folio. When another
+// desk filled the new room in between, the move is refused and his entry
+// there is withdrawn again; the old room keeps him.
+TEST_F(RoomChangeCommitTest, TheFolioTakesTheNewRoomBeforeItsStayAndGivesItBackWhenTheRoomFilledMeanwhile)
+{
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "518 filled meanwhile" : "518 free");
+        reset();
+        folios.withdrawn.clear();
+        const QString guest = Complete("甲", "241001090001");
+        moving({{"客人01", guest}});
+        int enteredBeforeStay = -1;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == RoomStayDatabase("518") &&
+                enteredBeforeStay < 0) {
+                enteredBeforeStay = int(folios.moved.size());
+                if (filled) {
+                    // Two guests of another desk take both beds first.
+                    const QString other = SetTagValue(SetTagValue(QString(), "客人01", Complete("丙", "241001090003")),
+                                                      "客人02", Complete("丁", "241001090003"));
+                    EXPECT_EQ(store.WriteRecord(RoomStayDatabase("518"), QString(), kRoomStayItem, other), 0);
+                }
+            }
+            return std::nullopt;
+        };
+        const RoomChangeCommit::Result result = commit();
+        store.interceptor = nullptr;
+        EXPECT_EQ(enteredBeforeStay, 1);
+        ASSERT_EQ(folios.moved.size(), 1);
+        EXPECT_EQ(folios.moved[0].second, "518");
+        if (!filled) {
+            EXPECT_EQ(result, RoomChangeCommit::Result::Done);
+            EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
+            EXPECT_TRUE(folios.withdrawn.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(result, RoomChangeCommit::Result::Refused);
+        EXPECT_EQ(sink.messageTexts(), QStringList{"客房518已被其他工作站登记，请刷新后重试"});
+        ASSERT_EQ(folios.withdrawn.size(), 1);
+        EXPECT_EQ(folios.withdrawn[0].second, "518");
+        EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(folios.withdrawn[0].first, "客人01"), "客人姓名"), "甲");
+        EXPECT_TRUE(folios.removed.isEmpty());
+        EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
+        EXPECT_FALSE(stayOf("518").value_or(QString()).contains("甲"));
+    }
+}
+
 TEST_F(RoomChangeCommitTest, TheNewRoomTakesTheGuestsStatusOnlyWhileGuestsStandInIt)
 {
     // Another desk takes the moved guest out of 518 just as this desk writes
