@@ -12,6 +12,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -119,19 +120,14 @@ GuardedWrite FolioRegister::changeFolio(const QString& folio, const QString& rea
     return WriteGuarded(m_api, m_login, FolioRegisterDb(), kRegisterItem, folio, read, change);
 }
 
-int FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
-{
-    return enterGuests(stay, room, false);
-}
-
 int FolioRegister::EnterIntoOpenFolios(const QString& stay, const QString& room)
 {
-    return enterGuests(stay, room, true);
+    return enterGuests(stay, room);
 }
 
 int FolioRegister::ReturnIntoOpenFolios(const QString& stay, const QString& room)
 {
-    return enterGuests(stay, room, true, true);
+    return enterGuests(stay, room, true);
 }
 
 namespace {
@@ -156,11 +152,94 @@ std::optional<RegisteredGuest> CompleteGuestAt(const QString& stay, int n)
 
 }  // namespace
 
-int FolioRegister::enterGuests(const QString& stay, const QString& room, bool openOnly, bool keepStanding)
+int FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
 {
     if (!tavo::IsValidTagName(room))
         return kRegisterUnfit;
-    const QString db = FolioRegisterDb();
+    // The guests by folio, in stay order: a folio is made whole, with all of
+    // them, by the one write that claims its number.
+    QList<QPair<QString, QList<RegisteredGuest>>> byFolio;
+    bool unfit = false;
+    for (int n = 1; n <= 10; ++n) {
+        const std::optional<RegisteredGuest> entry = CompleteGuestAt(stay, n);
+        if (!entry)
+            continue;
+        if (!entry->fits()) {
+            unfit = true;
+            continue;
+        }
+        auto at = std::find_if(byFolio.begin(), byFolio.end(), [&](const auto& f) { return f.first == entry->folio; });
+        if (at == byFolio.end())
+            byFolio.append({entry->folio, {*entry}});
+        else
+            at->second.append(*entry);
+    }
+    bool failed = false;
+    bool taken = false;
+    for (const auto& [folio, guests] : byFolio) {
+        // The guests entered under the room, made on what stands.
+        const auto entered = [&](const QString& current) {
+            QString record = current;
+            for (const RegisteredGuest& guest : guests) {
+                const QString bedBlock = BedBlock(guest.block);
+                record = SetTagValue(record, room, SetTagValue(GetTagValue(record, room), guest.bedTag, bedBlock));
+                if (tavo::Val(GetTagValue(bedBlock, QStringLiteral("付费客人"))) > 0 &&
+                    tavo::TrimBlanks(GetTagValue(record, kBasicInfo)).isEmpty())
+                    record = SetTagValue(record, kBasicInfo, bedBlock);
+            }
+            return record;
+        };
+        // What stands there is this check-in's own only when it holds one of
+        // these guests in this room: a claim of an earlier click whose
+        // answer was lost.
+        const auto ours = [&](const QString& current) {
+            const QString roomValue = GetTagValue(current, room);
+            return std::any_of(guests.cbegin(), guests.cend(), [&](const RegisteredGuest& guest) {
+                return tavo::TrimBlanks(GetTagValue(roomValue, guest.bedTag)) == tavo::TrimBlanks(BedBlock(guest.block));
+            });
+        };
+        // Never a folio made over a record that could not be read.
+        CheckedRead read = readFolio(folio);
+        if (read.outcome == ReadOutcome::Failed) {
+            failed = true;
+            continue;
+        }
+        if (read.outcome == ReadOutcome::Missing || tavo::TrimBlanks(read.value).isEmpty()) {
+            // The number is claimed over the absent record: a folio another
+            // desk made under it meanwhile is never written into.
+            const ClaimResult claim =
+                ClaimRecordKey(m_api, m_login, FolioRegisterDb(), kRegisterItem, folio, entered(QString()));
+            if (claim == ClaimResult::Claimed)
+                continue;
+            if (claim != ClaimResult::Taken) {
+                failed = true;
+                continue;
+            }
+            read = readFolio(folio);
+            if (read.outcome != ReadOutcome::Found || tavo::TrimBlanks(read.value).isEmpty()) {
+                failed = true;
+                continue;
+            }
+        }
+        if (!ours(read.value)) {
+            taken = true;
+            continue;
+        }
+        const GuardedWrite write = changeFolio(folio, read.value, [&](const QString& current) -> std::optional<QString> {
+            if (tavo::TrimBlanks(current).isEmpty() || !ours(current))
+                return std::nullopt;
+            return entered(current);
+        });
+        if (!write.written())
+            failed = true;
+    }
+    return failed ? kRegisterFailed : taken ? kRegisterTaken : unfit ? kRegisterUnfit : kRegisterEntered;
+}
+
+int FolioRegister::enterGuests(const QString& stay, const QString& room, bool keepStanding)
+{
+    if (!tavo::IsValidTagName(room))
+        return kRegisterUnfit;
     bool failed = false;
     bool unfit = false;
     bool closed = false;
@@ -175,10 +254,6 @@ int FolioRegister::enterGuests(const QString& stay, const QString& room, bool op
             unfit = true;
             continue;
         }
-        if (!openOnly) {
-            m_api.CreateDatabase(db);
-            m_api.CreateItem(db, kRegisterItem, QString());
-        }
         const CheckedRead read = readFolio(folio);
         if (read.outcome == ReadOutcome::Failed) {
             // Never start the folio afresh over a record that could not be read.
@@ -190,7 +265,7 @@ int FolioRegister::enterGuests(const QString& stay, const QString& room, bool op
             changeFolio(folio, read.outcome == ReadOutcome::Found ? read.value : QString(),
                         [&](const QString& current) -> std::optional<QString> {
                             // A folio settled meanwhile: its guest has left.
-                            if (openOnly && tavo::TrimBlanks(current).isEmpty())
+                            if (tavo::TrimBlanks(current).isEmpty())
                                 return std::nullopt;
                             QString record = current;
                             if (keepStanding && !tavo::TrimBlanks(GetTagValue(GetTagValue(record, room), bedTag)).isEmpty())
@@ -667,6 +742,14 @@ QStringList FrontdeskFolioRegister::LoadJzhQd(bool* answered)
 ProtocolApi* FrontdeskFolioRegister::UseProtocol(ProtocolApi* protocol)
 {
     return std::exchange(m_api, protocol);
+}
+
+std::optional<QStringList> FrontdeskFolioRegister::FolioRoomsNow(const QString& folio)
+{
+    const CheckedRead read = ReadChecked(api(), FolioRegisterDb(), kRegisterItem, folio);
+    if (read.outcome == ReadOutcome::Failed)
+        return std::nullopt;
+    return read.outcome == ReadOutcome::Found ? FolioRooms(read.value) : QStringList();
 }
 
 FolioStanding FrontdeskFolioRegister::FolioStatus(const QString& folio)

@@ -97,12 +97,17 @@ public:
     explicit FolioRegister(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock(),
                            UnconfirmedWrites* pending = nullptr);
 
-    // Enters each complete guest of the room's stay record (客人01..客人10)
-    // into the register record of the guest's folio, under the room and the
-    // guest's bed; the folio's first paying guest also becomes 基本信息.
-    // kRegisterEntered; kRegisterFailed when a read or write failed (that
-    // guest's folio is then left as it was); else kRegisterUnfit when the
-    // room or a guest's folio or bed cannot be a tag.
+    // Makes the new folio of each complete guest of the room's stay record
+    // (客人01..客人10): the register record holding the folio's guests under
+    // the room and their beds, its first paying guest also as 基本信息,
+    // claimed by a compare-and-set over the absent record (ClaimRecordKey).
+    // A number under which a record stands is another desk's folio
+    // (kRegisterTaken, nothing written there) unless that record holds one
+    // of these guests in this room: a claim of this check-in whose answer
+    // was lost, which its guests then enter. kRegisterEntered;
+    // kRegisterFailed when a claim or read failed (that folio may stand:
+    // the same call settles it); else kRegisterUnfit when the room or a
+    // guest's folio or bed cannot be a tag.
     int UpdateJzhByRmRec(const QString& stay, const QString& room);
     // The same for guests who move: a folio not in the register is not made
     // anew (kRegisterClosed, those guests left out).
@@ -179,9 +184,10 @@ private:
     CheckedRead readFolio(const QString& folio);
     // The record read as `read` changed as `change` makes it (WriteGuarded).
     GuardedWrite changeFolio(const QString& folio, const QString& read, const RecordChange& change);
-    // Enters the stay's complete guests; openOnly: a folio not registered is
-    // not made anew; keepStanding: a bed entry that stands is not written over.
-    int enterGuests(const QString& stay, const QString& room, bool openOnly, bool keepStanding = false);
+    // Enters the stay's complete guests into their open folios (one not
+    // registered is not made anew); keepStanding: a bed entry that stands is
+    // not written over.
+    int enterGuests(const QString& stay, const QString& room, bool keepStanding = false);
     // The record changed as `change` makes it, or the folio closed when
     // nothing is left; the snapshot has been taken. A folio closed meanwhile
     // is left closed.
@@ -218,6 +224,7 @@ public:
     // its history holds a snapshot (every closing takes one first); unused
     // otherwise; unknown when a read failed (LoadFolioViewSource).
     FolioStanding FolioStatus(const QString& folio) override;
+    std::optional<QStringList> FolioRoomsNow(const QString& folio) override;
     ProtocolApi* UseProtocol(ProtocolApi* protocol) override;
 
 private:

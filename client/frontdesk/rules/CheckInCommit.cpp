@@ -1,8 +1,12 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 
+#include "client/common/rules/CategoryRules.h"
+#include "client/core/ClockService.h"
 #include "client/frontdesk/rules/DeskClaims.h"
-#include "client/frontdesk/rules/GuestBlock.h"
+#include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/GuestBlock.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -10,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 
@@ -18,11 +23,56 @@ namespace hostra {
 namespace {
 
 const QString kPhotoTags[] = {QStringLiteral("证件照片"), QStringLiteral("人像照片")};
+const QString kFolioTag = QStringLiteral("结账号");
+const QString kVacantStatus = QStringLiteral("空房");
+const QString kSellableCategory = QStringLiteral("可售房态");
+// Elements looked at in a room element of the registration.
+constexpr int kMaxRoomElements = 100;
+// Numbers tried for one new folio before the check-in gives up: each is the
+// next second's, so only a desk making folios every second exhausts them.
+constexpr int kFolioAttempts = 20;
 const QString kUnfinishedTitle = QStringLiteral("登记未完成");
 // The claims could not be settled (a request went unanswered): nothing written.
 const QString kClaimsFailed = QStringLiteral("结账号占用未能确认，登记未完成，请重试！");
 
+// The complete guests' folio numbers of the registration.
+QSet<QString> RegistrationFolios(const QString& registration)
+{
+    QSet<QString> numbers;
+    for (const QString& room : RegistrationRooms(registration))
+        for (const auto& guest : CompleteBlocks(tavo::GetTagValue(registration, room)))
+            numbers.insert(tavo::TrimBlanks(tavo::GetTagValue(guest.second, kFolioTag)));
+    return numbers;
+}
+
 }  // namespace
+
+QString RoomStatusChangedMessage(const QString& room, const QString& status)
+{
+    return QStringLiteral("客房%1的房态已改为%2，请刷新后重试").arg(room, status);
+}
+
+QString RenumberFolio(const QString& registration, const QString& from, const QString& to)
+{
+    QString result = registration;
+    for (const QString& room : RegistrationRooms(registration)) {
+        QString element = tavo::GetTagValue(result, room);
+        bool changed = false;
+        for (int n = 1; n <= kMaxRoomElements; ++n) {
+            const QString tag = tavo::ClientTag::GetTagNameAt(element, n);
+            if (tag.isEmpty())
+                break;
+            const QString block = tavo::GetTagValue(element, tag);
+            if (tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag)) != from)
+                continue;
+            element = tavo::ClientTag::SetTagValue(element, tag, tavo::ClientTag::SetTagValue(block, kFolioTag, to));
+            changed = true;
+        }
+        if (changed)
+            result = tavo::ClientTag::SetTagValue(result, room, element);
+    }
+    return result;
+}
 
 std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
                                            const QList<ChosenRoom>& chosen)
@@ -43,13 +93,59 @@ std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, 
 }
 
 CheckInCommit::CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
-                             std::function<QString(const QString&)> localPhotoPath, CheckInArrivals* arrivals)
+                             std::function<QString(const QString&)> localPhotoPath, CheckInArrivals* arrivals,
+                             CheckInFolios* newFolios)
     : m_api(api),
       m_login(login),
       m_folios(folios),
       m_localPhotoPath(std::move(localPhotoPath)),
-      m_arrivals(arrivals ? arrivals : &m_ownArrivals)
+      m_arrivals(arrivals ? arrivals : &m_ownArrivals),
+      m_newFolios(newFolios ? newFolios : &m_ownFolios)
 {
+}
+
+std::optional<CheckFailure> CheckInCommit::sortFolios(const QString& text, QStringList* open)
+{
+    m_fresh.clear();
+    m_takenAtCheck.clear();
+    QStringList asked;
+    for (const QString& room : RegistrationRooms(text)) {
+        for (const auto& guest : CompleteBlocks(tavo::GetTagValue(text, room))) {
+            const QString folio = tavo::TrimBlanks(tavo::GetTagValue(guest.second, kFolioTag));
+            if (folio.isEmpty() || asked.contains(folio))
+                continue;
+            asked << folio;
+            // A number this registration made (or whose claim went
+            // unanswered), and not yet made into a folio here: whatever
+            // stands under it is another desk's (or this check-in's own
+            // unsettled claim, which its claim tells).
+            const bool own = (m_newFolios->made.contains(folio) || m_newFolios->unsettled.contains(folio)) &&
+                             !m_newFolios->claimed.contains(folio);
+            switch (m_folios.FolioStatus(folio)) {
+            case FolioStanding::Closed:
+                if (!own)
+                    return FolioSettledFailure(folio);
+                m_fresh.insert(folio);
+                m_takenAtCheck.insert(folio);
+                break;
+            case FolioStanding::Unknown:
+                return CheckFailure{QStringLiteral("结账号") + folio + QStringLiteral(" 数据读取失败，请重试！"),
+                                    QStringLiteral("请重试")};
+            case FolioStanding::Open:
+                if (own)
+                    m_fresh.insert(folio);
+                else
+                    open->append(folio);
+                break;
+            case FolioStanding::Unused:
+                // Made here and gone again (its guests withdrawn): claimed afresh.
+                m_newFolios->claimed.remove(folio);
+                m_fresh.insert(folio);
+                break;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<ChosenRoom>& chosen)
@@ -58,7 +154,11 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_failed.clear();
     m_taken.clear();
     m_settled.clear();
+    m_statusRoom.clear();
+    m_statusNow.clear();
     m_photoFailures.clear();
+    m_renumbered.clear();
+    m_sellable.reset();
     if (chosen.isEmpty())
         return Result::NothingChosen;
     // Only the desk's own registration is committed.
@@ -78,12 +178,13 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     // Guests going into a folio that exists are entered under its claim:
     // the folios named are asked where they stand, the open ones claimed,
     // and asked again; a folio held at another desk stops the check-in
-    // before any write, and one settled meanwhile takes no guest.
+    // before any write, and one settled meanwhile takes no guest. The new
+    // folios are noted for their own claim, made by their first room.
     FolioClaims claims(m_api, m_login);
     std::optional<CheckFailure> refusal;
     const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
         QStringList open;
-        refusal = CheckFoliosOpen(text, m_folios, &open);
+        refusal = sortFolios(text, &open);
         if (refusal)
             return std::nullopt;
         return open;
@@ -98,8 +199,20 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     text = CleanSharedRooms(text, chosen);
     buffer.setText(text);
 
+    m_inUse = RegistrationFolios(text);
     for (const QString& room : RegistrationRooms(text)) {
-        if (!commitRoom(claims, room, tavo::GetTagValue(text, room))) {
+        QString listed;
+        for (const ChosenRoom& row : chosen)
+            if (row.room == room)
+                listed = row.status;
+        const qsizetype renumberedBefore = m_renumbered.size();
+        const bool whole = commitRoom(claims, room, tavo::GetTagValue(text, room), listed);
+        // A number taken instead of one another desk held goes into the rest
+        // of the registration, this room's own included when it stopped.
+        for (qsizetype n = renumberedBefore; n < m_renumbered.size(); ++n)
+            text = RenumberFolio(text, m_renumbered.at(n).first, m_renumbered.at(n).second);
+        buffer.setText(text);
+        if (!whole) {
             m_failed = room;
             break;
         }
@@ -116,7 +229,9 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         m_login.SaveLogRec(QStringLiteral("入住登记"),
                            QString::number(m_done.size()) + QStringLiteral("间客房:") + m_done.join(QLatin1Char(',')));
     }
-    if (!m_taken.isEmpty()) {
+    if (!m_statusRoom.isEmpty()) {
+        tavo::ui::Messages().showMessage(RoomStatusChangedMessage(m_statusRoom, m_statusNow), kUnfinishedTitle);
+    } else if (!m_taken.isEmpty()) {
         tavo::ui::Messages().showMessage(RoomTakenMessage(m_taken), kUnfinishedTitle);
     } else if (!m_settled.isEmpty()) {
         const CheckFailure settled = FolioSettledFailure(m_settled);
@@ -135,7 +250,109 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     return m_failed.isEmpty() ? Result::Done : Result::Stopped;
 }
 
-bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const QString& element)
+std::optional<bool> CheckInCommit::soldOut(ProtocolApi& api, const QString& status, const QString& listed,
+                                           const QString& own)
+{
+    // Outside the board an empty status reads as 空房.
+    const auto named = [](const QString& s) {
+        const QString trimmed = tavo::TrimBlanks(s);
+        return trimmed.isEmpty() ? kVacantStatus : trimmed;
+    };
+    const QString now = named(status);
+    // A status a check-in gives (another desk's guests came in): the beds
+    // decide.
+    if (now == named(listed) || now == named(own) || IsDeskOnlyStatus(now))
+        return false;
+    if (!m_sellable) {
+        bool answered = true;
+        const QStringList sellable = ParaListEntries(api, CategoryDatabase(), kSellableCategory, &answered);
+        if (!answered)
+            return std::nullopt;
+        m_sellable = sellable;
+    }
+    return !m_sellable->contains(now);
+}
+
+bool CheckInCommit::takeOutAgain(RoomStayService& stays, const QString& room, const QString& stay,
+                                 const QString& record, const QList<QPair<QString, QString>>& guests)
+{
+    QString ours;
+    for (const auto& [tag, block] : guests)
+        if (SameGuest(tavo::GetTagValue(stay, tag), block))
+            ours = tavo::ClientTag::SetTagValue(ours, tag, tavo::GetTagValue(stay, tag));
+    QString left = stay;
+    if (!ours.isEmpty()) {
+        const GuardedWrite out = stays.ChangeStay(room, stay, [&guests](const QString& current) -> std::optional<QString> {
+            QString next = current;
+            for (const auto& [tag, block] : guests)
+                if (SameGuest(tavo::GetTagValue(next, tag), block))
+                    next = tavo::ClientTag::SetTagValue(next, tag, QString());
+            return StayHasGuest(next) ? next : QString();
+        });
+        if (!out.written())
+            return false;
+        left = out.value;
+    }
+    // Out of the folios too; a new folio left with nobody goes with them.
+    QString entered;
+    for (const auto& [tag, block] : guests)
+        entered = tavo::ClientTag::SetTagValue(entered, tag, block);
+    if (!m_folios.WithdrawGuests(entered, room))
+        return false;
+    // The room's own status stays; 住客数 counts the stay as it stands.
+    if (tavo::Val(tavo::GetTagValue(record, kRoomGuestsTag)) == StayGuestCount(left))
+        return true;
+    return stays.SaveOccupancy(room, record, [](const QString& current, int count) {
+        return tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(count));
+    }) == 0;
+}
+
+std::optional<QString> CheckInCommit::claimNewFolio(const QString& folio, const QList<QPair<QString, QString>>& guests,
+                                                    const QString& room)
+{
+    const auto numbered = [&guests](const QString& number) {
+        QString stay;
+        for (const auto& [tag, block] : guests)
+            stay = tavo::ClientTag::SetTagValue(stay, tag, tavo::ClientTag::SetTagValue(block, kFolioTag, number));
+        return stay;
+    };
+    const auto renumber = [&](const QString& number) {
+        if (number != folio)
+            m_renumbered.append({folio, number});
+    };
+    QSet<QString> avoid = m_inUse;
+    QString number = folio;
+    for (int attempt = 0; attempt < kFolioAttempts; ++attempt) {
+        if (attempt > 0) {
+            // The next second's number, unless it stands or stood for a folio.
+            number = FolioNumber::after(number, avoid, Clock().now());
+            avoid.insert(number);
+            const FolioStanding standing = m_folios.FolioStatus(number);
+            if (standing == FolioStanding::Unknown)
+                return std::nullopt;
+            if (standing != FolioStanding::Unused)
+                continue;
+        } else if (m_takenAtCheck.contains(folio)) {
+            continue;
+        }
+        const int result = m_folios.UpdateJzhByRmRec(numbered(number), room);
+        if (result == kRegisterTaken)
+            continue;
+        renumber(number);
+        if (result == kRegisterFailed) {
+            // It may stand: the next click claims it again and finds it its own.
+            m_newFolios->unsettled.insert(number);
+            return std::nullopt;
+        }
+        m_newFolios->unsettled.remove(number);
+        m_newFolios->claimed.insert(number);
+        return number;
+    }
+    return std::nullopt;
+}
+
+bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const QString& element,
+                               const QString& listed)
 {
     // Everything of the room goes through the claims, the folio register's
     // writes too: renewed when due, refused once lost.
@@ -152,7 +369,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         ShowRoomReadFailed(room);
         return false;
     }
-    const QList<QPair<QString, QString>> blocks = CompleteBlocks(element);
+    QList<QPair<QString, QString>> blocks = CompleteBlocks(element);
     const QString read = stay.outcome == ReadOutcome::Found ? stay.value : QString();
     // The guests go into their beds of the stay as it stands; a bed another
     // guest holds (taken at another desk since this registration was
@@ -173,23 +390,45 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         m_taken = room;
         return false;
     }
+    // A room set meanwhile to a status that cannot be sold (under repair)
+    // takes nobody; guests an earlier click put in its stay leave again.
+    const QString own = ElementStatus(element);
+    const QString statusRead = tavo::GetTagValue(record.value, kRoomStatusTag);
+    const std::optional<bool> closed = soldOut(api, statusRead, listed, own);
+    if (!closed) {
+        ShowRoomReadFailed(room);
+        return false;
+    }
+    if (*closed) {
+        m_statusRoom = room;
+        m_statusNow = tavo::TrimBlanks(statusRead);
+        takeOutAgain(stays, room, read, record.value, blocks);
+        return false;
+    }
 
     QList<QPair<QString, QString>> stored;
-    QString entered;
-    for (const auto& [tag, block] : blocks) {
-        const QString uploaded = uploadPhotos(api, block);
-        stored.append({tag, uploaded});
-        entered = tavo::ClientTag::SetTagValue(entered, tag, uploaded);
-    }
+    for (const auto& [tag, block] : blocks)
+        stored.append({tag, uploadPhotos(api, block)});
     // The folios first: a guest in a room is always in an open folio, and
     // entering the guests again on a retry changes nothing. A folio that
-    // exists (claimed above) takes its guests only while it is open, never
-    // made anew; a new folio is made by its first guest.
-    QString intoNew;
+    // exists (claimed above), or one this check-in made, takes its guests
+    // only while it is open, never made anew; a new folio is claimed by its
+    // first room, under the next free number when another desk holds its
+    // own.
+    const auto enteredOf = [&stored]() {
+        QString entered;
+        for (const auto& [tag, block] : stored)
+            entered = tavo::ClientTag::SetTagValue(entered, tag, block);
+        return entered;
+    };
+    QStringList newOrder;
+    QMap<QString, QList<QPair<QString, QString>>> newGuests;
     for (const auto& [tag, block] : stored) {
-        const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号")));
-        if (!claims.holds(folio)) {
-            intoNew = tavo::ClientTag::SetTagValue(intoNew, tag, block);
+        const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag));
+        if (!claims.holds(folio) && !m_newFolios->claimed.contains(folio)) {
+            if (!newGuests.contains(folio))
+                newOrder.append(folio);
+            newGuests[folio].append({tag, block});
             continue;
         }
         const int result = m_folios.EnterIntoOpenFolios(tavo::ClientTag::SetTagValue(QString(), tag, block), room);
@@ -199,19 +438,31 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
             // Settled meanwhile (a folio left without rooms is closed by the
             // night audit without a claim): none of the room's guests stays
             // entered.
-            m_folios.WithdrawGuests(entered, room);
+            m_folios.WithdrawGuests(enteredOf(), room);
             m_settled = folio;
             return false;
         }
     }
-    if (!intoNew.isEmpty() && m_folios.UpdateJzhByRmRec(intoNew, room) == kRegisterFailed)
-        return false;
+    for (const QString& folio : newOrder) {
+        const std::optional<QString> got = claimNewFolio(folio, newGuests.value(folio), room);
+        if (!got)
+            return false;
+        if (*got == folio)
+            continue;
+        m_inUse.insert(*got);
+        for (auto& [tag, block] : stored)
+            if (tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag)) == folio)
+                block = tavo::ClientTag::SetTagValue(block, kFolioTag, *got);
+        for (auto& [tag, block] : blocks)
+            if (tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag)) == folio)
+                block = tavo::ClientTag::SetTagValue(block, kFolioTag, *got);
+    }
     const GuardedWrite written =
         stays.ChangeStay(room, read, [&](const QString& current) { return intoBeds(current, stored); });
     if (written.outcome == GuardedOutcome::Refused) {
         // Another desk took a bed meanwhile: what this commit entered in the
         // register for the room goes again.
-        m_folios.WithdrawGuests(entered, room);
+        m_folios.WithdrawGuests(enteredOf(), room);
         m_taken = room;
         return false;
     }
@@ -219,12 +470,34 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         return false;
 
     // 住客数 counts the guests of the stay as written, which holds those of
-    // another desk too.
-    const QString status = ElementStatus(element);
-    if (stays.SaveOccupancy(room, record.value, written.value, [&status](const QString& current, int guests) {
+    // another desk too. A status set meanwhile to one that cannot be sold
+    // refuses the room: its guests leave the stay and their folios again.
+    bool unread = false;
+    const int saved = stays.SaveOccupancyIf(
+        room, record.value, [&](const QString& current, int guests) -> std::optional<QString> {
+            const QString now = tavo::GetTagValue(current, kRoomStatusTag);
+            if (tavo::TrimBlanks(now) != tavo::TrimBlanks(statusRead)) {
+                const std::optional<bool> out = soldOut(api, now, listed, own);
+                unread = !out;
+                if (!out || *out) {
+                    m_statusNow = tavo::TrimBlanks(now);
+                    return std::nullopt;
+                }
+            }
             return tavo::ClientTag::SetTagValue(
-                tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, status);
-        }) != 0)
+                tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, own);
+        });
+    if (saved == kStayWriteRefused) {
+        if (unread)
+            ShowRoomReadFailed(room);
+        else
+            m_statusRoom = room;
+        const CheckedRead now = stays.ReadRoom(room);
+        if (now.outcome == ReadOutcome::Found)
+            takeOutAgain(stays, room, written.value, now.value, stored);
+        return false;
+    }
+    if (saved != 0)
         return false;
 
     return saveArrivals(stays, room, stored);

@@ -6,14 +6,23 @@
 // The guests of a folio that exists are entered under the folio's claim
 // (FolioClaims), taken before anything is written: a folio held at another
 // desk stops the check-in ("结账号%1正在其他工作站处理，请稍后再试"), and one
-// settled meanwhile is never made anew (EnterIntoOpenFolios); a new folio
-// is made by its first guest as before. The stay and the room record are
-// written by compare-and-set (WriteGuarded): a bed another desk took since
-// the registration was prepared is refused, never written over, and 住客数
-// is the count of the stay as it stands. A room is done only once each of
-// its guests has an arrivals record; an arrival written by an earlier click
-// is not written again, and one whose write could not be settled is
-// settled first (CheckInArrivals).
+// settled meanwhile is never made anew (EnterIntoOpenFolios). A new folio's
+// number is claimed, not assumed free: its first room writes the folio by
+// compare-and-set over the absent register record (UpdateJzhByRmRec), and a
+// number another desk holds (made in the same second, or a number the form
+// made that another desk used meanwhile) makes the check-in take the next
+// free one, written into the registration for the desk to show; another
+// desk's folio is never entered. A claim whose answer was lost is kept and
+// settled by the next click (CheckInFolios). The stay and the room record
+// are written by compare-and-set (WriteGuarded): a bed another desk took
+// since the registration was prepared is refused, never written over, and
+// 住客数 is the count of the stay as it stands. A room whose status was set
+// meanwhile to one that cannot be sold (a status the board sets by hand
+// that is not among the 可售房态) is refused, "客房%1的房态已改为%2，请刷新后
+// 重试", its guests taken out again when they were written already. A room
+// is done only once each of its guests has an arrivals record; an arrival
+// written by an earlier click is not written again, and one whose write
+// could not be settled is settled first (CheckInArrivals).
 #pragma once
 
 #include "client/common/rules/FolioClaims.h"
@@ -24,6 +33,8 @@
 #include "client/frontdesk/rules/RegistrationBuffer.h"
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +44,13 @@
 namespace hostra {
 
 class RoomStayService;
+
+// "客房%1的房态已改为%2，请刷新后重试": the room's status became one that
+// cannot be sold since the desk listed it.
+QString RoomStatusChangedMessage(const QString& room, const QString& status);
+
+// The registration with every guest block of folio `from` moved to `to`.
+QString RenumberFolio(const QString& registration, const QString& from, const QString& to);
 
 // The desk's registration: the buffer with a block for every free bed of
 // every chosen room, read from each room's current stay. A stay that cannot
@@ -51,6 +69,20 @@ struct CheckInArrivals {
     UnconfirmedWrites unconfirmed;
 };
 
+// The new folios of a check-in across the desk's clicks, owned by the desk.
+struct CheckInFolios {
+    // The numbers the registration form made for new folios (the desk sets
+    // them before each click): one that stands by the commit was made by
+    // another desk too, and is never joined.
+    QSet<QString> made;
+    // The new folios this check-in made: its later rooms and clicks enter
+    // them as they stand.
+    QSet<QString> claimed;
+    // Numbers whose claim got no answer that settled it: the next click
+    // claims them again, and finds its own record there when it landed.
+    QSet<QString> unsettled;
+};
+
 class CheckInCommit {
 public:
     enum class Result {
@@ -61,10 +93,11 @@ public:
     };
 
     // localPhotoPath turns a photo name of a block into the local file.
-    // arrivals, kept by the desk across its clicks (nullptr: this commit's
-    // own), must outlive the commit.
+    // arrivals and newFolios, kept by the desk across its clicks (nullptr:
+    // this commit's own), must outlive the commit.
     CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
-                  std::function<QString(const QString& name)> localPhotoPath, CheckInArrivals* arrivals = nullptr);
+                  std::function<QString(const QString& name)> localPhotoPath, CheckInArrivals* arrivals = nullptr,
+                  CheckInFolios* newFolios = nullptr);
 
     // Commits the buffer for the chosen rooms. On return the buffer and the
     // chosen list hold only what is still to be committed.
@@ -72,9 +105,33 @@ public:
 
     // The rooms written by the last run, in order.
     const QStringList& roomsDone() const { return m_done; }
+    // The new folio numbers the last run replaced (another desk held them),
+    // each with the number the check-in took instead, in the order taken;
+    // the buffer holds the new numbers.
+    const QList<QPair<QString, QString>>& renumbered() const { return m_renumbered; }
 
 private:
-    bool commitRoom(FolioClaims& claims, const QString& room, const QString& element);
+    // listed: the room's status as the desk listed it.
+    bool commitRoom(FolioClaims& claims, const QString& room, const QString& element, const QString& listed);
+    // Where each folio of the registration stands: the existing ones to claim
+    // in `open`, the new ones noted for their claim.
+    std::optional<CheckFailure> sortFolios(const QString& text, QStringList* open);
+    // Claims the new folio of these guests (stay form) in the room, or the
+    // next free number when another desk holds it (never one of the
+    // registration's other folios): the number got, or std::nullopt when
+    // none could be (a claim left unsettled is kept).
+    std::optional<QString> claimNewFolio(const QString& folio, const QList<QPair<QString, QString>>& guests,
+                                         const QString& room);
+    // Whether a status the room shows now, other than the one it was listed
+    // with and the one this registration gives, is one that cannot be sold;
+    // std::nullopt when the 可售房态 could not be read.
+    std::optional<bool> soldOut(ProtocolApi& api, const QString& status, const QString& listed, const QString& own);
+    // Takes these guests (stay form) out of the room's stay as it stands
+    // and out of their folios, and counts the room again: a room refused
+    // after (or by an earlier click after) its stay took them. False when a
+    // write failed.
+    bool takeOutAgain(RoomStayService& stays, const QString& room, const QString& stay, const QString& record,
+                      const QList<QPair<QString, QString>>& guests);
     // Every guest's arrivals record; false when one is not known to stand.
     bool saveArrivals(RoomStayService& stays, const QString& room, const QList<QPair<QString, QString>>& guests);
     QString uploadPhotos(ProtocolApi& api, const QString& block);
@@ -85,12 +142,26 @@ private:
     std::function<QString(const QString&)> m_localPhotoPath;
     CheckInArrivals m_ownArrivals;
     CheckInArrivals* m_arrivals;
+    CheckInFolios m_ownFolios;
+    CheckInFolios* m_newFolios;
+    // This run's new numbers: those to claim, and those found taken already
+    // (settled by another desk) at the check.
+    QSet<QString> m_fresh;
+    QSet<QString> m_takenAtCheck;
+    // The registration's folio numbers.
+    QSet<QString> m_inUse;
+    QList<QPair<QString, QString>> m_renumbered;
+    // The 可售房态, read once per run when a room's status asks for them.
+    std::optional<QStringList> m_sellable;
     QStringList m_done;
     QString m_failed;
     // The room whose bed another desk took meanwhile: told as such.
     QString m_taken;
     // The folio settled meanwhile: told as such.
     QString m_settled;
+    // The room whose status became one that cannot be sold, and that status.
+    QString m_statusRoom;
+    QString m_statusNow;
     QStringList m_photoFailures;
 };
 

@@ -1,5 +1,7 @@
 #include "client/frontdesk/rules/FolioNumber.h"
 
+#include <QTimeZone>
+
 namespace hostra {
 
 QString FolioNumber::make(const QDateTime& at) { return at.toString(QStringLiteral("yyMMddHHmmss")); }
@@ -14,6 +16,16 @@ QString FolioNumber::makeFree(const QDateTime& at, const QSet<QString>& taken)
         number = make(moment);
     }
     return number;
+}
+
+QString FolioNumber::after(const QString& number, const QSet<QString>& taken, const QDateTime& fallback)
+{
+    // Counted on a clock without daylight saving, so every second follows.
+    const QDate day = QDate::fromString(number.left(6), QStringLiteral("yyMMdd"));
+    const QTime time = QTime::fromString(number.mid(6), QStringLiteral("HHmmss"));
+    if (number.size() != kLength || !day.isValid() || !time.isValid())
+        return makeFree(fallback, taken);
+    return makeFree(QDateTime(day, time, QTimeZone::utc()).addSecs(1), taken);
 }
 
 bool FolioNumber::valid(const QString& number)

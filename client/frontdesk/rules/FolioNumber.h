@@ -18,6 +18,10 @@ struct FolioNumber {
     // already in the registration), of the first later second that is free,
     // so two desks or two paying guests of one second never share a folio.
     static QString makeFree(const QDateTime& at, const QSet<QString>& taken);
+    // The number of the first second after the number's own moment that is
+    // not among `taken` (of `fallback` onwards for a number that is no
+    // moment): the next a check-in tries when another desk holds one.
+    static QString after(const QString& number, const QSet<QString>& taken, const QDateTime& fallback);
     // Twelve characters, digits only: what the charges windows accept.
     static bool valid(const QString& number);
     // The registration's own test: exactly twelve characters of any kind.

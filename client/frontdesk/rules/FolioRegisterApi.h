@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace hostra {
 
 // What entering a room's guests came to.
@@ -17,6 +19,7 @@ inline constexpr int kRegisterEntered = 0;  // every complete guest stands in it
 inline constexpr int kRegisterFailed = 1;   // a read or a write failed: the same call completes it
 inline constexpr int kRegisterUnfit = 2;    // a room, folio or bed no tag can hold: that guest is left out
 inline constexpr int kRegisterClosed = 3;   // a guest's folio is not open (settled meanwhile): not entered
+inline constexpr int kRegisterTaken = 4;    // a new folio's number stands for another desk's folio: not entered
 // Where a folio number stands: in the register (open), never registered (a
 // new folio), settled and out of the register (closed), or not known (the
 // register could not be read).
@@ -25,11 +28,18 @@ enum class FolioStanding { Open, Unused, Closed, Unknown };
 class FolioRegisterApi {
 public:
     virtual ~FolioRegisterApi() = default;
-    // Enters each complete guest block of the stay record (客人01..客人10)
-    // into its folio under the room: kRegisterEntered, or kRegisterFailed
-    // when a guest's folio could not be read or written (before anything of
-    // it changed), else kRegisterUnfit when a guest could not be entered.
-    // Entering a guest again changes nothing.
+    // Makes the new folios of the stay record's complete guest blocks
+    // (客人01..客人10), each with those of its guests under the room: the
+    // folio's number is claimed by a compare-and-set over the absent
+    // register record, so a number another desk made too is never shared.
+    // kRegisterEntered; kRegisterFailed when a claim could not be written
+    // or settled (it may stand: the same call settles it); kRegisterTaken
+    // when a number stands for another folio (nothing entered there: the
+    // check-in takes another number); else kRegisterUnfit when a guest
+    // could not be entered. A record that stands is this check-in's own only
+    // while it holds one of these guests in this room (a claim whose answer
+    // was lost): the guests then enter it, and entering them again changes
+    // nothing. Call it for one folio at a time to know which was taken.
     virtual int UpdateJzhByRmRec(const QString& stay, const QString& room) = 0;
     // As UpdateJzhByRmRec for guests who move between rooms: a folio that is
     // not open is never made anew (its guests have left); kRegisterClosed
@@ -55,6 +65,13 @@ public:
     virtual QStringList LoadJzhQd(bool* answered = nullptr) = 0;
     // Where the folio stands now.
     virtual FolioStanding FolioStatus(const QString& folio) = 0;
+    // The rooms the folio names as the register stands now (none for a
+    // folio not open); std::nullopt when the register could not be read.
+    virtual std::optional<QStringList> FolioRoomsNow(const QString& folio)
+    {
+        (void)folio;
+        return QStringList();
+    }
     // The protocol the calls go through from here on (nullptr: the
     // program's); returns the one named before. An operation holding folio
     // claims names the claims' own, so that the register's writes renew them

@@ -6,11 +6,13 @@
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "client/frontdesk/rules/GuestBlock.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
@@ -160,12 +162,11 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     }
 
     // The folios of the moving guests are claimed before anything is
-    // decided, named by the two stays as they stand: a guest who left the
-    // old room meanwhile (checked out, or moved at another desk) does not
-    // move and names no claim; one this change moved already, before a
-    // failure, stands in the new room and is completed. Under the claims
-    // the stays are read again, and it is on that reading that the change
-    // is decided and written.
+    // decided, named by the re-confirmed guests: under the claims the stays
+    // are read again, and it is on that reading that the change is decided
+    // and written. A guest who left the old room meanwhile (checked out, or
+    // moved at another desk) does not move; one this change moved already,
+    // before a failure, stands in the new room and is completed.
     RoomStayService stays(m_api, m_login);
     const auto heldBy = [](const QString& stay, const QString& block) {
         for (int n = 1; n <= kMaxGuestNames; ++n)
@@ -173,11 +174,18 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
                 return GuestTag(n);
         return QString();
     };
+    const auto folioOf = [](const QString& block) { return tavo::TrimSpaces(GetTagValue(block, kFolioTag)); };
     QString newStay;
     QString oldStay;
     QList<QPair<QString, QString>> staying;
     QString unread;
     bool newStayMade = false;
+    QStringList guestFolios;
+    for (const auto& guest : complete) {
+        const QString folio = folioOf(guest.second);
+        if (!folio.isEmpty() && !guestFolios.contains(folio))
+            guestFolios.append(folio);
+    }
     const auto names = [&]() -> std::optional<QStringList> {
         // The new room's stay database and item are made once, for its write.
         const CheckedRead newRead = newStayMade
@@ -196,15 +204,16 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         newStay = newRead.outcome == ReadOutcome::Found ? newRead.value : QString();
         oldStay = oldRead.outcome == ReadOutcome::Found ? oldRead.value : QString();
         staying.clear();
-        QStringList folios;
         for (const auto& guest : complete) {
             if (heldBy(oldStay, guest.second).isEmpty() && heldBy(newStay, guest.second).isEmpty())
                 continue;
             // The night audit may have moved 结算日期 on since the form was filled: it moves as it stands.
             const QString held = heldBy(oldStay, guest.second);
             staying.append({guest.first, held.isEmpty() ? guest.second : SetTagValue(guest.second, QStringLiteral("结算日期"), GetTagValue(GetTagValue(oldStay, held), QStringLiteral("结算日期")))});
-            folios.append(tavo::TrimBlanks(GetTagValue(guest.second, kFolioTag)));
         }
+        QStringList folios;
+        for (const auto& guest : staying)
+            folios.append(folioOf(guest.second));
         return folios;
     };
     FolioClaims claims(m_api, m_login);
@@ -216,7 +225,122 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             TellClaimsNotTaken(taken, claims, kFolioFailed, kFolioFailedTitle);
         return Result::Refused;
     }
+    // Nobody left to move: what a move stopped at another desk left in the
+    // guests' folios is put right below when their claims can be had now;
+    // the clerk is told the guests left either way.
+    if (staying.isEmpty() && claims.take(guestFolios) != ClaimTake::Taken) {
+        Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
+        return Result::Refused;
+    }
+
+    // The writes go through the claims, the folio register's too: renewed
+    // when due, refused once lost.
+    RoomStayService held(claims.api(), m_login);
+    const RegisterThrough through(m_folios, claims.api());
+
+    // Under the claims, the stays of every other room the folios name: a
+    // move stopped half-way (a desk that died or froze) left a guest in a
+    // second room, or a room in the folio that holds none of its guests.
+    QMap<QString, QStringList> roomsOf;
+    QMap<QString, QString> elsewhere;
+    const QStringList claimed = claims.held();
+    for (const QString& folio : claimed) {
+        const std::optional<QStringList> rooms = m_folios.FolioRoomsNow(folio);
+        if (!rooms) {
+            Tell(QStringLiteral("结账号") + folio + QStringLiteral(" 数据读取失败，请重试！"), QStringLiteral("请重试"));
+            return Result::Refused;
+        }
+        roomsOf.insert(folio, *rooms);
+        for (const QString& room : *rooms) {
+            if (room == oldRoom || room == newRoom || elsewhere.contains(room))
+                continue;
+            const CheckedRead read = ReadChecked(claims.api(), RoomStayDatabase(room), QString(), kRoomStayItem);
+            if (read.outcome == ReadOutcome::Failed) {
+                ShowRoomReadFailed(room);
+                return Result::Refused;
+            }
+            elsewhere.insert(room, read.outcome == ReadOutcome::Found ? read.value : QString());
+        }
+    }
+    const auto holdsFolio = [](const QString& stay, const QString& folio) {
+        for (int n = 1; n <= kMaxGuestNames; ++n) {
+            const QString block = GetTagValue(stay, GuestTag(n));
+            if (!IsBlank(GetTagValue(block, kNameTag)) && tavo::TrimSpaces(GetTagValue(block, kFolioTag)) == folio)
+                return true;
+        }
+        return false;
+    };
+    // The rooms a stopped move left behind are put right: the moving guests
+    // leave every room but the new one, a room then holding none of a
+    // folio's guests leaves that folio, and 住客数 counts each room's stay.
+    // Each guest stands in a room of his folio throughout: out of the stay
+    // first, out of the folio after.
+    const auto tidyElsewhere = [&](const QList<QPair<QString, QString>>& moving) -> bool {
+        for (auto it = elsewhere.begin(); it != elsewhere.end(); ++it) {
+            bool holds = false;
+            for (const auto& guest : moving)
+                holds = holds || !heldBy(it.value(), guest.second).isEmpty();
+            if (!holds)
+                continue;
+            const GuardedWrite out = held.ChangeStay(it.key(), it.value(), [&](const QString& current) {
+                QString stay = current;
+                for (const auto& guest : moving) {
+                    const QString tag = heldBy(stay, guest.second);
+                    if (!tag.isEmpty())
+                        stay = SetTagValue(stay, tag, QString());
+                }
+                return std::optional<QString>(StayHasGuest(stay) ? stay : QString());
+            });
+            if (!out.written())
+                return false;
+            it.value() = out.value;
+        }
+        for (const QString& folio : claimed)
+            for (const QString& room : roomsOf.value(folio))
+                if (elsewhere.contains(room) && !holdsFolio(elsewhere.value(room), folio) &&
+                    !m_folios.DelRmFromJzh(folio, room))
+                    return false;
+        return true;
+    };
+    // 住客数 of a room as its stay stands; a room left empty by a stopped
+    // move takes the status chosen for the room left, one a guest stands in
+    // without a count takes the guest's status.
+    const QString statusAfter = request.statusAfter;
+    const auto recount = [&](const QString& room) -> bool {
+        const CheckedRead record = held.ReadRoom(room);
+        const CheckedRead stay = ReadChecked(claims.api(), RoomStayDatabase(room), QString(), kRoomStayItem);
+        if (record.outcome != ReadOutcome::Found || stay.outcome == ReadOutcome::Failed) {
+            ShowRoomReadFailed(room);
+            return false;
+        }
+        const QString standing = stay.outcome == ReadOutcome::Found ? stay.value : QString();
+        if (WholeNumber(record.value, kRoomGuestsTag) == StayGuestCount(standing))
+            return true;
+        QString guestStatus;
+        for (int n = kMaxGuestNames; n >= 1; --n)
+            if (!IsBlank(GetTagValue(GetTagValue(standing, GuestTag(n)), kNameTag)))
+                guestStatus = tavo::TrimBlanks(GetTagValue(GetTagValue(standing, GuestTag(n)), kRoomStatusTag));
+        return held.SaveOccupancy(room, record.value, [&](const QString& current, int guests) {
+                   const QString counted = SetTagValue(current, kRoomGuestsTag, QString::number(guests));
+                   const QString status = GetTagValue(current, kRoomStatusTag);
+                   if (guests == 0 && !IsVacantLike(status))
+                       return SetTagValue(counted, kRoomStatusTag, statusAfter);
+                   if (guests > 0 && IsVacantLike(status) && !guestStatus.isEmpty())
+                       return SetTagValue(counted, kRoomStatusTag, guestStatus);
+                   return counted;
+               }) == 0;
+    };
+    const auto recountElsewhere = [&]() {
+        for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it)
+            if (!recount(it.key()))
+                return false;
+        return true;
+    };
+
     if (staying.isEmpty()) {
+        // Left or moved meanwhile; what a stopped move left is put right.
+        if (tidyElsewhere({}))
+            recountElsewhere() && recount(oldRoom);
         Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
         return Result::Refused;
     }
@@ -232,24 +356,30 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     }
 
     // Each guest takes the next free bed of the new room as its stay stands,
-    // its name and its bed agreeing; a guest already there keeps its bed.
+    // its name and its bed agreeing; a guest already there keeps its bed,
+    // and one whose bed was chosen before keeps it while it is free.
     const qint64 beds = std::min<qint64>(WholeNumber(newRecord.value, QStringLiteral("床位数")), kMaxGuestNames);
-    const auto moveIn = [&](const QString& current, const QList<QPair<QString, QString>>& guests)
-        -> std::optional<QString> {
+    const auto moveIn = [&](const QString& current, const QList<QPair<QString, QString>>& guests,
+                            const QString& chosen) -> std::optional<QString> {
         QString stay = current;
         for (const auto& guest : guests) {
             if (!heldBy(stay, guest.second).isEmpty())
                 continue;
+            const QString before = heldBy(chosen, guest.second);
             int bed = 1;
-            while (bed <= beds && !IsBlank(GetTagValue(stay, GuestTag(bed))))
-                ++bed;
-            if (bed > beds)
+            if (!before.isEmpty() && IsBlank(GetTagValue(stay, before)))
+                bed = before.right(2).toInt();
+            else
+                while (bed <= beds && !IsBlank(GetTagValue(stay, GuestTag(bed))))
+                    ++bed;
+            if (bed < 1 || bed > beds)
                 return std::nullopt;
             stay = SetTagValue(stay, GuestTag(bed), SetTagValue(guest.second, kBedTag, QString::number(bed)));
         }
         return stay;
     };
-    if (!moveIn(newStay, staying)) {
+    const std::optional<QString> planned = moveIn(newStay, staying, QString());
+    if (!planned) {
         Tell(QStringLiteral("客房：") + newRoom + QStringLiteral(" 床位不足，不能换入全部客人！"), kConfirmTitle);
         return Result::Refused;
     }
@@ -264,25 +394,53 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return entered;
     };
 
-    // The writes go through the claims, the folio register's too: renewed
-    // when due, refused once lost.
-    RoomStayService held(claims.api(), m_login);
-    const RegisterThrough through(m_folios, claims.api());
-
-    // The new room's stay first: from here on every moved guest stands in a
-    // room of their open folio whatever fails, and the same click completes
-    // the change.
-    GuardedWrite movedIn = held.ChangeStay(newRoom, newStay, [&](const QString& current) {
-        return moveIn(current, staying);
-    });
-    if (movedIn.outcome == GuardedOutcome::Refused) {
-        Tell(RoomTakenMessage(newRoom), kConfirmTitle);
-        return Result::Refused;
-    }
-    if (!movedIn.written())
+    // The claims were lost: this desk stalled past the lease and another
+    // took the folios over, reading them as they stood then. A write of this
+    // change that landed after that reading (the request it was sending when
+    // it froze) is taken back as far as it disagrees with what stands: a
+    // guest stays in the new room only while his folio names it, and the
+    // folio keeps his entry there only while the room's stay holds him. Each
+    // is a compare-and-set on what stands, so what the other desk did (its
+    // own move into the new room included) stays. The clerk is told the
+    // folio is another desk's now.
+    const auto withdrawLate = [&]() {
+        const RegisterThrough bare(m_folios, m_api);
+        QList<QPair<QString, QString>> unlisted;
+        for (const auto& guest : staying) {
+            const std::optional<QStringList> rooms = m_folios.FolioRoomsNow(folioOf(guest.second));
+            if (rooms && !rooms->contains(newRoom))
+                unlisted.append(guest);
+        }
+        const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(newRoom), QString(), kRoomStayItem);
+        if (stay.outcome == ReadOutcome::Found && !unlisted.isEmpty())
+            WriteGuarded(m_api, m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem, stay.value,
+                         [&](const QString& current) -> std::optional<QString> {
+                             QString left = current;
+                             for (const auto& guest : unlisted) {
+                                 const QString tag = heldBy(left, guest.second);
+                                 if (!tag.isEmpty())
+                                     left = SetTagValue(left, tag, QString());
+                             }
+                             if (left == current)
+                                 return std::nullopt;
+                             return StayHasGuest(left) ? left : QString();
+                         });
+        const CheckedRead now = ReadChecked(m_api, RoomStayDatabase(newRoom), QString(), kRoomStayItem);
+        if (now.outcome != ReadOutcome::Failed) {
+            QList<QPair<QString, QString>> out;
+            for (const auto& guest : staying)
+                if (heldBy(now.outcome == ReadOutcome::Found ? now.value : QString(), guest.second).isEmpty())
+                    out.append(guest);
+            if (!out.isEmpty())
+                m_folios.WithdrawGuests(enteredOf(*planned, out), newRoom);
+        }
+        Tell(FolioBusyMessage(claimed.value(0)), kFolioBusyTitle);
         return Result::Stopped;
+    };
+    // A write that failed stops the change; the same click completes it,
+    // unless the claims were lost meanwhile.
+    const auto stopped = [&]() { return claims.lost() ? withdrawLate() : Result::Stopped; };
 
-    const auto folioOf = [](const QString& block) { return tavo::TrimSpaces(GetTagValue(block, kFolioTag)); };
     // The register stopped the change: what it did to the register and to
     // the new room's stay is undone, newest first, so that the guests stand
     // in the old room as before and the message saying so is true. The old
@@ -293,7 +451,10 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     // stands, so another desk's change made meanwhile stays, and a folio
     // that kept the old room keeps its entries as they are. A guest the old
     // room no longer holds (an earlier click left it) has moved and stays.
-    const auto stopInRegister = [&](const QSet<QString>& oldRoomTakenFrom) {
+    // movedIn: the new room's stay as this change wrote it (empty: not yet).
+    const auto stopInRegister = [&](const QSet<QString>& oldRoomTakenFrom, const QString& movedIn) {
+        if (claims.lost())
+            return withdrawLate();
         QList<QPair<QString, QString>> back;
         for (const auto& guest : staying)
             if (!heldBy(oldStay, guest.second).isEmpty())
@@ -311,10 +472,12 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
                 if (result == kRegisterFailed || result == kRegisterClosed)
                     return false;
             }
-            const QString entered = enteredOf(movedIn.value, back);
+            if (movedIn.isEmpty())
+                return m_folios.WithdrawGuests(enteredOf(*planned, back), newRoom);
+            const QString entered = enteredOf(movedIn, back);
             const GuardedWrite left =
-                WriteGuarded(claims.api(), m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem,
-                             movedIn.value, [&](const QString& current) -> std::optional<QString> {
+                WriteGuarded(claims.api(), m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem, movedIn,
+                             [&](const QString& current) -> std::optional<QString> {
                                  QString stay = current;
                                  for (const auto& guest : back) {
                                      const QString tag = heldBy(stay, guest.second);
@@ -332,35 +495,50 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return Result::Stopped;
     };
 
-    // Into their folios under the new room; a folio settled at another desk
-    // meanwhile is not made anew: its guests have left and leave the new
-    // room again.
+    // Into their folios under the new room first, then into its stay: from
+    // here on every moved guest stands in a room of his open folio whatever
+    // fails, and the same click completes the change. A folio settled at
+    // another desk meanwhile is not made anew: its guests have left and do
+    // not move.
     QList<QPair<QString, QString>> entering;
-    QList<QPair<QString, QString>> gone;
     for (const auto& guest : staying) {
-        const QString entered = enteredOf(movedIn.value, {guest});
-        const int result = m_folios.EnterIntoOpenFolios(entered, newRoom);
+        const int result = m_folios.EnterIntoOpenFolios(enteredOf(*planned, {guest}), newRoom);
         if (result == kRegisterFailed)
-            return stopInRegister({});
-        (result == kRegisterClosed ? gone : entering).append(guest);
+            return stopInRegister({}, QString());
+        if (result != kRegisterClosed)
+            entering.append(guest);
     }
-    if (!gone.isEmpty()) {
-        movedIn = held.ChangeStay(newRoom, movedIn.value, [&](const QString& current) -> std::optional<QString> {
-            QString stay = current;
-            for (const auto& guest : gone) {
-                const QString tag = heldBy(stay, guest.second);
-                if (!tag.isEmpty())
-                    stay = SetTagValue(stay, tag, QString());
-            }
-            return stay;
-        });
-        if (!movedIn.written())
-            return Result::Stopped;
-        if (entering.isEmpty()) {
-            Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
-            return Result::Refused;
-        }
+    if (entering.isEmpty()) {
+        Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
+        return Result::Refused;
     }
+    const GuardedWrite movedIn = held.ChangeStay(newRoom, newStay, [&](const QString& current) {
+        return moveIn(current, entering, *planned);
+    });
+    if (movedIn.outcome == GuardedOutcome::Refused) {
+        // Another desk filled the room meanwhile: the guests this click
+        // entered under it leave their folios' entries again.
+        QList<QPair<QString, QString>> placed;
+        for (const auto& guest : entering)
+            if (heldBy(newStay, guest.second).isEmpty())
+                placed.append(guest);
+        m_folios.WithdrawGuests(enteredOf(*planned, placed), newRoom);
+        Tell(RoomTakenMessage(newRoom), kConfirmTitle);
+        return Result::Refused;
+    }
+    if (!movedIn.written())
+        return stopped();
+    // A bed taken meanwhile moved a guest to another one: the folio names
+    // the bed he stands in, and no longer the one chosen before.
+    QList<QPair<QString, QString>> rebedded;
+    for (const auto& guest : entering)
+        if (heldBy(movedIn.value, guest.second) != heldBy(*planned, guest.second))
+            rebedded.append(guest);
+    if (!rebedded.isEmpty() &&
+        (m_folios.EnterIntoOpenFolios(enteredOf(movedIn.value, rebedded), newRoom) == kRegisterFailed ||
+         !m_folios.WithdrawGuests(enteredOf(*planned, rebedded), newRoom)))
+        return stopped();
+
     QSet<QString> removed;
     for (const auto& guest : entering) {
         const QString folio = folioOf(guest.second);
@@ -369,14 +547,14 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         // A failure whose answer was lost may have taken the room out too.
         removed.insert(folio);
         if (!m_folios.DelRmFromJzh(folio, oldRoom))
-            return stopInRegister(removed);
+            return stopInRegister(removed, movedIn.value);
     }
 
     // The guests have left the old room: its stay must not show them there.
     // A guest checked in there meanwhile at another desk stays.
     const GuardedWrite movedOut = held.ChangeStay(oldRoom, oldStay, [&](const QString& current) {
         QString stay = current;
-        for (const auto& guest : staying) {
+        for (const auto& guest : entering) {
             const QString tag = heldBy(stay, guest.second);
             if (!tag.isEmpty())
                 stay = SetTagValue(stay, tag, QString());
@@ -384,7 +562,10 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return std::optional<QString>(StayHasGuest(stay) ? stay : QString());
     });
     if (!movedOut.written())
-        return Result::Stopped;
+        return stopped();
+    // And every other room a stopped move left them in.
+    if (!tidyElsewhere(entering))
+        return stopped();
 
     const QString roomFailed = QStringLiteral("客房基本状态数据保存失败，退出系统，重新登录再试！");
     const QString status = GetTagValue(entering.first().second, kRoomStatusTag);
@@ -397,8 +578,7 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
                 return guests > 0 ? SetTagValue(counted, kRoomStatusTag, status) : counted;
             },
             roomFailed) != 0)
-        return Result::Stopped;
-    const QString statusAfter = request.statusAfter;
+        return stopped();
     if (held.SaveOccupancy(
             oldRoom, oldRecord.value,
             [&statusAfter](const QString& record, int guests) {
@@ -406,7 +586,9 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
                 return guests == 0 ? SetTagValue(counted, kRoomStatusTag, statusAfter) : counted;
             },
             roomFailed) != 0)
-        return Result::Stopped;
+        return stopped();
+    if (!recountElsewhere())
+        return stopped();
 
     m_login.SaveLogRec(QStringLiteral("客人换房"), QStringLiteral("从") + oldRoom + QStringLiteral("因为:") +
                                                      tavo::SanitizeFieldText(request.reason) +

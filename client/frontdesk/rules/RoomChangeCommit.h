@@ -48,23 +48,30 @@ public:
     RoomChangeCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios);
 
     // Checks the request and the re-confirmed guests, then takes the claims
-    // on the folios of the guests who still stand in the old room (or, moved
-    // by an earlier click that failed, in the new one): a folio held at
-    // another desk stops the change before any write ("结账号%1正在其他工作站
-    // 处理，请稍后再试"), and a guest who left or moved meanwhile does not
-    // move. Under the claims it writes the new room's stay, enters the
-    // guests into their folios under the new room (a folio settled meanwhile
-    // is not made anew: its guests leave the new room again) and takes the
-    // old room out of them, writes the old room's stay without them, both
-    // rooms' records with 住客数 counted from their stays (the new room takes
-    // the guests' status only when guests stand in it), and the log. The
-    // stays and the records are written by compare-and-set (WriteGuarded),
-    // so another desk's change made meanwhile stays; a failure stops the
-    // commit (told) and the same click completes it. A failure in the
-    // register first undoes what the change did to the register and to the
-    // new room's stay, so that "客人没有换房" holds when told; an undoing that
-    // fails too is told as such ("客人已写入新房间，换房未完成"). Every exit
-    // gives the claims back.
+    // on their folios: a folio held at another desk stops the change before
+    // any write ("结账号%1正在其他工作站处理，请稍后再试"). Under the claims it
+    // reads the two rooms' stays and those of every room the folios name: a
+    // guest who left or moved meanwhile does not move (one this change moved
+    // already, before a failure, stands in the new room and is completed);
+    // a guest a stopped move left in another room too is taken out of it,
+    // and a room a folio names that holds none of its guests leaves the
+    // folio. It enters the guests into their folios under the new room (a
+    // folio settled meanwhile is not made anew: its guests do not move)
+    // before it writes the new room's stay, so a guest in a room always
+    // stands in its folio; then takes the old room out of the folios, writes
+    // the old room's stay without them, and the records of both rooms and of
+    // every other room read with 住客数 counted from their stays (the new
+    // room takes the guests' status only when guests stand in it), and the
+    // log. The stays and the records are written by compare-and-set
+    // (WriteGuarded), so another desk's change made meanwhile stays; a
+    // failure stops the commit (told) and the same click completes it. A
+    // failure in the register first undoes what the change did to the
+    // register and to the new room's stay, so that "客人没有换房" holds when
+    // told; an undoing that fails too is told as such ("客人已写入新房间，换房
+    // 未完成"). Claims lost meanwhile (the desk stalled past the lease and
+    // another took over) stop the change at its next write: what it wrote
+    // that still stands as it wrote it in the new room is taken back, and the
+    // folio is told busy. Every exit gives the claims back.
     Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
 
 private:

@@ -92,6 +92,8 @@ int RoomGuestCount(const QString& record)
     return int(std::llround(guests));
 }
 
+bool IsDeskOnlyStatus(const QString& status) { return kDeskOnlyStatuses.contains(status); }
+
 StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
                                 const QStringList& checkInStatuses, bool checkInStatusesRead)
 {

@@ -45,6 +45,9 @@ QString DefaultVacantStatus(const Legend& legend);
 int LegendSlotOf(const Legend& legend, const QString& status);
 // A status whose name holds "空" or "闲": the room shows no guest count.
 bool IsVacantLike(const QString& status);
+// A status only check-in and room change give (包房, 长包, 钟点, 散客, 会议,
+// 团队): the board never sets it by hand.
+bool IsDeskOnlyStatus(const QString& status);
 
 // 住客数 of a room record: the number rounded to a whole number; 0 when
 // empty or not a number.

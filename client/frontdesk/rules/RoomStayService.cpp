@@ -107,6 +107,14 @@ GuardedWrite RoomStayService::ChangeStay(const QString& room, const QString& rea
 int RoomStayService::SaveOccupancy(const QString& room, const QString& read, const OccupancyChange& change,
                                    const QString& failure)
 {
+    return SaveOccupancyIf(
+        room, read, [&change](const QString& record, int guests) { return std::optional<QString>(change(record, guests)); },
+        failure);
+}
+
+int RoomStayService::SaveOccupancyIf(const QString& room, const QString& read, const GuardedOccupancyChange& change,
+                                     const QString& failure)
+{
     // The stay's guests; a read that fails is tried once more, as a write is.
     const auto countStay = [this, &room]() -> std::optional<int> {
         CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
@@ -124,11 +132,13 @@ int RoomStayService::SaveOccupancy(const QString& room, const QString& read, con
     QString madeOn;
     bool written = false;
     bool unknown = false;
+    bool refused = false;
     for (int round = 0; round < kOccupancyRounds && !written; ++round) {
         std::optional<int> counted;
         QString from;
         const GuardedWrite write = WriteGuarded(m_api, m_login, RoomDatabase(), kRoomItem, room, base,
                                                 [&](const QString& current) -> std::optional<QString> {
+                                                    refused = false;
                                                     // A room deleted meanwhile is not made anew from a few tags.
                                                     if (tavo::TrimBlanks(current).isEmpty())
                                                         return std::nullopt;
@@ -138,9 +148,13 @@ int RoomStayService::SaveOccupancy(const QString& room, const QString& read, con
                                                     counted = countStay();
                                                     if (!counted)
                                                         return std::nullopt;
-                                                    return change(from, *counted);
+                                                    const std::optional<QString> made = change(from, *counted);
+                                                    refused = !made;
+                                                    return made;
                                                 });
         if (!write.written()) {
+            if (refused && write.outcome == GuardedOutcome::Refused)
+                return kStayWriteRefused;
             unknown = write.unknown;
             break;
         }

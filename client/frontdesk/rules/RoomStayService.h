@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace hostra {
 
@@ -24,6 +25,8 @@ inline const QString kArrivalItem = QStringLiteral("客人入住记录");
 // What SaveRmRec, SaveRmJbRec and SaveOccupancy return for a write that
 // could not be settled (kSaveUnconfirmed told): the next click reads it.
 inline constexpr int kStayWriteUnconfirmed = 2;
+// What SaveOccupancyIf returns when its change refused the record as it stands.
+inline constexpr int kStayWriteRefused = 3;
 
 // Told when a room's stay changed at another desk so that this desk's change
 // no longer fits it (a bed taken, a guest gone).
@@ -74,6 +77,12 @@ public:
     using OccupancyChange = std::function<QString(const QString& record, int guests)>;
     int SaveOccupancy(const QString& room, const QString& read, const OccupancyChange& change,
                       const QString& failure = QString());
+    // As SaveOccupancy, with a change that refuses (std::nullopt) a record it
+    // no longer fits (another desk changed what the change was decided on):
+    // kStayWriteRefused then, nothing written and nothing told.
+    using GuardedOccupancyChange = std::function<std::optional<QString>(const QString& record, int guests)>;
+    int SaveOccupancyIf(const QString& room, const QString& read, const GuardedOccupancyChange& change,
+                        const QString& failure = QString());
     // As above for callers that hand over the stay they wrote: the guests are
     // counted from the stay as it is read, never from that text.
     int SaveOccupancy(const QString& room, const QString& read, const QString& stayWritten,

@@ -446,18 +446,48 @@ bool RzdjFrm::OpenRegistration(RegistrationOwner owner, const QString& text, Reg
 
 QString RzdjFrm::Registration(RegistrationOwner owner) const { return m_buffers.at(owner).text(); }
 
-void RzdjFrm::SetRegistration(RegistrationOwner owner, const QString& text) { m_buffers.at(owner).setText(text); }
+void RzdjFrm::SetRegistration(RegistrationOwner owner, const QString& text)
+{
+    m_buffers.at(owner).setText(text);
+    // A registration done with: its numbers are folios now, and a later
+    // registration carrying one joins that folio.
+    if (text.isEmpty())
+        m_made[owner].clear();
+}
 
-void RzdjFrm::ClearRegistration(RegistrationOwner owner) { m_buffers.at(owner).clear(); }
+void RzdjFrm::ClearRegistration(RegistrationOwner owner)
+{
+    m_buffers.at(owner).clear();
+    m_made[owner].clear();
+}
+
+QSet<QString> RzdjFrm::MadeFolios(RegistrationOwner owner) const
+{
+    const auto made = m_made.find(owner);
+    if (made == m_made.end())
+        return {};
+    return made->second & m_buffers.at(owner).folioNumbers();
+}
+
+void RzdjFrm::FoliosRenumbered(RegistrationOwner owner, const QList<QPair<QString, QString>>& renumbered)
+{
+    for (const auto& [from, to] : renumbered) {
+        m_made[owner].remove(from);
+        if (owner == m_owner && tavo::TrimBlanks(Jzh->currentText()) == from)
+            Jzh->setCurrentText(to);
+    }
+}
 
 void RzdjFrm::setCombo(QComboBox* box, const QString& text) { box->setCurrentText(text); }
 
-QString RzdjFrm::newFolio() const
+QString RzdjFrm::newFolio()
 {
     QSet<QString> taken = m_buffers.at(m_owner).folioNumbers();
     for (int i = 0; i < Jzh->count(); ++i)
         taken.insert(Jzh->itemText(i));
-    return FolioNumber::makeFree(Clock().now(), taken);
+    const QString number = FolioNumber::makeFree(Clock().now(), taken);
+    m_made[m_owner].insert(number);
+    return number;
 }
 
 void RzdjFrm::showPhoto(QLabel* image, const QString& storedName)

@@ -8,6 +8,9 @@
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RegistrationBuffer.h"
 
+#include <QList>
+#include <QPair>
+#include <QSet>
 #include <QWidget>
 #include <map>
 
@@ -63,9 +66,17 @@ public:
     // The driver's buffer text ("" when none).
     QString Registration(RegistrationOwner owner) const;
     // Replaces the driver's buffer (pruning, cleaning); the form shown for
-    // that driver keeps its position.
+    // that driver keeps its position. An empty buffer forgets the numbers
+    // made for it.
     void SetRegistration(RegistrationOwner owner, const QString& buffer);
     void ClearRegistration(RegistrationOwner owner);
+    // The numbers the form made for new folios that the driver's buffer
+    // still holds: the commit claims them, never joining a folio another
+    // desk made under one of them.
+    QSet<QString> MadeFolios(RegistrationOwner owner) const;
+    // The commit took other numbers for these (another desk held them): the
+    // folio box shows the number taken.
+    void FoliosRenumbered(RegistrationOwner owner, const QList<QPair<QString, QString>>& renumbered);
     // The driver the form was last opened for.
     RegistrationOwner ShownFor() const { return m_owner; }
     GuestPosition Position() const { return m_pos; }
@@ -170,7 +181,8 @@ private:
     void refreshFolios();
     RegistrationBuffer& buffer();
     GuestValues screenValues() const;
-    QString newFolio() const;
+    // A number for a new folio, noted as made here.
+    QString newFolio();
     void showPhoto(QLabel* image, const QString& storedName);
     bool takePhoto(const QString& name, QLineEdit* nameBox, QLabel* image);
     void setCombo(QComboBox* box, const QString& text);
@@ -180,6 +192,7 @@ private:
 
     ProtocolApi& m_api;
     std::map<RegistrationOwner, RegistrationBuffer> m_buffers;
+    std::map<RegistrationOwner, QSet<QString>> m_made;
     RegistrationOwner m_owner = RegistrationOwner::CheckIn;
     GuestPosition m_pos;
     RegistrationMode m_mode = RegistrationMode::CheckInOneRoom;

@@ -348,10 +348,17 @@ void RzjdFrm::QrCmd_Click()
     RzdjFrm& form = RzdjFrm::Instance(&m_api);
     RegistrationBuffer buffer(RegistrationOwner::CheckIn, form.Registration(RegistrationOwner::CheckIn));
     SetBusy(true);
+    // The numbers the form made are claimed, never taken for another desk's folio.
+    m_newFolios.made = form.MadeFolios(RegistrationOwner::CheckIn);
     CheckInCommit commit(
-        m_api, m_login, FolioRegister(), [](const QString& name) { return LocalPhotoPath(name); }, &m_arrivals);
+        m_api, m_login, FolioRegister(), [](const QString& name) { return LocalPhotoPath(name); }, &m_arrivals,
+        &m_newFolios);
     const CheckInCommit::Result result = commit.run(buffer, chosen);
     form.SetRegistration(RegistrationOwner::CheckIn, buffer.text());
+    // The form shows the number each new folio got.
+    form.FoliosRenumbered(RegistrationOwner::CheckIn, commit.renumbered());
+    if (result == CheckInCommit::Result::Done)
+        m_newFolios = CheckInFolios();
     QStringList left;
     for (const ChosenRoom& room : chosen)
         left.append(room.room);

@@ -99,6 +99,50 @@ TEST_F(FolioRegisterTest, AFailedReadOrAnInvalidTagWritesNothing)
     EXPECT_EQ(clean.requestCount(cmd::kSetRecord), 0);
 }
 
+// A new folio's number is claimed over the absent record: a record another
+// desk made under it is never entered, while one this desk's claim left
+// (its answer lost) takes the guests as it stands.
+TEST_F(FolioRegisterTest, ANewFolioIsClaimedAndAnotherDesksFolioUnderItsNumberIsNeverEntered)
+{
+    const QString stay = QStringLiteral("<客人01>") + Guest(QStringLiteral("张三"), kF, QStringLiteral("1"), QStringLiteral("1")) +
+                         QStringLiteral("</客人01>");
+    // Another desk's folio stands under the number.
+    const QString theirs = QStringLiteral("<201><床位01><客人姓名>钱七</客人姓名></床位01></201>");
+    store.putItem(kRegister, kRegisterItem, {{kF, theirs}});
+    EXPECT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterTaken);
+    EXPECT_EQ(registered(kF), theirs);
+    EXPECT_EQ(writes(), 0);
+
+    // This desk's claim whose answer was lost, its settling read too: the
+    // call fails, and the same call again finds the folio its own.
+    ASSERT_EQ(store.DeleteRecord(kRegister, kRegisterItem, kF), 0);
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    int reads = 0;
+    store.interceptor = [&reads](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        // The first read finds the number free; those settling the claim go unanswered.
+        if (r.command == cmd::kReadRecord && ++reads > 1 && reads <= 1 + WriteSettleTiming().reads)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    EXPECT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterFailed);
+    store.interceptor = nullptr;
+    WriteSettleTiming() = timing;
+    const QString claimed = registered(kF);
+    ASSERT_TRUE(GetTagValue(claimed, QStringLiteral("101")).contains(QStringLiteral("张三")));
+    const int before = writes();
+    EXPECT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterEntered);
+    EXPECT_EQ(registered(kF), claimed);
+    // A second guest of the room joins the folio the first one claimed.
+    const QString both = stay + QStringLiteral("<客人02>") + Guest(QStringLiteral("李四"), kF, QStringLiteral("2")) +
+                         QStringLiteral("</客人02>");
+    EXPECT_EQ(folios.UpdateJzhByRmRec(both, QStringLiteral("101")), kRegisterEntered);
+    EXPECT_EQ(Names(GetTagValue(registered(kF), QStringLiteral("101"))),
+              (QStringList{QStringLiteral("床位01"), QStringLiteral("床位02")}));
+    EXPECT_GT(writes(), before);
+}
+
 TEST_F(FolioRegisterTest, RemovingTheLastRoomOfAFolioWithoutBasicInfoClosesIt)
 {
     const QString record = QStringLiteral("<101>\r\n<床位01>\r\n<客人姓名>张三</客人姓名>\r\n</床位01>\r\n</101>");

@@ -22,6 +22,8 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/PriceTable.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
+#include "client/frontdesk/rules/RoomListLoader.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "tests/support/TwoDeskPlan.h"
 
@@ -40,17 +42,22 @@ inline const QStringList kRooms{"101", "102", "103", "201", "202"};
 inline QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5}); }
 
 // One guest checked into a bed of a room, registered before any desk commits;
-// a guest of an existing folio joins it.
+// a guest of an existing folio joins it. `made`: the registration form made
+// the folio's number for a new folio (another desk's form may have made the
+// same one). The desk keeps its check-in's arrivals and new folios across
+// its clicks, as the check-in desk does.
 class CheckInOp final : public DeskOperation {
 public:
-    CheckInOp(QString name, QString folio, QString room, int bed, int beds, bool shared, bool paying = true)
+    CheckInOp(QString name, QString folio, QString room, int bed, int beds, bool shared, bool paying = true,
+              bool made = false)
         : m_name(std::move(name)), m_folio(std::move(folio)), m_room(std::move(room)), m_bed(bed), m_beds(beds),
-          m_shared(shared), m_paying(paying)
+          m_shared(shared), m_paying(paying), m_made(made)
     {
     }
     void prepare(Desk& desk) override
     {
-        (void)desk;
+        // The desk lists the room with its status as it stands.
+        const QString listed = ListedStatus(GetKfjbxx(desk.api, m_room));
         const QString status = m_shared ? QStringLiteral("散客") : QStringLiteral("住房");
         QString block = HotelGuest(m_name, m_folio, m_room, m_bed, status, QStringLiteral("2027-03-09 12:30"),
                                    QString(), QStringLiteral("180"), m_paying);
@@ -58,21 +65,34 @@ public:
             block = tavo::ClientTag::SetTagValue(block, QStringLiteral("散住"), QStringLiteral("1"));
         m_buffer = RegistrationBuffer(RegistrationOwner::CheckIn,
                                       tavo::ClientTag::SetTagValue(QString(), m_room, Slot(m_bed, block)));
-        m_chosen = {{m_room, m_shared ? QStringLiteral("散客") : QStringLiteral("空房"), QStringLiteral("标准间"), m_beds}};
+        m_chosen = {{m_room, listed, QStringLiteral("标准间"), m_beds}};
     }
     Reported act(Desk& desk) override
     {
-        CheckInCommit commit(desk.api, desk.login, m_register, [](const QString&) { return QString(); });
-        return commit.run(m_buffer, m_chosen) == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
+        if (m_made)
+            m_newFolios.made = {m_got};
+        CheckInCommit commit(desk.api, desk.login, m_register, [](const QString&) { return QString(); }, &m_arrivals,
+                             &m_newFolios);
+        const CheckInCommit::Result result = commit.run(m_buffer, m_chosen);
+        // The number the desk shows for the guest's folio.
+        for (const auto& [from, to] : commit.renumbered())
+            if (m_got == from)
+                m_got = to;
+        return result == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
     }
     bool pending() const { return !m_chosen.isEmpty(); }
     const QString& name() const { return m_name; }
-    const QString& folio() const { return m_folio; }
+    // The guest's folio: the number registered, or the one the check-in took
+    // instead when another desk held it.
+    const QString& folio() const { return m_got; }
 
 private:
     QString m_name, m_folio, m_room;
     int m_bed, m_beds;
-    bool m_shared, m_paying;
+    bool m_shared, m_paying, m_made;
+    QString m_got = m_folio;
+    CheckInArrivals m_arrivals;
+    CheckInFolios m_newFolios;
     folios::FrontdeskFolioRegister m_register;
     RegistrationBuffer m_buffer;
     QList<ChosenRoom> m_chosen;
@@ -253,5 +273,98 @@ public:
 private:
     QStringList m_log;
 };
+
+// ---- front desk: new folios of one second, the board's status ----
+
+// The hotel with the statuses the check-in desk sells (可售房态) and those a
+// registration gives (入住房态), as the board and the desk read them.
+inline void BuildBoardHotel(PlanRun& run)
+{
+    BuildHotel(run);
+    Entries(run.inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("散客")});
+    Entries(run.inspector(), QStringLiteral("入住房态"), {QStringLiteral("住房"), QStringLiteral("散客")});
+}
+
+// Where the board's changes that went through are noted for the invariants
+// (the board's operation log, kept beside the hotel's records).
+inline const QString kBoardChanges = QStringLiteral("test\\BoardChanges.Rvl");
+
+// A room's status set by hand on the room-status board: the room's record as
+// the board listed it, the change decided and written by compare-and-set as
+// the board makes it.
+class BoardStatusOp final : public DeskOperation {
+public:
+    BoardStatusOp(QString room, QString status) : m_room(std::move(room)), m_status(std::move(status)) {}
+    void prepare(Desk& desk) override { m_listed = GetKfjbxx(desk.api, m_room); }
+    Reported act(Desk& desk) override
+    {
+        const StatusWrite write = ChangeRoomStatus(desk.api, desk.login, m_room, m_listed, m_status,
+                                                   {QStringLiteral("住房"), QStringLiteral("散客")});
+        if (!write.written)
+            return Reported::Told;
+        ProtocolApi& log = desk.run.inspector();
+        log.CreateDatabase(kBoardChanges);
+        log.CreateItem(kBoardChanges, kRoomStatusTag, QString());
+        log.WriteRecord(kBoardChanges, kRoomStatusTag, m_room, m_status);
+        return Reported::Done;
+    }
+
+private:
+    QString m_room, m_status, m_listed;
+};
+
+// No folio holds rooms of two check-ins: the guests named, each checked in
+// by a check-in of their own, never stand in one folio.
+inline QStringList NoFolioOfTwoCheckIns(PlanRun& run, const QStringList& guests)
+{
+    ProtocolApi& api = run.inspector();
+    QStringList faults;
+    for (const auto& [folio, record] : ItemRecords(api, folios::FolioRegisterDb(), folios::kRegisterItem)) {
+        QStringList listed;
+        for (const QString& room : folios::FolioRooms(record))
+            for (const auto& [bed, entry] : RecordsOf(tavo::GetTagValue(record, room))) {
+                const QString name = tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("客人姓名")));
+                if (guests.contains(name) && !listed.contains(name))
+                    listed.append(name);
+            }
+        if (listed.size() > 1)
+            faults.append(QStringLiteral("folio %1 holds rooms of two check-ins: %2").arg(folio, listed.join(',')));
+    }
+    QMap<QString, QString> folioOf;
+    for (const QString& room : kRooms)
+        for (const QString& block : StayGuests(api, room)) {
+            const QString name = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
+            if (guests.contains(name))
+                folioOf.insert(name, tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号"))));
+        }
+    for (auto a = folioOf.cbegin(); a != folioOf.cend(); ++a)
+        for (auto b = std::next(a); b != folioOf.cend(); ++b)
+            if (a.value() == b.value())
+                faults.append(QStringLiteral("%1 and %2 stay on one folio %3").arg(a.key(), b.key(), a.value()));
+    return faults;
+}
+
+// A room under repair (维修) holds nobody and counts nobody, and a status
+// the board set (and was not told failed) still stands: no check-in sold
+// the room over it.
+inline QStringList NoGuestUnderRepair(PlanRun& run)
+{
+    QStringList faults;
+    for (const QString& room : kRooms) {
+        const QString record = GetKfjbxx(run.inspector(), room);
+        if (tavo::GetTagValue(record, kRoomStatusTag) != QStringLiteral("维修"))
+            continue;
+        if (!StayGuests(run.inspector(), room).isEmpty() || RoomGuestCount(record) != 0)
+            faults.append(QStringLiteral("room %1 is under repair and holds guests").arg(room));
+    }
+    for (const auto& [room, status] : ItemRecords(run.inspector(), kBoardChanges, kRoomStatusTag)) {
+        const QString now = tavo::GetTagValue(GetKfjbxx(run.inspector(), room), kRoomStatusTag);
+        if (tavo::TrimBlanks(now) != tavo::TrimBlanks(status))
+            faults.append(QStringLiteral("the board set room %1 to %2, which shows %3").arg(room, status, now));
+    }
+    return faults;
+}
+
+// ---- end of the front desk's block ----
 
 }  // namespace hostra::test::faults

@@ -6,6 +6,8 @@
 // a 2-bed room, and a compare-and-set whose reply is lost just after another
 // desk wrote the same record. A check-in into an existing folio also runs
 // under the fault plan: its claim taken and given back through every fault.
+// A room change stopped half-way (its desk killed, or stalled past the
+// claim's lease) is put right by the desk that takes the folio over.
 #include "tests/client/folios/ui/DeskOperations.h"
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
@@ -23,6 +25,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -301,7 +304,7 @@ TEST_F(FrontdeskClaims, TheRegistersWritesStopOnceTheFoliosClaimIsLost)
         Meanwhile::Pick when;
     } operations[] = {
         {"room change of 李四", [] { return std::make_unique<MoveOp>(QStringLiteral("102"), QStringLiteral("202")); },
-         First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202")))},
+         First(cmd::kReplaceRecord, folios::FolioRegisterDb())},
         {"check-in into F1",
          [] {
              return std::make_unique<CheckInOp>(QStringLiteral("钱八"), kF1, QStringLiteral("201"), 1, 2, false, false);
@@ -661,6 +664,283 @@ TEST_F(FrontdeskClaims, AStoredSuccessTextIsDataToACompareAndSetAndToAClaim)
     EXPECT_EQ(run->sink().messageTexts(), QStringList());
     EXPECT_EQ(ClaimsLeft(inspector()), QStringList());
     EXPECT_EQ(Invariants(*run), QStringList());
+}
+
+// ---- a room change stopped half-way ----
+
+// Desk A's procedures that stop just before the request `when` picks (a read
+// or a conditional write), while `work` runs: killed, A never gets an
+// answer again and sends nothing more; stalled, A then sends that request
+// as it was about to and goes on.
+class StopBefore final : public ForwardingProtocolApi {
+public:
+    StopBefore(ProtocolApi& inner, Meanwhile::Pick when, std::function<void()> work, bool killed)
+        : ForwardingProtocolApi(inner), m_when(std::move(when)), m_work(std::move(work)), m_killed(killed)
+    {
+    }
+    bool met() const { return m_met; }
+
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (stop(cmd::kReadRecord, d, k, QString()))
+            return Unanswered(tavo::ErrorBlock(QStringLiteral("命令响应超时")));
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (stop(cmd::kReplaceRecord, d, k, v))
+            return CompareWrite{};
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+
+protected:
+    bool mayWrite() override { return !(m_met && m_killed); }
+
+private:
+    // True once the desk is dead: the request goes nowhere.
+    bool stop(const QString& command, const QString& database, const QString& key, const QString& value)
+    {
+        if (!m_met && m_when(command, database, key, value)) {
+            m_met = true;
+            m_work();
+        }
+        return m_met && m_killed;
+    }
+
+    Meanwhile::Pick m_when;
+    std::function<void()> m_work;
+    bool m_killed;
+    bool m_met = false;
+};
+
+// A pick: the first request after the first one `first` picks.
+Meanwhile::Pick After(Meanwhile::Pick first)
+{
+    auto seen = std::make_shared<bool>(false);
+    return [=](const QString& c, const QString& d, const QString& k, const QString& v) {
+        if (*seen)
+            return true;
+        *seen = first(c, d, k, v);
+        return false;
+    };
+}
+
+// 李四 of F1 is moved from 102 to 202 at desk A, and A stops part-way: its
+// process killed, or frozen past the claim's lease and then going on. Desk B,
+// whose form for moving him from 102 to 201 was open, is told F1 is busy,
+// waits out the lease and tries again, taking F1 over. Whatever A left, the
+// guest stands in one room, his folio names that room alone, and 住客数 of
+// every room matches its stay, after B and after A resumes. Before A's 102
+// stay write, B finishes its own move, out of 202 as well (A's half-done
+// move); once A has taken him out of 102, A's move stands and B is told the
+// guest left 102, 102 counted empty.
+TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnotherDeskTakesOver)
+{
+    const QString busyF1 = Busy(kF1);
+    const QString guestsLeft = QStringLiteral("客房102的客人已在其他工作站结账离开或换房，请刷新后重试");
+    const auto namesRoom = [](const QString& room) {
+        return [room](const QString& c, const QString& d, const QString& k, const QString& v) {
+            return c == cmd::kReplaceRecord && d.compare(folios::FolioRegisterDb(), Qt::CaseInsensitive) == 0 &&
+                   k == kF1 && !GetTagValue(v, room).isEmpty();
+        };
+    };
+    struct Step {
+        const char* when;
+        Meanwhile::Pick pick;
+        QString room;  // where 李四 ends
+    };
+    // Made afresh for each run: a pick that follows another keeps what it saw.
+    const auto steps = [&] {
+        return std::vector<Step>{
+        {"before A writes 202's stay, 202 in F1", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202"))),
+         QStringLiteral("201")},
+        {"just after A wrote 202's stay", After(First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202")))),
+         QStringLiteral("201")},
+        {"just after A entered 202 into F1", After(namesRoom(QStringLiteral("202"))), QStringLiteral("201")},
+        {"before A writes 102's stay, 102 out of F1", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("102"))),
+         QStringLiteral("201")},
+        {"before A writes 102's record", First(cmd::kReplaceRecord, RoomDatabase(), QStringLiteral("102")),
+         QStringLiteral("202")},
+        };
+    };
+    for (std::size_t n = 0; n < steps().size(); ++n) {
+        for (const bool killed : {true, false}) {
+            const Step step = steps().at(n);
+            SCOPED_TRACE(std::string(step.when) + (killed ? ", A killed" : ", A stalled"));
+            fresh();
+            qint64 steady = 5000;
+            FolioClaimTiming().leaseMs = 600;
+            FolioClaimTiming().steadyMs = [&steady] { return steady; };
+            MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+            MoveOp b(QStringLiteral("102"), QStringLiteral("201"));
+            prepareA(a);
+            prepareOn(*other, b);
+            Reported byB = Reported::Done;
+            QStringList afterB;
+            const auto takeOver = [&] {
+                const int mark = other->sink().messageTexts().size();
+                // Told F1 is busy; or, A having taken him out of 102, that he left.
+                EXPECT_EQ(actOn(*other, b), Reported::Told);
+                EXPECT_EQ(other->sink().messageTexts().mid(mark),
+                          QStringList{step.room == QStringLiteral("201") ? busyF1 : guestsLeft});
+                steady += FolioClaimTiming().leaseMs + 1;
+                byB = actOn(*other, b);
+                afterB = Invariants(*run);
+                EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), QStringList{step.room});
+            };
+            StopBefore api(run->api(), step.pick, takeOver, killed);
+            const Reported byA = actA(a, api);
+            ASSERT_TRUE(api.met());
+            EXPECT_EQ(afterB, QStringList());
+            if (step.room == QStringLiteral("201")) {
+                EXPECT_EQ(byB, Reported::Done);
+            } else {
+                EXPECT_EQ(byB, Reported::Told);
+                EXPECT_EQ(other->sink().messageTexts().constLast(), guestsLeft);
+                EXPECT_EQ(RoomTag(inspector(), QStringLiteral("102"), kRoomStatusTag), QStringLiteral("待扫"));
+            }
+            if (!killed && step.room == QStringLiteral("201")) {
+                // A finds its claim lost at its next write and is told so.
+                EXPECT_EQ(byA, Reported::Told);
+                EXPECT_EQ(run->sink().messageTexts().constLast(), busyF1);
+            } else if (!killed) {
+                // A's move stands, its last count made already by B as A makes it.
+                EXPECT_EQ(byA, Reported::Done);
+            }
+            const CheckedRead f1 = ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+            ASSERT_EQ(f1.outcome, ReadOutcome::Found);
+            const QStringList rooms = folios::FolioRooms(f1.value);
+            EXPECT_TRUE(rooms.contains(step.room));
+            EXPECT_EQ(rooms.count(QStringLiteral("102")) + rooms.count(QStringLiteral("202")) +
+                          rooms.count(QStringLiteral("201")),
+                      1);
+            EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), QStringList{step.room});
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("102"), kRoomGuestsTag), QStringLiteral("0"));
+            EXPECT_EQ(Invariants(*run), QStringList());
+            FolioClaimTiming() = ClaimTiming();
+        }
+    }
+}
+
+// ---- a new folio's number, claimed ----
+
+// Two desks' forms made F3 in the same second for two unrelated guests
+// (钱八 at desk A, 周九 at desk B), in two rooms or in the two beds of one
+// room. Desk B commits whole before A's commit, just before A claims the
+// number (A's check found it free), or there with A's claim's answer lost.
+// B keeps F3; A takes the next second's number, shown for its guest, and
+// neither folio holds the other's guest.
+TEST_F(FrontdeskClaims, TwoCheckInsMakingANewFolioInTheSameSecondNeverShareIt)
+{
+    const QString next = QStringLiteral("270309123001");
+    const struct Layout {
+        const char* name;
+        QString roomA, roomB;
+        int bedB;
+        bool shared;
+    } layouts[] = {
+        {"rooms 201 and 202", QStringLiteral("201"), QStringLiteral("202"), 1, false},
+        {"the two beds of 201", QStringLiteral("201"), QStringLiteral("201"), 2, true},
+    };
+    const struct When {
+        const char* name;
+        Meanwhile::Pick pick;  // none: before A's commit
+        bool lost;
+    } whens[] = {
+        {"before A's commit", {}, false},
+        {"just before A's claim", First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF3), false},
+        {"just before A's claim, its answer lost", First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF3), true},
+    };
+    for (const Layout& layout : layouts) {
+        for (const When& when : whens) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + when.name);
+            fresh();
+            CheckInOp a(QStringLiteral("钱八"), kF3, layout.roomA, 1, 2, layout.shared, true, true);
+            CheckInOp b(QStringLiteral("周九"), kF3, layout.roomB, layout.bedB, 2, layout.shared, true, true);
+            prepareA(a);
+            prepareOn(*other, b);
+            Reported byB = Reported::Told;
+            const auto actB = [&] { byB = actOn(*other, b); };
+            Reported byA = Reported::Told;
+            if (!when.pick) {
+                actB();
+                byA = actA(a);
+            } else {
+                Meanwhile api(run->api(), when.pick, actB, when.lost);
+                byA = actA(a, api);
+                EXPECT_TRUE(api.met());
+            }
+            EXPECT_EQ(byB, Reported::Done);
+            EXPECT_EQ(byA, Reported::Done);
+            EXPECT_EQ(b.folio(), kF3);
+            EXPECT_EQ(a.folio(), next);
+            EXPECT_EQ(GetTagValue(StayGuests(inspector(), layout.roomA).value(QStringLiteral("钱八")),
+                                  QStringLiteral("结账号")),
+                      next);
+            const CheckedRead mine = ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, next);
+            ASSERT_EQ(mine.outcome, ReadOutcome::Found);
+            EXPECT_TRUE(GetTagValue(mine.value, QStringLiteral("基本信息")).contains(QStringLiteral("钱八")));
+            EXPECT_EQ(run->sink().messageTexts(), QStringList());
+            EXPECT_EQ(NoFolioOfTwoCheckIns(*run, {QStringLiteral("钱八"), QStringLiteral("周九")}), QStringList());
+            EXPECT_EQ(Invariants(*run), QStringList());
+        }
+    }
+}
+
+// ---- a room's status set on the board meanwhile ----
+
+// The board sets 201 under repair (维修) while desk A's check-in into 201 is
+// prepared: before A's commit, or just before A's register, stay or room
+// record write. The check-in is refused and told; 201 stays under repair
+// with nobody in it, and the new folio is gone again.
+TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
+{
+    const QString told = QStringLiteral("客房201的房态已改为维修，请刷新后重试");
+    const struct When {
+        const char* name;
+        Meanwhile::Pick pick;  // none: before A's commit
+    } whens[] = {
+        {"before A's commit", {}},
+        {"just before A's register write", First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF3)},
+        {"just before A's stay write", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("201")))},
+        {"just before A's room record write", First(cmd::kReplaceRecord, RoomDatabase(), QStringLiteral("201"))},
+    };
+    for (const When& when : whens) {
+        SCOPED_TRACE(when.name);
+        fresh();
+        Entries(inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("散客")});
+        CheckInOp a(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, false);
+        BoardStatusOp board(QStringLiteral("201"), QStringLiteral("维修"));
+        prepareA(a);
+        prepareOn(*other, board);
+        Reported byBoard = Reported::Told;
+        Reported byA = Reported::Done;
+        if (!when.pick) {
+            byBoard = actOn(*other, board);
+            const StoreSnapshot before = run->snapshot();
+            byA = actA(a);
+            EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
+        } else {
+            Meanwhile api(run->api(), when.pick, [&] { byBoard = actOn(*other, board); });
+            byA = actA(a, api);
+            EXPECT_TRUE(api.met());
+        }
+        EXPECT_EQ(byBoard, Reported::Done);
+        EXPECT_EQ(byA, Reported::Told);
+        EXPECT_EQ(run->sink().messageTexts(), QStringList{told});
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomStatusTag), QStringLiteral("维修"));
+        EXPECT_TRUE(StayGuests(inspector(), QStringLiteral("201")).isEmpty());
+        EXPECT_EQ(ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF3).outcome,
+                  ReadOutcome::Missing);
+        EXPECT_EQ(NoGuestUnderRepair(*run), QStringList());
+        EXPECT_EQ(Invariants(*run), QStringList());
+
+        // The clerk's retry is refused again and writes nothing.
+        const StoreSnapshot refused = run->snapshot();
+        EXPECT_EQ(actA(a), Reported::Told);
+        EXPECT_EQ(SnapshotDifferences(refused, run->snapshot()), QStringList());
+    }
 }
 
 // ---- a check-in into an existing folio under the fault plan ----

@@ -102,6 +102,48 @@ const PairRow kFrontdeskPairs[] = {
      Invariants, CheckIn("吴十", kF5, 2, true)},
 };
 
+// ---- front desk: new folios of one second, the board's status ----
+
+// A guest checked in on a new folio whose number the form made (kF3, the
+// same second at both desks).
+DeskFactory CheckInNew(const QString& name, const QString& room, int bed, bool shared)
+{
+    return Make<CheckInOp>(name, kF3, room, bed, 2, shared, true, true);
+}
+
+// The hotel's invariants, and no folio holding rooms of two check-ins.
+QStringList NewFolioInvariants(PlanRun& run)
+{
+    return Invariants(run) + NoFolioOfTwoCheckIns(run, {QStringLiteral("钱八"), QStringLiteral("周九")});
+}
+
+// The hotel's invariants, and nobody in a room under repair.
+QStringList BoardInvariants(PlanRun& run) { return Invariants(run) + NoGuestUnderRepair(run); }
+
+const PairRow kNewFolioPairs[] = {
+    {"two check-ins making a new folio in the same second, rooms 201 and 202", BuildHotel,
+     CheckInNew("钱八", "201", 1, false), CheckInNew("周九", "202", 1, false), NewFolioInvariants},
+    {"two check-ins making a new folio in the same second, two beds of 201", BuildHotel,
+     CheckInNew("钱八", "201", 1, true), CheckInNew("周九", "201", 2, true), NewFolioInvariants},
+    {"check-in and the board's status", BuildBoardHotel, CheckIn("钱八", kF3, 1, false),
+     Make<BoardStatusOp>(QStringLiteral("201"), QStringLiteral("维修")), BoardInvariants},
+    {"the board's status and check-in", BuildBoardHotel, Make<BoardStatusOp>(QStringLiteral("201"), QStringLiteral("维修")),
+     CheckIn("钱八", kF3, 1, false), BoardInvariants},
+};
+
+// A room change whose desk is killed or stalls past the lease before each
+// of its requests, the guest's other move (its form open already) taking
+// the folio over.
+const PairRow kRoomChangeStopped[] = {
+    {"room change of one guest stopped, another desk moving him", BuildHotel, MoveLiSi("202"), MoveLiSi("201"),
+     Invariants},
+    // B's move is A's: what A wrote late is B's own move and stays.
+    {"room change of one guest stopped, another desk moving him to the same room", BuildHotel, MoveLiSi("202"),
+     MoveLiSi("202"), Invariants},
+};
+
+// ---- end of the front desk's block ----
+
 class TwoDesks : public ::testing::TestWithParam<PairRow> {};
 
 TEST_P(TwoDesks, AnotherDesksWholeOperationBeforeAnyRequestLosesNoGuestChargeOrRecord)
@@ -116,6 +158,22 @@ TEST_P(TwoDesks, AnyWriteReplyLostWithAnotherDeskBeforeItOrAfterItLosesNoGuestCh
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TwoDesks, ::testing::ValuesIn(kPairs), PairTestName);
 INSTANTIATE_TEST_SUITE_P(FrontdeskPairs, TwoDesks, ::testing::ValuesIn(kFrontdeskPairs), PairTestName);
+INSTANTIATE_TEST_SUITE_P(NewFolioPairs, TwoDesks, ::testing::ValuesIn(kNewFolioPairs), PairTestName);
+
+// ---- front desk: the holder killed or stalled ----
+
+class FrontdeskKillAndStall : public ::testing::TestWithParam<PairRow> {};
+
+TEST_P(FrontdeskKillAndStall, TheDeskTakingOverAfterTheLeaseLeavesTheGuestInOneRoomAndEveryCountTrue)
+{
+    // The plan's steady clock makes the lease ten of A's requests, so a
+    // renewal falls among A's writes and B's wait is one lease of them.
+    EXPECT_GT(RunKillAndStall(GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomChange, FrontdeskKillAndStall, ::testing::ValuesIn(kRoomChangeStopped), PairTestName);
+
+// ---- end of the front desk's kill-and-stall block ----
 
 // A desk's protocol with another desk's operation made once, just before
 // the first record write it sends to a database of the name.

@@ -3,7 +3,9 @@
 // in-process server with the real folio register: a guest checked in and out,
 // then the next guest, who must start a folio of their own at the time they
 // arrive; a guest of the same party while the folio is open, who shares it;
-// and a settled folio chosen by hand, which the commit refuses.
+// a settled folio chosen by hand, which the commit refuses; and a number the
+// form made that another desk made into its folio meanwhile, which the
+// commit replaces by the next free one and shows.
 #include "tests/client/folios/ui/CheckoutTestSupport.h"
 
 #include "client/core/ParameterSet.h"
@@ -224,4 +226,31 @@ TEST_F(WalkInE2E, TheCommitRefusesAFolioSettledSinceItWasChosen)
     EXPECT_FALSE(registered(folio));
     // The registration waits for another folio.
     EXPECT_EQ(desk->ChosenRooms().size(), 1);
+}
+
+TEST_F(WalkInE2E, ANumberAnotherDeskMadeMeanwhileIsReplacedByTheNextFreeOneAndShown)
+{
+    RzdjFrm& form = registerRoom(QStringLiteral("101"));
+    const QString made = form.Jzh->currentText();
+    ASSERT_EQ(made, QStringLiteral("270309132905"));
+    typeGuest(form, QStringLiteral("张三"), QStringLiteral("E0000001"));
+
+    // Another desk's form made the same number in the same second, and its
+    // check-in of 王五 into 201 committed first.
+    const QString other = Slot(1, StayGuest(QStringLiteral("王五"), made, QStringLiteral("1")));
+    ASSERT_EQ(folios::FolioRegister(client.api, login, clock).UpdateJzhByRmRec(other, QStringLiteral("201")), kRegisterEntered);
+    const auto stored = [this](const QString& folio) {
+        return ReadChecked(client.api, FolioRegisterDb(), kRegisterItem, folio).value;
+    };
+    const QString theirs = stored(made);
+
+    desk->QrCmd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(',').toStdString();
+    const QString next = QStringLiteral("270309132906");
+    EXPECT_EQ(guestField("101", "结账号"), next);
+    EXPECT_EQ(form.Jzh->currentText(), next);
+    EXPECT_TRUE(registered(next));
+    EXPECT_TRUE(stored(next).contains(QStringLiteral("张三")));
+    // The other desk's folio is as it made it.
+    EXPECT_EQ(stored(made), theirs);
 }

@@ -391,14 +391,15 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
         QString message;
         QString guestsOf518;
         QString guestsOf412;
-        int folioChanges;  // guests entered under the new room, and old rooms taken out
+        int entered;  // guests entered under the new room (before its stay is written)
+        int removed;  // old rooms taken out
     } cases[] = {
         {"new room's stay", RoomStayDatabase("518"), kRoomStayItem, "518客房客人入住数据保存失败，退出系统，重新登录再试！",
-         "", "2", 0},
+         "", "2", 1, 0},
         {"old room's stay", RoomStayDatabase("412"), kRoomStayItem, "412客房客人入住数据保存失败，退出系统，重新登录再试！",
-         "", "2", 1},
-        {"new room's record", kRoomDb, "518", "客房基本状态数据保存失败，退出系统，重新登录再试！", "", "2", 1},
-        {"old room's record", kRoomDb, "412", "客房基本状态数据保存失败，退出系统，重新登录再试！", "1", "2", 1},
+         "", "2", 1, 1},
+        {"new room's record", kRoomDb, "518", "客房基本状态数据保存失败，退出系统，重新登录再试！", "", "2", 1, 1},
+        {"old room's record", kRoomDb, "412", "客房基本状态数据保存失败，退出系统，重新登录再试！", "1", "2", 1, 1},
     };
     for (const auto& c : cases) {
         reset();
@@ -421,8 +422,8 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
         EXPECT_EQ(recordOf("518", "住客数"), c.guestsOf518) << c.what;
         EXPECT_EQ(recordOf("412", "住客数"), c.guestsOf412) << c.what;
         // Entering and removing again on the next click changes nothing there.
-        EXPECT_EQ(folios.moved.size(), c.folioChanges) << c.what;
-        EXPECT_EQ(folios.removed.size(), c.folioChanges) << c.what;
+        EXPECT_EQ(folios.moved.size(), c.entered) << c.what;
+        EXPECT_EQ(folios.removed.size(), c.removed) << c.what;
         EXPECT_TRUE(login.log().isEmpty()) << c.what;
     }
 }
@@ -579,16 +580,69 @@ TEST_F(RoomChangeCommitTest, OnlyTheGuestsStillInTheOldRoomAreClaimedAndMoved)
     EXPECT_EQ(recordOf("518", "住客数"), "1");
     EXPECT_EQ(folios.removed, (QList<QPair<QString, QString>>{{"241001090001", "412"}}));
 
-    // Neither stands there any more (moved meanwhile by another desk):
-    // nothing is claimed or written, and the clerk is told.
+    // Neither stands there any more (moved meanwhile by another desk): the
+    // clerk is told and nobody moves. Their folios are claimed only to put
+    // right what a move stopped part-way left: here 412, emptied while its
+    // record still counts 2, is counted again.
     reset();
     moving({{"客人01", first}, {"客人02", second}});
     setStay("412", QString());
     EXPECT_EQ(commit(), RoomChangeCommit::Result::Refused);
     EXPECT_EQ(sink.messageTexts(), QStringList{"客房412的客人已在其他工作站结账离开或换房，请刷新后重试"});
-    EXPECT_EQ(claimed(), QStringList());
-    EXPECT_EQ(hotelWrites(), 0);
+    EXPECT_EQ(claimed(), (QStringList{"241001090001", "241001090002"}));
+    EXPECT_EQ(hotelWrites(), 1);
+    EXPECT_EQ(recordOf("412", "住客数"), "0");
+    EXPECT_TRUE(folios.moved.isEmpty());
     EXPECT_TRUE(stayOf("518").value_or(QString()).trimmed().isEmpty());
+    EXPECT_EQ(claimsLeft(), QStringList());
+}
+
+// The guest enters his folio under the new room before its stay takes him,
+// so a guest in a room always stands in that room's folio. When another
+// desk filled the new room in between, the move is refused and his entry
+// there is withdrawn again; the old room keeps him.
+TEST_F(RoomChangeCommitTest, TheFolioTakesTheNewRoomBeforeItsStayAndGivesItBackWhenTheRoomFilledMeanwhile)
+{
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "518 filled meanwhile" : "518 free");
+        reset();
+        folios.withdrawn.clear();
+        const QString guest = Complete("甲", "241001090001");
+        moving({{"客人01", guest}});
+        int enteredBeforeStay = -1;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == RoomStayDatabase("518") &&
+                enteredBeforeStay < 0) {
+                enteredBeforeStay = int(folios.moved.size());
+                if (filled) {
+                    // Two guests of another desk take both beds first.
+                    const QString other = SetTagValue(SetTagValue(QString(), "客人01", Complete("丙", "241001090003")),
+                                                      "客人02", Complete("丁", "241001090003"));
+                    EXPECT_EQ(store.WriteRecord(RoomStayDatabase("518"), QString(), kRoomStayItem, other), 0);
+                }
+            }
+            return std::nullopt;
+        };
+        const RoomChangeCommit::Result result = commit();
+        store.interceptor = nullptr;
+        EXPECT_EQ(enteredBeforeStay, 1);
+        ASSERT_EQ(folios.moved.size(), 1);
+        EXPECT_EQ(folios.moved[0].second, "518");
+        if (!filled) {
+            EXPECT_EQ(result, RoomChangeCommit::Result::Done);
+            EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
+            EXPECT_TRUE(folios.withdrawn.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(result, RoomChangeCommit::Result::Refused);
+        EXPECT_EQ(sink.messageTexts(), QStringList{"客房518已被其他工作站登记，请刷新后重试"});
+        ASSERT_EQ(folios.withdrawn.size(), 1);
+        EXPECT_EQ(folios.withdrawn[0].second, "518");
+        EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(folios.withdrawn[0].first, "客人01"), "客人姓名"), "甲");
+        EXPECT_TRUE(folios.removed.isEmpty());
+        EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
+        EXPECT_FALSE(stayOf("518").value_or(QString()).contains("甲"));
+    }
 }
 
 TEST_F(RoomChangeCommitTest, TheNewRoomTakesTheGuestsStatusOnlyWhileGuestsStandInIt)

@@ -168,10 +168,15 @@ TEST_F(RzjdFrmE2ETest, TwoRoomsWithThreeGuestsAndTheirPhotosAreCheckedIn)
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log().at(0).content, QStringLiteral("入住登记"));
     EXPECT_EQ(login.log().at(0).remark, QStringLiteral("2间客房:201,202"));
+    // The first room makes the guests' new folio; the second enters it.
     QStringList entered;
     for (const auto& e : folios.entered)
         entered.append(e.second);
-    EXPECT_EQ(entered, QStringList({"201", "202"}));
+    EXPECT_EQ(entered, QStringList({"201"}));
+    QStringList joined;
+    for (const auto& e : folios.moved)
+        joined.append(e.second);
+    EXPECT_EQ(joined, QStringList({"202"}));
 }
 
 TEST_F(RzjdFrmE2ETest, AGivenBackRoomIsNeitherWrittenNorLoggedWhenAnotherIsChosenAtOnce)
