@@ -30,6 +30,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace hostra::bench {
 
 namespace {
@@ -325,10 +327,31 @@ BuiltHotel BuildHotel(ProtocolApi& api, FixedClock& clock, MemoryLoginState& log
     return hotel;
 }
 
-void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel)
+QDate ReportFirstDay(const HotelSize& size)
 {
-    const QDate last = HotelCalendar::AttendanceDay();
-    const QDate first(last.year(), last.month(), 1);
+    const QDate day = HotelCalendar::AttendanceDay();
+    return QDate(day.year(), day.month(), 1).addMonths(1 - std::max(1, size.attendanceMonths));
+}
+
+QDate ReportLastDay()
+{
+    const QDate day = HotelCalendar::AttendanceDay();
+    return QDate(day.year(), day.month(), day.daysInMonth());
+}
+
+namespace {
+
+// The time of employee i's event: a second each from the base; the
+// employees from the 3,601st on from a second base, so that no two events of
+// a day share a key (a record name is the event's time).
+QTime Spread(const QTime& base, const QTime& secondBase, int i)
+{
+    return i < 3600 ? base.addSecs(i) : secondBase.addSecs(i - 3600);
+}
+
+// One month's database, its days from first to last.
+void WriteMonth(const QString& workDir, BuiltHotel& hotel, const QDate& first, const QDate& last)
+{
     const QString crLf = QStringLiteral("\r\n");
     QString clockIns;
     QString clockOuts;
@@ -367,7 +390,7 @@ void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel)
                 continue;
             }
             const bool late = s % 10 == 3;
-            const QTime in = (late ? QTime(8, 20) : QTime(7, 20)).addSecs(i);
+            const QTime in = late ? Spread(QTime(8, 20), QTime(9, 20), i) : Spread(QTime(7, 20), QTime(6, 0), i);
             add(clockIns, QDateTime(day, in),
                 {{QStringLiteral("编号"), number}, {QStringLiteral("姓名"), name},
                  {QStringLiteral("所在部门"), department}, {QStringLiteral("日期"), date},
@@ -375,7 +398,7 @@ void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel)
                  {QStringLiteral("实到时间"), in.toString(QStringLiteral("HH:mm:ss"))},
                  {QStringLiteral("迟到"), late ? QStringLiteral("是") : QStringLiteral("否")}});
             const bool early = s % 15 == 4;
-            const QTime out = (early ? QTime(16, 0) : QTime(17, 5)).addSecs(i);
+            const QTime out = early ? Spread(QTime(16, 0), QTime(15, 0), i) : Spread(QTime(17, 5), QTime(18, 5), i);
             add(clockOuts, QDateTime(day, out),
                 {{QStringLiteral("编号"), number}, {QStringLiteral("姓名"), name},
                  {QStringLiteral("所在部门"), department}, {QStringLiteral("日期"), date},
@@ -398,8 +421,21 @@ void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel)
     const QByteArray bytes = tavo::EncodeWireText(text);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-    hotel.monthRecords = records;
-    hotel.monthFileBytes = bytes.size();
+    hotel.monthRecords += records;
+    hotel.monthFileBytes += bytes.size();
+}
+
+}  // namespace
+
+void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel)
+{
+    hotel.monthRecords = 0;
+    hotel.monthFileBytes = 0;
+    const QDate attendanceDay = HotelCalendar::AttendanceDay();
+    for (QDate first = ReportFirstDay(hotel.size); first <= attendanceDay; first = first.addMonths(1)) {
+        const QDate monthEnd(first.year(), first.month(), first.daysInMonth());
+        WriteMonth(workDir, hotel, first, std::min(monthEnd, attendanceDay));
+    }
 }
 
 }  // namespace hostra::bench

@@ -26,6 +26,9 @@ struct HotelSize {
     int departments = 0;
     int employees = 0;
     int journalDays = 0;
+    // Attendance month databases, the attendance day's month and those
+    // before it (the monthly report runs over all of them).
+    int attendanceMonths = 1;
 
     int rooms() const { return floors * roomsPerFloor; }
     // Every sixth room stays free.
@@ -52,8 +55,8 @@ struct BuiltHotel {
     int postings = 0;
     int cateringEntries = 0;  // restaurant charges over the journal days
     int clockEvents = 0;
-    // The attendance month database of the report (Kqxx\yyMM.rvl): its
-    // records in all and its size.
+    // The attendance month databases of the report (Kqxx\yyMM.rvl): their
+    // records in all and their size.
     int monthRecords = 0;
     qint64 monthFileBytes = 0;
     qint64 requests = 0;      // round trips of the build
@@ -64,12 +67,18 @@ struct BuiltHotel {
 // and login state the rules are bound to.
 BuiltHotel BuildHotel(ProtocolApi& api, FixedClock& clock, MemoryLoginState& login, const HotelSize& size);
 
-// The attendance month of the monthly report (the month of the attendance
-// day, up to that day): every employee's clock-ins and clock-outs on the
-// working days, late arrivals, early departures, overtime and absences in
-// days and in hours, written as the month database's file into the server's
-// working folder (no window writes that database).
+// The attendance months of the monthly report (the month of the attendance
+// day, up to that day, and the size's months before it, whole): every
+// employee's clock-ins and clock-outs on the working days, late arrivals,
+// early departures, overtime and absences in days and in hours, each month
+// written as its database's file into the server's working folder (no
+// window writes those databases).
 void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel);
+
+// The days the monthly report runs over: the first day of the earliest
+// attendance month to the last day of the attendance day's month.
+QDate ReportFirstDay(const HotelSize& size);
+QDate ReportLastDay();
 
 // The categories every hotel holds; the names are those the windows read.
 void WriteCategories(ProtocolApi& api, const QStringList& departments);

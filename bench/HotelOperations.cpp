@@ -312,16 +312,16 @@ void CloseAttendanceDay(OperationContext& c)
           "the day's statistics are stored");
 }
 
-// The monthly attendance report window opened; the month of the attendance
-// day chosen.
+// The monthly attendance report window opened; the hotel's attendance
+// months chosen (the attendance day's month; a year of months at the
+// extra-large hotel).
 void OpenMonthlyReport(OperationContext& c)
 {
     c.clock.set(QDateTime(HotelCalendar::Today(), QTime(9, 0)));
     Windows().report = std::make_unique<FrmKqCount>(c.api);
     FrmKqCount& window = *Windows().report;
-    const QDate last = HotelCalendar::AttendanceDay();
-    window.SsDate()->setDate(QDate(last.year(), last.month(), 1));
-    window.eDate()->setDate(QDate(last.year(), last.month(), last.daysInMonth()));
+    window.SsDate()->setDate(ReportFirstDay(c.hotel.size));
+    window.eDate()->setDate(ReportLastDay());
 }
 
 void MakeMonthlyReport(OperationContext& c)
@@ -427,6 +427,17 @@ QList<Operation> HotelOperations()
     {
         Operation* op = add("monthly_report", "monthly attendance report of all staff (one month)",
                             "employees reported (rows), their month's records", Employees, false, MakeMonthlyReport);
+        op->prepare = OpenMonthlyReport;
+        op->finish = CloseWindows;
+        op->unitName = QStringLiteral("employee");
+        op->units = Employees;
+    }
+    {
+        // The first report after the server starts: nothing of the month's
+        // databases in its read cache.
+        Operation* op = add("monthly_report_cold", "monthly attendance report of all staff, cold (server just started)",
+                            "employees reported (rows), their month's records", Employees, false, MakeMonthlyReport);
+        op->freshEachRun = true;
         op->prepare = OpenMonthlyReport;
         op->finish = CloseWindows;
         op->unitName = QStringLiteral("employee");

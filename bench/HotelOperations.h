@@ -15,7 +15,7 @@
 
 namespace hostra {
 class FixedClock;
-class MemoryLoginState;
+class LoginState;
 class ServApi;
 }  // namespace hostra
 
@@ -27,7 +27,7 @@ namespace hostra::bench {
 struct OperationContext {
     ServApi& api;
     FixedClock& clock;
-    MemoryLoginState& login;
+    LoginState& login;
     const BuiltHotel& hotel;
     int run = 0;
 };
@@ -40,7 +40,9 @@ struct Operation {
     // Leaves the hotel changed: it is put back before the next operation.
     bool changesHotel = false;
     // Does the same work on the same data each time (the night audit, the
-    // attendance day): it is put back before each run.
+    // attendance day), or is timed cold (the first run after the server
+    // starts): the hotel is put back and the server started again before
+    // each run.
     bool freshEachRun = false;
     // Untimed steps before each run (opening the window an action is taken in).
     std::function<void(OperationContext&)> prepare;

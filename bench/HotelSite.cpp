@@ -48,12 +48,11 @@ void CopyTree(const QString& from, const QString& to)
     }
 }
 
-// Replies wait long: a whole-item read of a large hotel is a big reply.
+// The client's own timing: a reply that has not come within its time-out
+// (30 s) is a failure, as at a desk.
 Timing BenchTiming()
 {
-    Timing timing;
-    timing.replyTimeoutMs = 120000;
-    return timing;
+    return Timing{};
 }
 
 QString MemoryFolder(const QString& name)
@@ -230,6 +229,24 @@ void HotelSite::startShipped()
             qFatal("the shipped server does not listen (port %d)", port);
     }
     m_client = std::make_unique<ClientStack>(port, true);
+}
+
+HotelSite::ServerMemory HotelSite::serverMemory() const
+{
+    ServerMemory memory;
+    if (!m_shipped || m_shipped->processId() <= 0)
+        return memory;
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_shipped->processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return memory;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2 && parts.at(0) == "VmHWM:")
+            memory.peakKb = parts.at(1).toLongLong();
+        else if (parts.size() >= 2 && parts.at(0) == "VmRSS:")
+            memory.residentKb = parts.at(1).toLongLong();
+    }
+    return memory;
 }
 
 void HotelSite::stopServer()

@@ -79,6 +79,13 @@ public:
     CountingChannel& counter() { return m_client->counter(); }
     // The folder the server works in now.
     QString workDir() const;
+    // The shipped program's peak and present memory (VmHWM and VmRSS of its
+    // /proc status, in kB); 0 while the runtime in this process serves.
+    struct ServerMemory {
+        qint64 peakKb = 0;
+        qint64 residentKb = 0;
+    };
+    ServerMemory serverMemory() const;
     // The measured folder's path.
     QString measuredFolder() const { return m_root.path(); }
 

@@ -22,6 +22,16 @@
 // Run: make bench, or build/bench/hotel_bench [--memory]
 // [--benchmark_filter=...]. The hotels are built when the first operation
 // needs them (about half a minute).
+//
+// The client is the program as a desk runs it: its operation log written to
+// the server, its own reply time-out (30 s); the monthly report is timed warm
+// and cold (monthly_report_cold: the first report after the server starts).
+//
+// build/bench/hotel_bench --extra-large builds only the extra-large hotel
+// (1,000 rooms, 5,000 employees, a year of attendance months) and makes the
+// report over its year, cold then warm, on a server just started, with the
+// server's peak memory (VmHWM) over that run; TAVO_BENCH_SERVER names
+// another build of the server to set against it.
 #include "bench/HotelBuilder.h"
 #include "bench/HotelOperations.h"
 #include "bench/HotelSite.h"
@@ -38,6 +48,8 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/SaveLogRec.h"
+#include "client/core/ServApi.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "shared/text/TimeStamp.h"
@@ -56,6 +68,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,16 +77,57 @@ using namespace hostra::bench;
 
 const HotelSize kSmall{QStringLiteral("small"), 3, 10, 5, 150, 7};
 const HotelSize kLarge{QStringLiteral("large"), 10, 30, 20, 1500, 30};
+// --extra-large: 1,000 rooms, 5,000 employees in 50 departments and a year of
+// attendance months, for the year's monthly report and the server's memory
+// over it.
+const HotelSize kExtraLarge{QStringLiteral("extra-large"), 20, 50, 50, 5000, 30, 12};
 // Timed runs of each operation on each hotel; the medians are compared.
 constexpr int kRuns = 5;
 constexpr int kFreshRuns = 3;
+
+// The operation log as the program keeps it: every record written to the
+// day's log database on the server of the hotel in use (SaveLogRec), with
+// its round trips and synced writes.
+class ServerLog final : public LoginState {
+public:
+    explicit ServerLog(const FixedClock& clock) : m_clock(clock) {}
+    // The connection of the hotel in use; a new one after each restart.
+    ServApi* api = nullptr;
+
+    void SaveLogRec(const QString& content, const QString& remark) override
+    {
+        if (!api)
+            qFatal("an operation-log record with no hotel in use");
+        m_clock.next();
+        hostra::SaveLogRec(*api, CurrentSession(), m_clock, Parameters().text(QStringLiteral("SysLog")), content,
+                           remark);
+    }
+    QString UserName() const override { return CurrentSession().userName; }
+
+private:
+    // A log record is keyed by its second. The hotel's clock stands still,
+    // which would key every record of a run alike and make each record move
+    // all those before it; a desk's actions come seconds apart, and so do
+    // these records: each a second after the last, on the hotel's day.
+    class LogClock final : public ClockService {
+    public:
+        explicit LogClock(const FixedClock& hotel) : m_hotel(hotel) {}
+        QDateTime now() const override { return QDateTime(m_hotel.today(), QTime(0, 0).addSecs(m_second)); }
+        void next() { m_second = (m_second + 1) % 86400; }
+
+    private:
+        const FixedClock& m_hotel;
+        int m_second = 0;
+    };
+    LogClock m_clock;
+};
 
 // The client's program-wide state, bound as the windows expect it.
 struct ClientState {
     QTemporaryDir clientRoot;
     ParameterTextMap paras;
     FixedClock clock{QDateTime(HotelCalendar::Today(), QTime(8, 0))};
-    MemoryLoginState login;
+    ServerLog login{clock};
     folios::FrontdeskFolioRegister folios;
 
     ClientState()
@@ -85,12 +139,14 @@ struct ClientState {
         SetFolioRegister(&folios);
         // The server's clock is the client's: both agree on the hotel's day.
         tavo::SetTimeStampSource([this] { return clock.now(); });
-        login.setUserName(QStringLiteral("基准"));
         LoginSession& session = CurrentSession();
         session.loginName = QStringLiteral("BENCH");
         session.userName = QStringLiteral("基准");
         session.dept = QStringLiteral("前台");
-        session.rights = QStringLiteral("费用查询\r\n签单记账\r\n员工信息\r\n人事管理\r\n");
+        // The desk works on the hotel's fixed day while the shipped program
+        // lives on the real one: 日期调整 keeps the operation log from
+        // setting the desk's date to the server's.
+        session.rights = QStringLiteral("费用查询\r\n签单记账\r\n员工信息\r\n人事管理\r\n日期调整\r\n");
         InstallAnsweringSink();
     }
     ~ClientState()
@@ -129,6 +185,7 @@ struct Bench {
     ClientState client;
     Hotel small{kSmall, g_siteFolder};
     Hotel large{kLarge, g_siteFolder};
+    std::unique_ptr<Hotel> extraLarge;
     // operation -> hotel -> figures
     std::map<QString, std::map<QString, Measured>> results;
     QList<Operation> operations = HotelOperations();
@@ -139,8 +196,12 @@ struct Bench {
         if (!hotel.isBuilt) {
             hotel.site.startEmpty();
             SetProtocol(&hotel.site.api());
+            client.login.api = &hotel.site.api();
             hotel.site.counter().reset();
-            hotel.built = BuildHotel(hotel.site.api(), client.clock, client.login, hotel.size);
+            // The build is no staff's work: its log stays in memory.
+            MemoryLoginState buildLog;
+            buildLog.setUserName(CurrentSession().userName);
+            hotel.built = BuildHotel(hotel.site.api(), client.clock, buildLog, hotel.size);
             hotel.built.requests = hotel.site.counter().total();
             WriteAttendanceMonth(hotel.site.workDir(), hotel.built);
             std::fprintf(stderr, "built the %s hotel: %lld round trips in %.1f s\n", qPrintable(hotel.size.name),
@@ -155,6 +216,7 @@ struct Bench {
             hotel.dirty = false;
         }
         SetProtocol(&hotel.site.api());
+        client.login.api = &hotel.site.api();
         return hotel;
     }
 };
@@ -339,6 +401,68 @@ void BM_AttendanceRules(benchmark::State& state)
 }
 BENCHMARK(BM_AttendanceRules)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
+// --- The year's monthly report at the extra-large hotel ---------------------
+
+// --extra-large: only the year's report at the extra-large hotel is run.
+bool g_extraLarge = false;
+
+struct YearReport {
+    bool ran = false;
+    double coldSeconds = 0;
+    double warmSeconds = 0;
+    qint64 trips = 0;
+    HotelSite::ServerMemory started;    // the server just started
+    HotelSite::ServerMemory afterCold;  // after the first report
+    HotelSite::ServerMemory afterWarm;  // after the second one
+    QStringList messages;
+};
+YearReport g_year;
+
+// The server started afresh, then the report over the hotel's year of
+// months made twice (cold, then warm); the server's peak memory (VmHWM) is
+// that of this run alone.
+void BM_ExtraLargeYearReport(benchmark::State& state)
+{
+    Bench& b = *g_bench;
+    if (!b.extraLarge)
+        b.extraLarge = std::make_unique<Hotel>(kExtraLarge, g_siteFolder);
+    const auto op = std::find_if(b.operations.cbegin(), b.operations.cend(),
+                                 [](const Operation& o) { return o.name == QStringLiteral("monthly_report"); });
+    if (op == b.operations.cend())
+        qFatal("no monthly report among the operations");
+    for (auto _ : state) {
+        b.extraLarge->dirty = true;
+        Hotel& hotel = b.use(*b.extraLarge);
+        g_year.started = hotel.site.serverMemory();
+        OperationContext context{hotel.site.api(), b.client.clock, b.client.login, hotel.built, 0};
+        const auto timed = [&] {
+            op->prepare(context);
+            TakeShownMessages();
+            hotel.site.counter().reset();
+            QElapsedTimer timer;
+            timer.start();
+            op->run(context);
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            g_year.trips = hotel.site.counter().total();
+            g_year.messages += TakeShownMessages();
+            op->finish(context);
+            return seconds;
+        };
+        g_year.coldSeconds = timed();
+        g_year.afterCold = hotel.site.serverMemory();
+        g_year.warmSeconds = timed();
+        g_year.afterWarm = hotel.site.serverMemory();
+        g_year.ran = true;
+        state.SetIterationTime(g_year.coldSeconds);
+    }
+    state.counters["cold_s"] = g_year.coldSeconds;
+    state.counters["warm_s"] = g_year.warmSeconds;
+    state.counters["server_peak_MB"] = g_year.afterWarm.peakKb / 1024.0;
+    state.counters["trips"] = double(g_year.trips);
+    if (!g_year.messages.isEmpty())
+        state.SetLabel(g_year.messages.join(QStringLiteral(" | ")).toStdString());
+}
+
 // --- The summary ------------------------------------------------------------
 
 void PrintSummary(const Bench& b)
@@ -393,13 +517,29 @@ void PrintSummary(const Bench& b)
         std::printf("attendance rules alone: %.2f us per employee at 500, %.2f us at 4,000 (%.2fx)\n", small * 1e6,
                     large * 1e6, large / small);
     }
-    for (const Hotel* h : {&b.small, &b.large}) {
+    if (g_year.ran) {
+        const auto mb = [](qint64 kb) { return kb / 1024.0; };
+        std::printf("year's monthly report, extra-large hotel (%d employees, %d months): cold %.2f s, warm %.2f s, "
+                    "%lld round trips\n",
+                    kExtraLarge.employees, kExtraLarge.attendanceMonths, g_year.coldSeconds, g_year.warmSeconds,
+                    static_cast<long long>(g_year.trips));
+        std::printf("server memory (MB): started: peak %.1f, resident %.1f; after the cold report: peak %.1f, resident "
+                    "%.1f; after the warm one: peak %.1f, resident %.1f\n",
+                    mb(g_year.started.peakKb), mb(g_year.started.residentKb), mb(g_year.afterCold.peakKb),
+                    mb(g_year.afterCold.residentKb), mb(g_year.afterWarm.peakKb), mb(g_year.afterWarm.residentKb));
+        for (const QString& message : std::as_const(g_year.messages))
+            std::printf("  shown: %s\n", qPrintable(message));
+    }
+    std::vector<const Hotel*> hotels{&b.small, &b.large};
+    if (b.extraLarge)
+        hotels.push_back(b.extraLarge.get());
+    for (const Hotel* h : hotels) {
         if (!h->isBuilt)
             continue;
         const BuiltHotel& hotel = h->built;
         const QString& name = h->size.name;
         std::printf("%s hotel: %lld rooms, %lld occupied, %d guests, %d employees, %d journal days, %d catering "
-                    "entries, %d clock events, %d records in the attendance month (%.1f MB); built with %lld round "
+                    "entries, %d clock events, %d records in the attendance months (%.1f MB); built with %lld round "
                     "trips in %.1f s\n",
                     qPrintable(name), static_cast<long long>(hotel.rooms.size()),
                     static_cast<long long>(hotel.occupiedRooms.size()), hotel.guests, hotel.size.employees,
@@ -429,15 +569,29 @@ int main(int argc, char** argv)
     // memory: a difference of the benchmark's loop, not of the client.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    // --memory: the hotels are measured in /dev/shm, where no write reaches a disk.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--memory") == 0) {
-            g_siteFolder = SiteFolder::Memory;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            break;
+    // --memory: the hotels are measured in /dev/shm, where no write reaches a
+    // disk. --extra-large: only the year's report at the extra-large hotel.
+    for (int i = 1; i < argc;) {
+        const bool memory = std::strcmp(argv[i], "--memory") == 0;
+        const bool extraLarge = std::strcmp(argv[i], "--extra-large") == 0;
+        if (!memory && !extraLarge) {
+            ++i;
+            continue;
         }
+        if (memory)
+            g_siteFolder = SiteFolder::Memory;
+        else
+            g_extraLarge = true;
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
     }
+    std::vector<char*> args(argv, argv + argc);
+    static char extraLargeFilter[] = "--benchmark_filter=ExtraLarge";
+    if (g_extraLarge)
+        args.push_back(extraLargeFilter);
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_messages = qInstallMessageHandler(QuietPlatformNotes);
@@ -448,7 +602,15 @@ int main(int argc, char** argv)
     {
         Bench bench;
         g_bench = &bench;
+        if (g_extraLarge) {
+            benchmark::RegisterBenchmark("BM_ExtraLarge/year_report", BM_ExtraLargeYearReport)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
         for (const Operation& op : bench.operations) {
+            if (g_extraLarge)
+                break;
             const std::string name = "BM_Hotel/" + op.name.toStdString();
             benchmark::RegisterBenchmark(name.c_str(), [&op](benchmark::State& state) { RunOperation(state, op); })
                 ->UseManualTime()

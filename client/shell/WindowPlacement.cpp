@@ -93,16 +93,6 @@ void MoveFrameTo(QWidget* window, const QPoint& at)
         window->move(at);
 }
 
-// The main menu while it is shown (not the window itself).
-const QWidget* ShownMenu(const QWidget* window)
-{
-    for (const QWidget* w : QApplication::topLevelWidgets()) {
-        if (w != window && w->objectName() == QLatin1String(kMenuName) && w->isVisible() && Framed(w))
-            return w;
-    }
-    return nullptr;
-}
-
 const QWidget* OwnerWindow(const QWidget* window)
 {
     const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
@@ -302,7 +292,7 @@ void PlaceWindow(QWidget* window)
         placement = Placement::OwnPlace;
     // A window of no window leaves the main menu in sight all the same.
     if (!owner && placement == Placement::BesideOwner)
-        owner = ShownMenu(window);
+        owner = ShownMainMenu(window);
     const QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
     const QRect frame = PlacedFrame(placement, outer, outer.size(), ownerFrame, area);
     window->setProperty(kPlaced, true);
@@ -348,7 +338,18 @@ void CentreOnScreen(QWidget* window)
     MoveFrameTo(window, PlacedFrame(Placement::OverOwner, outer, outer.size(), QRect(), area).topLeft());
 }
 
-void ShowWithoutActivating(QWidget* window)
+const QWidget* ShownMainMenu(const QWidget* window)
+{
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != window && w->objectName() == QLatin1String(kMenuName) && w->isVisible() && Framed(w))
+            return w;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void ShowOnTop(QWidget* window, const QPoint* frameAt)
 {
     // In use already: nothing to bring up.
     if (window->isActiveWindow())
@@ -360,14 +361,30 @@ void ShowWithoutActivating(QWidget* window)
     // one and may take a raise for an activation (activating the window in
     // use again would bring that one back over it): the window stays on top
     // while shown instead. Setting the hint hides a shown window; it comes
-    // back where it was.
+    // back where it was, or where it was asked to come up.
     const QPointer<QWidget> inUse = QApplication::activeWindow();
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->setProperty(kOnTopWhileShown, true);
+    if (frameAt) {
+        window->setProperty(kPlaced, true);
+        window->setProperty(kHiddenAt, *frameAt);
+    }
     PlaceWindow(window);
     window->show();
     if (inUse && inUse != window)
         new KeyboardReturn(window, inUse);
+}
+
+}  // namespace
+
+void ShowWithoutActivating(QWidget* window)
+{
+    ShowOnTop(window, nullptr);
+}
+
+void ShowWithoutActivating(QWidget* window, const QPoint& frameAt)
+{
+    ShowOnTop(window, &frameAt);
 }
 
 }  // namespace hostra

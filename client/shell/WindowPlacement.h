@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 
 class QApplication;
@@ -62,5 +63,12 @@ void CentreOnScreen(QWidget* window);
 // is not activated again unless the window manager (or platform) activated
 // the shown one all the same. Nothing for the window in use.
 void ShowWithoutActivating(QWidget* window);
+// The same, with the window's frame brought up at that place (kept on the
+// screen); a window up on top already stays where it is.
+void ShowWithoutActivating(QWidget* window, const QPoint& frameAt);
+
+// The main menu's window while it is shown, other than the given window;
+// none otherwise.
+const QWidget* ShownMainMenu(const QWidget* window = nullptr);
 
 }  // namespace hostra

@@ -25,7 +25,10 @@ struct ReadCache::Entry {
     void clear() { *this = Entry(); }
 };
 
-ReadCache::ReadCache(FileSystem& fs) : m_fs(fs), m_entries(std::make_unique<std::array<Entry, kEntries>>()) {}
+ReadCache::ReadCache(FileSystem& fs, qint64 budgetBytes)
+    : m_fs(fs), m_entries(std::make_unique<std::array<Entry, kEntries>>()), m_budget(budgetBytes)
+{
+}
 
 ReadCache::~ReadCache() = default;
 
@@ -44,81 +47,140 @@ void ReadCache::countRead(bool fromDisk)
         m_counterListener(m_readCount, m_readBuffCnt);
 }
 
-std::shared_ptr<const StoreText> ReadCache::read(const QString& realPath, const FileStat* known)
-{
-    auto& entries = *m_entries;
-    const FileStat st = known ? *known : m_fs.stat(realPath);
-    Entry* entry = nullptr;
-    for (Entry& e : entries) {
-        if (e.path == realPath) {
-            entry = &e;
-            break;
-        }
-    }
-    if (entry && st.isFile && entry->matches(st)) {
-        entry->lastUse = ++m_useClock;
-        countRead(false);
-        return entry->text;
-    }
-    if (!entry) {
-        // The entry used longest ago; unused ones have 0, ties go to the lowest number.
-        entry = &entries[0];
-        for (Entry& e : entries) {
-            if (e.lastUse < entry->lastUse)
-                entry = &e;
-        }
-    }
-    QByteArray bytes;
-    if (!st.isFile || !m_fs.readFile(realPath, bytes)) {
-        entry->clear();
-        return nullptr;
-    }
-    entry->path = realPath;
-    entry->text = std::make_shared<StoreText>(std::move(bytes));
-    entry->take(st);
-    entry->lastUse = ++m_useClock;
-    countRead(true);
-    return entry->text;
-}
-
-std::shared_ptr<StoreText> ReadCache::textToEdit(const QString& realPath)
+ReadCache::Entry* ReadCache::find(const QString& realPath) const
 {
     for (Entry& e : *m_entries) {
-        if (e.path != realPath || !e.text)
-            continue;
-        if (e.text.use_count() == 1)
-            return e.text;
-        // A reader still holds this text: it keeps it as it is.
-        return std::shared_ptr<StoreText>(e.text->clone());
+        if (e.text && e.path == realPath)
+            return &e;
     }
     return nullptr;
 }
 
+void ReadCache::setBudget(qint64 bytes)
+{
+    m_budget = bytes;
+    trim();
+}
+
+qint64 ReadCache::heldBytes() const
+{
+    qint64 held = 0;
+    for (const Entry& e : *m_entries) {
+        if (e.text)
+            held += e.text->heldBytes();
+    }
+    return held;
+}
+
+int ReadCache::heldEntries() const
+{
+    int n = 0;
+    for (const Entry& e : *m_entries)
+        n += e.text ? 1 : 0;
+    return n;
+}
+
+bool ReadCache::holds(const QString& realPath) const
+{
+    return find(realPath) != nullptr;
+}
+
+void ReadCache::trim()
+{
+    for (;;) {
+        qint64 held = 0;
+        Entry* tooLarge = nullptr;
+        Entry* oldest = nullptr;
+        for (Entry& e : *m_entries) {
+            if (!e.text)
+                continue;
+            const qint64 bytes = e.text->heldBytes();
+            held += bytes;
+            if (bytes > m_budget && !tooLarge)
+                tooLarge = &e;
+            if (!oldest || e.lastUse < oldest->lastUse)
+                oldest = &e;
+        }
+        if (held <= m_budget || !oldest)
+            return;
+        (tooLarge ? tooLarge : oldest)->clear();
+    }
+}
+
+std::shared_ptr<const StoreText> ReadCache::read(const QString& realPath, const FileStat* known)
+{
+    const FileStat st = known ? *known : m_fs.stat(realPath);
+    Entry* entry = find(realPath);
+    if (entry && st.isFile && entry->matches(st)) {
+        entry->lastUse = ++m_useClock;
+        countRead(false);
+        std::shared_ptr<const StoreText> text = entry->text;
+        trim();
+        return text;
+    }
+    // A changed file's entry holds nothing worth keeping.
+    if (entry)
+        entry->clear();
+    QByteArray bytes;
+    if (!st.isFile || !m_fs.readFile(realPath, bytes))
+        return nullptr;
+    auto text = std::make_shared<StoreText>(std::move(bytes));
+    countRead(true);
+    if (text->heldBytes() > m_budget)
+        return text;  // served, not held
+    // The entry used longest ago; unused ones have 0, ties go to the lowest number.
+    entry = &m_entries->front();
+    for (Entry& e : *m_entries) {
+        if (e.lastUse < entry->lastUse)
+            entry = &e;
+    }
+    entry->path = realPath;
+    entry->text = text;
+    entry->take(st);
+    entry->lastUse = ++m_useClock;
+    trim();
+    return text;
+}
+
+std::shared_ptr<StoreText> ReadCache::textToEdit(const QString& realPath, std::shared_ptr<const StoreText> read)
+{
+    if (!read)
+        return nullptr;
+    if (Entry* e = find(realPath); e && e->text == read) {
+        read.reset();
+        if (e->text.use_count() == 1)
+            return e->text;
+        // A reader still holds this text: it keeps it as it is.
+        return std::shared_ptr<StoreText>(e->text->clone());
+    }
+    // Not held: the text was made for this read alone (every text the cache
+    // hands out is made here, as a text to edit), so unless a reader still
+    // holds it, it is the writer's.
+    if (read.use_count() == 1)
+        return std::const_pointer_cast<StoreText>(std::move(read));
+    return std::shared_ptr<StoreText>(read->clone());
+}
+
 void ReadCache::store(const QString& realPath, std::shared_ptr<StoreText> text)
 {
-    for (Entry& e : *m_entries) {
-        if (e.path != realPath)
-            continue;
-        const FileStat st = m_fs.stat(realPath);
-        if (!st.isFile) {
-            e.clear();
-            return;
-        }
-        e.text = std::move(text);
-        e.take(st);
-        e.lastUse = ++m_useClock;
+    Entry* e = find(realPath);
+    if (!e)
+        return;
+    const FileStat st = m_fs.stat(realPath);
+    if (!st.isFile || !text || text->heldBytes() > m_budget) {
+        e->clear();
         return;
     }
+    e->text = std::move(text);
+    e->take(st);
+    e->lastUse = ++m_useClock;
+    trim();
 }
 
 void ReadCache::drop(const QString& realPath)
 {
-    for (Entry& e : *m_entries) {
-        if (e.path == realPath) {
-            e.clear();
-            return;
-        }
-    }
+    if (Entry* e = find(realPath))
+        e->clear();
 }
 
 }  // namespace tavo

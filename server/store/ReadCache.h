@@ -1,7 +1,10 @@
-// The whole-file read cache of the record store: kEntries texts keyed by the
-// file's real path, each valid while the file keeps its nanosecond
-// modification time, size, inode and device; the entry used longest ago makes
-// room for a new file.
+// The whole-file read cache of the record store: texts keyed by the file's
+// real path, each valid while the file keeps its nanosecond modification
+// time, size, inode and device. It holds at most kEntries files and at most
+// its budget of memory (StoreText::heldBytes: bytes, characters and tag
+// index together); the entries used longest ago make room. A file whose text
+// alone takes more than the budget is read and served, never held: its text
+// lives as long as the request that holds it.
 #pragma once
 
 #include "server/store/FileSystem.h"
@@ -17,26 +20,40 @@ namespace tavo {
 class ReadCache {
 public:
     static constexpr int kEntries = 11;
+    static constexpr qint64 kBudgetBytes = qint64(64) << 20;
 
     // The file system must outlive the cache.
-    explicit ReadCache(FileSystem& fs);
+    explicit ReadCache(FileSystem& fs, qint64 budgetBytes = kBudgetBytes);
     ~ReadCache();
     ReadCache(const ReadCache&) = delete;
     ReadCache& operator=(const ReadCache&) = delete;
 
     // The file's text, from its entry when the file is unchanged, else from
-    // the disk (then held in its entry). `known`: the file's stat when the
-    // caller has just taken it. null when it is no regular file or cannot be
-    // read; no entry is left for it then.
+    // the disk (then held in its entry when it fits the budget). `known`:
+    // the file's stat when the caller has just taken it. null when it is no
+    // regular file or cannot be read; no entry is left for it then. A text
+    // handed out stays valid while the caller holds it, whatever the cache
+    // drops meanwhile.
     std::shared_ptr<const StoreText> read(const QString& realPath, const FileStat* known = nullptr);
-    // The file's text to splice for a write: the entry's own when nobody
-    // else holds it (no copy of the file is made), else a copy. null when the
-    // file has no entry. The caller must hold no other reference to it.
-    std::shared_ptr<StoreText> textToEdit(const QString& realPath);
-    // After a write: the file's entry, if it has one, holds the new text.
+    // The file's text to splice for a write. `read`: the text the caller has
+    // just read for it, handed over (the caller keeps no other reference).
+    // The entry's own text, or the text read when the file is not held, is
+    // handed back to be edited in place when nobody else holds it (no copy of
+    // the file is made), else a copy. null when `read` is null.
+    std::shared_ptr<StoreText> textToEdit(const QString& realPath, std::shared_ptr<const StoreText> read);
+    // After a write: the file's entry, if it has one, holds the new text, or
+    // is dropped when the text has outgrown the budget.
     void store(const QString& realPath, std::shared_ptr<StoreText> text);
     // Forgets the file's entry.
     void drop(const QString& realPath);
+
+    // The budget; a smaller one (tests) drops entries at once.
+    qint64 budget() const { return m_budget; }
+    void setBudget(qint64 bytes);
+    // What the held texts take now, and how many there are.
+    qint64 heldBytes() const;
+    int heldEntries() const;
+    bool holds(const QString& realPath) const;
 
     // Reads served from the disk / from a valid entry.
     qint64 readCount() const { return m_readCount; }
@@ -47,9 +64,15 @@ public:
 private:
     struct Entry;
     void countRead(bool fromDisk);
+    Entry* find(const QString& realPath) const;
+    // Drops entries until the held texts fit the budget: one that alone
+    // exceeds it first (a tag index built since it was taken may have made
+    // it so), then those used longest ago.
+    void trim();
 
     FileSystem& m_fs;
     std::unique_ptr<std::array<Entry, kEntries>> m_entries;
+    qint64 m_budget;
     quint64 m_useClock = 0;
     qint64 m_readCount = 0;
     qint64 m_readBuffCnt = 0;

@@ -99,6 +99,15 @@ void RecordStore::DropCached(const ResolvedPath& target)
 
 // ---------------------------------------------------------------- reading
 
+RecordStore::TextSearch RecordStore::searchFor(const ResolvedPath& target, const StoreText& text) const
+{
+    // A text the cache does not hold serves this request alone: its few
+    // lookups scan it, which costs less time and memory than its tag index.
+    if (!m_cache.holds(target.path))
+        return [&text](QStringView needle, qsizetype from, qsizetype end) { return text.find(needle, from, end); };
+    return [&text](QStringView needle, qsizetype from, qsizetype end) { return text.indexOf(needle, from, end); };
+}
+
 StoreResult<QString> RecordStore::ReadRecordInFile(const QString& database, const QString& item, const QString& key)
 {
     return ReadRecordInFile(m_resolver.resolve(database), item, key);
@@ -113,18 +122,19 @@ StoreResult<QString> RecordStore::ReadRecordInFile(const ResolvedPath& target, c
     const auto st = m_cache.read(target.path, &fst);
     if (!st || st->size() == 0)
         return {StoreError::ReadFailed};
+    const TextSearch search = searchFor(target, *st);
 
     qsizetype from = 0;
     qsizetype end = st->size();
     if (!item.isEmpty()) {
-        from = st->indexOf(OpenTag(item), 0);
-        end = from < 0 ? -1 : st->indexOf(CloseTag(item), from);
+        from = search(OpenTag(item), 0, st->size());
+        end = from < 0 ? -1 : search(CloseTag(item), from, st->size());
         if (from < 0 || end < 0)
             return {StoreError::NotFound};
     }
-    const qsizetype open = st->indexOf(OpenTag(key), from, end);
+    const qsizetype open = search(OpenTag(key), from, end);
     const QString close = CloseTag(key);
-    const qsizetype closeAt = open < 0 ? -1 : st->indexOf(close, open, end);
+    const qsizetype closeAt = open < 0 ? -1 : search(close, open, end);
     if (closeAt < 0)
         return {StoreError::NotFound};
     return {StoreError::None, st->text().mid(open, closeAt + close.size() - open)};
@@ -145,22 +155,23 @@ StoreResult<QString> RecordStore::ReadRecordFromCache(const ResolvedPath& target
     const std::shared_ptr<const StoreText> text = m_cache.read(target.path, &fst);
     if (!text)
         return {StoreError::NotFound};
+    const TextSearch search = searchFor(target, *text);
 
     // The search stays inside the item: from its opening tag to its closing tag.
     qsizetype boundStart = 0;
     qsizetype boundEnd = text->size();
     if (!item.isEmpty()) {
-        boundStart = text->indexOf(OpenTag(item));
+        boundStart = search(OpenTag(item), 0, text->size());
         if (boundStart < 0)
             return {StoreError::NotFound};
-        boundEnd = text->indexOf(CloseTag(item), boundStart + 1);
+        boundEnd = search(CloseTag(item), boundStart + 1, text->size());
         if (boundEnd < 0)
             return {StoreError::NotFound};
     }
-    const qsizetype keyStart = text->indexOf(OpenTag(key), boundStart);
+    const qsizetype keyStart = search(OpenTag(key), boundStart, text->size());
     if (keyStart < 0 || keyStart >= boundEnd)
         return {StoreError::NotFound};
-    const qsizetype keyEnd = text->indexOf(CloseTag(key), keyStart + 1);
+    const qsizetype keyEnd = search(CloseTag(key), keyStart + 1, text->size());
     if (keyEnd < 0 || keyEnd >= boundEnd)
         return {StoreError::NotFound};
     const qsizetype end = std::min(keyEnd + kBufferedReadTail, boundEnd);
@@ -393,10 +404,10 @@ RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& 
         return done;  // nothing to write: the file keeps its time and its cache entry
 
     // The record's bytes are spliced into the cached file (in place when
-    // nobody else holds it), and the whole file is written from them: the
-    // CPU cost is the record's, only the durable write is the file's.
-    st.reset();
-    std::shared_ptr<StoreText> next = m_cache.textToEdit(target.path);
+    // nobody else holds it; a file too large to be held, into the text just
+    // read), and the whole file is written from them: the CPU cost is the
+    // record's, only the durable write is the file's.
+    std::shared_ptr<StoreText> next = m_cache.textToEdit(target.path, std::move(st));
     if (!next)
         return {StoreError::ReadFailed};
     next->splice(edit.splice.position, edit.splice.removed, edit.splice.inserted);

@@ -75,6 +75,9 @@ public:
     // Forgets the cached text of the file (after a change the store did not make).
     void DropCached(const QString& database);
     void DropCached(const ResolvedPath& target);
+    // The cache's memory budget (ReadCache::kBudgetBytes); tests set a smaller one.
+    void setCacheBudget(qint64 bytes) { m_cache.setBudget(bytes); }
+    const ReadCache& cache() const { return m_cache; }
     qint64 ReadCount() const { return m_cache.readCount(); }
     qint64 ReadBuffCnt() const { return m_cache.readBuffCnt(); }
     void setCounterListener(std::function<void(qint64 readCount, qint64 readBuffCnt)> listener);
@@ -163,6 +166,10 @@ public:
     RecordWrite DeleteRecordInFile(const ResolvedPath& target, const QString& item, const QString& key);
 
 private:
+    // How a record read looks up tags in the file's text: by its index when
+    // the cache holds it, else by scanning.
+    using TextSearch = std::function<qsizetype(QStringView needle, qsizetype from, qsizetype end)>;
+    TextSearch searchFor(const ResolvedPath& target, const StoreText& text) const;
     bool existingFile(const ResolvedPath& target, FileStat* stat = nullptr) const;
     bool isUserDatabasePath(const QString& realPath) const;
     bool writeText(const ResolvedPath& target, const QString& text, bool keepBak);

@@ -16,6 +16,12 @@ constexpr qsizetype kMarkSpacing = 4096;
 
 std::atomic<qint64> g_indexBuilds{0};
 
+// What one name of the tag index costs beside its characters: the hash
+// node (the name's header and its positions with two kept inline), the
+// table's share of slots, and the heap block of the name (measured: about
+// 136 bytes a name of 12 characters).
+constexpr qint64 kIndexEntryBytes = 112;
+
 // Room kept behind the text and the bytes, so that records written one after
 // another grow them in place instead of copying the whole file each time.
 qsizetype RoomFor(qsizetype size) { return size / 64 + 4096; }
@@ -59,17 +65,35 @@ std::unique_ptr<StoreText> StoreText::clone() const
     copy->m_bytes = m_bytes;
     copy->m_indexed = m_indexed;
     copy->m_tags = m_tags;
+    copy->m_indexNameChars = m_indexNameChars;
+    copy->m_indexPositions = m_indexPositions;
     copy->m_marks = m_marks;
     return copy;
 }
 
 qint64 StoreText::indexBuilds() { return g_indexBuilds.load(); }
 
+qint64 StoreText::heldBytes() const
+{
+    // Sizes, not capacities: the room behind a large text is only reserved
+    // (it takes memory as writes fill it), and the decoder reserves a
+    // character for every byte.
+    qint64 held = qint64(sizeof(StoreText)) + m_bytes.size() + m_text.size() * qint64(sizeof(QChar)) +
+                  qint64(m_marks.size() * sizeof(Mark));
+    if (m_indexed) {
+        held += qint64(m_tags.size()) * kIndexEntryBytes + m_indexNameChars * qint64(sizeof(QChar)) +
+                m_indexPositions * qint64(sizeof(quint32));
+    }
+    return held;
+}
+
 void StoreText::buildIndex() const
 {
     ++g_indexBuilds;
     m_indexed = true;
     m_tags.clear();
+    m_indexNameChars = 0;
+    m_indexPositions = 0;
     indexTagsIn(0, m_text.size());
 }
 
@@ -93,7 +117,11 @@ void StoreText::indexTagsIn(qsizetype from, qsizetype to) const
             for (const qsizetype p : open) {
                 if (i - p - 1 > kMaxIndexedName)
                     continue;
+                const qsizetype names = m_tags.size();
                 Positions& at = m_tags[QString(data + p + 1, i - p - 1)];
+                if (m_tags.size() != names)
+                    m_indexNameChars += i - p - 1;
+                ++m_indexPositions;
                 if (at.isEmpty() || at.back() < p)
                     at.append(quint32(p));
                 else  // re-indexing a splice: among later positions of the name
@@ -183,6 +211,8 @@ void StoreText::splice(qsizetype position, qsizetype removed, const QString& ins
     if (m_indexed && m_text.size() + delta > kMaxIndexedText) {
         m_indexed = false;  // too long for the index from now on
         m_tags.clear();
+        m_indexNameChars = 0;
+        m_indexPositions = 0;
     }
     if (m_indexed) {
         // Names left without positions are removed only after the walk:
@@ -198,12 +228,15 @@ void StoreText::splice(qsizetype position, qsizetype removed, const QString& ins
             const auto last = std::lower_bound(first, at.end(), removedEnd);
             for (auto p = last; p != at.end(); ++p)
                 *p = quint32(*p + delta);
+            m_indexPositions -= last - first;
             at.erase(first, last);
             if (at.isEmpty())
                 emptied.append(it.key());
         }
-        for (const QString& name : std::as_const(emptied))
+        for (const QString& name : std::as_const(emptied)) {
             m_tags.remove(name);
+            m_indexNameChars -= name.size();
+        }
     }
 
     // Marks inside the removed text are gone, those after it move; one more

@@ -76,6 +76,11 @@ public:
     // add one).
     static qint64 indexBuilds();
 
+    // About the memory the text takes: its bytes and characters, and the tag
+    // index and byte marks once built. The read cache keeps its texts within
+    // a budget of it.
+    qint64 heldBytes() const;
+
 private:
     // Positions of "<" of one name, ascending; most names (record keys)
     // occur once or twice, which needs no allocation of its own. 32 bits
@@ -96,6 +101,10 @@ private:
     QByteArray m_bytes;
     mutable bool m_indexed = false;
     mutable QHash<QString, Positions> m_tags;  // name between "<" and ">" -> positions of "<"
+    // What the index holds, for heldBytes(): the characters of its names and
+    // its positions.
+    mutable qint64 m_indexNameChars = 0;
+    mutable qint64 m_indexPositions = 0;
     // Every kMarkSpacing characters or so, where the bytes of a character
     // begin: byteOffset() walks the bytes from the nearest mark before.
     mutable std::vector<Mark> m_marks;

@@ -11,7 +11,9 @@ xdotool:
   - log in by keyboard as USER;
   - with a timed reminder due, type the employee's card number and Enter at
     the clock-in terminal: the reminder comes up without taking the
-    keyboard, and the clock event is stored;
+    keyboard, clear of the menu and the terminal where the screen has room,
+    and above the terminal once the terminal is moved over it; the clock
+    event is stored;
   - check a walk-in into 101 (double click on the room number, the guest typed
     into the registration form, the desk's negotiated price kind), post a
     deposit and a charge in the fee window, check the guest out (the folio
@@ -268,7 +270,18 @@ class Day:
     def log_in(self):
         login = self.desktop.wait_window("^用户登录$", 60)
         self.check_geometry(login)
-        login.type("USER")
+        # The name box fetches the operators as it takes the focus, and keys
+        # that come while the client waits for the server are dropped: the
+        # name is typed until the box holds it, as a clerk types it again.
+        for _attempt in range(5):
+            login.key("ctrl+a")
+            login.type("USER")
+            login.key("ctrl+a", "ctrl+c")
+            if self.desktop.clipboard_text() == "USER":
+                break
+            settle()
+        else:
+            raise xdesk.DesktopError("the login's name box never held the name typed")
         login.key("Return")
         login.key("Return")
         menu = self.desktop.wait_window("^Hostra 宾馆管理系统", 60)
@@ -439,6 +452,9 @@ class Day:
 
     def add_department(self, name):
         departments = self.open_function("alt+h", 4, "^部门信息管理$")
+        # The window grows from its centre as it opens: its controls lie where
+        # the coordinates say once it keeps its size.
+        wait_until(lambda: self.keeps_size(departments), 20, "the department window at its size")
 
         def add():
             departments.fill(*DEPT_NAME, name)
@@ -458,11 +474,15 @@ class Day:
         if self.desktop.active_window_id() != terminal.id:
             raise DesktopError("the reminder took the keyboard from the terminal: %r is active"
                                % self.desktop.run("xdotool", "getactivewindow", "getwindowname", check=False).strip())
+        self.check_clear_of_work(reminder, terminal)
         # The clerk's window lies over the reminder's place and is the one in
         # use, brought to the front: the reminder stays above it, whole.
         rx, ry, rw, rh = reminder.frame_rect()
         tx, ty, tw, th = terminal.frame_rect()
-        terminal.move(max(0, rx + rw // 2 - tw // 2), max(0, ry + rh // 2 - th // 2))
+        # Centred on the reminder as far as the screen lets it (the reminder
+        # may stand in a corner).
+        terminal.move(max(0, min(rx + rw // 2 - tw // 2, self.desktop.width - tw)),
+                      max(0, min(ry + rh // 2 - th // 2, self.desktop.height - th)))
         self.moved.add(terminal.title)
         self.desktop.xdotool("windowactivate", "--sync", terminal.id)
         settle()
@@ -497,8 +517,9 @@ class Day:
         self.write_timed_task("完成")
         again = self.desktop.wait_window(REMINDER_TITLE, 30)
         settle(2.0)
-        # Shown again over the terminal in use, without its keyboard.
-        self.check_in_sight(again, terminal)
+        # Shown again without the terminal's keyboard, this time clear of
+        # where the terminal now stands (over the reminder's last place).
+        self.check_clear_of_work(again, terminal)
         again.key("alt+F4")
         self.desktop.wait_gone(again)
 
@@ -516,6 +537,50 @@ class Day:
         covering = self.desktop.covering(window)
         if covering:
             raise DesktopError("%r lies under %s" % (window.title, ", ".join(repr(w.title) for w in covering)))
+
+    @staticmethod
+    def keeps_size(window):
+        """Whether the window's client area keeps its size for a moment."""
+        before = window.client_rect()[2:]
+        time.sleep(0.3)
+        return window.client_rect()[2:] == before and before[0] > 100 and before[1] > 100
+
+    def check_clear_of_work(self, window, in_use):
+        """The window came up above the others without the keyboard of the
+        window in use, and covers neither the main menu nor the window in
+        use wherever the screen has room for its frame beside them."""
+        if self.desktop.active_window_id() != in_use.id:
+            raise DesktopError("%r does not have the keyboard: %r has" % (in_use.title, self.desktop.run(
+                "xdotool", "getactivewindow", "getwindowname", check=False).strip()))
+        covering = self.desktop.covering(window)
+        if covering:
+            raise DesktopError("%r lies under %s" % (window.title, ", ".join(repr(w.title) for w in covering)))
+        rect = window.frame_rect()
+        menu = self.menu()
+        work = [(menu.title, menu.frame_rect()), (in_use.title, in_use.frame_rect())]
+        if not self.room_clear_of([r for _, r in work], rect[2], rect[3]):
+            print("%r at %s: no room on the screen clear of %s" % (window.title, rect, work))
+            return
+        print("%r at %s, clear of %s" % (window.title, rect, work))
+        for title, other in work:
+            if overlaps(rect, other):
+                raise DesktopError("%r covers %r although the screen has room beside them: %s, %s"
+                                   % (window.title, title, rect, other))
+
+    def room_clear_of(self, rects, width, height):
+        """Whether a frame of that size fits on the screen clear of the
+        rectangles (tried at every edge and every 8 pixels)."""
+        xs = set(range(0, self.desktop.width - width + 1, 8)) | {self.desktop.width - width}
+        ys = set(range(0, self.desktop.height - height + 1, 8)) | {self.desktop.height - height}
+        for rx, ry, rw, rh in rects:
+            xs |= {rx + rw, rx - width}
+            ys |= {ry + rh, ry - height}
+        for x in xs:
+            for y in ys:
+                if 0 <= x <= self.desktop.width - width and 0 <= y <= self.desktop.height - height \
+                        and not any(overlaps((x, y, width, height), r) for r in rects):
+                    return True
+        return False
 
     def windows_except(self, known):
         """The visible named windows whose ids are not among those known (the

@@ -78,9 +78,17 @@ ClockRecord ClockRecord::FromListRow(const QStringList& row)
 
 QString ClockRecordKey(const QDate& date, const QTime& time, int step)
 {
-    const int second = (time.msecsSinceStartOfDay() / 1000 + step) % 86400;
-    return date.toString(QStringLiteral("yyMMdd")) +
-           QTime::fromMSecsSinceStartOfDay(((second + 86400) % 86400) * 1000).toString(QStringLiteral("HHmmss"));
+    constexpr qint64 kDay = 86400;
+    const qint64 seconds = time.msecsSinceStartOfDay() / 1000 + step;
+    const qint64 days = seconds >= 0 ? seconds / kDay : -((kDay - 1 - seconds) / kDay);
+    const qint64 second = seconds - days * kDay;
+    return date.addDays(days).toString(QStringLiteral("yyMMdd")) +
+           QTime::fromMSecsSinceStartOfDay(int(second * 1000)).toString(QStringLiteral("HHmmss"));
+}
+
+int ClockKeysLeftInDay(const QTime& time)
+{
+    return 86400 - time.msecsSinceStartOfDay() / 1000;
 }
 
 }  // namespace hostra

@@ -70,7 +70,12 @@ private:
 };
 
 // The key of an event at that date and time moved on by `step` seconds: a
-// time pushed past 23:59:59 goes on from 000000 of the same date.
+// time pushed past 23:59:59 goes on from 000000 of the next date, so keys
+// keep the order of time and never wrap into the day's early keys.
 QString ClockRecordKey(const QDate& date, const QTime& time, int step = 0);
+
+// The keys from the time up to the day's last second, 23:59:59 (86,400 at
+// midnight, 1 at 23:59:59).
+int ClockKeysLeftInDay(const QTime& time);
 
 }  // namespace hostra

@@ -19,6 +19,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace hostra {
 
 namespace {
@@ -40,14 +42,19 @@ ClockEventStore StoreClockEvent(ProtocolApi& api, LoginState& login, const QStri
     if (database.isEmpty() || !date.isValid() || !time.isValid())
         return {};
     int step = 0;
+    // The keys end with the day's last second: the event lies in the day
+    // database of its swipe, where the day's statistics count it, while its
+    // revision finds the day by the key's date. A burst that passes 23:59:59
+    // is refused rather than stored under the next day's keys.
+    const int keys = std::min(ClockRegistration::kMaxKeys, ClockKeysLeftInDay(time));
     // Skips the keys seen taken; a read error ends the look-ahead, and only
     // the claim below decides.
-    while (step < ClockRegistration::kMaxKeys && KeyTaken(api, database, ClockRecordKey(date, time, step)))
+    while (step < keys && KeyTaken(api, database, ClockRecordKey(date, time, step)))
         ++step;
     // Each key is claimed by a compare-and-set over an absent record: another
     // terminal's event standing there is never written over, not even when
     // a reply is lost, and the event goes on to the next second.
-    for (; step < ClockRegistration::kMaxKeys; ++step) {
+    for (; step < keys; ++step) {
         const QString key = ClockRecordKey(date, time, step);
         switch (ClaimRecordKey(api, login, database, kClockItem, key, value)) {
         case ClaimResult::Claimed: return {Outcome::Stored, key};

@@ -96,9 +96,10 @@ struct ClockEventStore {
 // compare-and-set over an absent record (ClaimRecordKey). Another terminal's
 // event under the key is never written over, not even when a reply is lost
 // (the record read again tells whether this event landed), and this event
-// goes on one second later. At most kMaxKeys keys are tried. A claim whose
-// answer was lost and whose key cannot be read is Unknown: no later key is
-// tried, as the event may stand under that one.
+// goes on one second later. At most kMaxKeys keys are tried, none past the
+// day's last second (23:59:59). A claim whose answer was lost and whose key
+// cannot be read is Unknown: no later key is tried, as the event may stand
+// under that one.
 ClockEventStore StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
                                 const QTime& time, const QString& value);
 

@@ -3,6 +3,7 @@
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/EventPump.h"
+#include "client/core/ForwardingApi.h"
 #include "client/core/ParameterSet.h"
 #include "shared/identity/MachineIdentity.h"
 #include "shared/text/TaggedText.h"
@@ -107,85 +108,13 @@ QString FolioBusyMessage(const QString& folio)
 
 // The operation's procedures: reads pass through; a write renews the claims
 // first when due and is refused once they are lost.
-class FolioClaims::KeepingApi final : public ProtocolApi {
+class FolioClaims::KeepingApi final : public ForwardingApi {
 public:
-    KeepingApi(ProtocolApi& inner, FolioClaims& claims) : m_inner(inner), m_claims(claims) {}
-
-    ReadOutcome LastRead() const override { return m_inner.LastRead(); }
-    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
-    {
-        return m_inner.ReadRecord(d, i, k);
-    }
-    QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
-    {
-        return m_inner.ReadRecordBuffered(d, i, k);
-    }
-    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return kept() ? m_inner.WriteRecord(d, i, k, v) : 1;
-    }
-    int CreateRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return kept() ? m_inner.CreateRecord(d, i, k, v) : 1;
-    }
-    ReplaceOutcome ReplaceRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
-    {
-        return kept() ? m_inner.ReplaceRecord(d, i, k, v) : ReplaceOutcome{};
-    }
-    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
-                                 const QString& e) override
-    {
-        return kept() ? m_inner.ReplaceRecordIf(d, i, k, v, e) : CompareWrite{};
-    }
-    int DeleteRecord(const QString& d, const QString& i, const QString& k) override
-    {
-        return kept() ? m_inner.DeleteRecord(d, i, k) : 1;
-    }
-    int CreateDatabase(const QString& d) override { return kept() ? m_inner.CreateDatabase(d) : 1; }
-    int CreateItem(const QString& d, const QString& i, const QString& v) override
-    {
-        return kept() ? m_inner.CreateItem(d, i, v) : 1;
-    }
-    int DeleteItem(const QString& d, const QString& i) override { return kept() ? m_inner.DeleteItem(d, i) : 1; }
-    QString ReadRecordCached(const QString& d, const QString& k, int maxAgeSeconds) override
-    {
-        return m_inner.ReadRecordCached(d, k, maxAgeSeconds);
-    }
-    QString GetItemName(const QString& d, int n) override { return m_inner.GetItemName(d, n); }
-    QString GetRecordName(const QString& d, const QString& i, int n) override { return m_inner.GetRecordName(d, i, n); }
-    QString GetDatabaseName(const QString& f, const QString& p, int n) override
-    {
-        return m_inner.GetDatabaseName(f, p, n);
-    }
-    QString CheckDatabase(const QString& d, int code) override { return m_inner.CheckDatabase(d, code); }
-    QString FindRecords(const QString& d, const QString& i, const QString& r, const QString& o, const QString& e,
-                        int n) override
-    {
-        return m_inner.FindRecords(d, i, r, o, e, n);
-    }
-    QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
-    {
-        return m_inner.QueryRecords(d, i, c, n);
-    }
-    bool QueryAnswered() const override { return m_inner.QueryAnswered(); }
-    QString QueryKnownRecords(const QString& d, const QString& i, const QString& c, int n) override
-    {
-        return m_inner.QueryKnownRecords(d, i, c, n);
-    }
-    QString FindRecordsInText(const QString& t, const QString& q, int n) override
-    {
-        return m_inner.FindRecordsInText(t, q, n);
-    }
-    int DownloadFile(const QString& s, const QString& l) override { return m_inner.DownloadFile(s, l); }
-    int UploadFile(const QString& l, const QString& s) override { return kept() ? m_inner.UploadFile(l, s) : -1; }
-    QString GetServerDate() override { return m_inner.GetServerDate(); }
-    QString GetServerTime() override { return m_inner.GetServerTime(); }
-    void YieldEvents() override { m_inner.YieldEvents(); }
+    KeepingApi(ProtocolApi& inner, FolioClaims& claims) : ForwardingApi(inner), m_claims(claims) {}
 
 private:
-    bool kept() { return m_claims.renewIfDue(); }
+    bool mayWrite() override { return m_claims.renewIfDue(); }
 
-    ProtocolApi& m_inner;
     FolioClaims& m_claims;
 };
 

@@ -110,6 +110,18 @@ std::optional<WriteSettlement> UnconfirmedWrites::settle(ProtocolApi& api, const
     return settled;
 }
 
+bool UnconfirmedWrites::settleEach(ProtocolApi& api,
+                                   const std::function<bool(const Entry&, const WriteSettlement&)>& settled)
+{
+    const QList<Entry> kept = m_entries;
+    for (const Entry& e : kept) {
+        const std::optional<WriteSettlement> outcome = settle(api, e.database, e.item, e.key);
+        if (outcome && outcome->state != WriteState::Unknown && !settled(e, *outcome))
+            return false;
+    }
+    return true;
+}
+
 bool UnconfirmedWrites::settleAll(ProtocolApi& api)
 {
     const QList<Entry> kept = m_entries;

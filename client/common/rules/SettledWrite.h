@@ -22,6 +22,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace hostra {
@@ -99,6 +100,11 @@ public:
                                           const QString& key);
     // Settles every kept write; true when none is left unknown.
     bool settleAll(ProtocolApi& api);
+    // Settles every kept write in the order kept, handing each one settled
+    // (written or not; one still unknown stays kept and is not handed on)
+    // to `settled`, which answers false to stop (its window has gone).
+    // False when stopped.
+    bool settleEach(ProtocolApi& api, const std::function<bool(const Entry&, const WriteSettlement&)>& settled);
 
 private:
     QList<Entry> m_entries;

@@ -19,6 +19,20 @@ int FindHeaderCol(const FlexGrid& grid, const QString& caption)
     return FindGridCol(grid, caption);
 }
 
+int RowForKey(FlexGrid& grid, int keyCol, const QString& key)
+{
+    for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
+        if (!key.isEmpty() && grid.TextMatrix(r, keyCol) == key)
+            return r;
+    }
+    int row = grid.Rows() - 1;
+    if (row < grid.FixedRows() || !grid.TextMatrix(row, keyCol).isEmpty()) {
+        grid.SetRows(grid.Rows() + 1);
+        row = grid.Rows() - 1;
+    }
+    return row;
+}
+
 void DeleteGridRow(FlexGrid& grid, qint32 row, int keptCol)
 {
     if (row < grid.FixedRows() || row >= grid.Rows())

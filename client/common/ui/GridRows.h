@@ -14,6 +14,12 @@ int FindGridCol(const FlexGrid& grid, const QString& caption);
 // The same, under the name the partner windows use.
 int FindHeaderCol(const FlexGrid& grid, const QString& caption);
 
+// The row whose keyCol cell holds the key; else a row for it at the end:
+// the last row when it is a data row with an empty key cell, otherwise one
+// added. A key found stored after a save that could not be confirmed is
+// listed there, as a save lists its entry.
+int RowForKey(FlexGrid& grid, int keyCol, const QString& key);
+
 // Removes one row: when FixedRows <= row < Rows, every cell below it moves up
 // one row, except those of keptCol (a running number stays in sequence; a
 // negative keptCol moves every column), and the grid loses its last row.

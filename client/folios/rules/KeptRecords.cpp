@@ -1,4 +1,5 @@
 #include "client/folios/rules/KeptRecords.h"
+#include "client/folios/rules/FolioPaths.h"
 
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -41,6 +42,19 @@ bool SettleOtherKept(ProtocolApi& api, UnconfirmedWrites* pending, const QString
     if (stood && settled && settled->written())
         *stood = kept;
     return true;
+}
+
+bool FolioHasUnsettled(const UnconfirmedWrites& pending, const QSet<QString>& deletions, const QString& folio)
+{
+    for (const UnconfirmedWrites::Entry& entry : pending.entries()) {
+        if (entry.database == FolioChargeDb(folio))
+            return true;
+    }
+    for (const QString& deletion : deletions) {
+        if (deletion.startsWith(folio + QLatin1Char('|')))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace hostra::folios

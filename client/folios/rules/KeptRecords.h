@@ -7,6 +7,7 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,5 +30,10 @@ std::optional<UnconfirmedWrites::Entry> KeptRecord(const UnconfirmedWrites& pend
 bool SettleOtherKept(ProtocolApi& api, UnconfirmedWrites* pending, const QString& database, const QString& item,
                      const std::function<bool(const QString& kept)>& same,
                      std::optional<UnconfirmedWrites::Entry>* stood = nullptr);
+
+// Whether an entry of the folio this workstation posted (kept in `pending`)
+// or deleted (`deletions`, "folio|key") may stand or not: the folio's totals
+// are not sure until it is settled.
+bool FolioHasUnsettled(const UnconfirmedWrites& pending, const QSet<QString>& deletions, const QString& folio);
 
 }  // namespace hostra::folios

@@ -15,6 +15,7 @@
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "client/folios/ui/JzhxxFrm.h"
@@ -361,12 +362,7 @@ void QdjzFrm::ShowUnsettled(const QString& folio)
 {
     if (m_account.folio() != folio)
         return;
-    bool unsettled = false;
-    for (const UnconfirmedWrites::Entry& entry : m_unconfirmed.entries())
-        unsettled = unsettled || entry.database == folios::FolioChargeDb(folio);
-    for (const QString& deletion : m_unsettledDeletions)
-        unsettled = unsettled || deletion.startsWith(folio + QLatin1Char('|'));
-    m_account.setUnsettled(unsettled);
+    m_account.setUnsettled(folios::FolioHasUnsettled(m_unconfirmed, m_unsettledDeletions, folio));
     Timer1_Timer();
 }
 

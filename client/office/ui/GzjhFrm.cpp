@@ -664,31 +664,22 @@ QStringList GzjhFrm::SettleEarlierSaves(bool& unsettled)
 {
     const QPointer<GzjhFrm> self(this);
     QStringList written;
-    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
-    for (const UnconfirmedWrites::Entry& entry : kept) {
-        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+    const bool stayed = m_unconfirmed.settleEach(m_api, [&](const auto& entry, const WriteSettlement& settled) {
         if (!self)
-            return {};
-        if (!settled || settled->state == WriteState::Unknown)
-            continue;
+            return false;
         const std::pair<QString, QString> log = m_unconfirmedLog.take(entry.key);
-        if (!settled->written() || entry.value.isEmpty())
-            continue;
+        if (!settled.written() || entry.value.isEmpty())
+            return true;
         written.append(entry.key);
-        int row = RowOf(entry.key);
-        if (row < 1) {
-            row = m_jhrwQd->Rows() - 1;
-            if (row < 1 || !m_jhrwQd->TextMatrix(row, kPlanKey).isEmpty()) {
-                m_jhrwQd->SetRows(m_jhrwQd->Rows() + 1);
-                row = m_jhrwQd->Rows() - 1;
-            }
-        }
-        m_jhrwQd->Matrix().SetRowTexts(row, PlanRowOf(entry.key, entry.value));
+        m_jhrwQd->Matrix().SetRowTexts(RowForKey(*m_jhrwQd, kPlanKey, entry.key), PlanRowOf(entry.key, entry.value));
         if (entry.key == m_unsureNumber)
             m_unsureNumber.clear();
         if (!log.first.isEmpty())
             m_login.SaveLogRec(log.first, log.second);
-    }
+        return true;
+    });
+    if (!stayed)
+        return {};
     unsettled = !m_unconfirmed.isEmpty();
     if (unsettled)
         TellSaveUnconfirmed(this);

@@ -20,6 +20,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/devices/rules/MediaFormat.h"
 #include "client/devices/ui/MCIPlayer.h"
+#include "client/office/rules/ReminderPlace.h"
 #include "client/office/rules/TaskRegister.h"
 #include "client/office/rules/TimedTask.h"
 #include "client/shell/WindowPlacement.h"
@@ -57,6 +58,19 @@ const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kErrorTitle = QStringLiteral("意外错误");
 const QString kForbiddenTitle = QStringLiteral("操作禁止");
 constexpr int kTickMs = 15000;
+
+// Where the reminder's frame comes up: clear of the main menu and of the
+// window the operator works in, whose clicks must not land in the reminder.
+QPoint ClearOfWork(const QWidget* reminder)
+{
+    const QWidget* menu = ShownMainMenu(reminder);
+    const QWidget* inUse = QApplication::activeWindow();
+    if (inUse == reminder)
+        inUse = nullptr;
+    return ReminderFrameAt(AvailableArea(reminder), menu ? menu->frameGeometry() : QRect(),
+                           inUse ? inUse->frameGeometry() : QRect(),
+                           reminder->size().expandedTo(reminder->minimumSizeHint()).grownBy(FrameMargins(reminder)));
+}
 
 QComboBox* Combo(const char* name, QWidget* parent)
 {
@@ -412,27 +426,20 @@ QStringList frmTimer::SettleEarlierSaves(bool& unsettled)
 {
     const QPointer<frmTimer> self(this);
     QStringList written;
-    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
-    for (const UnconfirmedWrites::Entry& entry : kept) {
-        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+    const bool stayed = m_unconfirmed.settleEach(m_api, [&](const auto& entry, const WriteSettlement& settled) {
         if (!self)
-            return {};
-        if (!settled || !settled->written() || entry.value.isEmpty())
-            continue;
+            return false;
+        if (!settled.written() || entry.value.isEmpty())
+            return true;
         written.append(entry.key);
-        const QStringList cells = RecordCells(TaskCaptions(), entry.key, entry.value, kTaskKey);
-        int row = int(ListedKeys().indexOf(entry.key)) + 1;
-        if (row < 1) {
-            row = m_rwxxQd->Rows() - 1;
-            if (row < 1 || !m_rwxxQd->TextMatrix(row, kTaskKey).isEmpty()) {
-                m_rwxxQd->SetRows(m_rwxxQd->Rows() + 1);
-                row = m_rwxxQd->Rows() - 1;
-            }
-        }
-        m_rwxxQd->Matrix().SetRowTexts(row, cells);
+        m_rwxxQd->Matrix().SetRowTexts(RowForKey(*m_rwxxQd, kTaskKey, entry.key),
+                                       RecordCells(TaskCaptions(), entry.key, entry.value, kTaskKey));
         if (entry.key == m_unsureKey)
             m_unsureKey.clear();
-    }
+        return true;
+    });
+    if (!stayed)
+        return {};
     unsettled = !m_unconfirmed.isEmpty();
     if (unsettled)
         TellSaveUnconfirmed(this);
@@ -788,8 +795,9 @@ void frmTimer::Timer1_Timer()
     const QPointer<frmTimer> self(this);
     m_busy = true;
     PlayAlarm();
-    // Up and in front, but the keyboard stays where the operator types.
-    ShowWithoutActivating(this);
+    // Up and in front, but the keyboard stays where the operator types, and
+    // where it covers neither the menu nor the window in use.
+    ShowWithoutActivating(this, ClearOfWork(this));
     QApplication::alert(this);
     // What the operator is entering is theirs: a task being completed is not
     // replaced by the due one between choosing its result and storing it.

@@ -459,23 +459,17 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
     bool summaryCopied = false;
     {
         UnconfirmedWrites& kept = m_pending.move;
-        bool settled = true;
-        const QList<UnconfirmedWrites::Entry> entries = kept.entries();
-        for (const UnconfirmedWrites::Entry& e : entries) {
-            const WriteSettlement found = SettleByReading(m_api, e.database, e.item, e.key, e.value, e.before);
-            if (found.state == WriteState::Unknown) {
-                settled = false;
-                continue;
-            }
-            kept.drop(e.database, e.item, e.key);
+        kept.settleEach(m_api, [&](const UnconfirmedWrites::Entry& e, const WriteSettlement& found) {
             const bool thisOne = TopLevelValue(e.value, kDepartmentTag) == department &&
                                  TopLevelValue(e.value, kNumberTag) == number;
             if (found.written() && thisOne && e.database == detailHistory)
                 keptCopy = e.key;
             if (found.written() && thisOne && e.database == summaryHistory)
                 summaryCopied = true;
-        }
-        if (!settled) {
+            return true;
+        });
+        // What stays kept is still unknown.
+        if (!kept.isEmpty()) {
             m.status = Status::Unconfirmed;
             return m;
         }

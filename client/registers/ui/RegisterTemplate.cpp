@@ -393,28 +393,23 @@ QString RegisterTemplate::SettleEarlierSaves(bool& unsettled)
 {
     const QPointer<RegisterTemplate> self(this);
     QString boxed;
-    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
-    for (const UnconfirmedWrites::Entry& entry : kept) {
-        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
+    const bool stayed = m_unconfirmed.settleEach(m_api, [&](const auto& entry, const WriteSettlement& settled) {
         if (!self)
-            return {};
-        if (!settled || !settled->written() || entry.value.isEmpty())
-            continue;
+            return false;
+        if (!settled.written() || entry.value.isEmpty())
+            return true;
         // Stored at that click: listed now, as the add lists an entry.
-        int row = int(ListedKeys().indexOf(entry.key)) + 1;
-        const QStringList cells = RecordCells(m_member.captions(), entry.key, entry.value, 0);
-        if (row < 1) {
-            if (!m_grid->TextMatrix(m_grid->Rows() - 1, 0).isEmpty())
-                m_grid->SetRows(m_grid->Rows() + 1);
-            row = m_grid->Rows() - 1;
-        }
-        m_grid->Matrix().SetRowTexts(row, cells);
+        const int row = RowForKey(*m_grid, 0, entry.key);
+        m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, entry.value, 0));
         UploadPhotos(row, FieldPhase::Entry);
         if (!self)
-            return {};
+            return false;
         if (entry.key == m_number->text())
             boxed = entry.key;
-    }
+        return true;
+    });
+    if (!stayed)
+        return {};
     unsettled = !m_unconfirmed.isEmpty();
     if (unsettled)
         TellSaveUnconfirmed(this);

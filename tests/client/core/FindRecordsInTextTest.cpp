@@ -60,7 +60,10 @@ TEST(FindRecordsInText, WalksTheMatchesFromTheSharedCache)
         Element(QStringLiteral("姓名"), QStringLiteral("周七")) +
         Element(QStringLiteral("培训记录"), training("甲", "合格") + training("乙", "不合格") + training("丙", "合格"));
     const QString query = Query(QStringLiteral("培训记录"), Row(0, "或者", "结果", "等于", "合格"));
+    // The cache lives for the whole run: the test starts with it as the
+    // program does, holding no answer yet.
     tavo::LocalQuery& cache = SharedLocalQuery();
+    cache = tavo::LocalQuery();
     const int before = cache.evaluations();
 
     EXPECT_EQ(FindRecordsInText(record, query, 1), QStringLiteral("甲"));

@@ -50,13 +50,33 @@ TEST(ClockRecord, TheListRowHoldsSeventeenCellsAroundTheTags)
     EXPECT_EQ(ClockRecord::FromListRow(row).toText(), QStringLiteral("<姓名>张三</姓名>"));
 }
 
-TEST(ClockRecordKey, MovesOnBySecondsAndWrapsWithinTheSameDate)
+TEST(ClockRecordKey, MovesOnBySecondsIntoTheNextDateNeverBackIntoTheSameDay)
 {
-    const QDate day(2031, 5, 6);
-    EXPECT_EQ(ClockRecordKey(day, QTime(7, 58, 0)), QStringLiteral("310506075800"));
-    EXPECT_EQ(ClockRecordKey(day, QTime(7, 58, 0), 2), QStringLiteral("310506075802"));
-    EXPECT_EQ(ClockRecordKey(day, QTime(23, 59, 59), 1), QStringLiteral("310506000000"));
-    EXPECT_EQ(ClockRecordKey(day, QTime(23, 59, 58), 3), QStringLiteral("310506000001"));
+    struct Case {
+        QDate date;
+        QTime time;
+        int step;
+        const char* key;
+    };
+    const Case cases[] = {
+        {QDate(2031, 5, 6), QTime(7, 58, 0), 0, "310506075800"},
+        {QDate(2031, 5, 6), QTime(7, 58, 0), 2, "310506075802"},
+        {QDate(2031, 5, 6), QTime(23, 59, 0), 59, "310506235959"},
+        {QDate(2031, 5, 6), QTime(23, 59, 59), 1, "310507000000"},
+        {QDate(2031, 5, 6), QTime(23, 59, 58), 3, "310507000001"},
+        {QDate(2031, 5, 31), QTime(23, 59, 59), 1, "310601000000"},
+        {QDate(2031, 12, 31), QTime(23, 59, 30), 45, "320101000015"},
+        {QDate(2032, 2, 28), QTime(23, 59, 59), 1, "320229000000"},
+        {QDate(2031, 5, 6), QTime(0, 0, 0), 86400, "310507000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ClockRecordKey(c.date, c.time, c.step), QString::fromLatin1(c.key));
+    }
+    EXPECT_EQ(ClockKeysLeftInDay(QTime(23, 59, 59)), 1);
+    EXPECT_EQ(ClockKeysLeftInDay(QTime(23, 59, 58)), 2);
+    EXPECT_EQ(ClockKeysLeftInDay(QTime(23, 59, 0)), 60);
+    EXPECT_EQ(ClockKeysLeftInDay(QTime(0, 0, 0)), 86400);
 }
 
 TEST(AttendanceDayDb, IsNamedByMonthFolderAndDay)

@@ -193,22 +193,82 @@ TEST_F(ClockRegistrationTest, BirthdaysPlayTheirSongAndAnUnreadableRecordForgets
     EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\成功.wav")});
 }
 
-TEST_F(ClockRegistrationTest, TakenKeysMoveTheEventOnAndTheLastSecondWrapsWithinTheDate)
+TEST_F(ClockRegistrationTest, TakenKeysMoveTheEventOnAndTheLastSecondIsTheDaysLastKey)
 {
-    clock.set(QDateTime(QDate(2031, 5, 6), QTime(23, 59, 58)));
-    store.serverNow = clock.now();
-    for (int i = 0; i < 3; ++i) {
+    struct Case {
+        const char* name;
+        QDateTime swipe;
+        QStringList taken;  // keys of the swipe's day held by other events
+        const char* key;    // stored under; "" when refused
+    };
+    const QDate may6(2031, 5, 6);
+    const QDate may31(2031, 5, 31);
+    const QDate dec31(2031, 12, 31);
+    const Case cases[] = {
+        {"23:59:58, its second free", QDateTime(may6, QTime(23, 59, 58)), {}, "310506235958"},
+        {"23:59:58 taken: the last second", QDateTime(may6, QTime(23, 59, 58)), {"310506235958"}, "310506235959"},
+        {"23:59:58 and 23:59:59 taken", QDateTime(may6, QTime(23, 59, 58)), {"310506235958", "310506235959"}, ""},
+        {"23:59:59, free", QDateTime(may6, QTime(23, 59, 59)), {}, "310506235959"},
+        {"23:59:59 taken", QDateTime(may6, QTime(23, 59, 59)), {"310506235959"}, ""},
+        {"23:59:59 taken, the day's first second taken too", QDateTime(may6, QTime(23, 59, 59)),
+         {"310506000000", "310506235959"}, ""},
+        {"23:59:00, every second to the last taken", QDateTime(may6, QTime(23, 59, 0)),
+         [] {
+             QStringList keys;
+             for (int s = 0; s < 59; ++s)
+                 keys << QStringLiteral("3105062359%1").arg(s, 2, 10, QLatin1Char('0'));
+             return keys;
+         }(),
+         "310506235959"},
+        {"month end, 23:59:59 taken", QDateTime(may31, QTime(23, 59, 59)), {"310531235959"}, ""},
+        {"year end, 23:59:58 taken", QDateTime(dec31, QTime(23, 59, 58)), {"311231235958"}, "311231235959"},
+        {"year end, both last seconds taken", QDateTime(dec31, QTime(23, 59, 58)),
+         {"311231235958", "311231235959"}, ""},
+    };
+    const QString other = QStringLiteral("<编号>0777</编号>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.set(c.swipe);
+        store.serverNow = c.swipe;
+        const QString day = AttendanceDayDb(c.swipe.date());
+        const QString nextDay = AttendanceDayDb(c.swipe.date().addDays(1));
+        QList<QPair<QString, QString>> taken;
+        for (const QString& key : c.taken)
+            taken.append({key, other});
+        store.removeDatabase(day);
+        store.removeDatabase(nextDay);
+        store.putItem(day, kClockItem, taken);
+        store.clearRequests();
+        feedback.take();
+
         TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
-        registration.registerEvent(f, i + 1);
+        const RegistrationResult r = registration.registerEvent(f, 1);
+        const QString expected = QString::fromLatin1(c.key);
+        EXPECT_EQ(r.key, expected);
+        EXPECT_EQ(r.outcome, expected.isEmpty() ? Outcome::NotStored : Outcome::Stored);
+        EXPECT_EQ(r.row.last(), expected.isEmpty() ? QStringLiteral("未保存") : expected);
+        // Nothing written over, and no request touched a key outside the
+        // swipe's day or its day database.
+        for (const QString& key : c.taken)
+            EXPECT_EQ(tavo::PrepareRecordValue(store.record(day, kClockItem, key).value_or(QString())), other);
+        if (!expected.isEmpty())
+            EXPECT_EQ(GetTagValue(store.record(day, kClockItem, expected).value_or(QString()), QStringLiteral("编号")),
+                      QStringLiteral("0001"));
+        EXPECT_FALSE(store.record(nextDay, kClockItem, ClockRecordKey(c.swipe.date().addDays(1), QTime(0, 0))));
+        const QString prefix = c.swipe.date().toString(QStringLiteral("yyMMdd"));
+        for (const FakeRvlStore::Request& request : store.requests()) {
+            const QString key = request.arg(tavo::protocol::arg::kKey);
+            if (request.arg(tavo::protocol::arg::kItem) == kClockItem && !key.isEmpty()) {
+                EXPECT_TRUE(key.startsWith(prefix)) << key.toStdString();
+                EXPECT_FALSE(key.endsWith(QStringLiteral("000000")) && !c.taken.contains(key)) << key.toStdString();
+            }
+        }
+        // A refused swipe is told as any failed store.
+        if (expected.isEmpty())
+            EXPECT_EQ(feedback.take(), (QStringList{QStringLiteral("beep"),
+                                                    QStringLiteral("popup:103|信息保存失败，请重新登记！|3|提示"),
+                                                    QStringLiteral("sound:Wave\\失败.wav")}));
     }
-    QStringList keys;
-    for (const auto& [key, value] : clockRecords()) {
-        keys.append(key);
-        EXPECT_EQ(GetTagValue(value, QStringLiteral("实到时间")), QStringLiteral("23:59:58"));
-    }
-    keys.sort();
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("310506000000"), QStringLiteral("310506235958"),
-                                 QStringLiteral("310506235959")}));
 }
 
 namespace {

@@ -155,4 +155,25 @@ TEST_F(SettledWriteTest, AnUnconfirmedWriteIsKeptUntilItsKeyCanBeRead)
     EXPECT_TRUE(pending.settleAll(store));
     EXPECT_TRUE(pending.isEmpty());
     EXPECT_FALSE(pending.settle(store, kDb, kItem, kKey).has_value());
+
+    // Each settled write handed on in the order kept; one still unknown is
+    // kept and not handed on; a window gone stops the walk.
+    pending.keep({kDb, kItem, kKey, mine, QString()});
+    pending.keep({kDb, kItem, QStringLiteral("0004"), mine, QString()});
+    pending.keep({kDb, kItem, QStringLiteral("0005"), mine, QString()});
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(QStringLiteral("记录")) == QStringLiteral("0005"))
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    QStringList handed;
+    EXPECT_TRUE(pending.settleEach(store, [&](const UnconfirmedWrites::Entry& e, const WriteSettlement& w) {
+        handed << e.key + (w.written() ? QStringLiteral(" written") : QStringLiteral(" not written"));
+        return true;
+    }));
+    EXPECT_EQ(handed, QStringList({"0002 written", "0004 not written"}));
+    EXPECT_EQ(pending.entries().size(), 1);
+    store.interceptor = nullptr;
+    pending.keep({kDb, kItem, kKey, mine, QString()});
+    EXPECT_FALSE(pending.settleEach(store, [](const UnconfirmedWrites::Entry&, const WriteSettlement&) { return false; }));
 }

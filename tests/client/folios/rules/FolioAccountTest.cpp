@@ -1,11 +1,13 @@
 // A folio's account over the in-memory store: entries in key order whatever
 // order the store lists them in, running totals and the four totals, a read
 // that fails, the folio view's rows and the default guest, and the fee
-// window's room-service details.
+// window's room-service details, and whether an entry kept unconfirmed
+// leaves a folio's totals unsure.
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/FolioViewRows.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "client/folios/rules/RoomServiceDetailList.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
@@ -315,4 +317,34 @@ TEST_F(FolioAccountTest, EntriesPostedOrDeletedHereChangeRowsAndTotalsAtOnce)
     // Group settlements have no grid: nothing to take in.
     account.addEntry(ChargeKind::Group, "1", Entry("1", "金额", "99.00"));
     EXPECT_EQ(account.charges().toString(), "54.50");
+}
+
+// Only an entry of this folio, kept or deleted here without an answer, leaves
+// its totals unsure; another folio's does not.
+TEST(FolioUnsettled, OnlyThisFoliosKeptEntriesCount)
+{
+    const QString other = QStringLiteral("270309081501");
+    struct Case {
+        const char* name;
+        QString keptDb;
+        QString deletion;
+        bool unsettled;
+    };
+    const Case cases[] = {
+        {"nothing kept", QString(), QString(), false},
+        {"an entry of the folio kept", FolioChargeDb(kFolio), QString(), true},
+        {"another folio's entry kept", FolioChargeDb(other), QString(), false},
+        {"a deletion of the folio", QString(), kFolio + QStringLiteral("|3"), true},
+        {"a deletion of another folio", QString(), other + QStringLiteral("|3"), false},
+    };
+    for (const Case& c : cases) {
+        UnconfirmedWrites pending;
+        if (!c.keptDb.isEmpty())
+            pending.keep({c.keptDb, QStringLiteral("费用明细"), QStringLiteral("3"), QStringLiteral("<序号>3</序号>"), {}});
+        QSet<QString> deletions;
+        if (!c.deletion.isEmpty())
+            deletions.insert(c.deletion);
+        ASSERT_EQ(c.keptDb.isEmpty(), pending.isEmpty()) << c.name;
+        EXPECT_EQ(FolioHasUnsettled(pending, deletions, kFolio), c.unsettled) << c.name;
+    }
 }

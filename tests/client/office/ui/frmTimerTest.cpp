@@ -29,6 +29,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -278,6 +279,57 @@ TEST_F(frmTimerTest, AFailedReloadKeepsTheListSoTheNextTickRemindsAgain)
     EXPECT_EQ(w.Rwnr()->currentText(), "到期");
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+TEST_F(frmTimerTest, ADueReminderComesUpClearOfTheMenuAndTheWindowInUse)
+{
+    store.putItem(kDb, kTaskItem, {{"310519080000", Task("单次", "定时", "2031-05-20", "09:00:00", "到期")}});
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    // The main menu down the left edge, the clerk's window beside it.
+    QWidget menu;
+    menu.setObjectName(QStringLiteral("mainfrm"));
+    menu.setGeometry(QRect(screen.topLeft(), QSize(150, screen.height())));
+    menu.show();
+    QWidget desk;
+    auto* field = new QLineEdit(&desk);
+    desk.setGeometry(QRect(screen.topLeft() + QPoint(160, 0), QSize(300, 250)));
+    desk.show();
+    ASSERT_TRUE(Activate(&desk));
+    field->setFocus();
+    frmTimer& w = open();
+    w.resize(w.minimumSizeHint());  // made small by the clerk: the screen has room for it
+
+    const auto checkUp = [&] {
+        QApplication::processEvents();
+        ASSERT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(QApplication::activeWindow(), &desk);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        const QRect at = w.frameGeometry();
+        EXPECT_TRUE(screen.contains(at));
+        EXPECT_FALSE(at.intersects(menu.frameGeometry()));
+        EXPECT_FALSE(at.intersects(desk.frameGeometry()));
+    };
+    w.Timer1_Timer();
+    checkUp();
+
+    // Closed by the clerk, who then works where it stood: at the next due
+    // tick it comes up clear of the window in use again, not where it was.
+    w.close();
+    ASSERT_FALSE(w.isVisible());
+    desk.move(w.frameGeometry().topLeft());
+    QApplication::processEvents();
+    ASSERT_TRUE(Activate(&desk));
+    field->setFocus();
+    ASSERT_TRUE(w.frameGeometry().intersects(desk.frameGeometry()));
+    w.Timer1_Timer();
+    checkUp();
+
+    // Up already: the next tick leaves it where it is.
+    const QPoint up = w.frameGeometry().topLeft();
+    w.Timer1_Timer();
+    QApplication::processEvents();
+    EXPECT_EQ(w.frameGeometry().topLeft(), up);
 }
 
 TEST_F(frmTimerTest, ADueTickShowsTheWindowWithoutTakingTheKeyboardOrTheOperatorsEntry)

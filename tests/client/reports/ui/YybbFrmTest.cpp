@@ -2,6 +2,7 @@
 // kind, keeping a made report, saving, printing, the reversed span, the
 // close refused while a report is made, and its registration.
 #include "client/common/ui/CmnGrd.h"
+#include "client/common/ui/GridSort.h"
 #include "client/common/rules/ExportFileName.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
@@ -43,6 +44,9 @@ protected:
         SetClock(&clock);
         login.setUserName(QStringLiteral("王经理"));
         SetCurrentLogin(&login);
+        // Every grid shares one sort cycle for the whole run: each test
+        // starts with it as the program does.
+        LastGridSort() = {};
     }
     void TearDown() override
     {
