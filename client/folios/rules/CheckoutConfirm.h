@@ -85,7 +85,6 @@ public:
 private:
     // The payment taken for the due as the account stands, read again after
     // the dialog; std::nullopt when the confirm stops (told, or cancelled).
-    // `offered` is a due to open the dialog with before reading.
     std::optional<CheckoutPayment> takePayment(ProtocolApi& api, CheckoutInput& input,
                                                const CheckoutProgress& progress, FolioAccount account,
                                                const CheckoutConfirmHooks& hooks);
