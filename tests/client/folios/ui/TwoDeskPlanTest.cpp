@@ -999,6 +999,42 @@ TEST_F(SettlementFaults, TwoPartialCheckOutsOfOneMemberOneAfterTheOtherChargeThe
     EXPECT_EQ(invariants(), QStringList());
 }
 
+TEST_F(SettlementFaults, TheCheckOutWindowTellsTheRowDroppedBeforeItsPaymentDialogAndListsItNoMore)
+{
+    // The clerk at desk A lists F1 (101 and 102) and ticks every row; desk
+    // B checks 李四 out of 102 meanwhile; then A's clerk confirms.
+    ProtocolTreeStore tree(run->api());
+    JztfFrm window(run->api(), run->login(), tree);
+    window.show();
+    window.Jzh()->setEditText(kF1);
+    ASSERT_EQ(window.Jzdxqd()->Rows(), 3);
+    window.DjCmd()->click();
+    SettleOp member(Settle({QStringLiteral("102")}));
+    prepareB(member);
+    ASSERT_EQ(actB(member), Reported::Done);
+    const int mark = run->mark();
+    QStringList toldBeforeDialog;
+    QString due;
+    WhenPaymentDialog(&window, [&](QrtfFrm& dialog) {
+        toldBeforeDialog = run->messagesSince(mark);
+        due = dialog.Ysje()->text();
+        dialog.Zffs()->setCurrentText(QStringLiteral("现金"));
+        dialog.Ssje()->setText(dialog.Ysje()->text());
+        dialog.QrCmd()->click();
+    });
+    window.QrCmd()->click();
+    EXPECT_EQ(toldBeforeDialog, QStringList{folios::DroppedRowsMessage({QStringLiteral("102李四")})});
+    // Charges 120 and 张三's fee 180, 李四's 160 charged by desk B, against
+    // the 500 deposit: 李四's night is not in the due once more.
+    EXPECT_EQ(due, QStringLiteral("-40.00"));
+    EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_FALSE(registered());
+    for (int r = 1; r < window.Jzdxqd()->Rows(); ++r)
+        EXPECT_NE(window.Jzdxqd()->TextMatrix(r, folios::kRoomCol), QStringLiteral("102"));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
 TEST_F(SettlementFaults, AChargePostedWhileThePaymentDialogIsOpenIsPaidOnTheDueAsItStands)
 {
     // The clerk at desk A has the payment dialog open; desk B posts 50.00
