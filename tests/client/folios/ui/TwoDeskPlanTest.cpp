@@ -1159,7 +1159,7 @@ TEST_F(SettlementFaults, ACheckOutRetriedFromAWindowOpenedAnewResumesFromWhatThe
     EXPECT_EQ(invariants(), QStringList());
 }
 
-TEST_F(SettlementFaults, AStalledHoldersLateRoomFeeIsRefusedOrWithdrawnOnceTheFolioIsSettledElsewhere)
+TEST_F(SettlementFaults, AStalledHoldersLateRoomFeeStaysWhereTheTakeoverCountedItAndIsWithdrawnWhereNot)
 {
     // Desk A checks 李四 out of 102 alone and stalls past the lease just as
     // it sends his room fee; desk B takes F1 over and settles it whole. Then
