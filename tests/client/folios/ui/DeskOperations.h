@@ -283,6 +283,8 @@ public:
         std::shared_ptr<PaymentWatch> watch;
         // The fee the operator typed into every row (none: each computed).
         std::optional<QString> fee;
+        // The clerk who confirms it (经办人).
+        QString handler = QStringLiteral("收银员");
     };
     explicit SettleOp(Spec spec) : m_spec(std::move(spec)) {}
     void prepare(Desk& desk) override
@@ -360,7 +362,7 @@ public:
         };
         const folios::CheckoutConfirmResult result =
             folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock(), m_backlog)
-                .Run(input, m_progress, m_partial, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
+                .Run(input, m_progress, m_partial, QStringLiteral("前台"), m_spec.handler, hooks);
         if (counted)
             channel.beforeRequest = plan;
         if (lookAt != 0)
