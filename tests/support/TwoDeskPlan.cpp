@@ -43,10 +43,19 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
     std::unique_ptr<DeskConnection> connectionC = withC ? run.connectDesk() : nullptr;
     if (!connectionB || (withC && !connectionC))
         return {QStringLiteral("another desk could not log in")};
-    // The waits of a stopped desk move the steady clock on as well.
+    // The waits of a stopped desk move the steady clock on as well. The
+    // lease a test set (a short one) holds for every run.
+    const qint64 lease = FolioClaimTiming().leaseMs;
     qint64 waited = 0;
     FolioClaimTiming().steadyMs = [&run, &waited] {
         return qint64(run.channel().count()) * (FolioClaimTiming().leaseMs / kStepsPerLease) + waited;
+    };
+    // A desk waiting on that clock (the night audit judging a claim's age)
+    // lets the time pass only while desk A is stopped; otherwise the other
+    // desks act in an instant between two requests of A's, which is alive.
+    FolioClaimTiming().wait = [&waited, &spec](qint64 ms) {
+        if (spec.stopAt > 0)
+            waited += ms;
     };
     const std::unique_ptr<DeskOperation> a = row.a();
     const std::unique_ptr<DeskOperation> b = spec.others ? row.b() : nullptr;
@@ -113,6 +122,7 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
     if (spec.lostWrite > 0 && !fired)
         faults.prepend(QStringLiteral("desk A never sent the write whose reply was to be lost"));
     FolioClaimTiming() = ClaimTiming();
+    FolioClaimTiming().leaseMs = lease;
     return faults;
 }
 

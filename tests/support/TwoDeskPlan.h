@@ -101,7 +101,9 @@ int RunTwoDeskLostWrites(const PairRow& row);
 //    it was about to (it passed the claim's check before it froze) and
 //    going on. The invariants are checked after B and after A.
 // A's steady clock and B's are one (a tenth of the lease per request of A's
-// channel, plus the waits). Returns A's N.
+// channel, plus the waits; a desk's own wait on that clock, as the night
+// audit's, passes time only while A is stopped). A lease the test set
+// (FolioClaimTiming) holds for every run. Returns A's N.
 int RunKillAndStall(const PairRow& row);
 
 // The command words that write a record.

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 
 namespace hostra {
 
@@ -71,6 +72,33 @@ ClaimTiming& FolioClaimTiming()
 {
     static ClaimTiming timing;
     return timing;
+}
+
+qint64 ClaimSteadyNow() { return SteadyNow(); }
+
+void WaitOnClaimClock(qint64 ms)
+{
+    if (ms <= 0)
+        return;
+    if (FolioClaimTiming().wait) {
+        FolioClaimTiming().wait(ms);
+        return;
+    }
+    const qint64 until = SteadyNow() + ms;
+    WaitUntil([until] { return SteadyNow() >= until; }, int(std::min<qint64>(ms + 1000, INT_MAX)));
+}
+
+void FolioClaims::NoteSeen(const LoginState& login, const QMap<QString, QString>& claims)
+{
+    QHash<QString, Sighting>& book = Sightings()[&login];
+    const qint64 now = SteadyNow();
+    for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
+        if (tavo::TrimBlanks(it.value()).isEmpty())
+            continue;
+        Sighting& seen = book[it.key()];
+        if (!SameRecordValue(seen.value, it.value()))
+            seen = {it.value(), now};
+    }
 }
 
 QString FolioBusyMessage(const QString& folio)

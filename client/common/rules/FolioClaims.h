@@ -44,8 +44,15 @@ inline const QString kFolioClaimItem = QStringLiteral("结账号占用");
 struct ClaimTiming {
     qint64 leaseMs = 60000;
     std::function<qint64()> steadyMs;  // empty: the process's monotonic clock
+    // Waits that long on the steady clock; empty: the events run meanwhile
+    // (user input kept out) until it has passed.
+    std::function<void(qint64 ms)> wait;
 };
 ClaimTiming& FolioClaimTiming();
+// The desk's steady clock, as the claims judge ages on it.
+qint64 ClaimSteadyNow();
+// Waits `ms` on the steady clock (FolioClaimTiming().wait).
+void WaitOnClaimClock(qint64 ms);
 
 // "结账号%1正在其他工作站处理，请稍后再试"
 QString FolioBusyMessage(const QString& folio);
@@ -88,6 +95,11 @@ public:
 
     // Gives every claim back. Taking again afterwards is allowed.
     void release();
+
+    // The claims (folio -> value) a desk found standing, noted as seen now
+    // unless it saw that very value before: a later take judges their age
+    // from then, as from a take that found them busy.
+    static void NoteSeen(const LoginState& login, const QMap<QString, QString>& claims);
 
     // The operation's protocol procedures: each write renews the claims
     // first when due, and is refused without a request once a claim is lost.

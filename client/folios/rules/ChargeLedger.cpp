@@ -290,6 +290,59 @@ bool ChargeLedger::WriteKeptCopies()
     return true;
 }
 
+std::optional<bool> ChargeLedger::journalHolds(const QString& journal, const QString& item, const QString& copy)
+{
+    const CheckedRead read = ReadChecked(m_api, journal, QString(), item);
+    if (read.outcome == ReadOutcome::Failed)
+        return std::nullopt;
+    if (read.outcome == ReadOutcome::Missing)
+        return false;
+    for (const auto& [key, record] : RecordsOf(read.value))
+        if (SameRecordBut(record, copy, {kNumberTag}))
+            return true;
+    return false;
+}
+
+bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QString& key, const QString& record)
+{
+    const QString db = FolioChargeDb(folio);
+    const QString item = ChargeItemName(kind);
+    QDate day = QDate::fromString(tavo::TrimBlanks(GetTagValue(record, QStringLiteral("日期"))), Qt::ISODate);
+    if (!day.isValid())
+        day = m_clock.today();
+    const QString journal = ChargeJournalDb(item, day);
+    const QString copy = SetTagValue(record, kFolioTag, folio);
+    if (!m_backlog.holds(db, item, key, false, record)) {
+        const std::optional<bool> holds = journalHolds(journal, item, copy);
+        if (!holds)
+            return false;
+        if (*holds)
+            return true;
+        JournalBacklog::Copy kept{journal, item, copy, db, key, record};
+        kept.guarded = true;
+        m_backlog.add(kept);
+    }
+    WriteKeptCopies();
+    return !m_backlog.holds(db, item, key, false, record);
+}
+
+bool ChargeLedger::DropCopiesStanding(const QString& folio)
+{
+    const QString db = FolioChargeDb(folio);
+    bool read = true;
+    const QList<JournalBacklog::Copy> copies = m_backlog.copies();
+    for (const JournalBacklog::Copy& copy : copies) {
+        if (copy.entryDb != db || copy.reversal)
+            continue;
+        const std::optional<bool> holds = journalHolds(copy.database, copy.item, copy.record);
+        if (!holds)
+            read = false;
+        else if (*holds)
+            m_backlog.drop(db, copy.item, copy.entryKey, false, copy.entryValue);
+    }
+    return read;
+}
+
 void ChargeLedger::writeJournal(const QString& item, const QString& copy, const JournalBacklog::Copy& of,
                                 PostingResult& result)
 {

@@ -23,6 +23,7 @@
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
 #include "client/common/rules/RecordNumbering.h"
+#include "client/folios/rules/ChargeKind.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
 #include <QList>
@@ -150,6 +151,16 @@ public:
     // first). False when one is still kept.
     bool WriteKeptCopies();
 
+    // For a folio entry another desk posted (one that died or stalled
+    // between the entry and its copy): its journal copy, written when the
+    // journal of the entry's day (its 日期) holds none. False when that
+    // journal could not be read, or the copy is kept for later.
+    bool CopyIfMissing(const QString& folio, ChargeKind kind, const QString& key, const QString& record);
+    // The kept copies of the folio's entries that their journal holds
+    // already (written by a desk that took the folio over) are dropped.
+    // False when a journal could not be read (those copies stay kept).
+    bool DropCopiesStanding(const QString& folio);
+
     // The reversal of an entry as read: 序号 kept for the journal's key,
     // 结账号 set, and 金额 (added for a deposit) and every other amount it
     // holds negated, "#0.00". False when an amount is past the money range.
@@ -172,6 +183,9 @@ private:
                                 UnconfirmedWrites* pending);
     // Creates the item unless it is known to exist.
     void ensureItem(const QString& database, const QString& item);
+    // Whether the journal holds that copy (equal but for its 序号);
+    // std::nullopt when it could not be read.
+    std::optional<bool> journalHolds(const QString& journal, const QString& item, const QString& copy);
 
     ProtocolApi& m_api;
     LoginState& m_login;

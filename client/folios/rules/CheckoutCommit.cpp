@@ -70,6 +70,17 @@ QString FeeLineName(const QStringList& row)
     return row.value(kRoomCol) + QStringLiteral("房间") + row.value(kGuestCol) + QStringLiteral("的结账房费");
 }
 
+// A payment entry that moves no money: every amount it holds is zero.
+bool NoAmount(const QString& entry)
+{
+    for (const char16_t* tag : {u"实收金额", u"信用金额", u"金额"}) {
+        const std::optional<tavo::Money> amount = tavo::Money::Parse(GetTagValue(entry, QString::fromUtf16(tag)));
+        if (amount && !amount->isZero())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString EntryId(ChargeKind kind, const QString& key) { return QString::number(int(kind)) + QLatin1Char('|') + key; }
@@ -257,6 +268,7 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
 
     writeLog(input, full);
     outcome.finished = true;
+    outcome.lastPosted = progress.lastPosted;
     progress = CheckoutProgress{};
     return outcome;
 }
@@ -337,6 +349,7 @@ CheckoutOutcome CheckoutCommit::endClosed(const CheckoutInput& input, CheckoutPr
         kFailureTitle);
     outcome.finished = true;
     outcome.closedBefore = true;
+    outcome.lastPosted = progress.lastPosted;
     progress = CheckoutProgress{};
     return outcome;
 }
@@ -346,6 +359,15 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
 {
     ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
     bool journalGap = false;
+    // What another desk posted for this departure keeps its journal copy; a
+    // copy that cannot be written now is kept, as any, and told below.
+    for (qsizetype i = progress.standing.size() - 1; i >= 0; --i) {
+        const CheckoutProgress::PostedEntry& entry = progress.standing.at(i);
+        if (ledger.CopyIfMissing(input.folio, entry.kind, entry.key, entry.record))
+            progress.standing.removeAt(i);
+        else
+            journalGap = true;
+    }
     if (progress.payment) {
         const CheckoutPayment& payment = *progress.payment;
         if (!progress.settlementRecord) {
@@ -362,6 +384,9 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
         bool postedNow = false;
         for (int i = 0; i < entries.size(); ++i) {
             const Entry& entry = entries.at(i);
+            // A resumed settlement records only the money its own clerk took.
+            if (progress.resumed && !progress.entries.contains(entry.name) && NoAmount(entry.text))
+                progress.entries.insert(entry.name);
             if (!progress.entries.contains(entry.name)) {
                 const PostingResult result = ledger.SaveBills(input.folio, entry.kind, entry.text);
                 if (!result.folioWritten) {
@@ -370,6 +395,8 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
                 }
                 progress.posted.insert(EntryId(ChargeKind(entry.kind), result.key));
                 progress.entries.insert(entry.name);
+                progress.lastPosted = CheckoutProgress::PostedEntry{ChargeKind(entry.kind), result.key, result.record,
+                                                                    entry.name};
                 journalGap = journalGap || result.journalMissing();
                 postedNow = true;
             }
@@ -392,6 +419,8 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
         }
         progress.posted.insert(EntryId(ChargeKind::RoomFee, result.key));
         progress.feeLines.insert(RowId(row));
+        progress.lastPosted =
+            CheckoutProgress::PostedEntry{ChargeKind::RoomFee, result.key, result.record, FeeLineName(row), RowId(row)};
     }
     if (journalGap)
         tavo::ui::Messages().showMessage(kJournalMissingMessage, kFailureTitle);
@@ -547,7 +576,10 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                         done = once(QStringLiteral("departure|") + room + QLatin1Char('|') + tag,
                                     [&] { return departed(block); });
                 }
-                if (done)
+                // A room none of the folio's guests stand in any more (they
+                // left at another desk, or by a settlement taken over) keeps
+                // no stay history of others for this folio.
+                if (done && !leaving.isEmpty())
                     done = once(QStringLiteral("stayhistory|") + room,
                                 [&] { return !folioRegister.SaveRmLsToJzh(folio, room, stayHistory).isEmpty(); });
                 if (done) {

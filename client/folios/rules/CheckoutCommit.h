@@ -140,6 +140,22 @@ struct CheckoutProgress {
     // The numbered writes sent without learning whether they stand: settled
     // by the next run before it writes them again.
     UnconfirmedWrites unconfirmed;
+    // The settlement resumes one another desk began (its 结账信息 stands): a
+    // payment entry of no amount is not posted, as no money was taken for it.
+    bool resumed = false;
+    // The entry the settlement posted last (kind, key and record as
+    // written), its name as the clerk is told it: a desk that lost the
+    // folio's claim takes it back when another desk settled the folio.
+    struct PostedEntry {
+        ChargeKind kind = ChargeKind::Deposit;
+        QString key, record, name;
+        QString row;  // a room fee's row (RowId)
+    };
+    std::optional<PostedEntry> lastPosted;
+    // Entries of this departure another desk posted (its room fees, its
+    // payment) that stand: their journal copies are written where missing
+    // before this settlement posts anything.
+    QList<PostedEntry> standing;
 
     bool started() const
     {
@@ -167,6 +183,9 @@ struct CheckoutOutcome {
     // The folio left the register before this settlement closed it: nothing
     // more was posted and the settlement ended (told; finished is true).
     bool closedBefore = false;
+    // The entry the settlement posted last, kept when it finished (its
+    // progress is cleared then).
+    std::optional<CheckoutProgress::PostedEntry> lastPosted;
 };
 
 class CheckoutCommit {

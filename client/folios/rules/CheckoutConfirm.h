@@ -21,6 +21,8 @@
 #include "client/folios/rules/FolioAccount.h"
 #include "shared/text/Money.h"
 
+#include <QSet>
+
 #include <functional>
 #include <optional>
 
@@ -48,6 +50,11 @@ struct CheckoutConfirmResult {
     // read whole.
     bool settled = false;
     CheckoutOutcome outcome;
+    // The ticked rows (RowId) dropped because their guests left or moved
+    // since the window listed them (told).
+    QSet<QString> dropped;
+    // The settlement resumed one another desk began (told).
+    bool resumed = false;
 };
 
 class CheckoutConfirm {
@@ -56,15 +63,35 @@ public:
                     JournalBacklog& backlog = ProgramJournalBacklog());
 
     // Settles the ticked rows of the input (checked by CheckCheckoutRows
-    // before) under the folio's claim: a settlement of progress resumed with
-    // its payment, else a partial one when fewer rows are ticked than
-    // listed, else a full one with the payment taken for the due of the
-    // account read now (input's account entries and amounts then come from
-    // it). The claim is given back before it returns.
+    // before) under the folio's claim, on what it reads under the claim
+    // (CheckoutReading): rows whose guests left or moved are dropped, and
+    // what stands of a settlement another desk began counts as done. Then a
+    // settlement of progress resumes with its payment, else a partial one
+    // is made when fewer rows are ticked than listed, else a full one with
+    // the payment taken for the due of the account as it stands (input's
+    // account entries and amounts then come from it). The payment is
+    // recorded only on the due it was taken for: the account is read again
+    // when the dialog returns, and a due that changed is told and taken
+    // anew. The claim is given back before it returns.
+    //
+    // A claim lost on the way (taken over by another desk after the lease)
+    // stops the settlement at its next write; the folio's standing is read
+    // then, and the entry the settlement had just posted is taken back when
+    // another desk settled the folio without it (closed on an account that
+    // does not balance with it).
     CheckoutConfirmResult Run(CheckoutInput input, CheckoutProgress& progress, bool partial, const QString& dept,
                               const QString& handler, const CheckoutConfirmHooks& hooks);
 
 private:
+    // The payment taken for the due as the account stands, read again after
+    // the dialog; std::nullopt when the confirm stops (told, or cancelled).
+    std::optional<CheckoutPayment> takePayment(ProtocolApi& api, CheckoutInput& input,
+                                               const CheckoutProgress& progress, FolioAccount account,
+                                               const CheckoutConfirmHooks& hooks);
+    // After a claim lost: the entry the settlement posted last taken back
+    // from a folio settled elsewhere without it.
+    void withdrawLate(const QString& folio, CheckoutProgress& progress, const CheckoutOutcome& outcome);
+
     ProtocolApi& m_api;
     LoginState& m_login;
     ClockService& m_clock;

@@ -100,6 +100,7 @@ CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const Q
         return listing;
     }
     listing.source = ListingSource::Register;
+    listing.record = read.value;
     RoomStayService stays(api, login);
     const QString& record = read.value;
     for (int n = 1; n <= kRegisterElementLimit; ++n) {

@@ -66,6 +66,8 @@ enum class ListingSource { Register, Missing, Failed };
 
 struct CheckoutListing {
     ListingSource source = ListingSource::Failed;
+    // The folio's register record as read (Register only).
+    QString record;
     QList<QStringList> rows;  // not ticked yet
     // Rooms whose stay or room record could not be read: their rows are
     // missing or incomplete.

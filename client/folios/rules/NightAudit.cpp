@@ -108,6 +108,18 @@ QString GuestKey(const QString& block, const QString& room)
            TrimBlanks(tavo::SanitizeFieldText(GetTagValue(block, QStringLiteral("客人姓名"))));
 }
 
+// The folios of the stay's guests, in the order met.
+QStringList StayFolios(const QString& stay)
+{
+    QStringList folios;
+    for (int n = 1; n <= 10; ++n) {
+        const QString folio = TrimBlanks(GetTagValue(GetTagValue(stay, GuestSlot(n)), kFolioTag));
+        if (!folio.isEmpty() && !folios.contains(folio))
+            folios.append(folio);
+    }
+    return folios;
+}
+
 }  // namespace
 
 QString AuditMarkerDb() { return ParaTexts().Text(QStringLiteral("KzxxLj")) + QStringLiteral("ysbj.rvl"); }
@@ -291,6 +303,7 @@ void NightAudit::SelectBillableRooms()
     }
     if (rooms.outcome != ReadOutcome::Found)
         return;
+    readClaimsAtStart();
     // Every room of the item, in the order it holds them; a room a desk is
     // working on is tried again at the end.
     QStringList deferred;
@@ -316,25 +329,72 @@ void NightAudit::unbilled(const QString& room)
         m_unbilled.append(room);
 }
 
-std::optional<QString> NightAudit::claimedFolio(const QString& stay)
+std::optional<QStringList> NightAudit::claimedFolios(const QString& stay)
 {
-    QStringList folios;
-    for (int n = 1; n <= 10; ++n) {
-        const QString folio = TrimBlanks(GetTagValue(GetTagValue(stay, GuestSlot(n)), kFolioTag));
-        if (!folio.isEmpty() && !folios.contains(folio))
-            folios.append(folio);
-    }
+    const QStringList folios = StayFolios(stay);
     if (folios.isEmpty())
-        return QString();
+        return QStringList();
     const CheckedRead claims = ReadChecked(m_api, FolioClaimDb(), QString(), kFolioClaimItem);
     if (claims.outcome == ReadOutcome::Failed)
         return std::nullopt;
+    QStringList claimed;
     if (claims.outcome == ReadOutcome::Missing)
-        return QString();
+        return claimed;
     for (const auto& [folio, value] : RecordsOf(claims.value))
-        if (folios.contains(folio) && !TrimBlanks(value).isEmpty())
-            return folio;
-    return QString();
+        if (folios.contains(folio) && !TrimBlanks(value).isEmpty() && !claimed.contains(folio))
+            claimed.append(folio);
+    return claimed;
+}
+
+void NightAudit::readClaimsAtStart()
+{
+    const CheckedRead claims = ReadChecked(m_api, FolioClaimDb(), QString(), kFolioClaimItem);
+    if (claims.outcome == ReadOutcome::Failed)
+        return;  // no claim is judged by this run
+    QMap<QString, QString> standing;
+    if (claims.outcome == ReadOutcome::Found)
+        for (const auto& [folio, value] : RecordsOf(claims.value))
+            standing.insert(folio, value);
+    FolioClaims::NoteSeen(m_login, standing);
+    m_claimsReadAt = ClaimSteadyNow();
+}
+
+bool NightAudit::takeOverDead(const QString& room, const QStringList& folios, FolioClaims& claims)
+{
+    const QString whose = QStringLiteral("客房：") + room + QStringLiteral("的结账号") + folios.join(QLatin1Char(','));
+    const QString unbilledLine = whose + QStringLiteral("仍在其他工作站处理，房费没有结算");
+    if (!m_claimsReadAt) {
+        AddAuditLine(2, unbilledLine);
+        return false;
+    }
+    // A live desk renews its claim every third of the lease: one seen
+    // unchanged for a whole lease is a dead desk's.
+    if (!m_leaseWaited) {
+        m_leaseWaited = true;
+        WaitOnClaimClock(*m_claimsReadAt + FolioClaimTiming().leaseMs - ClaimSteadyNow());
+    }
+    if (claims.take(folios) != ClaimTake::Taken) {
+        AddAuditLine(2, unbilledLine);
+        return false;
+    }
+    // Billed only where nothing is half done: an open folio without a
+    // settlement record.
+    for (const QString& folio : folios) {
+        const CheckedRead registered = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
+        const ChargeList settlements = LoadChargeList(m_api, folio, kSettlementItem);
+        bool settling = settlements.failed;
+        for (const ChargeEntry& entry : settlements.entries)
+            settling = settling || !TrimBlanks(entry.record).isEmpty();
+        if (registered.outcome != ReadOutcome::Found || TrimBlanks(registered.value).isEmpty() || settling) {
+            // Its other rooms stay unbilled too, the claim given back or not.
+            m_leftToDesks.insert(folio);
+            claims.release();
+            AddAuditLine(2, unbilledLine);
+            return false;
+        }
+    }
+    AddAuditLine(2, whose + QStringLiteral("的占用已过期，由夜审接管结算"));
+    return true;
 }
 
 NightAudit::RoomOutcome NightAudit::settleRoom(const QString& room, bool lastTry)
@@ -351,20 +411,32 @@ NightAudit::RoomOutcome NightAudit::settleRoom(const QString& room, bool lastTry
         return RoomOutcome::Settled;
     // A check-out or room change under way at a desk decides on these
     // guests: the room waits for the end of the run, and is not billed
-    // while it still does then.
-    const std::optional<QString> claimed = claimedFolio(stay.value);
+    // while it still does then, unless the desk is found dead.
+    for (const QString& folio : StayFolios(stay.value)) {
+        if (!m_leftToDesks.contains(folio))
+            continue;
+        AddAuditLine(2, QStringLiteral("客房：") + room + QStringLiteral("的结账号") + folio +
+                            QStringLiteral("仍在其他工作站处理，房费没有结算"));
+        unbilled(room);
+        return RoomOutcome::Settled;
+    }
+    const std::optional<QStringList> claimed = claimedFolios(stay.value);
+    FolioClaims takenOver(m_api, m_login);
     if (!claimed || !claimed->isEmpty()) {
         const QString whose = QStringLiteral("客房：") + room +
-                              (claimed ? QStringLiteral("的结账号") + *claimed : QStringLiteral("的结账号占用"));
+                              (claimed ? QStringLiteral("的结账号") + claimed->join(QLatin1Char(','))
+                                       : QStringLiteral("的结账号占用"));
         if (!lastTry) {
             AddAuditLine(2, whose + (claimed ? QStringLiteral("正在其他工作站处理，留到最后结算")
                                              : QStringLiteral("读取失败，留到最后结算")));
             return RoomOutcome::Deferred;
         }
-        AddAuditLine(2, whose + (claimed ? QStringLiteral("仍在其他工作站处理，房费没有结算")
-                                         : QStringLiteral("读取失败，房费没有结算")));
-        unbilled(room);
-        return RoomOutcome::Settled;
+        if (!claimed)
+            AddAuditLine(2, whose + QStringLiteral("读取失败，房费没有结算"));
+        if (!claimed || !takeOverDead(room, *claimed, takenOver)) {
+            unbilled(room);
+            return RoomOutcome::Settled;
+        }
     }
     const QString nightStart = NormalisedClock(m_setup.times.nightHalfStart);
     const QString dayStart = NormalisedClock(m_setup.times.dayStart);

@@ -13,10 +13,16 @@
 // only the 结算日期 of the guests settled here change.
 //
 // A room whose guests' folio is claimed at a desk (a check-out or a room
-// change under way) is left for the end of the run and tried once more; a
-// room it still cannot bill is logged, and so is every room left unbilled
-// by a failure: such a run says so on a line of its own before the end
-// line. A guest met again in another room in the same run (moved meanwhile)
+// change under way) is left for the end of the run and tried once more. The
+// claims are judged as a desk judges them: read when the fee step starts,
+// and at the last try once the lease has passed on this desk's steady clock
+// (the rest of it waited out when the run was shorter); a claim unchanged
+// all that time belongs to a desk that died, and the audit takes it over,
+// bills the room when its folio is open and holds no settlement record,
+// and gives the claim back. A folio with a check-out or a room change half
+// done is never finished here. A room it still cannot bill is logged, and
+// so is every room left unbilled by a failure: such a run says so on a line
+// of its own before the end line. A guest met again in another room in the same run (moved meanwhile)
 // is not billed twice for the night.
 //
 // A fee whose write got no answer is settled by reading its key; one that
@@ -28,6 +34,7 @@
 // Failures are written to the log; nothing is shown.
 #pragma once
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
@@ -36,6 +43,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -161,9 +169,19 @@ private:
     // SettleRoomFee; a room whose guests' folio is claimed at a desk is
     // Deferred, or, on the last try, logged as not billed.
     RoomOutcome settleRoom(const QString& room, bool lastTry);
-    // The folio of the stay's guests that a desk holds a claim on ("" for
-    // none); std::nullopt when the claims could not be read.
-    std::optional<QString> claimedFolio(const QString& stay);
+    // The folios of the stay's guests that a desk holds a claim on (none:
+    // empty); std::nullopt when the claims could not be read.
+    std::optional<QStringList> claimedFolios(const QString& stay);
+    // The claims standing when the run started, noted as this desk's
+    // sightings (FolioClaims::NoteSeen), and when.
+    void readClaimsAtStart();
+    // On the last try of a room whose folios are claimed: a claim seen
+    // unchanged for the lease since the run started (the rest of the lease
+    // waited out first) belongs to a dead desk and is taken over into
+    // `claims`, when each folio is open and holds no settlement record
+    // (a check-out half done is never finished here). False, logged, when
+    // the room is not to be billed.
+    bool takeOverDead(const QString& room, const QStringList& folios, FolioClaims& claims);
     void unbilled(const QString& room);
     void claimMarker();
     void finishMarker();
@@ -205,6 +223,13 @@ private:
     QHash<QString, QString> m_nightRoom;
     QStringList m_unbilled;
     bool m_roomsUnread = false;
+    // When the claims were read at the start of the fee step (on the
+    // claims' steady clock); whether the rest of the lease was waited out.
+    std::optional<qint64> m_claimsReadAt;
+    bool m_leaseWaited = false;
+    // Folios a dead desk left half done (or not open): none of their rooms
+    // is billed by this run.
+    QSet<QString> m_leftToDesks;
 };
 
 }  // namespace hostra::folios

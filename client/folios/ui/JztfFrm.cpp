@@ -579,14 +579,20 @@ void JztfFrm::QrCmd_Click()
     // A folio closed before the settlement could close it is out of the
     // register all the same.
     const bool closed = (outcome.full && !outcome.reopened) || outcome.closedBefore;
-    if (!outcome.finished) {
+    // The rows whose guests left or moved meanwhile leave the grid (told).
+    const auto leaves = [&](int r) {
+        return outcome.finished ? !m_jzdxqd->TextMatrix(r, kTickCol).isEmpty()
+                                : confirmed.dropped.contains(RowId(m_jzdxqd->Matrix().RowTexts(r)));
+    };
+    if (!outcome.finished && confirmed.dropped.isEmpty()) {
         SetBusy(false);
         return;
     }
-    m_progress.remove(folio);
+    if (outcome.finished)
+        m_progress.remove(folio);
     // The settled rows leave the grid, which keeps one data row.
     for (int r = m_jzdxqd->Rows() - 1; r >= 1; --r) {
-        if (m_jzdxqd->TextMatrix(r, kTickCol).isEmpty())
+        if (!leaves(r))
             continue;
         if (m_jzdxqd->Rows() > 2) {
             m_jzdxqd->Matrix().DeleteRowKeeping(r, -1);
@@ -595,6 +601,12 @@ void JztfFrm::QrCmd_Click()
                 m_jzdxqd->SetTextMatrix(r, c, QString());
             m_jzdxqd->SetCellPicture(r, kTickCol, QIcon());
         }
+    }
+    if (!outcome.finished) {
+        FitColumns();
+        SetBusy(false);
+        Timer1_Timer();
+        return;
     }
     if (closed) {
         const int index = m_jzh->findText(folio);

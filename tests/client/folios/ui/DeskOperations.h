@@ -27,6 +27,8 @@
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "tests/support/TwoDeskPlan.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace hostra::test::faults {
@@ -366,5 +368,154 @@ inline QStringList NoGuestUnderRepair(PlanRun& run)
 }
 
 // ---- end of the front desk's block ----
+
+// ==== the folios' settlements: partial and group check-outs, the payment
+// ==== dialog watched (folios side)
+
+// What a settlement's desk saw of its payment: for the dialog whose payment
+// the settlement recorded, the due it took and the due as the folio stood
+// once the dialog had returned (what landed before the desk's next request
+// included). A run collects it; the pair's invariants read it.
+struct PaymentWatch {
+    QStringList faults;
+    void reset() { faults.clear(); }
+};
+
+// A check-out as the check-out window makes it: the folio's rows listed and
+// their fees computed when the window is opened, then the rows of the rooms
+// named left ticked (none named: every row, a full settlement; some: a
+// partial one, which the operator confirms). A full settlement is paid in
+// cash for the due, or signed by a group customer. A retry resumes a stopped
+// one; a settlement that ended is not confirmed again.
+class SettleOp final : public DeskOperation {
+public:
+    struct Spec {
+        QString folio = kF1;
+        QStringList rooms;  // the rooms ticked; empty: all
+        bool group = false;
+        std::shared_ptr<PaymentWatch> watch;
+        // The fee the operator typed into every row (none: each computed).
+        std::optional<QString> fee;
+        // The clerk who confirms it (经办人).
+        QString handler = QStringLiteral("收银员");
+    };
+    explicit SettleOp(Spec spec) : m_spec(std::move(spec)) {}
+    void prepare(Desk& desk) override
+    {
+        const QDateTime now = desk.run.clock().now();
+        m_rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, m_spec.folio).rows, now);
+        int ticked = 0;
+        for (QStringList& row : m_rows) {
+            const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
+                                            row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
+                                            row.value(folios::kArrivalTimeCol)};
+            row[folios::kFeeCol] =
+                m_spec.fee.value_or(folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now).value_or(QString()));
+            if (!m_spec.rooms.isEmpty() && !m_spec.rooms.contains(row.value(folios::kRoomCol)))
+                row[folios::kTickCol] = QString();
+            ticked += folios::IsTicked(row) ? 1 : 0;
+        }
+        m_partial = ticked < m_rows.size();
+    }
+    Reported act(Desk& desk) override
+    {
+        folios::CheckoutInput input;
+        input.folio = m_spec.folio;
+        input.rows = m_rows;
+        input.guest = folios::SumTickedRows(m_rows).guest;
+        input.afterUseStatus = QStringLiteral("待扫");
+        input.accountKnown = m_account.has_value();
+        if (m_account)
+            input.accountEntries = *m_account;
+        // Desk A's requests go through the run's counted channel: the folio
+        // as it stood after the dialog is read just before its second
+        // request after it, ahead of any other desk acting there.
+        FaultChannel& channel = desk.run.channel();
+        const bool counted = &desk.api == static_cast<ProtocolApi*>(&desk.run.api());
+        const std::function<void(int)> plan = channel.beforeRequest;
+        int lookAt = 0;
+        std::optional<tavo::Money> dialogDue, standing;
+        const auto look = [&] {
+            lookAt = 0;
+            folios::FolioAccount account(desk.run.inspector());
+            account.load(m_spec.folio);
+            standing = account.charges().minus(account.received());
+        };
+        if (counted)
+            channel.beforeRequest = [&](int index) {
+                if (index == lookAt)
+                    look();
+                if (plan)
+                    plan(index);
+            };
+        folios::CheckoutConfirmHooks hooks;
+        hooks.confirmPartial = [] { return true; };
+        hooks.accountRead = [this](const folios::FolioAccount& account) {
+            m_account = folios::AccountEntryIds(account);
+        };
+        hooks.takePayment = [&](const tavo::Money& due) {
+            dialogDue = due;
+            standing.reset();
+            if (counted)
+                lookAt = channel.count() + 2;
+            else
+                look();
+            folios::CheckoutPayment payment;
+            payment.method = m_spec.group ? QStringLiteral("挂账") : QStringLiteral("现金");
+            payment.dueText = due.toString();
+            payment.discountText = QStringLiteral("0.00");
+            payment.due = due;
+            if (m_spec.group) {
+                payment.remark = QStringLiteral("华联公司");
+                payment.groupNumber = QStringLiteral("00012346");
+            } else {
+                payment.received = due;
+            }
+            return std::optional<folios::CheckoutPayment>(payment);
+        };
+        const folios::CheckoutConfirmResult result =
+            folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock(), m_backlog)
+                .Run(input, m_progress, m_partial, QStringLiteral("前台"), m_spec.handler, hooks);
+        if (counted)
+            channel.beforeRequest = plan;
+        if (lookAt != 0)
+            look();
+        // The rows the folio no longer held are gone from the window.
+        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                    [&](const QStringList& row) { return result.dropped.contains(folios::RowId(row)); }),
+                     m_rows.end());
+        // The payment recorded on the due of its dialog, as the folio stood
+        // when the dialog returned: the room fees it posts are the same in
+        // both; a resumed settlement's due is the account's alone.
+        if (m_spec.watch && result.settled && dialogDue && standing && !result.resumed) {
+            tavo::Money fees;
+            for (const QStringList& row : m_rows)
+                if (folios::IsTicked(row))
+                    fees = fees.plus(folios::FeeValue(row.value(folios::kFeeCol)).value_or(tavo::Money())).value_or(fees);
+            const std::optional<tavo::Money> due = standing->plus(fees);
+            if (!due || !(*due == *dialogDue))
+                m_spec.watch->faults.append(QStringLiteral("folio %1: a payment of %2 recorded where %3 was due when its dialog returned")
+                                                .arg(m_spec.folio, dialogDue->toString(), due ? due->toString() : QStringLiteral("?")));
+        }
+        const folios::CheckoutOutcome& outcome = result.outcome;
+        m_finished = outcome.finished;
+        return result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore ? Reported::Done
+                                                                                                 : Reported::Told;
+    }
+    Reported retry(Desk& desk) override { return m_finished ? Reported::Done : act(desk); }
+
+private:
+    Spec m_spec;
+    bool m_partial = false;
+    bool m_finished = false;
+    QList<QStringList> m_rows;
+    folios::CheckoutProgress m_progress;
+    std::optional<QSet<QString>> m_account;
+    // The journal copies this desk's program keeps: its own, as each desk
+    // is a program of its own.
+    folios::JournalBacklog m_backlog;
+};
+
+// ==== end of the folios' settlements
 
 }  // namespace hostra::test::faults

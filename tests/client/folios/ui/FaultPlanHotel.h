@@ -320,7 +320,8 @@ struct EntrySums {
 //  - no guest stands in two rooms, nor is listed by a folio in two;
 //  - each night is billed once: one audit fee per guest and night, and no
 //    guest settled only up to a night the folio was billed for already
-//    (the next audit would bill it again).
+//    (the next audit would bill it again); one check-out room fee per
+//    guest, room and day of departure.
 inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const QStringList& folioNumbers)
 {
     ProtocolApi& api = run.inspector();
@@ -438,6 +439,23 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
         for (auto it = nights.begin(); it != nights.end(); ++it)
             if (it.value() > 1)
                 faults.append(QStringLiteral("folio %1 billed %2 %3 times").arg(folio, it.key()).arg(it.value()));
+        // ---- folios side: a guest's departure fee is charged once, however
+        // many desks settled the guest (a room and guest, per day of departure).
+        QMap<QString, int> departures;
+        for (const auto& [key, entry] :
+             ItemRecords(api, history, folios::ChargeItemName(folios::ChargeKind::RoomFee))) {
+            if (tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("费用名称"))) != QStringLiteral("结账房费"))
+                continue;
+            ++departures[QStringList{tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("客人"))),
+                                     tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("房间号"))),
+                                     tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("日期")))}
+                             .join(QLatin1Char(' '))];
+        }
+        for (auto it = departures.begin(); it != departures.end(); ++it)
+            if (it.value() > 1)
+                faults.append(
+                    QStringLiteral("folio %1 charged the departure of %2 %3 times").arg(folio, it.key()).arg(it.value()));
+        // ---- end of the folios side
         for (const QString& room : rooms) {
             for (const QString& block : StayGuests(api, room)) {
                 if (tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号"))) != folio)

@@ -15,6 +15,7 @@
 #include "client/folios/rules/CheckoutCommit.h"
 #include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/CheckoutReading.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/NightAudit.h"
 #include "client/folios/rules/PostingChecks.h"
@@ -174,6 +175,72 @@ TEST_P(FrontdeskKillAndStall, TheDeskTakingOverAfterTheLeaseLeavesTheGuestInOneR
 INSTANTIATE_TEST_SUITE_P(RoomChange, FrontdeskKillAndStall, ::testing::ValuesIn(kRoomChangeStopped), PairTestName);
 
 // ---- end of the front desk's kill-and-stall block ----
+
+// ==== the folios' settlements (folios side) ====
+
+SettleOp::Spec Settle(QStringList rooms = {}, bool group = false, std::shared_ptr<PaymentWatch> watch = nullptr)
+{
+    return SettleOp::Spec{kF1, std::move(rooms), group, std::move(watch)};
+}
+DeskFactory SettleF1(QStringList rooms = {}, bool group = false)
+{
+    return Make<SettleOp>(Settle(std::move(rooms), group));
+}
+// 李四 of F1 checked out of 102 alone, a partial settlement.
+DeskFactory MemberLiSi() { return SettleF1({QStringLiteral("102")}); }
+
+// The check-out watched at its payment dialog: the watch is the run's (made
+// afresh with desk A), its findings added to the hotel's invariants.
+std::shared_ptr<PaymentWatch> DialogWatch()
+{
+    static const auto watch = std::make_shared<PaymentWatch>();
+    return watch;
+}
+DeskFactory WatchedCheckout()
+{
+    return [] {
+        DialogWatch()->reset();
+        return std::make_unique<SettleOp>(Settle({}, false, DialogWatch()));
+    };
+}
+QStringList InvariantsAndPayment(PlanRun& run)
+{
+    QStringList faults = Invariants(run);
+    faults += DialogWatch()->faults;
+    DialogWatch()->reset();
+    return faults;
+}
+
+const PairRow kSettlementPairs[] = {
+    {"group settlement and a member's check-out", BuildHotel, SettleF1({}, true), MemberLiSi(), Invariants},
+    {"a member's check-out and the group settlement", BuildHotel, MemberLiSi(), SettleF1({}, true), Invariants},
+    {"partial and partial of one member", BuildHotel, MemberLiSi(), MemberLiSi(), Invariants},
+    {"check-out with its payment dialog open and posting", BuildHotel, WatchedCheckout(),
+     Make<PostingOp>(QStringLiteral("50")), InvariantsAndPayment},
+};
+
+INSTANTIATE_TEST_SUITE_P(SettlementPairs, TwoDesks, ::testing::ValuesIn(kSettlementPairs), PairTestName);
+
+// Desk A stopped (killed, or stalled past a short lease) before each of its
+// requests while desk B takes the folio over.
+const PairRow kStoppedSettlements[] = {
+    {"full check-out stopped and taken over", BuildHotel, SettleF1(), SettleF1(), Invariants},
+    {"partial check-out stopped and taken over", BuildHotel, MemberLiSi(), MemberLiSi(), Invariants},
+    {"group settlement stopped and taken over", BuildHotel, SettleF1({}, true), SettleF1({}, true), Invariants},
+};
+
+class StoppedDesks : public ::testing::TestWithParam<PairRow> {};
+
+TEST_P(StoppedDesks, ADeskKilledOrStalledBeforeAnyRequestIsTakenOverWithoutSettlingPayingOrBillingTwice)
+{
+    FolioClaimTiming().leaseMs = 600;
+    RunKillAndStall(GetParam());
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settlements, StoppedDesks, ::testing::ValuesIn(kStoppedSettlements), PairTestName);
+
+// ==== end of the folios' settlements ====
 
 // A desk's protocol with another desk's operation made once, just before
 // the first record write it sends to a database of the name.
@@ -569,6 +636,23 @@ TEST_F(TwoDeskFaults, ADepositThatSlippedPastTheDueIsToldAsANewReceipt)
 
 // ---- the night audit and the folios desks are working on ----
 
+// A desk's procedures that stop answering once it is killed.
+class KillableApi final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    bool killed = false;
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        return killed ? Unanswered(kTimeoutReply) : ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        return killed ? CompareWrite{} : ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+};
+
+
 // The audit of 2027-03-09's night, its log kept.
 QStringList RunAudit(Desk& desk)
 {
@@ -580,9 +664,22 @@ QStringList RunAudit(Desk& desk)
 
 TEST_F(TwoDeskFaults, TheAuditLeavesARoomWhoseFolioIsClaimedForTheEndAndSaysItCouldNotBillIt)
 {
-    // Desk B holds F1's claim (a check-out under way) through the whole run.
+    // Desk B holds F1's claim (a check-out under way) through the whole run,
+    // renewing it as a live desk does while the audit waits out the lease.
+    qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
     FolioClaims held(other->api(), other->login());
     ASSERT_EQ(held.take({kF1}), ClaimTake::Taken);
+    int waits = 0;
+    FolioClaimTiming().wait = [&](qint64 ms) {
+        ++waits;
+        EXPECT_EQ(ms, FolioClaimTiming().leaseMs);
+        for (qint64 passed = 0; passed < ms; passed += FolioClaimTiming().leaseMs / 3) {
+            steady += FolioClaimTiming().leaseMs / 3;
+            other->act([&] { EXPECT_TRUE(held.renewIfDue()); });
+        }
+    };
     Desk desk = deskA();
     const QStringList log = RunAudit(desk);
     const auto at = [&log](const QString& line) { return log.indexOf(line); };
@@ -606,6 +703,81 @@ TEST_F(TwoDeskFaults, TheAuditLeavesARoomWhoseFolioIsClaimedForTheEndAndSaysItCo
     EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("101")).value(QStringLiteral("张三")),
                           QStringLiteral("结算日期")),
               QStringLiteral("2027-03-09"));
+    // The lease was waited out once for the run; the live claim is not taken.
+    EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(held.holds(kF1));
+    EXPECT_FALSE(held.lost());
+}
+
+// A desk's claim that is never renewed nor given back: its process died.
+void ClaimOfADeadDesk(DeskConnection& desk, const QString& folio)
+{
+    KillableApi dying(desk.api());
+    FolioClaims claims(dying, desk.login());
+    ASSERT_EQ(claims.take({folio}), ClaimTake::Taken);
+    dying.killed = true;
+}
+
+TEST_F(TwoDeskFaults, TheAuditBillsTheRoomsOfAFolioADeadDeskClaimedOnceTheLeaseHasPassed)
+{
+    // Desk B died holding F1's claim, before any write of its check-out.
+    // The audit reads the claims when it starts and waits out the rest of
+    // the lease on its own steady clock: the claim is still the same.
+    qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    ClaimOfADeadDesk(*other, kF1);
+    if (HasFatalFailure())
+        return;
+    QList<qint64> waits;
+    FolioClaimTiming().wait = [&](qint64 ms) {
+        waits.append(ms);
+        steady += ms;
+    };
+    // The run itself took a third of the lease before its last try.
+    BeforeWriteTo api(run->api(), RoomStayDatabase(QStringLiteral("103")),
+                      [&] { steady += FolioClaimTiming().leaseMs / 3; });
+    Desk desk{api, run->login(), run->sink(), *run};
+    const QStringList log = RunAudit(desk);
+    EXPECT_EQ(waits, QList<qint64>{FolioClaimTiming().leaseMs - FolioClaimTiming().leaseMs / 3});
+    EXPECT_EQ(log.filter(QStringLiteral("房费没有结算")), QStringList());
+    EXPECT_EQ(log.filter(folios::kAuditIncomplete), QStringList());
+    // Taken over at the first of its rooms met again; the other finds it given back.
+    EXPECT_EQ(log.filter(QStringLiteral("由夜审接管结算")).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(auditFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("101")).value(QStringLiteral("张三")),
+                          QStringLiteral("结算日期")),
+              QStringLiteral("2027-03-10"));
+    // Taken over by compare-and-set, and given back.
+    EXPECT_FALSE(ReadChecked(run->inspector(), FolioClaimDb(), kFolioClaimItem, kF1).outcome == ReadOutcome::Found);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(TwoDeskFaults, TheAuditLeavesAFolioWithAHalfDoneSettlementOfADeadDeskUnbilled)
+{
+    // Desk B died holding F1's claim after its settlement record: the
+    // check-out is half done; the audit does not finish it, nor bill F1.
+    qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    FolioClaimTiming().wait = [&](qint64 ms) { steady += ms; };
+    ClaimOfADeadDesk(*other, kF1);
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(folios::FolioRegister(run->inspector(), run->login(), run->clock())
+                     .SaveJzhJzRec(kF1, QStringLiteral("<客人>张三</客人><应收金额>-40.00</应收金额>"))
+                     .isEmpty());
+    Desk desk = deskA();
+    const QStringList log = RunAudit(desk);
+    const QString unbilled = QStringLiteral("  客房：%1的结账号%2仍在其他工作站处理，房费没有结算");
+    EXPECT_TRUE(log.contains(unbilled.arg(QStringLiteral("101"), kF1))) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(unbilled.arg(QStringLiteral("102"), kF1)));
+    EXPECT_EQ(auditFees(), QStringList());
+    EXPECT_EQ(GetTagValue(StayGuests(run->inspector(), QStringLiteral("101")).value(QStringLiteral("张三")),
+                          QStringLiteral("结算日期")),
+              QStringLiteral("2027-03-09"));
+    // 103 of another folio is billed as ever.
+    EXPECT_GT(log.indexOf(QRegularExpression(QStringLiteral("    结算103房间的客人01.*房费成功"))), 0);
 }
 
 TEST_F(TwoDeskFaults, TheAuditBillsAClaimedRoomAtTheEndOnceTheClaimIsGivenBack)
@@ -665,22 +837,6 @@ TEST_F(TwoDeskFaults, ARoomChangeFilledInBeforeTheAuditMovesTheGuestWithTheDateT
 }
 
 // ---- the claim's lease ----
-
-// A desk's procedures that stop answering once it is killed.
-class KillableApi final : public ForwardingProtocolApi {
-public:
-    using ForwardingProtocolApi::ForwardingProtocolApi;
-    bool killed = false;
-    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
-    {
-        return killed ? Unanswered(kTimeoutReply) : ForwardingProtocolApi::ReadRecord(d, i, k);
-    }
-    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
-                                 const QString& e) override
-    {
-        return killed ? CompareWrite{} : ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
-    }
-};
 
 TEST_F(TwoDeskFaults, AClaimOfAKilledDeskHoldsForTheLeaseSeenByTheFinderThenTheFirstRetryProceeds)
 {
@@ -766,6 +922,369 @@ TEST_F(TwoDeskFaults, APaymentDialogOpenLongerThanTheLeaseKeepsTheClaim)
     EXPECT_EQ(claim(), QString());
     EXPECT_EQ(invariants(), QStringList());
 }
+
+// ==== folios side: settlements decided on what stands under the claim ====
+
+// A desk's procedures with another desk's work made once, just before the
+// first record write whose value holds the text (or goes to a database of
+// the name given instead).
+class BeforeWriteOf final : public ForwardingProtocolApi {
+public:
+    BeforeWriteOf(ProtocolApi& inner, QString text, std::function<void()> meanwhile, QString database = {})
+        : ForwardingProtocolApi(inner), m_text(std::move(text)), m_database(std::move(database)),
+          m_meanwhile(std::move(meanwhile))
+    {
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        before(d, v);
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        before(d, v);
+        return ForwardingProtocolApi::WriteRecord(d, i, k, v);
+    }
+
+private:
+    void before(const QString& database, const QString& value)
+    {
+        const bool hit = m_database.isEmpty() ? value.contains(m_text)
+                                              : database.startsWith(m_database, Qt::CaseInsensitive);
+        if (m_meanwhile && hit) {
+            auto meanwhile = std::move(m_meanwhile);
+            m_meanwhile = nullptr;
+            meanwhile();
+        }
+    }
+
+    QString m_text, m_database;
+    std::function<void()> m_meanwhile;
+};
+
+class SettlementFaults : public TwoDeskFaults {
+protected:
+    // The records of an item of F1's own database with that tag's value, in key order.
+    QStringList f1Values(const QString& item, const QString& tag)
+    {
+        QList<folios::ChargeEntry> entries;
+        for (const auto& [key, value] : f1(item))
+            entries.append({key, value});
+        QStringList values;
+        for (const folios::ChargeEntry& entry : folios::OrderedByKey(entries))
+            values.append(GetTagValue(entry.record, tag));
+        return values;
+    }
+    // The room fees of F1's check-outs: guest and room, in key order.
+    QStringList departureFees()
+    {
+        QStringList fees;
+        for (const auto& [key, entry] : f1(folios::ChargeItemName(ChargeKind::RoomFee)))
+            if (GetTagValue(entry, QStringLiteral("费用名称")) == QStringLiteral("结账房费"))
+                fees.append(GetTagValue(entry, QStringLiteral("客人")) + QLatin1Char('|') +
+                            GetTagValue(entry, QStringLiteral("房间号")));
+        fees.sort();
+        return fees;
+    }
+    QStringList payments()
+    {
+        QStringList kinds;
+        for (const QString& kind : f1Values(folios::ChargeItemName(ChargeKind::Deposit), QStringLiteral("信用保证种类")))
+            if (kind == QStringLiteral("结账实收") || kind == folios::kGroupSettlementDeposit)
+                kinds.append(kind);
+        return kinds;
+    }
+    bool registered() { return ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).found(); }
+    // The lease short, the desks' steady clock in the test's hand.
+    void shortLease()
+    {
+        FolioClaimTiming().leaseMs = 600;
+        FolioClaimTiming().steadyMs = [this] { return steady; };
+    }
+    // Desk B acts, is told F1 is busy, sees the claim unchanged for the
+    // lease and its operator tries again.
+    Reported takeOver(DeskOperation& op)
+    {
+        if (actB(op) != Reported::Told)
+            return Reported::Done;
+        steady += FolioClaimTiming().leaseMs + 1;
+        return actB(op);
+    }
+    qint64 steady = 5000;
+};
+
+TEST_F(SettlementFaults, AGroupSettlementOpenWhileAMemberCheckedOutChargesThatMemberOnce)
+{
+    // The group's window lists 101 and 102; meanwhile desk B checks 李四
+    // (102) out alone; then the group settles.
+    SettleOp group(Settle({}, true));
+    SettleOp member(Settle({QStringLiteral("102")}));
+    Desk desk = deskA();
+    group.prepare(desk);
+    prepareB(member);
+    ASSERT_EQ(actB(member), Reported::Done);
+    const int mark = run->mark();
+    EXPECT_EQ(group.act(desk), Reported::Done);
+    EXPECT_EQ(run->messagesSince(mark).value(0), folios::DroppedRowsMessage({QStringLiteral("102李四")}));
+    EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    // Charges 120 and the fees 160 and 180, against the 500 deposit: the
+    // group signs for -40.00, not for 李四's night once more.
+    EXPECT_EQ(f1Values(folios::ChargeItemName(ChargeKind::Group), QStringLiteral("金额")), QStringList{"-40.00"});
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, TwoPartialCheckOutsOfOneMemberOneAfterTheOtherChargeTheRoomOnce)
+{
+    // Both windows list 李四's 102; desk A settles it, then desk B confirms.
+    SettleOp a(Settle({QStringLiteral("102")}));
+    SettleOp b(Settle({QStringLiteral("102")}));
+    Desk desk = deskA();
+    a.prepare(desk);
+    prepareB(b);
+    ASSERT_EQ(a.act(desk), Reported::Done);
+    const StoreSnapshot settled = run->snapshot();
+    EXPECT_EQ(actB(b), Reported::Told);
+    EXPECT_EQ(other->sink().messageTexts(), QStringList({folios::DroppedRowsMessage({QStringLiteral("102李四")})}));
+    // Nothing written but the claim's coming and going.
+    QStringList changed;
+    for (const QString& line : SnapshotDifferences(settled, run->snapshot()))
+        if (!line.contains(FolioClaimDb().toUpper()))
+            changed.append(line);
+    EXPECT_EQ(changed, QStringList());
+    EXPECT_EQ(departureFees(), QStringList{QStringLiteral("李四|102")});
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, TheCheckOutWindowTellsTheRowDroppedBeforeItsPaymentDialogAndListsItNoMore)
+{
+    // The clerk at desk A lists F1 (101 and 102) and ticks every row; desk
+    // B checks 李四 out of 102 meanwhile; then A's clerk confirms.
+    ProtocolTreeStore tree(run->api());
+    JztfFrm window(run->api(), run->login(), tree);
+    window.show();
+    window.Jzh()->setEditText(kF1);
+    ASSERT_EQ(window.Jzdxqd()->Rows(), 3);
+    window.DjCmd()->click();
+    SettleOp member(Settle({QStringLiteral("102")}));
+    prepareB(member);
+    ASSERT_EQ(actB(member), Reported::Done);
+    const int mark = run->mark();
+    QStringList toldBeforeDialog;
+    QString due;
+    WhenPaymentDialog(&window, [&](QrtfFrm& dialog) {
+        toldBeforeDialog = run->messagesSince(mark);
+        due = dialog.Ysje()->text();
+        dialog.Zffs()->setCurrentText(QStringLiteral("现金"));
+        dialog.Ssje()->setText(dialog.Ysje()->text());
+        dialog.QrCmd()->click();
+    });
+    window.QrCmd()->click();
+    EXPECT_EQ(toldBeforeDialog, QStringList{folios::DroppedRowsMessage({QStringLiteral("102李四")})});
+    // Charges 120 and 张三's fee 180, 李四's 160 charged by desk B, against
+    // the 500 deposit: 李四's night is not in the due once more.
+    EXPECT_EQ(due, QStringLiteral("-40.00"));
+    EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_FALSE(registered());
+    for (int r = 1; r < window.Jzdxqd()->Rows(); ++r)
+        EXPECT_NE(window.Jzdxqd()->TextMatrix(r, folios::kRoomCol), QStringLiteral("102"));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, AChargePostedWhileThePaymentDialogIsOpenIsPaidOnTheDueAsItStands)
+{
+    // The clerk at desk A has the payment dialog open; desk B posts 50.00
+    // to F1 meanwhile (a charge takes no claim); the clerk pays the due shown.
+    ProtocolTreeStore tree(run->api());
+    JztfFrm window(run->api(), run->login(), tree);
+    window.show();
+    window.Jzh()->setEditText(kF1);
+    ASSERT_GE(window.Jzdxqd()->Rows(), 3);
+    window.DjCmd()->click();
+    PostingOp posting(QStringLiteral("50"));
+    QStringList dues;
+    const auto pay = [&](QrtfFrm& dialog) {
+        dues.append(dialog.Ysje()->text());
+        dialog.Zffs()->setCurrentText(QStringLiteral("现金"));
+        dialog.Ssje()->setText(dialog.Ysje()->text());
+        dialog.QrCmd()->click();
+    };
+    WhenPaymentDialog(&window, [&](QrtfFrm& dialog) {
+        EXPECT_EQ(actB(posting), Reported::Done);
+        WhenPaymentDialog(&window, pay);
+        pay(dialog);
+    });
+    const int mark = run->mark();
+    window.QrCmd()->click();
+    ASSERT_EQ(dues.size(), 2);
+    const tavo::Money first = *tavo::Money::Parse(dues.at(0));
+    const tavo::Money now = *first.plus(*tavo::Money::Parse(QStringLiteral("50")));
+    EXPECT_EQ(dues.at(1), now.toString());
+    const QStringList told = run->messagesSince(mark);
+    EXPECT_TRUE(told.contains(folios::DueChangedMessage(now))) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told.filter(QStringLiteral("结账后发现")).isEmpty());
+    // Recorded once, on the due as it stood: the folio closes at its guarantee.
+    EXPECT_EQ(f1Values(folios::ChargeItemName(ChargeKind::Deposit), QStringLiteral("实收金额")).filter(now.toString()).size(), 1);
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_FALSE(registered());
+    folios::FolioAccount account(run->inspector());
+    ASSERT_TRUE(account.load(kF1));
+    EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+// Where desk A's check-out of F1 stops for good (its process killed) and
+// desk B takes the folio over after the lease: whatever stands of A's
+// settlement is counted, nothing of it is made again.
+struct StoppedAt {
+    const char* name;
+    QString text;      // A stops before its first write holding it
+    QString database;  // or to a database of this name
+    bool group = false;
+};
+
+TEST_F(SettlementFaults, ACheckOutTakenOverFromAKilledDeskSettlesPaysAndChargesOnce)
+{
+    const StoppedAt stops[] = {
+        {"after its settlement record", QStringLiteral("结账实收"), {}},
+        {"after its payment", QStringLiteral("结账房费"), {}},
+        {"after its payment and one room fee", QStringLiteral("李四"), {}},
+        {"after its room fees", {}, RoomStayDatabase(QStringLiteral("101"))},
+        {"a group's, after its signature", QStringLiteral("团队编号"), {}, true},
+        {"a group's, after its room fees", {}, RoomStayDatabase(QStringLiteral("101")), true},
+    };
+    for (const StoppedAt& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        fresh();
+        shortLease();
+        SettleOp a(Settle({}, stop.group));
+        SettleOp b(Settle({}, stop.group));
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        prepareB(b);
+        bool stopped = false;
+        BeforeWriteOf api(run->api(), stop.text, [&] {
+            stopped = true;
+            EXPECT_EQ(takeOver(b), Reported::Done);
+            // Desk A never sends anything more.
+            run->channel().cutFrom(1);
+        }, stop.database);
+        Desk desk{api, run->login(), run->sink(), *run};
+        EXPECT_EQ(a.act(desk), Reported::Told) << run->sink().messageTexts().join(QLatin1Char('\n')).toStdString()
+                                               << "\nB: " << other->sink().messageTexts().join(QLatin1Char('\n')).toStdString();
+        run->channel().disarm();
+        ASSERT_TRUE(stopped);
+        EXPECT_TRUE(other->sink().messageTexts().contains(folios::ResumedSettlementMessage(kF1)))
+            << other->sink().messageTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+        EXPECT_EQ(payments(), QStringList{stop.group ? folios::kGroupSettlementDeposit : QStringLiteral("结账实收")});
+        EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+        EXPECT_FALSE(registered());
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
+TEST_F(SettlementFaults, ACheckOutRetriedFromAWindowOpenedAnewResumesFromWhatTheFolioHolds)
+{
+    // Desk A's program died after the settlement's payment, before its room
+    // fees; the clerk starts it again, opens the check-out window anew and
+    // confirms: the claim the dead program left is taken over after the
+    // lease, and the new window's progress comes from what F1 holds.
+    shortLease();
+    SettleOp a(Settle());
+    Desk prepared = deskA();
+    a.prepare(prepared);
+    BeforeWriteOf api(run->api(), QStringLiteral("结账房费"), [&] { run->channel().cutFrom(1); });
+    Desk desk{api, run->login(), run->sink(), *run};
+    EXPECT_EQ(a.act(desk), Reported::Told);
+    run->channel().disarm();
+    ASSERT_EQ(f1(folios::kSettlementItem).size(), 1);
+    ASSERT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    ASSERT_EQ(departureFees(), QStringList());
+    SettleOp again(Settle());
+    again.prepare(prepared);
+    const int mark = run->mark();
+    EXPECT_EQ(again.act(prepared), Reported::Told);
+    EXPECT_EQ(run->messagesSince(mark), QStringList{FolioBusyMessage(kF1)});
+    steady += FolioClaimTiming().leaseMs + 1;
+    EXPECT_EQ(again.retry(prepared), Reported::Done);
+    EXPECT_TRUE(run->messagesSince(mark).contains(folios::ResumedSettlementMessage(kF1)));
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, AStalledHoldersLateRoomFeeStaysWhereTheTakeoverCountedItAndIsWithdrawnWhereNot)
+{
+    // Desk A checks 李四 out of 102 alone and stalls past the lease just as
+    // it sends his room fee; desk B takes F1 over and settles it whole. Then
+    // A's fee reaches the server: where B charged room fees (the same fee
+    // as A's), the account B closed balances with it and it stays; where
+    // B's clerk charged none, it lands on a closed account that no longer
+    // balances, and A withdraws it once its renewal fails.
+    for (const bool feesAtB : {true, false}) {
+        SCOPED_TRACE(feesAtB ? "desk B charged the room fees" : "desk B charged no room fee");
+        fresh();
+        shortLease();
+        SettleOp a(Settle({QStringLiteral("102")}));
+        SettleOp::Spec spec = Settle();
+        if (!feesAtB)
+            spec.fee = QStringLiteral("0.00");
+        SettleOp b(spec);
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        prepareB(b);
+        BeforeWriteOf api(run->api(), QStringLiteral("结账房费"), [&] { EXPECT_EQ(takeOver(b), Reported::Done); });
+        Desk desk{api, run->login(), run->sink(), *run};
+        const int mark = run->mark();
+        // 李四 has left either way (by B's settlement); what A is told is
+        // checked below.
+        a.act(desk);
+        const QStringList told = run->messagesSince(mark);
+        const QString withdrawn = folios::WithdrawnMessage(kF1, QStringLiteral("102房间李四的结账房费"));
+        EXPECT_EQ(told.contains(withdrawn), !feesAtB) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(departureFees(), feesAtB ? QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")})
+                                           : QStringList());
+        EXPECT_FALSE(registered());
+        folios::FolioAccount account(run->inspector());
+        ASSERT_TRUE(account.load(kF1));
+        EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
+TEST_F(SettlementFaults, AStalledHoldersLateSettlementRecordFindsItsNumberTakenByTheTakeover)
+{
+    // Desk A's full check-out stalls past the lease just as it sends its
+    // 结账信息; desk B (another clerk) takes F1 over and settles it whole;
+    // then A's record reaches the server: B's settlement took the number A
+    // claimed, so A's record is refused, and its next number is a write its
+    // lost claim no longer makes. F1 holds B's settlement alone.
+    shortLease();
+    SettleOp a(Settle());
+    SettleOp::Spec spec = Settle();
+    spec.handler = QStringLiteral("值班经理");
+    SettleOp b(spec);
+    Desk prepared = deskA();
+    a.prepare(prepared);
+    prepareB(b);
+    BeforeWriteOf api(run->api(), QStringLiteral("找赎金额"), [&] { EXPECT_EQ(takeOver(b), Reported::Done); });
+    Desk desk{api, run->login(), run->sink(), *run};
+    const int mark = run->mark();
+    EXPECT_EQ(a.act(desk), Reported::Told);
+    EXPECT_EQ(run->messagesSince(mark),
+              QStringList{QStringLiteral("结账没有完成：结账信息保存失败，客人没有退房。已经保存：无。再按确认时只补存其余项目。")});
+    EXPECT_EQ(f1Values(folios::kSettlementItem, QStringLiteral("经办人")), QStringList{QStringLiteral("值班经理")});
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+// ==== end of the folios side ====
 
 }  // namespace
 

@@ -1,0 +1,249 @@
+#include "client/folios/rules/CheckoutReading.h"
+
+#include "client/common/rules/ReadChecked.h"
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/RoomFeeLine.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace hostra::folios {
+
+namespace {
+
+using tavo::GetTagValue;
+using tavo::TrimBlanks;
+
+// A date with a time "HH:mm:ss" or "HH:mm" (a time that is no time counts as
+// the day's start); invalid without a date.
+QDateTime Stamp(const QString& date, const QString& time)
+{
+    const QDate day = QDate::fromString(TrimBlanks(date), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return QDateTime();
+    QTime at = QTime::fromString(TrimBlanks(time).left(5), QStringLiteral("HH:mm"));
+    return QDateTime(day, at.isValid() ? at : QTime(0, 0));
+}
+
+// A row that stands for one guest (a bed of a room billed guest by guest),
+// not for a whole room.
+bool BedRow(const QStringList& row)
+{
+    return row.value(kStatusCol).contains(QStringLiteral("散")) || tavo::Val(row.value(kSharedCol)) != 0;
+}
+
+// The row's guest is still the folio's there: a room row's room is still
+// in the folio's register record, a bed row's guest still in the room's beds
+// there. A check-out or a room change made at another desk takes them out
+// of it as its last step; one a dead desk left half done has not, and its
+// guests are released by this settlement (the rest of its work).
+bool StillStands(const QStringList& row, const QString& record)
+{
+    const QString room = row.value(kRoomCol);
+    if (!FolioRooms(record).contains(room))
+        return false;
+    if (!BedRow(row))
+        return true;
+    const QString guest = TrimBlanks(row.value(kGuestCol));
+    for (const auto& [bed, entry] : RecordsOf(GetTagValue(record, room)))
+        if (TrimBlanks(GetTagValue(entry, QStringLiteral("客人姓名"))) == guest)
+            return true;
+    return false;
+}
+
+// Something of the row was done by this settlement already: it stays in it,
+// whatever its room holds now (its guests may have left by this very
+// settlement).
+bool RowBegun(const QStringList& row, const CheckoutProgress& progress)
+{
+    const QString id = RowId(row);
+    const QString room = row.value(kRoomCol);
+    if (progress.feeLines.contains(id) || progress.releasedRooms.contains(room))
+        return true;
+    for (const QString& step : progress.steps) {
+        const QString what = step.section(QLatin1Char('|'), 1);
+        if (what == id || what == room || what.startsWith(room + QLatin1Char('|')))
+            return true;
+    }
+    return false;
+}
+
+// A room-fee entry of the row's departure: a check-out's fee of that room and
+// guest, posted at or after the guest's arrival (one before it is an earlier
+// stay's).
+bool FeeOfDeparture(const QString& entry, const QStringList& row)
+{
+    if (TrimBlanks(GetTagValue(entry, QStringLiteral("费用名称"))) != kRoomFeeLineName ||
+        TrimBlanks(GetTagValue(entry, QStringLiteral("房间号"))) != row.value(kRoomCol) ||
+        TrimBlanks(GetTagValue(entry, QStringLiteral("客人"))) !=
+            TrimBlanks(tavo::SanitizeFieldText(row.value(kGuestCol))))
+        return false;
+    const QDateTime posted =
+        Stamp(GetTagValue(entry, QStringLiteral("日期")), GetTagValue(entry, QStringLiteral("时间")));
+    const QDateTime arrived = Stamp(row.value(kArrivalDateCol), row.value(kArrivalTimeCol));
+    return posted.isValid() && (!arrived.isValid() || posted >= arrived);
+}
+
+// A write of the settlement whose answer never came may stand under that
+// key: it is this settlement's own, settled by the commit itself.
+bool KeptOwn(const CheckoutProgress& progress, const QString& db, const QString& item, const QString& key)
+{
+    return progress.unconfirmed.find(db, item, key).has_value();
+}
+
+}  // namespace
+
+QString ResumedSettlementMessage(const QString& folio)
+{
+    return QStringLiteral("结账号%1有未完成的结账，本次只补做其余项目").arg(folio);
+}
+
+QString DueChangedMessage(const tavo::Money& due)
+{
+    return QStringLiteral("应收金额已变为%1，请重新收款").arg(due.toString());
+}
+
+QString DroppedRowsMessage(const QStringList& dropped)
+{
+    return QStringLiteral("以下房间床位的客人已经退房或换房，本次不再结算：") + dropped.join(QStringLiteral("、"));
+}
+
+QString WithdrawnMessage(const QString& folio, const QString& entry)
+{
+    return QStringLiteral("结账号%1已在其他工作站结清，本工作站刚记入的%2已经撤回").arg(folio, entry);
+}
+
+CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QString& folio,
+                                  const QList<QStringList>& rows, const CheckoutProgress& progress)
+{
+    CheckoutReading reading(api);
+    reading.rows = rows;
+    const CheckoutListing listing = LoadCheckoutListing(api, login, folio);
+    if (!listing.complete())
+        return reading;
+    reading.registered = listing.source == ListingSource::Register;
+    const QString db = FolioChargeDb(folio);
+    const ChargeList settlements = LoadChargeList(api, folio, kSettlementItem);
+    if (settlements.failed || !reading.account.load(folio)) {
+        reading.outcome = CheckoutReading::Outcome::AccountFailed;
+        return reading;
+    }
+    reading.outcome = CheckoutReading::Outcome::Read;
+    if (!reading.registered)
+        return reading;
+
+    if (!progress.settlementRecord) {
+        for (const ChargeEntry& entry : settlements.entries) {
+            if (TrimBlanks(entry.record).isEmpty() || KeptOwn(progress, db, kSettlementItem, entry.key))
+                continue;
+            reading.earlierSettlement = entry.key;
+            // Its payment: the entries it posted at its very date and time.
+            const auto when = [](const QString& record) {
+                return TrimBlanks(GetTagValue(record, QStringLiteral("日期"))) + QLatin1Char(' ') +
+                       TrimBlanks(GetTagValue(record, QStringLiteral("时间")));
+            };
+            const QString at = when(entry.record);
+            for (const ChargeEntry& deposit : reading.account.entries(ChargeKind::Deposit)) {
+                const QString kind = TrimBlanks(GetTagValue(deposit.record, QStringLiteral("信用保证种类")));
+                const bool payment = kind == QStringLiteral("结账实收") || kind == kCheckoutDiscountDeposit ||
+                                     kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit;
+                if (payment && when(deposit.record) == at)
+                    reading.earlierEntries.append({ChargeKind::Deposit, deposit.key, deposit.record, kind});
+            }
+            const ChargeList groups = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
+            if (groups.failed) {
+                reading.outcome = CheckoutReading::Outcome::AccountFailed;
+                return reading;
+            }
+            for (const ChargeEntry& group : groups.entries)
+                if (when(group.record) == at)
+                    reading.earlierEntries.append({ChargeKind::Group, group.key, group.record, QString()});
+            break;
+        }
+    }
+    const QString feeItem = ChargeItemName(ChargeKind::RoomFee);
+    reading.rows.clear();
+    for (const QStringList& row : rows) {
+        const bool decided = !IsTicked(row) || row.value(kRoomCol).isEmpty() || RowBegun(row, progress);
+        if (!decided && !StillStands(row, listing.record)) {
+            reading.dropped.append(row.value(kRoomCol) + row.value(kGuestCol));
+            continue;
+        }
+        reading.rows.append(row);
+        if (!IsTicked(row) || progress.feeLines.contains(RowId(row)))
+            continue;
+        for (const ChargeEntry& entry : reading.account.entries(ChargeKind::RoomFee)) {
+            if (KeptOwn(progress, db, feeItem, entry.key) || !FeeOfDeparture(entry.record, row))
+                continue;
+            reading.feesStanding.insert(RowId(row));
+            reading.earlierEntries.append({ChargeKind::RoomFee, entry.key, entry.record, QString(), RowId(row)});
+            break;
+        }
+    }
+    return reading;
+}
+
+bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& progress)
+{
+    progress.feeLines.unite(reading.feesStanding);
+    for (const CheckoutProgress::PostedEntry& entry : reading.earlierEntries) {
+        const bool known = std::any_of(progress.standing.cbegin(), progress.standing.cend(),
+                                       [&](const CheckoutProgress::PostedEntry& e) {
+                                           return e.kind == entry.kind && e.key == entry.key;
+                                       });
+        if (!known)
+            progress.standing.append(entry);
+    }
+    if (reading.earlierSettlement.isEmpty())
+        return false;
+    progress.settlementRecord = true;
+    progress.resumed = true;
+    return true;
+}
+
+std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QList<QStringList>& rows,
+                                         const CheckoutProgress& progress)
+{
+    // What a settlement credited pays the folio as money received does (a
+    // discount, a group's signature): an earlier desk's counts as paid.
+    std::optional<tavo::Money> credited = tavo::Money();
+    for (const ChargeEntry& entry : account.entries(ChargeKind::Deposit)) {
+        const QString kind = TrimBlanks(GetTagValue(entry.record, QStringLiteral("信用保证种类")));
+        if (kind != kCheckoutDiscountDeposit && kind != kGroupSettlementDeposit && kind != kGroupDiscountDeposit)
+            continue;
+        const std::optional<tavo::Money> credit = tavo::Money::Parse(GetTagValue(entry.record, QStringLiteral("信用金额")));
+        if (credit && credited)
+            credited = credited->plus(*credit);
+    }
+    const std::optional<tavo::Money> paid = credited ? credited->plus(account.received()) : std::nullopt;
+    std::optional<tavo::Money> due = paid ? account.charges().minus(*paid) : std::nullopt;
+    for (const QStringList& row : rows) {
+        if (!IsTicked(row) || progress.feeLines.contains(RowId(row)))
+            continue;
+        const std::optional<tavo::Money> fee = FeeValue(row.value(kFeeCol));
+        if (!fee || !due)
+            return std::nullopt;
+        due = due->plus(*fee);
+    }
+    return due;
+}
+
+bool PaymentRecorded(const CheckoutProgress& progress)
+{
+    if (!progress.entries.isEmpty())
+        return true;
+    const QString deposits = ChargeItemName(ChargeKind::Deposit);
+    const QString groups = ChargeItemName(ChargeKind::Group);
+    for (const UnconfirmedWrites::Entry& entry : progress.unconfirmed.entries())
+        if (entry.item == deposits || entry.item == groups)
+            return true;
+    return false;
+}
+
+}  // namespace hostra::folios

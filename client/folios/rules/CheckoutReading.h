@@ -1,0 +1,99 @@
+// What a check-out reads of its folio under the folio's claim, before the
+// partial question or the payment dialog (CheckoutConfirm), and decides on:
+// the folio's rooms and beds as their stays hold them now, the folio's
+// settlement records (结账信息) and its account, room fees included. The
+// window's rows were listed when it was opened; another desk may have
+// checked a guest out or moved one since, and a desk whose claim is gone may
+// have left a settlement half done.
+//  - A ticked row whose guest left its room or moved out of it meanwhile is
+//    dropped from the settlement: no room fee is posted for it and nothing
+//    is released for it (the clerk is told which).
+//  - A 结账信息 of the folio that this settlement did not write makes the
+//    settlement a resumed one: no second 结账信息 is written, the due is the
+//    account as it stands (a payment the earlier desk posted included), and
+//    the clerk is told before the payment dialog.
+//  - A row whose room fee for this departure stands already (posted at or
+//    after the guest's arrival) gets none again.
+// The same reading serves a retry at the same desk: what stands in the folio
+// is what the settlement's progress counts as done.
+#pragma once
+
+#include "client/core/LoginState.h"
+#include "client/core/ProtocolApi.h"
+#include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/FolioAccount.h"
+#include "shared/text/Money.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace hostra::folios {
+
+// Told before the payment dialog of a settlement resumed from what the folio
+// holds.
+QString ResumedSettlementMessage(const QString& folio);
+// Told when the due read again after the payment dialog is not the one the
+// dialog took: nothing is recorded and the dialog opens again.
+QString DueChangedMessage(const tavo::Money& due);
+// Told for the ticked rows whose guests left or moved since the window
+// listed them ("101张三、102李四").
+QString DroppedRowsMessage(const QStringList& dropped);
+// Told when a desk that lost the folio's claim took back the entry it had
+// just posted on a folio another desk settled meanwhile.
+QString WithdrawnMessage(const QString& folio, const QString& entry);
+
+struct CheckoutReading {
+    enum class Outcome {
+        Read,              // everything answered
+        ListingFailed,     // the register, a room or a stay could not be read
+        AccountFailed,     // the account or the settlement records could not be read
+    };
+    Outcome outcome = Outcome::ListingFailed;
+    // The folio stands in the register.
+    bool registered = false;
+    FolioAccount account;
+    // The rows given, those dropped left out.
+    QList<QStringList> rows;
+    // The rows dropped, as the clerk is told them (room and guest).
+    QStringList dropped;
+    // The rows whose room fee for this departure stands (RowId).
+    QSet<QString> feesStanding;
+    // The key of a 结账信息 this settlement did not write ("" for none).
+    QString earlierSettlement;
+    // The entries another desk posted for this departure: the room fees
+    // that stand, and the payment of the earlier settlement (its entries of
+    // the 结账信息's date and time).
+    QList<CheckoutProgress::PostedEntry> earlierEntries;
+
+    explicit CheckoutReading(ProtocolApi& api) : account(api) {}
+    bool read() const { return outcome == Outcome::Read; }
+};
+
+// Reads the folio as the check-out decides on it, given the window's rows
+// and what this settlement has written so far. A folio out of the register
+// drops no row (its rooms cannot be listed): the settlement then ends as
+// the commit decides.
+CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QString& folio,
+                                  const QList<QStringList>& rows, const CheckoutProgress& progress);
+
+// The reading taken into the progress: the earlier settlement record counts
+// as written (the settlement is a resumed one) and the fees that stand as
+// posted. True when the settlement became a resumed one by it.
+bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& progress);
+
+// The due as the account stands: the fees of the ticked rows whose fee is
+// not posted yet, plus the charges, less what was received. std::nullopt
+// past the range of money.
+std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QList<QStringList>& rows,
+                                         const CheckoutProgress& progress);
+
+// Whether any of the progress's payment entries was posted, or may have
+// been (a posting of the deposits whose answer was lost): its money is
+// recorded, at least in part.
+bool PaymentRecorded(const CheckoutProgress& progress);
+
+}  // namespace hostra::folios
