@@ -2,12 +2,32 @@
 
 #include "shared/ui/MessageSink.h"
 
+#include <QPointer>
+
 namespace hostra {
 
 void TellSaveUnconfirmed(QObject* parent)
 {
     tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
                                      tavo::ui::MsgIcon::Warning, parent);
+}
+
+bool SettleWindowSaves(QObject* window, ProtocolApi& api, UnconfirmedWrites& kept, bool& unsettled,
+                       const std::function<void(const UnconfirmedWrites::Entry&, const WriteSettlement&)>& settled)
+{
+    const QPointer<QObject> alive(window);
+    const bool stayed = kept.settleEach(api, [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& s) {
+        if (!alive)
+            return false;
+        settled(entry, s);
+        return !alive.isNull();
+    });
+    if (!stayed || !alive)
+        return false;
+    unsettled = !kept.isEmpty();
+    if (unsettled)
+        TellSaveUnconfirmed(window);
+    return true;
 }
 
 }  // namespace hostra

@@ -662,27 +662,20 @@ void GzjhFrm::ShowRowNearTop(int row)
 
 QStringList GzjhFrm::SettleEarlierSaves(bool& unsettled)
 {
-    const QPointer<GzjhFrm> self(this);
     QStringList written;
-    const bool stayed = m_unconfirmed.settleEach(m_api, [&](const auto& entry, const WriteSettlement& settled) {
-        if (!self)
-            return false;
+    const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
         const std::pair<QString, QString> log = m_unconfirmedLog.take(entry.key);
         if (!settled.written() || entry.value.isEmpty())
-            return true;
+            return;
         written.append(entry.key);
         m_jhrwQd->Matrix().SetRowTexts(RowForKey(*m_jhrwQd, kPlanKey, entry.key), PlanRowOf(entry.key, entry.value));
         if (entry.key == m_unsureNumber)
             m_unsureNumber.clear();
         if (!log.first.isEmpty())
             m_login.SaveLogRec(log.first, log.second);
-        return true;
     });
     if (!stayed)
         return {};
-    unsettled = !m_unconfirmed.isEmpty();
-    if (unsettled)
-        TellSaveUnconfirmed(this);
     if (!written.isEmpty()) {
         ShowCount();
         AutoFitGrid(*m_jhrwQd);

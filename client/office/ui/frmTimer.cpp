@@ -424,25 +424,18 @@ void frmTimer::Prepare()
 
 QStringList frmTimer::SettleEarlierSaves(bool& unsettled)
 {
-    const QPointer<frmTimer> self(this);
     QStringList written;
-    const bool stayed = m_unconfirmed.settleEach(m_api, [&](const auto& entry, const WriteSettlement& settled) {
-        if (!self)
-            return false;
+    const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
         if (!settled.written() || entry.value.isEmpty())
-            return true;
+            return;
         written.append(entry.key);
         m_rwxxQd->Matrix().SetRowTexts(RowForKey(*m_rwxxQd, kTaskKey, entry.key),
                                        RecordCells(TaskCaptions(), entry.key, entry.value, kTaskKey));
         if (entry.key == m_unsureKey)
             m_unsureKey.clear();
-        return true;
     });
     if (!stayed)
         return {};
-    unsettled = !m_unconfirmed.isEmpty();
-    if (unsettled)
-        TellSaveUnconfirmed(this);
     if (!written.isEmpty())
         AutoFitGrid(*m_rwxxQd);
     return written;

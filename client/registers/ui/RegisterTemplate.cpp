@@ -393,26 +393,18 @@ QString RegisterTemplate::SettleEarlierSaves(bool& unsettled)
 {
     const QPointer<RegisterTemplate> self(this);
     QString boxed;
-    const bool stayed = m_unconfirmed.settleEach(m_api, [&](const auto& entry, const WriteSettlement& settled) {
-        if (!self)
-            return false;
+    const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
         if (!settled.written() || entry.value.isEmpty())
-            return true;
+            return;
         // Stored at that click: listed now, as the add lists an entry.
         const int row = RowForKey(*m_grid, 0, entry.key);
         m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, entry.value, 0));
         UploadPhotos(row, FieldPhase::Entry);
-        if (!self)
-            return false;
-        if (entry.key == m_number->text())
+        if (self && entry.key == m_number->text())
             boxed = entry.key;
-        return true;
     });
     if (!stayed)
         return {};
-    unsettled = !m_unconfirmed.isEmpty();
-    if (unsettled)
-        TellSaveUnconfirmed(this);
     AutoFitGrid(*m_grid);
     return boxed;
 }
