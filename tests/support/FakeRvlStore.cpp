@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <memory>
+
 namespace hostra {
 
 namespace {
@@ -175,6 +177,21 @@ void FakeRvlStore::scriptReplyAfterServing(const QString& command, const QString
     if (times == 0)
         return;
     m_scripts[command].append({reply, times, true});
+}
+
+void FakeRvlStore::loseAndRefuseNext(const QString& command, int count)
+{
+    const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    scriptReplyAfterServing(command, timeout);
+    const int before = requestCount(command);
+    auto refused = std::make_shared<int>(count);
+    interceptor = [this, command, before, refused, timeout](const Request&) -> std::optional<QString> {
+        if (requestCount(command) > before && *refused > 0) {
+            --*refused;
+            return timeout;
+        }
+        return std::nullopt;
+    };
 }
 
 int FakeRvlStore::requestCount(const QString& command) const

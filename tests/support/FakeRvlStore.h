@@ -94,6 +94,10 @@ public:
     // changes) before the reply answers it: a reply lost after the store
     // changed.
     void scriptReplyAfterServing(const QString& command, const QString& reply, int times = 1);
+    // The next request of that word is served and its answer lost; the
+    // `count` requests after it are refused, whatever they are (the reads
+    // that would settle it): its outcome cannot be told. Sets `interceptor`.
+    void loseAndRefuseNext(const QString& command, int count);
     // Consulted after the scripted replies: a reply returned here answers the
     // request instead of the store.
     std::function<std::optional<QString>(const Request&)> interceptor;

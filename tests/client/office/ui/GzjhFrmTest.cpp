@@ -127,22 +127,6 @@ protected:
         return *window;
     }
     QStringList keys() const { return Column(*window->JhrwQd(), kPlanKey); }
-    // The next request of that word is served and its answer lost; the
-    // `count` requests after it are refused, whatever they are.
-    void loseAndRefuseNext(const QString& word, int count)
-    {
-        const QString timeout = tavo::ErrorBlock("命令响应超时");
-        store.scriptReplyAfterServing(word, timeout);
-        const int before = store.requestCount(word);
-        auto refused = std::make_shared<int>(count);
-        store.interceptor = [this, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
-            if (store.requestCount(word) > before && *refused > 0) {
-                --*refused;
-                return timeout;
-            }
-            return std::nullopt;
-        };
-    }
     // The shown task accepted by the operator, up to the button.
     int prepareAcceptance(const QString& number)
     {
@@ -786,7 +770,7 @@ TEST_F(GzjhFrmTest, AnAcceptanceWhoseAnswerIsLostAndWhoseCheckIsRefusedIsShownAs
     const QString number = "310520100000";
     const int doneCol = prepareAcceptance(number);
     ASSERT_GE(doneCol, 0);
-    loseAndRefuseNext(cmd::kSetRecord, 1);
+    store.loseAndRefuseNext(cmd::kSetRecord, 1);
     window->CmdModify()->click();
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "完成");
@@ -803,7 +787,7 @@ TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextCli
     const QString number = "310520100000";
     const int doneCol = prepareAcceptance(number);
     ASSERT_GE(doneCol, 0);
-    loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
+    store.loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
     window->CmdModify()->click();
     EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "下达");
@@ -830,7 +814,7 @@ TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnce)
     w.Zbdw()->setEditText("前厅部");
     w.Zrr()->setEditText("乙");
     w.Rwnr()->setEditText("检修空调");
-    loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     w.CmdAdd_Click();
     EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
     EXPECT_EQ(keys(), QStringList());

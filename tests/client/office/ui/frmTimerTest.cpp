@@ -89,22 +89,6 @@ protected:
         return *window;
     }
     QStringList keys() const { return Column(*window->RwxxQd(), kTaskKey); }
-    // The next request of that word is served and its answer lost; the
-    // `count` requests after it are refused, whatever they are.
-    void loseAndRefuseNext(const QString& word, int count)
-    {
-        const QString timeout = tavo::ErrorBlock("命令响应超时");
-        store.scriptReplyAfterServing(word, timeout);
-        const int before = store.requestCount(word);
-        auto refused = std::make_shared<int>(count);
-        store.interceptor = [this, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
-            if (store.requestCount(word) > before && *refused > 0) {
-                --*refused;
-                return timeout;
-            }
-            return std::nullopt;
-        };
-    }
     QString stored(const QString& db, const QString& key, const QString& tag) const
     {
         const std::optional<QString> value = store.record(db, kTaskItem, key);
@@ -459,7 +443,7 @@ TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwice)
     ASSERT_EQ(w.Rwdh()->text(), key);
     w.Rwzt()->setEditText("继续");
     w.Cljg()->setEditText("已开");
-    loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
+    store.loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
     w.CmdModify()->click();
     EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
@@ -481,7 +465,7 @@ TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnce)
     w.CmdAdd_Click();
     w.Rwnr()->setEditText("开会");
     w.Mbsj()->setText("14:00:00");
-    loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     w.CmdAdd_Click();
     EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
     EXPECT_EQ(keys(), QStringList({""}));

@@ -16,24 +16,6 @@ namespace {
 const QString kDb = QStringLiteral("tdxx\\TdxxDB.Rvl");
 const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
 
-// The next request of that word is served and its answer lost; the `count`
-// requests after it are refused, whatever they are (the reads that judge
-// it): with every settling read refused, its outcome cannot be told.
-void LoseAndRefuseNext(FakeRvlStore& store, const QString& word, int count)
-{
-    const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
-    store.scriptReplyAfterServing(word, timeout);
-    const int before = store.requestCount(word);
-    auto refused = std::make_shared<int>(count);
-    store.interceptor = [&store, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
-        if (store.requestCount(word) > before && *refused > 0) {
-            --*refused;
-            return timeout;
-        }
-        return std::nullopt;
-    };
-}
-
 class GroupCustomerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -173,14 +155,14 @@ TEST_F(GroupCustomerTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextAdd)
     WriteSettleTiming().pauseMs = 0;
     store(3);
     UnconfirmedWrites pending;
-    LoseAndRefuseNext(fake, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     const CustomerSave first = AddCustomer(fake, login, &Record, &pending);
     EXPECT_EQ(first.outcome, CustomerSave::Outcome::Unconfirmed);
     EXPECT_EQ(first.key, QStringLiteral("93100004"));
     EXPECT_FALSE(pending.isEmpty());
 
     // Still unreadable: unconfirmed again, nothing written.
-    LoseAndRefuseNext(fake, cmd::kReadRecord, WriteSettleTiming().reads);
+    fake.loseAndRefuseNext(cmd::kReadRecord, WriteSettleTiming().reads);
     const int writes = fake.requestCount(cmd::kReplaceRecord);
     EXPECT_EQ(AddCustomer(fake, login, &Record, &pending).outcome, CustomerSave::Outcome::Unconfirmed);
     EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), writes);

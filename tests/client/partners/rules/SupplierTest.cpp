@@ -20,24 +20,6 @@ namespace {
 
 const QString kIndex = QStringLiteral("Gys\\Gys.RVL");
 
-// The next request of that word is served and its answer lost; the `count`
-// requests after it are refused, whatever they are (the reads that judge
-// it): with every settling read refused, its outcome cannot be told.
-void LoseAndRefuseNext(FakeRvlStore& store, const QString& word, int count)
-{
-    const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
-    store.scriptReplyAfterServing(word, timeout);
-    const int before = store.requestCount(word);
-    auto refused = std::make_shared<int>(count);
-    store.interceptor = [&store, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
-        if (store.requestCount(word) > before && *refused > 0) {
-            --*refused;
-            return timeout;
-        }
-        return std::nullopt;
-    };
-}
-
 const QString kFunds = QStringLiteral("Gys\\gyszj.rvl");
 const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
 
@@ -227,7 +209,7 @@ TEST_F(SupplierTest, AnAddWhoseClaimCouldNotBeConfirmedIsStoredUnderItsOwnNumber
     WriteSettleTiming().pauseMs = 0;
     suppliers(1, 4);
     UnconfirmedWrites pending;
-    LoseAndRefuseNext(store, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     const SupplierSave first = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &pending);
     EXPECT_EQ(first.outcome, SupplierSave::Outcome::Unconfirmed);
     EXPECT_EQ(first.key, QString());

@@ -19,24 +19,6 @@ namespace {
 const QString kSept = QStringLiteral("Gyxx\\27\\2709.RVL");
 const QString kTimeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
 
-// The next request of that word is served and its answer lost; the `count`
-// requests after it are refused, whatever they are (the reads that judge
-// it): with every settling read refused, its outcome cannot be told.
-void LoseAndRefuseNext(FakeRvlStore& store, const QString& word, int count)
-{
-    const QString timeout = QStringLiteral("<ERROR>命令响应超时</ERROR>");
-    store.scriptReplyAfterServing(word, timeout);
-    const int before = store.requestCount(word);
-    auto refused = std::make_shared<int>(count);
-    store.interceptor = [&store, word, before, refused, timeout](const FakeRvlStore::Request&) -> std::optional<QString> {
-        if (store.requestCount(word) > before && *refused > 0) {
-            --*refused;
-            return timeout;
-        }
-        return std::nullopt;
-    };
-}
-
 class SupplyInfoTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -177,7 +159,7 @@ TEST_F(SupplyInfoTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextSave)
     WriteSettleTiming().pauseMs = 0;
     fake.putItem(kSept, kSupplyInfoItem, {});
     UnconfirmedWrites pending;
-    LoseAndRefuseNext(fake, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     const SupplyInfoSave first = AddSupplyInfo(fake, login, QStringLiteral("2709141006"), Named("甲"), &pending);
     EXPECT_EQ(first.outcome, SupplyInfoSave::Outcome::Unconfirmed);
     fake.interceptor = nullptr;
@@ -202,7 +184,7 @@ TEST_F(SupplyInfoTest, AnEditedNumberThatCouldNotBeConfirmedIsNotTakenForAnother
     fake.putItem(kSept, kSupplyInfoItem, {{opened, Entry(opened, QStringLiteral("甲"))}});
     const auto build = [&](const QString&) { return Entry(edited, QStringLiteral("甲")); };
     UnconfirmedWrites pending;
-    LoseAndRefuseNext(fake, cmd::kReplaceRecord, WriteSettleTiming().reads);
+    fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     EXPECT_EQ(ModifySupplyInfo(fake, login, opened, edited, build, &pending).outcome,
               SupplyInfoSave::Outcome::Unconfirmed);
     fake.interceptor = nullptr;
