@@ -59,6 +59,29 @@ CheckoutPayment Payment(const char* due, const char* discount, const char* recei
 
 QString Element(const QString& text, const char* tag) { return tavo::GetTagValue(text, QString::fromUtf8(tag)); }
 
+// 张三 alone in room 101 on the folio (room, stay and register), and the
+// check-out of his row.
+CheckoutInput SeedCheckoutOf101(FakeRvlStore& store)
+{
+    store.putItem(RoomDatabase(), kRoomItem, {{"101", "<房间号>101</房间号><房态>住房</房态><住客数>1</住客数>"}});
+    const QString stayDb = RoomStayDatabase("101");
+    store.putItem(stayDb, hostra::kRoomStayItem, {});
+    EXPECT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem, "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
+              0);
+    store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, "<101><床位01><客人姓名>张三</客人姓名></床位01></101>"}});
+    QStringList row = Row("180", true, "101");
+    row[kGuestCol] = QStringLiteral("张三");
+    row[kSlotCol] = QStringLiteral("客人01");
+    row[kCheckoutDateCol] = QStringLiteral("2027-03-09");
+    row[kCheckoutTimeCol] = QStringLiteral("12:30");
+    CheckoutInput input;
+    input.folio = kFolio;
+    input.rows = {row};
+    input.guest = QStringLiteral("张三");
+    input.afterUseStatus = QStringLiteral("待扫");
+    return input;
+}
+
 }  // namespace
 
 TEST(CheckoutChecks, NothingIsWrittenUnlessEveryTickedFeeIsKnownAndTheListingWhole)
@@ -230,24 +253,8 @@ TEST(CheckoutRelease, AStayThatCannotBeReadKeepsItsGuestAndTheFolioOpenUntilTheN
     MemoryLoginState login;
     FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
     JournalBacklog backlog;
-    store.putItem(RoomDatabase(), kRoomItem, {{"101", "<房间号>101</房间号><房态>住房</房态><住客数>1</住客数>"}});
+    CheckoutInput input = SeedCheckoutOf101(store);
     const QString stayDb = RoomStayDatabase("101");
-    store.putItem(stayDb, hostra::kRoomStayItem, {});
-    ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem, "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
-              0);
-    store.putItem(FolioRegisterDb(), kRegisterItem,
-                  {{kFolio, "<101><床位01><客人姓名>张三</客人姓名></床位01></101>"}});
-
-    QStringList row = Row("180", true, "101");
-    row[kGuestCol] = QStringLiteral("张三");
-    row[kSlotCol] = QStringLiteral("客人01");
-    row[kCheckoutDateCol] = QStringLiteral("2027-03-09");
-    row[kCheckoutTimeCol] = QStringLiteral("12:30");
-    CheckoutInput input;
-    input.folio = kFolio;
-    input.rows = {row};
-    input.guest = QStringLiteral("张三");
-    input.afterUseStatus = QStringLiteral("待扫");
     CheckoutProgress progress;
     progress.payment = Payment("180.00", "0.00", "180");
 
@@ -532,23 +539,7 @@ TEST(CheckoutStanding, AClosingWhoseAnswerWasLostAndNotJudgedIsListedOnceAtTheRe
         MemoryLoginState login;
         FixedClock clock{QDateTime(day, QTime(12, 30))};
         JournalBacklog backlog;
-        store.putItem(RoomDatabase(), kRoomItem, {{"101", "<房间号>101</房间号><房态>住房</房态><住客数>1</住客数>"}});
-        const QString stayDb = RoomStayDatabase("101");
-        store.putItem(stayDb, hostra::kRoomStayItem, {});
-        ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem,
-                                    "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
-                  0);
-        store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, "<101><床位01><客人姓名>张三</客人姓名></床位01></101>"}});
-        QStringList row = Row("180", true, "101");
-        row[kGuestCol] = QStringLiteral("张三");
-        row[kSlotCol] = QStringLiteral("客人01");
-        row[kCheckoutDateCol] = QStringLiteral("2027-03-09");
-        row[kCheckoutTimeCol] = QStringLiteral("12:30");
-        CheckoutInput input;
-        input.folio = kFolio;
-        input.rows = {row};
-        input.guest = QStringLiteral("张三");
-        input.afterUseStatus = QStringLiteral("待扫");
+        CheckoutInput input = SeedCheckoutOf101(store);
         CheckoutProgress progress;
         progress.payment = Payment("180.00", "0.00", "180");
 
@@ -707,24 +698,8 @@ TEST(CheckoutUnsettled, EveryNumberedWriteWhoseAnswerNeverCameIsSettledByTheRetr
             MemoryLoginState login;
             FixedClock clock{QDateTime(day, QTime(12, 30))};
             JournalBacklog backlog;
-            store.putItem(RoomDatabase(), kRoomItem, {{"101", "<房间号>101</房间号><房态>住房</房态><住客数>1</住客数>"}});
+            CheckoutInput input = SeedCheckoutOf101(store);
             const QString stayDb = RoomStayDatabase("101");
-            store.putItem(stayDb, hostra::kRoomStayItem, {});
-            ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem,
-                                        "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>"),
-                      0);
-            store.putItem(FolioRegisterDb(), kRegisterItem,
-                          {{kFolio, "<101><床位01><客人姓名>张三</客人姓名></床位01></101>"}});
-            QStringList row = Row("180", true, "101");
-            row[kGuestCol] = QStringLiteral("张三");
-            row[kSlotCol] = QStringLiteral("客人01");
-            row[kCheckoutDateCol] = QStringLiteral("2027-03-09");
-            row[kCheckoutTimeCol] = QStringLiteral("12:30");
-            CheckoutInput input;
-            input.folio = kFolio;
-            input.rows = {row};
-            input.guest = QStringLiteral("张三");
-            input.afterUseStatus = QStringLiteral("待扫");
             // The due covered an account without entries: any other found
             // after closing would open the folio again.
             input.accountKnown = true;
