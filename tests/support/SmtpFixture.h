@@ -39,6 +39,23 @@ public:
     // the tests fail then, they do not skip.
     bool start(double delaySeconds = 0.0)
     {
+        // The port is free when probed, yet another test may bind it before
+        // the script does: the script says so and a new port is taken.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (startOnce(delaySeconds))
+                return true;
+            if (!m_output.contains(kPortInUse))
+                return false;
+            m_output.clear();
+        }
+        return false;
+    }
+
+private:
+    static inline const QByteArray kPortInUse = "PORT_IN_USE";
+
+    bool startOnce(double delaySeconds)
+    {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         m_port = probe.serverPort();
@@ -64,9 +81,11 @@ public:
         }
         m_output += m_process.readAll();
         m_error = QString::fromUtf8(m_output);
+        m_process.waitForFinished(3000);
         return false;
     }
 
+public:
     ~SmtpFixture()
     {
         if (m_process.state() != QProcess::NotRunning) {

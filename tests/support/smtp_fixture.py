@@ -14,6 +14,7 @@ Prints "READY" once it accepts connections; ends on SIGTERM.
 
 import argparse
 import asyncio
+import errno
 import itertools
 import os
 import signal
@@ -164,7 +165,14 @@ def main():
         hostname="127.0.0.1", port=args.port,
         tls_context=context, require_starttls=False,
         authenticator=authenticator, auth_require_tls=True)
-    controller.start()
+    try:
+        controller.start()
+    except OSError as error:
+        if error.errno != errno.EADDRINUSE:
+            raise
+        # Taken between the caller's probe and this bind: it tries another.
+        print("PORT_IN_USE", flush=True)
+        sys.exit(3)
     print("READY", flush=True)
     signal.signal(signal.SIGTERM, lambda *_: (controller.stop(), sys.exit(0)))
     while True:
