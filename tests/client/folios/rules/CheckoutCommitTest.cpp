@@ -59,6 +59,20 @@ CheckoutPayment Payment(const char* due, const char* discount, const char* recei
 
 QString Element(const QString& text, const char* tag) { return tavo::GetTagValue(text, QString::fromUtf8(tag)); }
 
+// A settlement of the row that paid 180.00 in full, wrote its settlement
+// record, money entries and room fee and released the room: all but its
+// closing.
+CheckoutProgress WrittenUpToClosing(const QStringList& row)
+{
+    CheckoutProgress progress;
+    progress.payment = Payment("180.00", "0.00", "180");
+    progress.settlementRecord = true;
+    progress.entries = {QStringLiteral("结账实收"), QStringLiteral("结账折扣")};
+    progress.feeLines = {RowId(row)};
+    progress.steps = {QStringLiteral("released|") + RowId(row)};
+    return progress;
+}
+
 // 张三 alone in room 101 on the folio (room, stay and register), and the
 // check-out of his row.
 CheckoutInput SeedCheckoutOf101(FakeRvlStore& store)
@@ -358,12 +372,7 @@ TEST(CheckoutStanding, AResumedSettlementWhoseFolioIsGoneListsItsClosingOnceAndE
         CheckoutInput input;
         input.folio = kFolio;
         input.rows = {row};
-        CheckoutProgress progress;
-        progress.payment = Payment("180.00", "0.00", "180");
-        progress.settlementRecord = true;
-        progress.entries = {QStringLiteral("结账实收"), QStringLiteral("结账折扣")};
-        progress.feeLines = {RowId(row)};
-        progress.steps = {QStringLiteral("released|") + RowId(row)};
+        CheckoutProgress progress = WrittenUpToClosing(row);
         const CheckoutOutcome outcome = CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员");
         EXPECT_TRUE(outcome.finished);
         EXPECT_TRUE(outcome.closedBefore);
@@ -593,14 +602,9 @@ TEST(CheckoutStanding, AnUnconfirmedClosingThatDidNotGoThroughIsMadeAtTheRetry)
     CheckoutInput input;
     input.folio = kFolio;
     input.rows = {row};
-    CheckoutProgress progress;
-    progress.payment = Payment("180.00", "0.00", "180");
+    CheckoutProgress progress = WrittenUpToClosing(row);
     progress.date = QStringLiteral("2027-03-09");
     progress.time = QStringLiteral("12:00:00");
-    progress.settlementRecord = true;
-    progress.entries = {QStringLiteral("结账实收"), QStringLiteral("结账折扣")};
-    progress.feeLines = {RowId(row)};
-    progress.steps = {QStringLiteral("released|") + RowId(row)};
     progress.releasedRooms = {QStringLiteral("305")};
     progress.closingSent = SentClosing{QStringLiteral("<基本信息><客人姓名>张三</客人姓名></基本信息>"), QDate(2027, 3, 9)};
     const CheckoutOutcome outcome = CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员");
@@ -636,14 +640,9 @@ TEST(CheckoutStanding, AnAccountUnreadAfterClosingIsToldNotTakenForNoLateEntry)
         input.folio = kFolio;
         input.rows = {row};
         input.accountKnown = true;
-        CheckoutProgress progress;
-        progress.payment = Payment("180.00", "0.00", "180");
+        CheckoutProgress progress = WrittenUpToClosing(row);
         progress.date = QStringLiteral("2027-03-09");
         progress.time = QStringLiteral("12:00:00");
-        progress.settlementRecord = true;
-        progress.entries = {QStringLiteral("结账实收"), QStringLiteral("结账折扣")};
-        progress.feeLines = {RowId(row)};
-        progress.steps = {QStringLiteral("released|") + RowId(row)};
         progress.releasedRooms = {QStringLiteral("305")};
         const CheckoutOutcome outcome = CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员");
         EXPECT_TRUE(outcome.finished);
