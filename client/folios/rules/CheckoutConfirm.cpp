@@ -166,13 +166,9 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(ProtocolApi& api, Ch
             hooks.accountRead(account);
         // The log names the amounts the due was computed from, and an entry
         // the due did not hold is found after closing.
-        tavo::Money roomFees;
-        for (const QStringList& row : input.rows)
-            if (IsTicked(row) && !progress.feeLines.contains(RowId(row)))
-                roomFees = roomFees.plus(FeeValue(row.value(kFeeCol)).value_or(tavo::Money())).value_or(roomFees);
         input.charges = account.charges().toString();
         input.received = account.received().toString();
-        input.roomFees = roomFees.toString();
+        input.roomFees = FeesToPost(input.rows, progress).value_or(tavo::Money()).toString();
         input.accountKnown = true;
         input.accountEntries = AccountEntryIds(account);
         return payment;

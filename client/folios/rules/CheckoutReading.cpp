@@ -207,6 +207,20 @@ bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& p
     return true;
 }
 
+std::optional<tavo::Money> FeesToPost(const QList<QStringList>& rows, const CheckoutProgress& progress)
+{
+    std::optional<tavo::Money> fees = tavo::Money();
+    for (const QStringList& row : rows) {
+        if (!IsTicked(row) || progress.feeLines.contains(RowId(row)))
+            continue;
+        const std::optional<tavo::Money> fee = FeeValue(row.value(kFeeCol));
+        if (!fee || !fees)
+            return std::nullopt;
+        fees = fees->plus(*fee);
+    }
+    return fees;
+}
+
 std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QList<QStringList>& rows,
                                          const CheckoutProgress& progress)
 {
@@ -222,16 +236,9 @@ std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QLis
             credited = credited->plus(*credit);
     }
     const std::optional<tavo::Money> paid = credited ? credited->plus(account.received()) : std::nullopt;
-    std::optional<tavo::Money> due = paid ? account.charges().minus(*paid) : std::nullopt;
-    for (const QStringList& row : rows) {
-        if (!IsTicked(row) || progress.feeLines.contains(RowId(row)))
-            continue;
-        const std::optional<tavo::Money> fee = FeeValue(row.value(kFeeCol));
-        if (!fee || !due)
-            return std::nullopt;
-        due = due->plus(*fee);
-    }
-    return due;
+    const std::optional<tavo::Money> due = paid ? account.charges().minus(*paid) : std::nullopt;
+    const std::optional<tavo::Money> fees = FeesToPost(rows, progress);
+    return due && fees ? due->plus(*fees) : std::nullopt;
 }
 
 bool PaymentRecorded(const CheckoutProgress& progress)

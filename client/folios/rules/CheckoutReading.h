@@ -85,6 +85,10 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
 // posted. True when the settlement became a resumed one by it.
 bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& progress);
 
+// The fees of the ticked rows whose fee is not posted yet; std::nullopt
+// when one is no amount.
+std::optional<tavo::Money> FeesToPost(const QList<QStringList>& rows, const CheckoutProgress& progress);
+
 // The due as the account stands: the fees of the ticked rows whose fee is
 // not posted yet, plus the charges, less what was received. std::nullopt
 // past the range of money.
