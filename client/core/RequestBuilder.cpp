@@ -1,6 +1,7 @@
 #include "client/core/RequestBuilder.h"
 
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 #include <array>
 
@@ -10,9 +11,11 @@ bool HoldsProtocolMarker(const QString& text)
 {
     using tavo::protocol::kCommandTag;
     using tavo::protocol::kSerialTag;
-    static const std::array<QString, 6> markers = {
-        tavo::OpenTag(kCommandTag), tavo::CloseTag(kCommandTag), tavo::OpenTag(kSerialTag),
-        tavo::CloseTag(kSerialTag), QStringLiteral("<CmdID:"),   QStringLiteral("</CmdID:"),
+    static const std::array<QString, 4> markers = {
+        tavo::OpenTag(kCommandTag),
+        tavo::CloseTag(kCommandTag),
+        tavo::OpenTag(kSerialTag),
+        tavo::CloseTag(kSerialTag),
     };
     if (!text.contains(QLatin1Char('<')))
         return false;
@@ -20,7 +23,7 @@ bool HoldsProtocolMarker(const QString& text)
         if (text.contains(marker))
             return true;
     }
-    return false;
+    return tavo::HoldsFrameMark(text);
 }
 
 RequestBuilder::RequestBuilder(const QString& word)

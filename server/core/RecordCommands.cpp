@@ -124,6 +124,11 @@ void CreateRecordCommand(CommandContext& ctx)
         AnswerWrite(ctx, store.CreateRecordInFile(args.target, args.item, args.key, *value), kCreateAnswers);
         return;
     }
+    // A record the store would refuse leaves no new database behind.
+    if (CheckRecordEdit(args.item, args.key, *value, RecordEditMode::Create) != StoreError::None) {
+        AnswerError(ctx, kCreateAnswers.saveFailed);
+        return;
+    }
     // The new file is resolved anew: the name reaches it only now.
     store.CheckDatabasePath(args.database, MakeDatabaseDescription(ctx.user(), TimeStampNow()));
     AnswerWrite(ctx, store.CreateRecordInFile(args.database, args.item, args.key, *value), kCreateAnswers);

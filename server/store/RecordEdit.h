@@ -42,10 +42,12 @@ struct RecordEdit {
     bool changes(const QString& text) const;
 };
 
-// The checks that need no text: Refused for an item name or key holding "<",
-// ">", CR or LF, or a (prepared) value holding the record's or the item's
-// closing tag, or a value that is not well-formed tagged text (an opening tag
-// left unclosed would shadow a later record of that name); else None.
+// The checks that need no text (IsWritableRecord): Refused for an item name
+// or key holding "<", ">", CR or LF or whose tags would hold a reply's frame
+// mark, or a (prepared) value holding a frame mark, the record's or the
+// item's closing tag, or a value that is not well-formed tagged text (an
+// opening tag left unclosed would shadow a later record of that name); else
+// None.
 StoreError CheckRecordEdit(const QString& item, const QString& key, const QString& value, RecordEditMode mode);
 
 // The edit of the record in the text; indentStep is the setting 缩进 as read

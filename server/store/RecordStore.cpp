@@ -291,6 +291,8 @@ StoreError RecordStore::CheckDatabasePath(const QString& database, const QString
         const FileStat st = m_fs->stat(target.path);
         return st.isFile ? StoreError::Exists : StoreError::NameRefused;
     }
+    if (HoldsFrameMark(initialText))
+        return StoreError::Refused;
     MakePathFolders(database);
     target = m_resolver.resolve(database);
     if (!target.ok || target.missing != 1)
@@ -330,7 +332,7 @@ StoreError RecordStore::AddItemToFile(const ResolvedPath& target, const QString&
         error = StoreError::Exists;
     } else if (item.isEmpty()) {
         error = StoreError::EmptyName;
-    } else if (!IsWritableTagName(item) || initialValue.contains(CloseTag(item))) {
+    } else if (!IsWritableTagName(item) || initialValue.contains(CloseTag(item)) || HoldsFrameMark(initialValue)) {
         error = StoreError::Refused;
     } else {
         QString text = st->text();
@@ -388,6 +390,9 @@ RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& 
         return {StoreError::NoDatabase};
     if (const StoreError refused = CheckRecordEdit(item, key, value, mode); refused != StoreError::None)
         return {refused};
+    // A condition holding a reply's frame mark is refused like such a value.
+    if (expected && HoldsFrameMark(*expected))
+        return {StoreError::Refused};
 
     // Read and write with nothing in between: no other command may change
     // the file meanwhile.

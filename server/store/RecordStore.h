@@ -15,7 +15,9 @@
 // the writers (StoreError::Refused) and nothing is written: an item name or
 // record key holding "<", ">", CR or LF, a value holding the record's own
 // closing tag or its item's closing tag, and a value that is not well-formed
-// tagged text.
+// tagged text. So is anything that would put a reply's frame mark ("<CmdID:"
+// or "</CmdID:") into a file or make a write depend on one: such a name
+// (in its tags), value, initial text or compared value (SetRecordInFileIf).
 #pragma once
 
 #include "server/store/FileSystem.h"
@@ -116,8 +118,9 @@ public:
 
     // Creates a database whose whole text is initialText + CR LF, making the
     // missing folders of its path. Errors: Exists (in any letter case),
-    // NotPresent (not there after writing), NameRefused, WriteFailed. The user
-    // database is made with mode 0600.
+    // NotPresent (not there after writing), NameRefused, Refused (a text
+    // holding a reply's frame mark), WriteFailed. The user database is made
+    // with mode 0600.
     StoreError CheckDatabasePath(const QString& database, const QString& initialText);
 
     // Creates the missing folders of a relative file path (up to ten levels;
@@ -153,7 +156,8 @@ public:
     // The same, only while the record holds the expected value, compared as
     // the store keeps values (SameRecordValue; an empty one: the record is
     // absent or empty); else Changed, with the value that stands as previous,
-    // and nothing written. The compare and the write see one text.
+    // and nothing written. The compare and the write see one text. An
+    // expected value holding a frame mark is Refused.
     RecordWrite SetRecordInFileIf(const ResolvedPath& target, const QString& item, const QString& key,
                                   const QString& value, const QString& expected);
     // The same in 创建记录's mode (RecordEditMode::Create).

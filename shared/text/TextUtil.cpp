@@ -186,6 +186,18 @@ QString SanitizeFieldText(const QString& text)
     return out;
 }
 
+bool HoldsFrameMark(QStringView text)
+{
+    return text.contains(u"<CmdID:") || text.contains(u"</CmdID:");
+}
+
+bool FormsFrameMark(QStringView name)
+{
+    // "<" + name + ">" and "</" + name + ">": a mark either lies in the name
+    // or is completed by the tag's own "<" or "</".
+    return name.startsWith(u"CmdID:") || name.startsWith(u"/CmdID:") || HoldsFrameMark(name);
+}
+
 bool IsValidTagName(const QString& name)
 {
     return IsValidTagName(QStringView(name));
@@ -200,7 +212,7 @@ bool IsValidTagName(QStringView name)
             c.unicode() == 0x3000 || c.unicode() < 0x20)
             return false;
     }
-    return true;
+    return !FormsFrameMark(name);
 }
 
 bool IsWritableTagName(const QString& name)
@@ -210,7 +222,7 @@ bool IsWritableTagName(const QString& name)
         if (u == u'<' || u == u'>' || u == u'\r' || u == u'\n')
             return false;
     }
-    return true;
+    return !FormsFrameMark(name);
 }
 
 bool IsWritableRecord(const QString& item, const QString& key, const QString& value, bool bareValue)
@@ -223,6 +235,8 @@ bool IsWritableRecord(const QString& item, const QString& key, const QString& va
         return false;
     if (value.isEmpty())
         return true;
+    if (HoldsFrameMark(value))
+        return false;
     if (!bareValue && value.contains(CloseTag(key)))
         return false;
     if (!item.isEmpty() && value.contains(CloseTag(item)))

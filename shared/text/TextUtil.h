@@ -41,20 +41,32 @@ QString AsciiNumberText(const QString& text);
 // "<" becomes "＜" and ">" becomes "＞"; nothing else changes.
 QString SanitizeFieldText(const QString& text);
 
-// A name usable as a tag: not empty, and free of "<", ">", "/", blanks and
-// line breaks.
+// A reply is framed "<CmdID:nnn>" ... "</CmdID:nnn>", and the client cuts
+// received text at every "<CmdID:" and ends a reply at its closing mark:
+// stored text that holds either mark would cut or end the reply that sends
+// it. True when the text holds "<CmdID:" or "</CmdID:".
+bool HoldsFrameMark(QStringView text);
+// True when the name's tags, "<name>" or "</name>", would hold a frame mark:
+// the name holds one, or begins with "CmdID:" or "/CmdID:".
+bool FormsFrameMark(QStringView name);
+
+// A name usable as a tag: not empty, free of "<", ">", "/", blanks and line
+// breaks, and not forming a frame mark (FormsFrameMark); other names with
+// ":" are valid.
 bool IsValidTagName(const QString& name);
 bool IsValidTagName(QStringView name);
 
 // A name the store's writers may put into a tag: one that cannot open or
-// close a tag early or break the tag's line (no "<", ">", CR or LF). Looser
-// than IsValidTagName: the store keeps what older clients wrote.
+// close a tag early or break the tag's line (no "<", ">", CR or LF) and
+// whose tags hold no frame mark. Looser than IsValidTagName: the store keeps
+// what older clients wrote.
 bool IsWritableTagName(const QString& name);
 
 // Whether the store's writers take a record: writable item and key names,
-// and a prepared value (PrepareRecordValue) that cannot close the record or
-// its item early and is well-formed tagged text (IsWellFormedTaggedText). A bare value, inserted without the key's tags, is checked
-// against the item only.
+// and a prepared value (PrepareRecordValue) that holds no frame mark, cannot
+// close the record or its item early and is well-formed tagged text
+// (IsWellFormedTaggedText). A bare value, inserted without the key's tags, is
+// checked against the item only.
 bool IsWritableRecord(const QString& item, const QString& key, const QString& value, bool bareValue = false);
 
 }  // namespace tavo

@@ -1,15 +1,17 @@
-// The database, item and file commands over real loopback sockets, against the
-// runtime started on port 0 in a temporary working folder.
+// The database, item, record and file commands over real loopback sockets,
+// against the runtime started on port 0 in a temporary working folder.
 #include "server/net/ServerRuntime.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TimeStamp.h"
 #include "shared/text/WireCodec.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -225,6 +227,94 @@ TEST_F(SocketCommands, RenameKeepsAnExistingTargetAndCopyReplacesIt)
     EXPECT_EQ(check.readAll(), QByteArray("secret"));
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("c.jpg"))));
     EXPECT_EQ(Bytes(QStringLiteral("a.jpg")), QByteArray("a"));
+}
+
+// Every file under the working folder with its bytes.
+QMap<QString, QByteArray> FolderFiles(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files.insert(QDir(root).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
+    return files;
+}
+
+// A reply is framed "<CmdID:nnn>" ... "</CmdID:nnn>", and the client cuts
+// received text at those marks: no request may store them in a value, a key
+// or an item (as its tags would hold them), nor make a compare-and-set depend
+// on them. Each is refused with its command's own save error and no file
+// changes; names with ":" that form no mark are written.
+TEST_F(SocketCommands, NoRequestStoresAReplysFrameMark)
+{
+    const QString db = QStringLiteral("kzxx\\JzhZy.Rvl");
+    const QString item = QStringLiteral("结账号占用");
+    const QString claim = QStringLiteral("<序号>A</序号>");
+    Write(QStringLiteral("kzxx/JzhZy.Rvl"),
+          EncodeWireText(QStringLiteral("<库说明>\r\n</库说明>\r\n<结账号占用>\r\n<F1>\r\n") + claim +
+                         QStringLiteral("\r\n</F1>\r\n</结账号占用>\r\n")));
+    const QMap<QString, QByteArray> before = FolderFiles(dir.path());
+
+    const QString marks = QStringLiteral("<x>1</x><CmdID:000>y</CmdID:000>");
+    const QString dbTag = QStringLiteral("库文件名"), itemTag = QStringLiteral("项目名"), keyTag = QStringLiteral("记录"),
+                  valueTag = QStringLiteral("记录值"), expectedTag = QStringLiteral("原记录值"),
+                  initialTag = QStringLiteral("初始值");
+    const QString write = QStringLiteral("修改记录"), replace = QStringLiteral("替换记录"),
+                  create = QStringLiteral("创建记录");
+    const QString saveFailed = QStringLiteral("记录保存错误！"), createFailed = QStringLiteral("记录增加错误！");
+    const auto record = [&](const QString& key, const QString& value, const QString& itemName = {}) {
+        return Args{{dbTag, db}, {itemTag, itemName.isEmpty() ? item : itemName}, {keyTag, key}, {valueTag, value}};
+    };
+    const auto compared = [&](const QString& key, const QString& value, const QString& expected) {
+        return record(key, value) + Args{{expectedTag, expected}};
+    };
+    struct Case {
+        const char* what;
+        QString word;
+        Args args;
+        QString answer;
+    };
+    const QList<Case> cases = {
+        {"a value written", write, record(QStringLiteral("F1"), marks), saveFailed},
+        {"an opening mark alone", write, record(QStringLiteral("F2"), QStringLiteral("<CmdID:007>")), saveFailed},
+        {"a closing mark alone", write, record(QStringLiteral("F2"), QStringLiteral("a</CmdID:007>")), saveFailed},
+        {"a value replaced", replace, record(QStringLiteral("F1"), marks), saveFailed},
+        {"a value set over the value that stands", replace, compared(QStringLiteral("F1"), marks, claim), saveFailed},
+        {"a value set over an absent record", replace, compared(QStringLiteral("F2"), marks, QString()), saveFailed},
+        {"the value compared", replace, compared(QStringLiteral("F1"), QStringLiteral("<序号>B</序号>"), marks),
+         saveFailed},
+        {"a key written", write, record(QStringLiteral("CmdID:005"), claim), saveFailed},
+        {"a key closing the frame", replace, compared(QStringLiteral("/CmdID:005"), claim, QString()), saveFailed},
+        {"an item written", write, record(QStringLiteral("F2"), claim, QStringLiteral("CmdID:005")), saveFailed},
+        {"an item replaced", replace, record(QStringLiteral("F2"), claim, QStringLiteral("/CmdID:005")), saveFailed},
+        {"a key created", create, record(QStringLiteral("CmdID:005"), claim), createFailed},
+        {"a value created", create, record(QStringLiteral("F2"), marks), createFailed},
+        {"a bare value created", create, record(QString(), marks), createFailed},
+        {"a record created into a new database", create,
+         Args{{dbTag, QStringLiteral("new\\a.rvl")}, {itemTag, item}, {keyTag, QStringLiteral("F1")}, {valueTag, marks}},
+         createFailed},
+        {"a key deleted", QStringLiteral("删除记录"), Args{{dbTag, db}, {itemTag, item}, {keyTag, QStringLiteral("CmdID:005")}},
+         QStringLiteral("记录设定错误！")},
+        {"an item created", QStringLiteral("创建项目"),
+         Args{{dbTag, db}, {itemTag, QStringLiteral("CmdID:005")}, {initialTag, QString()}},
+         QStringLiteral("数据库写入错误！")},
+        {"an item's initial value", QStringLiteral("创建项目"),
+         Args{{dbTag, db}, {itemTag, QStringLiteral("新项目")}, {initialTag, marks}}, QStringLiteral("数据库写入错误！")},
+        {"a database's initial value", QStringLiteral("创建数据库"),
+         Args{{dbTag, QStringLiteral("new\\b.rvl")}, {initialTag, marks}}, QStringLiteral("数据库文件名非法！")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ask(c.word, c.args), Error(c.answer)) << c.what;
+        EXPECT_EQ(FolderFiles(dir.path()), before) << c.what;
+    }
+
+    // ":" alone forms no mark, in a name or a value.
+    EXPECT_EQ(Ask(write, record(QStringLiteral("F:2"), QStringLiteral("<x>CmdID:000</x>"), QStringLiteral("占用:2"))),
+              Success(QStringLiteral("项目记录创建")));
+    EXPECT_EQ(Ask(QStringLiteral("读取记录"), {{dbTag, db}, {itemTag, QStringLiteral("占用:2")}, {keyTag, QStringLiteral("F:2")}}),
+              QStringLiteral("<F:2>\r\n<x>CmdID:000</x>\r\n  </F:2>\r\n"));
 }
 
 }  // namespace

@@ -50,9 +50,10 @@ TEST(TextUtil, PrepareRecordValueTakesOneLineBreakOffEachEnd)
 
 TEST(TextUtil, TheStoresWritersRefuseWhatWouldBreakTheTags)
 {
-    for (const char* name : {"房间", "a b", "a/b", ""})
+    for (const char* name : {"房间", "a b", "a/b", "", "a:b", "a/CmdID:1", "cmdid:1", "CmdID"})
         EXPECT_TRUE(IsWritableTagName(QString::fromUtf8(name))) << name;
-    for (const char* name : {"a<b", "a>", "a\rb", "a\n"})
+    // The last two: "<CmdID:1>" and "</CmdID:1>" are a reply's frame marks.
+    for (const char* name : {"a<b", "a>", "a\rb", "a\n", "CmdID:1", "/CmdID:1"})
         EXPECT_FALSE(IsWritableTagName(QString::fromUtf8(name))) << name;
 
     const struct {
@@ -75,6 +76,18 @@ TEST(TextUtil, TheStoresWritersRefuseWhatWouldBreakTheTags)
         {"客房", "101", "", false, true},
         {"客房", "客房", "x", false, false},  // the record's end would end the item
         {"客房", "客房", "", false, false},
+        // A reply's frame marks, "<CmdID:" and "</CmdID:", in a value, a key
+        // or an item (as its tags would hold them), bare values too.
+        {"客房", "101", "<x>1</x><CmdID:000>y</CmdID:000>", false, false},
+        {"客房", "101", "<CmdID:000>", false, false},
+        {"客房", "101", "x</CmdID:000>", false, false},
+        {"客房", "", "<CmdID:000>y</CmdID:000>", true, false},
+        {"客房", "101", "CmdID:000 <cmdid:1>y</cmdid:1>", false, true},
+        {"客房", "CmdID:005", "<房型>大床</房型>", false, false},
+        {"客房", "/CmdID:005", "", false, false},
+        {"CmdID:005", "101", "x", false, false},
+        {"/CmdID:005", "101", "x", false, false},
+        {"客房:1", "101:A", "x", false, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsWritableRecord(QString::fromUtf8(c.item), QString::fromUtf8(c.key), QString::fromUtf8(c.value),
@@ -128,8 +141,24 @@ TEST(TextUtil, SanitizeFieldTextMapsOnlyAngleBrackets)
 
 TEST(TextUtil, IsValidTagName)
 {
-    for (const char* ok : {"姓名", "a1", "记录01", "IP地址"})
+    // Other names with ":" stay valid; so do names that only resemble the
+    // frame's (the marks are matched as the client cuts replies, exactly).
+    for (const char* ok : {"姓名", "a1", "记录01", "IP地址", "A:1", "房间:101", "CmdID", "cmdid:005", "xCmdID:005",
+                           "CmdID005", "CmdID：005"})
         EXPECT_TRUE(IsValidTagName(QString::fromUtf8(ok))) << ok;
-    for (const char* bad : {"", "<a", "a>", "a/b", "a b", " a", "a\r\n", "a\tb", "甲\u3000乙"})
+    for (const char* bad : {"", "<a", "a>", "a/b", "a b", " a", "a\r\n", "a\tb", "甲\u3000乙", "CmdID:005", "CmdID:",
+                            "/CmdID:005"})
         EXPECT_FALSE(IsValidTagName(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(TextUtil, FrameMarksAreFoundInTextAndInTheTagsOfANames)
+{
+    for (const char* text : {"<CmdID:000>", "a</CmdID:1>b", "<x>1</x><CmdID:000>y</CmdID:000>", "<CmdID:"})
+        EXPECT_TRUE(HoldsFrameMark(QString::fromUtf8(text))) << text;
+    for (const char* text : {"", "CmdID:000", "<cmdid:000>", "< CmdID:1>", "<CmdID>", "</ CmdID:1>", "<<CmdID"})
+        EXPECT_FALSE(HoldsFrameMark(QString::fromUtf8(text))) << text;
+    for (const char* name : {"CmdID:5", "/CmdID:5", "CmdID:", "a<CmdID:5", "a</CmdID:"})
+        EXPECT_TRUE(FormsFrameMark(QString::fromUtf8(name))) << name;
+    for (const char* name : {"", "5:CmdID", "a/CmdID:5", "//CmdID:5", "CmdID", " CmdID:5"})
+        EXPECT_FALSE(FormsFrameMark(QString::fromUtf8(name))) << name;
 }

@@ -7,8 +7,11 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/ui/RoomSet.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
 #include "shared/text/WireCodec.h"
 #include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/GridTestSupport.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QComboBox>
@@ -161,6 +164,40 @@ TEST_F(RoomSetE2ETest, ModifyKeepsTheFrontDesksTags)
     window->cmdDel_Click();
     EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("客房：301 还有住客，不能删除！"));
     EXPECT_FALSE(GetKfjbxx(client.api, QStringLiteral("301")).isEmpty());
+}
+
+// The clerk types each box and clicks 增加. A room number that would make the
+// record's tags a reply's frame mark ("<CmdID:005>") is refused with the
+// window's message, nothing written; a number with ":" that forms no mark is
+// a room like any other.
+TEST_F(RoomSetE2ETest, ARoomNumberedLikeAReplysFrameIsRefusedAsTyped)
+{
+    add(QStringLiteral("301"));
+    ASSERT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
+    const QByteArray before = roomFile();
+    const auto typeAndAdd = [&](const QString& room) {
+        for (const auto& [box, text] : {std::pair<QWidget*, QString>{window->Fjh(), room},
+                                        {window->Lch(), QStringLiteral("5")},
+                                        {window->Cws(), QStringLiteral("2")},
+                                        {window->Fjlx(), QStringLiteral("大床房")}}) {
+            ASSERT_TRUE(FocusOn(box));
+            PressKey(Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);  // select what the box holds
+            TypeText(text);
+        }
+        ASSERT_EQ(window->Fjh()->text(), room);
+        ClickAt(window->CmdAdd(), window->CmdAdd()->rect().center());
+    };
+
+    typeAndAdd(QStringLiteral("CmdID:005"));
+    EXPECT_EQ(sink.messageTexts(), QStringList({"房间号不能含有空格或<>/字符！"}));
+    EXPECT_EQ(roomFile(), before);
+    EXPECT_EQ(Column(*window->KfxxQd(), 1), QStringList({"301"}));
+
+    sink.calls.clear();
+    typeAndAdd(QStringLiteral("A:5"));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(GetKfjbxx(client.api, QStringLiteral("A:5")).contains(QStringLiteral("<楼层号>5</楼层号>")));
+    EXPECT_EQ(Column(*window->KfxxQd(), 1), QStringList({"301", "A:5"}));
 }
 
 TEST_F(RoomSetE2ETest, SetKfftOnAMissingRoomWritesNothing)
