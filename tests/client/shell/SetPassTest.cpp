@@ -111,7 +111,7 @@ TEST_F(SetPassTest, AChangeThatCouldNotBeConfirmedIsSettledByTheNextClick)
                    {[this](const QString&, const QString& remark) { logged << remark; }, {}});
     window.show();
     change(window);
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(loginWith(kNew), 0);
 
     // The old password no longer proves anything: the kept change is read

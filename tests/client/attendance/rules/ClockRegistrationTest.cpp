@@ -488,7 +488,7 @@ TEST_F(ClockRegistrationTest, ASwipeWhoseStoreAnswerWasLostIsStoredOnce)
             EXPECT_EQ(r.row.last(), kNotConfirmed);
             EXPECT_EQ(feedback.take(),
                       (QStringList{QStringLiteral("beep"),
-                                   QStringLiteral("popup:103|") + kSaveUnconfirmed + QStringLiteral("|3|") +
+                                   QStringLiteral("popup:103|") + kSaveUnconfirmedNoted + QStringLiteral("|3|") +
                                        kSaveUnconfirmedTitle,
                                    QStringLiteral("sound:Wave\\失败.wav")}));
             // The employee swipes again a few seconds later.

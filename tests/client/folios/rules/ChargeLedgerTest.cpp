@@ -9,6 +9,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,8 @@ TEST(ChargeLedgerFailures, PostingTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case a hotel and a workstation of its own.
+        test::NewTestKeeper();
         tavo::ui::RecordingMessageSink sink;
         FakeRvlStore store;
         MemoryLoginState login;
@@ -332,7 +335,7 @@ TEST(ChargeLedgerTwoFaults, APostingWhoseAnswerNeverCameStandsOnceWithOneCopy)
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
         JournalBacklog backlog;
         // The window's keeper: it lives across the clerk's clicks.
-        UnconfirmedWrites pending;
+        UnconfirmedWrites pending = test::FreshWrites();
         {
             const LostWrite fault(store, kFolioDb, c.served, c.readsRefused);
             const PostingResult first = ChargeLedger(store, login, clock, backlog, &pending)
@@ -384,7 +387,7 @@ TEST(ChargeLedgerTwoFaults, ACopyWrittenFromTheBacklogMeanwhileIsNotWrittenAgain
     MemoryLoginState login;
     FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     JournalBacklog backlog;
-    UnconfirmedWrites window;
+    UnconfirmedWrites window = test::FreshWrites();
     {
         const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
         EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &window)
@@ -426,8 +429,7 @@ TEST(ChargeLedgerTwoFaults, AJournalCopyWhoseAnswerNeverCameIsSettledNotWrittenA
             EXPECT_TRUE(first.journalMissing());
             EXPECT_FALSE(first.unconfirmed);
             ASSERT_EQ(backlog.copies().size(), 1);
-            ASSERT_TRUE(backlog.copies().first().unconfirmed.has_value());
-            EXPECT_EQ(backlog.copies().first().unconfirmed->key, QStringLiteral("1"));
+            EXPECT_EQ(backlog.copies().first().claimKey, QStringLiteral("1"));
         }
         store.interceptor = nullptr;
         const PostingResult second = ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("45.00")));
@@ -482,7 +484,7 @@ TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBoth)
     MemoryLoginState login;
     FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     JournalBacklog backlog;
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     {
         const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
         EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &pending)

@@ -9,6 +9,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,7 @@ TEST_F(SupplierTest, AnAddWhoseClaimCouldNotBeConfirmedIsStoredUnderItsOwnNumber
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
     suppliers(1, 4);
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     const SupplierSave first = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &pending);
     EXPECT_EQ(first.outcome, SupplierSave::Outcome::Unconfirmed);

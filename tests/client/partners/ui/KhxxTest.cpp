@@ -176,7 +176,7 @@ TEST_F(KhxxTest, ACardThatCouldNotBeConfirmedIsSavedOnce)
         return std::nullopt;
     };
     card.bc_cmd_Click();
-    EXPECT_EQ(seams.sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(seams.sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(card.Tag(), QString());
 
     seams.sink.calls.clear();
