@@ -561,3 +561,55 @@ TEST(ChargeAmounts, ATypedExpressionBecomesMoneyThroughItsDecimalForm)
     EXPECT_EQ(tavo::Money::FromCalculated(CalcSub::CalcExpression(QStringLiteral("（１００.００５）")), 0.5)->toString(),
               QStringLiteral("50.00"));
 }
+
+// The program ends with a posting left unconfirmed (its reply lost and its
+// key unreadable) and a journal copy the journal refused; started again, it
+// writes the copies it owes at the login and settles the posting when any
+// window posts to that folio again: nothing posted twice, nothing missing
+// from the journal.
+TEST(ChargeLedgerKeeper, WhatAPostingLeftUnsettledIsFinishedAfterTheProgramStartsAgain)
+{
+    const SettleTimingScope timing;
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "the posting landed" : "the posting never arrived");
+        test::NewTestKeeper();
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        {
+            // The first program: a deposit whose journal copy is refused,
+            // then a slip whose posting is left unconfirmed.
+            JournalBacklog backlog;
+            RefuseWritesTo(store, QStringLiteral("押金"));
+            EXPECT_TRUE(ChargeLedger(store, login, clock, backlog)
+                            .SaveBills(kFolio, 0, Deposit("现金押金", "实收金额", "100.00", "09:35:00"))
+                            .journalMissing());
+            {
+                const LostWrite fault(store, kFolioDb, served, WriteSettleTiming().reads);
+                EXPECT_TRUE(ChargeLedger(store, login, clock, backlog)
+                                .SaveBills(kFolio, 2, Catering(QStringLiteral("80.00")))
+                                .unconfirmed);
+            }
+            store.interceptor = nullptr;
+            EXPECT_EQ(backlog.copies().size(), 2);
+        }
+        test::RestartTestKeeper();
+
+        // The login writes what the journals lack.
+        EXPECT_TRUE(WriteJournalBacklog(store, login, clock));
+        EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+        EXPECT_EQ(Keys(store, ChargeJournalDb(kDeposits, QDate(2026, 12, 14)), kDeposits).size(), 1);
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), served ? 1 : 0);
+
+        // The slip window posts the charge again: settled first, stored once.
+        EXPECT_FALSE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+        const PostingResult retry =
+            ChargeLedger(store, login, clock).SaveBills(kFolio, 2, Catering(QStringLiteral("80.00")));
+        EXPECT_EQ(retry.code(), 0);
+        EXPECT_EQ(retry.key, QStringLiteral("1"));
+        EXPECT_EQ(Keys(store, kFolioDb, kCatering), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+        EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+    }
+}
