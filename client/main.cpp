@@ -7,7 +7,9 @@
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
 #include "client/attendance/ui/Register.h"
+#include "client/common/rules/WriteKeeper.h"
 #include "client/common/ui/ProtocolTreeStore.h"
+#include "client/folios/rules/ChargeLedger.h"
 #include "client/devices/ui/Register.h"
 #include "client/folios/ui/Register.h"
 #include "client/frontdesk/ui/Register.h"
@@ -89,9 +91,17 @@ int main(int argc, char* argv[])
     const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
     const QString configFile = hostra::AppPaths::configPath(commandLine);
     hostra::AppPaths::setConfigFileInUse(configFile);
+    // The writes this workstation could not confirm, kept beside the
+    // configuration across runs: read now, settled by the next save of
+    // their record. The journal copies it still owes are written at each
+    // login, before anything is posted.
+    hostra::WriteKeeper keeper(hostra::WriteKeeper::DefaultPath());
+    hostra::SetProgramWriteKeeper(&keeper);
+    login.setLoggedInHook([] { hostra::folios::WriteJournalBacklog(hostra::Serv()); });
     login.startUp(hostra::ClientConfig::Read(configFile));
 
     const int code = QApplication::exec();
+    hostra::SetProgramWriteKeeper(nullptr);
     hostra::SetCurrentLogin(nullptr);
     tavo::ui::SetMessages(nullptr);
     hostra::AppPaths::clearRunTempDir();

@@ -2,13 +2,18 @@
 # creates the Qt application object; its cases are registered with CTest one
 # by one so that ctest -j spreads them over the cores. Each case carries the
 # label of its top folder under tests/ (shared, server, client, ...), so the
-# sanitizer build can build and run the shared and server tests alone.
+# sanitizer build can build and run the shared and server tests alone. The
+# client's tests run each case with a keeper of unconfirmed writes of its own
+# (tests/support/TestWriteKeeper.h).
 function(tavo_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tavo_test_main)
   file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" _label "${_rel}")
+  if(_label STREQUAL "client")
+    target_link_libraries(${name} PRIVATE tavo_test_keeper)
+  endif()
   set_property(GLOBAL APPEND PROPERTY TAVO_TESTS_${_label} ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -299,6 +299,9 @@ void Loginfrm::loggedIn(const QString& name)
     if (date.isValid())
         Clock().setDate(date);
 
+    if (m_loggedInHook)
+        m_loggedInHook();
+
     // The next person at the desk types a password of their own.
     m_passtxt->clear();
     delete m_menu.data();

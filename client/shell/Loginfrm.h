@@ -34,6 +34,9 @@ public:
     using PasswordHook = std::function<void(Loginfrm& login)>;
     // Ends the program (all windows closed).
     using QuitHook = std::function<void()>;
+    // Run once an operator is logged in and the clock is set, before the
+    // main menu opens (the writes the workstation still owes the server).
+    using LoggedInHook = std::function<void()>;
 
     // Logged in place of a typed name the user list did not offer.
     static inline const QString kInvalidUserName = tavo::auth::OperatorRecord::kInvalidName;
@@ -45,6 +48,7 @@ public:
     void setMenuHook(MenuHook hook) { m_menuHook = std::move(hook); }
     void setPasswordHook(PasswordHook hook) { m_passwordHook = std::move(hook); }
     void setQuitHook(QuitHook hook) { m_quitHook = std::move(hook); }
+    void setLoggedInHook(LoggedInHook hook) { m_loggedInHook = std::move(hook); }
 
     // Start-up from the configuration on: product identifier, connection
     // (waiting at most the connect wait), the transport window in debug mode,
@@ -103,6 +107,7 @@ private:
     MenuHook m_menuHook;
     PasswordHook m_passwordHook;
     QuitHook m_quitHook;
+    LoggedInHook m_loggedInHook;
     QPointer<QWidget> m_menu;
     bool m_filling = false;
     bool m_loggingIn = false;

@@ -48,8 +48,9 @@ private:
     Hooks m_hooks;
     // A change whose write could not be settled: read first by the next
     // click, which never proves the old password against a record that
-    // may hold the new one.
-    UnconfirmedWrites m_unconfirmed;
+    // may hold the new one. An operator's record never goes into the
+    // workstation's keeper: it stays in this window's memory.
+    UnconfirmedWrites m_unconfirmed{WriteScope::InMemory(QStringLiteral("operator password"))};
     QLineEdit* m_userId;
     QLineEdit* m_userName;
     QLineEdit* m_oldPass;

@@ -325,6 +325,9 @@ PlanRun::PlanRun(const QString& templateDir)
     if (!m_server->startListening())
         return;
     AppPaths::setRootForTests(QDir(m_dir.path()).filePath(QStringLiteral("client")));
+    m_outerKeeper = &ProgramWriteKeeper();
+    m_keeper = std::make_unique<WriteKeeper>(keeperPath());
+    SetProgramWriteKeeper(m_keeper.get());
     if (m_exchange.ConnectServer(QStringLiteral("127.0.0.1"), m_server->serverPort()) != 0 ||
         Login(m_exchange, kUser, kPassword) != 0)
         return;
@@ -344,6 +347,8 @@ PlanRun::PlanRun(const QString& templateDir)
 
 PlanRun::~PlanRun()
 {
+    if (m_keeper)
+        SetProgramWriteKeeper(m_outerKeeper);
     CurrentSession() = LoginSession{};
     SetParaTexts(nullptr);
     SetClock(nullptr);
@@ -360,6 +365,19 @@ QStringList FaultScenario::log(PlanRun& run)
     for (const MemoryLoginState::LogRecord& record : run.login().log())
         lines.append(record.content + QLatin1Char('|') + record.remark);
     return lines;
+}
+
+QString PlanRun::keeperPath() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("client/") + WriteKeeper::kFileName);
+}
+
+WriteKeeper& PlanRun::restartKeeper()
+{
+    SetProgramWriteKeeper(m_outerKeeper);
+    m_keeper = std::make_unique<WriteKeeper>(keeperPath());
+    SetProgramWriteKeeper(m_keeper.get());
+    return *m_keeper;
 }
 
 std::unique_ptr<DeskConnection> PlanRun::connectDesk()
@@ -392,10 +410,13 @@ void DeskConnection::act(const std::function<void()>& work)
     ProtocolApi* const protocol = &Protocol();
     LoginState* const login = &CurrentLogin();
     tavo::ui::MessageSink* const messages = tavo::ui::InstalledMessages();
+    WriteKeeper* const keeper = &ProgramWriteKeeper();
     SetProtocol(&m_api);
     SetCurrentLogin(&m_login);
     tavo::ui::SetMessages(&m_sink);
+    SetProgramWriteKeeper(&m_keeper);
     work();
+    SetProgramWriteKeeper(keeper);
     tavo::ui::SetMessages(messages);
     SetCurrentLogin(login);
     SetProtocol(protocol);

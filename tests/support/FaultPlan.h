@@ -39,6 +39,7 @@
 // RunFaultPlan. Keep the data tiny: every request of act costs two runs.
 #pragma once
 
+#include "client/common/rules/WriteKeeper.h"
 #include "client/core/ClockService.h"
 #include "client/core/CommandExchange.h"
 #include "client/core/LoginState.h"
@@ -48,6 +49,7 @@
 #include "server/net/ServerRuntime.h"
 #include "tests/support/RecordingMessageSink.h"
 
+#include <QDir>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -130,9 +132,10 @@ QString SnapshotKey(const QString& database, const QString& item, const QString&
 enum class Reported { Done, Told };
 
 // Another desk at the run's server: its own connection, logged in as the
-// plan's operator, its own operation log and message sink. While it acts
-// (act), the program's seams (protocol, login state, message sink) are its
-// own; the run's come back afterwards.
+// plan's operator, its own operation log, message sink and keeper of
+// unconfirmed writes (a program of its own on a workstation of its own).
+// While it acts (act), the program's seams (protocol, login state, message
+// sink, keeper) are its own; the run's come back afterwards.
 class DeskConnection {
 public:
     DeskConnection(quint16 port);
@@ -155,13 +158,16 @@ private:
     // The sink installed before the desk's own installs itself.
     tavo::ui::MessageSink* m_runSink = tavo::ui::InstalledMessages();
     tavo::ui::RecordingMessageSink m_sink;
+    QTemporaryDir m_keeperDir;
+    WriteKeeper m_keeper{QDir(m_keeperDir.path()).filePath(WriteKeeper::kFileName)};
     bool m_ready = false;
 };
 
 // One run of a scenario: a fresh copy of the starting data served by the
 // in-process server, a client logged in whose requests pass the fault
 // channel, and the program's seams bound for the run (protocol, login state,
-// operator, clock, parameters, message sink).
+// operator, clock, parameters, message sink, and a keeper of unconfirmed
+// writes over a file of the run's client folder).
 class PlanRun {
 public:
     // Serves a copy of the folder (empty: a new folder with the operator only).
@@ -190,6 +196,14 @@ public:
     // Another desk at this run's server (nullptr when it cannot log in).
     std::unique_ptr<DeskConnection> connectDesk();
 
+    // The program's keeper of unconfirmed writes in this run, and its file.
+    WriteKeeper& keeper() { return *m_keeper; }
+    QString keeperPath() const;
+    // The program started again: a new keeper read from the same file takes
+    // the old one's place (the caller discards the windows and rules
+    // objects that the old program held).
+    WriteKeeper& restartKeeper();
+
 private:
     QTemporaryDir m_dir;
     QString m_workDir;
@@ -203,6 +217,8 @@ private:
     FixedClock m_clock;
     ParameterTextMap m_paras;
     tavo::ui::RecordingMessageSink m_sink;
+    std::unique_ptr<WriteKeeper> m_keeper;
+    WriteKeeper* m_outerKeeper = nullptr;
     bool m_ready = false;
 };
 

@@ -67,8 +67,29 @@ ClockEventStore StoreClockEvent(ProtocolApi& api, LoginState& login, const QStri
     return {};
 }
 
+namespace {
+
+// The employee and the direction of a kept event, as its entry names them
+// (digests: a department's name stays out of the keeper's file).
+QString EmployeeSubject(const TerminalFields& fields)
+{
+    return SubjectDigest({fields.number, fields.department}) + QLatin1Char(':');
+}
+
+QString EventSubject(const TerminalFields& fields)
+{
+    return EmployeeSubject(fields) + SubjectDigest({fields.direction});
+}
+
+}  // namespace
+
+WriteScope ClockTerminalScope()
+{
+    return {QStringLiteral("clock terminal"), QString()};
+}
+
 ClockRegistration::ClockRegistration(ProtocolApi& api, ClockService& clock, ClockFeedback& feedback)
-    : m_api(api), m_clock(clock), m_feedback(feedback), m_namer(api)
+    : m_api(api), m_clock(clock), m_feedback(feedback), m_namer(api), m_pending(ClockTerminalScope())
 {
 }
 
@@ -180,13 +201,11 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
     const QString today = AttendanceDayDb(AttendanceDate(fields.date));
     const QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
     for (const UnconfirmedWrites::Entry& e : kept) {
-        if (tavo::GetTagValue(e.value, kNumber) != fields.number ||
-            tavo::GetTagValue(e.value, kDepartment) != fields.department)
+        if (!e.subject.startsWith(EmployeeSubject(fields)))
             continue;
         // The swipe the employee was told to repeat: the same day, the same
         // direction.
-        const bool repeats = e.database.compare(today, Qt::CaseInsensitive) == 0 &&
-                             tavo::GetTagValue(e.value, kDirection) == fields.direction;
+        const bool repeats = e.database.compare(today, Qt::CaseInsensitive) == 0 && e.subject == EventSubject(fields);
         const QStringList row = m_pendingRows.value(e.key);
         const std::optional<WriteSettlement> settled = m_pending.settle(m_api, e.database, e.item, e.key);
         if (!settled)
@@ -223,7 +242,7 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
 void ClockRegistration::tellUnconfirmed()
 {
     m_feedback.beep();
-    m_feedback.PopupMsg(QStringLiteral("103"), kSaveUnconfirmed, QStringLiteral("3"), kSaveUnconfirmedTitle);
+    m_feedback.PopupMsg(QStringLiteral("103"), SaveUnconfirmedText(), QStringLiteral("3"), kSaveUnconfirmedTitle);
     m_feedback.playSound(ParaTexts().Text(QStringLiteral("KqSb")));
 }
 
@@ -272,7 +291,8 @@ RegistrationResult ClockRegistration::SaveRec(const TerminalFields& fields, QStr
         // Kept: the employee's next swipe settles it before anything is stored.
         result.outcome = RegistrationResult::Outcome::Unconfirmed;
         row.last() = kNotConfirmed;
-        m_pending.keep({database, kClockItem, store.key, value, QString()});
+        m_pending.keep({database, kClockItem, store.key, value, QString()}, KeptOperation::Claim,
+                       EventSubject(fields));
         m_pendingRows.insert(store.key, row);
         break;
     }

@@ -103,6 +103,11 @@ struct ClockEventStore {
 ClockEventStore StoreClockEvent(ProtocolApi& api, LoginState& login, const QString& database, const QDate& date,
                                 const QTime& time, const QString& value);
 
+// The scope of the clock events this workstation's terminal could not
+// settle (WriteKeeper.h): a terminal opened again, or after a restart,
+// settles an employee's kept event before it stores his next swipe.
+WriteScope ClockTerminalScope();
+
 class ClockRegistration {
 public:
     static constexpr int kMaxKeys = 60;
@@ -178,7 +183,8 @@ private:
     // The clock second of the last photo and the 照片 value it gave.
     QString m_photoSecond;
     QString m_photoValue;
-    // Events whose store could not be settled, with their rows as listed.
+    // Events whose store could not be settled (the workstation's terminal
+    // keeps them, ClockTerminalScope), with their rows as listed this run.
     UnconfirmedWrites m_pending;
     QHash<QString, QStringList> m_pendingRows;
 };

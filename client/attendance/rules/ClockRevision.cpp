@@ -123,6 +123,11 @@ void ShowClockRevision(QStringList& row, const QString& record)
     }
 }
 
+WriteScope AttendanceCheckScope()
+{
+    return {QStringLiteral("attendance check"), QString()};
+}
+
 RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending)
 {
     using namespace revision_col;

@@ -86,6 +86,11 @@ enum class RevisionWrite {
 // the write lands is not created again. A write that cannot be settled is
 // kept in pending, when given.
 RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending = nullptr);
+
+// The scope of what the attendance check window could not settle (its clock
+// revisions, absence lists and day statistics): the window opened again, or
+// after a restart, settles them first.
+WriteScope AttendanceCheckScope();
 // The row as the record stands: its seven revision cells from the record.
 void ShowClockRevision(QStringList& row, const QString& record);
 

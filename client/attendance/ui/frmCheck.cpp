@@ -744,7 +744,7 @@ bool frmCheck::SaveKqXd(int row)
 
 void frmCheck::tellUnconfirmed()
 {
-    PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kSaveUnconfirmed, QStringLiteral("3"),
+    PromptWindowApi::PopupMsg(this, QStringLiteral("103"), SaveUnconfirmedText(), QStringLiteral("3"),
                               kSaveUnconfirmedTitle);
 }
 

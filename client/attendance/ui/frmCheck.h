@@ -17,6 +17,7 @@
 
 #include "client/attendance/rules/AttendanceCalendar.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/ClockRevision.h"
 
 #include "client/attendance/ui/WindowBusyScope.h"
 #include "client/common/rules/SettledWrite.h"
@@ -118,7 +119,7 @@ public:
     // while one is still not known. *consumed: the revision found standing
     // was of that row of that grid, which the click repeats.
     bool settlePending(const FlexGrid* grid = nullptr, int row = -1, bool* consumed = nullptr);
-    // A write that could not be settled (kSaveUnconfirmed).
+    // A write that could not be settled (SaveUnconfirmedText).
     void tellUnconfirmed();
     void LoadYgBc();
     // Saves a grid as a padded list file; the path written, "" when none.
@@ -229,7 +230,7 @@ private:
     bool m_calendarRead = true;
     bool m_absencesRead = false;
     // Writes not known to have landed: the next writing click settles them.
-    UnconfirmedWrites m_pending;
+    UnconfirmedWrites m_pending{AttendanceCheckScope()};
 };
 
 }  // namespace hostra

@@ -34,7 +34,7 @@ struct GuardedWrite {
     QString value;
     // Failed because the record could not be read to settle a write whose
     // answer never came: the change may stand (SettledWrite.h). The caller
-    // tells kSaveUnconfirmed; its next click reads the record as it stands.
+    // tells SaveUnconfirmedText; its next click reads the record as it stands.
     bool unknown = false;
     bool written() const { return outcome == GuardedOutcome::Written; }
 };

@@ -141,23 +141,37 @@ QString GetNextRecordNo(const QString& database, const QString& item)
 }
 
 std::optional<NumberClaim> SettleKeptClaim(ProtocolApi& api, const QString& database, const QString& item,
-                                           UnconfirmedWrites* pending, KnownStore* known)
+                                           UnconfirmedWrites* pending, KnownStore* known,
+                                           const KeptClaimIsThisSave& isThisSave,
+                                           std::optional<NumberClaim::Found>* earlierRecord)
 {
+    if (earlierRecord)
+        earlierRecord->reset();
     if (!pending)
         return std::nullopt;
     const QList<UnconfirmedWrites::Entry> kept = pending->entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {
         if ((!database.isEmpty() && entry.database != database) || entry.item != item)
             continue;
+        // Only a record made over an absent one is a claim of a number: a
+        // kept change of a record that stood is never taken for a new one.
+        if (entry.operation == KeptOperation::Delete || entry.before != kDigestAbsent)
+            continue;
         const std::optional<WriteSettlement> settled = pending->settle(api, entry.database, item, entry.key);
         if (!settled)
             continue;
         if (settled->state == WriteState::Unknown)
-            return NumberClaim{ClaimResult::Unknown, entry.key};
+            return NumberClaim{ClaimResult::Unknown, entry.key, true};
         if (settled->written()) {
             if (known)
                 known->noteItem(entry.database, item);
-            return NumberClaim{ClaimResult::Claimed, entry.key, true};
+            if (!isThisSave || isThisSave(settled->current))
+                return NumberClaim{ClaimResult::Claimed, entry.key, true, settled->current};
+            // Another record an earlier click made: it stays, and this save
+            // claims a number of its own.
+            if (earlierRecord)
+                *earlierRecord = NumberClaim::Found{entry.key, settled->current};
+            return std::nullopt;
         }
         // Not written (or the number went to another desk): claimed afresh.
         return std::nullopt;
@@ -219,25 +233,50 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
     return ClaimResult::Failed;
 }
 
+namespace {
+
+NumberClaim ClaimFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                      const QString& next, const std::function<QString(const QString& key)>& valueOf,
+                      KnownStore* known, UnconfirmedWrites* pending);
+
+}  // namespace
+
 NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                               const std::function<QString(const QString& key)>& valueOf, KnownStore* known,
-                              UnconfirmedWrites* pending)
+                              UnconfirmedWrites* pending, const KeptClaimIsThisSave& isThisSave)
 {
-    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, database, item, pending, known))
+    std::optional<NumberClaim::Found> other;
+    if (const std::optional<NumberClaim> earlier =
+            SettleKeptClaim(api, database, item, pending, known, isThisSave, &other))
         return *earlier;
     bool answered = true;
     const QString next = GetNextRecordNo(api, database, item, known, &answered);
-    if (!answered)
-        return {};
-    return ClaimRecordNoFrom(api, login, database, item, next, valueOf, known, pending);
+    NumberClaim claim;
+    if (answered)
+        claim = ClaimFrom(api, login, database, item, next, valueOf, known, pending);
+    claim.earlierRecord = other;
+    return claim;
 }
 
 NumberClaim ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                               const QString& next, const std::function<QString(const QString& key)>& valueOf,
-                              KnownStore* known, UnconfirmedWrites* pending)
+                              KnownStore* known, UnconfirmedWrites* pending, const KeptClaimIsThisSave& isThisSave)
 {
-    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, database, item, pending, known))
+    std::optional<NumberClaim::Found> other;
+    if (const std::optional<NumberClaim> earlier =
+            SettleKeptClaim(api, database, item, pending, known, isThisSave, &other))
         return *earlier;
+    NumberClaim claim = ClaimFrom(api, login, database, item, next, valueOf, known, pending);
+    claim.earlierRecord = other;
+    return claim;
+}
+
+namespace {
+
+NumberClaim ClaimFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                      const QString& next, const std::function<QString(const QString& key)>& valueOf,
+                      KnownStore* known, UnconfirmedWrites* pending)
+{
     QString key = next;
     if (key.isEmpty()) {
         // No number follows the largest key exactly: a guess could land on
@@ -249,17 +288,19 @@ NumberClaim ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString
     for (int attempt = 0; attempt < kClaimAttempts; ++attempt, key = NextAfter(key)) {
         const QString value = valueOf(key);
         switch (ClaimRecordKey(api, login, database, item, key, value, known)) {
-        case ClaimResult::Claimed: return {ClaimResult::Claimed, key};
+        case ClaimResult::Claimed: return {ClaimResult::Claimed, key, false, value};
         case ClaimResult::Taken: continue;
         case ClaimResult::Failed: return {};
         case ClaimResult::Unknown:
             if (pending)
-                pending->keep({database, item, key, value, QString()});
+                pending->keep({database, item, key, value, QString()}, KeptOperation::Claim);
             return {ClaimResult::Unknown, key};
         }
     }
     return {};
 }
+
+}  // namespace
 
 NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                               const QString& value, UnconfirmedWrites* pending)

@@ -62,20 +62,40 @@ struct NumberClaim {
     // gave somewhere to keep it).
     ClaimResult result = ClaimResult::Failed;
     QString key;
-    // Claimed by an earlier click of the same save, whose answer was lost and
-    // is settled now: the record stands already, nothing was written now.
+    // The number is one an earlier click of the same save claimed, whose
+    // answer was lost: Claimed, it stands already (nothing was written now);
+    // Unknown, it still could not be read.
     bool earlier = false;
+    // Claimed: the record as it stands under the key (for an earlier claim,
+    // what the settling read found; never a kept copy).
+    QString stored;
+    // A claim an earlier click kept, found standing but judged not this
+    // save (KeptClaimIsThisSave): the earlier record's number and the record
+    // as the settling read found it. This save claimed a number of its own.
+    struct Found {
+        QString key, record;
+    };
+    std::optional<Found> earlierRecord;
     bool claimed() const { return result == ClaimResult::Claimed; }
 };
 
+// Whether a kept claim found standing is this save: given the record as it
+// stands. None: any kept claim of the item found standing is this save's.
+using KeptClaimIsThisSave = std::function<bool(const QString& stored)>;
+
 // The save's kept claim of the item (in that database; in any when the
-// database is ""), settled by reading its key before anything new is
-// written: Claimed (earlier) when it stands, Unknown when it still cannot be
-// read (it stays kept); std::nullopt when none is kept, or when it proved not
-// written or another desk's (it is forgotten then, and a number is claimed
-// afresh).
+// database is ""; a record kept as made over an absent one), settled by
+// reading its key before anything new is
+// written: Claimed (earlier) when it stands and `isThisSave` (when given)
+// takes it for this save, Unknown when it still cannot be read (it stays
+// kept); std::nullopt when none is kept, when it proved not written or
+// another desk's (it is forgotten then, and a number is claimed afresh), or
+// when it stands and is not this save: `earlierRecord` (when given) gets it
+// then, and a number is claimed afresh.
 std::optional<NumberClaim> SettleKeptClaim(ProtocolApi& api, const QString& database, const QString& item,
-                                           UnconfirmedWrites* pending, KnownStore* known = nullptr);
+                                           UnconfirmedWrites* pending, KnownStore* known = nullptr,
+                                           const KeptClaimIsThisSave& isThisSave = {},
+                                           std::optional<NumberClaim::Found>* earlierRecord = nullptr);
 
 // Finds the number as GetNextRecordNo does and claims it with
 // ClaimRecordKey; a taken number makes it try the next, at most 20 numbers
@@ -83,19 +103,23 @@ std::optional<NumberClaim> SettleKeptClaim(ProtocolApi& api, const QString& data
 // is known not to have landed twice, or (told through the message seam)
 // when the largest key cannot be followed. The value is built for each
 // number tried. With `pending`, the save's unconfirmed claim of this item
-// is settled first: found standing, it is this save's number (earlier);
-// found absent, it is forgotten and a number claimed afresh; still unknown,
-// the result is Unknown again and nothing new is written. A claim that ends
-// Unknown is kept there.
+// is settled first (SettleKeptClaim, judged by `isThisSave`): found
+// standing, it is this save's number (earlier); found absent, it is
+// forgotten and a number claimed afresh; found standing and not this save,
+// it is told in earlierRecord and a number claimed afresh; still unknown,
+// the result is Unknown again (earlier) and nothing new is written. A claim
+// that ends Unknown is kept there.
 NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                               const std::function<QString(const QString& key)>& valueOf,
-                              KnownStore* known = nullptr, UnconfirmedWrites* pending = nullptr);
+                              KnownStore* known = nullptr, UnconfirmedWrites* pending = nullptr,
+                              const KeptClaimIsThisSave& isThisSave = {});
 NumberClaim ClaimNextRecordNo(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                               const QString& value, UnconfirmedWrites* pending = nullptr);
 // ClaimNextRecordNo from a number the caller found with GetNextRecordNo
 // already ("" claims nothing).
 NumberClaim ClaimRecordNoFrom(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                               const QString& next, const std::function<QString(const QString& key)>& valueOf,
-                              KnownStore* known = nullptr, UnconfirmedWrites* pending = nullptr);
+                              KnownStore* known = nullptr, UnconfirmedWrites* pending = nullptr,
+                              const KeptClaimIsThisSave& isThisSave = {});
 
 }  // namespace hostra

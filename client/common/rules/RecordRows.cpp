@@ -71,7 +71,7 @@ int CodeOf(const WriteSettlement& settled)
 
 // The same, a write that cannot be settled kept for the caller's next click
 // when it gave somewhere to keep it.
-int SettledCode(const WriteSettlement& settled, UnconfirmedWrites* unconfirmed, const UnconfirmedWrites::Entry& write)
+int SettledCode(const WriteSettlement& settled, UnconfirmedWrites* unconfirmed, const UnconfirmedWrites::Write& write)
 {
     const int code = CodeOf(settled);
     if (code == kWriteUnconfirmed && unconfirmed)

@@ -37,8 +37,8 @@ SettleTiming& WriteSettleTiming()
     return timing;
 }
 
-WriteSettlement SettleByReading(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-                                const QString& own, const std::optional<QString>& before)
+WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+                               const QString& sent, const QString& before)
 {
     const SettleTiming& timing = WriteSettleTiming();
     for (int read = 0; read < std::max(1, timing.reads); ++read) {
@@ -49,13 +49,20 @@ WriteSettlement SettleByReading(ProtocolApi& api, const QString& database, const
             continue;
         const QString current = now.found() ? now.value : QString();
         WriteSettlement settled{WriteState::NotWritten, current, now.noDatabase};
-        if (tavo::SameRecordValue(current, own))
+        const QString found = ValueDigest(current);
+        if (found == sent)
             settled.state = WriteState::Written;
-        else if (before && !tavo::SameRecordValue(current, *before))
+        else if (before != kDigestNotRead && found != before)
             settled.state = WriteState::Conflict;
         return settled;
     }
     return {};
+}
+
+WriteSettlement SettleByReading(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+                                const QString& own, const std::optional<QString>& before)
+{
+    return SettleByDigest(api, database, item, key, ValueDigest(own), BeforeDigest(before));
 }
 
 WriteSettlement WriteSettled(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
@@ -76,16 +83,79 @@ WriteSettlement DeleteSettled(ProtocolApi& api, const QString& database, const Q
                           [&] { return api.DeleteRecord(database, item, key); });
 }
 
-void UnconfirmedWrites::keep(const Entry& entry)
+QString SaveUnconfirmedText()
 {
-    drop(entry.database, entry.item, entry.key);
-    m_entries.append(entry);
+    return ProgramWriteKeeper().allInFile() ? kSaveUnconfirmedNoted : kSaveUnconfirmedUnnoted;
+}
+
+UnconfirmedWrites::UnconfirmedWrites(WriteScope scope, WriteKeeper* keeper) : m_scope(std::move(scope)), m_keeper(keeper)
+{
+}
+
+WriteKeeper& UnconfirmedWrites::keeper() const
+{
+    return m_keeper ? *m_keeper : ProgramWriteKeeper();
+}
+
+QList<UnconfirmedWrites::Entry> UnconfirmedWrites::all() const
+{
+    return m_scope.memoryOnly ? m_memory : keeper().entries(m_scope);
+}
+
+bool UnconfirmedWrites::put(Entry entry)
+{
+    entry.scope = m_scope;
+    if (!m_scope.memoryOnly)
+        return keeper().put(std::move(entry));
+    m_memory.removeIf([&](const Entry& old) {
+        return old.database == entry.database && old.item == entry.item && old.key == entry.key &&
+               (old.operation == KeptOperation::LaterWrite) == (entry.operation == KeptOperation::LaterWrite);
+    });
+    m_memory.append(std::move(entry));
+    return true;
+}
+
+void UnconfirmedWrites::dropIf(const std::function<bool(const Entry&)>& which)
+{
+    if (m_scope.memoryOnly) {
+        m_memory.removeIf(which);
+        return;
+    }
+    const WriteScope scope = m_scope;
+    keeper().dropIf([scope, which](const Entry& e) { return e.scope == scope && which(e); });
+}
+
+bool UnconfirmedWrites::keep(const Write& write, std::optional<KeptOperation> operation, const QString& subject)
+{
+    Entry entry;
+    entry.database = write.database;
+    entry.item = write.item;
+    entry.key = write.key;
+    entry.operation = operation.value_or(write.value.isEmpty() ? KeptOperation::Delete : KeptOperation::Write);
+    entry.subject = subject;
+    entry.sent = ValueDigest(write.value);
+    entry.before = BeforeDigest(write.before);
+    return put(std::move(entry));
+}
+
+bool UnconfirmedWrites::keepAgain(const Entry& entry)
+{
+    Entry again = entry;
+    again.id.clear();
+    return put(std::move(again));
+}
+
+QList<UnconfirmedWrites::Entry> UnconfirmedWrites::entries() const
+{
+    QList<Entry> sent = all();
+    sent.removeIf([](const Entry& e) { return e.operation == KeptOperation::LaterWrite; });
+    return sent;
 }
 
 std::optional<UnconfirmedWrites::Entry> UnconfirmedWrites::find(const QString& database, const QString& item,
                                                                 const QString& key) const
 {
-    for (const Entry& e : m_entries) {
+    for (const Entry& e : entries()) {
         if (e.database == database && e.item == item && e.key == key)
             return e;
     }
@@ -94,8 +164,48 @@ std::optional<UnconfirmedWrites::Entry> UnconfirmedWrites::find(const QString& d
 
 void UnconfirmedWrites::drop(const QString& database, const QString& item, const QString& key)
 {
-    m_entries.removeIf(
-        [&](const Entry& e) { return e.database == database && e.item == item && e.key == key; });
+    dropIf([=](const Entry& e) {
+        return e.operation != KeptOperation::LaterWrite && e.database == database && e.item == item && e.key == key;
+    });
+}
+
+void UnconfirmedWrites::clear()
+{
+    dropIf([](const Entry&) { return true; });
+}
+
+bool UnconfirmedWrites::keepLater(const Write& write, const QString& database, const QString& item,
+                                  const QString& key)
+{
+    Entry entry;
+    entry.database = write.database;
+    entry.item = write.item;
+    entry.key = write.key;
+    entry.operation = KeptOperation::LaterWrite;
+    entry.sent = ValueDigest(write.value);
+    entry.before = BeforeDigest(write.before);
+    entry.value = write.value;
+    entry.follows = KeptWrite::Follows{database, item, key, QString()};
+    return put(std::move(entry));
+}
+
+QList<UnconfirmedWrites::Entry> UnconfirmedWrites::laterWrites(const QString& database, const QString& item,
+                                                               const QString& key) const
+{
+    QList<Entry> later = all();
+    later.removeIf([&](const Entry& e) {
+        return e.operation != KeptOperation::LaterWrite || !e.follows || e.follows->database != database ||
+               e.follows->item != item || e.follows->key != key;
+    });
+    return later;
+}
+
+void UnconfirmedWrites::dropLater(const QString& database, const QString& item, const QString& key)
+{
+    dropIf([=](const Entry& e) {
+        return e.operation == KeptOperation::LaterWrite && e.follows && e.follows->database == database &&
+               e.follows->item == item && e.follows->key == key;
+    });
 }
 
 std::optional<WriteSettlement> UnconfirmedWrites::settle(ProtocolApi& api, const QString& database,
@@ -104,16 +214,19 @@ std::optional<WriteSettlement> UnconfirmedWrites::settle(ProtocolApi& api, const
     const std::optional<Entry> kept = find(database, item, key);
     if (!kept)
         return std::nullopt;
-    const WriteSettlement settled = SettleByReading(api, database, item, key, kept->value, kept->before);
+    const WriteSettlement settled = SettleByDigest(api, database, item, key, kept->sent, kept->before);
     if (settled.state != WriteState::Unknown)
         drop(database, item, key);
+    // What was to follow a write that does not stand is never made.
+    if (settled.state == WriteState::NotWritten || settled.state == WriteState::Conflict)
+        dropLater(database, item, key);
     return settled;
 }
 
 bool UnconfirmedWrites::settleEach(ProtocolApi& api,
                                    const std::function<bool(const Entry&, const WriteSettlement&)>& settled)
 {
-    const QList<Entry> kept = m_entries;
+    const QList<Entry> kept = entries();
     for (const Entry& e : kept) {
         const std::optional<WriteSettlement> outcome = settle(api, e.database, e.item, e.key);
         if (outcome && outcome->state != WriteState::Unknown && !settled(e, *outcome))
@@ -124,10 +237,10 @@ bool UnconfirmedWrites::settleEach(ProtocolApi& api,
 
 bool UnconfirmedWrites::settleAll(ProtocolApi& api)
 {
-    const QList<Entry> kept = m_entries;
+    const QList<Entry> kept = entries();
     for (const Entry& e : kept)
         settle(api, e.database, e.item, e.key);
-    return m_entries.isEmpty();
+    return isEmpty();
 }
 
 RecordWriter SettledRecordWriter(ProtocolApi& api, UnconfirmedWrites* kept)

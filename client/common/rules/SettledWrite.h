@@ -8,15 +8,18 @@
 // meanwhile, so this write counts as not written and is never retried over
 // that value. The read is tried again while it gets no answer, within the
 // operation's time (WriteSettleTiming). A write that still cannot be settled
-// is kept by its operation as its own unconfirmed write (UnconfirmedWrites):
-// the clerk is told that it is not known whether the save went through, and
-// the next click settles that key first, so nothing is ever stored twice.
+// is kept by its operation as its own unconfirmed write (UnconfirmedWrites,
+// in the workstation's keeper, WriteKeeper.h): the clerk is told that it is
+// not known whether the save went through, and the next click, in this
+// window, another or after a restart, settles that key first, so nothing is
+// ever stored twice.
 //
 // Every write, delete and numbered record of the client goes through here or
 // through the compare-and-set (GuardedWrite.h, RecordNumbering.h), which use
 // the same settling read.
 #pragma once
 
+#include "client/common/rules/WriteKeeper.h"
 #include "client/core/ProtocolApi.h"
 #include "client/core/RecordWriter.h"
 
@@ -71,32 +74,76 @@ WriteSettlement WriteSettled(ProtocolApi& api, const QString& database, const QS
 WriteSettlement DeleteSettled(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
                               const std::optional<QString>& before = std::nullopt);
 
-// What the clerk is told of a save that could not be settled.
-inline const QString kSaveUnconfirmed =
+// What the clerk is told of a save that could not be settled: the promise
+// that the next click checks it first when the workstation's keeper noted
+// it (WriteKeeper.h); else that it could not be noted. Every teller asks
+// SaveUnconfirmedText at the moment it tells.
+inline const QString kSaveUnconfirmedNoted =
     QStringLiteral("服务器没有应答，不能确定这次保存是否成功。请稍后再操作一次：系统会先核对上次保存的内容，不会重复保存。");
+inline const QString kSaveUnconfirmedUnnoted = QStringLiteral("保存未确认，且本机无法记下待核对的内容");
 inline const QString kSaveUnconfirmedTitle = QStringLiteral("保存未确认");
+QString SaveUnconfirmedText();
 
-// The writes an operation could not settle, kept for its next click. The
-// operation (a window's save, a ledger) owns one and asks it before it writes
-// again.
+// SettleByReading with the digests of a kept write (WriteKeeper.h): `sent`
+// the value written, `before` what stood (kDigestNotRead when not read).
+WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+                               const QString& sent, const QString& before);
+
+// The writes an operation could not settle, kept for its next click: a
+// view of the program's keeper (WriteKeeper.h) under the scope of the
+// record they belong to, so that the operation's window opened again,
+// another window on that record, or the program started again finds them.
+// The operation asks it before it writes that record again. A memory-only
+// scope (an operator's password) keeps its writes in the view itself, for
+// as long as it lives. The entries hold digests, never the value: what a
+// settled write found stands in WriteSettlement::current.
 class UnconfirmedWrites {
 public:
-    struct Entry {
+    using Entry = KeptWrite;
+    // A write as it was made: the value sent ("" removes the record) and
+    // what stood before, when it was read.
+    struct Write {
         QString database, item, key;
-        QString value;                  // what was sent ("" for a deletion)
-        std::optional<QString> before;  // what stood before, when known
+        QString value;
+        std::optional<QString> before;
     };
 
-    void keep(const Entry& entry);
-    bool isEmpty() const { return m_entries.isEmpty(); }
-    const QList<Entry>& entries() const { return m_entries; }
+    // `keeper`: the program's keeper at each use when none is given.
+    explicit UnconfirmedWrites(WriteScope scope, WriteKeeper* keeper = nullptr);
+
+    const WriteScope& scope() const { return m_scope; }
+
+    // Keeps the write, in place of the scope's kept write of that key.
+    // The operation is Delete for an empty value, else Write, unless given.
+    // False when the keeper could not note it in its file (held in memory
+    // for this run: SaveUnconfirmedText tells so).
+    bool keep(const Write& write, std::optional<KeptOperation> operation = std::nullopt,
+              const QString& subject = QString());
+    // Keeps an entry again as it was found (a settling that must be made
+    // once more).
+    bool keepAgain(const Entry& entry);
+    bool isEmpty() const { return entries().isEmpty(); }
+    // The writes sent and kept, in the order kept (later writes aside).
+    QList<Entry> entries() const;
     // The kept write of that key.
     std::optional<Entry> find(const QString& database, const QString& item, const QString& key) const;
     void drop(const QString& database, const QString& item, const QString& key);
-    void clear() { m_entries.clear(); }
+    // Drops everything of the scope, later writes too.
+    void clear();
+
+    // A write a numbered add still has to make once its claim (the kept
+    // write of this scope under that database, item and key) stands: held
+    // in full, as it is made from the keeper. Replaces the later write of
+    // the same key. Settling the claim as not written (or another desk's)
+    // drops its later writes; the owner drops them once made (dropLater).
+    bool keepLater(const Write& write, const QString& database, const QString& item, const QString& key);
+    // The later writes that follow that claim, in the order kept.
+    QList<Entry> laterWrites(const QString& database, const QString& item, const QString& key) const;
+    void dropLater(const QString& database, const QString& item, const QString& key);
 
     // Settles the kept write of that key by reading it: a settled one is
-    // dropped; one still unknown stays (std::nullopt when none is kept).
+    // dropped (with its later writes, when it proved not written); one
+    // still unknown stays (std::nullopt when none is kept).
     std::optional<WriteSettlement> settle(ProtocolApi& api, const QString& database, const QString& item,
                                           const QString& key);
     // Settles every kept write; true when none is left unknown.
@@ -108,7 +155,15 @@ public:
     bool settleEach(ProtocolApi& api, const std::function<bool(const Entry&, const WriteSettlement&)>& settled);
 
 private:
-    QList<Entry> m_entries;
+    WriteKeeper& keeper() const;
+    QList<Entry> all() const;
+    bool put(Entry entry);
+    void dropIf(const std::function<bool(const Entry&)>& which);
+
+    WriteScope m_scope;
+    WriteKeeper* m_keeper;
+    // A memory-only scope's writes.
+    QList<Entry> m_memory;
 };
 
 // The rule for writes (WriteSettled) as the core's RecordWriter: another

@@ -10,7 +10,7 @@
 // Other keys are ordinary typing. A save that fails is told
 // ("惯用语保存失败，请再试一次！") and the key undone, so pressing it again
 // stores the change; a save the server did not answer and whose list could
-// not be read back is told as unconfirmed (kSaveUnconfirmed), the key undone
+// not be read back is told as unconfirmed (SaveUnconfirmedText), the key undone
 // and the stored list read before the next key changes it. A list whose load got no answer is read again before
 // Enter or Esc changes it; while it still cannot be read the key does
 // nothing and the operator is told ("惯用语读取失败，请再试一次！").

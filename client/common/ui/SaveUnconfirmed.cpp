@@ -8,7 +8,7 @@ namespace hostra {
 
 void TellSaveUnconfirmed(QObject* parent)
 {
-    tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
+    tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
                                      tavo::ui::MsgIcon::Warning, parent);
 }
 

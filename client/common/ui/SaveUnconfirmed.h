@@ -10,7 +10,9 @@ class QObject;
 namespace hostra {
 
 // "保存未确认": the server did not answer, and whether the save went through
-// could not be told; the next click checks it first.
+// could not be told; the next click checks it first (or, when the
+// workstation's keeper could not note it, that it could not be noted:
+// SaveUnconfirmedText).
 void TellSaveUnconfirmed(QObject* parent = nullptr);
 
 // A window's saves kept unconfirmed, settled first at its next click: each

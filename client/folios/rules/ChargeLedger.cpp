@@ -33,19 +33,79 @@ std::optional<QString> Negated(const QString& amount)
 
 }  // namespace
 
+WriteScope FolioScope(const QString& folio)
+{
+    return {QStringLiteral("folio"), folio};
+}
+
 JournalBacklog& ProgramJournalBacklog()
 {
     static JournalBacklog backlog;
     return backlog;
 }
 
+bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& clock)
+{
+    ChargeLedger ledger(api, login, clock);
+    return ledger.WriteKeptCopies();
+}
+
 namespace {
 
+// The keeper's scope of the journal backlog.
+const WriteScope& BacklogScope()
+{
+    static const WriteScope scope{QStringLiteral("journal backlog"), QString()};
+    return scope;
+}
+
 bool IsCopyOf(const JournalBacklog::Copy& copy, const QString& entryDb, const QString& item, const QString& key,
-              bool reversal, const std::optional<QString>& value)
+              bool reversal, const std::optional<QString>& digest)
 {
     return copy.entryDb == entryDb && copy.item == item && copy.entryKey == key && copy.reversal == reversal &&
-           (!value || tavo::SameRecordValue(copy.entryValue, *value));
+           (!digest || copy.entryDigest == *digest);
+}
+
+std::optional<QString> DigestOf(const std::optional<QString>& value)
+{
+    return value ? std::optional<QString>(ValueDigest(*value)) : std::nullopt;
+}
+
+// The copy as the keeper holds it: the copy in full, the entry it follows
+// by its digest, and the number of its claim that got no answer as its key.
+KeptWrite KeptCopy(const JournalBacklog::Copy& copy)
+{
+    KeptWrite kept;
+    kept.id = copy.id;
+    kept.scope = BacklogScope();
+    kept.database = copy.database;
+    kept.item = copy.item;
+    kept.key = copy.claimKey;
+    kept.operation = copy.reversal ? KeptOperation::JournalReversal : KeptOperation::JournalCopy;
+    kept.sent = ValueDigest(copy.claimKey.isEmpty() ? copy.record : SetTagValue(copy.record, kNumberTag, copy.claimKey));
+    kept.before = kDigestAbsent;
+    kept.value = copy.record;
+    kept.follows = KeptWrite::Follows{copy.entryDb, copy.item, copy.entryKey, copy.entryDigest};
+    kept.waitsForEntry = copy.guarded;
+    return kept;
+}
+
+JournalBacklog::Copy CopyOf(const KeptWrite& kept)
+{
+    JournalBacklog::Copy copy;
+    copy.id = kept.id;
+    copy.database = kept.database;
+    copy.item = kept.item;
+    copy.record = kept.value.value_or(QString());
+    copy.claimKey = kept.key;
+    copy.reversal = kept.operation == KeptOperation::JournalReversal;
+    copy.guarded = kept.waitsForEntry;
+    if (kept.follows) {
+        copy.entryDb = kept.follows->database;
+        copy.entryKey = kept.follows->key;
+        copy.entryDigest = kept.follows->digest;
+    }
+    return copy;
 }
 
 // The same posting clicked again: equal but for its number and the moment
@@ -57,11 +117,46 @@ bool SamePosting(const QString& a, const QString& b)
 
 }  // namespace
 
+JournalBacklog::JournalBacklog(WriteKeeper* keeper) : m_keeper(keeper) {}
+
+WriteKeeper& JournalBacklog::keeper() const
+{
+    return m_keeper ? *m_keeper : ProgramWriteKeeper();
+}
+
+void JournalBacklog::add(const Copy& copy)
+{
+    Copy fresh = copy;
+    fresh.id.clear();
+    keeper().put(KeptCopy(fresh));
+}
+
+void JournalBacklog::update(const Copy& copy)
+{
+    keeper().put(KeptCopy(copy));
+}
+
+QList<JournalBacklog::Copy> JournalBacklog::copies() const
+{
+    QList<Copy> copies;
+    for (const KeptWrite& kept : keeper().entries(BacklogScope()))
+        copies.append(CopyOf(kept));
+    return copies;
+}
+
+void JournalBacklog::removeFirst()
+{
+    const QList<KeptWrite> kept = keeper().entries(BacklogScope());
+    if (!kept.isEmpty())
+        keeper().drop(kept.first().id);
+}
+
 bool JournalBacklog::holds(const QString& entryDb, const QString& item, const QString& key, bool reversal,
                            const std::optional<QString>& value) const
 {
-    for (const Copy& copy : m_copies)
-        if (IsCopyOf(copy, entryDb, item, key, reversal, value))
+    const std::optional<QString> digest = DigestOf(value);
+    for (const Copy& copy : copies())
+        if (IsCopyOf(copy, entryDb, item, key, reversal, digest))
             return true;
     return false;
 }
@@ -69,12 +164,33 @@ bool JournalBacklog::holds(const QString& entryDb, const QString& item, const QS
 void JournalBacklog::drop(const QString& entryDb, const QString& item, const QString& key, bool reversal,
                           const std::optional<QString>& value)
 {
-    m_copies.removeIf([&](const Copy& copy) { return IsCopyOf(copy, entryDb, item, key, reversal, value); });
+    const std::optional<QString> digest = DigestOf(value);
+    // Asked again at a later change when the file cannot take this one:
+    // everything it needs is its own.
+    keeper().dropIf([=](const KeptWrite& kept) {
+        return kept.scope == BacklogScope() && IsCopyOf(CopyOf(kept), entryDb, item, key, reversal, digest);
+    });
+}
+
+void JournalBacklog::dropWaiting(const QString& entryDb, const QString& item, const QString& key)
+{
+    keeper().dropIf([=](const KeptWrite& kept) {
+        const Copy copy = CopyOf(kept);
+        return kept.scope == BacklogScope() && copy.guarded && IsCopyOf(copy, entryDb, item, key, false, std::nullopt);
+    });
+}
+
+void JournalBacklog::dropDigest(const QString& entryDb, const QString& item, const QString& key, bool reversal,
+                                const QString& digest)
+{
+    keeper().dropIf([=](const KeptWrite& kept) {
+        return kept.scope == BacklogScope() && IsCopyOf(CopyOf(kept), entryDb, item, key, reversal, digest);
+    });
 }
 
 ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& clock, JournalBacklog& backlog,
                            UnconfirmedWrites* pending)
-    : m_api(api), m_login(login), m_clock(clock), m_backlog(backlog), m_pending(pending ? *pending : m_ownPending)
+    : m_api(api), m_login(login), m_clock(clock), m_backlog(backlog), m_pending(pending)
 {
 }
 
@@ -88,49 +204,54 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
         return result;
     const QString item = ChargeItemName(*chargeKind);
     ensureItem(db, item);
+    // The postings of this folio an earlier click could not settle: the
+    // caller's, else the folio's in the program's keeper.
+    std::optional<UnconfirmedWrites> folioKept;
+    UnconfirmedWrites& pending = m_pending ? *m_pending : folioKept.emplace(FolioScope(folio));
     // The copy that follows an entry whose write could not be settled: into
     // today's journal once the entry is found standing.
     const auto following = [&](const QString& key, const QString& value) {
         JournalBacklog::Copy copy{ChargeJournalDb(item, m_clock.today()), item, SetTagValue(value, kFolioTag, folio),
-                                  db, key, value};
+                                  db, key, ValueDigest(value)};
         copy.guarded = true;
         return copy;
     };
-    // A posting an earlier click could not settle is settled first. Another
-    // posting's is settled by itself: found standing it stays (its copy
-    // follows from the backlog), found absent it is forgotten.
-    std::optional<UnconfirmedWrites::Entry> kept = KeptRecord(m_pending, db, item);
-    if (kept && !SamePosting(kept->value, text)) {
-        std::optional<UnconfirmedWrites::Entry> stood;
-        if (!SettleOtherKept(m_api, &m_pending, db, item, [&](const QString&) { return false; }, &stood)) {
-            result.unconfirmed = true;
-            return result;
-        }
-        if (stood)
-            result.earlierEntry = qMakePair(stood->key, stood->value);
-        else
-            m_backlog.drop(db, item, kept->key, false, kept->value);
-        kept.reset();
-    }
+    // A posting an earlier click could not settle is settled first, by the
+    // claim: the same posting found standing is this one (nothing is
+    // written again, its copy follows); another found standing stays (its
+    // copy follows from the backlog) and this one claims a number of its
+    // own; one found absent is forgotten. Judged on what the settling read
+    // found: the kept entry holds no value.
+    const std::optional<UnconfirmedWrites::Entry> kept = KeptRecord(pending, db, item);
     // One claim per entry: its retry after a lost answer goes to the same
     // key, so the entry is never posted twice.
     const auto valueOf = [&](const QString& key) { return SetTagValue(text, kNumberTag, key); };
-    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, item, valueOf, &m_known, &m_pending);
+    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, item, valueOf, &m_known, &pending,
+                                                [&](const QString& stored) { return SamePosting(stored, text); });
+    if (claim.earlierRecord)
+        result.earlierEntry = qMakePair(claim.earlierRecord->key, claim.earlierRecord->record);
     // The kept posting proved not written (or not ours): its copy goes.
-    if (kept && !(claim.key == kept->key && (claim.result == ClaimResult::Unknown || claim.earlier)))
-        m_backlog.drop(db, item, kept->key, false, kept->value);
+    if (kept && !claim.earlierRecord && !(claim.earlier && claim.key == kept->key))
+        m_backlog.dropDigest(db, item, kept->key, false, kept->sent);
     if (claim.result == ClaimResult::Unknown) {
         result.unconfirmed = true;
         result.key = claim.key;
-        const std::optional<UnconfirmedWrites::Entry> now = m_pending.find(db, item, claim.key);
-        if (now && !m_backlog.holds(db, item, claim.key, false, now->value))
-            m_backlog.add(following(claim.key, now->value));
+        // This click's claim: its copy follows it. An earlier click's has
+        // its copy in the backlog already.
+        const QString value = valueOf(claim.key);
+        if (!claim.earlier && !m_backlog.holds(db, item, claim.key, false, value))
+            m_backlog.add(following(claim.key, value));
         return result;
     }
     if (!claim.claimed())
         return result;
+    // A number claimed afresh was free: a posting under it whose answer
+    // never came (this program's before a restart, or another window's)
+    // never landed, and its copy waiting in the backlog is never owed.
+    if (!claim.earlier)
+        m_backlog.dropWaiting(db, item, claim.key);
     result.key = claim.key;
-    result.record = claim.earlier && kept ? kept->value : valueOf(claim.key);
+    result.record = claim.stored;
     result.folioWritten = true;
     if (standing) {
         const FolioStanding now = standing();
@@ -149,7 +270,7 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
                 // Whether it left the folio is not known: kept as this
                 // posting's (the next click finds it, or posts afresh), its
                 // copy following it.
-                m_pending.keep({db, item, result.key, result.record, QString()});
+                pending.keep({db, item, result.key, result.record, QString()}, KeptOperation::Claim);
                 if (!m_backlog.holds(db, item, result.key, false, result.record))
                     m_backlog.add(following(result.key, result.record));
                 result.folioWritten = false;
@@ -168,7 +289,7 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
         return result;
     }
     const QString copy = SetTagValue(result.record, kFolioTag, folio);
-    writeJournal(item, copy, {QString(), item, QString(), db, result.key, result.record}, result);
+    writeJournal(item, copy, {QString(), item, QString(), db, result.key, ValueDigest(result.record)}, result);
     return result;
 }
 
@@ -227,7 +348,8 @@ PostingResult ChargeLedger::DelBills(const QString& folio, int kind, const QStri
     const WriteSettlement deleted = DeleteSettled(m_api, db, item, key, read.value);
     if (deleted.state == WriteState::Unknown) {
         // Its reversal waits until the entry is found gone.
-        JournalBacklog::Copy copy{ChargeJournalDb(item, m_clock.today()), item, reversal, db, key, read.value, true};
+        JournalBacklog::Copy copy{ChargeJournalDb(item, m_clock.today()), item, reversal, db, key,
+                                  ValueDigest(read.value), true};
         copy.guarded = true;
         m_backlog.add(copy);
         result.unconfirmed = true;
@@ -236,7 +358,7 @@ PostingResult ChargeLedger::DelBills(const QString& folio, int kind, const QStri
     if (!deleted.written())
         return result;
     result.folioWritten = true;
-    writeJournal(item, reversal, {QString(), item, QString(), db, key, read.value, true}, result);
+    writeJournal(item, reversal, {QString(), item, QString(), db, key, ValueDigest(read.value), true}, result);
     return result;
 }
 
@@ -260,31 +382,34 @@ NumberClaim ChargeLedger::claimJournalKey(const QString& database, const QString
 bool ChargeLedger::WriteKeptCopies()
 {
     while (!m_backlog.isEmpty()) {
-        JournalBacklog::Copy& kept = m_backlog.first();
+        JournalBacklog::Copy kept = m_backlog.first();
         if (kept.guarded) {
             // The entry tells whether the copy (reversal) is owed.
             const CheckedRead entry = ReadChecked(m_api, kept.entryDb, kept.item, kept.entryKey);
             if (!entry.answered())
                 return false;
-            const bool stands = entry.found() && tavo::SameRecordValue(entry.value, kept.entryValue);
+            const bool stands = entry.found() && ValueDigest(entry.value) == kept.entryDigest;
             if (stands == kept.reversal) {
                 m_backlog.removeFirst();
                 continue;
             }
             kept.guarded = false;
+            m_backlog.update(kept);
         }
-        UnconfirmedWrites earlier;
-        if (kept.unconfirmed)
-            earlier.keep(*kept.unconfirmed);
+        // The copy's earlier claim that got no answer, settled first.
+        UnconfirmedWrites earlier(WriteScope::InMemory(QStringLiteral("journal claim")));
+        if (!kept.claimKey.isEmpty())
+            earlier.keep({kept.database, kept.item, kept.claimKey, SetTagValue(kept.record, kNumberTag, kept.claimKey),
+                          QString()},
+                         KeptOperation::Claim);
         const NumberClaim claim = claimJournalKey(kept.database, kept.item, kept.record, &earlier);
         if (claim.claimed()) {
             m_backlog.removeFirst();
             continue;
         }
         // Kept: with the number whose claim got no answer, settled next time.
-        kept.unconfirmed.reset();
-        if (claim.result == ClaimResult::Unknown)
-            kept.unconfirmed = earlier.find(kept.database, kept.item, claim.key);
+        kept.claimKey = claim.result == ClaimResult::Unknown ? claim.key : QString();
+        m_backlog.update(kept);
         return false;
     }
     return true;
@@ -318,7 +443,7 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QS
             return false;
         if (*holds)
             return true;
-        JournalBacklog::Copy kept{journal, item, copy, db, key, record};
+        JournalBacklog::Copy kept{journal, item, copy, db, key, ValueDigest(record)};
         kept.guarded = true;
         m_backlog.add(kept);
     }
@@ -338,7 +463,7 @@ bool ChargeLedger::DropCopiesStanding(const QString& folio)
         if (!holds)
             read = false;
         else if (*holds)
-            m_backlog.drop(db, copy.item, copy.entryKey, false, copy.entryValue);
+            m_backlog.dropDigest(db, copy.item, copy.entryKey, false, copy.entryDigest);
     }
     return read;
 }
@@ -348,7 +473,7 @@ void ChargeLedger::writeJournal(const QString& item, const QString& copy, const 
 {
     WriteKeptCopies();
     const QString journal = ChargeJournalDb(item, m_clock.today());
-    UnconfirmedWrites unsettled;
+    UnconfirmedWrites unsettled(WriteScope::InMemory(QStringLiteral("journal claim")));
     const NumberClaim claim = claimJournalKey(journal, item, copy, &unsettled);
     if (claim.claimed()) {
         result.journalKey = claim.key;
@@ -360,7 +485,7 @@ void ChargeLedger::writeJournal(const QString& item, const QString& copy, const 
     kept.item = item;
     kept.record = copy;
     if (claim.result == ClaimResult::Unknown)
-        kept.unconfirmed = unsettled.find(journal, item, claim.key);
+        kept.claimKey = claim.key;
     m_backlog.add(kept);
 }
 

@@ -5,13 +5,16 @@
 //
 // The journal copy is written only once the folio's change went through, so
 // a posting tried again never lands in the journal twice. A copy the journal
-// refused is kept and written, into the journal of the day it belongs to,
-// before the ledger's next journal write while the program runs.
+// refused is kept in the program's backlog, in the workstation's keeper
+// (WriteKeeper.h), and written, into the journal of the day it belongs to,
+// before the ledger's next journal write, in this run or after a restart
+// (the program writes the backlog after each login, before any posting).
 //
 // A write whose answer never came is settled by reading its key before
 // anything is told or sent again (SettledWrite.h). An entry that still cannot
-// be settled is kept as the save's unconfirmed write: the posting is told as
-// unconfirmed, and the next posting of that item through the same keeper
+// be settled is kept as the save's unconfirmed write, under its folio's scope
+// (FolioScope): the posting is told as unconfirmed, and the next posting of
+// that item on that folio, from any window, in this run or after a restart,
 // settles it first, so the entry is never posted twice. Its journal copy (or
 // the reversal of a deletion that could not be settled) waits in the backlog
 // until the folio shows whether the entry stands; a copy whose own answer
@@ -54,7 +57,7 @@ struct PostingResult {
     // The entry's write (or its deletion) got no answer and its key could
     // not be read: whether it stands is not known. It is kept (the posting's
     // keeper, or the backlog for a deletion's reversal) and settled first by
-    // the next click; the clerk is told kSaveUnconfirmed.
+    // the next click; the clerk is told SaveUnconfirmedText.
     bool unconfirmed = false;
     QString key;         // the entry's 序号 in the folio
     QString journalKey;  // the 序号 of the copy or reversal in the journal
@@ -74,49 +77,73 @@ struct PostingResult {
     int code() const { return missing ? 0 : int(!folioWritten) + int(!journalWritten); }
 };
 
-// Journal copies still to be written, kept for the whole run.
+// The scope of the writes kept for a folio (its postings whose answer never
+// came): every window and rule posting to that folio shares it.
+WriteScope FolioScope(const QString& folio);
+
+// Journal copies still to be written: the workstation's, kept by its keeper
+// (WriteKeeper.h) with their values in full, as they are written from there.
 class JournalBacklog {
 public:
     struct Copy {
         QString database;  // the journal of the day the entry was posted
         QString item;
         QString record;  // the copy; its 序号 becomes the journal's key
-        // The folio entry it copies (or reverses): its folio database, key
-        // and value as posted (before the deletion, for a reversal).
-        QString entryDb, entryKey, entryValue;
+        // The folio entry it copies (or reverses): its folio database and
+        // key, and the digest of its value as posted (before the deletion,
+        // for a reversal: ValueDigest).
+        QString entryDb, entryKey, entryDigest;
         bool reversal = false;
         // Written only once the entry is found standing with that value (a
         // copy) or gone (a reversal); dropped when found otherwise. For an
         // entry whose write or deletion could not be settled.
         bool guarded = false;
-        // The copy's own claim in the journal that got no answer: settled
-        // before the copy is written again.
-        std::optional<UnconfirmedWrites::Entry> unconfirmed;
+        // The number of the copy's own claim in the journal that got no
+        // answer ("" when none): settled before the copy is written again.
+        QString claimKey;
+        // The copy's entry in the keeper ("" before it is kept).
+        QString id;
     };
 
-    void add(Copy copy) { m_copies.append(std::move(copy)); }
-    const QList<Copy>& copies() const { return m_copies; }
-    bool isEmpty() const { return m_copies.isEmpty(); }
-    Copy& first() { return m_copies.first(); }
-    void removeFirst() { m_copies.removeFirst(); }
+    // The backlog of `keeper` (the program's keeper at each use when none).
+    explicit JournalBacklog(WriteKeeper* keeper = nullptr);
+
+    void add(const Copy& copy);
+    // The copy kept again as changed (its place kept).
+    void update(const Copy& copy);
+    QList<Copy> copies() const;
+    bool isEmpty() const { return copies().isEmpty(); }
+    Copy first() const { return copies().first(); }
+    void removeFirst();
     // A copy (reversal) of that entry is kept: of that value, when given.
     bool holds(const QString& entryDb, const QString& item, const QString& key, bool reversal,
                const std::optional<QString>& value = std::nullopt) const;
     // Drops the kept copies (reversals) of that entry, of that value when given.
     void drop(const QString& entryDb, const QString& item, const QString& key, bool reversal,
               const std::optional<QString>& value = std::nullopt);
+    // Drops the copies of that entry that wait for it to be found standing
+    // (its posting's answer never came): the entry is known not to stand.
+    void dropWaiting(const QString& entryDb, const QString& item, const QString& key);
+    // The same as drop, of the entry whose value has that digest.
+    void dropDigest(const QString& entryDb, const QString& item, const QString& key, bool reversal,
+                    const QString& digest);
 
 private:
-    QList<Copy> m_copies;
+    WriteKeeper& keeper() const;
+    WriteKeeper* m_keeper;
 };
 
 // The program's backlog.
 JournalBacklog& ProgramJournalBacklog();
+// Writes the program's backlog (after a login, before any posting): false
+// when a copy is still kept.
+bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
 
 class ChargeLedger {
 public:
     // `pending` keeps the postings that could not be settled for the next
-    // click (a window's, a settlement's); the ledger's own when none is given.
+    // click (a settlement's); when none is given, the posting's folio's
+    // scope in the program's keeper (FolioScope) does.
     explicit ChargeLedger(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock(),
                           JournalBacklog& backlog = ProgramJournalBacklog(), UnconfirmedWrites* pending = nullptr);
 
@@ -191,8 +218,7 @@ private:
     LoginState& m_login;
     ClockService& m_clock;
     JournalBacklog& m_backlog;
-    UnconfirmedWrites m_ownPending;
-    UnconfirmedWrites& m_pending;
+    UnconfirmedWrites* m_pending;
     KnownStore m_known;
 };
 

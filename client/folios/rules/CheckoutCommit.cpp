@@ -698,7 +698,7 @@ bool CheckoutCommit::toldUnconfirmed(const CheckoutProgress& progress)
 {
     if (progress.unconfirmed.isEmpty())
         return false;
-    tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + kSaveUnconfirmed, kSaveUnconfirmedTitle);
+    tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + SaveUnconfirmedText(), kSaveUnconfirmedTitle);
     return true;
 }
 

@@ -23,7 +23,7 @@
 // departure, a stay's history, a snapshot, the closed folio's listing) whose
 // answer never came and whose key could not be read stops the settlement
 // too: it is kept in the progress, the clerk is told that it is not known
-// whether the save went through (kSaveUnconfirmed), and the next run settles
+// whether the save went through (SaveUnconfirmedText), and the next run settles
 // it before writing it again, so nothing is stored twice.
 #pragma once
 
@@ -139,7 +139,7 @@ struct CheckoutProgress {
     std::optional<SentClosing> closingSent;
     // The numbered writes sent without learning whether they stand: settled
     // by the next run before it writes them again.
-    UnconfirmedWrites unconfirmed;
+    UnconfirmedWrites unconfirmed{WriteScope::InMemory(QStringLiteral("check-out"))};
     // The settlement resumes one another desk began (its 结账信息 stands): a
     // payment entry of no amount is not posted, as no money was taken for it.
     bool resumed = false;

@@ -105,6 +105,11 @@ QStringList FolioRooms(const QString& record)
     return rooms;
 }
 
+WriteScope FolioRegisterScope()
+{
+    return {QStringLiteral("folio register"), QString()};
+}
+
 FolioRegister::FolioRegister(ProtocolApi& api, LoginState& login, ClockService& clock, UnconfirmedWrites* pending)
     : m_api(api), m_login(login), m_clock(clock), m_pending(pending)
 {
@@ -413,7 +418,7 @@ bool FolioRegister::settleKeptListing(const QString& folio)
     if (!m_pending)
         return true;
     for (const UnconfirmedWrites::Entry& kept : m_pending->entries()) {
-        if (kept.item != kRegisterItem || tavo::TrimBlanks(kept.value) != folio)
+        if (kept.item != kRegisterItem || !kept.sentIs(folio))
             continue;
         // Found standing it is the listing; found absent it is made afresh.
         const UnconfirmedWrites::Entry listing = kept;
@@ -437,13 +442,13 @@ QString FolioRegister::saveHistory(const QString& folio, const QString& item, co
         return SetTagValue(record, QStringLiteral("日期时间"), stamp);
     };
     // A record of the item an earlier run could not settle is settled first:
-    // the same record found standing is this one, never written twice.
-    if (!SettleOtherKept(m_api, m_pending, db, item, [&](const QString& kept) {
-            return SameRecordBut(kept, valueOf(QString()), {QStringLiteral("序号"), QStringLiteral("日期时间")});
-        }))
-        return QString();
-    const NumberClaim claim = next ? ClaimRecordNoFrom(m_api, m_login, db, item, *next, valueOf, nullptr, m_pending)
-                                   : ClaimNextRecordNo(m_api, m_login, db, item, valueOf, nullptr, m_pending);
+    // the same record found standing is this one, never written twice;
+    // another found standing stays.
+    const KeptClaimIsThisSave same = [&](const QString& stored) {
+        return SameRecordBut(stored, valueOf(QString()), {QStringLiteral("序号"), QStringLiteral("日期时间")});
+    };
+    const NumberClaim claim = next ? ClaimRecordNoFrom(m_api, m_login, db, item, *next, valueOf, nullptr, m_pending, same)
+                                   : ClaimNextRecordNo(m_api, m_login, db, item, valueOf, nullptr, m_pending, same);
     return claim.claimed() ? claim.key : QString();
 }
 
@@ -467,9 +472,13 @@ QString FolioRegister::snapshotOnce(const QString& folio, const QString& text)
             const std::optional<WriteSettlement> settled = m_pending->settle(m_api, db, kSnapshotItem, entry.key);
             if (settled && settled->state == WriteState::Unknown)
                 return QString();
+            if (!settled || !settled->written())
+                continue;
+            // Judged on the snapshot as it stands: the same state, whenever it was taken.
             const QString same = SetTagValue(SetTagValue(text, QStringLiteral("序号"), entry.key),
-                                             QStringLiteral("日期时间"), GetTagValue(entry.value, QStringLiteral("日期时间")));
-            if (settled && settled->written() && tavo::SameRecordValue(same, entry.value))
+                                             QStringLiteral("日期时间"),
+                                             GetTagValue(settled->current, QStringLiteral("日期时间")));
+            if (tavo::SameRecordValue(same, settled->current))
                 return entry.key;
         }
     }
@@ -618,7 +627,7 @@ QString FolioRegister::ListClosedOnce(const QString& folio, const QDate& day)
                 const QList<UnconfirmedWrites::Entry> kept = m_pending->entries();
                 for (const UnconfirmedWrites::Entry& entry : kept)
                     if (entry.database == ClosedFolioDb(listDay) && entry.item == kRegisterItem &&
-                        tavo::TrimBlanks(entry.value) == folio)
+                        entry.sentIs(folio))
                         m_pending->drop(entry.database, entry.item, entry.key);
             }
             return key;
@@ -654,7 +663,8 @@ bool FolioRegister::Jzhjc()
     if (m_pending) {
         const QList<UnconfirmedWrites::Entry> kept = m_pending->entries();
         for (const UnconfirmedWrites::Entry& closing : kept) {
-            if (closing.database != FolioRegisterDb() || closing.item != kRegisterItem || !closing.value.isEmpty())
+            if (closing.database != FolioRegisterDb() || closing.item != kRegisterItem ||
+                closing.operation != KeptOperation::Delete)
                 continue;
             const std::optional<WriteSettlement> settled =
                 m_pending->settle(m_api, closing.database, closing.item, closing.key);
@@ -663,7 +673,7 @@ bool FolioRegister::Jzhjc()
                 continue;
             }
             if (settled->written() && ListClosedOnce(closing.key).isEmpty()) {
-                m_pending->keep(closing);
+                m_pending->keepAgain(closing);
                 ok = false;
             }
         }

@@ -90,6 +90,12 @@ struct SentClosing {
 QStringList SearchFolioRegister(ProtocolApi& api, const QString& text, const std::function<bool()>& stop = {},
                                 bool* answered = nullptr);
 
+// The scope of the register's writes that could not be settled (the
+// closings of the folio check, the closed folios' listings, the folios'
+// snapshots and stay histories): shared by the register's windows and the
+// front desk, in the program's keeper.
+WriteScope FolioRegisterScope();
+
 class FolioRegister {
 public:
     // `pending` keeps the numbered records whose claim could not be settled,
@@ -234,7 +240,7 @@ private:
     ProtocolApi* m_api = nullptr;
     // The snapshots and closed folios' listings whose claim could not be
     // settled: the next call that writes them settles them first.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{FolioRegisterScope()};
 };
 
 }  // namespace hostra::folios

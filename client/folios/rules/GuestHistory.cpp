@@ -103,11 +103,11 @@ QString GuestHistory::SaveDtldKrQd(const QString& block)
     m_api.CreateDatabase(db);
     m_api.CreateItem(db, kDeparturesItem, QString());
     // A departure of that day an earlier run could not settle is settled
-    // first: this one when it lists the same guest.
-    if (!SettleOtherKept(m_api, m_pending, db, kDeparturesItem,
-                         [&](const QString& kept) { return tavo::SameRecordValue(kept, block); }))
-        return QString();
-    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, kDeparturesItem, block, m_pending);
+    // first: this one when it lists the same guest; another one found
+    // standing stays.
+    const NumberClaim claim = ClaimNextRecordNo(
+        m_api, m_login, db, kDeparturesItem, [&](const QString&) { return block; }, nullptr, m_pending,
+        [&](const QString& stored) { return tavo::SameRecordValue(stored, block); });
     return claim.claimed() ? claim.key : QString();
 }
 

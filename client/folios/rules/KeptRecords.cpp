@@ -25,25 +25,6 @@ std::optional<UnconfirmedWrites::Entry> KeptRecord(const UnconfirmedWrites& pend
     return std::nullopt;
 }
 
-bool SettleOtherKept(ProtocolApi& api, UnconfirmedWrites* pending, const QString& database, const QString& item,
-                     const std::function<bool(const QString& kept)>& same,
-                     std::optional<UnconfirmedWrites::Entry>* stood)
-{
-    if (stood)
-        stood->reset();
-    if (!pending)
-        return true;
-    const std::optional<UnconfirmedWrites::Entry> kept = KeptRecord(*pending, database, item);
-    if (!kept || same(kept->value))
-        return true;
-    const std::optional<WriteSettlement> settled = pending->settle(api, database, item, kept->key);
-    if (settled && settled->state == WriteState::Unknown)
-        return false;
-    if (stood && settled && settled->written())
-        *stood = kept;
-    return true;
-}
-
 bool FolioHasUnsettled(const UnconfirmedWrites& pending, const QSet<QString>& deletions, const QString& folio)
 {
     for (const UnconfirmedWrites::Entry& entry : pending.entries()) {

@@ -126,7 +126,7 @@ QString AuditMarkerDb() { return ParaTexts().Text(QStringLiteral("KzxxLj")) + QS
 
 UnconfirmedWrites& ProgramAuditWrites()
 {
-    static UnconfirmedWrites kept;
+    static UnconfirmedWrites kept(WriteScope{QStringLiteral("night audit"), QString()});
     return kept;
 }
 
@@ -223,15 +223,16 @@ void NightAudit::claimMarker()
     // An earlier audit of this program whose end could not be settled is
     // settled first: its marker found still running is its own, not another
     // workstation's.
+    // (Its digest: the marker it could not end, as the keeper holds it.)
     std::optional<QString> ownEarlier;
     if (const std::optional<UnconfirmedWrites::Entry> kept = m_kept.find(db, kAuditMarkerItem, m_setup.date)) {
         const std::optional<WriteSettlement> settled = m_kept.settle(m_api, db, kAuditMarkerItem, m_setup.date);
-        if (settled && settled->state == WriteState::NotWritten && kept->before)
+        if (settled && settled->state == WriteState::NotWritten && kept->beforeRead())
             ownEarlier = kept->before;
     }
     // Another audit of the date started less than the hold ago and not ended.
     const auto runningElsewhere = [&now, &ownEarlier](const QString& value) {
-        if (ownEarlier && SameRecordValue(value, *ownEarlier))
+        if (ownEarlier && ValueDigest(value) == *ownEarlier)
             return false;
         const QDateTime started =
             QDateTime::fromString(TrimBlanks(GetTagValue(value, QStringLiteral("开始时间"))), kStampFormat);

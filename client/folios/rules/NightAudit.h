@@ -65,7 +65,8 @@ QString AuditMarkerDb();
 // and their key could not be read), for the next audit to settle first: a
 // marker it could not end (found still running with that audit's value, it
 // is this program's own, not another workstation's), and a folio closing of
-// the folio check (found gone, the folio is listed among the closed ones).
+// the folio check (found gone, the folio is listed among the closed ones);
+// kept in the program's keeper, so an audit after a restart settles them.
 UnconfirmedWrites& ProgramAuditWrites();
 
 inline const QString kAuditElsewhere = QStringLiteral("另一工作站正在夜审，本次不结算房费");

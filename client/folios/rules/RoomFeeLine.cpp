@@ -33,7 +33,7 @@ PostingResult SaveRoomFeeLine(ChargeLedger& ledger, const QString& folio, const 
         result = ledger.SaveBills(folio, int(ChargeKind::RoomFee), record);
     if (result.unconfirmed) {
         // Whether the fee stands is not known: the next try settles it first.
-        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
     } else if (result.journalMissing()) {
         // The fee stands in the folio: it must not be posted again.
         tavo::ui::Messages().showMessage(kJournalMissingMessage, QStringLiteral("意外错误"));

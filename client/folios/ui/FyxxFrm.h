@@ -262,9 +262,6 @@ private:
     QString m_pendingFolio;
     // A panel handler is running: another click does nothing.
     bool m_entryBusy = false;
-    // The postings whose write could not be settled: the next posting of
-    // their kind settles them first.
-    UnconfirmedWrites m_unconfirmed;
     // The deletions whose answer never came: "folio|kind|序号".
     QSet<QString> m_unsettledDeletions;
 };

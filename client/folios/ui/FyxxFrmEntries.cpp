@@ -279,7 +279,8 @@ void FyxxFrm::ShowUnsettled(const QString& folio)
 {
     if (m_account.folio() != folio)
         return;
-    m_account.setUnsettled(folios::FolioHasUnsettled(m_unconfirmed, m_unsettledDeletions, folio));
+    m_account.setUnsettled(
+        folios::FolioHasUnsettled(UnconfirmedWrites(folios::FolioScope(folio)), m_unsettledDeletions, folio));
     TotalsStep();
 }
 
@@ -294,9 +295,10 @@ void FyxxFrm::PostEntry(const Posting& posting)
     if (!PostingAllowed(posting.folio, kSaveFailed, kChanceTitle, claims ? &*claims : nullptr))
         return;
     ProtocolApi& api = claims ? claims->api() : m_api;
-    // A posting whose write an earlier click could not settle is settled
-    // first: it is never posted twice.
-    folios::ChargeLedger ledger(api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog(), &m_unconfirmed);
+    // A posting whose write an earlier click (of any window, in this run or
+    // before a restart) could not settle is settled first: it is never
+    // posted twice. The folio's keeper holds it (FolioScope).
+    folios::ChargeLedger ledger(api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog());
     const folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
         return folios::ReadFolioStanding(api, posting.folio);
     });
@@ -320,7 +322,7 @@ void FyxxFrm::PostEntry(const Posting& posting)
             SetPostingEnabled(false);
         }
         ShowUnsettled(posting.folio);
-        Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         if (self && posting.depositOrder)
             login.SaveLogRec(posting.logContent, posting.logRemark);
         return;
@@ -411,7 +413,7 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         // finds the entry gone and finishes, or deletes it.
         m_unsettledDeletions.insert(deletion);
         ShowUnsettled(folio);
-        Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return;
     }
     if (!result.missing && !result.folioWritten) {

@@ -99,7 +99,7 @@ private:
     ProtocolApi& m_api;
     // The history records and closings whose write could not be settled:
     // the next call that writes them settles them first.
-    mutable UnconfirmedWrites m_unconfirmed;
+    mutable UnconfirmedWrites m_unconfirmed{folios::FolioRegisterScope()};
     QLineEdit* m_jzh = nullptr;
     FlexGrid* m_jzhmxQd = nullptr;
     tavo::DatabaseTree* m_tree = nullptr;

@@ -497,8 +497,9 @@ PostingResult JztfFrm::SaveRoomFeeLine(int row)
     if (row < 1 || row >= m_jzdxqd->Rows() || m_folio.isEmpty())
         return PostingResult{};
     SetOperator();
-    // A fee whose write could not be settled is settled by the next call.
-    ChargeLedger ledger(m_api, m_login, Clock(), ProgramJournalBacklog(), &m_feeLines);
+    // A fee whose write could not be settled is settled by the next call
+    // (the folio's keeper holds it).
+    ChargeLedger ledger(m_api, m_login, Clock(), ProgramJournalBacklog());
     return folios::SaveRoomFeeLine(ledger, m_folio, m_jzdxqd->Matrix().RowTexts(row), m_jbdw->text(),
                                    m_jsr->text());
 }

@@ -168,8 +168,6 @@ private:
     bool m_accountLoaded = false;
     // What the settlements stopped by a failed write had written, by folio.
     QHash<QString, folios::CheckoutProgress> m_progress;
-    // The room fees SaveRoomFeeLine could not settle.
-    UnconfirmedWrites m_feeLines;
 };
 
 }  // namespace hostra

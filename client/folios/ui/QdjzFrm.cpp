@@ -362,7 +362,8 @@ void QdjzFrm::ShowUnsettled(const QString& folio)
 {
     if (m_account.folio() != folio)
         return;
-    m_account.setUnsettled(folios::FolioHasUnsettled(m_unconfirmed, m_unsettledDeletions, folio));
+    m_account.setUnsettled(
+        folios::FolioHasUnsettled(UnconfirmedWrites(folios::FolioScope(folio)), m_unsettledDeletions, folio));
     Timer1_Timer();
 }
 
@@ -395,7 +396,7 @@ void QdjzFrm::XfAdd_Click()
         const QString remark = Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")});
         // A slip whose write an earlier click could not settle is settled
         // first: it is never posted twice.
-        folios::ChargeLedger ledger(m_api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog(), &m_unconfirmed);
+        folios::ChargeLedger ledger(m_api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog());
         const folios::PostingResult result = ledger.SaveBills(
             folio, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(m_api, folio); });
         if (!self)
@@ -410,7 +411,7 @@ void QdjzFrm::XfAdd_Click()
             // Whether the slip stands is not known: the panel keeps its
             // values, and the next click settles it before posting anything.
             ShowUnsettled(folio);
-            Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+            Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
             return;
         }
         if (result.folioClosed && !result.folioWritten) {
@@ -480,7 +481,7 @@ void QdjzFrm::XfDel_Click()
             // click finds the slip gone and finishes, or deletes it.
             m_unsettledDeletions.insert(deletion);
             ShowUnsettled(folio);
-            Tell(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+            Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
             return;
         }
         if (!result.missing && !result.folioWritten) {

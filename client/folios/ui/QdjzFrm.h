@@ -104,9 +104,6 @@ private:
     bool m_busy = false;        // a load runs
     bool m_entryBusy = false;   // an add, delete or print runs
     QString m_pendingFolio;
-    // The slips whose write could not be settled: the next slip settles
-    // them first.
-    UnconfirmedWrites m_unconfirmed;
     // The deletions whose answer never came: "folio|序号".
     QSet<QString> m_unsettledDeletions;
 };

@@ -92,6 +92,11 @@ std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, 
     return result;
 }
 
+WriteScope CheckInArrivalsScope()
+{
+    return {QStringLiteral("check-in arrivals"), QString()};
+}
+
 CheckInCommit::CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
                              std::function<QString(const QString&)> localPhotoPath, CheckInArrivals* arrivals,
                              CheckInFolios* newFolios)
@@ -512,8 +517,8 @@ bool CheckInCommit::saveArrivals(RoomStayService& stays, const QString& room,
     const auto writtenBefore = [this](const QString& database, const QString& block) {
         const QString blockRoom = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("房间号")));
         return std::any_of(m_arrivals->written.cbegin(), m_arrivals->written.cend(), [&](const auto& entry) {
-            return entry.database == database && SameGuest(entry.value, block) &&
-                   tavo::TrimBlanks(tavo::GetTagValue(entry.value, QStringLiteral("房间号"))) == blockRoom;
+            return entry.database == database && SameGuest(entry.block, block) &&
+                   tavo::TrimBlanks(tavo::GetTagValue(entry.block, QStringLiteral("房间号"))) == blockRoom;
         });
     };
     for (const auto& guest : guests) {
@@ -524,16 +529,16 @@ bool CheckInCommit::saveArrivals(RoomStayService& stays, const QString& room,
             continue;
         const NumberClaim arrival = stays.SaveArrival(guest.second, &m_arrivals->unconfirmed);
         if (arrival.claimed()) {
-            m_arrivals->written.append({database, kArrivalItem, arrival.key, guest.second, std::nullopt});
+            m_arrivals->written.append({database, arrival.key, guest.second});
             continue;
         }
         if (arrival.result == ClaimResult::Unknown)
-            tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+            tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return false;
     }
     // The room is whole: what was kept of its arrivals is done with.
-    m_arrivals->written.removeIf([&room](const UnconfirmedWrites::Entry& entry) {
-        return tavo::TrimBlanks(tavo::GetTagValue(entry.value, QStringLiteral("房间号"))) == room;
+    m_arrivals->written.removeIf([&room](const CheckInArrivals::Written& entry) {
+        return tavo::TrimBlanks(tavo::GetTagValue(entry.block, QStringLiteral("房间号"))) == room;
     });
     return true;
 }

@@ -59,14 +59,23 @@ QString RenumberFolio(const QString& registration, const QString& from, const QS
 std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
                                            const QList<ChosenRoom>& chosen);
 
+// The scope of the arrivals records a check-in could not settle.
+WriteScope CheckInArrivalsScope();
+
 // The arrivals records of a check-in across the desk's clicks, owned by the
 // desk: those written for a room whose commit stopped after them (its next
 // click writes none of them again), and those whose write could not be
 // settled (its next click settles them first).
 struct CheckInArrivals {
-    // database, item and key of each arrival written, value its guest block.
-    QList<UnconfirmedWrites::Entry> written;
-    UnconfirmedWrites unconfirmed;
+    // An arrival written: its database and key, and its guest block.
+    struct Written {
+        QString database, key, block;
+    };
+    QList<Written> written;
+    // The arrivals whose claim could not be settled: kept by the
+    // workstation's keeper (CheckInArrivalsScope), so the desk opened again,
+    // or after a restart, settles them first.
+    UnconfirmedWrites unconfirmed{CheckInArrivalsScope()};
 };
 
 // The new folios of a check-in across the desk's clicks, owned by the desk.

@@ -143,7 +143,8 @@ StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockSer
                     // Whether it stands is found out before the next press
                     // writes anything.
                     if (pending)
-                        pending->keep({database, kReservationItem, result.number, record, QString()});
+                        pending->keep({database, kReservationItem, result.number, record, QString()},
+                                      KeptOperation::Claim);
                     result.unconfirmed = true;
                     result.code = 1;
                     return result;
@@ -163,6 +164,11 @@ StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockSer
     }
     result.code = 1;
     return result;
+}
+
+WriteScope ReservationScope()
+{
+    return {QStringLiteral("reservation"), QString()};
 }
 
 bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<KeptReservation>* stored)

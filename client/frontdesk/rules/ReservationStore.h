@@ -59,7 +59,7 @@ struct StoreResult {
     int code = 1;    // 0 stored
     QString number;  // the number it was stored under (or last tried)
     // Not known whether the entry stands (code 1): its write could not be
-    // settled and is kept in `pending`; the caller tells kSaveUnconfirmed.
+    // settled and is kept in `pending`; the caller tells SaveUnconfirmedText.
     bool unconfirmed = false;
 };
 // Fixes the number and stores the row: a candidate that the list holds or
@@ -77,6 +77,11 @@ StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockSer
                              const QStringList& listNumbers, const QString& candidate, QStringList cells,
                              const QString& roomList, const std::function<void(int ms)>& wait,
                              UnconfirmedWrites* pending = nullptr);
+
+// The scope of the new reservations whose store could not be settled
+// (WriteKeeper.h): the reservation window opened again, or after a restart,
+// settles them before it stores another.
+WriteScope ReservationScope();
 
 // A reservation an earlier press stored after all.
 struct KeptReservation {

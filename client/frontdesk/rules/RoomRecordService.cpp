@@ -51,6 +51,11 @@ int EnsureRoomItem(ProtocolApi& api)
 
 }  // namespace
 
+WriteScope RoomSetScope()
+{
+    return {QStringLiteral("rooms"), QString()};
+}
+
 QString RoomDatabase()
 {
     return ParaTexts().Text(QStringLiteral("KfxxLj")) + ParaTexts().Text(QStringLiteral("Kfjbxx"));

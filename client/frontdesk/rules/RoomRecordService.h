@@ -10,6 +10,7 @@
 #pragma once
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/WriteKeeper.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QList>
@@ -28,6 +29,9 @@ inline constexpr int kMaxRooms = 1000;
 
 // The room database: the parameter texts KfxxLj followed by Kfjbxx.
 QString RoomDatabase();
+// The scope of the room records the room set-up could not settle (its adds
+// and deletions, WriteKeeper.h).
+WriteScope RoomSetScope();
 // A room's stay database: KfxxLj, the room number and ".rvl".
 QString RoomStayDatabase(const QString& room);
 
@@ -38,7 +42,7 @@ QString GetKfjbxx(ProtocolApi& api, const QString& room);
 // record that could not be read is not a missing room.
 CheckedRead ReadKfjbxx(ProtocolApi& api, const QString& room);
 // What SetKfjbxx and SetKfft return for a write that could not be settled
-// (SettledWrite.h): it may stand; the caller tells kSaveUnconfirmed.
+// (SettledWrite.h): it may stand; the caller tells SaveUnconfirmedText.
 inline constexpr int kRoomWriteUnconfirmed = 2;
 // Writes the whole record, settled as every write is (WriteSettled): 0
 // written, 1 not written, kRoomWriteUnconfirmed when not known.

@@ -83,7 +83,7 @@ struct StatusWrite {
     QString oldStatus;     // that record's 房态
     bool written = false;  // the new status stands
     // Not known whether it stands: the record could not be read to settle
-    // a write whose answer never came (the caller tells kSaveUnconfirmed).
+    // a write whose answer never came (the caller tells SaveUnconfirmedText).
     bool unconfirmed = false;
 };
 

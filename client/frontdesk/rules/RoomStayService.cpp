@@ -86,7 +86,7 @@ int RoomStayService::writeSettled(const QString& database, const QString& item, 
     if (settled.written())
         return 0;
     if (settled.state == WriteState::Unknown) {
-        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return kStayWriteUnconfirmed;
     }
     tavo::ui::Messages().showMessage(room + failure, QStringLiteral("严重错误"));
@@ -97,7 +97,7 @@ GuardedWrite RoomStayService::ChangeStay(const QString& room, const QString& rea
 {
     const GuardedWrite write = WriteGuarded(m_api, m_login, RoomStayDatabase(room), QString(), kRoomStayItem, read, change);
     if (write.unknown)
-        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
     else if (write.outcome == GuardedOutcome::Failed)
         tavo::ui::Messages().showMessage(room + QStringLiteral("客房客人入住数据保存失败，退出系统，重新登录再试！"),
                                          QStringLiteral("严重错误"));
@@ -170,7 +170,7 @@ int RoomStayService::SaveOccupancyIf(const QString& room, const QString& read, c
         return 0;
     if (unknown) {
         // The record is read again, and counted afresh, by the next click.
-        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return kStayWriteUnconfirmed;
     }
     tavo::ui::Messages().showMessage(
@@ -188,27 +188,40 @@ QString RoomStayService::ArrivalsDatabase(const QString& date)
            QStringLiteral(".rvl");
 }
 
+namespace {
+
+// The guest and room of an arrival, as its kept entry names them: a digest,
+// so that no guest's name or ID reaches the keeper's file.
+QString ArrivalSubject(const QString& block)
+{
+    QStringList parts;
+    for (const char16_t* tag : {u"结账号", u"客人姓名", u"证件种类", u"证件号码", u"房间号"})
+        parts.append(tavo::TrimBlanks(tavo::GetTagValue(block, QString::fromUtf16(tag))));
+    return SubjectDigest(parts);
+}
+
+}  // namespace
+
 NumberClaim RoomStayService::SaveArrival(const QString& block, UnconfirmedWrites* kept)
 {
     const QString database = ArrivalsDatabase(tavo::GetTagValue(block, QStringLiteral("入住日期")));
     if (database.isEmpty())
         return {};
+    const QString subject = ArrivalSubject(block);
     if (kept) {
-        // Only this guest's own earlier arrival: another guest's number is
-        // never taken for this one.
-        const QString room = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("房间号")));
+        // Only this guest's own earlier arrival in this room: another
+        // guest's number is never taken for this one.
         const QList<UnconfirmedWrites::Entry> entries = kept->entries();
         for (const UnconfirmedWrites::Entry& entry : entries) {
-            if (entry.database != database || entry.item != kArrivalItem || !SameGuest(entry.value, block) ||
-                tavo::TrimBlanks(tavo::GetTagValue(entry.value, QStringLiteral("房间号"))) != room)
+            if (entry.database != database || entry.item != kArrivalItem || entry.subject != subject)
                 continue;
             const std::optional<WriteSettlement> settled = kept->settle(m_api, database, kArrivalItem, entry.key);
             if (!settled)
                 continue;
             if (settled->state == WriteState::Unknown)
-                return {ClaimResult::Unknown, entry.key};
+                return {ClaimResult::Unknown, entry.key, true};
             if (settled->written())
-                return {ClaimResult::Claimed, entry.key, true};
+                return {ClaimResult::Claimed, entry.key, true, settled->current};
             // Not there, or the number went to another desk: claimed afresh.
             break;
         }
@@ -217,7 +230,7 @@ NumberClaim RoomStayService::SaveArrival(const QString& block, UnconfirmedWrites
     m_api.CreateItem(database, kArrivalItem, QString());
     const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, database, kArrivalItem, block);
     if (claim.result == ClaimResult::Unknown && kept)
-        kept->keep({database, kArrivalItem, claim.key, block, QString()});
+        kept->keep({database, kArrivalItem, claim.key, block, QString()}, KeptOperation::Claim, subject);
     return claim;
 }
 

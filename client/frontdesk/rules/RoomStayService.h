@@ -5,7 +5,7 @@
 // number, ".rvl"), read and written whole; an arrival is one record of item
 // 客人入住记录 of KszlLj "rzjl\" yyMMdd ".rvl", keyed by the next record
 // number. Every write is settled as SettledWrite.h says: a failure known is
-// shown as "严重错误", one that could not be settled as kSaveUnconfirmed.
+// shown as "严重错误", one that could not be settled as SaveUnconfirmedText.
 #pragma once
 
 #include "client/common/rules/GuardedWrite.h"
@@ -23,7 +23,7 @@ namespace hostra {
 
 inline const QString kArrivalItem = QStringLiteral("客人入住记录");
 // What SaveRmRec, SaveRmJbRec and SaveOccupancy return for a write that
-// could not be settled (kSaveUnconfirmed told): the next click reads it.
+// could not be settled (SaveUnconfirmedText told): the next click reads it.
 inline constexpr int kStayWriteUnconfirmed = 2;
 // What SaveOccupancyIf returns when its change refused the record as it stands.
 inline constexpr int kStayWriteRefused = 3;
@@ -47,7 +47,7 @@ public:
     CheckedRead ReadStay(const QString& room);
     // A plain write of the whole stay (WriteSettled): 0 written, 1 not
     // written (after the failure message), kStayWriteUnconfirmed when it
-    // could not be settled (after kSaveUnconfirmed).
+    // could not be settled (after SaveUnconfirmedText).
     int SaveRmRec(const QString& room, const QString& stay);
 
     // The room's record; "" also when it is missing or cannot be read.
@@ -58,7 +58,7 @@ public:
     // The stay changed as `change` makes it from the stay as it stands, read
     // as `read` by this desk: another desk's change made meanwhile is kept
     // (WriteGuarded). A write that fails is told as SaveRmRec tells it (one
-    // that could not be settled as kSaveUnconfirmed); a refusal is the
+    // that could not be settled as SaveUnconfirmedText); a refusal is the
     // caller's to tell.
     GuardedWrite ChangeStay(const QString& room, const QString& read, const RecordChange& change);
 
@@ -73,7 +73,7 @@ public:
     // desk compared with. 0 on
     // success, else non-zero after the failure message (SaveRmJbRec's when
     // none is given), titled "严重错误"; kStayWriteUnconfirmed after
-    // kSaveUnconfirmed for a write that could not be settled.
+    // SaveUnconfirmedText for a write that could not be settled.
     using OccupancyChange = std::function<QString(const QString& record, int guests)>;
     int SaveOccupancy(const QString& room, const QString& read, const OccupancyChange& change,
                       const QString& failure = QString());

@@ -572,7 +572,7 @@ void Ftxxfrm::ChangeStatus(int k)
     if (write.unconfirmed) {
         // The board keeps the status it shows; the next change reads the
         // record as it stands.
-        Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
+        Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
         return;
     }
     if (!write.written)

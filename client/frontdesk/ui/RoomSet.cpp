@@ -295,7 +295,7 @@ GuardedWrite RoomSet::WriteRoom(const QString& room, const QString& read, const 
     // change is made again on the record as it stands.
     const GuardedWrite write = WriteGuarded(m_api, m_login, RoomDatabase(), kRoomItem, room, read, change);
     if (write.unknown)
-        Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
+        Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
     else if (write.outcome == GuardedOutcome::Failed)
         Messages().showMessage(QStringLiteral("房间信息保存失败，可能需要重新登录数据库！"),
                                QStringLiteral("数据库操作失败"), MsgButtons::Ok, MsgIcon::None, this);
@@ -323,18 +323,19 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
         if (!settled)
             continue;
         if (settled->state == WriteState::Unknown) {
-            Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
+            Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
             return false;
         }
         if (!settled->written())
             continue;
-        // Done by the earlier click: the list shows it now.
-        if (roomDone && entry.key == room && entry.value.isEmpty() == deletion)
+        // Done by the earlier click: the list shows it now, as it stands.
+        const bool removed = entry.operation == KeptOperation::Delete;
+        if (roomDone && entry.key == room && removed == deletion)
             *roomDone = true;
-        if (entry.value.isEmpty())
+        if (removed)
             RemoveRoomRow(entry.key);
         else
-            UpdateKfGrid(*m_kfxxQd, entry.key, entry.value);
+            UpdateKfGrid(*m_kfxxQd, entry.key, settled->current);
     }
     return true;
 }
@@ -404,7 +405,7 @@ void RoomSet::CmdAdd_Click()
         else if (write.unknown)
             // The next click finds out whether the room stands: never taken
             // for another desk's room then.
-            m_unconfirmed.keep({RoomDatabase(), kRoomItem, room, record, QString()});
+            m_unconfirmed.keep({RoomDatabase(), kRoomItem, room, record, QString()}, KeptOperation::Claim);
     }
     m_cmdAdd->setEnabled(true);
 }
@@ -529,7 +530,7 @@ void RoomSet::cmdDel_Click()
                 // Not known whether the room went: the row and the fields
                 // stay, and the next click settles it first.
                 m_unconfirmed.keep({database, kRoomItem, room, QString(), before});
-                Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None,
+                Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None,
                                        this);
             } else {
                 // The room is still stored: the row and the fields stay.

@@ -12,6 +12,7 @@
 
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/devices/rules/PictureFit.h"
 
 #include <QWidget>
@@ -103,12 +104,12 @@ private:
     QString UploadPhoto(const QString& room);
     // The record as `change` makes it from the record as it stands, read as
     // `read` ("" for an absent one), by compare-and-set; a failed write is
-    // told here (one that could not be settled as kSaveUnconfirmed), a
+    // told here (one that could not be settled as SaveUnconfirmedText), a
     // refusal is the caller's to tell.
     GuardedWrite WriteRoom(const QString& room, const QString& read, const RecordChange& change);
     // Settles the adds and deletions an earlier click could not settle, and
     // shows in the list those found done (roomDone: that room's add, or its
-    // deletion, among them). False, after kSaveUnconfirmed, while one still
+    // deletion, among them). False, after SaveUnconfirmedText, while one still
     // cannot be settled: the click writes nothing.
     bool SettleEarlierWrites(const QString& room = QString(), bool deletion = false, bool* roomDone = nullptr);
     void RemoveRoomRow(const QString& room);
@@ -120,7 +121,7 @@ private:
     bool m_busy = false;
     // Adds (the record) and deletions ("") whose answer never came and whose
     // record could not be read: settled by the next add, modify or delete.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{RoomSetScope()};
     TwipsBox m_photoBox;
 
     QGroupBox* m_frame1 = nullptr;

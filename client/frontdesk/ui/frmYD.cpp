@@ -495,7 +495,7 @@ bool frmYD::SettleKeptEntries()
             entryStored = true;
     }
     if (!settled) {
-        Message(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        Message(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return false;
     }
     if (entryStored) {
@@ -612,7 +612,7 @@ void frmYD::StoreEntry()
         if (!stored.number.isEmpty())
             m_yddh->setText(stored.number);
         if (stored.unconfirmed)
-            Message(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+            Message(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         else
             Message(QStringLiteral("预订计划保存失败?"), kErrorTitle);
         return;
@@ -699,7 +699,7 @@ void frmYD::cmdDel_Click()
     if (!self)
         return;
     if (deleted.state == WriteState::Unknown) {
-        Message(kSaveUnconfirmed, kSaveUnconfirmedTitle);
+        Message(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return;
     }
     if (!deleted.written()) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/frontdesk/rules/ReservationStore.h"
 
 #include <QWidget>
 
@@ -153,7 +154,7 @@ private:
     // The room list's read was answered: rooms can be held for an entry.
     bool m_roomsRead = true;
     // Entries whose store could not be settled: settled by the next press.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{ReservationScope()};
 
     QTabWidget* m_ssTab1;
     FlexGrid* m_ydxxQd;

@@ -36,6 +36,11 @@ QString PlanRegister::FreeNumber(const QString& number, const QStringList& liste
     return QString();
 }
 
+WriteScope WorkPlanScope()
+{
+    return {QStringLiteral("work plan"), QString()};
+}
+
 QString PlanRegister::Issue(const QString& number, const QStringList& listed, int& tried,
                             const std::function<QString(const QString& number)>& valueOf, const QString& unsure,
                             UnconfirmedWrites* pending)
@@ -51,7 +56,7 @@ QString PlanRegister::Issue(const QString& number, const QStringList& listed, in
             // Whether it stands is not known: kept, never issued again under
             // another number before it is settled.
             if (pending)
-                pending->keep({m_db, kPlanItem, candidate, value, QString()});
+                pending->keep({m_db, kPlanItem, candidate, value, QString()}, KeptOperation::Claim);
             return QString();
         case ClaimResult::Failed:
             return QString();

@@ -21,6 +21,9 @@ inline constexpr int kPlanNumberAttempts = 20;
 // The wait before the clock gives the next number.
 inline constexpr int kPlanNumberWaitMs = 500;
 
+// The scope of what the work plan window could not settle (WriteKeeper.h).
+WriteScope WorkPlanScope();
+
 class PlanRegister {
 public:
     // The register's wait lets events run (the window passes DelayMs).

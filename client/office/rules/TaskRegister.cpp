@@ -47,6 +47,11 @@ std::optional<QList<QStringList>> TaskRegister::Load()
     return SortedByKey(rows);
 }
 
+WriteScope TimedTaskScope()
+{
+    return {QStringLiteral("timed task"), QString()};
+}
+
 QString TaskRegister::Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys,
                           const Wait& wait, const QString& unsure, UnconfirmedWrites* pending)
 {
@@ -73,7 +78,7 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
             // Whether it stands is not known: kept, never claimed again under
             // another key before it is settled.
             if (pending)
-                pending->keep({m_database, kTaskItem, key, value, QString()});
+                pending->keep({m_database, kTaskItem, key, value, QString()}, KeptOperation::Claim);
             return QString();
         case ClaimResult::Failed:
             return QString();

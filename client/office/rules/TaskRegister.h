@@ -25,6 +25,9 @@ namespace hostra::office {
 inline constexpr int kTaskKeyWaitMs = 500;
 inline constexpr int kMaxTaskKeys = 20;
 
+// The scope of what the timed tasks window could not settle (WriteKeeper.h).
+WriteScope TimedTaskScope();
+
 class TaskRegister {
 public:
     using Wait = std::function<void(int ms)>;

@@ -665,10 +665,11 @@ QStringList GzjhFrm::SettleEarlierSaves(bool& unsettled)
     QStringList written;
     const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
         const std::pair<QString, QString> log = m_unconfirmedLog.take(entry.key);
-        if (!settled.written() || entry.value.isEmpty())
+        if (!settled.written() || entry.operation == KeptOperation::Delete)
             return;
         written.append(entry.key);
-        m_jhrwQd->Matrix().SetRowTexts(RowForKey(*m_jhrwQd, kPlanKey, entry.key), PlanRowOf(entry.key, entry.value));
+        m_jhrwQd->Matrix().SetRowTexts(RowForKey(*m_jhrwQd, kPlanKey, entry.key),
+                                       PlanRowOf(entry.key, settled.current));
         if (entry.key == m_unsureNumber)
             m_unsureNumber.clear();
         if (!log.first.isEmpty())

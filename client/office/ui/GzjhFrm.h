@@ -15,6 +15,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/office/rules/PlanRegister.h"
 
 #include <QCursor>
 #include <QHash>
@@ -181,7 +182,7 @@ private:
     QString m_unsureNumber;
     // Writes of earlier clicks whose outcome could not be settled, and the
     // log remark of each (by number), written once it is found stored.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{office::WorkPlanScope()};
     QHash<QString, std::pair<QString, QString>> m_unconfirmedLog;
     // The number of the issue among them.
     QString m_unconfirmedIssue;

@@ -426,11 +426,11 @@ QStringList frmTimer::SettleEarlierSaves(bool& unsettled)
 {
     QStringList written;
     const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
-        if (!settled.written() || entry.value.isEmpty())
+        if (!settled.written() || entry.operation == KeptOperation::Delete)
             return;
         written.append(entry.key);
         m_rwxxQd->Matrix().SetRowTexts(RowForKey(*m_rwxxQd, kTaskKey, entry.key),
-                                       RecordCells(TaskCaptions(), entry.key, entry.value, kTaskKey));
+                                       RecordCells(TaskCaptions(), entry.key, settled.current, kTaskKey));
         if (entry.key == m_unsureKey)
             m_unsureKey.clear();
     });

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/office/rules/TaskRegister.h"
 
 #include <QMetaObject>
 #include <QWidget>
@@ -135,7 +136,7 @@ private:
     QString m_unsureKey;
     // Writes of earlier clicks whose outcome could not be settled, and the
     // key of the add among them.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{office::TimedTaskScope()};
     QString m_unconfirmedAdd;
     QString m_taskDb;
     bool m_busy = false;

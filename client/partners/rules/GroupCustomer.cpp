@@ -84,6 +84,11 @@ QString BuildCustomerRecord(const QString& stored, const CustomerFields& fields)
     return text;
 }
 
+WriteScope CustomerCardScope()
+{
+    return {QStringLiteral("customer"), QString()};
+}
+
 CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf,
                          UnconfirmedWrites* pending)
 {
@@ -118,7 +123,7 @@ CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::functio
         case ClaimResult::Taken: continue;
         case ClaimResult::Unknown:
             if (pending)
-                pending->keep({database, kCustomerItem, free.number, value, QString()});
+                pending->keep({database, kCustomerItem, free.number, value, QString()}, KeptOperation::Claim);
             return {CustomerSave::Outcome::Unconfirmed, free.number};
         case ClaimResult::Failed: return {};
         }

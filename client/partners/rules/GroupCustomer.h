@@ -57,11 +57,16 @@ struct CustomerSave {
         Saved,        // key holds the customer's number
         Failed,       // nothing known to be written: "记录保存失败！"
         Exhausted,    // no number left: "团队客户编号已用完"
-        Unconfirmed,  // not known whether it went through (kSaveUnconfirmed): kept, settled at the next save
+        Unconfirmed,  // not known whether it went through (SaveUnconfirmedText): kept, settled at the next save
     };
     Outcome outcome = Outcome::Failed;
     QString key;
 };
+
+// The scope of what the customer card could not settle (WriteKeeper.h): its
+// adds (their claims, which a card's next add settles first) and its saves
+// of a customer. Every customer card of the workstation shares it.
+WriteScope CustomerCardScope();
 
 // Adds a customer under a new number: the first free number, which must read
 // as missing, claimed with ClaimRecordKey so that a customer saved meanwhile

@@ -87,6 +87,21 @@ SupplierSave WriteSupplierAndFunds(ProtocolApi& api, const QString& key, const S
     return {OutcomeOf({supplier, funds}), key};
 }
 
+// An index claim whose answer was lost, kept with the writes that were to
+// follow it (the supplier's record and funds, in full).
+void KeepClaim(UnconfirmedWrites* pending, const QString& index, const QString& key, const QString& entry,
+               const SupplierFields& numbered)
+{
+    if (!pending)
+        return;
+    pending->keep({index, kSupplierItem, key, entry, QString()}, KeptOperation::Claim);
+    pending->keepLater({SupplierDatabase(key), kSupplierItem, key, BuildSupplierRecord(QString(), numbered), QString()},
+                       index, kSupplierItem, key);
+    pending->keepLater({SupplierFundsDatabase(), kSupplierFundsItem, key, BuildSupplierFundsRecord(numbered),
+                        std::nullopt},
+                       index, kSupplierItem, key);
+}
+
 // The index entry of a supplier stored without one, from its own record, so
 // the numbering moves past it.
 QString RepairedIndexRecord(const QString& key, const QString& supplier)
@@ -190,6 +205,11 @@ QString BuildSupplierFundsRecord(const SupplierFields& fields)
     return text;
 }
 
+WriteScope SupplierCardScope()
+{
+    return {QStringLiteral("supplier"), QString()};
+}
+
 SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& claimed,
                          UnconfirmedWrites* pending)
 {
@@ -202,7 +222,9 @@ SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFiel
     if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, index, kSupplierItem, pending)) {
         if (!earlier->claimed())
             return {SupplierSave::Outcome::Unconfirmed, {}};
-        return WriteSupplierAndFunds(api, earlier->key, WithNumber(fields, earlier->key));
+        const SupplierSave saved = WriteSupplierAndFunds(api, earlier->key, WithNumber(fields, earlier->key));
+        pending->dropLater(index, kSupplierItem, earlier->key);
+        return saved;
     }
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
         const FreeNumber free = LastGysNum(api);
@@ -227,8 +249,7 @@ SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFiel
         case ClaimResult::Taken: continue;
         case ClaimResult::Unknown:
             // Kept, not named: the next save settles it before it claims.
-            if (pending)
-                pending->keep({index, kSupplierItem, key, entry, QString()});
+            KeepClaim(pending, index, key, entry, numbered);
             return {SupplierSave::Outcome::Unconfirmed, {}};
         case ClaimResult::Failed: return {};
         case ClaimResult::Claimed: break;
@@ -251,8 +272,11 @@ SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierF
         const std::optional<WriteSettlement> settled = pending->settle(api, index, kSupplierItem, key);
         if (settled->state == WriteState::Unknown)
             return {SupplierSave::Outcome::Unconfirmed, {}};
-        if (settled->written())
-            return WriteSupplierAndFunds(api, key, numbered);
+        if (settled->written()) {
+            const SupplierSave saved = WriteSupplierAndFunds(api, key, numbered);
+            pending->dropLater(index, kSupplierItem, key);
+            return saved;
+        }
     }
     if (key != opened) {
         // An edited number: a further supplier, never one that exists.
@@ -270,8 +294,7 @@ SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierF
         switch (ClaimRecordKey(api, login, index, kSupplierItem, key, claim)) {
         case ClaimResult::Taken: return {SupplierSave::Outcome::NumberInUse, {}};
         case ClaimResult::Unknown:
-            if (pending)
-                pending->keep({index, kSupplierItem, key, claim, QString()});
+            KeepClaim(pending, index, key, claim, numbered);
             return {SupplierSave::Outcome::Unconfirmed, {}};
         case ClaimResult::Failed: return {};
         case ClaimResult::Claimed: break;

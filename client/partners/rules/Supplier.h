@@ -75,7 +75,7 @@ struct SupplierSave {
         Failed,       // "记录保存失败！"
         Exhausted,    // no number left: "供应商编号已用完"
         NumberInUse,  // an edited number names another supplier
-        Unconfirmed,  // not known whether it went through (kSaveUnconfirmed)
+        Unconfirmed,  // not known whether it went through (SaveUnconfirmedText)
     };
     Outcome outcome = Outcome::Failed;
     // The number saved under; after a failed or unconfirmed add, the number
@@ -84,6 +84,11 @@ struct SupplierSave {
     // again.
     QString key;
 };
+
+// The scope of what the supplier card could not settle (WriteKeeper.h): the
+// index claims of its adds, with the supplier and funds records that were
+// to follow them. Every supplier card of the workstation shares it.
+WriteScope SupplierCardScope();
 
 // Adds a supplier: the first free number (only a missing index record counts
 // as free), its index record claimed create-only with ClaimRecordKey, a

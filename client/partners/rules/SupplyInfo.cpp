@@ -90,6 +90,11 @@ QString BuildSupplyInfoRecord(const QString& stored, const SupplyInfoFields& fie
     return text;
 }
 
+WriteScope SupplyInfoCardScope()
+{
+    return {QStringLiteral("supply information"), QString()};
+}
+
 SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
                              const std::function<QString(const QString& key)>& valueOf, UnconfirmedWrites* pending)
 {
@@ -111,7 +116,8 @@ SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString&
         case ClaimResult::Taken: continue;
         case ClaimResult::Unknown:
             if (pending)
-                pending->keep({SupplyInfoDatabase(key), kSupplyInfoItem, key, value, QString()});
+                pending->keep({SupplyInfoDatabase(key), kSupplyInfoItem, key, value, QString()},
+                              KeptOperation::Claim);
             return {SupplyInfoSave::Outcome::Unconfirmed, key};
         case ClaimResult::Failed: return {};
         }
@@ -144,7 +150,7 @@ SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QStri
         case ClaimResult::Taken: return {SupplyInfoSave::Outcome::NumberInUse, key};
         case ClaimResult::Unknown:
             if (pending)
-                pending->keep({database, kSupplyInfoItem, key, value, QString()});
+                pending->keep({database, kSupplyInfoItem, key, value, QString()}, KeptOperation::Claim);
             return {SupplyInfoSave::Outcome::Unconfirmed, key};
         case ClaimResult::Failed: return {};
         }

@@ -60,11 +60,15 @@ struct SupplyInfoSave {
         Failed,     // refused twice, or nothing known of the stored entry: "记录保存失败！"
         BadNumber,  // not ten digits: "编号格式错误"
         NumberInUse,  // an edited number names another entry: "编号已经存在，不能保存"
-        Unconfirmed,  // not known whether it went through (kSaveUnconfirmed): kept, settled at the next save
+        Unconfirmed,  // not known whether it went through (SaveUnconfirmedText): kept, settled at the next save
     };
     Outcome outcome = Outcome::Failed;
     QString key;
 };
+
+// The scope of what the supply information card could not settle
+// (WriteKeeper.h). Every such card of the workstation shares it.
+WriteScope SupplyInfoCardScope();
 
 // Creates a new entry under the number, or under the next free minute when
 // an entry holds it (claimed with ClaimRecordKey, so an entry saved

@@ -120,7 +120,7 @@ private:
     QString m_claimed;
     // An index claim whose outcome could not be settled, read first by the
     // next save.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{partners::SupplierCardScope()};
 };
 
 }  // namespace hostra

@@ -92,7 +92,7 @@ private:
     QString m_bcTag;
     QString m_openedKey;
     // A save whose outcome could not be settled, read first by the next one.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{partners::SupplyInfoCardScope()};
     std::function<void(const QString&)> m_savedHook;
 };
 

@@ -90,7 +90,7 @@ private:
     QString m_bcTag;
     QString m_tag;
     // A save whose outcome could not be settled, read first by the next one.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{partners::CustomerCardScope()};
     QString m_picked;
     QString m_caption;
 };

@@ -60,32 +60,46 @@ QString OwnKey(const QString& database, const QString& item, const QString& key)
 
 }  // namespace
 
+WriteScope StaffScope(const QString& department, const QString& number)
+{
+    return {QStringLiteral("employee"), department + QLatin1Char('|') + number};
+}
+
+WriteScope StaffMoveScope(const QString& department, const QString& number)
+{
+    return {QStringLiteral("employee into history"), department + QLatin1Char('|') + number};
+}
+
 StaffRegister::StaffRegister(ProtocolApi& api, LoginState& login, StaffPending* pending)
     : m_api(api), m_login(login), m_pending(pending ? *pending : m_ownPending)
 {
 }
 
-bool StaffRegister::settleKept(UnconfirmedWrites& kept, bool resendDeletions)
+bool StaffRegister::settleKept(UnconfirmedWrites kept, bool resendDeletions)
 {
     m_own.clear();
     bool settled = true;
     const QList<UnconfirmedWrites::Entry> entries = kept.entries();
     for (const UnconfirmedWrites::Entry& e : entries) {
-        const WriteSettlement found = SettleByReading(m_api, e.database, e.item, e.key, e.value, e.before);
+        const WriteSettlement found = SettleByDigest(m_api, e.database, e.item, e.key, e.sent, e.before);
         if (found.state == WriteState::Unknown) {
             settled = false;
             continue;
         }
-        if (found.written() && !e.value.isEmpty()) {
-            // The save's own record: kept until the save stands.
-            m_own.insert(OwnKey(e.database, e.item, e.key), e.value);
+        const bool deletion = e.operation == KeptOperation::Delete;
+        if (found.written() && !deletion) {
+            // The save's own record, as it stands: kept until the save stands.
+            m_own.insert(OwnKey(e.database, e.item, e.key), found.current);
             continue;
         }
         kept.drop(e.database, e.item, e.key);
-        if (e.value.isEmpty() && resendDeletions && found.state == WriteState::NotWritten) {
-            // A deletion found not done is done now.
-            if (DeleteSettled(m_api, e.database, e.item, e.key, e.before).state == WriteState::Unknown) {
-                kept.keep(e);
+        if (deletion && resendDeletions && found.state == WriteState::NotWritten) {
+            // A deletion found not done is done now, over the record found
+            // (what stood before it, as the digest says).
+            const std::optional<QString> before =
+                e.beforeRead() ? std::optional<QString>(found.current) : std::nullopt;
+            if (DeleteSettled(m_api, e.database, e.item, e.key, before).state == WriteState::Unknown) {
+                kept.keepAgain(e);
                 settled = false;
             }
         }
@@ -136,7 +150,8 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
     const QString summaryDb = StaffDatabases::Summary();
     if (detailDb.isEmpty() || department.isEmpty() || number.isEmpty())
         return StaffWriteStatus::DetailFailed;  // an empty item would address the key anywhere in the file
-    const UnconfirmedWrites::Entry detailEntry{detailDb, department, number, record, detailBefore};
+    const UnconfirmedWrites::Write detailEntry{detailDb, department, number, record, detailBefore};
+    UnconfirmedWrites kept = m_pending.save();
     const WriteSettlement detail = WriteSettled(m_api, detailDb, department, number, record, detailBefore);
     switch (detail.state) {
     case WriteState::Written:
@@ -149,7 +164,7 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
             holder = number;
         return StaffWriteStatus::NumberTaken;
     case WriteState::Unknown:
-        m_pending.save.keep(detailEntry);
+        kept.keep(detailEntry);
         return StaffWriteStatus::Unconfirmed;
     }
     const QString summary = EmployeeSummaryRecord::FromDetailText(record).toText();
@@ -160,8 +175,8 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
         if (written.state == WriteState::Unknown) {
             // The detail record stands as this save's own: the next click
             // writes in its place and never takes it for another employee.
-            m_pending.save.keep(detailEntry);
-            m_pending.save.keep({summaryDb, department, number, summary, summaryBefore});
+            kept.keep(detailEntry);
+            kept.keep({summaryDb, department, number, summary, summaryBefore});
             return StaffWriteStatus::Unconfirmed;
         }
         // Another desk's summary is never written over.
@@ -177,21 +192,23 @@ bool StaffRegister::finishSave(const QString& department, const QString& number)
     // while the summary still names the place.
     bool removed = true;
     const QString summaryDb = StaffDatabases::Summary();
-    QList<UnconfirmedWrites::Entry> leftovers;
-    for (const UnconfirmedWrites::Entry& e : m_pending.save.entries()) {
-        if (e.value.isEmpty() || (e.item == department && e.key == number))
+    UnconfirmedWrites kept = m_pending.save();
+    // The save's own records elsewhere, as they were found standing.
+    QList<UnconfirmedWrites::Write> leftovers;
+    for (const UnconfirmedWrites::Entry& e : kept.entries()) {
+        if (e.operation == KeptOperation::Delete || (e.item == department && e.key == number))
             continue;
-        if (own(e.database, e.item, e.key))
-            leftovers.append(e);
+        if (const std::optional<QString> mine = own(e.database, e.item, e.key))
+            leftovers.append({e.database, e.item, e.key, QString(), *mine});
     }
     std::stable_sort(leftovers.begin(), leftovers.end(), [&](const auto& a, const auto& b) {
         return (a.database == summaryDb) > (b.database == summaryDb);
     });
     m_pending.endSave();
-    for (const UnconfirmedWrites::Entry& e : leftovers) {
-        const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, e.value);
+    for (const UnconfirmedWrites::Write& e : leftovers) {
+        const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, e.before);
         if (gone.state == WriteState::Unknown) {
-            m_pending.save.keep({e.database, e.item, e.key, QString(), e.value});
+            kept.keep(e);
             removed = false;
         }
     }
@@ -239,7 +256,9 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     w.number = number;
     // What an earlier click of this entry left unsettled is settled first:
     // the records it is found to have written are this entry's own.
-    if (!settleKept(m_pending.save, true)) {
+    if (!m_pending.named())
+        m_pending.name(department, number);
+    if (!settleKept(m_pending.save(), true)) {
         w.status = StaffWriteStatus::Unconfirmed;
         return w;
     }
@@ -306,6 +325,9 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
         return w;
     }
     w.photo = uploadPhoto(w.record, w.number, newPhoto, QString());
+    // Kept under the place it is written to, unless this entry's earlier
+    // clicks keep writes elsewhere: its retry names that place.
+    m_pending.name(w.department, w.number);
     // The place was found free, or holds this entry's own records.
     const auto before = [&](const QString& database) {
         return own(database, w.department, w.number).value_or(QString());
@@ -333,7 +355,9 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
         w.status = StaffWriteStatus::Incomplete;
         return c;
     }
-    if (!settleKept(m_pending.save, true)) {
+    if (!m_pending.named())
+        m_pending.name(oldDepartment, oldNumber);
+    if (!settleKept(m_pending.save(), true)) {
         w.status = StaffWriteStatus::Unconfirmed;
         return c;
     }
@@ -366,6 +390,9 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
             return mine;
         return fallback;
     };
+    // Kept under the employee opened, unless this entry's earlier clicks
+    // keep writes elsewhere.
+    m_pending.name(oldDepartment, oldNumber);
     w.status = writeBoth(w.department, w.number, w.record,
                          before(detailDb, samePlace ? std::optional<QString>(loaded) : QString()),
                          before(summaryDb, samePlace ? std::nullopt : std::optional<QString>(QString())), w.holder);
@@ -389,7 +416,7 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
             const WriteSettlement gone = DeleteSettled(m_api, database, oldDepartment, oldNumber);
             if (gone.state == WriteState::Unknown) {
                 // Settled, and done when it was not, at the next click.
-                m_pending.save.keep({database, oldDepartment, oldNumber, QString(), std::nullopt});
+                m_pending.save().keep({database, oldDepartment, oldNumber, QString(), std::nullopt});
                 c.oldUnconfirmed = true;
             }
             return gone.written();
@@ -458,10 +485,10 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
     QString keptCopy;
     bool summaryCopied = false;
     {
-        UnconfirmedWrites& kept = m_pending.move;
+        UnconfirmedWrites kept(StaffMoveScope(department, number));
         kept.settleEach(m_api, [&](const UnconfirmedWrites::Entry& e, const WriteSettlement& found) {
-            const bool thisOne = TopLevelValue(e.value, kDepartmentTag) == department &&
-                                 TopLevelValue(e.value, kNumberTag) == number;
+            const bool thisOne = TopLevelValue(found.current, kDepartmentTag) == department &&
+                                 TopLevelValue(found.current, kNumberTag) == number;
             if (found.written() && thisOne && e.database == detailHistory)
                 keptCopy = e.key;
             if (found.written() && thisOne && e.database == summaryHistory)
@@ -475,8 +502,8 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
         }
     }
     // Keeps a step that could not be settled, for the next deletion.
-    const auto unconfirmed = [&](const UnconfirmedWrites::Entry& entry) {
-        m_pending.move.keep(entry);
+    const auto unconfirmed = [&](const UnconfirmedWrites::Write& entry) {
+        UnconfirmedWrites(StaffMoveScope(department, number)).keep(entry);
         m.status = Status::Unconfirmed;
         return m;
     };

@@ -98,21 +98,48 @@ struct StaffChange {
     bool oldUnconfirmed = false;
 };
 
+// The scopes of what a staff save could not settle (WriteKeeper.h), by the
+// employee's place (department and number): the save of an employee, and
+// the move of an employee into history.
+WriteScope StaffScope(const QString& department, const QString& number);
+WriteScope StaffMoveScope(const QString& department, const QString& number);
+
 // What the saves of one staff window could not settle, kept across the
-// clerk's clicks (the window owns it): the writes of the employee being
-// saved (with the records that save wrote so far, its own), and the steps
-// of deletions into history.
+// clerk's clicks, the window's life and the program's by the program's
+// keeper: the writes of the employee being saved (with the records that
+// save wrote so far, its own), under the scope of that employee's place
+// (StaffScope); the steps of a deletion into history under the employee
+// moved (StaffMoveScope). The scope is named by the save's first write (the
+// place an add writes to, the employee a change opened) and stays while it
+// holds writes, so the window's next clicks of that entry find them even
+// when the clerk moved the entry elsewhere; a window opened again, or the
+// program started again, finds them by the same place.
 struct StaffPending {
-    UnconfirmedWrites save;
-    UnconfirmedWrites move;
+    // The place the save is kept under ("" until a save names it).
+    QString department, number;
+    bool named() const { return !department.isEmpty() || !number.isEmpty(); }
+    UnconfirmedWrites save() const { return UnconfirmedWrites(StaffScope(department, number)); }
+    // Names the place, unless the save keeps writes under another one.
+    void name(const QString& atDepartment, const QString& atNumber)
+    {
+        if (named() && !save().isEmpty())
+            return;
+        department = atDepartment;
+        number = atNumber;
+    }
     // The employee's save is over (written, or given up by the clerk): what
-    // it wrote is no longer its own. Deletions still to settle stay.
+    // it wrote is no longer its own. Deletions still to settle stay, and
+    // the next save of this window settles them first.
     void endSave()
     {
-        const QList<UnconfirmedWrites::Entry> kept = save.entries();
-        for (const UnconfirmedWrites::Entry& e : kept) {
-            if (!e.value.isEmpty())
-                save.drop(e.database, e.item, e.key);
+        UnconfirmedWrites kept = save();
+        for (const UnconfirmedWrites::Entry& e : kept.entries()) {
+            if (e.operation != KeptOperation::Delete)
+                kept.drop(e.database, e.item, e.key);
+        }
+        if (kept.isEmpty()) {
+            department.clear();
+            number.clear();
         }
     }
 };
@@ -167,7 +194,7 @@ private:
     // Settles what the earlier clicks kept: false while any is still not
     // known. Writes found standing become the save's own records (m_own);
     // with resendDeletions, a deletion found not done is sent again.
-    bool settleKept(UnconfirmedWrites& kept, bool resendDeletions);
+    bool settleKept(UnconfirmedWrites kept, bool resendDeletions);
     // The record the save's earlier clicks left under the key, if any.
     std::optional<QString> own(const QString& database, const QString& item, const QString& key) const;
     bool isOwn(const QString& database, const QString& item, const QString& key, const QString& value) const;

@@ -783,7 +783,7 @@ void FrmYgxx::finishChange(const QString& loaded)
 
 void FrmYgxx::tellUnconfirmed()
 {
-    Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::Warning, this);
+    Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::Warning, this);
 }
 
 void FrmYgxx::reportPhotoFailure()
@@ -913,7 +913,7 @@ bool FrmYgxx::reportHistoryMove(const HistoryMove& move, const QString& departme
     case Status::DetailDeleteFailed: failure = QStringLiteral("简明信息已删除，详细信息删除失败！"); break;
     case Status::Unconfirmed:
         // The next deletion settles it first and finishes what is left.
-        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kSaveUnconfirmed, QStringLiteral("3"),
+        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), SaveUnconfirmedText(), QStringLiteral("3"),
                                   kSaveUnconfirmedTitle);
         return false;
     }

@@ -140,7 +140,7 @@ private:
     void finishAdd();
     void finishChange(const QString& loaded);
     void reportPhotoFailure();
-    // A save that could not be settled (kSaveUnconfirmed).
+    // A save that could not be settled (SaveUnconfirmedText).
     void tellUnconfirmed();
     bool reportHistoryMove(const HistoryMove& move, const QString& department, const QString& number);
     // The record as a new last row, numbered like the others.

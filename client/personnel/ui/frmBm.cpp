@@ -179,7 +179,7 @@ void frmBm::CmdAddBm_Click()
     setBusy(false);
     setEnabled(true);
     if (departments.unconfirmed()) {
-        Tell(this, kSaveUnconfirmed, kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
+        Tell(this, SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
         return;
     }
     if (code != 0) {
@@ -229,7 +229,7 @@ void frmBm::CmdDelBm_Click()
     setBusy(false);
     setEnabled(true);
     if (departments.unconfirmed()) {
-        Tell(this, kSaveUnconfirmed, kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
+        Tell(this, SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
     } else if (code != 0) {
         Tell(this, QStringLiteral("部门名称信息删除失败！代码:") + Code(code), kNotice, tavo::ui::MsgIcon::Warning);
     } else {

@@ -61,6 +61,11 @@ QString GetPmjbxx(ProtocolApi& api, const QString& unit)
     return stored.outcome == ReadOutcome::Found ? stored.value : QString();
 }
 
+WriteScope ShopUnitScope()
+{
+    return {QStringLiteral("shop unit"), QString()};
+}
+
 int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record, const std::optional<QString>& before,
               UnconfirmedWrites* unconfirmed)
 {

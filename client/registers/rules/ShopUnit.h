@@ -49,6 +49,9 @@ QString GetPmjbxx(ProtocolApi& api, const QString& unit);
 // over); kWriteUnconfirmed (RecordRows.h) when it could not be settled, the
 // write kept in `unconfirmed` when given; -1, nothing sent, for a name that
 // cannot be a key.
+// The scope of what the shop unit window could not settle (WriteKeeper.h).
+WriteScope ShopUnitScope();
+
 int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record,
               const std::optional<QString>& before = std::nullopt, UnconfirmedWrites* unconfirmed = nullptr);
 // Sets the unit's 房态 and writes the record over the one read (SetPmjbxx):

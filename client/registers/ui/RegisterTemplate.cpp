@@ -394,11 +394,12 @@ QString RegisterTemplate::SettleEarlierSaves(bool& unsettled)
     const QPointer<RegisterTemplate> self(this);
     QString boxed;
     const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
-        if (!settled.written() || entry.value.isEmpty())
+        if (!settled.written() || entry.operation == KeptOperation::Delete)
             return;
-        // Stored at that click: listed now, as the add lists an entry.
+        // Stored at that click: listed now, as it stands, as the add lists
+        // an entry.
         const int row = RowForKey(*m_grid, 0, entry.key);
-        m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, entry.value, 0));
+        m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, settled.current, 0));
         UploadPhotos(row, FieldPhase::Entry);
         if (self && entry.key == m_number->text())
             boxed = entry.key;

@@ -120,8 +120,9 @@ private:
     // uploaded yet, each with the key of the row that took it ("" until
     // that row is stored). No other work-folder file is uploaded or deleted.
     QHash<QString, QString> m_takenPhotos;
-    // Writes of earlier clicks whose outcome could not be settled.
-    UnconfirmedWrites m_unconfirmed;
+    // Writes of earlier clicks whose outcome could not be settled: the
+    // workstation's keeper holds them under the register's scope.
+    UnconfirmedWrites m_unconfirmed{WriteScope{QStringLiteral("register"), m_member.item}};
 };
 
 }  // namespace hostra

@@ -375,10 +375,10 @@ QStringList ShopSet::SettleEarlierSaves(bool& unsettled)
     for (const UnconfirmedWrites::Entry& entry : kept) {
         const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
         // A deletion found done needs nothing more: its row left the list.
-        if (!settled || !settled->written() || entry.value.isEmpty())
+        if (!settled || !settled->written() || entry.operation == KeptOperation::Delete)
             continue;
         written.append(entry.key);
-        UpdatePmGrid(entry.key, entry.value);
+        UpdatePmGrid(entry.key, settled->current);
     }
     unsettled = !m_unconfirmed.isEmpty();
     if (unsettled)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/registers/rules/ShopUnit.h"
 #include "client/devices/rules/PictureFit.h"
 
 #include <QStringList>
@@ -129,7 +130,7 @@ private:
     // The file last chosen through FindPic: the only file ever uploaded.
     QString m_chosenPhoto;
     // Writes of earlier clicks whose outcome could not be settled.
-    UnconfirmedWrites m_unconfirmed;
+    UnconfirmedWrites m_unconfirmed{ShopUnitScope()};
 
     QGroupBox* m_frame1 = nullptr;
     QGroupBox* m_frame2 = nullptr;

@@ -232,6 +232,11 @@ int UnpriceableCalls::size() const
     return n;
 }
 
+WriteScope CallPricingScope()
+{
+    return {QStringLiteral("call pricing"), QString()};
+}
+
 PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, UnpriceableCalls& skipped,
                                  const PricingPassHooks& hooks, const AccntConfig& config, const ClockService& clock,
                                  UnconfirmedWrites* pending)
@@ -239,7 +244,7 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
     using End = PricingPassResult::End;
     const auto gone = [&hooks] { return hooks.alive && !hooks.alive(); };
     const auto unconfirmed = [] {
-        tavo::ui::Messages().showMessage(kSaveUnconfirmed, kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
+        tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
                                          tavo::ui::MsgIcon::Warning);
     };
     PricingPassResult result;
@@ -257,7 +262,7 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
             if (settled && settled->written()) {
                 ++result.priced;
                 if (hooks.priced)
-                    hooks.priced(entry.value);
+                    hooks.priced(settled->current);
                 if (gone()) {
                     result.end = End::Abandoned;
                     return result;

@@ -112,6 +112,10 @@ struct PricingPassResult {
     bool missed = false;
 };
 
+// The scope of the priced calls a pass could not settle (WriteKeeper.h):
+// the pricing page opened again, or after a restart, reads them first.
+WriteScope CallPricingScope();
+
 // One pass over the day database: the search for unpriced records, then each
 // name in turn, those in the skip set passed over without a read. A record
 // that reads as empty or an error stays for a later pass (as after a search
@@ -120,7 +124,7 @@ struct PricingPassResult {
 // the call as read, settled as every write is (SettledWrite.h): a call
 // another desk changed meanwhile is passed over, one not written twice ends
 // the pass with the message "数据不能保存，请重新链接数据库服务器!", and one
-// that could not be settled ends it told as unconfirmed (kSaveUnconfirmed),
+// that could not be settled ends it told as unconfirmed (SaveUnconfirmedText),
 // kept in `pending` when given. A pass given `pending` settles what it holds
 // first: a call found written counts as priced (hooks.priced); while one is
 // still unknown the pass writes nothing and ends WriteFailed, told again.

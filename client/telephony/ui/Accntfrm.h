@@ -338,7 +338,7 @@ private:
     UnpriceableCalls m_unpriceable;
     // Priced calls whose write could not be settled, read first by the next
     // pass.
-    UnconfirmedWrites m_unconfirmedPricing;
+    UnconfirmedWrites m_unconfirmedPricing{CallPricingScope()};
     Beeper* m_beeper = nullptr;
     QString m_sfQdTag;
     QString m_mfQdTag;

@@ -318,7 +318,7 @@ TEST_F(ParaFrmTest, ASaveWhoseAnswerIsLostIsReadBackBeforeAnythingIsTold)
             EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), logged + 1);
             continue;
         }
-        EXPECT_EQ(messages.messageTexts(), QStringList{kSaveUnconfirmed});
+        EXPECT_EQ(messages.messageTexts(), QStringList{kSaveUnconfirmedNoted});
         ASSERT_TRUE(save->isEnabled());
         EXPECT_EQ(logRecords(WorkdayCalendar::kSaveLog), logged);
         messages.calls.clear();

@@ -9,6 +9,9 @@
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
+
+#include <QFile>
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -111,8 +114,12 @@ TEST_F(SetPassTest, AChangeThatCouldNotBeConfirmedIsSettledByTheNextClick)
                    {[this](const QString&, const QString& remark) { logged << remark; }, {}});
     window.show();
     change(window);
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(loginWith(kNew), 0);
+    // An operator's record never goes into the workstation's keeper: the
+    // kept change is the window's own.
+    EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+    EXPECT_FALSE(QFile::exists(test::TestKeeperPath()));
 
     // The old password no longer proves anything: the kept change is read
     // first, found stored, and told as the change it is.

@@ -9,6 +9,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST_F(AbsenceListTest, AStoreWhoseAnswerWasLostIsSettledByReadingTheListBack)
             }
             return std::nullopt;
         };
-        UnconfirmedWrites pending;
+        UnconfirmedWrites pending = test::FreshWrites();
         const QString number = c.served ? QStringLiteral("000%1").arg(c.readsRefused) : QStringLiteral("0009");
         EXPECT_EQ(StoreAbsenceList(store, kDay, {Row("1", number, "早班", "事假", "1.0")}, &pending), c.outcome);
         store.interceptor = nullptr;
@@ -215,7 +216,7 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
             return kNoConnectionReply;
         return std::nullopt;
     };
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, &pending),
               AbsenceRevisionWrite::Unconfirmed);
     store.interceptor = nullptr;

@@ -9,6 +9,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/client/attendance/rules/AttendanceTestSupport.h"
+#include "tests/support/TestWriteKeeper.h"
 #include "tests/support/ForwardingProtocolApi.h"
 
 #include <QDir>
@@ -440,7 +441,8 @@ TEST_F(ClockRegistrationTest, ASpecialWorkingDayAppliesTheShiftsOfItsWeekday)
 // The swipe's store answered by nothing, its key read back refused: one
 // event. Not readable at all, the terminal tells that it cannot tell whether
 // the swipe went through (the failure sound with it) and keeps the key; the
-// employee's next swipe settles it first: found standing it is that swipe,
+// employee's next swipe settles it first, also at a terminal started again
+// (the workstation's keeper holds it): found standing it is that swipe,
 // stored once; found absent the new swipe is stored.
 TEST_F(ClockRegistrationTest, ASwipeWhoseStoreAnswerWasLostIsStoredOnce)
 {
@@ -449,10 +451,13 @@ TEST_F(ClockRegistrationTest, ASwipeWhoseStoreAnswerWasLostIsStoredOnce)
         const char* what;
         bool served;       // the lost store reached the server
         int readsRefused;  // the reads that settle it, refused
+        bool restarted = false;  // the program ends before the next swipe
     };
     const QList<Case> cases{{"the settling read refused once", true, 1},
                             {"not readable, the event standing", true, reads},
-                            {"not readable, the event never arrived", false, reads}};
+                            {"not readable, the event never arrived", false, reads},
+                            {"not readable, the event standing, the terminal started again", true, reads, true},
+                            {"not readable, the event never arrived, the terminal started again", false, reads, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         store.removeDatabase(kDayDb);
@@ -488,7 +493,7 @@ TEST_F(ClockRegistrationTest, ASwipeWhoseStoreAnswerWasLostIsStoredOnce)
             EXPECT_EQ(r.row.last(), kNotConfirmed);
             EXPECT_EQ(feedback.take(),
                       (QStringList{QStringLiteral("beep"),
-                                   QStringLiteral("popup:103|") + kSaveUnconfirmed + QStringLiteral("|3|") +
+                                   QStringLiteral("popup:103|") + kSaveUnconfirmedNoted + QStringLiteral("|3|") +
                                        kSaveUnconfirmedTitle,
                                    QStringLiteral("sound:Wave\\失败.wav")}));
             // The employee swipes again a few seconds later.
@@ -496,11 +501,21 @@ TEST_F(ClockRegistrationTest, ASwipeWhoseStoreAnswerWasLostIsStoredOnce)
             clock.advanceMs(4000);
             store.serverNow = clock.now();
             f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
-            r = terminal.registerEvent(f, 2);
+            std::optional<ClockRegistration> restarted;
+            if (c.restarted) {
+                test::RestartTestKeeper();
+                restarted.emplace(store, clock, feedback);
+                restarted->setLogin(&login);
+                restarted->setWorkdayLookup([](const QString&, QString&) { return 0; });
+            }
+            r = (restarted ? *restarted : terminal).registerEvent(f, 2);
             EXPECT_EQ(r.outcome, Outcome::Stored);
             EXPECT_EQ(r.earlierKey, QStringLiteral("310506075800"));
             EXPECT_EQ(r.earlierStands, c.served);
-            EXPECT_EQ(r.earlierRow.last(), kNotConfirmed);
+            // The row a terminal listed is its own: one started again has none.
+            EXPECT_EQ(r.earlierRow.isEmpty(), c.restarted);
+            if (!c.restarted)
+                EXPECT_EQ(r.earlierRow.last(), kNotConfirmed);
             EXPECT_EQ(r.key, c.served ? QStringLiteral("310506075800") : QStringLiteral("310506075804"));
             EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), claims + (c.served ? 0 : 1));
             EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\成功.wav")});

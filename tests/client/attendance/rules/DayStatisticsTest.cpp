@@ -12,6 +12,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,7 @@ TEST(DayStatisticsStore, BothItemsAreReplacedWholeInTheDaysStatisticsDatabase)
     WriteSettleTiming().pauseMs = 0;
     store.scriptReplyAfterServing(cmd::kSetRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
     store.scriptReply(cmd::kReadRecord, QStringLiteral("<ERROR>无法连接服务器</ERROR>"), WriteSettleTiming().reads);
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     stored = StoreDayStatistics(store, QStringLiteral("2031-06-30"), {a}, {k}, &pending);
     EXPECT_FALSE(stored.statsStored);
     EXPECT_TRUE(stored.statsUnconfirmed);

@@ -8,6 +8,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/attendance/rules/AttendanceTestSupport.h"
+#include "tests/support/TestWriteKeeper.h"
 
 using namespace hostra;
 using namespace hostra::test;
@@ -227,7 +228,7 @@ TEST_F(SaveClockRevisionTest, ARevisionWhoseAnswerWasLostIsSettledByItsRecord)
             }
             return std::nullopt;
         };
-        UnconfirmedWrites pending;
+        UnconfirmedWrites pending = test::FreshWrites();
         const RevisionWrite written = SaveClockRevision(store, row, &pending);
         store.interceptor = {};
         EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), sent + 1);

@@ -368,7 +368,7 @@ TEST_F(FrmKqTest, AnUnconfirmedSwipeIsShownAsSuchAndTheNextSwipeSettlesItsRow)
     ASSERT_EQ(w.Kqqd()->Rows(), 2);
     EXPECT_EQ(w.Kqqd()->TextMatrix(1, Col(QStringLiteral("记录号"))), kNotConfirmed);
     EXPECT_TRUE(w.Kqqd()->CellBackColor(1, 0).isValid());
-    EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|") + kSaveUnconfirmed + QStringLiteral("|3|") +
+    EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|") + kSaveUnconfirmedNoted + QStringLiteral("|3|") +
                                         kSaveUnconfirmedTitle));
     const QStringList stored = storedKeys();
     ASSERT_EQ(stored.size(), 1);

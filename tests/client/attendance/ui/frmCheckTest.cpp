@@ -324,7 +324,7 @@ TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsSettledByTheNextClick)
     };
     w.ModKqCell(1, revision_col::kDirection);
     ASSERT_EQ(notifier.alerts.size(), 1);
-    EXPECT_TRUE(notifier.alerts[0].text.contains(kSaveUnconfirmed));
+    EXPECT_TRUE(notifier.alerts[0].text.contains(kSaveUnconfirmedNoted));
     EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("上班"));
     EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("下班"));
 

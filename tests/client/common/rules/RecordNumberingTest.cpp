@@ -5,6 +5,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 #include "tests/support/FakeRvlStore.h"
 
 #include <gtest/gtest.h>
@@ -273,7 +274,7 @@ TEST(ClaimNextRecordNo, AnUnknownClaimIsSettledByTheNextClickAndNeverWrittenTwic
             store.scriptReply(tavo::protocol::cmd::kReplaceRecord, hostra::kNoConnectionReply);
         // Every settling read of this click goes unanswered.
         store.scriptReply(tavo::protocol::cmd::kReadRecord, hostra::kTimeoutReply, WriteSettleTiming().reads);
-        UnconfirmedWrites pending;
+        UnconfirmedWrites pending = test::FreshWrites();
         const NumberClaim first = ClaimNextRecordNo(store, login, kArrivals, kArrivalItem, value, &pending);
         EXPECT_EQ(first.result, ClaimResult::Unknown);
         EXPECT_EQ(first.key, QStringLiteral("1"));
@@ -298,7 +299,7 @@ TEST(SettleKeptClaim, AKeptClaimIsSettledInItsOwnDatabase)
     FakeRvlStore store;
     const QString january = QStringLiteral("Gyxx\\27\\2701.RVL");
     store.putItem(january, kArrivalItem, {{QStringLiteral("7"), QStringLiteral("<名称>甲</名称>")}});
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     EXPECT_FALSE(SettleKeptClaim(store, QString(), kArrivalItem, &pending).has_value());
     pending.keep({january, kArrivalItem, QStringLiteral("7"), QStringLiteral("<名称>甲</名称>"), QString()});
     // Another database named: not this claim.
@@ -322,6 +323,53 @@ TEST(SettleKeptClaim, AKeptClaimIsSettledInItsOwnDatabase)
     pending.keep({january, kArrivalItem, QStringLiteral("7"), QStringLiteral("<名称>乙</名称>"), QString()});
     EXPECT_FALSE(SettleKeptClaim(store, QString(), kArrivalItem, &pending).has_value());
     EXPECT_TRUE(pending.isEmpty());
+}
+
+// A kept claim found standing is this save only when the record that stands
+// is what this save would write: another one (an earlier record the card
+// made) stays, is handed back as it stands, and this save claims a number
+// of its own. A kept change of a record that stood is no claim at all.
+TEST(SettleKeptClaim, AKeptClaimIsThisSaveOnlyWhenTheRecordFoundIsThisSaves)
+{
+    WriteSettleTiming().pauseMs = 0;
+    const QString earlier = QStringLiteral("<名称>甲</名称>");
+    const QString now = QStringLiteral("<名称>乙</名称>");
+    const KeptClaimIsThisSave isNow = [&](const QString& stored) { return tavo::SameRecordValue(stored, now); };
+    FakeRvlStore store;
+    MemoryLoginState login;
+    store.putItem(kArrivals, kArrivalItem, {{QStringLiteral("7"), earlier}});
+    UnconfirmedWrites pending = test::FreshWrites();
+    pending.keep({kArrivals, kArrivalItem, QStringLiteral("7"), earlier, QString()}, KeptOperation::Claim);
+
+    const NumberClaim other = ClaimNextRecordNo(
+        store, login, kArrivals, kArrivalItem, [&](const QString&) { return now; }, nullptr, &pending, isNow);
+    EXPECT_TRUE(other.claimed());
+    EXPECT_FALSE(other.earlier);
+    EXPECT_EQ(other.key, QStringLiteral("8"));
+    ASSERT_TRUE(other.earlierRecord.has_value());
+    EXPECT_EQ(other.earlierRecord->key, QStringLiteral("7"));
+    EXPECT_TRUE(tavo::SameRecordValue(other.earlierRecord->record, earlier));
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_TRUE(tavo::SameRecordValue(store.record(kArrivals, kArrivalItem, QStringLiteral("7")).value_or(QString()),
+                                      earlier));
+
+    // The same record found standing is this save: nothing written again,
+    // and what stands is what the save takes.
+    pending.keep({kArrivals, kArrivalItem, QStringLiteral("8"), now, QString()}, KeptOperation::Claim);
+    const int writes = store.requestCount(tavo::protocol::cmd::kReplaceRecord);
+    const NumberClaim same = ClaimNextRecordNo(
+        store, login, kArrivals, kArrivalItem, [&](const QString&) { return now; }, nullptr, &pending, isNow);
+    EXPECT_TRUE(same.claimed());
+    EXPECT_TRUE(same.earlier);
+    EXPECT_EQ(same.key, QStringLiteral("8"));
+    EXPECT_TRUE(tavo::SameRecordValue(same.stored, now));
+    EXPECT_FALSE(same.earlierRecord.has_value());
+    EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), writes);
+
+    // A change of record 7 kept unconfirmed is not a claim of a number.
+    pending.keep({kArrivals, kArrivalItem, QStringLiteral("7"), now, earlier});
+    EXPECT_FALSE(SettleKeptClaim(store, kArrivals, kArrivalItem, &pending, nullptr, isNow).has_value());
+    EXPECT_TRUE(pending.find(kArrivals, kArrivalItem, QStringLiteral("7")).has_value());
 }
 
 // The settling read is tried again while it gets no answer: one refused

@@ -5,6 +5,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -136,13 +137,18 @@ TEST_F(RecordRows, AWriteThatCannotBeSettledIsToldApartAndKept)
             return std::nullopt;
         };
     };
-    UnconfirmedWrites kept;
+    UnconfirmedWrites kept = test::FreshWrites();
     unsettled();
     EXPECT_EQ(SaveRecordRow(store, kDb, kItem, QString(), 0, grid[0], grid[1], &kept), kWriteUnconfirmed);
     const std::optional<UnconfirmedWrites::Entry> row = kept.find(kDb, kItem, QStringLiteral("101"));
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(tavo::TrimBlanks(row->before.value_or(QString())), QStringLiteral("<房型>大床</房型>"));
-    EXPECT_EQ(tavo::GetTagValue(row->value, QStringLiteral("房型")), QStringLiteral("双床"));
+    // Kept as digests of what stood and of what was sent (the record as the
+    // store now holds it).
+    EXPECT_TRUE(row->beforeIs(QStringLiteral("<房型>大床</房型>")));
+    const QString stored = store.record(kDb, kItem, QStringLiteral("101")).value_or(QString());
+    EXPECT_EQ(tavo::GetTagValue(stored, QStringLiteral("房型")), QStringLiteral("双床"));
+    EXPECT_TRUE(row->sentIs(stored));
+    EXPECT_FALSE(row->value.has_value());
     // Read now, it is found written and leaves the kept writes.
     EXPECT_TRUE(kept.settle(store, kDb, kItem, QStringLiteral("101"))->written());
     EXPECT_TRUE(kept.isEmpty());

@@ -6,6 +6,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST_F(SettledWriteTest, AnUnconfirmedWriteIsKeptUntilItsKeyCanBeRead)
     const QString mine = QStringLiteral("<姓名>张三</姓名>");
     FakeRvlStore store;
     store.setDatabase(kDb);
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     pending.keep({kDb, kItem, kKey, mine, QString()});
     pending.keep({kDb, kItem, QStringLiteral("0003"), mine, QString()});
     EXPECT_EQ(pending.entries().size(), 2);

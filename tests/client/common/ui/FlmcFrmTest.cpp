@@ -295,7 +295,7 @@ TEST_F(FlmcFrmTest, AWriteWithoutAnAnswerIsReadBackBeforeItIsTold)
             EXPECT_EQ(sink.messageTexts(), QStringList({QStringLiteral("分类名称修改成功")}));
             EXPECT_FALSE(window->CmdSave()->isEnabled());
         } else {
-            EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+            EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
             EXPECT_TRUE(window->CmdSave()->isEnabled());
             window->CmdSave_Click();
             EXPECT_EQ(sink.messageTexts().last(), QStringLiteral("分类名称修改成功"));

@@ -240,7 +240,7 @@ TEST_F(PhraseComboControllerTest, ASaveThatCouldNotBeConfirmedIsReadBackBeforeTh
     box->setEditText("乙");
     Key(box, Qt::Key_Return, "\r");
     ASSERT_EQ(sink.calls.size(), 1);
-    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmedNoted);
     EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
     EXPECT_EQ(Items(*box), QStringList({"甲"}));
     EXPECT_EQ(stored(), QStringList({"甲", "乙"}));

@@ -9,6 +9,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,8 @@ TEST(ChargeLedgerFailures, PostingTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case a hotel and a workstation of its own.
+        test::NewTestKeeper();
         tavo::ui::RecordingMessageSink sink;
         FakeRvlStore store;
         MemoryLoginState login;
@@ -332,7 +335,7 @@ TEST(ChargeLedgerTwoFaults, APostingWhoseAnswerNeverCameStandsOnceWithOneCopy)
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
         JournalBacklog backlog;
         // The window's keeper: it lives across the clerk's clicks.
-        UnconfirmedWrites pending;
+        UnconfirmedWrites pending = test::FreshWrites();
         {
             const LostWrite fault(store, kFolioDb, c.served, c.readsRefused);
             const PostingResult first = ChargeLedger(store, login, clock, backlog, &pending)
@@ -384,7 +387,7 @@ TEST(ChargeLedgerTwoFaults, ACopyWrittenFromTheBacklogMeanwhileIsNotWrittenAgain
     MemoryLoginState login;
     FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     JournalBacklog backlog;
-    UnconfirmedWrites window;
+    UnconfirmedWrites window = test::FreshWrites();
     {
         const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
         EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &window)
@@ -426,8 +429,7 @@ TEST(ChargeLedgerTwoFaults, AJournalCopyWhoseAnswerNeverCameIsSettledNotWrittenA
             EXPECT_TRUE(first.journalMissing());
             EXPECT_FALSE(first.unconfirmed);
             ASSERT_EQ(backlog.copies().size(), 1);
-            ASSERT_TRUE(backlog.copies().first().unconfirmed.has_value());
-            EXPECT_EQ(backlog.copies().first().unconfirmed->key, QStringLiteral("1"));
+            EXPECT_EQ(backlog.copies().first().claimKey, QStringLiteral("1"));
         }
         store.interceptor = nullptr;
         const PostingResult second = ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("45.00")));
@@ -482,7 +484,7 @@ TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBoth)
     MemoryLoginState login;
     FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     JournalBacklog backlog;
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     {
         const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
         EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &pending)
@@ -558,4 +560,56 @@ TEST(ChargeAmounts, ATypedExpressionBecomesMoneyThroughItsDecimalForm)
               QStringLiteral("16.67"));
     EXPECT_EQ(tavo::Money::FromCalculated(CalcSub::CalcExpression(QStringLiteral("（１００.００５）")), 0.5)->toString(),
               QStringLiteral("50.00"));
+}
+
+// The program ends with a posting left unconfirmed (its reply lost and its
+// key unreadable) and a journal copy the journal refused; started again, it
+// writes the copies it owes at the login and settles the posting when any
+// window posts to that folio again: nothing posted twice, nothing missing
+// from the journal.
+TEST(ChargeLedgerKeeper, WhatAPostingLeftUnsettledIsFinishedAfterTheProgramStartsAgain)
+{
+    const SettleTimingScope timing;
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "the posting landed" : "the posting never arrived");
+        test::NewTestKeeper();
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        {
+            // The first program: a deposit whose journal copy is refused,
+            // then a slip whose posting is left unconfirmed.
+            JournalBacklog backlog;
+            RefuseWritesTo(store, QStringLiteral("押金"));
+            EXPECT_TRUE(ChargeLedger(store, login, clock, backlog)
+                            .SaveBills(kFolio, 0, Deposit("现金押金", "实收金额", "100.00", "09:35:00"))
+                            .journalMissing());
+            {
+                const LostWrite fault(store, kFolioDb, served, WriteSettleTiming().reads);
+                EXPECT_TRUE(ChargeLedger(store, login, clock, backlog)
+                                .SaveBills(kFolio, 2, Catering(QStringLiteral("80.00")))
+                                .unconfirmed);
+            }
+            store.interceptor = nullptr;
+            EXPECT_EQ(backlog.copies().size(), 2);
+        }
+        test::RestartTestKeeper();
+
+        // The login writes what the journals lack.
+        EXPECT_TRUE(WriteJournalBacklog(store, login, clock));
+        EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+        EXPECT_EQ(Keys(store, ChargeJournalDb(kDeposits, QDate(2026, 12, 14)), kDeposits).size(), 1);
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), served ? 1 : 0);
+
+        // The slip window posts the charge again: settled first, stored once.
+        EXPECT_FALSE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+        const PostingResult retry =
+            ChargeLedger(store, login, clock).SaveBills(kFolio, 2, Catering(QStringLiteral("80.00")));
+        EXPECT_EQ(retry.code(), 0);
+        EXPECT_EQ(retry.key, QStringLiteral("1"));
+        EXPECT_EQ(Keys(store, kFolioDb, kCatering), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+        EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+    }
 }

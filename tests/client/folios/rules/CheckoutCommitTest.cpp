@@ -712,7 +712,7 @@ TEST(CheckoutUnsettled, EveryNumberedWriteWhoseAnswerNeverCameIsSettledByTheRetr
                 EXPECT_FALSE(first.finished);
                 ASSERT_FALSE(sink.messageTexts().isEmpty());
                 // Told by the settlement, or by the room fee's own posting.
-                EXPECT_TRUE(sink.messageTexts().last().endsWith(kSaveUnconfirmed))
+                EXPECT_TRUE(sink.messageTexts().last().endsWith(kSaveUnconfirmedNoted))
                     << sink.messageTexts().join('|').toStdString();
                 EXPECT_EQ(sink.calls.last().title, kSaveUnconfirmedTitle);
                 EXPECT_TRUE(progress.started());

@@ -11,6 +11,7 @@
 #include "client/folios/rules/RoomServiceDetailList.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -338,7 +339,7 @@ TEST(FolioUnsettled, OnlyThisFoliosKeptEntriesCount)
         {"a deletion of another folio", QString(), other + QStringLiteral("|3"), false},
     };
     for (const Case& c : cases) {
-        UnconfirmedWrites pending;
+        UnconfirmedWrites pending = test::FreshWrites();
         if (!c.keptDb.isEmpty())
             pending.keep({c.keptDb, QStringLiteral("费用明细"), QStringLiteral("3"), QStringLiteral("<序号>3</序号>"), {}});
         QSet<QString> deletions;

@@ -6,6 +6,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ TEST_F(FolioRegisterTest, AClosingTheCheckCouldNotSettleIsFinishedByTheNextCheck
         SCOPED_TRACE(served ? "the closing landed" : "the closing never arrived");
         store = FakeRvlStore();
         store.putItem(kRegister, kRegisterItem, {{empty, QStringLiteral("<基本信息><客人姓名>丙</客人姓名></基本信息>")}});
-        UnconfirmedWrites kept;
+        UnconfirmedWrites kept = test::FreshWrites();
         {
             // The closing's own settling reads, and the read judging it again.
             const LostWrite fault(store, kRegister, served, WriteSettleTiming().reads + 1, QString());

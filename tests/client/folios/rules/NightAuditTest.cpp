@@ -9,6 +9,7 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -714,7 +715,7 @@ TEST_F(NightAuditTest, AMarkerTheAuditCouldNotEndKeepsOnlyOtherWorkstationsOut)
     WriteSettleTiming().pauseMs = 0;
     const QString key = QStringLiteral("2027-05-21");
     stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-20")}});
-    UnconfirmedWrites kept;
+    UnconfirmedWrites kept = test::FreshWrites();
     NightAudit first(store, setup(), login, clock, backlog, kept);
     while (first.Step() != QString::number(NightAudit::kLastStep))
         first.RunStep();
@@ -730,7 +731,7 @@ TEST_F(NightAuditTest, AMarkerTheAuditCouldNotEndKeepsOnlyOtherWorkstationsOut)
               kAuditRunning);
 
     clock.advanceMs(5 * 60 * 1000);
-    UnconfirmedWrites elsewhere;
+    UnconfirmedWrites elsewhere = test::FreshWrites();
     NightAudit other(store, setup(), login, clock, backlog, elsewhere);
     while (other.RunStep() >= 0) {
     }

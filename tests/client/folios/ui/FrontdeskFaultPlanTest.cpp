@@ -287,7 +287,7 @@ public:
     {
         QStringList faults;
         const QStringList listed = Column(*window->KfxxQd(), 1);
-        const bool unconfirmed = run.messagesSince(0).contains(kSaveUnconfirmed);
+        const bool unconfirmed = run.messagesSince(0).contains(kSaveUnconfirmedNoted);
         for (const QString& room : listed)
             if (!unconfirmed && !ReadChecked(run.inspector(), RoomDatabase(), kRoomItem, room).found())
                 faults.append(QStringLiteral("the list shows room %1, which is not stored").arg(room));

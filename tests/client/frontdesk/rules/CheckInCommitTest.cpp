@@ -339,7 +339,7 @@ TEST_F(CheckInCommitTest, ARoomIsDoneOnlyWithEveryArrivalAndEachGuestArrivesOnce
         {"reply lost, its settling read refused", true, 1, 1, CheckInCommit::Result::Done, {}},
         {"refused, and its second try too", false, 2, 0, CheckInCommit::Result::Stopped, {stopped}},
         {"reply lost, the record cannot be read", true, 1, reads, CheckInCommit::Result::Stopped,
-         {kSaveUnconfirmed, stopped}},
+         {kSaveUnconfirmedNoted, stopped}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

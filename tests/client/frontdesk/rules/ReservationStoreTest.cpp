@@ -7,6 +7,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(ReservationStoreTest, AStoreCutTwiceIsStoredOnceUnderItsNumber)
             }
             return std::nullopt;
         };
-        UnconfirmedWrites pending;
+        UnconfirmedWrites pending = test::FreshWrites();
         const StoreResult r = StoreReservation(fresh, login, clock, {}, number, Cells({}, QStringLiteral("东方")),
                                                ReservedRoomList({QStringLiteral("1")}), waiter(), &pending);
         fresh.interceptor = nullptr;

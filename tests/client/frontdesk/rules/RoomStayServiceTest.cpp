@@ -8,6 +8,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST_F(RoomStayServiceTest, AWriteThatCannotBeSettledIsToldAsNotKnown)
     store.scriptReplyAfterServing(cmd::kSetRecord, kTimeoutReply);
     store.scriptReply(cmd::kReadRecord, kNoConnectionReply, WriteSettleTiming().reads);
     EXPECT_EQ(stays.SaveRmJbRec(QStringLiteral("101"), QStringLiteral("<住客数>1</住客数>")), kStayWriteUnconfirmed);
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(sink.calls.value(0).title, kSaveUnconfirmedTitle);
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
     EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("101")), QStringLiteral("<住客数>1</住客数>"));
@@ -163,7 +164,7 @@ TEST_F(RoomStayServiceTest, AnUnconfirmedArrivalIsSettledOnlyByItsOwnGuest)
     const QString db = QStringLiteral("kszl\\rzjl\\240305.rvl");
     const QString zhang = QStringLiteral("<客人姓名>张三</客人姓名><房间号>101</房间号><入住日期>2024-03-05</入住日期>");
     const QString li = QStringLiteral("<客人姓名>李四</客人姓名><房间号>101</房间号><入住日期>2024-03-05</入住日期>");
-    UnconfirmedWrites kept;
+    UnconfirmedWrites kept = test::FreshWrites();
     store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
     store.scriptReply(cmd::kReadRecord, kNoConnectionReply, WriteSettleTiming().reads);
     const NumberClaim lost = stays.SaveArrival(zhang, &kept);

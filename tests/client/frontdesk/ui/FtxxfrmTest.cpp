@@ -375,7 +375,7 @@ TEST_F(ManualChangeTest, AChangeThatCouldNotBeSettledIsToldAsNotKnown)
     window->Fttl_Click(0);
     store.interceptor = nullptr;
     WriteSettleTiming() = saved;
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(sink.calls.value(0).title, kSaveUnconfirmedTitle);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
     EXPECT_EQ(stored("20"), "空房");

@@ -217,7 +217,7 @@ TEST_F(RoomSetTest, AnAddThatCouldNotBeSettledIsListedByTheNextPress)
     };
     window->CmdAdd_Click();
     store.interceptor = nullptr;
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(sink.calls.value(0).title, kSaveUnconfirmedTitle);
     EXPECT_EQ(grid().Rows(), 1);
     const QString added = stored(QStringLiteral("301"));
@@ -347,7 +347,7 @@ TEST_F(RoomSetTest, ADeletionWhoseAnswerNeverCameIsSettledByReadingTheRoom)
         {"its settling read refused once", 1, {"确认要删除客房:101 的所有信息吗？", "客房信息删除成功！"}, {"102"}},
         {"the room cannot be read",
          reads,
-         {"确认要删除客房:101 的所有信息吗？", kSaveUnconfirmed},
+         {"确认要删除客房:101 的所有信息吗？", kSaveUnconfirmedNoted},
          {"101", "102"}},
     };
     for (const Case& c : cases) {

@@ -473,7 +473,7 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
     refuseReadsAfter(cmd::kReplaceRecord, reads);
     window->CmdAdd_Click();
     store.interceptor = nullptr;
-    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmed});
+    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
     EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
     EXPECT_TRUE(numbers().isEmpty());
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240510093000").has_value());
@@ -496,7 +496,7 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
     refuseReadsAfter(cmd::kDeleteRecord, reads);
     window->cmdDel_Click();
     store.interceptor = nullptr;
-    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmed});
+    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
     EXPECT_EQ(numbers(), QStringList({"240510093000"}));
 
     sink.calls.clear();

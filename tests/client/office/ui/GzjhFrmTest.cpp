@@ -789,7 +789,7 @@ TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextCli
     ASSERT_GE(doneCol, 0);
     store.loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
     window->CmdModify()->click();
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "下达");
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, doneCol), "");
     EXPECT_TRUE(login.log().isEmpty());
@@ -816,7 +816,7 @@ TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnce)
     w.Rwnr()->setEditText("检修空调");
     store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     w.CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(keys(), QStringList());
     EXPECT_TRUE(login.log().isEmpty());
 

@@ -445,7 +445,7 @@ TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwice)
     w.Cljg()->setEditText("已开");
     store.loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
     w.CmdModify()->click();
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
 
     sink.calls.clear();
@@ -467,7 +467,7 @@ TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnce)
     w.Mbsj()->setText("14:00:00");
     store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     w.CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(keys(), QStringList({""}));
 
     sink.calls.clear();

@@ -4,6 +4,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST_F(GroupCustomerTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextAdd)
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
     store(3);
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     const CustomerSave first = AddCustomer(fake, login, &Record, &pending);
     EXPECT_EQ(first.outcome, CustomerSave::Outcome::Unconfirmed);

@@ -9,6 +9,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -200,29 +201,41 @@ TEST_F(SupplierTest, AnAddWhoseWritesFailKeepsItsNumberForTheNextTry)
     EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, QStringLiteral("000005")));
 }
 
-// An index claim without an answer that could not be read back: kept, and
-// the next add finds it stored and writes the supplier under that number,
-// never under a second one.
+// An index claim without an answer that could not be read back: kept by the
+// workstation's keeper with the supplier and funds records that were to
+// follow it, and the next add (a card opened after the program started
+// again) finds it stored and writes the supplier under that number, never
+// under a second one; what was kept for it goes.
 TEST_F(SupplierTest, AnAddWhoseClaimCouldNotBeConfirmedIsStoredUnderItsOwnNumber)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
     suppliers(1, 4);
-    UnconfirmedWrites pending;
-    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
-    const SupplierSave first = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &pending);
-    EXPECT_EQ(first.outcome, SupplierSave::Outcome::Unconfirmed);
-    EXPECT_EQ(first.key, QString());
-    EXPECT_FALSE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
-    store.interceptor = nullptr;
+    {
+        UnconfirmedWrites card1(SupplierCardScope());
+        store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+        const SupplierSave first = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &card1);
+        EXPECT_EQ(first.outcome, SupplierSave::Outcome::Unconfirmed);
+        EXPECT_EQ(first.key, QString());
+        EXPECT_FALSE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
+        store.interceptor = nullptr;
+        const QList<UnconfirmedWrites::Entry> later = card1.laterWrites(kIndex, kSupplierItem, QStringLiteral("000005"));
+        ASSERT_EQ(later.size(), 2);
+        for (const UnconfirmedWrites::Entry& write : later)
+            EXPECT_EQ(tavo::GetTagValue(write.value.value_or(QString()), QStringLiteral("名称")),
+                      QStringLiteral("甘肃贸易公司"));
+    }
+    test::RestartTestKeeper();
 
-    const SupplierSave again = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &pending);
+    UnconfirmedWrites card2(SupplierCardScope());
+    const SupplierSave again = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &card2);
     EXPECT_EQ(again.outcome, SupplierSave::Outcome::Saved);
     EXPECT_EQ(again.key, QStringLiteral("000005"));
     EXPECT_FALSE(store.record(kIndex, kSupplierItem, QStringLiteral("000006")));
     EXPECT_TRUE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
     EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, QStringLiteral("000005")));
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
     WriteSettleTiming() = timing;
 }
 

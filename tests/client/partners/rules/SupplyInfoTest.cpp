@@ -7,6 +7,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST_F(SupplyInfoTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextSave)
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
     fake.putItem(kSept, kSupplyInfoItem, {});
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     const SupplyInfoSave first = AddSupplyInfo(fake, login, QStringLiteral("2709141006"), Named("甲"), &pending);
     EXPECT_EQ(first.outcome, SupplyInfoSave::Outcome::Unconfirmed);
@@ -183,7 +184,7 @@ TEST_F(SupplyInfoTest, AnEditedNumberThatCouldNotBeConfirmedIsNotTakenForAnother
     const QString edited = QStringLiteral("2709141010");
     fake.putItem(kSept, kSupplyInfoItem, {{opened, Entry(opened, QStringLiteral("甲"))}});
     const auto build = [&](const QString&) { return Entry(edited, QStringLiteral("甲")); };
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     EXPECT_EQ(ModifySupplyInfo(fake, login, opened, edited, build, &pending).outcome,
               SupplyInfoSave::Outcome::Unconfirmed);

@@ -14,6 +14,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/partners/ui/PartnersTestSupport.h"
+#include "tests/support/TestWriteKeeper.h"
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 
@@ -155,38 +156,60 @@ TEST_F(KhxxTest, TheNameBoxCapitalisesChecksLengthsAndSavesNothingTooShort)
 }
 
 // A new card whose claim got no answer and could not be read back: told
-// unconfirmed and kept open; saved again, the card finds its customer stored
-// under the number it claimed and stores no second one.
+// unconfirmed and kept open; saved again (by the same card, by a card opened
+// anew, or after the program started again: the workstation's keeper holds
+// the claim), the card finds its customer stored under the number it claimed
+// and stores no second one.
 TEST_F(KhxxTest, ACardThatCouldNotBeConfirmedIsSavedOnce)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
-    customers(3);
-    khxxxx card;
-    card.SetKhByRec(QString());
-    card.SetBcTag(khxxxx::kModeAdd);
-    card.khmc()->setText(QStringLiteral("甘肃贸易公司"));
-    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeout);
-    int refused = WriteSettleTiming().reads;
-    store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
-        if (store.requestCount(cmd::kReplaceRecord) > 0 && refused > 0) {
-            --refused;
-            return kTimeout;
-        }
-        return std::nullopt;
-    };
-    card.bc_cmd_Click();
-    EXPECT_EQ(seams.sink.messageTexts(), QStringList({kSaveUnconfirmed}));
-    EXPECT_EQ(card.Tag(), QString());
+    enum class Retry { SameCard, CardOpenedAnew, ProgramStartedAgain };
+    for (const Retry retry : {Retry::SameCard, Retry::CardOpenedAnew, Retry::ProgramStartedAgain}) {
+        SCOPED_TRACE(int(retry));
+        test::NewTestKeeper();
+        store.removeDatabase(kDb);
+        store.clearRequests();
+        seams.sink.calls.clear();
+        customers(3);
+        auto card = std::make_unique<khxxxx>();
+        const auto fill = [](khxxxx& c) {
+            c.SetKhByRec(QString());
+            c.SetBcTag(khxxxx::kModeAdd);
+            c.khmc()->setText(QStringLiteral("甘肃贸易公司"));
+        };
+        fill(*card);
+        store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeout);
+        int refused = WriteSettleTiming().reads;
+        store.interceptor = [&](const FakeRvlStore::Request&) -> std::optional<QString> {
+            if (store.requestCount(cmd::kReplaceRecord) > 0 && refused > 0) {
+                --refused;
+                return kTimeout;
+            }
+            return std::nullopt;
+        };
+        card->bc_cmd_Click();
+        EXPECT_EQ(seams.sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+        EXPECT_EQ(card->Tag(), QString());
+        store.interceptor = nullptr;
 
-    seams.sink.calls.clear();
-    card.bc_cmd_Click();
-    EXPECT_EQ(card.Tag(), QStringLiteral("93100004"));
-    EXPECT_FALSE(store.record(kDb, partners::kCustomerItem, QStringLiteral("93100005")).has_value());
-    EXPECT_EQ(tavo::GetTagValue(store.record(kDb, partners::kCustomerItem, QStringLiteral("93100004")).value_or(""),
-                                QStringLiteral("单位名称")),
-              QStringLiteral("甘肃贸易公司"));
-    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+        if (retry != Retry::SameCard) {
+            card.reset();
+            if (retry == Retry::ProgramStartedAgain)
+                test::RestartTestKeeper();
+            card = std::make_unique<khxxxx>();
+            fill(*card);
+        }
+        seams.sink.calls.clear();
+        card->bc_cmd_Click();
+        EXPECT_EQ(card->Tag(), QStringLiteral("93100004"));
+        EXPECT_FALSE(store.record(kDb, partners::kCustomerItem, QStringLiteral("93100005")).has_value());
+        EXPECT_EQ(tavo::GetTagValue(store.record(kDb, partners::kCustomerItem, QStringLiteral("93100004")).value_or(""),
+                                    QStringLiteral("单位名称")),
+                  QStringLiteral("甘肃贸易公司"));
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+        EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+    }
     WriteSettleTiming() = timing;
 }
 

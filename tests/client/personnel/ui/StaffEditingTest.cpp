@@ -471,7 +471,7 @@ TEST_F(StaffEditingTest, ASaveThatCouldNotBeSettledIsToldAndTheRetryWritesTheEmp
     editor->closeWith(true);
     store.interceptor = nullptr;
     ASSERT_EQ(sink.calls.size(), 1);
-    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmedNoted);
     EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(Column(grid(), col("编号")), QStringList({"0002"}));
@@ -502,7 +502,7 @@ TEST_F(StaffEditingTest, ADeletionLeftHalfDoneIsToldAndFinishedByTheNextClick)
     w.cmdDel->click();
     store.interceptor = nullptr;
     ASSERT_EQ(notifier.alerts.size(), 1);
-    EXPECT_EQ(notifier.alerts[0].text, "-- " + kSaveUnconfirmedTitle + " --\r\n\r\n" + kSaveUnconfirmed);
+    EXPECT_EQ(notifier.alerts[0].text, "-- " + kSaveUnconfirmedTitle + " --\r\n\r\n" + kSaveUnconfirmedNoted);
     EXPECT_FALSE(stands(kSummary, "前台", "0004"));
     EXPECT_TRUE(stands(kDetail, "前台", "0004"));
     EXPECT_EQ(Column(grid(), col("编号")).first(), "0004");

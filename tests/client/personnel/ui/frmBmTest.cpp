@@ -216,7 +216,7 @@ TEST_F(frmBmTest, ACreationThatCouldNotBeSettledIsToldAndTheNextClickCompletesIt
     w.CmdAddBm_Click();
     store.interceptor = nullptr;
     ASSERT_EQ(sink.calls.size(), 1);
-    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmedNoted);
     EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
     EXPECT_TRUE(store.record(kDetail, QString(), "餐饮部").has_value());
     EXPECT_FALSE(store.record(kSummary, QString(), "餐饮部").has_value());

@@ -162,7 +162,7 @@ TEST_F(ReceivablesTest, AStoreThatCouldNotBeConfirmedIsFoundByTheNextAdd)
     };
     press(ButtonRole::Add);
     ASSERT_EQ(sink.calls.size(), 1);
-    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmedNoted);
     EXPECT_EQ(keys(), QStringList());
     EXPECT_EQ(window->NumberBox()->text(), "270130093000");
 

@@ -270,7 +270,7 @@ TEST_F(ShopSetTest, AnAddThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
     fill(QStringLiteral("12号铺"), QStringLiteral("2"), QStringLiteral("35"));
     loseTheWriteAndRefuseNext(WriteSettleTiming().reads);
     window->CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(sink.calls.last().title, kSaveUnconfirmedTitle);
     EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList());
     EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35.0"));
@@ -297,7 +297,7 @@ TEST_F(ShopSetTest, AClickWritesNothingWhileAnEarlierSaveIsStillUnknown)
     sink.calls.clear();
     fill(QStringLiteral("A铺"), QString(), QStringLiteral("50"));
     window->CmdModify_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
 
     // Answered again: the change found stored is shown, then the new one

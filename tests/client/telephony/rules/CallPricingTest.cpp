@@ -10,6 +10,7 @@
 #include "shared/text/TextUtil.h"
 #include "tests/client/telephony/rules/CallTestData.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/TestWriteKeeper.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
@@ -368,7 +369,7 @@ TEST_F(PricingPassTest, APricedCallThatCouldNotBeConfirmedIsShownByTheNextPass)
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
     addCalls(2);
-    UnconfirmedWrites pending;
+    UnconfirmedWrites pending = test::FreshWrites();
     store.scriptReplyAfterServing(cmd::kSetRecord, kTimeoutReply);
     const int before = store.requestCount(cmd::kSetRecord);
     int refused = WriteSettleTiming().reads;
@@ -383,7 +384,7 @@ TEST_F(PricingPassTest, APricedCallThatCouldNotBeConfirmedIsShownByTheNextPass)
     EXPECT_EQ(result.end, PricingPassResult::End::WriteFailed);
     EXPECT_EQ(result.priced, 0);
     ASSERT_EQ(sink.calls.size(), 1);
-    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmed);
+    EXPECT_EQ(sink.calls[0].text, kSaveUnconfirmedNoted);
     EXPECT_TRUE(priced.isEmpty());
 
     store.interceptor = nullptr;

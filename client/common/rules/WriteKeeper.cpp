@@ -1,0 +1,449 @@
+#include "client/common/rules/WriteKeeper.h"
+
+#include "client/core/AppPaths.h"
+#include "client/core/ClockService.h"
+#include "client/core/LoginState.h"
+#include "shared/text/FileBytes.h"
+#include "shared/text/TextUtil.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hostra {
+
+namespace {
+
+constexpr int kFormatVersion = 1;
+const QString kFormatName = QStringLiteral("Hostra.Unconfirmed");
+// How long a change waits for the other copy of the program to write.
+constexpr int kLockWaitMs = 3000;
+
+const QList<QPair<KeptOperation, QString>>& OperationNames()
+{
+    static const QList<QPair<KeptOperation, QString>> names{
+        {KeptOperation::Write, QStringLiteral("write")},
+        {KeptOperation::Delete, QStringLiteral("delete")},
+        {KeptOperation::Claim, QStringLiteral("claim")},
+        {KeptOperation::JournalCopy, QStringLiteral("journal copy")},
+        {KeptOperation::JournalReversal, QStringLiteral("journal reversal")},
+        {KeptOperation::LaterWrite, QStringLiteral("later write")},
+    };
+    return names;
+}
+
+QString OperationName(KeptOperation operation)
+{
+    for (const auto& [op, name] : OperationNames())
+        if (op == operation)
+            return name;
+    return QString();
+}
+
+std::optional<KeptOperation> OperationNamed(const QString& name)
+{
+    for (const auto& [op, text] : OperationNames())
+        if (text == name)
+            return op;
+    return std::nullopt;
+}
+
+bool IsJournal(KeptOperation operation)
+{
+    return operation == KeptOperation::JournalCopy || operation == KeptOperation::JournalReversal;
+}
+
+// Whether `entry` takes the place of `old` when kept.
+bool Replaces(const KeptWrite& entry, const KeptWrite& old)
+{
+    if (entry.id == old.id)
+        return true;
+    if (IsJournal(entry.operation) || IsJournal(old.operation))
+        return false;
+    return entry.scope == old.scope && entry.database == old.database && entry.item == old.item &&
+           entry.key == old.key &&
+           (entry.operation == KeptOperation::LaterWrite) == (old.operation == KeptOperation::LaterWrite);
+}
+
+QJsonObject ToJson(const KeptWrite& e)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), e.id);
+    o.insert(QStringLiteral("scope"),
+             QJsonObject{{QStringLiteral("kind"), e.scope.kind}, {QStringLiteral("record"), e.scope.record}});
+    o.insert(QStringLiteral("database"), e.database);
+    o.insert(QStringLiteral("item"), e.item);
+    o.insert(QStringLiteral("key"), e.key);
+    o.insert(QStringLiteral("operation"), OperationName(e.operation));
+    if (!e.subject.isEmpty())
+        o.insert(QStringLiteral("subject"), e.subject);
+    o.insert(QStringLiteral("operator"), e.operatorName);
+    o.insert(QStringLiteral("time"), e.at.toString(Qt::ISODateWithMs));
+    o.insert(QStringLiteral("sent"), e.sent);
+    o.insert(QStringLiteral("before"), e.before);
+    // Only the kinds a later write is made from carry their value.
+    if (e.value && HoldsFullValue(e.operation))
+        o.insert(QStringLiteral("value"), *e.value);
+    if (e.follows) {
+        o.insert(QStringLiteral("follows"), QJsonObject{{QStringLiteral("database"), e.follows->database},
+                                                        {QStringLiteral("item"), e.follows->item},
+                                                        {QStringLiteral("key"), e.follows->key},
+                                                        {QStringLiteral("digest"), e.follows->digest}});
+    }
+    if (e.waitsForEntry)
+        o.insert(QStringLiteral("waits"), true);
+    return o;
+}
+
+std::optional<KeptWrite> FromJson(const QJsonObject& o)
+{
+    const std::optional<KeptOperation> operation = OperationNamed(o.value(QStringLiteral("operation")).toString());
+    const QString id = o.value(QStringLiteral("id")).toString();
+    if (!operation || id.isEmpty())
+        return std::nullopt;
+    KeptWrite e;
+    e.id = id;
+    const QJsonObject scope = o.value(QStringLiteral("scope")).toObject();
+    e.scope.kind = scope.value(QStringLiteral("kind")).toString();
+    e.scope.record = scope.value(QStringLiteral("record")).toString();
+    e.database = o.value(QStringLiteral("database")).toString();
+    e.item = o.value(QStringLiteral("item")).toString();
+    e.key = o.value(QStringLiteral("key")).toString();
+    e.operation = *operation;
+    e.subject = o.value(QStringLiteral("subject")).toString();
+    e.operatorName = o.value(QStringLiteral("operator")).toString();
+    e.at = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    e.sent = o.value(QStringLiteral("sent")).toString();
+    e.before = o.value(QStringLiteral("before")).toString();
+    if (e.sent.isEmpty() || e.before.isEmpty())
+        return std::nullopt;
+    if (HoldsFullValue(e.operation)) {
+        const QJsonValue value = o.value(QStringLiteral("value"));
+        if (!value.isString())
+            return std::nullopt;
+        e.value = value.toString();
+    }
+    if (o.contains(QStringLiteral("follows"))) {
+        const QJsonObject f = o.value(QStringLiteral("follows")).toObject();
+        e.follows = KeptWrite::Follows{f.value(QStringLiteral("database")).toString(),
+                                       f.value(QStringLiteral("item")).toString(),
+                                       f.value(QStringLiteral("key")).toString(),
+                                       f.value(QStringLiteral("digest")).toString()};
+    }
+    e.waitsForEntry = o.value(QStringLiteral("waits")).toBool();
+    return e;
+}
+
+QByteArray Serialized(const QList<KeptWrite>& entries)
+{
+    QJsonArray list;
+    for (const KeptWrite& e : entries)
+        list.append(ToJson(e));
+    QJsonObject top;
+    top.insert(QStringLiteral("format"), kFormatName);
+    top.insert(QStringLiteral("version"), kFormatVersion);
+    top.insert(QStringLiteral("entries"), list);
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+// The file's entries; std::nullopt when it cannot be read or is not one of
+// ours (it is then never written over).
+std::optional<QList<KeptWrite>> Parsed(const QByteArray& bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return QList<KeptWrite>();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject top = document.object();
+    if (top.value(QStringLiteral("format")).toString() != kFormatName ||
+        top.value(QStringLiteral("version")).toInt() != kFormatVersion)
+        return std::nullopt;
+    QList<KeptWrite> entries;
+    for (const QJsonValue& value : top.value(QStringLiteral("entries")).toArray()) {
+        const std::optional<KeptWrite> entry = FromJson(value.toObject());
+        if (!entry)
+            return std::nullopt;
+        entries.append(*entry);
+    }
+    return entries;
+}
+
+bool SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+WriteKeeper*& Installed()
+{
+    static WriteKeeper* keeper = nullptr;
+    return keeper;
+}
+
+}  // namespace
+
+// What the file was when it was read last: a change of any of these reads
+// it again.
+struct WriteKeeper::FileState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileState Of(const QString& path)
+    {
+        FileState state;
+        struct stat st {};
+        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return state;
+        state.exists = true;
+        state.device = st.st_dev;
+        state.inode = st.st_ino;
+        state.size = st.st_size;
+        state.modified = st.st_mtim;
+        return state;
+    }
+    bool operator==(const FileState& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+WriteScope WriteScope::InMemory(const QString& kind, const QString& record)
+{
+    return {kind, record, true};
+}
+
+bool HoldsFullValue(KeptOperation operation)
+{
+    return IsJournal(operation) || operation == KeptOperation::LaterWrite;
+}
+
+QString ValueDigest(const QString& value)
+{
+    const QString plain = tavo::TrimBlanks(tavo::PrepareRecordValue(value));
+    if (plain.isEmpty())
+        return kDigestAbsent;
+    return QString::fromLatin1(QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString BeforeDigest(const std::optional<QString>& before)
+{
+    return before ? ValueDigest(*before) : kDigestNotRead;
+}
+
+QString SubjectDigest(const QStringList& parts)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parts.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString WriteKeeper::DefaultPath()
+{
+    const QString config =
+        AppPaths::configFileInUse().isEmpty() ? AppPaths::configPath() : AppPaths::configFileInUse();
+    return QFileInfo(config).absoluteDir().filePath(kFileName);
+}
+
+WriteKeeper::WriteKeeper(const QString& path) : m_path(path), m_file(std::make_unique<FileState>())
+{
+    if (m_path.isEmpty())
+        m_problem = QStringLiteral("no file");
+    refresh();
+}
+
+WriteKeeper::~WriteKeeper() = default;
+
+void WriteKeeper::refresh() const
+{
+    if (m_path.isEmpty())
+        return;
+    const FileState now = FileState::Of(m_path);
+    if (now == *m_file)
+        return;
+    QList<KeptWrite> read;
+    if (now.exists) {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;  // read again at the next look
+        const std::optional<QList<KeptWrite>> parsed = Parsed(file.readAll());
+        if (!parsed)
+            return;
+        read = *parsed;
+    }
+    *m_file = now;
+    m_fileEntries = read;
+    m_entries = read;
+    for (const Change& change : m_held)
+        change(m_entries);
+}
+
+QList<KeptWrite> WriteKeeper::entries() const
+{
+    refresh();
+    return m_entries;
+}
+
+QList<KeptWrite> WriteKeeper::entries(const WriteScope& scope) const
+{
+    QList<KeptWrite> mine;
+    for (const KeptWrite& e : entries())
+        if (e.scope == scope)
+            mine.append(e);
+    return mine;
+}
+
+bool WriteKeeper::put(KeptWrite entry)
+{
+    if (entry.scope.memoryOnly)
+        return false;
+    if (entry.id.isEmpty())
+        entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!entry.at.isValid())
+        entry.at = Clock().now();
+    if (entry.operatorName.isEmpty())
+        entry.operatorName = CurrentLogin().UserName();
+    if (!HoldsFullValue(entry.operation))
+        entry.value.reset();
+    return apply([entry](QList<KeptWrite>& list) {
+        // An entry kept again under its id keeps its place (a backlog's
+        // order); a new one goes last, in place of what it replaces.
+        const auto same = std::find_if(list.begin(), list.end(), [&](const KeptWrite& e) { return e.id == entry.id; });
+        if (same != list.end()) {
+            *same = entry;
+            list.removeIf([&](const KeptWrite& old) { return old.id != entry.id && Replaces(entry, old); });
+            return true;
+        }
+        list.removeIf([&](const KeptWrite& old) { return Replaces(entry, old); });
+        list.append(entry);
+        return true;
+    });
+}
+
+bool WriteKeeper::dropIf(const std::function<bool(const KeptWrite&)>& which)
+{
+    refresh();
+    if (std::none_of(m_entries.cbegin(), m_entries.cend(), which))
+        return allInFile();
+    return apply([which](QList<KeptWrite>& list) { return list.removeIf(which) > 0; });
+}
+
+bool WriteKeeper::drop(const QString& id)
+{
+    return dropIf([id](const KeptWrite& e) { return e.id == id; });
+}
+
+bool WriteKeeper::allInFile() const
+{
+    return !m_path.isEmpty() && m_held.isEmpty();
+}
+
+bool WriteKeeper::apply(const Change& change)
+{
+    const auto hold = [&](const QString& problem) {
+        m_held.append(change);
+        m_problem = problem;
+        change(m_entries);
+        return false;
+    };
+    if (m_path.isEmpty())
+        return hold(QStringLiteral("no file"));
+    const QFileInfo info(m_path);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return hold(QStringLiteral("the folder cannot be made"));
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs))
+        return hold(QStringLiteral("the lock file cannot be taken"));
+    // The file as it stands now: another copy of the program may have
+    // changed it since it was read.
+    const FileState state = FileState::Of(m_path);
+    QList<KeptWrite> list;
+    if (state.exists) {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return hold(QStringLiteral("the file cannot be read"));
+        const std::optional<QList<KeptWrite>> parsed = Parsed(file.readAll());
+        if (!parsed)
+            return hold(QStringLiteral("the file is not one of ours"));
+        list = *parsed;
+    }
+    *m_file = state;
+    m_fileEntries = list;
+    bool changed = !m_held.isEmpty();
+    for (const Change& held : m_held)
+        held(list);
+    changed = change(list) || changed;
+    if (!changed) {
+        m_entries = list;
+        return true;
+    }
+    const QString temp = m_path + QStringLiteral(".new");
+    const QByteArray bytes = Serialized(list);
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        m_entries = m_fileEntries;
+        for (const Change& held : m_held)
+            held(m_entries);
+        return hold(QStringLiteral("the file cannot be written"));
+    }
+    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && tavo::WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && WriteKeeperBeforeRename())
+        WriteKeeperBeforeRename()();
+    if (!written || !closed ||
+        ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        ::unlink(QFile::encodeName(temp).constData());
+        m_entries = m_fileEntries;
+        for (const Change& held : m_held)
+            held(m_entries);
+        return hold(QStringLiteral("the file cannot be written"));
+    }
+    SyncFolder(folder);
+    m_held.clear();
+    m_problem.clear();
+    *m_file = FileState::Of(m_path);
+    m_fileEntries = list;
+    m_entries = list;
+    return true;
+}
+
+WriteKeeper& ProgramWriteKeeper()
+{
+    if (WriteKeeper* keeper = Installed())
+        return *keeper;
+    static WriteKeeper unnoted{QString()};
+    return unnoted;
+}
+
+void SetProgramWriteKeeper(WriteKeeper* keeper)
+{
+    Installed() = keeper;
+}
+
+std::function<void()>& WriteKeeperBeforeRename()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace hostra

@@ -1,0 +1,181 @@
+// The keeper of the writes this workstation could not confirm.
+//
+// A write whose answer never came and whose key could not be read is kept
+// until a later click settles it (SettledWrite.h). The keeper holds those
+// writes for the whole program, in a file of the workstation's own beside
+// the client's configuration ("Hostra.Unconfirmed"), so that a window
+// opened again, another window on the same record, or the program started
+// again settles them before it writes that record again.
+//
+// The file is JSON (UTF-8), mode 0600, written whole: a temporary file in
+// the same folder, flushed and synced, renamed over the old one (a write
+// cut short leaves the old file). Every change takes the lock file beside
+// it ("Hostra.Unconfirmed.lock"), reads the file again, applies only its
+// own change (one entry added or replaced, entries dropped) and writes it,
+// so two running copies of the program never lose each other's entries.
+// Reads see what the file holds: it is read again whenever it changed.
+//
+// An entry holds no value, only SHA-256 digests of the value sent and of
+// the value before, as the store compares values (ValueDigest): settling
+// reads the key and compares digests. The full value is held only where a
+// later write is made from it: a journal copy or reversal still to write,
+// and a write a numbered add still has to make after its claim.
+//
+// When the file cannot be written (its folder is read-only, the disk full,
+// the lock held elsewhere, the file unreadable) the change is held in
+// memory for this run and tried again with the next change; meanwhile the
+// clerk is told that the workstation could not note the write
+// (SaveUnconfirmedText, SettledWrite.h).
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace hostra {
+
+// The record a kept write belongs to: its kind ("folio", "employee",
+// "customer", …) and which one (a folio number, an employee's place, …;
+// "" for the new records of that kind, which a card's adds share). A
+// memory-only scope (an operator's password) never reaches the file: its
+// view holds its writes itself (UnconfirmedWrites).
+struct WriteScope {
+    QString kind;
+    QString record;
+    bool memoryOnly = false;
+
+    static WriteScope InMemory(const QString& kind, const QString& record = QString());
+    bool operator==(const WriteScope& other) const = default;
+};
+
+enum class KeptOperation {
+    Write,            // a record written over what stood (修改记录, 替换记录)
+    Delete,           // a record removed
+    Claim,            // a numbered record claimed over the absent record
+    JournalCopy,      // a journal copy still to write (full value)
+    JournalReversal,  // a deletion's reversal still to write (full value)
+    LaterWrite,       // a write a numbered add still has to make after its claim (full value)
+};
+// The operations whose entries hold their value in full.
+bool HoldsFullValue(KeptOperation operation);
+
+// Digests as the file holds them.
+inline const QString kDigestAbsent = QStringLiteral("absent");      // an empty or absent record
+inline const QString kDigestNotRead = QStringLiteral("not read");   // a before the writer did not read
+// The SHA-256 (hex) of the value as the store compares values (blanks and
+// line breaks at either end aside, tavo::SameRecordValue): equal digests
+// for values the store takes as equal. kDigestAbsent for an empty value.
+QString ValueDigest(const QString& value);
+// The digest of a before: kDigestNotRead when it was not read.
+QString BeforeDigest(const std::optional<QString>& before);
+// A digest of identifying parts, for an owner's subject that must not show
+// a guest's name or ID in the file.
+QString SubjectDigest(const QStringList& parts);
+
+struct KeptWrite {
+    QString id;  // unique in the keeper, given when kept
+    WriteScope scope;
+    QString database, item, key;
+    KeptOperation operation = KeptOperation::Write;
+    // What the owner tells its scope's writes apart by, before it reads
+    // them: identifiers only (an employee number and a direction), or a
+    // SubjectDigest of anything personal.
+    QString subject;
+    QString operatorName;  // the operator logged in when it was kept
+    QDateTime at;          // the client's time when it was kept
+    QString sent;          // ValueDigest of the value sent (kDigestAbsent: a deletion)
+    QString before;        // ValueDigest of what stood before, or kDigestNotRead
+    // The value in full: only for HoldsFullValue operations.
+    std::optional<QString> value;
+    // The record it follows: for a journal copy or reversal, the folio
+    // entry it copies (the entry's digest as posted); for a later write,
+    // the claim it follows (no digest).
+    struct Follows {
+        QString database, item, key, digest;
+        bool operator==(const Follows& other) const = default;
+    };
+    std::optional<Follows> follows;
+    // A journal copy (reversal) written only once the entry it follows is
+    // found standing with that digest (found gone).
+    bool waitsForEntry = false;
+
+    // The value sent / what stood before, as the store compares values.
+    bool sentIs(const QString& value) const { return sent == ValueDigest(value); }
+    bool beforeRead() const { return before != kDigestNotRead; }
+    bool beforeIs(const QString& value) const { return beforeRead() && before == ValueDigest(value); }
+};
+
+class WriteKeeper {
+public:
+    static inline const QString kFileName = QStringLiteral("Hostra.Unconfirmed");
+    // The keeper's file: beside the configuration file in use
+    // (AppPaths::configFileInUse), else beside AppPaths::configPath().
+    static QString DefaultPath();
+
+    // The keeper over the file at `path`, read now (a file that is not
+    // there holds nothing). An empty path keeps every entry in memory and
+    // tells it as not noted (a program that made no keeper).
+    explicit WriteKeeper(const QString& path);
+    ~WriteKeeper();
+    WriteKeeper(const WriteKeeper&) = delete;
+    WriteKeeper& operator=(const WriteKeeper&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    // The entries, in the order kept: the file's (read again when it
+    // changed) with this run's changes the file could not take applied.
+    QList<KeptWrite> entries() const;
+    QList<KeptWrite> entries(const WriteScope& scope) const;
+
+    // Adds the entry (an id given when it has none; the time and operator
+    // stamped when empty). It replaces the entry of the same id, in its
+    // place, and, unless it is a journal copy or reversal, the scope's entry
+    // of the same database, item, key and kind (a later write, or a write
+    // sent), going last. True when the file holds it; false when it is held
+    // in memory only. A memory-only scope is refused (false, nothing kept).
+    bool put(KeptWrite entry);
+    // Drops the entries `which` picks (it may be asked again, on the file
+    // as it stands at the next change). True when the file holds the
+    // change (or there was nothing to drop).
+    bool dropIf(const std::function<bool(const KeptWrite&)>& which);
+    bool drop(const QString& id);
+
+    // Everything kept this run is in the file: false while a change is
+    // held in memory only (and always without a file).
+    bool allInFile() const;
+    // Why the last change could not be written ("" when it was).
+    QString problem() const { return m_problem; }
+
+private:
+    using Change = std::function<bool(QList<KeptWrite>&)>;
+    bool apply(const Change& change);
+    // Reads the file when it changed since it was read last.
+    void refresh() const;
+
+    struct FileState;
+    QString m_path;
+    std::unique_ptr<FileState> m_file;
+    // The file's entries as last read or written.
+    mutable QList<KeptWrite> m_fileEntries;
+    // The entries with m_held applied.
+    mutable QList<KeptWrite> m_entries;
+    // Changes the file could not take yet, in order.
+    QList<Change> m_held;
+    QString m_problem;
+};
+
+// The program's keeper: the one installed, else one without a file (whose
+// entries are told as not noted).
+WriteKeeper& ProgramWriteKeeper();
+void SetProgramWriteKeeper(WriteKeeper* keeper);
+
+// Called after the new file is written and synced, before it is renamed
+// over the old one (tests stop a write there).
+std::function<void()>& WriteKeeperBeforeRename();
+
+}  // namespace hostra
