@@ -113,10 +113,14 @@ StoreResult<QString> RecordStore::ReadRecordInFile(const ResolvedPath& target, c
     const auto st = m_cache.read(target.path, &fst);
     if (!st || st->size() == 0)
         return {StoreError::ReadFailed};
-    // The cache holds the text it served with its tag index: the reads after
-    // this one on the same file find their tags without a walk.
-    const auto search = [&st](QStringView needle, qsizetype from, qsizetype end) {
-        return st->indexOf(needle, from, end);
+    // The cache holds the text it served with its tag index: the record
+    // reads after this one on the same file find their tags without a walk.
+    // The one element of a whole-file lookup (an item read whole) is found
+    // by a scan unless the index is there already: two lookups cost less
+    // than building it over a month's database of tens of millions of
+    // characters.
+    const auto search = [&st, whole = item.isEmpty()](QStringView needle, qsizetype from, qsizetype end) {
+        return whole ? st->find(needle, from, end) : st->indexOf(needle, from, end);
     };
 
     qsizetype from = 0;

@@ -183,6 +183,36 @@ TEST_F(ReadCacheTest, ATextItsIndexTakesPastTheBudgetKeepsItAcrossHits)
     EXPECT_FALSE(store().cache().holds(path(QStringLiteral("small.rvl"))));  // the other text made room
 }
 
+// An item read whole, once for each of a file's items (as the monthly report
+// reads a month): the file read once, each item found by a scan, no tag index
+// built for lookups that do not pay for it; the first record read builds it.
+TEST_F(ReadCacheTest, ItemsReadWholeAreFoundByAScanAndRecordReadsBuildTheIndexOnce)
+{
+    QString text = Records(3000);
+    text += QStringLiteral("<其他>\r\n<x1>一</x1>\r\n</其他>\r\n");
+    writeFile(QStringLiteral("month.rvl"), text);
+    store().setCacheBudget(heldSize(QStringLiteral("month.rvl")) / 2);
+    const int reads = m_fs.reads;
+    const qint64 builds = StoreText::indexBuilds();
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& item : {QStringLiteral("项目"), QStringLiteral("其他")}) {
+            const auto whole = store().ReadRecordInFile(QStringLiteral("month.rvl"), QString(), item);
+            const qsizetype from = text.indexOf(QLatin1Char('<') + item + QLatin1Char('>'));
+            const QString close = QStringLiteral("</") + item + QLatin1Char('>');
+            EXPECT_EQ(whole.data, text.mid(from, text.indexOf(close) + close.size() - from));
+        }
+    }
+    EXPECT_EQ(m_fs.reads, reads + 1);
+    EXPECT_EQ(StoreText::indexBuilds(), builds);
+
+    for (int r = 0; r < 3000; r += 500) {
+        const QString key = QStringLiteral("r%1").arg(r, 5, 10, QLatin1Char('0'));
+        EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("month.rvl"), QStringLiteral("项目"), key).ok());
+    }
+    EXPECT_EQ(StoreText::indexBuilds(), builds + 1);
+    EXPECT_EQ(m_fs.reads, reads + 1);
+}
+
 TEST_F(ReadCacheTest, AWriteSplicesTheHeldTextInPlaceUnlessAReaderHoldsIt)
 {
     writeFile(QStringLiteral("a.rvl"), Records(20));
