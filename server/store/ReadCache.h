@@ -1,14 +1,14 @@
 // The whole-file read cache of the record store: texts keyed by the file's
 // real path, each valid while the file keeps its nanosecond modification
-// time, size, inode and device. It holds at most kEntries files and keeps
+// time, size, inode and device. It holds at most kEntries files and at most
 // its budget of memory (StoreText::heldBytes: bytes, characters and tag
-// index together) over the texts other than the one used last: those used
-// longest ago make room, and the text used last stays held, with its tag
-// index, even when it alone takes more than the budget, so that requests
-// after one another on one large file read and decode it once. Before a file
-// is read from the disk the held texts are brought within the budget, that
-// one included, so the memory stays within the budget plus the largest text
-// in use with its tag index.
+// index together), the others making room for the text used last (those
+// used longest ago first): that one stays held, with its tag index, even
+// when it alone takes more than the budget (it is then held alone), so that
+// requests after one another on one large file read and decode it once.
+// Before a file is read from the disk the held texts are brought within the
+// budget, that one included, so the memory stays within the budget plus the
+// largest text in use with its tag index.
 #pragma once
 
 #include "server/store/FileSystem.h"
