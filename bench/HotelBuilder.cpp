@@ -333,6 +333,12 @@ QDate ReportFirstDay(const HotelSize& size)
     return QDate(day.year(), day.month(), 1).addMonths(1 - std::max(1, size.attendanceMonths));
 }
 
+QDate LastMonthFirstDay()
+{
+    const QDate day = HotelCalendar::AttendanceDay();
+    return QDate(day.year(), day.month(), 1);
+}
+
 QDate ReportLastDay()
 {
     const QDate day = HotelCalendar::AttendanceDay();
@@ -357,6 +363,7 @@ void WriteMonth(const QString& workDir, BuiltHotel& hotel, const QDate& first, c
     QString clockOuts;
     QString absences;
     int records = 0;
+    int late = 0;
     const auto add = [&](QString& item, const QDateTime& at, const QList<QPair<QString, QString>>& fields) {
         const QString key = at.toString(QStringLiteral("yyMMddHHmmss"));
         item += tavo::OpenTag(key) + crLf;
@@ -371,7 +378,7 @@ void WriteMonth(const QString& workDir, BuiltHotel& hotel, const QDate& first, c
                                  QStringLiteral("因公出差")};
     int workday = 0;
     for (QDate day = first; day <= last; day = day.addDays(1)) {
-        if (day.dayOfWeek() > 5)
+        if (day.dayOfWeek() > 5 && !hotel.size.everyDay)
             continue;
         const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
         for (int i = 0; i < hotel.size.employees; ++i) {
@@ -389,14 +396,15 @@ void WriteMonth(const QString& workDir, BuiltHotel& hotel, const QDate& first, c
                      {QStringLiteral("批准人"), QStringLiteral("经理")}});
                 continue;
             }
-            const bool late = s % 10 == 3;
-            const QTime in = late ? Spread(QTime(8, 20), QTime(9, 20), i) : Spread(QTime(7, 20), QTime(6, 0), i);
+            const bool lateOne = s % 10 == 3;
+            late += lateOne ? 1 : 0;
+            const QTime in = lateOne ? Spread(QTime(8, 20), QTime(9, 20), i) : Spread(QTime(7, 20), QTime(6, 0), i);
             add(clockIns, QDateTime(day, in),
                 {{QStringLiteral("编号"), number}, {QStringLiteral("姓名"), name},
                  {QStringLiteral("所在部门"), department}, {QStringLiteral("日期"), date},
                  {QStringLiteral("应到时间"), QStringLiteral("08:00:00")},
                  {QStringLiteral("实到时间"), in.toString(QStringLiteral("HH:mm:ss"))},
-                 {QStringLiteral("迟到"), late ? QStringLiteral("是") : QStringLiteral("否")}});
+                 {QStringLiteral("迟到"), lateOne ? QStringLiteral("是") : QStringLiteral("否")}});
             const bool early = s % 15 == 4;
             const QTime out = early ? Spread(QTime(16, 0), QTime(15, 0), i) : Spread(QTime(17, 5), QTime(18, 5), i);
             add(clockOuts, QDateTime(day, out),
@@ -423,6 +431,10 @@ void WriteMonth(const QString& workDir, BuiltHotel& hotel, const QDate& first, c
         qFatal("cannot write %s", qPrintable(path));
     hotel.monthRecords += records;
     hotel.monthFileBytes += bytes.size();
+    // The months are written in order: the last is the attendance day's.
+    hotel.lastMonthDays = workday;
+    hotel.lastMonthBytes = bytes.size();
+    hotel.lastMonthLate = late;
 }
 
 }  // namespace

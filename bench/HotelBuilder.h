@@ -29,6 +29,9 @@ struct HotelSize {
     // Attendance month databases, the attendance day's month and those
     // before it (the monthly report runs over all of them).
     int attendanceMonths = 1;
+    // The staff work every day of the month, weekends too (else Monday to
+    // Friday).
+    bool everyDay = false;
 
     int rooms() const { return floors * roomsPerFloor; }
     // Every sixth room stays free.
@@ -59,6 +62,11 @@ struct BuiltHotel {
     // records in all and their size.
     int monthRecords = 0;
     qint64 monthFileBytes = 0;
+    // The attendance day's month: its working days, its database's size and
+    // its late arrivals (the clock-ins marked 迟到 是).
+    int lastMonthDays = 0;
+    qint64 lastMonthBytes = 0;
+    int lastMonthLate = 0;
     qint64 requests = 0;      // round trips of the build
     double seconds = 0;       // time of the build
 };
@@ -79,6 +87,8 @@ void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel);
 // attendance month to the last day of the attendance day's month.
 QDate ReportFirstDay(const HotelSize& size);
 QDate ReportLastDay();
+// The first day of the attendance day's month (the month's record lists).
+QDate LastMonthFirstDay();
 
 // The categories every hotel holds; the names are those the windows read.
 void WriteCategories(ProtocolApi& api, const QStringList& departments);

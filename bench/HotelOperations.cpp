@@ -332,6 +332,33 @@ void MakeMonthlyReport(OperationContext& c)
           "the monthly report has a row per employee");
 }
 
+// The record-list tabs opened on the attendance day's month, with the
+// condition 迟到 等于 是 entered as a clerk enters it.
+void OpenMonthList(OperationContext& c)
+{
+    c.clock.set(QDateTime(HotelCalendar::Today(), QTime(9, 0)));
+    Windows().report = std::make_unique<FrmKqCount>(c.api);
+    FrmKqCount& window = *Windows().report;
+    window.SsDate()->setDate(LastMonthFirstDay());
+    window.eDate()->setDate(ReportLastDay());
+    window.SSTab1()->setCurrentIndex(0);
+    window.ComDx()->setCurrentText(QStringLiteral("迟到"));
+    window.ComDx_Click();
+    window.ComTj()->setCurrentText(QStringLiteral("等于"));
+    window.ComMbz()->setCurrentText(QStringLiteral("是"));
+    window.CmdAddTj_Click();
+    Check(window.MSFQtj()->Rows() == 3, "the condition is entered");
+}
+
+// The month's late arrivals listed record by record ("开始查询" on 上班统计).
+void ListLateArrivals(OperationContext& c)
+{
+    FrmKqCount& window = *Windows().report;
+    window.CmdShcount_Click();
+    Check(window.LabN()->text() == QString::number(c.hotel.lastMonthLate) && !window.Busy(),
+          "the list holds the month's late arrivals");
+}
+
 double Rooms(const BuiltHotel& h) { return h.rooms.size(); }
 double FreeRooms(const BuiltHotel& h) { return h.freeRooms.size(); }
 double OccupiedRooms(const BuiltHotel& h) { return h.occupiedRooms.size(); }
@@ -339,6 +366,7 @@ double Folios(const BuiltHotel& h) { return h.folios.size(); }
 double One(const BuiltHotel&) { return 1; }
 double Employees(const BuiltHotel& h) { return h.size.employees; }
 double CateringEntries(const BuiltHotel& h) { return h.cateringEntries; }
+double LateArrivals(const BuiltHotel& h) { return h.lastMonthLate; }
 
 void CloseWindows(OperationContext&) { Windows().close(); }
 
@@ -431,6 +459,23 @@ QList<Operation> HotelOperations()
         op->finish = CloseWindows;
         op->unitName = QStringLiteral("employee");
         op->units = Employees;
+    }
+    {
+        Operation* op = add("month_list", "the month's late arrivals listed record by record (上班统计, 迟到 等于 是)",
+                            "late arrivals listed, of the month's clock-ins", LateArrivals, false, ListLateArrivals);
+        op->prepare = OpenMonthList;
+        op->finish = CloseWindows;
+        op->unitName = QStringLiteral("late arrival");
+        op->units = LateArrivals;
+    }
+    {
+        Operation* op = add("month_list_cold", "the month's late arrivals listed, cold (server just started)",
+                            "late arrivals listed, of the month's clock-ins", LateArrivals, false, ListLateArrivals);
+        op->freshEachRun = true;
+        op->prepare = OpenMonthList;
+        op->finish = CloseWindows;
+        op->unitName = QStringLiteral("late arrival");
+        op->units = LateArrivals;
     }
     {
         // The first report after the server starts: nothing of the month's

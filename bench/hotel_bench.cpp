@@ -24,14 +24,17 @@
 // needs them (about half a minute).
 //
 // The client is the program as a desk runs it: its operation log written to
-// the server, its own reply time-out (30 s); the monthly report is timed warm
-// and cold (monthly_report_cold: the first report after the server starts).
+// the server, its own reply time-out (30 s); the monthly report and the
+// month's late arrivals listed record by record are timed warm and cold
+// (…_cold: the first after the server starts, with the server's peak memory).
 //
-// build/bench/hotel_bench --extra-large builds only the extra-large hotel
-// (1,000 rooms, 5,000 employees, a year of attendance months) and makes the
-// report over its year, cold then warm, on a server just started, with the
-// server's peak memory (VmHWM) over that run; TAVO_BENCH_SERVER names
-// another build of the server to set against it.
+// build/bench/hotel_bench --extra-large builds the extra-large hotel (1,000
+// rooms, 5,000 employees, a year of attendance months of 22 working days)
+// and lists the late arrivals of its last month and makes the report over
+// its year, each cold then warm on a server just started, with the server's
+// peak memory (VmHWM) over each; the small hotel, the run's baseline, the
+// same. TAVO_BENCH_SERVER names another build of the server to set against
+// it.
 #include "bench/HotelBuilder.h"
 #include "bench/HotelOperations.h"
 #include "bench/HotelSite.h"
@@ -75,11 +78,13 @@ namespace {
 using namespace hostra;
 using namespace hostra::bench;
 
-const HotelSize kSmall{QStringLiteral("small"), 3, 10, 5, 150, 7};
-const HotelSize kLarge{QStringLiteral("large"), 10, 30, 20, 1500, 30};
+// The small and the large hotel's staff work every day: their attendance
+// month holds 30 days (1,500 employees × 30 days at the large one).
+const HotelSize kSmall{QStringLiteral("small"), 3, 10, 5, 150, 7, 1, true};
+const HotelSize kLarge{QStringLiteral("large"), 10, 30, 20, 1500, 30, 1, true};
 // --extra-large: 1,000 rooms, 5,000 employees in 50 departments and a year of
-// attendance months, for the year's monthly report and the server's memory
-// over it.
+// attendance months of 22 working days each, for the month's record list,
+// the year's monthly report and the server's memory over them.
 const HotelSize kExtraLarge{QStringLiteral("extra-large"), 20, 50, 50, 5000, 30, 12};
 // Timed runs of each operation on each hotel; the medians are compared.
 constexpr int kRuns = 5;
@@ -165,6 +170,9 @@ struct Measured {
     QList<double> seconds;  // per timed run
     qint64 lastTrips = 0;   // round trips of the last run
     QHash<QString, qint64> words;  // the same by command word
+    // An operation timed cold: the server's peak memory (VmHWM) over its
+    // start and the run, the largest of the runs.
+    qint64 serverPeakKb = 0;
 };
 
 // One hotel: its own server and client, built once, put back from its kept
@@ -258,6 +266,8 @@ void RunOperation(benchmark::State& state, const Operation& op)
         const double seconds = timer.nsecsElapsed() / 1e9;
         measured.lastTrips = hotel.site.counter().total();
         measured.words = hotel.site.counter().byWord();
+        if (op.freshEachRun)
+            measured.serverPeakKb = std::max(measured.serverPeakKb, hotel.site.serverMemory().peakKb);
         if (op.finish)
             op.finish(context);
         if (op.changesHotel)
@@ -401,66 +411,86 @@ void BM_AttendanceRules(benchmark::State& state)
 }
 BENCHMARK(BM_AttendanceRules)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-// --- The year's monthly report at the extra-large hotel ---------------------
+// --- The month's record list and the year's report at the extra-large hotel --
 
-// --extra-large: only the year's report at the extra-large hotel is run.
+// --extra-large: only these are run, with the small hotel as their baseline
+// in the same run.
 bool g_extraLarge = false;
 
-struct YearReport {
+// An operation made twice on a server just started: cold, then warm.
+struct ColdWarm {
     bool ran = false;
     double coldSeconds = 0;
     double warmSeconds = 0;
     qint64 trips = 0;
     HotelSite::ServerMemory started;    // the server just started
-    HotelSite::ServerMemory afterCold;  // after the first report
+    HotelSite::ServerMemory afterCold;  // after the first run
     HotelSite::ServerMemory afterWarm;  // after the second one
     QStringList messages;
 };
-YearReport g_year;
+// hotel -> operation -> figures
+std::map<QString, std::map<QString, ColdWarm>> g_coldWarm;
 
-// The server started afresh, then the report over the hotel's year of
-// months made twice (cold, then warm); the server's peak memory (VmHWM) is
-// that of this run alone.
-void BM_ExtraLargeYearReport(benchmark::State& state)
+const Operation& OperationNamed(const Bench& b, const QString& name)
+{
+    const auto op = std::find_if(b.operations.cbegin(), b.operations.cend(),
+                                 [&name](const Operation& o) { return o.name == name; });
+    if (op == b.operations.cend())
+        qFatal("no operation %s", qPrintable(name));
+    return *op;
+}
+
+// The server started afresh, then the operation made twice (cold, then
+// warm); the server's peak memory (VmHWM) is that of this run alone.
+ColdWarm TimeColdWarm(Bench& b, Hotel& h, const Operation& op)
+{
+    ColdWarm figures;
+    h.dirty = true;
+    Hotel& hotel = b.use(h);
+    figures.started = hotel.site.serverMemory();
+    OperationContext context{hotel.site.api(), b.client.clock, b.client.login, hotel.built, 0};
+    const auto timed = [&] {
+        op.prepare(context);
+        TakeShownMessages();
+        hotel.site.counter().reset();
+        QElapsedTimer timer;
+        timer.start();
+        op.run(context);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        figures.trips = hotel.site.counter().total();
+        figures.messages += TakeShownMessages();
+        op.finish(context);
+        return seconds;
+    };
+    figures.coldSeconds = timed();
+    figures.afterCold = hotel.site.serverMemory();
+    figures.warmSeconds = timed();
+    figures.afterWarm = hotel.site.serverMemory();
+    figures.ran = true;
+    return figures;
+}
+
+// The month's late arrivals and the report over all of the hotel's
+// attendance months, cold and warm, at the extra-large hotel (12 months) or
+// at the small one (its month), the run's baseline.
+void BM_ColdWarm(benchmark::State& state, bool extraLarge)
 {
     Bench& b = *g_bench;
-    if (!b.extraLarge)
+    if (extraLarge && !b.extraLarge)
         b.extraLarge = std::make_unique<Hotel>(kExtraLarge, g_siteFolder);
-    const auto op = std::find_if(b.operations.cbegin(), b.operations.cend(),
-                                 [](const Operation& o) { return o.name == QStringLiteral("monthly_report"); });
-    if (op == b.operations.cend())
-        qFatal("no monthly report among the operations");
+    Hotel& hotel = extraLarge ? *b.extraLarge : b.small;
     for (auto _ : state) {
-        b.extraLarge->dirty = true;
-        Hotel& hotel = b.use(*b.extraLarge);
-        g_year.started = hotel.site.serverMemory();
-        OperationContext context{hotel.site.api(), b.client.clock, b.client.login, hotel.built, 0};
-        const auto timed = [&] {
-            op->prepare(context);
-            TakeShownMessages();
-            hotel.site.counter().reset();
-            QElapsedTimer timer;
-            timer.start();
-            op->run(context);
-            const double seconds = timer.nsecsElapsed() / 1e9;
-            g_year.trips = hotel.site.counter().total();
-            g_year.messages += TakeShownMessages();
-            op->finish(context);
-            return seconds;
-        };
-        g_year.coldSeconds = timed();
-        g_year.afterCold = hotel.site.serverMemory();
-        g_year.warmSeconds = timed();
-        g_year.afterWarm = hotel.site.serverMemory();
-        g_year.ran = true;
-        state.SetIterationTime(g_year.coldSeconds);
+        double seconds = 0;
+        for (const QString name : {QStringLiteral("month_list"), QStringLiteral("monthly_report")}) {
+            const ColdWarm figures = TimeColdWarm(b, hotel, OperationNamed(b, name));
+            g_coldWarm[hotel.size.name][name] = figures;
+            state.counters[(name + QStringLiteral("_cold_s")).toStdString()] = figures.coldSeconds;
+            state.counters[(name + QStringLiteral("_warm_s")).toStdString()] = figures.warmSeconds;
+            state.counters[(name + QStringLiteral("_peak_MB")).toStdString()] = figures.afterWarm.peakKb / 1024.0;
+            seconds += figures.coldSeconds;
+        }
+        state.SetIterationTime(seconds);
     }
-    state.counters["cold_s"] = g_year.coldSeconds;
-    state.counters["warm_s"] = g_year.warmSeconds;
-    state.counters["server_peak_MB"] = g_year.afterWarm.peakKb / 1024.0;
-    state.counters["trips"] = double(g_year.trips);
-    if (!g_year.messages.isEmpty())
-        state.SetLabel(g_year.messages.join(QStringLiteral(" | ")).toStdString());
 }
 
 // --- The summary ------------------------------------------------------------
@@ -517,18 +547,47 @@ void PrintSummary(const Bench& b)
         std::printf("attendance rules alone: %.2f us per employee at 500, %.2f us at 4,000 (%.2fx)\n", small * 1e6,
                     large * 1e6, large / small);
     }
-    if (g_year.ran) {
+    for (const auto& [hotelName, byOperation] : g_coldWarm) {
         const auto mb = [](qint64 kb) { return kb / 1024.0; };
-        std::printf("year's monthly report, extra-large hotel (%d employees, %d months): cold %.2f s, warm %.2f s, "
-                    "%lld round trips\n",
-                    kExtraLarge.employees, kExtraLarge.attendanceMonths, g_year.coldSeconds, g_year.warmSeconds,
-                    static_cast<long long>(g_year.trips));
-        std::printf("server memory (MB): started: peak %.1f, resident %.1f; after the cold report: peak %.1f, resident "
-                    "%.1f; after the warm one: peak %.1f, resident %.1f\n",
-                    mb(g_year.started.peakKb), mb(g_year.started.residentKb), mb(g_year.afterCold.peakKb),
-                    mb(g_year.afterCold.residentKb), mb(g_year.afterWarm.peakKb), mb(g_year.afterWarm.residentKb));
-        for (const QString& message : std::as_const(g_year.messages))
-            std::printf("  shown: %s\n", qPrintable(message));
+        for (const auto& [name, f] : byOperation) {
+            std::printf("%s hotel, %s: cold %.2f s, warm %.2f s, %lld round trips; server memory (MB): started: peak "
+                        "%.1f, resident %.1f; after the cold run: peak %.1f, resident %.1f; after the warm one: peak "
+                        "%.1f, resident %.1f\n",
+                        qPrintable(hotelName), qPrintable(name), f.coldSeconds, f.warmSeconds,
+                        static_cast<long long>(f.trips), mb(f.started.peakKb), mb(f.started.residentKb),
+                        mb(f.afterCold.peakKb), mb(f.afterCold.residentKb), mb(f.afterWarm.peakKb),
+                        mb(f.afterWarm.residentKb));
+            for (const QString& message : std::as_const(f.messages))
+                std::printf("  shown: %s\n", qPrintable(message));
+        }
+    }
+    if (b.extraLarge && b.extraLarge->isBuilt && g_coldWarm.count(kSmall.name) && g_coldWarm.count(kExtraLarge.name)) {
+        const BuiltHotel& xl = b.extraLarge->built;
+        const BuiltHotel& small = b.small.built;
+        const struct {
+            const char* name;
+            double work;
+            const char* workName;
+        } ratios[] = {
+            {"month_list", double(xl.lastMonthLate) / small.lastMonthLate, "late arrivals listed"},
+            {"monthly_report", double(xl.monthRecords) / small.monthRecords, "records of the months read"},
+        };
+        for (const auto& r : ratios) {
+            const ColdWarm& s = g_coldWarm.at(kSmall.name).at(QString::fromUtf8(r.name));
+            const ColdWarm& x = g_coldWarm.at(kExtraLarge.name).at(QString::fromUtf8(r.name));
+            std::printf("%s, extra-large / small: cold %.1fx, warm %.1fx; work (%s) %.1fx\n", r.name,
+                        x.coldSeconds / s.coldSeconds, x.warmSeconds / s.warmSeconds, r.workName, r.work);
+        }
+    }
+    for (const Operation& op : b.operations) {
+        const auto it = b.results.find(op.name);
+        if (it == b.results.end() || !op.freshEachRun)
+            continue;
+        for (const auto& [hotelName, m] : it->second) {
+            if (m.serverPeakKb > 0)
+                std::printf("%s, %s hotel: the server's peak memory over its start and a cold run: %.1f MB\n",
+                            qPrintable(op.name), qPrintable(hotelName), m.serverPeakKb / 1024.0);
+        }
     }
     std::vector<const Hotel*> hotels{&b.small, &b.large};
     if (b.extraLarge)
@@ -539,12 +598,13 @@ void PrintSummary(const Bench& b)
         const BuiltHotel& hotel = h->built;
         const QString& name = h->size.name;
         std::printf("%s hotel: %lld rooms, %lld occupied, %d guests, %d employees, %d journal days, %d catering "
-                    "entries, %d clock events, %d records in the attendance months (%.1f MB); built with %lld round "
-                    "trips in %.1f s\n",
+                    "entries, %d clock events, %d records in the attendance months (%.1f MB; the last month %d "
+                    "days, %.1f MB, %d late arrivals); built with %lld round trips in %.1f s\n",
                     qPrintable(name), static_cast<long long>(hotel.rooms.size()),
                     static_cast<long long>(hotel.occupiedRooms.size()), hotel.guests, hotel.size.employees,
                     hotel.size.journalDays, hotel.cateringEntries, hotel.clockEvents, hotel.monthRecords,
-                    hotel.monthFileBytes / 1e6, static_cast<long long>(hotel.requests), hotel.seconds);
+                    hotel.monthFileBytes / 1e6, hotel.lastMonthDays, hotel.lastMonthBytes / 1e6, hotel.lastMonthLate,
+                    static_cast<long long>(hotel.requests), hotel.seconds);
     }
     std::printf("measured on %s, served by the shipped TAVOsvr\n",
                 g_siteFolder == SiteFolder::Disk ? "a disk folder (synced writes)" : "a memory folder (/dev/shm)");
@@ -603,10 +663,12 @@ int main(int argc, char** argv)
         Bench bench;
         g_bench = &bench;
         if (g_extraLarge) {
-            benchmark::RegisterBenchmark("BM_ExtraLarge/year_report", BM_ExtraLargeYearReport)
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_ExtraLarge/small_baseline", [](benchmark::State& state) {
+                BM_ColdWarm(state, false);
+            })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_ExtraLarge/month_list_and_year_report", [](benchmark::State& state) {
+                BM_ColdWarm(state, true);
+            })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         }
         for (const Operation& op : bench.operations) {
             if (g_extraLarge)

@@ -16,17 +16,19 @@ namespace arg = protocol::arg;
 
 // The item's records lie after its first opening tag up to the first closing
 // tag behind it (the end of the text when it has none). The cached text's tag
-// index answers both searches without walking the file.
-ItemRange IndexedItemRange(const StoreText& text, const QString& item)
+// index answers both searches when a record read has built it; else they scan,
+// which for two lookups costs less than building it (the search walks the
+// item's records anyway).
+ItemRange CachedItemRange(const StoreText& text, const QString& item)
 {
     if (item.isEmpty())
         return {true, 0, text.size()};
     const QString open = OpenTag(item);
-    const qsizetype at = text.indexOf(open);
+    const qsizetype at = text.find(open, 0);
     if (at < 0)
         return {};
     const qsizetype begin = at + open.size();
-    const qsizetype close = text.indexOf(CloseTag(item), begin);
+    const qsizetype close = text.find(CloseTag(item), begin);
     return {true, begin, close >= 0 ? close : text.size()};
 }
 
@@ -39,7 +41,7 @@ StoreScan ScanDatabase(RecordStore& store, const ResolvedPath& database, const Q
     const std::shared_ptr<const StoreText> text = store.ReadTextCached(database);
     if (!text)
         return {false, ScanRecords(QString(), FindItemRange(QString(), item), test, sink)};
-    return {false, ScanRecords(text->text(), IndexedItemRange(*text, item), test, sink)};
+    return {false, ScanRecords(text->text(), CachedItemRange(*text, item), test, sink)};
 }
 
 PieceSink SendTo(const CommandContext& ctx)

@@ -85,25 +85,28 @@ bool ReadCache::holds(const QString& realPath) const
     return find(realPath) != nullptr;
 }
 
-void ReadCache::trim()
+void ReadCache::trim(bool spareLast)
 {
     for (;;) {
         qint64 held = 0;
-        Entry* tooLarge = nullptr;
-        Entry* oldest = nullptr;
-        for (Entry& e : *m_entries) {
+        const Entry* last = nullptr;
+        for (const Entry& e : *m_entries) {
             if (!e.text)
                 continue;
-            const qint64 bytes = e.text->heldBytes();
-            held += bytes;
-            if (bytes > m_budget && !tooLarge)
-                tooLarge = &e;
-            if (!oldest || e.lastUse < oldest->lastUse)
+            held += e.text->heldBytes();
+            if (!last || e.lastUse > last->lastUse)
+                last = &e;
+        }
+        if (held <= m_budget)
+            return;
+        Entry* oldest = nullptr;
+        for (Entry& e : *m_entries) {
+            if (e.text && (!spareLast || &e != last) && (!oldest || e.lastUse < oldest->lastUse))
                 oldest = &e;
         }
-        if (held <= m_budget || !oldest)
-            return;
-        (tooLarge ? tooLarge : oldest)->clear();
+        if (!oldest)
+            return;  // the text used last, alone over the budget: it stays
+        oldest->clear();
     }
 }
 
@@ -121,13 +124,17 @@ std::shared_ptr<const StoreText> ReadCache::read(const QString& realPath, const 
     // A changed file's entry holds nothing worth keeping.
     if (entry)
         entry->clear();
+    if (!st.isFile)
+        return nullptr;
+    // The new text takes the place of the texts held beyond the budget
+    // (the one used last among them) before it is read: the memory never
+    // holds two texts that each pass the budget.
+    trim(false);
     QByteArray bytes;
-    if (!st.isFile || !m_fs.readFile(realPath, bytes))
+    if (!m_fs.readFile(realPath, bytes))
         return nullptr;
     auto text = std::make_shared<StoreText>(std::move(bytes));
     countRead(true);
-    if (text->heldBytes() > m_budget)
-        return text;  // served, not held
     // The entry used longest ago; unused ones have 0, ties go to the lowest number.
     entry = &m_entries->front();
     for (Entry& e : *m_entries) {
@@ -167,7 +174,7 @@ void ReadCache::store(const QString& realPath, std::shared_ptr<StoreText> text)
     if (!e)
         return;
     const FileStat st = m_fs.stat(realPath);
-    if (!st.isFile || !text || text->heldBytes() > m_budget) {
+    if (!st.isFile || !text) {
         e->clear();
         return;
     }

@@ -2,9 +2,13 @@
 // real path, each valid while the file keeps its nanosecond modification
 // time, size, inode and device. It holds at most kEntries files and at most
 // its budget of memory (StoreText::heldBytes: bytes, characters and tag
-// index together); the entries used longest ago make room. A file whose text
-// alone takes more than the budget is read and served, never held: its text
-// lives as long as the request that holds it.
+// index together), the others making room for the text used last (those
+// used longest ago first): that one stays held, with its tag index, even
+// when it alone takes more than the budget (it is then held alone), so that
+// requests after one another on one large file read and decode it once.
+// Before a file is read from the disk the held texts are brought within the
+// budget, that one included, so the memory stays within the budget plus the
+// largest text in use with its tag index.
 #pragma once
 
 #include "server/store/FileSystem.h"
@@ -29,7 +33,7 @@ public:
     ReadCache& operator=(const ReadCache&) = delete;
 
     // The file's text, from its entry when the file is unchanged, else from
-    // the disk (then held in its entry when it fits the budget). `known`:
+    // the disk (then held in an entry as the text used last). `known`:
     // the file's stat when the caller has just taken it. null when it is no
     // regular file or cannot be read; no entry is left for it then. A text
     // handed out stays valid while the caller holds it, whatever the cache
@@ -41,8 +45,8 @@ public:
     // handed back to be edited in place when nobody else holds it (no copy of
     // the file is made), else a copy. null when `read` is null.
     std::shared_ptr<StoreText> textToEdit(const QString& realPath, std::shared_ptr<const StoreText> read);
-    // After a write: the file's entry, if it has one, holds the new text, or
-    // is dropped when the text has outgrown the budget.
+    // After a write: the file's entry, if it has one, holds the new text as
+    // the text used last.
     void store(const QString& realPath, std::shared_ptr<StoreText> text);
     // Forgets the file's entry.
     void drop(const QString& realPath);
@@ -65,10 +69,10 @@ private:
     struct Entry;
     void countRead(bool fromDisk);
     Entry* find(const QString& realPath) const;
-    // Drops entries until the held texts fit the budget: one that alone
-    // exceeds it first (a tag index built since it was taken may have made
-    // it so), then those used longest ago.
-    void trim();
+    // Drops the entries used longest ago until the held texts fit the
+    // budget; the one used last stays (also alone over the budget) unless
+    // spareLast is false (before a file is read from the disk).
+    void trim(bool spareLast = true);
 
     FileSystem& m_fs;
     std::unique_ptr<std::array<Entry, kEntries>> m_entries;

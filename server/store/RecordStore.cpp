@@ -99,15 +99,6 @@ void RecordStore::DropCached(const ResolvedPath& target)
 
 // ---------------------------------------------------------------- reading
 
-RecordStore::TextSearch RecordStore::searchFor(const ResolvedPath& target, const StoreText& text) const
-{
-    // A text the cache does not hold serves this request alone: its few
-    // lookups scan it, which costs less time and memory than its tag index.
-    if (!m_cache.holds(target.path))
-        return [&text](QStringView needle, qsizetype from, qsizetype end) { return text.find(needle, from, end); };
-    return [&text](QStringView needle, qsizetype from, qsizetype end) { return text.indexOf(needle, from, end); };
-}
-
 StoreResult<QString> RecordStore::ReadRecordInFile(const QString& database, const QString& item, const QString& key)
 {
     return ReadRecordInFile(m_resolver.resolve(database), item, key);
@@ -122,7 +113,15 @@ StoreResult<QString> RecordStore::ReadRecordInFile(const ResolvedPath& target, c
     const auto st = m_cache.read(target.path, &fst);
     if (!st || st->size() == 0)
         return {StoreError::ReadFailed};
-    const TextSearch search = searchFor(target, *st);
+    // The cache holds the text it served with its tag index: the record
+    // reads after this one on the same file find their tags without a walk.
+    // The one element of a whole-file lookup (an item read whole) is found
+    // by a scan unless the index is there already: two lookups cost less
+    // than building it over a month's database of tens of millions of
+    // characters.
+    const auto search = [&st, whole = item.isEmpty()](QStringView needle, qsizetype from, qsizetype end) {
+        return whole ? st->find(needle, from, end) : st->indexOf(needle, from, end);
+    };
 
     qsizetype from = 0;
     qsizetype end = st->size();
@@ -155,7 +154,9 @@ StoreResult<QString> RecordStore::ReadRecordFromCache(const ResolvedPath& target
     const std::shared_ptr<const StoreText> text = m_cache.read(target.path, &fst);
     if (!text)
         return {StoreError::NotFound};
-    const TextSearch search = searchFor(target, *text);
+    const auto search = [&text](QStringView needle, qsizetype from, qsizetype end) {
+        return text->indexOf(needle, from, end);
+    };
 
     // The search stays inside the item: from its opening tag to its closing tag.
     qsizetype boundStart = 0;
@@ -409,8 +410,7 @@ RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& 
         return done;  // nothing to write: the file keeps its time and its cache entry
 
     // The record's bytes are spliced into the cached file (in place when
-    // nobody else holds it; a file too large to be held, into the text just
-    // read), and the whole file is written from them: the CPU cost is the
+    // nobody else holds it), and the whole file is written from them: the CPU cost is the
     // record's, only the durable write is the file's.
     std::shared_ptr<StoreText> next = m_cache.textToEdit(target.path, std::move(st));
     if (!next)

@@ -170,10 +170,6 @@ public:
     RecordWrite DeleteRecordInFile(const ResolvedPath& target, const QString& item, const QString& key);
 
 private:
-    // How a record read looks up tags in the file's text: by its index when
-    // the cache holds it, else by scanning.
-    using TextSearch = std::function<qsizetype(QStringView needle, qsizetype from, qsizetype end)>;
-    TextSearch searchFor(const ResolvedPath& target, const StoreText& text) const;
     bool existingFile(const ResolvedPath& target, FileStat* stat = nullptr) const;
     bool isUserDatabasePath(const QString& realPath) const;
     bool writeText(const ResolvedPath& target, const QString& text, bool keepBak);

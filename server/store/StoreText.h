@@ -53,7 +53,8 @@ public:
     qsizetype indexOf(QStringView needle, qsizetype from, qsizetype end) const;
 
     // The same answers, but a plain scan while the index is not built yet:
-    // for the item operations, which rewrite the whole text and drop it.
+    // for a lookup or two that do not pay for the index (the item operations,
+    // which rewrite the whole text and drop it; an item's bounds).
     qsizetype find(QStringView needle, qsizetype from, qsizetype end = -1) const;
 
     // Where the bytes of the character at charPos begin (past any bytes

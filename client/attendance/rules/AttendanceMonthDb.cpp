@@ -1,5 +1,6 @@
 #include "client/attendance/rules/AttendanceMonthDb.h"
 
+#include "client/common/rules/HeldItem.h"
 #include "client/common/rules/QueryCondition.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/ParameterSet.h"
@@ -150,27 +151,29 @@ int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& c
     };
     int listed = 0;
     for (const QString& month : months) {
-        const CheckedRead count = CheckChecked(api, month, 3);
-        const int records = WholeNumber(count.value).value_or(-1);
-        CheckedList names;
-        if (!count.answered())
-            unread(month);
-        else if (records >= 1)
-            names = QueryChecked(api, month, kind.item, conditions);
-        if (records >= 1 && count.answered() && !names.answered())
-            unread(month);
-        for (qsizetype n = 0; n < names.entries.size() && n < records; ++n) {
-            const CheckedRead value = ReadChecked(api, month, kind.item, names.entries.at(n));
-            if (!value.found()) {
-                if (!value.answered())
-                    unread(month);
-                continue;
+        // The search names the records, in its order; the item, read once
+        // whole, gives each its value as 读取记录 of its name would. The
+        // search is sent without asking first whether the database is there:
+        // it fails alike for a month without database or without the item,
+        // and for one it could not search, which the item's read tells apart.
+        const CheckedList names = QueryChecked(api, month, kind.item, conditions, true);
+        if (!names.answered() || !names.entries.isEmpty()) {
+            const CheckedRead read = ReadChecked(api, month, QString(), kind.item);
+            if (!read.answered() || (!names.answered() && read.found()))
+                unread(month);
+            // An item gone since the search lists nothing, as its records would.
+            const HeldItem item(read.found() ? read.value : QString());
+            const QStringList found = read.found() && names.answered() ? names.entries : QStringList();
+            for (const QString& name : found) {
+                const std::optional<QString> value = item.findRecord(tavo::TrimSpaces(name));
+                if (!value)
+                    continue;  // gone since the search
+                ++listed;
+                if (sink)
+                    sink(MonthListRow(kind.headers, kind.tags, *value));
+                if (stop())
+                    return listed;
             }
-            ++listed;
-            if (sink)
-                sink(MonthListRow(kind.headers, kind.tags, value.value));
-            if (stop())
-                return listed;
         }
         if (stop())
             return listed;

@@ -80,11 +80,14 @@ const MonthListKind& AbsenceListKind();
 QStringList MonthListRow(const QStringList& headers, const QStringList& tags, const QString& value);
 
 // Lists the records of the kind's item in every month database that match the
-// condition text, month after month, each to the sink. stopRequested is asked
+// condition text, month after month, each to the sink: per month the search
+// (字段查找) names the records in its order, and the item read once, whole,
+// gives their values, as 读取记录 of each name would (at most two requests a
+// month whatever its records; one when the search finds nothing). A month
+// without database or without the item lists nothing. stopRequested is asked
 // after every record and after every month. Returns the number listed. A
-// month whose count, search or one of whose records could not be read is
-// named in unreadable (when given); the records it could read are listed,
-// and a record gone since the search is not.
+// month whose search or item could not be read is named in unreadable (when
+// given) and lists nothing; a record gone since the search is not listed.
 int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& conditions, const MonthListKind& kind,
                    const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink,
                    QStringList* unreadable = nullptr);

@@ -74,7 +74,7 @@ QStringList HeldItem::query(const QString& conditions, int most) const
     return keys;
 }
 
-QString HeldItem::recordValue(const QString& key) const
+std::optional<QString> HeldItem::findRecord(const QString& key) const
 {
     if (!m_indexed) {
         m_firstTags = tavo::FirstTagIndex(m_text);
@@ -82,11 +82,11 @@ QString HeldItem::recordValue(const QString& key) const
     }
     const qsizetype open = m_firstTags.first(key);
     if (open < 0)
-        return {};
+        return std::nullopt;
     const qsizetype start = open + key.size() + 2;
     const qsizetype close = m_text.indexOf(tavo::CloseTag(key), open);
     if (close < start)
-        return {};
+        return std::nullopt;
     return m_text.mid(start, close - start);
 }
 

@@ -18,6 +18,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 
 namespace hostra {
 
@@ -45,8 +46,10 @@ public:
 
     // What 读取记录 of the key in this item reads: the value of the first
     // element of that name in the item (also when it lies inside an earlier
-    // record); "" when there is none.
-    QString recordValue(const QString& key) const;
+    // record); nothing when there is none (the server's "not found").
+    std::optional<QString> findRecord(const QString& key) const;
+    // The same, "" when there is none.
+    QString recordValue(const QString& key) const { return findRecord(key).value_or(QString()); }
 
 private:
     QString m_text;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,8 +11,15 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace tavo::ui {
 
@@ -57,11 +65,115 @@ MsgAnswer AnswerOf(int button, MsgButtons buttons)
     return ClosedAnswer(buttons);
 }
 
-// A Yes/No question that keeps Esc and the title bar's close apart from its
-// No button (a plain box takes No for both).
-class ClosableQuestion final : public QMessageBox {
+// Room kept between a box's frame and the screen's edges.
+constexpr int kScreenMargin = 8;
+// The least height its text keeps when the box must scroll it.
+constexpr int kLeastTextHeight = 48;
+
+// A message box that stays within the screen: one holding long data (a name
+// of thousands of characters, hundreds of names) would grow past the screen
+// with its buttons off it, so its text then scrolls inside the box.
+class ScreenBoundBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // Qt sizes the box by its whole text here, then places it.
+        QMessageBox::showEvent(event);
+        keepWithinScreen();
+    }
+    bool event(QEvent* event) override
+    {
+        // Qt sizes a box by its text again at each change of its layout,
+        // which would undo the scrolling text's size.
+        if (m_textScrolls && event->type() == QEvent::LayoutRequest)
+            return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+
+private:
+    void keepWithinScreen();
+    bool m_textScrolls = false;
+};
+
+void ScreenBoundBox::keepWithinScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame is known once the window manager has framed the box, which
+    // may come after this: at least a title bar is reckoned with.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    frame.setTop(std::max(frame.top(), style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this)));
+    const int most = area.height() - frame.top() - frame.bottom() - 2 * kScreenMargin;
+    const int widest = area.width() - frame.left() - frame.right() - 2 * kScreenMargin;
+    if (height() <= most && width() <= widest)
+        return;
+
+    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    const int at = grid && label ? grid->indexOf(label) : -1;
+    if (at < 0)
+        return;
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    m_textScrolls = true;
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("messageTextScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    grid->removeWidget(label);
+    // Wrapped as Qt decided for a long text (anywhere within a long word);
+    // narrowed for the screen, it wraps too.
+    if (width() > widest && !label->wordWrap())
+        label->setWordWrap(true);
+    scroll->setWidget(label);
+    scroll->viewport()->setAutoFillBackground(false);
+    label->setAutoFillBackground(false);
+    scroll->setMinimumWidth(0);
+    grid->addWidget(scroll, row, column, rows, columns);
+    scroll->show();  // the box's other widgets are shown already
+
+    // The box keeps its width (within the screen) and what it holds beside
+    // its text; the text gets the height that is left, or what it needs.
+    const int boxWidth = std::min(width(), widest);
+    const auto boxHeight = [&](int textHeight) {
+        scroll->setFixedHeight(textHeight);
+        grid->invalidate();
+        return grid->totalMinimumSize().height();
+    };
+    int textHeight = std::max(kLeastTextHeight, most - boxHeight(0));
+    setFixedSize(boxWidth, boxHeight(textHeight));
+    grid->setGeometry(rect());  // the text's column takes its width
+    const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
+    const int textWidth = std::max(1, scroll->width() - barWidth);
+    const int needed = label->hasHeightForWidth() ? label->heightForWidth(textWidth) : label->sizeHint().height();
+    const int barHeight =
+        label->minimumSizeHint().width() > scroll->width() ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
+    textHeight = std::min(textHeight, needed + barHeight);
+    setFixedSize(boxWidth, boxHeight(textHeight));
+
+    // Placed again for its new size: over its window, else in the middle of
+    // the screen, the frame inside the screen.
+    QRect placed(QPoint(), size());
+    placed.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center() : area.center());
+    const int left = area.left() + frame.left() + kScreenMargin;
+    const int top = area.top() + frame.top() + kScreenMargin;
+    move(std::clamp(placed.left(), left, std::max(left, area.right() + 1 - frame.right() - kScreenMargin - width())),
+         std::clamp(placed.top(), top, std::max(top, area.bottom() + 1 - frame.bottom() - kScreenMargin - height())));
+}
+
+// A Yes/No question that keeps Esc and the title bar's close apart from its
+// No button (a plain box takes No for both).
+class ClosableQuestion final : public ScreenBoundBox {
+public:
+    using ScreenBoundBox::ScreenBoundBox;
     bool closedWithoutAnswer() const { return m_closed; }
 
 protected:
@@ -72,14 +184,14 @@ protected:
             reject();
             return;
         }
-        QMessageBox::keyPressEvent(event);
+        ScreenBoundBox::keyPressEvent(event);
     }
     // Only a close from outside arrives here: a button's own close is not
     // delivered to the box.
     void closeEvent(QCloseEvent* event) override
     {
         m_closed = true;
-        QMessageBox::closeEvent(event);
+        ScreenBoundBox::closeEvent(event);
     }
 
 private:
@@ -131,7 +243,7 @@ void SetUpBox(QMessageBox& box, const QString& text, const QString& title)
 MsgAnswer QtMessageSink::showMessage(const QString& text, const QString& title, MsgButtons buttons,
                                      MsgIcon icon, QObject* parent)
 {
-    QMessageBox box(IconOf(icon), title, QString(), ButtonsOf(buttons), OwnerWidget(parent));
+    ScreenBoundBox box(IconOf(icon), title, QString(), ButtonsOf(buttons), OwnerWidget(parent));
     SetUpBox(box, text, title);
     return AnswerOf(box.exec(), buttons);
 }

@@ -215,11 +215,37 @@ TEST_F(Runtime, ATwentyFirstConnectionThatSendsAtOnceReadsTheNotice)
     }));
 }
 
+// The lines of a cut as the log adds them: the log's lists keep only their
+// newest lines, and a loaded machine may add many after the cut (each of the
+// other client's requests adds four to six) before the test looks.
+class CutLines final : public ServerLog::Observer {
+public:
+    void channelLineAdded(int channel, const QString& line) override
+    {
+        if (line.contains(kCut))
+            channels.append(channel);
+    }
+    void systemLineAdded(const QString& line) override
+    {
+        if (line.contains(QStringLiteral("通道0") + kCut))
+            ++system;
+        else if (system > 0)
+            ++systemAfter;
+    }
+
+    inline static const QString kCut = QStringLiteral("发送数据超出缓冲上限，连接中断");
+    QList<int> channels;
+    int system = 0;
+    int systemAfter = 0;
+};
+
 // A client that sends requests and never reads the replies is cut once more
 // than the limit of replies waits for it; another client is served all along.
 TEST_F(Runtime, ANonReadingClientIsCutAtTheSendLimitWhileAnotherIsServed)
 {
     Start();
+    CutLines cuts;
+    runtime->log().setObserver(&cuts);
     const qint64 limit = 1024 * 1024;
     core().setSendLimit(limit);
     const quint16 port = runtime->serverPort();
@@ -244,21 +270,22 @@ TEST_F(Runtime, ANonReadingClientIsCutAtTheSendLimitWhileAnotherIsServed)
         }
         flooding = false;
     });
-    ASSERT_TRUE(WaitFor([&] { return core().channel(0).isConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return core().channel(0).isConnected(); }, 30000));
 
     std::atomic<int> served{0};
     std::atomic<int> failed{0};
     std::atomic<bool> reading{true};
     std::thread reader([&] {
         RawClient c(port);
-        // Served all through the flood, but no more than the system log
-        // keeps besides the cut's line: each reply adds a line or two, and
-        // a loaded machine may take long to see the flooder cut.
+        // Served all through the flood (at most 150 requests while it
+        // lasts: a loaded machine may take long to let the flooder see its
+        // cut), and at least ten. Each reply may wait for the machine, not
+        // for the flood: a reply that does not come at all fails.
         for (int i = 1; (flooding && i <= 150) || i <= 3 || served < 10; ++i) {
             const QString serial = QStringLiteral("CmdID:%1").arg(i);
             c.send(EncodeWireText(Request(QStringLiteral("读取时间"), {}, serial)));
             const QByteArray end = EncodeWireText(CloseTag(serial));
-            if (c.receive(end, 5000).endsWith(end))
+            if (c.receive(end, 30000).endsWith(end))
                 ++served;
             else if (++failed > 3)
                 break;
@@ -267,18 +294,18 @@ TEST_F(Runtime, ANonReadingClientIsCutAtTheSendLimitWhileAnotherIsServed)
         }
         reading = false;
     });
-    EXPECT_TRUE(WaitFor([&] { return !flooding && !reading; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return !flooding && !reading; }, 120000));
     flooder.join();
     reader.join();
+    runtime->log().setObserver(nullptr);
 
     EXPECT_TRUE(cut);
     EXPECT_EQ(failed, 0);
     EXPECT_GE(served, 10);
-    EXPECT_TRUE(ChannelLog(0).contains(QStringLiteral("发送数据超出缓冲上限，连接中断")));
-    EXPECT_TRUE(SystemLog().contains(QStringLiteral("通道0发送数据超出缓冲上限，连接中断")));
+    EXPECT_EQ(cuts.channels, QList<int>{0});  // the flooder's channel, and only it
+    EXPECT_EQ(cuts.system, 1);
     // Cut while the replies waiting for it were still few, not after the whole flood.
     EXPECT_LT(sent, 1000) << sent;
-    EXPECT_FALSE(ChannelLog(1).contains(QStringLiteral("发送数据超出缓冲上限，连接中断")));
 }
 
 // The limit counts earlier replies only: a single reply several times larger

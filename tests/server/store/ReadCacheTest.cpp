@@ -1,6 +1,8 @@
 // The read cache's bounds: the memory its texts take (bytes, characters and
 // tag index) and the number of files, with texts handed out staying valid
-// whatever the cache drops, and writes that still splice in place.
+// whatever the cache drops, and writes that still splice in place. The text
+// used last stays held with its index, even alone over the budget, so that a
+// large file in use is read, decoded and indexed once; the others make room.
 #include "server/store/ReadCache.h"
 #include "tests/server/store/StoreTestUtil.h"
 
@@ -52,7 +54,7 @@ TEST_F(ReadCacheTest, HoldsTheFilesReadLastWithinTheBudgetAndTheEntryCount)
         {"the budget bounds before the entry count", 20, 3.5, 3},
         {"all fit", 5, 5.5, 5},
         {"exactly the budget", 4, 4, 4},
-        {"one file over the budget", 1, 0.5, 0},
+        {"one file over the budget: held as the one used last", 1, 0.5, 1},
     };
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,8 +66,10 @@ TEST_F(ReadCacheTest, HoldsTheFilesReadLastWithinTheBudgetAndTheEntryCount)
             const QString name = QStringLiteral("f%1.rvl").arg(i);
             const auto text = read(cache, name);
             ASSERT_TRUE(text);
-            EXPECT_EQ(text->text(), this->text(name));  // served whether held or not
-            EXPECT_LE(cache.heldBytes(), cache.budget());
+            EXPECT_EQ(text->text(), this->text(name));
+            // Over the budget only by the text used last, held alone.
+            EXPECT_TRUE(cache.heldBytes() <= cache.budget() || cache.heldEntries() == 1) << cache.heldBytes();
+            EXPECT_TRUE(cache.holds(path(name)));
             EXPECT_LE(cache.heldEntries(), ReadCache::kEntries);
         }
         EXPECT_EQ(cache.heldEntries(), c.held);
@@ -77,30 +81,45 @@ TEST_F(ReadCacheTest, HoldsTheFilesReadLastWithinTheBudgetAndTheEntryCount)
         }
         const qint64 fromDisk = cache.readCount();
         read(cache, QStringLiteral("f%1.rvl").arg(c.files - 1));
-        EXPECT_EQ(cache.readCount(), fromDisk + (c.held > 0 ? 0 : 1));
+        EXPECT_EQ(cache.readCount(), fromDisk);
     }
 }
 
-TEST_F(ReadCacheTest, ATextOverTheBudgetIsServedWithoutPushingOutTheOthers)
+// A text over the budget in use: read from the disk once however often it
+// is served, the other texts dropped to make room; the next file read from
+// the disk takes its place before it is read.
+TEST_F(ReadCacheTest, ATextOverTheBudgetIsReadOnceWhileInUseAndTheOthersMakeRoom)
 {
     writeFile(QStringLiteral("a.rvl"), Records(10));
     writeFile(QStringLiteral("b.rvl"), Records(10));
     writeFile(QStringLiteral("big.rvl"), Records(2000));
     ReadCache cache(m_fs, 3 * heldSize(QStringLiteral("a.rvl")));
     ASSERT_GT(heldSize(QStringLiteral("big.rvl")), cache.budget());
+    m_fs.reads = 0;
     read(cache, QStringLiteral("a.rvl"));
     read(cache, QStringLiteral("b.rvl"));
+    EXPECT_EQ(m_fs.reads, 2);
 
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 20; ++i) {
         const auto big = read(cache, QStringLiteral("big.rvl"));
         ASSERT_TRUE(big);
         EXPECT_EQ(big->text(), text(QStringLiteral("big.rvl")));
         EXPECT_EQ(big->indexOf(QStringLiteral("<r01999>")), big->text().indexOf(QStringLiteral("<r01999>")));
     }
-    EXPECT_EQ(cache.readCount(), 4);  // the big file from the disk each time
+    EXPECT_EQ(m_fs.reads, 3);  // the big file from the disk once
+    EXPECT_EQ(cache.readCount(), 3);
+    EXPECT_TRUE(cache.holds(path(QStringLiteral("big.rvl"))));
+    EXPECT_FALSE(cache.holds(path(QStringLiteral("a.rvl"))));
+    EXPECT_FALSE(cache.holds(path(QStringLiteral("b.rvl"))));
+    EXPECT_EQ(cache.heldEntries(), 1);
+
+    // Another file read from the disk: the big text is let go before it.
+    qint64 heldAtRead = -1;
+    m_fs.beforeRead = [&](const QString&) { heldAtRead = cache.heldBytes(); };
+    read(cache, QStringLiteral("a.rvl"));
+    EXPECT_EQ(heldAtRead, 0);
     EXPECT_FALSE(cache.holds(path(QStringLiteral("big.rvl"))));
     EXPECT_TRUE(cache.holds(path(QStringLiteral("a.rvl"))));
-    EXPECT_TRUE(cache.holds(path(QStringLiteral("b.rvl"))));
 }
 
 TEST_F(ReadCacheTest, ATextHandedOutStaysValidAfterItsEntryIsDropped)
@@ -133,6 +152,67 @@ TEST_F(ReadCacheTest, AnIndexBuiltAfterTheReadCountsAgainstTheBudget)
     EXPECT_LE(cache.heldBytes(), cache.budget());
 }
 
+// The text whose tag index takes it past the budget is the one in use: the
+// hits after it find it held with its index, never dropped and read, decoded
+// and indexed again at every second hit.
+TEST_F(ReadCacheTest, ATextItsIndexTakesPastTheBudgetKeepsItAcrossHits)
+{
+    writeFile(QStringLiteral("month.rvl"), Records(2000));
+    writeFile(QStringLiteral("small.rvl"), Records(2, QStringLiteral("s")));
+    const qint64 plain = heldSize(QStringLiteral("month.rvl"));
+    ASSERT_GT(indexedSize(QStringLiteral("month.rvl")), plain + plain / 10);
+    store().setCacheBudget(plain + plain / 20);  // the text fits, with its index it does not
+    const QString item = QStringLiteral("项目");
+    ASSERT_TRUE(store().ReadRecordInFile(QStringLiteral("small.rvl"), item, QStringLiteral("s00001")).ok());
+
+    const QString whole = text(QStringLiteral("month.rvl"));
+    const int readsBefore = m_fs.reads;
+    const qint64 builds = StoreText::indexBuilds();
+    for (int r = 0; r < 2000; r += 97) {
+        const QString key = QStringLiteral("r%1").arg(r, 5, 10, QLatin1Char('0'));
+        const qsizetype from = whole.indexOf(QLatin1Char('<') + key + QLatin1Char('>'));
+        const QString close = QStringLiteral("</") + key + QLatin1Char('>');
+        const QString expected = whole.mid(from, whole.indexOf(close) + close.size() - from);
+        EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("month.rvl"), item, key).data, expected) << key.toStdString();
+        EXPECT_TRUE(store().ReadRecordFromCache(QStringLiteral("month.rvl"), item, key).data.startsWith(expected));
+        EXPECT_GT(store().cache().heldBytes(), store().cache().budget());
+        EXPECT_EQ(store().cache().heldEntries(), 1);
+    }
+    EXPECT_EQ(m_fs.reads, readsBefore + 1);
+    EXPECT_EQ(StoreText::indexBuilds(), builds + 1);
+    EXPECT_FALSE(store().cache().holds(path(QStringLiteral("small.rvl"))));  // the other text made room
+}
+
+// An item read whole, once for each of a file's items (as the monthly report
+// reads a month): the file read once, each item found by a scan, no tag index
+// built for lookups that do not pay for it; the first record read builds it.
+TEST_F(ReadCacheTest, ItemsReadWholeAreFoundByAScanAndRecordReadsBuildTheIndexOnce)
+{
+    QString text = Records(3000);
+    text += QStringLiteral("<其他>\r\n<x1>一</x1>\r\n</其他>\r\n");
+    writeFile(QStringLiteral("month.rvl"), text);
+    store().setCacheBudget(heldSize(QStringLiteral("month.rvl")) / 2);
+    const int reads = m_fs.reads;
+    const qint64 builds = StoreText::indexBuilds();
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& item : {QStringLiteral("项目"), QStringLiteral("其他")}) {
+            const auto whole = store().ReadRecordInFile(QStringLiteral("month.rvl"), QString(), item);
+            const qsizetype from = text.indexOf(QLatin1Char('<') + item + QLatin1Char('>'));
+            const QString close = QStringLiteral("</") + item + QLatin1Char('>');
+            EXPECT_EQ(whole.data, text.mid(from, text.indexOf(close) + close.size() - from));
+        }
+    }
+    EXPECT_EQ(m_fs.reads, reads + 1);
+    EXPECT_EQ(StoreText::indexBuilds(), builds);
+
+    for (int r = 0; r < 3000; r += 500) {
+        const QString key = QStringLiteral("r%1").arg(r, 5, 10, QLatin1Char('0'));
+        EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("month.rvl"), QStringLiteral("项目"), key).ok());
+    }
+    EXPECT_EQ(StoreText::indexBuilds(), builds + 1);
+    EXPECT_EQ(m_fs.reads, reads + 1);
+}
+
 TEST_F(ReadCacheTest, AWriteSplicesTheHeldTextInPlaceUnlessAReaderHoldsIt)
 {
     writeFile(QStringLiteral("a.rvl"), Records(20));
@@ -145,18 +225,24 @@ TEST_F(ReadCacheTest, AWriteSplicesTheHeldTextInPlaceUnlessAReaderHoldsIt)
         const char* name;
         QString file;
         bool readerHolds;
+        bool droppedMeanwhile;  // its entry let go between the read and the write
         bool inPlace;
     };
     const Case cases[] = {
-        {"held, nobody else holds it", a, false, true},
-        {"held, a reader holds it", a, true, false},
-        {"not held, nobody else holds it", big, false, true},
-        {"not held, a reader holds it", big, true, false},
+        {"held, nobody else holds it", a, false, false, true},
+        {"held, a reader holds it", a, true, false, false},
+        {"over the budget, nobody else holds it", big, false, false, true},
+        {"over the budget, a reader holds it", big, true, false, false},
+        {"dropped since the read, nobody else holds it", a, false, true, true},
+        {"dropped since the read, a reader holds it", a, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<const StoreText> read = cache.read(c.file);
         ASSERT_TRUE(read);
+        ASSERT_TRUE(cache.holds(c.file));
+        if (c.droppedMeanwhile)
+            cache.drop(c.file);
         const StoreText* readAt = read.get();
         const std::shared_ptr<const StoreText> reader = c.readerHolds ? read : nullptr;
         const QString before = read->text();
@@ -172,18 +258,20 @@ TEST_F(ReadCacheTest, AWriteSplicesTheHeldTextInPlaceUnlessAReaderHoldsIt)
         f.write(edit->bytes());
         f.close();
         cache.store(c.file, edit);
+        // Held with the new text, unless its entry was let go.
+        EXPECT_EQ(cache.holds(c.file), !c.droppedMeanwhile);
         const qint64 fromDisk = cache.readCount();
         const auto after = cache.read(c.file);
         EXPECT_EQ(after->text(), QStringLiteral("<新>1</新>\r\n") + before);
-        EXPECT_EQ(cache.readCount(), fromDisk + (c.file == big ? 1 : 0));
-        EXPECT_EQ(cache.holds(c.file), c.file == a);
+        EXPECT_EQ(cache.readCount(), fromDisk + (c.droppedMeanwhile ? 1 : 0));
     }
     EXPECT_EQ(cache.textToEdit(a, nullptr), nullptr);
 }
 
 // The store itself, with a small budget: a file that grows past it on a
-// write is written, then served from the disk; writes to it still splice.
-TEST_F(ReadCacheTest, AFileThatGrowsPastTheBudgetOnAWriteIsWrittenAndNoLongerHeld)
+// write stays held as the one in use, the other text making room; writes to
+// it still splice, and its reads come from memory.
+TEST_F(ReadCacheTest, AFileThatGrowsPastTheBudgetOnAWriteStaysHeldAndTheOthersMakeRoom)
 {
     writeFile(QStringLiteral("db.rvl"), Records(20));
     writeFile(QStringLiteral("other.rvl"), Records(20, QStringLiteral("o")));
@@ -193,69 +281,84 @@ TEST_F(ReadCacheTest, AFileThatGrowsPastTheBudgetOnAWriteIsWrittenAndNoLongerHel
     ASSERT_TRUE(store().ReadRecordInFile(QStringLiteral("other.rvl"), item, QStringLiteral("o00001")).ok());
     ASSERT_TRUE(store().ReadRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00001")).ok());
     ASSERT_TRUE(store().cache().holds(path(QStringLiteral("db.rvl"))));
+    ASSERT_TRUE(store().cache().holds(path(QStringLiteral("other.rvl"))));
+    const int reads = m_fs.reads;
 
     const QString large = QStringLiteral("<备注>") + QString(int(budget), QLatin1Char('x')) + QStringLiteral("</备注>");
     EXPECT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00005"), large),
                       RecordOutcome::Replaced));
-    EXPECT_FALSE(store().cache().holds(path(QStringLiteral("db.rvl"))));
-    EXPECT_TRUE(store().cache().holds(path(QStringLiteral("other.rvl"))));
-    EXPECT_LE(store().cache().heldBytes(), budget);
+    EXPECT_TRUE(store().cache().holds(path(QStringLiteral("db.rvl"))));
+    EXPECT_FALSE(store().cache().holds(path(QStringLiteral("other.rvl"))));
+    EXPECT_GT(store().cache().heldBytes(), budget);
+    EXPECT_EQ(store().cache().heldEntries(), 1);
     EXPECT_TRUE(text(QStringLiteral("db.rvl")).contains(large));
 
-    // Written again while not held: the text read for the write is spliced.
+    // Written and read again: spliced into the held text, nothing read from the disk.
     EXPECT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00006"),
                                               QStringLiteral("<值>六</值>")),
                       RecordOutcome::Replaced));
     const auto six = store().ReadRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00006"));
     EXPECT_EQ(six.data, QStringLiteral("<r00006>\r\n<值>六</值>\r\n</r00006>"));
+    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00005")).data.contains(large));
     EXPECT_TRUE(text(QStringLiteral("db.rvl")).contains(large));
+    EXPECT_EQ(m_fs.reads, reads);
 
-    // Back under the budget: held again from its next read.
+    // Back under the budget: the other file is held beside it again.
     EXPECT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00005"),
                                               QStringLiteral("<值>五</值>")),
                       RecordOutcome::Replaced));
-    EXPECT_FALSE(store().cache().holds(path(QStringLiteral("db.rvl"))));
-    const qint64 fromDisk = store().ReadCount();
-    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00005")).data.contains(
-        QStringLiteral("五")));
-    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00005")).ok());
-    EXPECT_EQ(store().ReadCount(), fromDisk + 1);
+    ASSERT_TRUE(store().ReadRecordInFile(QStringLiteral("other.rvl"), item, QStringLiteral("o00002")).ok());
     EXPECT_TRUE(store().cache().holds(path(QStringLiteral("db.rvl"))));
+    EXPECT_TRUE(store().cache().holds(path(QStringLiteral("other.rvl"))));
+    EXPECT_LE(store().cache().heldBytes(), budget);
+    EXPECT_EQ(m_fs.reads, reads + 1);
 }
 
-// A file too large to be held is read for each request: a record read scans
-// it rather than building a tag index it would drop at once.
-TEST_F(ReadCacheTest, ARecordReadOfAFileNotHeldScansItWithoutAnIndex)
+// Files of every size read in turn, each by records (so with its tag
+// index): the held texts stay within the budget, or the text used last is
+// held alone; no file is read from the disk while the held texts pass the
+// budget, so the memory stays within the budget plus the largest text in use
+// with its index. A file read again while it is the one in use comes from
+// memory.
+TEST_F(ReadCacheTest, TheMemoryStaysWithinTheBudgetPlusTheTextInUse)
 {
-    writeFile(QStringLiteral("big.rvl"), Records(2000));
-    writeFile(QStringLiteral("small.rvl"), Records(20));
-    store().setCacheBudget(2 * indexedSize(QStringLiteral("small.rvl")));
+    const int sizes[] = {10, 400, 30, 4000, 20, 3000, 5000, 50, 60, 3500, 10};
+    for (int i = 0; i < int(std::size(sizes)); ++i)
+        writeFile(QStringLiteral("f%1.rvl").arg(i), Records(sizes[i], QStringLiteral("k%1_").arg(i)));
+    const qint64 budget = indexedSize(QStringLiteral("f1.rvl")) * 3 / 2;
+    ASSERT_GT(heldSize(QStringLiteral("f3.rvl")), budget);
+    store().setCacheBudget(budget);
+    qint64 heldAtRead = 0;
+    m_fs.beforeRead = [&](const QString&) { heldAtRead = std::max(heldAtRead, store().cache().heldBytes()); };
+    qint64 largest = 0;
     const QString item = QStringLiteral("项目");
-    const QString whole = text(QStringLiteral("big.rvl"));
-    const qsizetype from = whole.indexOf(QStringLiteral("<r01500>"));
-    const QString expected = whole.mid(from, whole.indexOf(QStringLiteral("</r01500>")) + 9 - from);
-
-    const qint64 builds = StoreText::indexBuilds();
-    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("big.rvl"), item, QStringLiteral("r01500")).data, expected);
-    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("big.rvl"), QString(), item).data.size(),
-              whole.indexOf(QStringLiteral("</项目>")) + 5);
-    EXPECT_TRUE(store().ReadRecordFromCache(QStringLiteral("big.rvl"), item, QStringLiteral("r01500")).data.startsWith(
-        expected));
-    EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("big.rvl"), item, QStringLiteral("r09999")).error,
-              StoreError::NotFound);
-    EXPECT_EQ(StoreText::indexBuilds(), builds);
-    EXPECT_FALSE(store().cache().holds(path(QStringLiteral("big.rvl"))));
-
-    // A held file is read by its index.
-    EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("small.rvl"), item, QStringLiteral("r00005")).ok());
-    EXPECT_EQ(StoreText::indexBuilds(), builds + 1);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < int(std::size(sizes)); ++i) {
+            SCOPED_TRACE(i);
+            const QString name = QStringLiteral("f%1.rvl").arg(i);
+            const int reads = m_fs.reads;
+            for (int r = 0; r < sizes[i]; r += std::max(1, sizes[i] / 5)) {
+                const QString key = QStringLiteral("k%1_%2").arg(i).arg(r, 5, 10, QLatin1Char('0'));
+                ASSERT_TRUE(store().ReadRecordInFile(name, item, key).data.startsWith(QLatin1Char('<') + key));
+            }
+            EXPECT_LE(m_fs.reads, reads + 1);
+            const ReadCache& cache = store().cache();
+            EXPECT_TRUE(cache.holds(path(name)));
+            EXPECT_TRUE(cache.heldBytes() <= budget || cache.heldEntries() == 1) << cache.heldBytes();
+            largest = std::max(largest, cache.heldBytes());
+        }
+    }
+    EXPECT_LE(heldAtRead, budget);
+    EXPECT_GT(largest, budget);  // the large files were held in their turn
 }
 
-TEST_F(ReadCacheTest, AHeldFileGrowingPastTheBudgetThroughItsEntryIsDroppedOnStore)
+TEST_F(ReadCacheTest, AHeldFileGrowingPastTheBudgetThroughItsEntryStaysHeldOnStore)
 {
     writeFile(QStringLiteral("a.rvl"), Records(20));
-    ReadCache cache(m_fs, 2 * heldSize(QStringLiteral("a.rvl")));
+    writeFile(QStringLiteral("b.rvl"), Records(20, QStringLiteral("b")));
+    ReadCache cache(m_fs, 3 * heldSize(QStringLiteral("a.rvl")));
     const QString a = path(QStringLiteral("a.rvl"));
+    read(cache, QStringLiteral("b.rvl"));
     std::shared_ptr<StoreText> edit = cache.textToEdit(a, cache.read(a));
     ASSERT_TRUE(cache.holds(a));
     edit->splice(0, 0, QString(int(cache.budget()), QLatin1Char('y')));
@@ -264,9 +367,12 @@ TEST_F(ReadCacheTest, AHeldFileGrowingPastTheBudgetThroughItsEntryIsDroppedOnSto
     f.write(edit->bytes());
     f.close();
     cache.store(a, edit);
-    EXPECT_FALSE(cache.holds(a));
-    EXPECT_EQ(cache.heldBytes(), 0);
+    EXPECT_TRUE(cache.holds(a));
+    EXPECT_FALSE(cache.holds(path(QStringLiteral("b.rvl"))));
+    EXPECT_EQ(cache.heldEntries(), 1);
+    const int reads = m_fs.reads;
     EXPECT_TRUE(cache.read(a)->text().startsWith(QStringLiteral("yyyy")));
+    EXPECT_EQ(m_fs.reads, reads);
 }
 
 }  // namespace

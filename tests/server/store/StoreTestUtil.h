@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -84,11 +86,17 @@ public:
     bool failRead = false;
     bool failMkdir = false;
     int tempWrites = 0;
+    // Files read from the disk, and a look at each read before it is made.
+    int reads = 0;
+    std::function<void(const QString& path)> beforeRead;
 
     void failAllWrites() { failTemp = failRename = failLink = failMkdir = true; }
 
     bool readFile(const QString& path, QByteArray& bytes) override
     {
+        if (beforeRead)
+            beforeRead(path);
+        ++reads;
         return !failRead && PosixFileSystem::readFile(path, bytes);
     }
     QString writeTempFile(const QString& folder, const QByteArray& bytes, int mode) override

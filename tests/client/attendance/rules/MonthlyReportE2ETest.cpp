@@ -38,15 +38,29 @@ private:
 };
 
 // Notes the databases the report reads, and fails the reads of one (all of
-// its records, or the one key), the staff database's count or its item list.
+// its records, or the one key), the searches of one, the staff database's
+// count or its item list.
 class CountingApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
     QStringList read;
     QStringList failing;
     QString failingKey;
+    QStringList failingSearches;
     bool failCount = false;
     bool failList = false;
+    QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        if (failingSearches.contains(d))
+            return Unanswered(kTimeOut);
+        return ForwardingProtocolApi::QueryRecords(d, i, c, n);
+    }
+    QString QueryKnownRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        if (failingSearches.contains(d))
+            return Unanswered(kTimeOut);
+        return ForwardingProtocolApi::QueryKnownRecords(d, i, c, n);
+    }
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         read.append(d);
@@ -464,8 +478,9 @@ TEST_F(MonthlyReportE2E, ThePartsItCouldNotReadAreNamedAndNothingReadMakesNoRow)
     }
 }
 
-// A record list names a month it could not read whole and lists the records
-// it could; "nothing found" is never said of a month it could not read.
+// A record list names a month whose search or item it could not read and
+// lists the other months' records; "nothing found" is never said of a month
+// it could not read.
 TEST_F(MonthlyReportE2E, TheRecordListNamesAMonthItCouldNotReadWhole)
 {
     writeTwoMonths();
@@ -482,13 +497,119 @@ TEST_F(MonthlyReportE2E, TheRecordListNamesAMonthItCouldNotReadWhole)
     EXPECT_TRUE(unreadable.isEmpty());
     ASSERT_EQ(all.size(), 8);  // six in December from the 15th (not its midnight), two in January up to the 15th
 
-    CountingApi failing(api());
-    failing.failing = {MonthDb("3101")};
-    failing.failingKey = QStringLiteral("310105080500");
-    const QStringList listed = list(failing, &unreadable);
-    EXPECT_EQ(unreadable, QStringList{MonthDb("3101")});
-    // Every other record of the range is there.
-    EXPECT_EQ(listed.size(), all.size() - 1);
+    const struct {
+        const char* name;
+        std::function<void(CountingApi&)> fail;
+    } cases[] = {
+        {"its search", [](CountingApi& a) { a.failingSearches = {MonthDb("3101")}; }},
+        {"its item", [](CountingApi& a) {
+             a.failing = {MonthDb("3101")};
+             a.failingKey = kMonthClockInItem;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingApi failing(api());
+        c.fail(failing);
+        unreadable.clear();
+        const QStringList listed = list(failing, &unreadable);
+        EXPECT_EQ(unreadable, QStringList{MonthDb("3101")});
+        EXPECT_EQ(listed, all.mid(0, 6));  // December's, as without the fault
+    }
+
+    // A month without the list's item has nothing to list and was read.
+    ASSERT_EQ(api().DeleteItem(MonthDb("3101"), kMonthAbsenceItem), 0);
+    unreadable.clear();
+    QList<QStringList> absences;
+    FillRecordList(api(), range.months, conditions, AbsenceListKind(), {},
+                   [&](const QStringList& row) { absences.append(row); }, &unreadable);
+    EXPECT_TRUE(unreadable.isEmpty());
+    EXPECT_EQ(absences.size(), 9);  // December's
+    EXPECT_EQ(absences, RecordByRecordList(api(), range.months, conditions, AbsenceListKind()));
+}
+
+// Each list gives the rows, in their order, that it gave reading record by
+// record, in two requests a month whatever the month holds: the search and
+// the item read whole (which also tells a month without database from one
+// that could not be searched); one for a month whose search finds nothing.
+TEST_F(MonthlyReportE2E, EachListGivesItsRowsRecordByRecordInTwoRequestsAMonth)
+{
+    writeTwoMonths();
+    // A record whose name first occurs inside an earlier one: read as
+    // 读取记录 of its name reads it.
+    WriteMonthRecords(api(), MonthDb("3101"), kMonthClockInItem,
+                      {{"310111080500", ClockInValue("0002", kDesk, "是") + QStringLiteral("\r\n<310112080500>早</310112080500>")},
+                       {"310112080500", ClockInValue("0003", kRooms, "否")}});
+    CountingChannel channel(client.exchange);
+    ServApi counted(channel, FastTiming());
+    const MonthRange range = AcrossTheYear();
+    const QString late = UserConditionRows({{}, {"", "迟到", "等于", "是"}}, 2, kListRowRelation);
+    const QString early = UserConditionRows({{}, {"", "早退", "等于", "是"}}, 2, kListRowRelation);
+    const struct {
+        const char* name;
+        const MonthListKind& kind;
+        QString userRows;
+        int unmatched;  // months there whose search finds nothing
+    } cases[] = {
+        {"clock-ins", ClockInListKind(), {}, 0},
+        {"late arrivals", ClockInListKind(), late, 0},
+        {"clock-outs", ClockOutListKind(), {}, 0},
+        {"early departures: none in January", ClockOutListKind(), early, 1},
+        {"absences", AbsenceListKind(), {}, 0},
+    };
+    int rowsInAll = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString conditions =
+            WrapConditions(c.userRows.isEmpty() ? range.dateRows : range.dateRows + QStringLiteral("\r\n") + c.userRows);
+        QList<QStringList> rows;
+        channel.sent = 0;
+        const int count = FillRecordList(counted, range.months, conditions, c.kind, {},
+                                         [&](const QStringList& row) { rows.append(row); });
+        EXPECT_EQ(channel.sent, 2 * int(range.months.size()) - c.unmatched);
+        EXPECT_EQ(count, rows.size());
+        EXPECT_EQ(rows, RecordByRecordList(api(), range.months, conditions, c.kind));
+        rowsInAll += int(rows.size());
+    }
+    EXPECT_GT(rowsInAll, 20);
+
+    // The requests do not grow with the month's records.
+    const MonthRange may = May();
+    const auto requests = [&](int records) {
+        api().DeleteItem(MonthDb("3105"), kMonthClockInItem);
+        QList<QPair<QString, QString>> clockIns;
+        for (int i = 1; i <= records; ++i)
+            clockIns.append({QStringLiteral("310505%1").arg(i, 6, 10, QLatin1Char('0')),
+                             ClockInValue(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), kDesk, "是")});
+        WriteMonthRecords(api(), MonthDb("3105"), kMonthClockInItem, clockIns);
+        channel.sent = 0;
+        EXPECT_EQ(FillRecordList(counted, may.months, WrapConditions(may.dateRows), ClockInListKind(), {}, {}), records);
+        return channel.sent;
+    };
+    EXPECT_EQ(requests(3), 2);
+    EXPECT_EQ(requests(60), 2);
+}
+
+// The server reads each month database from the disk once for the report and
+// once for a list, also when the month's text alone passes its cache's budget.
+TEST_F(MonthlyReportE2E, TheReportAndAListReadEachMonthFileOnceWhenItPassesTheCacheBudget)
+{
+    writeTwoMonths();
+    tavo::RecordStore& store = server.runtime().store();
+    store.setCacheBudget(1024);
+    const qint64 before = store.ReadCount();
+    const QList<QStringList> rows =
+        Collect([&](const auto& sink) { return RunMonthlyReport(api(), AcrossTheYear(), QString(), {}, sink); });
+    EXPECT_EQ(rows.size(), 5);
+    // The staff database and the two months.
+    EXPECT_EQ(store.ReadCount(), before + 3);
+
+    store.DropCached(MonthDb("3012"));
+    store.DropCached(MonthDb("3101"));
+    const qint64 listed = store.ReadCount();
+    const MonthRange range = AcrossTheYear();
+    EXPECT_EQ(FillRecordList(api(), range.months, WrapConditions(range.dateRows), ClockInListKind(), {}, {}), 8);
+    EXPECT_EQ(store.ReadCount(), listed + 2);
 }
 
 // Departments named like the protocol's marks are read as any other.

@@ -1,4 +1,4 @@
-// The monthly report worked out request by request, as the report did before
+// The monthly report (and below, a record list) worked out request by request, as the report did before
 // it read whole items: for every employee one 字段查找 per department until
 // found and a 读取记录 of the record, and per counter and month one record
 // count, one 字段查找 and, for the sums, one 读取记录 per match. The report's
@@ -164,5 +164,30 @@ private:
 
     ProtocolApi& m_api;
 };
+
+// A record list worked out as it was before it read whole items: per month
+// one record count, one 字段查找 and one 读取记录 per record named; a record
+// no longer there is left out.
+inline QList<QStringList> RecordByRecordList(ProtocolApi& api, const QStringList& months, const QString& conditions,
+                                             const MonthListKind& kind)
+{
+    QList<QStringList> rows;
+    for (const QString& month : months) {
+        const int records = WholeNumber(api.CheckDatabase(month, 3)).value_or(-1);
+        QStringList names;
+        for (int n = 1; n <= records; ++n) {
+            const QString name = api.QueryRecords(month, kind.item, conditions, n);
+            if (name.isEmpty())
+                break;
+            names.append(name);
+        }
+        for (const QString& name : names) {
+            const QString value = api.ReadRecord(month, kind.item, name);
+            if (api.LastRead() == ReadOutcome::Found)
+                rows.append(MonthListRow(kind.headers, kind.tags, value));
+        }
+    }
+    return rows;
+}
 
 }  // namespace hostra::test

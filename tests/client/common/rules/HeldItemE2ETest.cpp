@@ -16,8 +16,8 @@ const QString kItem = QStringLiteral("员工");
 
 // Records the searches tell apart: a key met twice, a key that first occurs
 // inside an earlier record, an empty first 编号 before the real one, a record
-// without 工资, a name holding "?", and a damaged neighbour item after the
-// searched one.
+// without 工资, a name holding "?", an empty record, and a damaged neighbour
+// item after the searched one.
 const QString kFile = QStringLiteral(
     "<库说明>\r\n</库说明>\r\n<员工>\r\n"
     "<A1>\r\n<编号>1</编号>\r\n<姓名>甲一</姓名>\r\n<工资>300</工资>\r\n</A1>\r\n"
@@ -26,6 +26,7 @@ const QString kFile = QStringLiteral(
     "<A1>\r\n<编号>9</编号>\r\n<姓名>重复</姓名>\r\n</A1>\r\n"
     "<B7>\r\n<编号>7</编号>\r\n<姓名>丁七</姓名>\r\n<工资>1200</工资>\r\n</B7>\r\n"
     "<C5>\r\n<编号>5</编号>\r\n<姓名>问?号</姓名>\r\n</C5>\r\n"
+    "<E0></E0>\r\n"
     "</员工>\r\n<其他>\r\n<X1>\r\n</其他>\r\n");
 
 using HeldItemE2E = LoggedInClient;
@@ -88,5 +89,18 @@ TEST_F(HeldItemE2E, SearchesAndReadsAnswerAsTheServerDoes)
         walked.append(key);
         EXPECT_TRUE(element.startsWith(tavo::OpenTag(key)) && element.endsWith(tavo::CloseTag(key)));
     });
-    EXPECT_EQ(walked, (QStringList{"A1", "A2", "A3", "A1", "B7", "C5"}));
+    EXPECT_EQ(walked, (QStringList{"A1", "A2", "A3", "A1", "B7", "C5", "E0"}));
+
+    // Found or not as 读取记录 tells it: an empty record is there; a key of
+    // no record, or of another item only, is not.
+    for (const QString& key : {QStringLiteral("A3"), QStringLiteral("E0"), QStringLiteral("Z9"), QStringLiteral("X1")}) {
+        SCOPED_TRACE(key.toStdString());
+        const CheckedRead one = ReadChecked(api, kStaffDb, kItem, key);
+        ASSERT_TRUE(one.answered());
+        const std::optional<QString> held = item.findRecord(key);
+        EXPECT_EQ(held.has_value(), one.found());
+        EXPECT_EQ(held.value_or(QStringLiteral("-")), one.found() ? one.value : QStringLiteral("-"));
+    }
+    EXPECT_EQ(item.findRecord(QStringLiteral("E0")), QString());
+    EXPECT_FALSE(item.findRecord(QStringLiteral("Z9")));
 }

@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
@@ -233,6 +236,76 @@ TEST(QtMessageSink, DataIsShownAsPlainTextWithoutLinks)
     EXPECT_TRUE(texts[2].endsWith(relay));
     for (const Qt::TextFormat format : formats)
         EXPECT_EQ(format, Qt::PlainText);
+}
+
+// A box holding long data stays within the screen with its buttons on it:
+// its text, kept whole and plain, scrolls. A short one keeps its usual form.
+TEST(QtMessageSink, ABoxOfLongDataStaysWithinTheScreenAndItsTextScrolls)
+{
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names.append(QStringLiteral("客人%1号（房间%2）").arg(i + 1).arg(1001 + i));
+    const struct {
+        const char* name;
+        QString text;
+        bool question;
+        bool scrolls;
+    } cases[] = {
+        {"one name of 20,000 characters", QStringLiteral("以下客人未能结账：") + QString(20000, QChar(0x5F20)), false, true},
+        {"one word of 20,000 letters", QStringLiteral("Name: ") + QString(20000, QLatin1Char('W')), false, true},
+        {"300 names, a line each", QStringLiteral("以下客人未能结账：\n") + names.join(QLatin1Char('\n')), false, true},
+        {"300 names in a row", QStringLiteral("以下客人未能结账：") + names.join(QStringLiteral("、")), false, true},
+        {"300 names in a question", QStringLiteral("要删除以下客人吗？\n") + names.join(QLatin1Char('\n')), true, true},
+        {"a short message", QStringLiteral("真的要结束服务!"), false, false},
+    };
+    QtMessageSink qt;
+    MessageSink& sink = qt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool checked = false;
+        WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            checked = true;
+            QApplication::processEvents();
+            const QRect area = box->screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(box->frameGeometry()))
+                << box->frameGeometry().width() << "x" << box->frameGeometry().height() << " on " << area.width()
+                << "x" << area.height();
+            EXPECT_LE(box->height(), area.height());
+            EXPECT_EQ(box->text(), c.text);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
+            const QList<QAbstractButton*> buttons = box->buttons();
+            ASSERT_FALSE(buttons.isEmpty());
+            for (QAbstractButton* button : buttons) {
+                EXPECT_TRUE(button->isVisible());
+                const QRect onScreen(button->mapToGlobal(QPoint()), button->size());
+                EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box, QPoint()), button->size())));
+                EXPECT_TRUE(area.contains(onScreen));
+            }
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), c.text);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_GE(label->visibleRegion().boundingRect().height(), label->fontMetrics().height());
+            auto* scroll = box->findChild<QScrollArea*>();
+            EXPECT_EQ(scroll != nullptr, c.scrolls);
+            if (scroll) {
+                EXPECT_EQ(scroll->widget(), label);
+                // The text takes what the screen leaves, not a sliver.
+                EXPECT_GE(scroll->viewport()->height(), std::min(label->height(), area.height() / 2));
+                EXPECT_TRUE(scroll->verticalScrollBar()->maximum() > 0 || scroll->horizontalScrollBar()->maximum() > 0);
+            }
+            buttons.first()->click();
+        });
+        if (c.question)
+            sink.askYesNoOrClose(c.text, QStringLiteral("提示"));
+        else
+            sink.showMessage(c.text, QStringLiteral("提示"), MsgButtons::Ok, MsgIcon::Warning);
+        EXPECT_TRUE(checked);
+    }
 }
 
 TEST(QtTranslation, QtsOwnButtonsSpeakChinese)
