@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace hostra::test::faults {
 
 namespace {
@@ -1610,6 +1612,56 @@ TEST_F(SettlementFaults, ACheckOutResumedFromAKilledDeskEndsToldSettledAndShowsN
     EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
     EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
     EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, APaymentDialogCancelledOnASettlementBegunElsewhereLeavesTheNextConfirmAskingAgain)
+{
+    // A desk that died long ago left F1's settlement record alone. Desk A's
+    // clerk confirms F1 (the settlement resumed from that record) and
+    // cancels the payment dialog, then confirms again.
+    ASSERT_FALSE(folios::FolioRegister(run->inspector(), run->login(), run->clock())
+                     .SaveJzhJzRec(kF1, QStringLiteral("<客人>张三</客人><应收金额>-40.00</应收金额>"))
+                     .isEmpty());
+    folios::CheckoutInput input;
+    input.folio = kF1;
+    input.rows = folios::TickedForCheckout(folios::LoadCheckoutListing(run->api(), run->login(), kF1).rows,
+                                           run->clock().now());
+    for (QStringList& row : input.rows)
+        row[folios::kFeeCol] = FullBandFee(row, run->clock().now()).value_or(QString());
+    input.guest = QStringLiteral("张三");
+    input.afterUseStatus = QStringLiteral("待扫");
+    folios::CheckoutProgress progress;
+    QStringList dues;
+    bool cancel = true;
+    folios::CheckoutConfirmHooks hooks;
+    hooks.takePayment = [&](const tavo::Money& due) -> std::optional<folios::CheckoutPayment> {
+        dues.append(due.toString());
+        if (std::exchange(cancel, false))
+            return std::nullopt;
+        folios::CheckoutPayment payment;
+        payment.method = QStringLiteral("现金");
+        payment.dueText = due.toString();
+        payment.discountText = QStringLiteral("0.00");
+        payment.due = payment.received = due;
+        return payment;
+    };
+    const StoreSnapshot before = run->snapshot();
+    const auto confirm = [&] {
+        return folios::CheckoutConfirm(run->api(), run->login(), run->clock())
+            .Run(input, progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
+    };
+    EXPECT_FALSE(confirm().settled);
+    // Cancelled: nothing written, nothing kept for the next confirm.
+    EXPECT_EQ(WithoutClaims(SnapshotDifferences(before, run->snapshot())), QStringList());
+    EXPECT_FALSE(progress.started());
+    const folios::CheckoutConfirmResult settled = confirm();
+    EXPECT_TRUE(settled.outcome.finished);
+    EXPECT_TRUE(settled.outcome.full);
+    EXPECT_EQ(dues, QStringList({QStringLiteral("-40.00"), QStringLiteral("-40.00")}));
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_FALSE(registered());
     EXPECT_EQ(invariants(), QStringList());
 }
 
