@@ -35,6 +35,10 @@ MsgAnswer RecordingMessageSink::showMessage(const QString& text, const QString& 
                                             MsgIcon icon, QObject*)
 {
     calls.append({Kind::Message, text, title, QString(), buttons, icon, 0});
+    if (whileShown) {
+        const Call shown = calls.constLast();  // the callback may show more
+        whileShown(shown);
+    }
     if (answers.isEmpty())
         return DefaultAnswer(buttons);
     const MsgAnswer answer = answers.takeFirst();
@@ -44,6 +48,10 @@ MsgAnswer RecordingMessageSink::showMessage(const QString& text, const QString& 
 MsgAnswer RecordingMessageSink::askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject*)
 {
     calls.append({Kind::Message, text, title, QString(), MsgButtons::YesNo, icon, 0, true});
+    if (whileShown) {
+        const Call shown = calls.constLast();  // the callback may show more
+        whileShown(shown);
+    }
     return answers.isEmpty() ? DefaultAnswer(MsgButtons::YesNo) : answers.takeFirst();
 }
 

@@ -35,6 +35,9 @@ public:
     // Answers a printer set-up (it may change the printer); without it the
     // set-up is cancelled.
     std::function<bool(QPrinter&)> printerAnswer;
+    // Runs while a message box is shown (after it is recorded, before it is
+    // answered): what happens meanwhile, e.g. at another desk.
+    std::function<void(const Call& call)> whileShown;
 
     // Installs itself as the program's sink for its lifetime.
     RecordingMessageSink();

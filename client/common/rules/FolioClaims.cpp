@@ -106,6 +106,11 @@ QString FolioBusyMessage(const QString& folio)
     return QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(folio);
 }
 
+QString FolioTakenOverMessage(const QString& folio)
+{
+    return QStringLiteral("结账号%1已在其他工作站处理，请查看房态后再操作").arg(folio);
+}
+
 // The operation's procedures: reads pass through; a write renews the claims
 // first when due and is refused once they are lost.
 class FolioClaims::KeepingApi final : public ForwardingApi {
@@ -323,6 +328,7 @@ bool FolioClaims::renew()
         }
         if (!renewed) {
             m_lost = true;
+            m_lostFolio = folio;
             m_login.SaveLogRec(QStringLiteral("结账号占用续期失败"), folio);
             return false;
         }
@@ -378,6 +384,7 @@ void FolioClaims::release()
     m_held.clear();
     m_unsettled.clear();
     m_lost = false;
+    m_lostFolio.clear();
 }
 
 void FolioClaims::tick()

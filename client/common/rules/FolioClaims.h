@@ -56,6 +56,11 @@ void WaitOnClaimClock(qint64 ms);
 
 // "结账号%1正在其他工作站处理，请稍后再试"
 QString FolioBusyMessage(const QString& folio);
+// Told by an operation whose claim was found lost after its last step
+// (another desk took the folio over after the lease): its writes may have
+// met the other desk's, so it claims no success.
+// "结账号%1已在其他工作站处理，请查看房态后再操作"
+QString FolioTakenOverMessage(const QString& folio);
 
 enum class ClaimTake {
     Taken,          // every claim is held
@@ -92,6 +97,8 @@ public:
     // could not be confirmed).
     bool renewIfDue();
     bool lost() const { return m_lost; }
+    // The folio whose claim was found lost ("" while none is).
+    const QString& lostFolio() const { return m_lostFolio; }
 
     // Gives every claim back. Taking again afterwards is allowed.
     void release();
@@ -122,6 +129,7 @@ private:
     QMap<QString, QString> m_unsettled;   // folio -> a renewal that may have landed
     QString m_busy;
     bool m_lost = false;
+    QString m_lostFolio;
     qint64 m_renewedAt = 0;
     std::unique_ptr<KeepingApi> m_keeping;
     QTimer* m_timer = nullptr;

@@ -1,5 +1,6 @@
 #include "client/folios/rules/CheckoutCommit.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioAccount.h"
@@ -92,6 +93,12 @@ QSet<QString> AccountEntryIds(const FolioAccount& account)
         for (const ChargeEntry& entry : account.entries(layout.kind))
             ids.insert(EntryId(layout.kind, entry.key));
     return ids;
+}
+
+QString UnsettledRoomsMessage(const QString& folio, const QStringList& rooms)
+{
+    return QStringLiteral("结账号%1没有关闭：房间%2的客人本次没有结算房费。再按确认时列出该房间，补收房费后结账。")
+        .arg(folio, rooms.join(QStringLiteral(",")));
 }
 
 QString LateChargesMessage(const tavo::Money& owed)
@@ -229,10 +236,14 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         return endClosed(input, progress, full, outcome);
     if (!gone && !settleRows(input, progress, dept, handler, full, outcome))
         return outcome;
+    bool unsettled = false;
     if (full) {
         // Closed only while the register names no room whose guests have not
-        // left: a guest moved at another desk meanwhile leaves the room the
-        // register names now, never staying in a room of a closed folio.
+        // left in this settlement. A room the register names that no row of
+        // the settlement released is released when none of the folio's
+        // guests stands in it (a move stopped half-way left it); one holding
+        // a guest keeps the folio open: he had no fee decided here, and he
+        // is never released without one.
         FolioRegister folioRegister(m_api, m_login, m_clock, &progress.unconfirmed);
         const auto released = [&progress](const QString& record) {
             for (const QString& room : FolioRooms(record))
@@ -248,8 +259,14 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
                 progress.closingSent = SentClosing{closing.record, QDate::fromString(progress.date, Qt::ISODate)};
             if (closing.outcome != FolioClosing::Outcome::Kept)
                 break;
-            if (!releaseGuests(input, RoomRowsOf(closing.record, progress), true, progress, outcome)) {
+            QStringList occupied;
+            if (!releaseVacated(input, closing.record, progress, outcome, occupied)) {
                 releaseFailed(input, progress, outcome);
+                return outcome;
+            }
+            if (!occupied.isEmpty()) {
+                if (!toldUnconfirmed(progress))
+                    tavo::ui::Messages().showMessage(UnsettledRoomsMessage(input.folio, occupied), kFailureTitle);
                 return outcome;
             }
         }
@@ -263,14 +280,42 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         // found in the account read after closing: the folio opens again for
         // it (a posting reads the register after writing, so one of the two
         // sees the other).
-        outcome.reopened = reopenForLateEntries(input, progress, closing);
+        // Not settled when entries were posted meanwhile, nor known to be
+        // while those after closing are unread.
+        const std::optional<bool> late = reopenForLateEntries(input, progress, closing, outcome.reopened);
+        unsettled = late.value_or(true);
     }
+    if (claimLostAtEnd(input, progress, outcome))
+        return outcome;
 
     writeLog(input, full);
     outcome.finished = true;
     outcome.lastPosted = progress.lastPosted;
+    const bool group = full && progress.payment->isGroup();
     progress = CheckoutProgress{};
+    // The account is settled and the folio closed: told only now, so that
+    // nothing posted before the box is left owing on a folio it calls
+    // settled (a charge posted while it is shown finds the folio closed).
+    if (full && !unsettled) {
+        tavo::ui::Messages().showMessage(kSettledMessage, kDoneTitle);
+        if (group)
+            tavo::ui::Messages().showMessage(kGroupSavedMessage, kDoneTitle);
+    }
     return outcome;
+}
+
+bool CheckoutCommit::claimLostAtEnd(const CheckoutInput& input, CheckoutProgress& progress, CheckoutOutcome& outcome)
+{
+    if (!m_claimHeld || m_claimHeld())
+        return false;
+    // Another desk took the folio over after the lease: what this desk
+    // wrote last may have met its work. Nothing more is written and no
+    // success told; the clerk looks at what stands.
+    tavo::ui::Messages().showMessage(FolioTakenOverMessage(input.folio), kFailureTitle);
+    outcome.claimLost = true;
+    outcome.lastPosted = progress.lastPosted;
+    progress = CheckoutProgress{};
+    return true;
 }
 
 bool CheckoutCommit::settleRows(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
@@ -340,6 +385,8 @@ CheckoutOutcome CheckoutCommit::endClosed(const CheckoutInput& input, CheckoutPr
         left(QStringLiteral("结账号已不在登记中，关闭记录保存失败。"), input, progress);
         return outcome;
     }
+    if (claimLostAtEnd(input, progress, outcome))
+        return outcome;
     const QStringList rooms = roomsLeft(input, progress);
     writeLog(input, full);
     tavo::ui::Messages().showMessage(
@@ -381,7 +428,6 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             progress.settlementRecord = true;
         }
         const QList<Entry> entries = PaymentEntries(payment, input.guest, progress.date, progress.time, dept, handler);
-        bool postedNow = false;
         for (int i = 0; i < entries.size(); ++i) {
             const Entry& entry = entries.at(i);
             // A resumed settlement records only the money its own clerk took.
@@ -398,12 +444,7 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
                 progress.lastPosted = CheckoutProgress::PostedEntry{ChargeKind(entry.kind), result.key, result.record,
                                                                     entry.name};
                 journalGap = journalGap || result.journalMissing();
-                postedNow = true;
             }
-            if (postedNow && i == 1)
-                tavo::ui::Messages().showMessage(QStringLiteral("账务已经结清"), kDoneTitle);
-            if (postedNow && i == 2)
-                tavo::ui::Messages().showMessage(QStringLiteral("团队账务已经保存"), kDoneTitle);
         }
     }
     for (const QStringList& row : input.rows) {
@@ -623,12 +664,31 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
     return true;
 }
 
-QList<QStringList> CheckoutCommit::RoomRowsOf(const QString& record, const CheckoutProgress& progress) const
+bool CheckoutCommit::releaseVacated(const CheckoutInput& input, const QString& record, CheckoutProgress& progress,
+                                    CheckoutOutcome& outcome, QStringList& occupied)
 {
-    QList<QStringList> rows;
+    RoomStayService stays(m_api, m_login);
+    QStringList vacated;
     for (const QString& room : FolioRooms(record)) {
         if (progress.releasedRooms.contains(room))
             continue;
+        const CheckedRead stay = stays.ReadStay(room);
+        if (stay.outcome == ReadOutcome::Failed) {
+            outcome.skippedRooms.append(room);
+            return false;
+        }
+        if (stay.outcome == ReadOutcome::Found && !StandingGuestsOf(input.folio, room, stay.value).isEmpty())
+            occupied.append(room);
+        else
+            vacated.append(room);
+    }
+    return releaseGuests(input, RoomRowsOf(vacated, progress), true, progress, outcome);
+}
+
+QList<QStringList> CheckoutCommit::RoomRowsOf(const QStringList& rooms, const CheckoutProgress& progress) const
+{
+    QList<QStringList> rows;
+    for (const QString& room : rooms) {
         QStringList row(kCheckoutColCount);
         row[kTickCol] = kTicked;
         row[kRoomCol] = room;
@@ -640,9 +700,10 @@ QList<QStringList> CheckoutCommit::RoomRowsOf(const QString& record, const Check
     return rows;
 }
 
-bool CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
-                                          const FolioClosing& closing)
+std::optional<bool> CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
+                                                         const FolioClosing& closing, bool& reopened)
 {
+    reopened = false;
     if (!input.accountKnown || closing.closedKey.isEmpty())
         return false;
     // Every kind an account sums, read after closing.
@@ -654,7 +715,7 @@ bool CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const Chec
         // in the closed folio unseen, which the cashier is told to look at.
         if (list.failed) {
             tavo::ui::Messages().showMessage(kLateEntriesUnreadMessage, kReadFailedTitle);
-            return false;
+            return std::nullopt;
         }
         for (const ChargeEntry& entry : list.entries) {
             const QString id = EntryId(layout.kind, entry.key);
@@ -676,10 +737,10 @@ bool CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const Chec
     }
     const QString record = SetTagValue(QString(), QStringLiteral("基本信息"), basic);
     const tavo::Money owed = tavo::Money().minus(late.balance()).value_or(tavo::Money());
-    const bool reopened =
+    reopened =
         FolioRegister(m_api, m_login, m_clock).ReopenJzh(input.folio, record, closing.closedKey, closing.listedOn);
     tavo::ui::Messages().showMessage(LateChargesMessage(owed), kFailureTitle);
-    return reopened;
+    return true;
 }
 
 QStringList CheckoutCommit::roomsLeft(const CheckoutInput& input, const CheckoutProgress& progress) const

@@ -5,6 +5,15 @@
 // and the stay history, the rooms' occupants and status, and the register
 // (the settled beds and rooms out of the folio, or, last, the folio closed).
 //
+// A full settlement closes the folio only once every room its register
+// names is released: a room no row of the settlement released is released
+// when it holds none of the folio's guests; one holding a guest keeps the
+// folio open (told, UnsettledRoomsMessage), as he had no fee decided here,
+// and the next confirm lists his room with its fee (CheckoutConfirm). Once
+// the folio is closed and no entry posted meanwhile opened it again, the
+// clerk is told "账务已经结清" (and, for a group, "团队账务已经保存"), a
+// resumed settlement too.
+//
 // The settlement runs under the folio's claim (CheckoutConfirm), and reads
 // the folio's register record before its first write: a new settlement of
 // a folio that is not open posts nothing; a settlement resumed after its
@@ -39,6 +48,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace hostra::folios {
@@ -102,6 +112,12 @@ QSet<QString> AccountEntryIds(const FolioAccount& account);
 // new charges; a balance in the guest's favour (a deposit posted meanwhile)
 // as new receipts, with the amount received.
 QString LateChargesMessage(const tavo::Money& owed);
+// The boxes of a settled folio, shown once it is closed.
+inline const QString kSettledMessage = QStringLiteral("账务已经结清");
+inline const QString kGroupSavedMessage = QStringLiteral("团队账务已经保存");
+// Told when the closing found rooms of the register that hold guests of the
+// folio whom this settlement gave no fee: the folio stays open.
+QString UnsettledRoomsMessage(const QString& folio, const QStringList& rooms);
 // Told when that account could not be read: the settlement stands, and
 // whether anything was posted meanwhile is not known.
 inline const QString kLateEntriesUnreadMessage =
@@ -186,6 +202,10 @@ struct CheckoutOutcome {
     // The entry the settlement posted last, kept when it finished (its
     // progress is cleared then).
     std::optional<CheckoutProgress::PostedEntry> lastPosted;
+    // The folio's claim was found lost after the settlement's last write
+    // (told, FolioTakenOverMessage): nothing more was written, no success
+    // told, and the progress is cleared.
+    bool claimLost = false;
 };
 
 class CheckoutCommit {
@@ -199,6 +219,10 @@ public:
     // (a progress of another folio is started afresh).
     CheckoutOutcome Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                         const QString& handler);
+    // Asked after the settlement's last write, before any success is told
+    // or the log written: false when the folio's claim was lost (renewed
+    // when due, FolioClaims::renewIfDue). None: the claim counts as held.
+    void setClaimCheck(std::function<bool()> held) { m_claimHeld = std::move(held); }
 
     // The entries of a full settlement, in posting order: name, kind, text.
     struct Entry {
@@ -224,13 +248,21 @@ private:
     // be released (a room that could not be read goes to skippedRooms).
     bool releaseGuests(const CheckoutInput& input, const QList<QStringList>& rows, bool full,
                        CheckoutProgress& progress, CheckoutOutcome& outcome);
-    // Ticked room rows for the rooms of the register record whose guests
-    // have not left in this settlement.
-    QList<QStringList> RoomRowsOf(const QString& record, const CheckoutProgress& progress) const;
+    // The rooms of the register record no row of the settlement released:
+    // those holding none of the folio's guests released, those holding one
+    // named in `occupied`. False when a release (or a stay's read) failed.
+    bool releaseVacated(const CheckoutInput& input, const QString& record, CheckoutProgress& progress,
+                        CheckoutOutcome& outcome, QStringList& occupied);
+    // Ticked room rows for the rooms.
+    QList<QStringList> RoomRowsOf(const QStringList& rooms, const CheckoutProgress& progress) const;
+    // The claim asked after the last write: lost, told and the progress
+    // cleared (true).
+    bool claimLostAtEnd(const CheckoutInput& input, CheckoutProgress& progress, CheckoutOutcome& outcome);
     // After closing: the entries posted meanwhile at another desk, if any,
-    // told and the folio opened again for them. True when it was.
-    bool reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
-                              const FolioClosing& closing);
+    // told and the folio opened again for them (`reopened`). True when
+    // there were; std::nullopt when they could not be read (told).
+    std::optional<bool> reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
+                                             const FolioClosing& closing, bool& reopened);
     // The folio found out of the register: its closing listed once, the log
     // written and the settlement ended, telling the clerk.
     CheckoutOutcome endClosed(const CheckoutInput& input, CheckoutProgress& progress, bool full,
@@ -249,6 +281,7 @@ private:
     LoginState& m_login;
     ClockService& m_clock;
     JournalBacklog& m_backlog;
+    std::function<bool()> m_claimHeld;
 };
 
 }  // namespace hostra::folios

@@ -37,6 +37,16 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     const bool resuming = progress.payment.has_value() || progress.started();
     if (!resuming)
         progress = CheckoutProgress{};
+    // A new settlement that stops before it writes keeps nothing: what its
+    // reading took into the progress is read again at the next confirm.
+    const auto stop = [&]() {
+        if (!resuming && alive())
+            progress = CheckoutProgress{};
+        return result;
+    };
+    // A full settlement releases every guest of the folio; a partial one
+    // those of its ticked rows. A resumed one is full with its payment.
+    const bool full = resuming ? progress.payment.has_value() : !partial;
 
     // Decided on what stands under the claim, not on what the window listed.
     const CheckoutReading reading = ReadCheckoutFolio(api, m_login, input.folio, input.rows, progress);
@@ -45,10 +55,10 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     switch (reading.outcome) {
     case CheckoutReading::Outcome::ListingFailed:
         tavo::ui::Messages().showMessage(kListingIncompleteMessage, kCheckTitle);
-        return result;
+        return stop();
     case CheckoutReading::Outcome::AccountFailed:
         tavo::ui::Messages().showMessage(kIncompleteDueMessage, kCheckTitle);
-        return result;
+        return stop();
     case CheckoutReading::Outcome::Read:
         break;
     }
@@ -63,9 +73,21 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
         // sent before, is left to settle, by the commit.
         if (!resuming) {
             tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
-            return result;
+            return stop();
         }
     } else {
+        // The guests not listed where they stand whom this settlement would
+        // release: every one for a full settlement (its closing releases
+        // the folio's every room), those standing in a ticked room row's
+        // room for a partial one (a bed row releases its own guest alone).
+        QList<UnlistedGuest> unlisted;
+        for (const UnlistedGuest& guest : reading.unlisted) {
+            bool released = full;
+            for (const QStringList& row : reading.rows)
+                released = released || (IsTicked(row) && !IsBedRow(row) && row.value(kRoomCol) == guest.guest.room);
+            if (released)
+                unlisted.append(guest);
+        }
         QSet<QString> kept;
         for (const QStringList& row : reading.rows)
             kept.insert(RowId(row));
@@ -73,8 +95,19 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
             if (!kept.contains(RowId(row)))
                 result.dropped.insert(RowId(row));
         input.rows = reading.rows;
-        if (!reading.dropped.isEmpty())
-            tavo::ui::Messages().showMessage(DroppedRowsMessage(reading.dropped), kCheckTitle);
+        // A guest who moved is told where he went, with the rows listed
+        // anew, not as one who left.
+        QStringList dropped;
+        for (const QStringList& row : reading.droppedRows) {
+            const bool moved = std::any_of(unlisted.cbegin(), unlisted.cend(), [&row](const UnlistedGuest& guest) {
+                return guest.from == row.value(kRoomCol) &&
+                       tavo::TrimBlanks(guest.guest.name) == tavo::TrimBlanks(row.value(kGuestCol));
+            });
+            if (!moved)
+                dropped.append(row.value(kRoomCol) + row.value(kGuestCol));
+        }
+        if (!dropped.isEmpty())
+            tavo::ui::Messages().showMessage(DroppedRowsMessage(dropped), kCheckTitle);
         if (!alive())
             return result;
         result.resumed = TakeReadingIntoProgress(reading, progress);
@@ -83,50 +116,108 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
             if (!alive())
                 return result;
         }
+        if (!unlisted.isEmpty()) {
+            // Listed anew as the folio stands, each such guest's room with
+            // its fee. Nothing is paid or written on rows the clerk has not
+            // seen; a settlement whose money is recorded already goes on
+            // with them, its payment dialog taking what the account then
+            // owes, once every fee is decided.
+            const QList<QStringList> again = RowsListedAgain(reading, unlisted, full, m_clock.now(), hooks.feeOf);
+            result.relisted = again;
+            if (hooks.relisted) {
+                hooks.relisted(again);
+                if (!alive())
+                    return result;
+            }
+            QStringList guests;
+            for (const UnlistedGuest& guest : unlisted)
+                guests.append(guest.text());
+            tavo::ui::Messages().showMessage(RelistedMessage(guests), kCheckTitle);
+            if (!alive())
+                return result;
+            const bool paid = full && progress.payment && PaymentRecorded(progress);
+            if (!paid || CheckCheckoutRows(again, true).outcome == CheckoutCheck::Outcome::FeeMissing)
+                return stop();
+            input.rows = again;
+        }
         // A partial settlement all of whose rows left meanwhile has nothing
         // left to settle.
         const bool anyTicked = std::any_of(input.rows.cbegin(), input.rows.cend(), IsTicked);
         if (!anyTicked && (partial || (resuming && !progress.payment)))
-            return result;
+            return stop();
     }
     if (!resuming && partial) {
         if (!hooks.confirmPartial || !hooks.confirmPartial() || !alive())
-            return result;
+            return stop();
     } else if (!resuming) {
-        const std::optional<CheckoutPayment> payment = takePayment(api, input, progress, reading.account, hooks);
+        const std::optional<CheckoutPayment> payment =
+            takePayment(claims, input, progress, reading.account, hooks, result);
         if (!payment)
-            return result;
+            return stop();
         progress.payment = payment;
-    } else if (progress.payment && !PaymentRecorded(progress)) {
-        // The money taken before is not recorded yet: it is, only on the due
-        // it was taken for.
+    } else if (progress.payment && reading.registered) {
         const std::optional<tavo::Money> due = DueAsItStands(reading.account, input.rows, progress);
         if (!due) {
             tavo::ui::Messages().showMessage(kIncompleteDueMessage, kCheckTitle);
             return result;
         }
-        if (!(*due == progress.payment->due)) {
-            tavo::ui::Messages().showMessage(DueChangedMessage(*due), kCheckTitle);
-            progress.payment.reset();
-            if (hooks.accountRead)
-                hooks.accountRead(reading.account);
-            const std::optional<CheckoutPayment> payment = takePayment(api, input, progress, reading.account, hooks);
-            if (!payment)
+        if (!PaymentRecorded(progress)) {
+            // The money taken before is not recorded yet: it is, only on the
+            // due it was taken for.
+            if (!(*due == progress.payment->due)) {
+                tavo::ui::Messages().showMessage(DueChangedMessage(*due), kCheckTitle);
+                progress.payment.reset();
+                if (hooks.accountRead)
+                    hooks.accountRead(reading.account);
+                const std::optional<CheckoutPayment> payment =
+                    takePayment(claims, input, progress, reading.account, hooks, result);
+                if (!payment)
+                    return result;
+                progress.payment = payment;
+            }
+        } else if (progress.unconfirmed.isEmpty()) {
+            // Recorded: what the account then owes beyond what is left to
+            // post of that payment (a room listed anew, a fee changed, a
+            // charge posted since) is taken as a further payment, before
+            // any guest leaves. Its entries take the place of those of the
+            // first payment not posted yet, which it covers.
+            const std::optional<tavo::Money> left = PaymentStillToPost(progress);
+            const std::optional<tavo::Money> further = left ? due->minus(*left) : std::nullopt;
+            if (!further) {
+                tavo::ui::Messages().showMessage(kIncompleteDueMessage, kCheckTitle);
                 return result;
-            progress.payment = payment;
+            }
+            if (!further->isZero()) {
+                if (!result.relisted)
+                    tavo::ui::Messages().showMessage(DueChangedMessage(*due), kCheckTitle);
+                if (hooks.accountRead)
+                    hooks.accountRead(reading.account);
+                const std::optional<CheckoutPayment> payment =
+                    takePayment(claims, input, progress, reading.account, hooks, result);
+                if (!payment)
+                    return result;
+                progress.payment = payment;
+                progress.entries.clear();
+                progress.resumed = true;
+            }
         }
     }
-    result.outcome = CheckoutCommit(api, m_login, m_clock, m_backlog).Run(input, progress, dept, handler);
+    CheckoutCommit commit(api, m_login, m_clock, m_backlog);
+    commit.setClaimCheck([&claims] { return claims.renewIfDue(); });
+    result.outcome = commit.Run(input, progress, dept, handler);
     result.settled = true;
+    result.claimLost = result.outcome.claimLost;
     if (claims.lost())
         withdrawLate(input.folio, progress, result.outcome);
     return result;
 }
 
-std::optional<CheckoutPayment> CheckoutConfirm::takePayment(ProtocolApi& api, CheckoutInput& input,
+std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims, CheckoutInput& input,
                                                             const CheckoutProgress& progress, FolioAccount account,
-                                                            const CheckoutConfirmHooks& hooks)
+                                                            const CheckoutConfirmHooks& hooks,
+                                                            CheckoutConfirmResult& result)
 {
+    ProtocolApi& api = claims.api();
     const auto alive = [&hooks] { return !hooks.alive || hooks.alive(); };
     for (bool shown = true;; shown = false) {
         if (!shown && hooks.accountRead)
@@ -144,13 +235,31 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(ProtocolApi& api, Ch
         const std::optional<CheckoutPayment> payment = hooks.takePayment ? hooks.takePayment(*due) : std::nullopt;
         if (!alive() || !payment)
             return std::nullopt;
+        // The dialog may have waited past the lease on a desk that froze
+        // meanwhile: another desk may have taken the folio over and settled
+        // it. The money is recorded only while the claim holds, and the
+        // account read again is decided on only while it held through the
+        // reads too.
+        const auto claimLost = [&] {
+            if (claims.renewIfDue())
+                return false;
+            result.claimLost = true;
+            tavo::ui::Messages().showMessage(PaymentClaimLostMessage(input.folio), kCheckTitle);
+            return true;
+        };
+        if (claimLost())
+            return std::nullopt;
         // A charge posted at another desk while the dialog was open (a
         // posting takes no claim) changes the due: the payment is recorded
         // only on the due it was taken for.
         FolioAccount again(api);
         again.load(input.folio);
-        if (!alive())
+        if (!alive() || claimLost())
             return std::nullopt;
+        if (again.state() == FolioState::Closed) {
+            tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
+            return std::nullopt;
+        }
         const std::optional<tavo::Money> now =
             again.complete() ? DueAsItStands(again, input.rows, progress) : std::nullopt;
         if (!now) {

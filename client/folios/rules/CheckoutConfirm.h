@@ -21,10 +21,16 @@
 #include "client/folios/rules/FolioAccount.h"
 #include "shared/text/Money.h"
 
+#include <QList>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
+
+namespace hostra {
+class FolioClaims;
+}
 
 namespace hostra::folios {
 
@@ -42,6 +48,12 @@ struct CheckoutConfirmHooks {
     std::function<std::optional<CheckoutPayment>(const tavo::Money& due)> takePayment;
     // False once the asking window has gone: the confirm stops at once.
     std::function<bool()> alive;
+    // The room fee of a row the confirm lists anew (a guest moved or
+    // entered meanwhile), as the window computes one; std::nullopt when it
+    // cannot (the clerk then types it).
+    std::function<std::optional<QString>(const QStringList& row)> feeOf;
+    // The folio's rows listed anew, as they stand: the window shows them.
+    std::function<void(const QList<QStringList>& rows)> relisted;
 };
 
 struct CheckoutConfirmResult {
@@ -55,6 +67,13 @@ struct CheckoutConfirmResult {
     QSet<QString> dropped;
     // The settlement resumed one another desk began (told).
     bool resumed = false;
+    // The rows listed anew for guests moved or entered meanwhile (told);
+    // when the settlement did not run, the clerk confirms them again.
+    std::optional<QList<QStringList>> relisted;
+    // The folio's claim was lost (another desk took it over): when the
+    // payment dialog returned, nothing recorded; or after the last write
+    // (outcome.claimLost). Told either way.
+    bool claimLost = false;
 };
 
 class CheckoutConfirm {
@@ -64,15 +83,31 @@ public:
 
     // Settles the ticked rows of the input (checked by CheckCheckoutRows
     // before) under the folio's claim, on what it reads under the claim
-    // (CheckoutReading): rows whose guests left or moved are dropped, and
-    // what stands of a settlement another desk began counts as done. Then a
-    // settlement of progress resumes with its payment, else a partial one
-    // is made when fewer rows are ticked than listed, else a full one with
-    // the payment taken for the due of the account as it stands (input's
-    // account entries and amounts then come from it). The payment is
-    // recorded only on the due it was taken for: the account is read again
-    // when the dialog returns, and a due that changed is told and taken
-    // anew. The claim is given back before it returns.
+    // (CheckoutReading): rows whose guests left are dropped, and what stands
+    // of a settlement another desk began counts as done. A guest of the
+    // folio the rows do not list where he stands (moved within the folio,
+    // or entered into it meanwhile) whom the settlement would release (a
+    // full one releases every guest; a partial one those of its ticked room
+    // rows) stops it before anything is paid or written: the folio is
+    // listed anew as it stands (hooks.relisted; a new row's fee from
+    // hooks.feeOf) and the clerk told (RelistedMessage) to confirm again.
+    // A settlement whose payment is recorded lists his room with its fee
+    // instead and goes on.
+    //
+    // Then a settlement of progress resumes with its payment (and takes a
+    // further one for what the account then owes, a room listed anew or a
+    // fee changed since), else a partial one is made when fewer rows are
+    // ticked than listed, else a full one with the payment taken for the due
+    // of the account as it stands (input's account entries and amounts then
+    // come from it). The payment is recorded only on the due it was taken
+    // for and only while the claim holds: when the dialog returns the claim
+    // is renewed when due (lost: nothing recorded, PaymentClaimLostMessage),
+    // the account is read again, a folio found closed is told
+    // (kFolioNotOpenMessage), and a due that changed is told and taken anew.
+    // After the settlement's last write the claim is asked once more before
+    // any success is told (CheckoutCommit::setClaimCheck). A confirm that
+    // stops before the settlement keeps nothing of a new settlement's
+    // progress. The claim is given back before it returns.
     //
     // A claim lost on the way (taken over by another desk after the lease)
     // stops the settlement at its next write; the folio's standing is read
@@ -85,9 +120,10 @@ public:
 private:
     // The payment taken for the due as the account stands, read again after
     // the dialog; std::nullopt when the confirm stops (told, or cancelled).
-    std::optional<CheckoutPayment> takePayment(ProtocolApi& api, CheckoutInput& input,
+    // A lost claim is noted in `result`.
+    std::optional<CheckoutPayment> takePayment(FolioClaims& claims, CheckoutInput& input,
                                                const CheckoutProgress& progress, FolioAccount account,
-                                               const CheckoutConfirmHooks& hooks);
+                                               const CheckoutConfirmHooks& hooks, CheckoutConfirmResult& result);
     // After a claim lost: the entry the settlement posted last taken back
     // from a folio settled elsewhere without it.
     void withdrawLate(const QString& folio, CheckoutProgress& progress, const CheckoutOutcome& outcome);

@@ -52,6 +52,11 @@ const QStringList& CheckoutCaptions()
     return captions;
 }
 
+bool IsBedRow(const QStringList& row)
+{
+    return row.value(kStatusCol).contains(QStringLiteral("散")) || tavo::Val(row.value(kSharedCol)) != 0;
+}
+
 QList<QStringList> RoomRowsOf(const QString& folio, const QString& room, const QString& roomRecord,
                               const QString& stay)
 {
@@ -75,6 +80,19 @@ QList<QStringList> RoomRowsOf(const QString& folio, const QString& room, const Q
         }
     }
     return rows;
+}
+
+QList<StandingGuest> StandingGuestsOf(const QString& folio, const QString& room, const QString& stay)
+{
+    QList<StandingGuest> guests;
+    for (int slot = 1; slot <= kGuestSlots; ++slot) {
+        const QString tag = SlotTag(slot);
+        const QString guest = GetTagValue(stay, tag);
+        if (tavo::TrimBlanks(guest).isEmpty() || tavo::TrimBlanks(GetTagValue(guest, QStringLiteral("结账号"))) != folio)
+            continue;
+        guests.append({room, tag, GetTagValue(guest, QStringLiteral("客人姓名")), IsPerGuestRoom(guest)});
+    }
+    return guests;
 }
 
 QString RoomReadFailedMessage(const QString& room)
@@ -117,6 +135,7 @@ CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const Q
             continue;
         const QString roomRecord = roomRead.outcome == ReadOutcome::Found ? roomRead.value : QString();
         listing.rows += RoomRowsOf(folio, room, roomRecord, stayRead.value);
+        listing.guests += StandingGuestsOf(folio, room, stayRead.value);
     }
     return listing;
 }

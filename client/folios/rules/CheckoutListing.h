@@ -53,6 +53,9 @@ inline const QString kTicked = QStringLiteral(" ");
 const QStringList& CheckoutCaptions();
 
 inline bool IsTicked(const QStringList& row) { return !row.value(kTickCol).isEmpty(); }
+// A row that stands for one guest (a bed of a room billed guest by guest),
+// not for a whole room.
+bool IsBedRow(const QStringList& row);
 
 // The rows one room gives the folio: in a room billed guest by guest one row
 // per guest of the folio; in any other room one row, for the first guest of
@@ -60,6 +63,17 @@ inline bool IsTicked(const QStringList& row) { return !row.value(kTickCol).isEmp
 // room record's.
 QList<QStringList> RoomRowsOf(const QString& folio, const QString& room, const QString& roomRecord,
                               const QString& stay);
+
+// A guest of the folio as a room's stay holds him.
+struct StandingGuest {
+    QString room;
+    QString slot;  // "客人03"
+    QString name;
+    // In a room billed guest by guest: his own row lists him.
+    bool perGuest = false;
+};
+// The folio's guests a room's stay holds, in slot order.
+QList<StandingGuest> StandingGuestsOf(const QString& folio, const QString& room, const QString& stay);
 
 // Where the folio's register record came from.
 enum class ListingSource { Register, Missing, Failed };
@@ -69,6 +83,8 @@ struct CheckoutListing {
     // The folio's register record as read (Register only).
     QString record;
     QList<QStringList> rows;  // not ticked yet
+    // Every guest of the folio in the rooms listed, a room row's others too.
+    QList<StandingGuest> guests;
     // Rooms whose stay or room record could not be read: their rows are
     // missing or incomplete.
     QStringList failedRooms;

@@ -31,13 +31,6 @@ QDateTime Stamp(const QString& date, const QString& time)
     return QDateTime(day, at.isValid() ? at : QTime(0, 0));
 }
 
-// A row that stands for one guest (a bed of a room billed guest by guest),
-// not for a whole room.
-bool BedRow(const QStringList& row)
-{
-    return row.value(kStatusCol).contains(QStringLiteral("散")) || tavo::Val(row.value(kSharedCol)) != 0;
-}
-
 // The row's guest is still the folio's there: a room row's room is still
 // in the folio's register record, a bed row's guest still in the room's beds
 // there. A check-out or a room change made at another desk takes them out
@@ -48,7 +41,7 @@ bool StillStands(const QStringList& row, const QString& record)
     const QString room = row.value(kRoomCol);
     if (!FolioRooms(record).contains(room))
         return false;
-    if (!BedRow(row))
+    if (!IsBedRow(row))
         return true;
     const QString guest = TrimBlanks(row.value(kGuestCol));
     for (const auto& [bed, entry] : RecordsOf(GetTagValue(record, room)))
@@ -119,6 +112,22 @@ QString WithdrawnMessage(const QString& folio, const QString& entry)
     return QStringLiteral("结账号%1已在其他工作站结清，本工作站刚记入的%2已经撤回").arg(folio, entry);
 }
 
+QString RelistedMessage(const QStringList& guests)
+{
+    return QStringLiteral("以下客人已经换房或新入住，请核对房费后重新确认：%1").arg(guests.join(QStringLiteral("、")));
+}
+
+QString PaymentClaimLostMessage(const QString& folio)
+{
+    return QStringLiteral("结账号%1已在其他工作站处理，本工作站没有记入任何款项，请刷新").arg(folio);
+}
+
+QString UnlistedGuest::text() const
+{
+    const QString name = TrimBlanks(guest.name);
+    return from.isEmpty() ? guest.room + name : from + name + QStringLiteral("→") + guest.room;
+}
+
 CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QString& folio,
                                   const QList<QStringList>& rows, const CheckoutProgress& progress)
 {
@@ -168,11 +177,36 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
         }
     }
     const QString feeItem = ChargeItemName(ChargeKind::RoomFee);
+    reading.standing = listing.rows;
+    reading.guests = listing.guests;
+    // Each guest the stays hold is listed where he stands by a row of his
+    // own there, or by the room's row, which stands for the whole room,
+    // unless a row of another room names him: he moved from there.
+    for (const StandingGuest& guest : listing.guests) {
+        const QString name = TrimBlanks(guest.name);
+        QString from;
+        bool named = false;
+        bool roomRow = false;
+        for (const QStringList& row : rows) {
+            const QString room = row.value(kRoomCol);
+            const bool his = TrimBlanks(row.value(kGuestCol)) == name;
+            if (room == guest.room) {
+                named = named || his;
+                roomRow = roomRow || !IsBedRow(row);
+            } else if (his && !room.isEmpty() && from.isEmpty()) {
+                from = room;
+            }
+        }
+        if (named || (roomRow && !guest.perGuest && from.isEmpty()))
+            continue;
+        reading.unlisted.append({guest, from});
+    }
     reading.rows.clear();
     for (const QStringList& row : rows) {
         const bool decided = !IsTicked(row) || row.value(kRoomCol).isEmpty() || RowBegun(row, progress);
         if (!decided && !StillStands(row, listing.record)) {
             reading.dropped.append(row.value(kRoomCol) + row.value(kGuestCol));
+            reading.droppedRows.append(row);
             continue;
         }
         reading.rows.append(row);
@@ -221,11 +255,8 @@ std::optional<tavo::Money> FeesToPost(const QList<QStringList>& rows, const Chec
     return fees;
 }
 
-std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QList<QStringList>& rows,
-                                         const CheckoutProgress& progress)
+std::optional<tavo::Money> SettlementCredits(const FolioAccount& account)
 {
-    // What a settlement credited pays the folio as money received does (a
-    // discount, a group's signature): an earlier desk's counts as paid.
     std::optional<tavo::Money> credited = tavo::Money();
     for (const ChargeEntry& entry : account.entries(ChargeKind::Deposit)) {
         const QString kind = TrimBlanks(GetTagValue(entry.record, QStringLiteral("信用保证种类")));
@@ -235,10 +266,72 @@ std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QLis
         if (credit && credited)
             credited = credited->plus(*credit);
     }
+    return credited;
+}
+
+std::optional<tavo::Money> OwedAsItStands(const FolioAccount& account)
+{
+    // What a settlement credited pays the folio as money received does (a
+    // discount, a group's signature): an earlier desk's counts as paid.
+    const std::optional<tavo::Money> credited = SettlementCredits(account);
     const std::optional<tavo::Money> paid = credited ? credited->plus(account.received()) : std::nullopt;
-    const std::optional<tavo::Money> due = paid ? account.charges().minus(*paid) : std::nullopt;
+    return paid ? account.charges().minus(*paid) : std::nullopt;
+}
+
+std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QList<QStringList>& rows,
+                                         const CheckoutProgress& progress)
+{
+    const std::optional<tavo::Money> due = OwedAsItStands(account);
     const std::optional<tavo::Money> fees = FeesToPost(rows, progress);
     return due && fees ? due->plus(*fees) : std::nullopt;
+}
+
+std::optional<tavo::Money> PaymentStillToPost(const CheckoutProgress& progress)
+{
+    std::optional<tavo::Money> left = tavo::Money();
+    if (!progress.payment)
+        return left;
+    for (const CheckoutCommit::Entry& entry : CheckoutCommit::PaymentEntries(*progress.payment, {}, {}, {}, {}, {})) {
+        if (progress.entries.contains(entry.name) || entry.kind != int(ChargeKind::Deposit))
+            continue;
+        for (const QString& tag : {QStringLiteral("实收金额"), QStringLiteral("信用金额")}) {
+            const QString text = GetTagValue(entry.text, tag);
+            if (text.isEmpty())
+                continue;
+            const std::optional<tavo::Money> amount = tavo::Money::Parse(text);
+            left = amount && left ? left->plus(*amount) : std::nullopt;
+        }
+    }
+    return left;
+}
+
+QList<QStringList> RowsListedAgain(const CheckoutReading& reading, const QList<UnlistedGuest>& guests, bool tick,
+                                   const QDateTime& now,
+                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf)
+{
+    QList<QStringList> rows = reading.rows;
+    QSet<QString> listed;
+    for (const QStringList& row : rows)
+        listed.insert(RowId(row));
+    for (const UnlistedGuest& unlisted : guests) {
+        for (const QStringList& standing : reading.standing) {
+            if (standing.value(kRoomCol) != unlisted.guest.room)
+                continue;
+            const bool his = TrimBlanks(standing.value(kGuestCol)) == TrimBlanks(unlisted.guest.name);
+            if (!his && IsBedRow(standing))
+                continue;
+            if (listed.contains(RowId(standing)))
+                break;
+            QStringList row = TickedForCheckout({standing}, now).constFirst();
+            if (!tick)
+                row[kTickCol].clear();
+            row[kFeeCol] = feeOf ? feeOf(row).value_or(QString()) : QString();
+            listed.insert(RowId(row));
+            rows.append(row);
+            break;
+        }
+    }
+    return rows;
 }
 
 bool PaymentRecorded(const CheckoutProgress& progress)

@@ -14,6 +14,10 @@
 //    the clerk is told before the payment dialog.
 //  - A row whose room fee for this departure stands already (posted at or
 //    after the guest's arrival) gets none again.
+//  - A guest of the folio the window did not list where he stands now
+//    (moved from another of the folio's rooms, or entered into the folio
+//    meanwhile) is named: a settlement that would release him stops and
+//    lists the folio again as it stands (CheckoutConfirm).
 // The same reading serves a retry at the same desk: what stands in the folio
 // is what the settlement's progress counts as done.
 #pragma once
@@ -21,6 +25,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "shared/text/Money.h"
 
@@ -29,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace hostra::folios {
@@ -45,6 +51,21 @@ QString DroppedRowsMessage(const QStringList& dropped);
 // Told when a desk that lost the folio's claim took back the entry it had
 // just posted on a folio another desk settled meanwhile.
 QString WithdrawnMessage(const QString& folio, const QString& entry);
+// Told when the settlement stopped, or takes a further payment, for guests
+// the window did not list where they stand ("104乙客→105", "105丙客").
+QString RelistedMessage(const QStringList& guests);
+// Told when the payment dialog returned on a folio whose claim another desk
+// took over meanwhile: nothing of the payment was recorded.
+QString PaymentClaimLostMessage(const QString& folio);
+
+// A guest of the folio that the window's rows do not list where he stands.
+struct UnlistedGuest {
+    StandingGuest guest;
+    // The room a row of the window lists him in ("": none, he is new).
+    QString from;
+    // As the clerk is told it: "104乙客→105", or "105丙客".
+    QString text() const;
+};
 
 struct CheckoutReading {
     enum class Outcome {
@@ -58,8 +79,16 @@ struct CheckoutReading {
     FolioAccount account;
     // The rows given, those dropped left out.
     QList<QStringList> rows;
-    // The rows dropped, as the clerk is told them (room and guest).
+    // The rows dropped, as the clerk is told them (room and guest), and
+    // the rows themselves.
     QStringList dropped;
+    QList<QStringList> droppedRows;
+    // The folio's rows as its rooms' stays hold them now, not ticked
+    // (CheckoutListing), and its guests there.
+    QList<QStringList> standing;
+    QList<StandingGuest> guests;
+    // The guests the window's rows do not list where they stand.
+    QList<UnlistedGuest> unlisted;
     // The rows whose room fee for this departure stands (RowId).
     QSet<QString> feesStanding;
     // The key of a 结账信息 this settlement did not write ("" for none).
@@ -99,5 +128,25 @@ std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QLis
 // been (a posting of the deposits whose answer was lost): its money is
 // recorded, at least in part.
 bool PaymentRecorded(const CheckoutProgress& progress);
+
+// What the settlements' own credits pay the folio, as money received does:
+// a discount, a group's signature and its discount (any settlement's).
+// std::nullopt past the range of money.
+std::optional<tavo::Money> SettlementCredits(const FolioAccount& account);
+// What the folio owes as its account stands, the settlements' credits
+// counted as paid: the charges less what was received and credited so.
+std::optional<tavo::Money> OwedAsItStands(const FolioAccount& account);
+// The payment entries of the progress's payment not posted yet: what they
+// will credit the folio (their 实收金额 and 信用金额). std::nullopt past the
+// range of money.
+std::optional<tavo::Money> PaymentStillToPost(const CheckoutProgress& progress);
+
+// The reading's rows with a row added where each of the guests given stands
+// and they list none (the room's row, or his own bed row, as the stays hold
+// them now): ticked when `tick`, stamped with `now`, its fee as `feeOf`
+// decides ("" when it cannot).
+QList<QStringList> RowsListedAgain(const CheckoutReading& reading, const QList<UnlistedGuest>& guests, bool tick,
+                                   const QDateTime& now,
+                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf);
 
 }  // namespace hostra::folios

@@ -13,6 +13,7 @@
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 #include "client/folios/rules/CheckoutConfirm.h"
+#include "client/folios/rules/CheckoutReading.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/RoomFeeLine.h"
@@ -565,6 +566,12 @@ void JztfFrm::QrCmd_Click()
         m_accountLoaded = true;
         Timer1_Timer();
     };
+    hooks.feeOf = [this](const QStringList& row) { return RowFee(row); };
+    hooks.relisted = [this](const QList<QStringList>& relisted) {
+        ShowRows(relisted);
+        FitColumns();
+        Timer1_Timer();
+    };
     hooks.takePayment = [this, &folio](const tavo::Money& due) {
         // A new dialog for every settlement: nothing of a cancelled one
         // reaches the next.
@@ -577,6 +584,22 @@ void JztfFrm::QrCmd_Click()
     if (!self)
         return;
     const CheckoutOutcome& outcome = confirmed.outcome;
+    if (confirmed.claimLost) {
+        // Another desk has the folio: shown as it stands, nothing kept.
+        m_progress.remove(folio);
+        ShowFolioAsItStands(folio);
+        if (!self)
+            return;
+        SetBusy(false);
+        Timer1_Timer();
+        return;
+    }
+    if (confirmed.relisted && !confirmed.settled) {
+        // The rows listed anew wait for the clerk's confirm.
+        SetBusy(false);
+        Timer1_Timer();
+        return;
+    }
     // A folio closed before the settlement could close it is out of the
     // register all the same.
     const bool closed = (outcome.full && !outcome.reopened) || outcome.closedBefore;
@@ -617,16 +640,62 @@ void JztfFrm::QrCmd_Click()
             m_jzh->setEditText(QString());
             m_jzh->blockSignals(blocked);
         }
-    } else {
-        // What the folio still owes, with the room fees just posted.
-        FolioAccount account(m_api);
-        account.load(folio);
-        if (!self)
-            return;
-        m_account = account;
     }
+    // The account as it stands now, with what the settlement (or the desk
+    // it took over from) posted: a settled folio owes nothing.
+    FolioAccount account(m_api);
+    account.load(folio);
+    if (!self)
+        return;
+    m_account = account;
+    m_accountLoaded = true;
     SetBusy(false);
     Timer1_Timer();
+}
+
+void JztfFrm::ShowFolioAsItStands(const QString& folio)
+{
+    const QPointer<JztfFrm> self(this);
+    const CheckoutListing listing = LoadCheckoutListing(m_api, m_login, folio);
+    if (!self)
+        return;
+    m_listingComplete = listing.complete();
+    if (listing.source == ListingSource::Register) {
+        ShowRows(TickedForCheckout(listing.rows, Clock().now()));
+    } else {
+        ShowRows(QList<QStringList>{QStringList(kCheckoutColCount)});
+        if (listing.source == ListingSource::Missing) {
+            const int index = m_jzh->findText(folio);
+            if (index >= 0) {
+                const bool blocked = m_jzh->blockSignals(true);
+                m_jzh->removeItem(index);
+                m_jzh->setEditText(QString());
+                m_jzh->blockSignals(blocked);
+            }
+        }
+    }
+    FolioAccount account(m_api);
+    account.load(folio);
+    if (!self)
+        return;
+    m_account = account;
+    m_accountLoaded = true;
+    FitColumns();
+}
+
+std::optional<QString> JztfFrm::RowFee(const QStringList& row)
+{
+    // An hourly fee is never computed from a price table that could not be
+    // read.
+    PriceTable prices;
+    if (row.value(kStatusCol) == kHourlyRoomStatus) {
+        prices = PriceTable::Read(m_api);
+        if (!prices.read())
+            return std::nullopt;
+    }
+    const RowFeeInput input{row.value(kStatusCol), row.value(kRoomTypeCol), row.value(kPriceCol),
+                            row.value(kArrivalDateCol), row.value(kArrivalTimeCol)};
+    return CheckoutFee(input, Band(), prices, Clock().now());
 }
 
 void JztfFrm::Timer1_Timer()
@@ -655,8 +724,10 @@ void JztfFrm::Timer1_Timer()
     m_zysje->setStyleSheet(QString());
     if (!totals.roomFees)
         return;
-    const std::optional<tavo::Money> owed = totals.roomFees->plus(m_account.charges());
-    const std::optional<tavo::Money> due = owed ? owed->minus(m_account.received()) : std::nullopt;
+    // A settlement's own credits (a discount, a group's signature) pay the
+    // folio as money received does: a settled folio owes nothing.
+    const std::optional<tavo::Money> owed = OwedAsItStands(m_account);
+    const std::optional<tavo::Money> due = owed ? totals.roomFees->plus(*owed) : std::nullopt;
     if (due)
         m_zysje->setText(due->toString());
 }

@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -106,7 +108,10 @@ public:
     // Settles the ticked rows under the folio's claim (CheckoutConfirm): all
     // of them with the payment taken in the payment dialog, some of them
     // (when the operator agrees) without. A settlement stopped by a failed
-    // write is resumed by the next click.
+    // write is resumed by the next click. Rows listed anew (guests moved or
+    // entered meanwhile) replace the grid's, a new row's fee computed in
+    // the band chosen; a settled folio shows its account as it stands; a
+    // claim another desk took over shows the folio as it stands.
     void QrCmd_Click();
     // The totals of the ticked rows and what the folio owes.
     void Timer1_Timer();
@@ -128,6 +133,12 @@ private:
     void Jzh_KeyPress(int key);
     void SearchFolios(const QString& text);
     void ShowRows(const QList<QStringList>& rows);
+    // The folio as it stands, told nothing: its rows ticked (a folio out of
+    // the register leaves one empty row and the folio list) and its account.
+    void ShowFolioAsItStands(const QString& folio);
+    // The room fee of a row in the band chosen, as DjCmd computes it;
+    // std::nullopt when it cannot be (an hourly room's prices unread).
+    std::optional<QString> RowFee(const QStringList& row);
     void SetTick(int row, bool ticked);
     void FitColumns();
     void KeepFeeColumn();

@@ -590,6 +590,15 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     if (!recountElsewhere())
         return stopped();
 
+    // Done only while the claims held to the end. A write with nothing left
+    // to change sends no request, and a desk that froze past the lease after
+    // its last check may have written over another desk's takeover: its
+    // clerk looks at the rooms rather than trusting this change.
+    if (!claims.renewIfDue()) {
+        Tell(FolioTakenOverMessage(claims.lostFolio()), kFolioFailedTitle);
+        return Result::Stopped;
+    }
+
     m_login.SaveLogRec(QStringLiteral("客人换房"), QStringLiteral("从") + oldRoom + QStringLiteral("因为:") +
                                                      tavo::SanitizeFieldText(request.reason) +
                                                      QStringLiteral("换房到") + newRoom);

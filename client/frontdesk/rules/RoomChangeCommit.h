@@ -71,7 +71,10 @@ public:
     // 未完成"). Claims lost meanwhile (the desk stalled past the lease and
     // another took over) stop the change at its next write: what it wrote
     // that still stands as it wrote it in the new room is taken back, and the
-    // folio is told busy. Every exit gives the claims back.
+    // folio is told busy. After its last step the claims are renewed when
+    // due: one found lost then ends the change without success, the clerk
+    // told to look at the rooms ("结账号%1已在其他工作站处理，请查看房态后再
+    // 操作"). Every exit gives the claims back.
     Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
 
 private:

@@ -7,6 +7,7 @@
 #include "client/folios/rules/CheckoutCommit.h"
 #include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/CheckoutReading.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/PaymentRules.h"
 #include "client/folios/rules/PostingChecks.h"
@@ -258,6 +259,75 @@ TEST(CheckoutRelease, ARoomRowReleasesOnlyTheFoliosGuests)
     const QString departure = Stored(store, DeparturesDayDb(QDate(2027, 3, 9)), kDeparturesItem, "1");
     EXPECT_EQ(Element(departure, "客人姓名"), "甲");
     EXPECT_EQ(Element(departure, "结账日期"), "2027-03-09");
+}
+
+// The reading under the claim names the guests the window's rows do not
+// list where they stand: one a row of another room names moved from there,
+// one no row names is new; a room's row stands for every guest in it but
+// one who moved in from a room a row lists him in, and a bed row for its
+// own guest alone.
+TEST(CheckoutReadingOfGuests, AGuestMovedOrEnteredMeanwhileIsNamedWhereHeStands)
+{
+    // The window listed 张三 in 101 and 李四 in 102 (rooms billed whole)
+    // and 赵六 in a bed of 103 (billed guest by guest).
+    const auto listed = [](const QString& room, const QString& guest, int slot, bool bed) {
+        QStringList row = Row("100", true, room);
+        row[kGuestCol] = guest;
+        row[kSlotCol] = QStringLiteral("客人%1").arg(slot, 2, 10, QLatin1Char('0'));
+        row[kStatusCol] = bed ? QStringLiteral("散客") : QStringLiteral("住房");
+        row[kSharedCol] = bed ? QStringLiteral("1") : QStringLiteral("0");
+        return row;
+    };
+    const QList<QStringList> window{listed("101", "张三", 1, false), listed("102", "李四", 1, false),
+                                    listed("103", "赵六", 1, true)};
+    const auto bed = [](const QString& name, const QString& slot) {
+        return Guest(name, kFolio, slot).replace(QStringLiteral("<房态>住房</房态>"), QStringLiteral("<房态>散客</房态>"));
+    };
+    struct Case {
+        const char* name;
+        QMap<QString, QString> stays;  // room -> its stay now
+        QStringList unlisted;
+    };
+    const QString zhangSan = "<客人01>" + Guest("张三", kFolio, "1") + "</客人01>";
+    const QString zhaoLiu = "<客人01>" + bed("赵六", "1") + "</客人01>";
+    const Case cases[] = {
+        {"nothing changed", {{"101", zhangSan}, {"102", "<客人01>" + Guest("李四", kFolio, "1") + "</客人01>"}, {"103", zhaoLiu}}, {}},
+        {"李四 moved to a room of his own", {{"101", zhangSan}, {"105", "<客人01>" + Guest("李四", kFolio, "1") + "</客人01>"}, {"103", zhaoLiu}},
+         {"102李四→105"}},
+        {"李四 moved in with 张三", {{"101", zhangSan + "<客人02>" + Guest("李四", kFolio, "2") + "</客人02>"}, {"103", zhaoLiu}},
+         {"102李四→101"}},
+        {"王五 entered 张三's room", {{"101", zhangSan + "<客人02>" + Guest("王五", kFolio, "2") + "</客人02>"},
+                                      {"102", "<客人01>" + Guest("李四", kFolio, "1") + "</客人01>"}, {"103", zhaoLiu}}, {}},
+        {"王五 entered a room of his own", {{"101", zhangSan}, {"102", "<客人01>" + Guest("李四", kFolio, "1") + "</客人01>"},
+                                           {"103", zhaoLiu}, {"106", "<客人01>" + Guest("王五", kFolio, "1") + "</客人01>"}},
+         {"106王五"}},
+        {"钱八 entered a bed beside 赵六", {{"101", zhangSan}, {"102", "<客人01>" + Guest("李四", kFolio, "1") + "</客人01>"},
+                                          {"103", zhaoLiu + "<客人02>" + bed("钱八", "2") + "</客人02>"}}, {"103钱八"}},
+        {"赵六 moved to a bed of 101", {{"101", zhangSan + "<客人02>" + bed("赵六", "2") + "</客人02>"},
+                                       {"102", "<客人01>" + Guest("李四", kFolio, "1") + "</客人01>"}}, {"103赵六→101"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRvlStore store;
+        MemoryLoginState login;
+        QString record;
+        QList<QPair<QString, QString>> rooms;
+        for (auto it = c.stays.cbegin(); it != c.stays.cend(); ++it) {
+            rooms.append({it.key(), QStringLiteral("<房间号>%1</房间号><房态>住房</房态>").arg(it.key())});
+            const QString stayDb = RoomStayDatabase(it.key());
+            store.putItem(stayDb, hostra::kRoomStayItem, {});
+            ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem, it.value()), 0);
+            record += QStringLiteral("<%1><床位01><客人姓名>x</客人姓名></床位01></%1>").arg(it.key());
+        }
+        store.putItem(RoomDatabase(), kRoomItem, rooms);
+        store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, record}});
+        const CheckoutReading reading = ReadCheckoutFolio(store, login, kFolio, window, CheckoutProgress{});
+        ASSERT_TRUE(reading.read());
+        QStringList unlisted;
+        for (const UnlistedGuest& guest : reading.unlisted)
+            unlisted.append(guest.text());
+        EXPECT_EQ(unlisted, c.unlisted);
+    }
 }
 
 TEST(CheckoutRelease, AStayThatCannotBeReadKeepsItsGuestAndTheFolioOpenUntilTheNextClick)
@@ -556,10 +626,9 @@ TEST(CheckoutStanding, AClosingWhoseAnswerWasLostAndNotJudgedIsListedOnceAtTheRe
         const CheckoutOutcome first = commit.Run(input, progress, "前台", "收银员");
         ASSERT_TRUE(api.closingLost);
         EXPECT_FALSE(first.finished);
-        // The money was told posted; the closing failed.
-        ASSERT_EQ(sink.messageTexts().size(), 2) << sink.messageTexts().join('|').toStdString();
-        EXPECT_EQ(sink.messageTexts().at(0), "账务已经结清");
-        EXPECT_TRUE(sink.messageTexts().at(1).startsWith("结账号关闭失败。"));
+        // The closing failed: told so, and the folio not called settled.
+        ASSERT_EQ(sink.messageTexts().size(), 1) << sink.messageTexts().join('|').toStdString();
+        EXPECT_TRUE(sink.messageTexts().at(0).startsWith("结账号关闭失败。"));
         // Taken out of the register, and listed nowhere yet.
         EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
         EXPECT_TRUE(ClosedOn(store, day).isEmpty());
@@ -575,7 +644,8 @@ TEST(CheckoutStanding, AClosingWhoseAnswerWasLostAndNotJudgedIsListedOnceAtTheRe
         EXPECT_TRUE(retry.finished);
         EXPECT_FALSE(retry.closedBefore);
         EXPECT_FALSE(retry.reopened);
-        EXPECT_TRUE(sink.messageTexts().isEmpty()) << sink.messageTexts().join('|').toStdString();
+        // Settled and closed now: told so once.
+        EXPECT_EQ(sink.messageTexts(), QStringList{kSettledMessage}) << sink.messageTexts().join('|').toStdString();
         EXPECT_FALSE(progress.started());
         EXPECT_EQ(ClosedOn(store, day).count(kFolio), 1);
         if (c.retryDay != day)
@@ -612,7 +682,7 @@ TEST(CheckoutStanding, AnUnconfirmedClosingThatDidNotGoThroughIsMadeAtTheRetry)
     EXPECT_FALSE(outcome.closedBefore);
     EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
     EXPECT_EQ(ClosedOn(store, QDate(2027, 3, 9)), QStringList{kFolio});
-    EXPECT_TRUE(sink.messageTexts().isEmpty());
+    EXPECT_EQ(sink.messageTexts(), QStringList{kSettledMessage});
 }
 
 // The account read after closing looks for entries posted meanwhile: when

@@ -40,8 +40,62 @@ inline const QString kF4 = QStringLiteral("270309124000");
 inline const QString kF5 = QStringLiteral("270309125000");
 inline const QStringList kRooms{"101", "102", "103", "201", "202"};
 
-// What does not hold in the hotel after the desks' operations.
-inline QStringList Invariants(PlanRun& run) { return HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5}); }
+// What a settlement's box "账务已经结清" (or "团队账务已经保存") called
+// settled and was not, noted by the desks' operations while the box is
+// shown: the folio still open, or its account owing. A charge posted before
+// the box is then paid; one posted while it is shown finds the folio closed.
+inline QStringList& SettledBoxFaults()
+{
+    static QStringList faults;
+    return faults;
+}
+
+// Watches the desk's boxes for the folio while it lives.
+class SettledBoxWatch {
+public:
+    SettledBoxWatch(Desk& desk, QString folio) : m_desk(desk), m_folio(std::move(folio))
+    {
+        m_desk.sink.whileShown = [this](const tavo::ui::RecordingMessageSink::Call& call) {
+            if (call.text != folios::kSettledMessage && call.text != folios::kGroupSavedMessage)
+                return;
+            ProtocolApi& api = m_desk.run.inspector();
+            if (ReadChecked(api, folios::FolioRegisterDb(), folios::kRegisterItem, m_folio).found()) {
+                SettledBoxFaults().append(QStringLiteral("\"%1\" shown while folio %2 is open").arg(call.text, m_folio));
+                return;
+            }
+            folios::FolioAccount account(api);
+            if (account.load(m_folio) && !folios::SettledAccount(account))
+                SettledBoxFaults().append(QStringLiteral("\"%1\" shown while folio %2 keeps a balance of %3")
+                                              .arg(call.text, m_folio, account.balance().toString()));
+        };
+    }
+    ~SettledBoxWatch() { m_desk.sink.whileShown = nullptr; }
+    SettledBoxWatch(const SettledBoxWatch&) = delete;
+    SettledBoxWatch& operator=(const SettledBoxWatch&) = delete;
+
+private:
+    Desk& m_desk;
+    QString m_folio;
+};
+
+// What does not hold in the hotel after the desks' operations, and what the
+// settlements' boxes called settled and was not.
+inline QStringList Invariants(PlanRun& run)
+{
+    QStringList faults = HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5});
+    faults += SettledBoxFaults();
+    SettledBoxFaults().clear();
+    return faults;
+}
+
+// The room fee a check-out window computes for a row in the full band.
+inline std::optional<QString> FullBandFee(const QStringList& row, const QDateTime& now)
+{
+    const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
+                                    row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
+                                    row.value(folios::kArrivalTimeCol)};
+    return folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now);
+}
 
 // One guest checked into a bed of a room, registered before any desk commits;
 // a guest of an existing folio joins it. `made`: the registration form made
@@ -100,28 +154,67 @@ private:
     QList<ChosenRoom> m_chosen;
 };
 
+// What a room change told its clerk: the moves told done, and where their
+// guests had to stand then.
+struct MoveWatch {
+    struct Done {
+        QStringList guests;
+        QString to;
+    };
+    QList<Done> done;
+    void reset() { done.clear(); }
+    // The guests of a move told done that do not stand in its new room.
+    QStringList faults(PlanRun& run) const
+    {
+        QStringList out;
+        for (const Done& move : done)
+            for (const QString& guest : move.guests)
+                if (!StayGuests(run.inspector(), move.to).contains(guest))
+                    out.append(QStringLiteral("a room change of %1 to %2 was told done; he is not there").arg(guest, move.to));
+        return out;
+    }
+};
+
 // The guests of a room moved to another, re-confirmed before either desk acts.
 class MoveOp final : public DeskOperation {
 public:
-    MoveOp(QString from, QString to) : m_from(std::move(from)), m_to(std::move(to)) {}
+    // `watch`: the moves desk A (the plan's counted desk) was told done.
+    MoveOp(QString from, QString to, std::shared_ptr<MoveWatch> watch = nullptr)
+        : m_from(std::move(from)), m_to(std::move(to)), m_watch(std::move(watch))
+    {
+    }
     void prepare(Desk& desk) override
     {
         const RoomRow oldRoom{m_from, GetKfjbxx(desk.api, m_from)};
         const RoomRow newRoom{m_to, GetKfjbxx(desk.api, m_to)};
         const QString stay = RoomStayService(desk.api, desk.login).GetRmRec(m_from);
+        m_guests = StayGuestNames(stay);
         m_buffer = RegistrationBuffer(RegistrationOwner::RoomChange,
                                       PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
     }
     Reported act(Desk& desk) override
     {
         const RoomChangeRequest request{m_from, m_to, QStringLiteral("空调故障"), QStringLiteral("待扫")};
-        return RoomChangeCommit(desk.api, desk.login, m_register).run(request, m_buffer) == RoomChangeCommit::Result::Done
-                   ? Reported::Done
-                   : Reported::Told;
+        const bool done =
+            RoomChangeCommit(desk.api, desk.login, m_register).run(request, m_buffer) == RoomChangeCommit::Result::Done;
+        if (done && m_watch && &desk.api == static_cast<ProtocolApi*>(&desk.run.api()))
+            m_watch->done.append({m_guests, m_to});
+        return done ? Reported::Done : Reported::Told;
     }
 
 private:
+    static QStringList StayGuestNames(const QString& stay)
+    {
+        QStringList names;
+        for (const auto& [slot, block] : RecordsOf(stay))
+            if (!tavo::TrimBlanks(block).isEmpty())
+                names.append(tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))));
+        return names;
+    }
+
     QString m_from, m_to;
+    std::shared_ptr<MoveWatch> m_watch;
+    QStringList m_guests;
     folios::FrontdeskFolioRegister m_register;
     RegistrationBuffer m_buffer;
 };
@@ -161,12 +254,8 @@ public:
     {
         const QDateTime now = desk.run.clock().now();
         m_rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, m_folio).rows, now);
-        for (QStringList& row : m_rows) {
-            const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
-                                            row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
-                                            row.value(folios::kArrivalTimeCol)};
-            row[folios::kFeeCol] = folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now).value_or(QString());
-        }
+        for (QStringList& row : m_rows)
+            row[folios::kFeeCol] = FullBandFee(row, now).value_or(QString());
     }
     Reported act(Desk& desk) override
     {
@@ -191,9 +280,15 @@ public:
             payment.received = due;
             return std::optional<folios::CheckoutPayment>(payment);
         };
+        const QDateTime now = desk.run.clock().now();
+        hooks.feeOf = [now](const QStringList& row) { return FullBandFee(row, now); };
+        const SettledBoxWatch box(desk, m_folio);
         const folios::CheckoutConfirmResult result =
             folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock())
                 .Run(input, m_progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
+        // The window lists the folio anew: the clerk confirms those rows.
+        if (result.relisted)
+            m_rows = *result.relisted;
         const folios::CheckoutOutcome& outcome = result.outcome;
         m_finished = outcome.finished;
         return result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore ? Reported::Done
@@ -381,6 +476,21 @@ struct PaymentWatch {
     void reset() { faults.clear(); }
 };
 
+// What the settlements of a run told their clerks, for desks that stop and
+// resume: no two desks told the folio settled, and desk A (the plan's
+// counted desk, the one that stopped) opened its payment dialog at most once
+// and was never asked to take a changed due (a desk that took the folio
+// over settled it meanwhile: nothing more is to be paid here).
+struct OutcomeWatch {
+    QStringList faults;
+    int settled = 0;
+    void reset()
+    {
+        faults.clear();
+        settled = 0;
+    }
+};
+
 // A check-out as the check-out window makes it: the folio's rows listed and
 // their fees computed when the window is opened, then the rows of the rooms
 // named left ticked (none named: every row, a full settlement; some: a
@@ -394,11 +504,19 @@ public:
         QStringList rooms;  // the rooms ticked; empty: all
         bool group = false;
         std::shared_ptr<PaymentWatch> watch;
+        std::shared_ptr<OutcomeWatch> outcomes;
         // The fee the operator typed into every row (none: each computed).
         std::optional<QString> fee;
         // The clerk who confirms it (经办人).
         QString handler = QStringLiteral("收银员");
+        // What happens while the payment dialog is open (before the clerk
+        // confirms it), e.g. the desk freezing while another takes over.
+        std::function<void()> whilePaying;
+        // The clerk confirms the rows listed anew at once (once).
+        bool confirmRelisted = false;
     };
+    // The payment dialogs the last act opened.
+    int dialogs() const { return m_dialogs; }
     explicit SettleOp(Spec spec) : m_spec(std::move(spec)) {}
     void prepare(Desk& desk) override
     {
@@ -406,11 +524,7 @@ public:
         m_rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, m_spec.folio).rows, now);
         int ticked = 0;
         for (QStringList& row : m_rows) {
-            const folios::RowFeeInput input{row.value(folios::kStatusCol), row.value(folios::kRoomTypeCol),
-                                            row.value(folios::kPriceCol), row.value(folios::kArrivalDateCol),
-                                            row.value(folios::kArrivalTimeCol)};
-            row[folios::kFeeCol] =
-                m_spec.fee.value_or(folios::CheckoutFee(input, folios::FeeBand::Full, PriceTable(), now).value_or(QString()));
+            row[folios::kFeeCol] = m_spec.fee.value_or(FullBandFee(row, now).value_or(QString()));
             if (!m_spec.rooms.isEmpty() && !m_spec.rooms.contains(row.value(folios::kRoomCol)))
                 row[folios::kTickCol] = QString();
             ticked += folios::IsTicked(row) ? 1 : 0;
@@ -418,6 +532,15 @@ public:
         m_partial = ticked < m_rows.size();
     }
     Reported act(Desk& desk) override
+    {
+        const Reported reported = confirm(desk);
+        return m_relisted && m_spec.confirmRelisted ? confirm(desk) : reported;
+    }
+    Reported retry(Desk& desk) override { return m_finished ? Reported::Done : act(desk); }
+
+private:
+    // One click of 确认.
+    Reported confirm(Desk& desk)
     {
         folios::CheckoutInput input;
         input.folio = m_spec.folio;
@@ -453,7 +576,11 @@ public:
         hooks.accountRead = [this](const folios::FolioAccount& account) {
             m_account = folios::AccountEntryIds(account);
         };
+        int dialogs = 0;
         hooks.takePayment = [&](const tavo::Money& due) {
+            ++dialogs;
+            if (m_spec.whilePaying)
+                m_spec.whilePaying();
             dialogDue = due;
             standing.reset();
             if (counted)
@@ -473,17 +600,43 @@ public:
             }
             return std::optional<folios::CheckoutPayment>(payment);
         };
-        const folios::CheckoutConfirmResult result =
-            folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock(), m_backlog)
-                .Run(input, m_progress, m_partial, QStringLiteral("前台"), m_spec.handler, hooks);
+        const QDateTime now = desk.run.clock().now();
+        hooks.feeOf = [&](const QStringList& row) {
+            return m_spec.fee ? m_spec.fee : FullBandFee(row, now);
+        };
+        const int mark = int(desk.sink.calls.size());
+        folios::CheckoutConfirmResult result;
+        {
+            const SettledBoxWatch box(desk, m_spec.folio);
+            result = folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock(), m_backlog)
+                         .Run(input, m_progress, m_partial, QStringLiteral("前台"), m_spec.handler, hooks);
+        }
         if (counted)
             channel.beforeRequest = plan;
         if (lookAt != 0)
             look();
-        // The rows the folio no longer held are gone from the window.
+        // The rows the folio no longer held are gone from the window; rows
+        // listed anew take the window's place, for the clerk to confirm.
+        m_relisted = result.relisted && !result.settled;
+        if (result.relisted) {
+            m_rows = *result.relisted;
+            int ticked = 0;
+            for (const QStringList& row : m_rows)
+                ticked += folios::IsTicked(row) ? 1 : 0;
+            m_partial = ticked < m_rows.size();
+        }
         m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
                                     [&](const QStringList& row) { return result.dropped.contains(folios::RowId(row)); }),
                      m_rows.end());
+        m_dialogs = dialogs;
+        if (m_spec.outcomes && counted) {
+            if (dialogs > 1)
+                m_spec.outcomes->faults.append(
+                    QStringLiteral("desk A opened the payment dialog of folio %1 %2 times").arg(m_spec.folio).arg(dialogs));
+            for (int c = mark; c < desk.sink.calls.size(); ++c)
+                if (desk.sink.calls.at(c).text.startsWith(QStringLiteral("应收金额已变为")))
+                    m_spec.outcomes->faults.append(QStringLiteral("desk A was told: ") + desk.sink.calls.at(c).text);
+        }
         // The payment recorded on the due of its dialog, as the folio stood
         // when the dialog returned: the room fees it posts are the same in
         // both; a resumed settlement's due is the account's alone.
@@ -499,13 +652,15 @@ public:
         }
         const folios::CheckoutOutcome& outcome = result.outcome;
         m_finished = outcome.finished;
-        return result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore ? Reported::Done
-                                                                                                 : Reported::Told;
+        const bool done = result.settled && outcome.finished && !outcome.reopened && !outcome.closedBefore;
+        if (done && m_spec.outcomes && ++m_spec.outcomes->settled > 1)
+            m_spec.outcomes->faults.append(QStringLiteral("two desks were told folio %1 settled").arg(m_spec.folio));
+        return done ? Reported::Done : Reported::Told;
     }
-    Reported retry(Desk& desk) override { return m_finished ? Reported::Done : act(desk); }
 
-private:
     Spec m_spec;
+    int m_dialogs = 0;
+    bool m_relisted = false;
     bool m_partial = false;
     bool m_finished = false;
     QList<QStringList> m_rows;

@@ -14,6 +14,7 @@
 #include "client/core/LoginSession.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
@@ -321,7 +322,10 @@ struct EntrySums {
 //  - each night is billed once: one audit fee per guest and night, and no
 //    guest settled only up to a night the folio was billed for already
 //    (the next audit would bill it again); one check-out room fee per
-//    guest, room and day of departure.
+//    guest, room and day of departure;
+//  - every guest released from a room of a settled folio had a fee decided
+//    for that departure (his departure record carries it), and a fee that is
+//    not nothing stands charged for that room.
 inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const QStringList& folioNumbers)
 {
     ProtocolApi& api = run.inspector();
@@ -455,6 +459,32 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
             if (it.value() > 1)
                 faults.append(
                     QStringLiteral("folio %1 charged the departure of %2 %3 times").arg(folio, it.key()).arg(it.value()));
+        // A guest released from a room of a settled folio had a fee decided
+        // for that departure by the settlement that released him: his
+        // departure record carries it, and a fee that is not nothing stands
+        // charged for that room.
+        if (!open.contains(folio)) {
+            const auto fees = ItemRecords(api, history, folios::ChargeItemName(folios::ChargeKind::RoomFee));
+            for (const auto& [key, block] :
+                 ItemRecords(api, folios::DeparturesDayDb(run.clock().today()), folios::kDeparturesItem)) {
+                if (tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号"))) != folio)
+                    continue;
+                const QString room = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("房间号")));
+                const QString fee = tavo::GetTagValue(block, QStringLiteral("结账房费"));
+                bool charged = false;
+                for (const auto& [feeKey, entry] : fees)
+                    charged = charged ||
+                              (tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("费用名称"))) ==
+                                   QStringLiteral("结账房费") &&
+                               tavo::TrimBlanks(tavo::GetTagValue(entry, QStringLiteral("房间号"))) == room);
+                if (tavo::TrimBlanks(fee).isEmpty())
+                    faults.append(QStringLiteral("settled folio %1 released %2 from room %3 without a fee decided")
+                                      .arg(folio, guestName(block), room));
+                else if (!folios::FeeValue(fee).value_or(tavo::Money()).isZero() && !charged)
+                    faults.append(QStringLiteral("settled folio %1 released %2 from room %3 with a fee of %4 never charged")
+                                      .arg(folio, guestName(block), room, fee));
+            }
+        }
         // ---- end of the folios side
         for (const QString& room : rooms) {
             for (const QString& block : StayGuests(api, room)) {

@@ -805,8 +805,11 @@ TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnot
                 EXPECT_EQ(byA, Reported::Told);
                 EXPECT_EQ(run->sink().messageTexts().constLast(), busyF1);
             } else if (!killed) {
-                // A's move stands, its last count made already by B as A makes it.
-                EXPECT_EQ(byA, Reported::Done);
+                // A's move stands, its last count made already by B as A
+                // makes it; but F1 was another desk's meanwhile, so A does
+                // not claim success.
+                EXPECT_EQ(byA, Reported::Told);
+                EXPECT_EQ(run->sink().messageTexts().constLast(), FolioTakenOverMessage(kF1));
             }
             const CheckedRead f1 = ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
             ASSERT_EQ(f1.outcome, ReadOutcome::Found);
@@ -821,6 +824,51 @@ TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnot
             FolioClaimTiming() = ClaimTiming();
         }
     }
+}
+
+// Desk A moves 李四 from 102 to 202 and freezes past the claim's lease just
+// before one of its writes of the hotel's records (each in turn); desk B,
+// whose form moves him to 201, is told F1 is busy, waits out the lease and
+// takes F1 over; then A goes on. Whatever A still had to write, and whether
+// or not it sent a request for it, A is never told the change is done: F1
+// was another desk's meanwhile, and A says so.
+TEST_F(FrontdeskClaims, ARoomChangeResumedAfterAnotherDeskTookItsFolioOverIsNeverToldDone)
+{
+    const QStringList told{Busy(kF1), FolioTakenOverMessage(kF1)};
+    int writes = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("A frozen before its hotel write " + std::to_string(n));
+        fresh();
+        qint64 steady = 5000;
+        FolioClaimTiming().leaseMs = 600;
+        FolioClaimTiming().steadyMs = [&steady] { return steady; };
+        MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+        MoveOp b(QStringLiteral("102"), QStringLiteral("201"));
+        prepareA(a);
+        prepareOn(*other, b);
+        int seen = 0;
+        const Meanwhile::Pick nth = [&seen, n](const QString& c, const QString& d, const QString&, const QString&) {
+            return c == cmd::kReplaceRecord && d.compare(FolioClaimDb(), Qt::CaseInsensitive) != 0 && ++seen == n;
+        };
+        StopBefore api(run->api(), nth, [&] {
+            EXPECT_EQ(actOn(*other, b), Reported::Told);
+            steady += FolioClaimTiming().leaseMs + 1;
+            actOn(*other, b);
+        }, false);
+        const qsizetype mark = run->sink().messageTexts().size();
+        const Reported byA = actA(a, api);
+        FolioClaimTiming() = ClaimTiming();
+        if (!api.met())
+            break;
+        ++writes;
+        EXPECT_EQ(byA, Reported::Told) << "李四 stands in " << RoomsOf(inspector(), QStringLiteral("李四")).join(',').toStdString();
+        const QStringList shown = run->sink().messageTexts().mid(mark);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(told.contains(shown.constLast())) << shown.constLast().toStdString();
+        EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")).size(), 1);
+        EXPECT_EQ(Invariants(*run), QStringList());
+    }
+    EXPECT_GT(writes, 4);
 }
 
 // ---- a new folio's number, claimed ----

@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace hostra::test::faults {
 
 namespace {
@@ -132,15 +134,31 @@ const PairRow kNewFolioPairs[] = {
      CheckIn("钱八", kF3, 1, false), BoardInvariants},
 };
 
+// The moves desk A was told done in a run, and its invariants: told done
+// only where the guest stands in the room it moved him to.
+std::shared_ptr<MoveWatch> StoppedMoves()
+{
+    static const auto watch = std::make_shared<MoveWatch>();
+    return watch;
+}
+DeskFactory WatchedMoveLiSi(const QString& to)
+{
+    return [to] {
+        StoppedMoves()->reset();
+        return std::make_unique<MoveOp>(QStringLiteral("102"), to, StoppedMoves());
+    };
+}
+QStringList InvariantsAndMoves(PlanRun& run) { return Invariants(run) + StoppedMoves()->faults(run); }
+
 // A room change whose desk is killed or stalls past the lease before each
 // of its requests, the guest's other move (its form open already) taking
-// the folio over.
+// the folio over. Desk A, resumed, is told done only where its move stands.
 const PairRow kRoomChangeStopped[] = {
-    {"room change of one guest stopped, another desk moving him", BuildHotel, MoveLiSi("202"), MoveLiSi("201"),
-     Invariants},
+    {"room change of one guest stopped, another desk moving him", BuildHotel, WatchedMoveLiSi("202"), MoveLiSi("201"),
+     InvariantsAndMoves},
     // B's move is A's: what A wrote late is B's own move and stays.
-    {"room change of one guest stopped, another desk moving him to the same room", BuildHotel, MoveLiSi("202"),
-     MoveLiSi("202"), Invariants},
+    {"room change of one guest stopped, another desk moving him to the same room", BuildHotel, WatchedMoveLiSi("202"),
+     MoveLiSi("202"), InvariantsAndMoves},
 };
 
 // ---- end of the front desk's block ----
@@ -221,12 +239,74 @@ const PairRow kSettlementPairs[] = {
 
 INSTANTIATE_TEST_SUITE_P(SettlementPairs, TwoDesks, ::testing::ValuesIn(kSettlementPairs), PairTestName);
 
+// A check-out whose window listed 李四 (in 102) and a room change of 李四
+// within F1, into a free room or into F1's other room: a settlement that
+// would release him where its window did not list him stops before anything
+// is paid, and the clerk's confirm of the rows listed anew settles him where
+// he stands, with his fee (a desk told to confirm again does so at once).
+DeskFactory ConfirmingF1(QStringList rooms = {}, bool group = false)
+{
+    SettleOp::Spec spec = Settle(std::move(rooms), group);
+    spec.confirmRelisted = true;
+    return Make<SettleOp>(spec);
+}
+
+const PairRow kListedGuestMoved[] = {
+    {"full check-out and a room change of its guest", BuildHotel, ConfirmingF1(), MoveLiSi("202"), Invariants},
+    {"full check-out and a room change of its guest into the folio's other room", BuildHotel, ConfirmingF1(),
+     MoveLiSi("101"), Invariants},
+    {"group settlement and a room change of its guest", BuildHotel, ConfirmingF1({}, true), MoveLiSi("202"),
+     Invariants},
+    {"partial check-out of a guest and his room change", BuildHotel, ConfirmingF1({QStringLiteral("102")}),
+     MoveLiSi("202"), Invariants},
+    {"partial check-out of a room and a room change into it", BuildHotel, ConfirmingF1({QStringLiteral("101")}),
+     MoveLiSi("101"), Invariants},
+};
+
+class ListedGuestMoved : public ::testing::TestWithParam<PairRow> {};
+
+TEST_P(ListedGuestMoved, ARoomChangeBeforeAnyRequestOfTheCheckOutLeavesNoGuestReleasedWithoutHisFee)
+{
+    RunTwoDeskPlan(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, ListedGuestMoved, ::testing::ValuesIn(kListedGuestMoved), PairTestName);
+
+// What the settlements of a stopped-desk run told their clerks: a watch per
+// run, made afresh with desk A.
+std::shared_ptr<OutcomeWatch> StoppedOutcomes()
+{
+    static const auto watch = std::make_shared<OutcomeWatch>();
+    return watch;
+}
+DeskFactory StoppedSettleF1(QStringList rooms, bool group, bool deskA)
+{
+    return [=] {
+        if (deskA)
+            StoppedOutcomes()->reset();
+        SettleOp::Spec spec = Settle(rooms, group);
+        spec.outcomes = StoppedOutcomes();
+        return std::make_unique<SettleOp>(spec);
+    };
+}
+QStringList InvariantsAndOutcomes(PlanRun& run)
+{
+    QStringList faults = Invariants(run) + StoppedOutcomes()->faults;
+    StoppedOutcomes()->faults.clear();
+    return faults;
+}
+
 // Desk A stopped (killed, or stalled past a short lease) before each of its
-// requests while desk B takes the folio over.
+// requests while desk B takes the folio over. A desk stalled and resumed
+// after B settled the folio opens no payment dialog again, is asked to take
+// no changed due and is not told the folio settled by it as well.
 const PairRow kStoppedSettlements[] = {
-    {"full check-out stopped and taken over", BuildHotel, SettleF1(), SettleF1(), Invariants},
-    {"partial check-out stopped and taken over", BuildHotel, MemberLiSi(), MemberLiSi(), Invariants},
-    {"group settlement stopped and taken over", BuildHotel, SettleF1({}, true), SettleF1({}, true), Invariants},
+    {"full check-out stopped and taken over", BuildHotel, StoppedSettleF1({}, false, true),
+     StoppedSettleF1({}, false, false), InvariantsAndOutcomes},
+    {"partial check-out stopped and taken over", BuildHotel, StoppedSettleF1({QStringLiteral("102")}, false, true),
+     StoppedSettleF1({QStringLiteral("102")}, false, false), InvariantsAndOutcomes},
+    {"group settlement stopped and taken over", BuildHotel, StoppedSettleF1({}, true, true),
+     StoppedSettleF1({}, true, false), InvariantsAndOutcomes},
 };
 
 class StoppedDesks : public ::testing::TestWithParam<PairRow> {};
@@ -488,7 +568,15 @@ TEST_F(TwoDeskFaults, ARoomChangeMeetingACheckOutPutsNoSettledGuestBackInARoom)
             EXPECT_EQ(move.act(desk), Reported::Told);
         } else {
             EXPECT_EQ(move.act(desk), Reported::Done);
-            EXPECT_EQ(actB(checkout), Reported::Done);
+            // The check-out's window listed 李四 in 102: it lists him in 202
+            // anew, with his fee, and its clerk confirms that.
+            EXPECT_EQ(actB(checkout), Reported::Told);
+            EXPECT_EQ(other->sink().messageTexts(),
+                      QStringList{folios::RelistedMessage({QStringLiteral("102李四→202")})});
+            Desk b = deskB();
+            Reported confirmed = Reported::Told;
+            other->act([&] { confirmed = checkout.retry(b); });
+            EXPECT_EQ(confirmed, Reported::Done);
         }
         EXPECT_TRUE(StayGuests(run->inspector(), QStringLiteral("202")).isEmpty());
         EXPECT_EQ(ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).outcome,
@@ -996,6 +1084,25 @@ protected:
         return kinds;
     }
     bool registered() { return ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).found(); }
+    // Differences but the claims' coming and going.
+    static QStringList WithoutClaims(const QStringList& differences)
+    {
+        QStringList changed;
+        for (const QString& line : differences)
+            if (!line.contains(FolioClaimDb().toUpper()))
+                changed.append(line);
+        return changed;
+    }
+    // The window's rows: room, guest and fee.
+    static QStringList Listed(const JztfFrm& window)
+    {
+        QStringList rows;
+        for (int r = 1; r < window.Jzdxqd()->Rows(); ++r)
+            rows.append(window.Jzdxqd()->TextMatrix(r, folios::kRoomCol) +
+                        window.Jzdxqd()->TextMatrix(r, folios::kGuestCol) + QLatin1Char(' ') +
+                        window.Jzdxqd()->TextMatrix(r, folios::kFeeCol));
+        return rows;
+    }
     // The lease short, the desks' steady clock in the test's hand.
     void shortLease()
     {
@@ -1280,6 +1387,280 @@ TEST_F(SettlementFaults, AStalledHoldersLateSettlementRecordFindsItsNumberTakenB
     EXPECT_EQ(f1Values(folios::kSettlementItem, QStringLiteral("经办人")), QStringList{QStringLiteral("值班经理")});
     EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
     EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+// ---- a full check-out settles every guest of its folio or stops ----
+
+// Answers every payment dialog the window opens from now on: paid in cash
+// for the due shown, which is noted.
+void PayEveryDialog(QWidget* window, QStringList* dues)
+{
+    WhenPaymentDialog(
+        window,
+        [window, dues](QrtfFrm& dialog) {
+            dues->append(dialog.Ysje()->text());
+            dialog.Zffs()->setCurrentText(QStringLiteral("现金"));
+            dialog.Ssje()->setText(dialog.Ysje()->text());
+            dialog.QrCmd()->click();
+            PayEveryDialog(window, dues);
+        },
+        1 << 30);
+}
+
+TEST_F(SettlementFaults, AGuestMovedWithinTheFolioWhileTheWindowListedHimIsListedAgainAndChargedWhereHeStands)
+{
+    // Desk A's window lists F1, 张三 in 101 and 李四 in 102, their fees
+    // computed; desk B moves 李四 to 202 meanwhile; A's clerk confirms.
+    QStringList dues;
+    ProtocolTreeStore tree(run->api());
+    JztfFrm window(run->api(), run->login(), tree);
+    window.show();
+    window.Jzh()->setEditText(kF1);
+    ASSERT_EQ(window.Jzdxqd()->Rows(), 3);
+    window.DjCmd()->click();
+    MoveOp move(QStringLiteral("102"), QStringLiteral("202"));
+    prepareB(move);
+    ASSERT_EQ(actB(move), Reported::Done);
+    PayEveryDialog(&window, &dues);
+    const StoreSnapshot moved = run->snapshot();
+    const int mark = run->mark();
+    window.QrCmd()->click();
+    // Stopped before anything is paid or written; the folio listed anew,
+    // 李四 where he stands with his fee.
+    EXPECT_EQ(dues, QStringList());
+    EXPECT_EQ(run->messagesSince(mark), QStringList{folios::RelistedMessage({QStringLiteral("102李四→202")})});
+    EXPECT_EQ(WithoutClaims(SnapshotDifferences(moved, run->snapshot())), QStringList());
+    EXPECT_EQ(Listed(window), QStringList({QStringLiteral("101张三 180.00"), QStringLiteral("202李四 160.00")}));
+    // Confirmed: charges 120 and the fees 180 and 160 against the 500
+    // deposit, 李四's night charged in 202.
+    window.QrCmd()->click();
+    EXPECT_EQ(dues, QStringList{QStringLiteral("-40.00")});
+    EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|202")}));
+    EXPECT_EQ(run->messagesSince(mark).constLast(), folios::kSettledMessage);
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, TheClosingKeepsTheFolioOpenForAGuestTheSettlementGaveNoFeeAndTheNextConfirmChargesHim)
+{
+    // A full settlement whose rows hold 101 alone (its window listed F1
+    // before 102 was entered into it) is paid; its closing finds 102 holding
+    // 李四, whom it gave no fee.
+    folios::CheckoutInput input;
+    input.folio = kF1;
+    input.rows = folios::TickedForCheckout(
+        folios::LoadCheckoutListing(run->api(), run->login(), kF1).rows.mid(0, 1), run->clock().now());
+    ASSERT_EQ(input.rows.size(), 1);
+    ASSERT_EQ(input.rows.at(0).value(folios::kRoomCol), QStringLiteral("101"));
+    input.rows[0][folios::kFeeCol] = QStringLiteral("180.00");
+    input.guest = QStringLiteral("张三");
+    input.afterUseStatus = QStringLiteral("待扫");
+    folios::CheckoutProgress progress;
+    folios::CheckoutPayment payment;
+    payment.method = QStringLiteral("现金");
+    payment.dueText = QStringLiteral("-200.00");
+    payment.discountText = QStringLiteral("0.00");
+    payment.due = payment.received = *tavo::Money::Parse(QStringLiteral("-200.00"));
+    progress.payment = payment;
+    int mark = run->mark();
+    const folios::CheckoutOutcome outcome =
+        folios::CheckoutCommit(run->api(), run->login(), run->clock()).Run(input, progress, QStringLiteral("前台"),
+                                                                            QStringLiteral("收银员"));
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_EQ(run->messagesSince(mark), QStringList{folios::UnsettledRoomsMessage(kF1, {QStringLiteral("102")})});
+    EXPECT_TRUE(registered());
+    EXPECT_EQ(StayGuests(run->inspector(), QStringLiteral("102")).keys(), QStringList{QStringLiteral("李四")});
+    EXPECT_EQ(departureFees(), QStringList{QStringLiteral("张三|101")});
+
+    // The next confirm lists 102 with its fee and takes what the account
+    // then owes: his 160.00.
+    QStringList dues;
+    folios::CheckoutConfirmHooks hooks;
+    hooks.feeOf = [this](const QStringList& row) { return FullBandFee(row, run->clock().now()); };
+    hooks.takePayment = [&](const tavo::Money& due) {
+        dues.append(due.toString());
+        folios::CheckoutPayment further = payment;
+        further.dueText = due.toString();
+        further.due = further.received = due;
+        return std::optional<folios::CheckoutPayment>(further);
+    };
+    mark = run->mark();
+    const folios::CheckoutConfirmResult again = folios::CheckoutConfirm(run->api(), run->login(), run->clock())
+                                                   .Run(input, progress, false, QStringLiteral("前台"),
+                                                        QStringLiteral("收银员"), hooks);
+    EXPECT_TRUE(again.outcome.finished);
+    EXPECT_EQ(dues, QStringList{QStringLiteral("160.00")});
+    EXPECT_EQ(run->messagesSince(mark),
+              QStringList({folios::RelistedMessage({QStringLiteral("102李四")}), folios::kSettledMessage}));
+    EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_FALSE(registered());
+    // The further payment is the clerk's second receipt, for 102 alone: the
+    // invariants name it, and nothing else.
+    EXPECT_EQ(f1Values(folios::ChargeItemName(ChargeKind::Deposit), QStringLiteral("信用保证种类")),
+              QStringList({QStringLiteral("现金押金"), QStringLiteral("结账实收"), folios::kCheckoutDiscountDeposit,
+                           QStringLiteral("结账实收")}));
+    EXPECT_EQ(f1Values(folios::ChargeItemName(ChargeKind::Deposit), QStringLiteral("实收金额")),
+              QStringList({QStringLiteral("500.00"), QStringLiteral("-200.00"), QString(), QStringLiteral("160.00")}));
+    EXPECT_EQ(invariants(), QStringList{QStringLiteral("folio %1 was paid 2 times (结账实收)").arg(kF1)});
+}
+
+TEST_F(SettlementFaults, ACheckOutWhosePaymentDialogOutlastedATakeoverRecordsNothingAndSaysSo)
+{
+    // Desk A's payment dialog is open while its desk freezes past the
+    // lease; desk B takes F1 over and settles it; then A's clerk confirms.
+    shortLease();
+    SettleOp b(Settle());
+    prepareB(b);
+    SettleOp::Spec spec = Settle();
+    StoreSnapshot settled;
+    spec.whilePaying = [&] {
+        EXPECT_EQ(takeOver(b), Reported::Done);
+        settled = run->snapshot();
+    };
+    SettleOp a(spec);
+    Desk desk = deskA();
+    a.prepare(desk);
+    const int mark = run->mark();
+    EXPECT_EQ(a.act(desk), Reported::Told);
+    EXPECT_EQ(a.dialogs(), 1);
+    EXPECT_EQ(run->messagesSince(mark), QStringList{folios::PaymentClaimLostMessage(kF1)});
+    EXPECT_EQ(WithoutClaims(SnapshotDifferences(settled, run->snapshot())), QStringList());
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, AChargePostedWhileTheSettledBoxIsShownFindsTheFolioClosedAndIsNotLeftOwing)
+{
+    // Desk A's clerk settles F1 in the check-out window; while the box
+    // "账务已经结清" is up, a clerk at desk B posts 40.00 of 餐饮 to F1.
+    QStringList dues;
+    ProtocolTreeStore tree(run->api());
+    JztfFrm window(run->api(), run->login(), tree);
+    window.show();
+    window.Jzh()->setEditText(kF1);
+    ASSERT_EQ(window.Jzdxqd()->Rows(), 3);
+    window.DjCmd()->click();
+    PostingOp posting(QStringLiteral("40"));
+    bool shown = false;
+    bool openThen = true;
+    Reported posted = Reported::Done;
+    run->sink().whileShown = [&](const tavo::ui::RecordingMessageSink::Call& call) {
+        if (call.text != folios::kSettledMessage)
+            return;
+        shown = true;
+        openThen = registered();
+        posted = actB(posting);
+    };
+    PayEveryDialog(&window, &dues);
+    window.QrCmd()->click();
+    run->sink().whileShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(openThen);
+    EXPECT_EQ(posted, Reported::Told);
+    EXPECT_EQ(run->sink().messageTexts().filter(QStringLiteral("结账后发现")), QStringList());
+    EXPECT_FALSE(registered());
+    EXPECT_FALSE(f1Values(folios::ChargeItemName(ChargeKind::Catering), QStringLiteral("金额"))
+                     .contains(QStringLiteral("40.00")));
+    folios::FolioAccount account(run->inspector());
+    ASSERT_TRUE(account.load(kF1));
+    EXPECT_TRUE(folios::SettledAccount(account));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, ACheckOutResumedFromAKilledDeskEndsToldSettledAndShowsNothingOwed)
+{
+    // Desk A settles F1 and is killed once its payment is recorded, before
+    // its room fees. The check-out window at desk B is open on F1; its clerk
+    // confirms, is told F1 is busy, and confirms again after the lease.
+    shortLease();
+    SettleOp a(Settle());
+    Desk prepared = deskA();
+    a.prepare(prepared);
+    BeforeWriteOf api(run->api(), QStringLiteral("结账房费"), [&] { run->channel().cutFrom(1); });
+    Desk desk{api, run->login(), run->sink(), *run};
+    EXPECT_EQ(a.act(desk), Reported::Told);
+    run->channel().disarm();
+    ASSERT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    ASSERT_EQ(departureFees(), QStringList());
+    other->act([&] {
+        QStringList dues;
+        ProtocolTreeStore tree(other->api());
+        JztfFrm window(other->api(), other->login(), tree);
+        window.show();
+        window.Jzh()->setEditText(kF1);
+        ASSERT_EQ(window.Jzdxqd()->Rows(), 3);
+        window.DjCmd()->click();
+        window.QrCmd()->click();
+        EXPECT_EQ(other->sink().messageTexts(), QStringList{FolioBusyMessage(kF1)});
+        steady += FolioClaimTiming().leaseMs + 1;
+        PayEveryDialog(&window, &dues);
+        const qsizetype mark = other->sink().messageTexts().size();
+        window.QrCmd()->click();
+        // Only the due as it stands is taken: A's payment counts.
+        EXPECT_EQ(dues, QStringList{QStringLiteral("0.00")});
+        EXPECT_EQ(other->sink().messageTexts().mid(mark),
+                  QStringList({folios::ResumedSettlementMessage(kF1), folios::kSettledMessage}));
+        // The folio as it stands: settled, nothing owed.
+        EXPECT_EQ(window.Zysje()->text(), QStringLiteral("0.00"));
+        EXPECT_LT(window.Jzh()->findText(kF1), 0);
+    });
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, APaymentDialogCancelledOnASettlementBegunElsewhereLeavesTheNextConfirmAskingAgain)
+{
+    // A desk that died long ago left F1's settlement record alone. Desk A's
+    // clerk confirms F1 (the settlement resumed from that record) and
+    // cancels the payment dialog, then confirms again.
+    ASSERT_FALSE(folios::FolioRegister(run->inspector(), run->login(), run->clock())
+                     .SaveJzhJzRec(kF1, QStringLiteral("<客人>张三</客人><应收金额>-40.00</应收金额>"))
+                     .isEmpty());
+    folios::CheckoutInput input;
+    input.folio = kF1;
+    input.rows = folios::TickedForCheckout(folios::LoadCheckoutListing(run->api(), run->login(), kF1).rows,
+                                           run->clock().now());
+    for (QStringList& row : input.rows)
+        row[folios::kFeeCol] = FullBandFee(row, run->clock().now()).value_or(QString());
+    input.guest = QStringLiteral("张三");
+    input.afterUseStatus = QStringLiteral("待扫");
+    folios::CheckoutProgress progress;
+    QStringList dues;
+    bool cancel = true;
+    folios::CheckoutConfirmHooks hooks;
+    hooks.takePayment = [&](const tavo::Money& due) -> std::optional<folios::CheckoutPayment> {
+        dues.append(due.toString());
+        if (std::exchange(cancel, false))
+            return std::nullopt;
+        folios::CheckoutPayment payment;
+        payment.method = QStringLiteral("现金");
+        payment.dueText = due.toString();
+        payment.discountText = QStringLiteral("0.00");
+        payment.due = payment.received = due;
+        return payment;
+    };
+    const StoreSnapshot before = run->snapshot();
+    const auto confirm = [&] {
+        return folios::CheckoutConfirm(run->api(), run->login(), run->clock())
+            .Run(input, progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
+    };
+    EXPECT_FALSE(confirm().settled);
+    // Cancelled: nothing written, nothing kept for the next confirm.
+    EXPECT_EQ(WithoutClaims(SnapshotDifferences(before, run->snapshot())), QStringList());
+    EXPECT_FALSE(progress.started());
+    const folios::CheckoutConfirmResult settled = confirm();
+    EXPECT_TRUE(settled.outcome.finished);
+    EXPECT_TRUE(settled.outcome.full);
+    EXPECT_EQ(dues, QStringList({QStringLiteral("-40.00"), QStringLiteral("-40.00")}));
+    EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
     EXPECT_FALSE(registered());
     EXPECT_EQ(invariants(), QStringList());
 }
