@@ -128,17 +128,31 @@ StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString&
     StatusWrite result;
     const GuardedWrite write =
         WriteGuarded(api, login, RoomDatabase(), kRoomItem, room, read, [&](const QString& current) -> std::optional<QString> {
+            result.change = StatusChange{};
             // A room deleted meanwhile is left alone.
-            if (tavo::TrimBlanks(current).isEmpty()) {
-                result.change = StatusChange{};
+            if (tavo::TrimBlanks(current).isEmpty())
+                return std::nullopt;
+            result.oldStatus = tavo::GetTagValue(current, kRoomStatusTag);
+            if (result.oldStatus == newStatus)
+                return std::nullopt;
+            // Read for each decision, after the record it is made on: when
+            // that record changed meanwhile the compare fails and the stay is
+            // read again for the record as it stands.
+            const CheckedRead stay = ReadKfrzxx(api, room);
+            if (!stay.answered()) {
+                result.change = Refuse(kRoomStayUnread, QStringLiteral("错误"));
                 return std::nullopt;
             }
-            result.oldStatus = tavo::GetTagValue(current, kRoomStatusTag);
-            result.change = DecideStatusChange(result.oldStatus, newStatus, RoomGuestCount(current), checkInStatuses,
-                                               checkInStatusesRead);
+            const int guests = StayGuestCount(stay.found() ? stay.value : QString());
+            result.change =
+                DecideStatusChange(result.oldStatus, newStatus, guests, checkInStatuses, checkInStatusesRead);
             if (result.change.verdict != StatusChange::Verdict::Change)
                 return std::nullopt;
-            return tavo::ClientTag::SetTagValue(current, kRoomStatusTag, newStatus);
+            QString changed = tavo::ClientTag::SetTagValue(current, kRoomStatusTag, newStatus);
+            // The record follows its stay.
+            if (RoomGuestCount(current) != guests)
+                changed = tavo::ClientTag::SetTagValue(changed, kRoomGuestsTag, QString::number(guests));
+            return changed;
         });
     result.written = write.written();
     result.unconfirmed = write.unknown;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+
 namespace hostra {
 
 inline const QString kStatusCategory = QStringLiteral("房态");
@@ -74,6 +75,9 @@ StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStat
 inline const QString kCheckInStatusesUnread = QStringLiteral("入住房态读取失败，房态没有修改，请重试！");
 // The room's record could not be read: its status is left as it stands.
 inline const QString kRoomRecordUnread = QStringLiteral("房间信息读取失败，房态没有修改，请重试！");
+// The room's stay could not be read: whether guests stand in it is not known,
+// so its status is left as it stands.
+inline const QString kRoomStayUnread = QStringLiteral("客房入住信息读取失败，房态没有修改，请重试！");
 
 // A manual change of a room's status as written.
 struct StatusWrite {
@@ -89,10 +93,14 @@ struct StatusWrite {
 
 // The manual change made on the room's record read as `read`, written by
 // compare-and-set (WriteGuarded): when another desk changed the record
-// meanwhile the change is decided again on the record as it stands (its
-// 住客数 may forbid it now). Nothing is written for a decision other than
-// Change, nor for a room deleted meanwhile; a write that fails is not
-// reported here.
+// meanwhile the change is decided again on the record as it stands. The
+// room's guests are those of its stay, read for each decision: a room shown
+// occupied over an empty stay (left so by a stopped operation) may be set by
+// hand, one whose stay holds guests keeps a status that says so. A stay that
+// could not be read refuses the change (kRoomStayUnread). The record written
+// counts the stay's guests in 住客数 when it counted otherwise. Nothing is
+// written for a decision other than Change, nor for a room deleted
+// meanwhile; a write that fails is not reported here.
 StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
                              const QString& newStatus, const QStringList& checkInStatuses,
                              bool checkInStatusesRead = true);

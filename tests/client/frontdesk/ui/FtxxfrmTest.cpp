@@ -94,6 +94,15 @@ protected:
             record += "<住客数>" + guests + "</住客数>";
         rooms.append({number, record});
     }
+    // The room's stay holding guests of those names.
+    void stay(const QString& number, const QStringList& names)
+    {
+        QString text;
+        for (int n = 0; n < names.size(); ++n)
+            text += QStringLiteral("<客人%1><客人姓名>%2</客人姓名></客人%1>").arg(n + 1, 2, 10, QLatin1Char('0')).arg(names[n]);
+        store.putItem(RoomStayDatabase(number), kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase(number), QString(), kRoomStayItem, text), 0);
+    }
     Ftxxfrm& open()
     {
         store.putItem(kRooms, kRoomItem, rooms);
@@ -245,6 +254,7 @@ protected:
         room("20", "2", "钟点", "2", "0");
         room("201", "2", "钟点", "2", "0");
         room("202", "2", "入住", "2", "2");
+        stay("202", {"甲", "乙"});
         open();
         showAll();
         ASSERT_EQ(row(*window->KfztTb(), 0), QStringList({"2", "20/2/0", "201/2/0", "202/2/2", "", ""}));
@@ -298,6 +308,7 @@ TEST_F(FtxxfrmTest, AnUnreadCheckInListKeepsARoomWithGuestsUntilItIsRead)
 {
     room("20", "2", "钟点", "2", "0");
     room("202", "2", "入住", "2", "2");
+    stay("202", {"甲", "乙"});
     bool failing = true;
     store.interceptor = [&failing](const FakeRvlStore::Request& r) -> std::optional<QString> {
         if (failing && r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "入住房态")
@@ -392,21 +403,23 @@ TEST_F(ManualChangeTest, ARecordChangedMeanwhileIsDecidedAgainAndKept)
     const struct {
         const char* what;
         const char* meanwhile;  // room 20's record as another desk leaves it
+        QStringList guests;     // and the guests it leaves in the room's stay
         const char* status;     // stored afterwards
         bool changed;
     } cases[] = {
         // Guests checked in at another desk: the room may not be sold now.
         {"guests checked in", "<房间号>20</房间号><楼层号>2</楼层号><床位数>2</床位数><客房类型>标间</客房类型>"
                               "<房态>钟点</房态><住客数>2</住客数>",
-         "钟点", false},
+         {"甲", "乙"}, "钟点", false},
         // Another tag changed: the status is set on that record.
         {"a telephone set", "<房间号>20</房间号><楼层号>2</楼层号><床位数>2</床位数><客房类型>标间</客房类型>"
                             "<房态>钟点</房态><住客数>0</住客数><电话号码>8020</电话号码>",
-         "空房", true},
+         {}, "空房", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(store.WriteRecord(kRooms, kRoomItem, "20", rooms.at(0).second), 0);
+        store.removeDatabase(RoomStayDatabase("20"));
         window->FreshCmd_Click();
         pick(1);
         sink.calls.clear();
@@ -416,6 +429,8 @@ TEST_F(ManualChangeTest, ARecordChangedMeanwhileIsDecidedAgainAndKept)
             if (!met && r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kKey) == "20") {
                 met = true;
                 EXPECT_EQ(store.WriteRecord(kRooms, kRoomItem, "20", QString::fromUtf8(c.meanwhile)), 0);
+                if (!c.guests.isEmpty())
+                    stay("20", c.guests);
             }
             return std::nullopt;
         };
@@ -436,6 +451,38 @@ TEST_F(ManualChangeTest, ARecordChangedMeanwhileIsDecidedAgainAndKept)
             EXPECT_TRUE(login.log().isEmpty());
         }
     }
+}
+
+// The board judges a room by the guests of its stay: a room shown occupied
+// whose stay holds nobody (a stopped room change left it) is set by hand and
+// counts nobody; one whose stay holds a guest keeps its status, whatever its
+// record counts.
+TEST_F(FtxxfrmTest, AnOccupiedRoomIsJudgedByTheGuestsOfItsStay)
+{
+    room("20", "2", "入住", "2", "1");
+    stay("20", {});
+    room("201", "2", "入住", "2", "0");
+    stay("201", {"甲"});
+    open();
+    showAll();
+    ClickCell(*window->KfztTb(), 0, 1);
+    window->Fttl_Click(0);  // 空房
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    const QString record = GetKfjbxx(store, "20");
+    EXPECT_EQ(tavo::GetTagValue(record, "房态"), "空房");
+    EXPECT_EQ(tavo::GetTagValue(record, "住客数"), "0");
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "空房");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(0, 255, 0));
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"人工设定房态", "房间:20从：入住变为:空房"}}));
+
+    login.clearLog();
+    ClickCell(*window->KfztTb(), 0, 2);
+    window->Fttl_Click(0);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"这种房态不能直接设定，必须通过接待等渠道设定！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "不能操作");
+    EXPECT_EQ(tavo::GetTagValue(GetKfjbxx(store, "201"), "房态"), "入住");
+    EXPECT_EQ(window->KfztQd()->TextMatrix(2, 2), "入住");
+    EXPECT_TRUE(login.log().isEmpty());
 }
 
 TEST_F(ManualChangeTest, OnTheListTabTheCurrentRowIsChanged)
