@@ -123,9 +123,13 @@ QString StatusChangeRemark(const QString& room, const QString& oldStatus, const 
 
 StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
                              const QString& newStatus, const QStringList& checkInStatuses,
-                             bool checkInStatusesRead)
+                             bool checkInStatusesRead, UnconfirmedWrites* kept)
 {
     StatusWrite result;
+    // The last value sent and the record it was made on: what a write whose
+    // answer never came is settled against.
+    QString sent;
+    QString sentOn;
     const GuardedWrite write =
         WriteGuarded(api, login, RoomDatabase(), kRoomItem, room, read, [&](const QString& current) -> std::optional<QString> {
             result.change = StatusChange{};
@@ -152,11 +156,33 @@ StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString&
             // The record follows its stay.
             if (RoomGuestCount(current) != guests)
                 changed = tavo::ClientTag::SetTagValue(changed, kRoomGuestsTag, QString::number(guests));
+            sent = changed;
+            sentOn = current;
             return changed;
         });
     result.written = write.written();
     result.unconfirmed = write.unknown;
+    if (write.unknown && kept)
+        kept->keep({RoomDatabase(), kRoomItem, room, sent, sentOn});
     return result;
+}
+
+UnconfirmedWrites& BoardStatusWrites()
+{
+    static UnconfirmedWrites kept;
+    return kept;
+}
+
+std::optional<KeptStatusChange> SettleKeptStatusChange(ProtocolApi& api, UnconfirmedWrites& kept, const QString& room)
+{
+    const std::optional<UnconfirmedWrites::Entry> entry = kept.find(RoomDatabase(), kRoomItem, room);
+    if (!entry)
+        return std::nullopt;
+    const std::optional<WriteSettlement> settled = kept.settle(api, RoomDatabase(), kRoomItem, room);
+    if (!settled)
+        return std::nullopt;
+    return KeptStatusChange{settled->state, tavo::GetTagValue(entry->before.value_or(QString()), kRoomStatusTag),
+                            tavo::GetTagValue(entry->value, kRoomStatusTag)};
 }
 
 }  // namespace hostra

@@ -4,12 +4,14 @@
 // vacant-like test and what a manual change of a room's status may do.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 
 namespace hostra {
 
@@ -100,10 +102,30 @@ struct StatusWrite {
 // could not be read refuses the change (kRoomStayUnread). The record written
 // counts the stay's guests in 住客数 when it counted otherwise. Nothing is
 // written for a decision other than Change, nor for a room deleted
-// meanwhile; a write that fails is not reported here.
+// meanwhile; a write that fails is not reported here. A write that could not
+// be settled is kept in `kept` (when given) for the next click.
 StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
                              const QString& newStatus, const QStringList& checkInStatuses,
-                             bool checkInStatusesRead = true);
+                             bool checkInStatusesRead = true, UnconfirmedWrites* kept = nullptr);
+
+// The board's manual changes whose answer never came, kept for the program:
+// a board opened again finds them.
+UnconfirmedWrites& BoardStatusWrites();
+
+// What settling a kept manual change found.
+struct KeptStatusChange {
+    // Written: it stands, and is shown and logged now as a change that went
+    // through; NotWritten or Conflict: nothing of it stands; Unknown: still
+    // not known (the caller tells kSaveUnconfirmed again), and kept.
+    WriteState state = WriteState::Unknown;
+    QString oldStatus;  // of the record the change was made on
+    QString newStatus;
+};
+
+// Settles the change of that room kept in `kept` by reading the room's
+// record; std::nullopt when none is kept. A settled change leaves `kept`.
+std::optional<KeptStatusChange> SettleKeptStatusChange(ProtocolApi& api, UnconfirmedWrites& kept,
+                                                       const QString& room);
 
 // The operation-log remark of a change: "房间:" room "从：" old "变为:" new.
 QString StatusChangeRemark(const QString& room, const QString& oldStatus, const QString& newStatus);

@@ -62,6 +62,8 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // The changes a test left unconfirmed are kept for the program.
+        BoardStatusWrites().clear();
         if (CmnGrd::Loaded())
             CmnGrd::Unload();
         SetClock(nullptr);
@@ -451,6 +453,125 @@ TEST_F(ManualChangeTest, ARecordChangedMeanwhileIsDecidedAgainAndKept)
             EXPECT_TRUE(login.log().isEmpty());
         }
     }
+}
+
+// The clerk's retry of a change whose write got no answer, and whose
+// settling reads got none either: the retry settles it first. Found
+// standing, the board shows it and the operation log records it, once;
+// found not written, the retry makes it.
+TEST_F(ManualChangeTest, AChangeLeftUnconfirmedIsShownAndLoggedOnceByTheRetry)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    using Log = QList<MemoryLoginState::LogRecord>;
+    const QColor vacant(0, 255, 0);
+    const QColor repair(128, 128, 128);
+    const QColor hourly(255, 255, 0);
+    const struct {
+        const char* what;
+        bool landed;   // the lost write was served
+        bool reopen;   // the board is closed and opened again before the retry
+        int retry;     // the legend slot clicked again
+        const char* status;
+        QColor colour;
+        Log log;
+    } cases[] = {
+        {"the same status again", true, false, 0, "空房", vacant, {{"人工设定房态", "房间:20从：钟点变为:空房"}}},
+        {"the board opened again", true, true, 0, "空房", vacant, {{"人工设定房态", "房间:20从：钟点变为:空房"}}},
+        {"another status", true, false, 2, "维修", repair,
+         {{"人工设定房态", "房间:20从：钟点变为:空房"}, {"人工设定房态", "房间:20从：空房变为:维修"}}},
+        {"the write never landed", false, false, 0, "空房", vacant, {{"人工设定房态", "房间:20从：钟点变为:空房"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(store.WriteRecord(kRooms, kRoomItem, "20", rooms.at(0).second), 0);
+        window->FreshCmd_Click();
+        sink.calls.clear();
+        login.clearLog();
+        pick(1);
+        if (c.landed)
+            store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+        else
+            store.scriptReply(cmd::kReplaceRecord, kTimeoutReply);
+        const int compares = store.requestCount(cmd::kReplaceRecord);
+        int refused = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > compares &&
+                refused < WriteSettleTiming().reads) {
+                ++refused;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        window->Fttl_Click(0);  // 空房
+        store.interceptor = nullptr;
+        ASSERT_EQ(refused, WriteSettleTiming().reads);
+        EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+        EXPECT_EQ(stored("20"), c.landed ? "空房" : "钟点");
+        EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), hourly);
+        EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
+        EXPECT_TRUE(login.log().isEmpty());
+
+        sink.calls.clear();
+        if (c.reopen) {
+            window = std::make_unique<Ftxxfrm>(store, login);
+            window->show();
+            showAll();
+        }
+        pick(1);
+        window->Ftlb_Click(c.retry);
+        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+        EXPECT_EQ(stored("20"), QString::fromUtf8(c.status));
+        EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), c.colour);
+        EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), QString::fromUtf8(c.status));
+        EXPECT_EQ(login.log(), c.log);
+
+        // Settled once: the next click of the status that stands does nothing.
+        store.clearRequests();
+        pick(1);
+        window->Ftlb_Click(c.retry);
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+        EXPECT_EQ(login.log(), c.log);
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
+    WriteSettleTiming() = saved;
+}
+
+// A retry whose settling read gets no answer either is told so again and
+// changes nothing; the next one that is answered shows and logs the change.
+TEST_F(ManualChangeTest, ARetryThatStillCannotSettleTheChangeIsToldAgain)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    pick(1);
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    window->Fttl_Click(0);  // 空房
+    store.interceptor = nullptr;
+    ASSERT_EQ(stored("20"), "空房");
+    sink.calls.clear();
+
+    store.clearRequests();
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    pick(1);
+    window->Fttl_Click(0);
+    store.interceptor = nullptr;
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
+    EXPECT_TRUE(login.log().isEmpty());
+
+    sink.calls.clear();
+    pick(1);
+    window->Fttl_Click(0);
+    WriteSettleTiming() = saved;
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "空房");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(0, 255, 0));
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"人工设定房态", "房间:20从：钟点变为:空房"}}));
 }
 
 // The board judges a room by the guests of its stay: a room shown occupied
