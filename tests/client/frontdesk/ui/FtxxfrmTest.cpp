@@ -96,6 +96,14 @@ protected:
             record += "<住客数>" + guests + "</住客数>";
         rooms.append({number, record});
     }
+    // A click on the legend's colour block (or, with caption, its label) of
+    // that slot, as the clerk's mouse sends it.
+    void clickLegend(int k, bool caption = false)
+    {
+        QWidget* target = caption ? static_cast<QWidget*>(window->Ftlb(k)) : window->Fttl(k);
+        ASSERT_TRUE(target->isVisible());
+        ClickAt(target, target->rect().center());
+    }
     // The room's stay holding guests of those names.
     void stay(const QString& number, const QStringList& names)
     {
@@ -503,7 +511,7 @@ TEST_F(ManualChangeTest, AChangeLeftUnconfirmedIsShownAndLoggedOnceByTheRetry)
             }
             return std::nullopt;
         };
-        window->Fttl_Click(0);  // 空房
+        clickLegend(0);  // 空房
         store.interceptor = nullptr;
         ASSERT_EQ(refused, WriteSettleTiming().reads);
         EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
@@ -519,7 +527,7 @@ TEST_F(ManualChangeTest, AChangeLeftUnconfirmedIsShownAndLoggedOnceByTheRetry)
             showAll();
         }
         pick(1);
-        window->Ftlb_Click(c.retry);
+        clickLegend(c.retry, true);
         EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
         EXPECT_EQ(stored("20"), QString::fromUtf8(c.status));
         EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), c.colour);
@@ -529,7 +537,7 @@ TEST_F(ManualChangeTest, AChangeLeftUnconfirmedIsShownAndLoggedOnceByTheRetry)
         // Settled once: the next click of the status that stands does nothing.
         store.clearRequests();
         pick(1);
-        window->Ftlb_Click(c.retry);
+        clickLegend(c.retry, true);
         EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
         EXPECT_EQ(login.log(), c.log);
         EXPECT_TRUE(sink.calls.isEmpty());
@@ -545,7 +553,7 @@ TEST_F(ManualChangeTest, ARetryThatStillCannotSettleTheChangeIsToldAgain)
     WriteSettleTiming().pauseMs = 0;
     pick(1);
     store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
-    window->Fttl_Click(0);  // 空房
+    clickLegend(0);  // 空房
     store.interceptor = nullptr;
     ASSERT_EQ(stored("20"), "空房");
     sink.calls.clear();
@@ -557,7 +565,7 @@ TEST_F(ManualChangeTest, ARetryThatStillCannotSettleTheChangeIsToldAgain)
         return std::nullopt;
     };
     pick(1);
-    window->Fttl_Click(0);
+    clickLegend(0);
     store.interceptor = nullptr;
     EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmed}));
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
@@ -566,7 +574,7 @@ TEST_F(ManualChangeTest, ARetryThatStillCannotSettleTheChangeIsToldAgain)
 
     sink.calls.clear();
     pick(1);
-    window->Fttl_Click(0);
+    clickLegend(0);
     WriteSettleTiming() = saved;
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
     EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "空房");
@@ -587,7 +595,7 @@ TEST_F(FtxxfrmTest, AnOccupiedRoomIsJudgedByTheGuestsOfItsStay)
     open();
     showAll();
     ClickCell(*window->KfztTb(), 0, 1);
-    window->Fttl_Click(0);  // 空房
+    clickLegend(0);  // 空房
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
     const QString record = GetKfjbxx(store, "20");
     EXPECT_EQ(tavo::GetTagValue(record, "房态"), "空房");
@@ -598,7 +606,7 @@ TEST_F(FtxxfrmTest, AnOccupiedRoomIsJudgedByTheGuestsOfItsStay)
 
     login.clearLog();
     ClickCell(*window->KfztTb(), 0, 2);
-    window->Fttl_Click(0);
+    clickLegend(0);
     EXPECT_EQ(sink.messageTexts(), QStringList({"这种房态不能直接设定，必须通过接待等渠道设定！"}));
     EXPECT_EQ(sink.calls.value(0).title, "不能操作");
     EXPECT_EQ(tavo::GetTagValue(GetKfjbxx(store, "201"), "房态"), "入住");
