@@ -123,26 +123,71 @@ QString StatusChangeRemark(const QString& room, const QString& oldStatus, const 
 
 StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
                              const QString& newStatus, const QStringList& checkInStatuses,
-                             bool checkInStatusesRead)
+                             bool checkInStatusesRead, UnconfirmedWrites* kept)
 {
     StatusWrite result;
+    // The last value sent and the record it was made on: what a write whose
+    // answer never came is settled against.
+    QString sent;
+    QString sentOn;
     const GuardedWrite write =
         WriteGuarded(api, login, RoomDatabase(), kRoomItem, room, read, [&](const QString& current) -> std::optional<QString> {
+            result.change = StatusChange{};
             // A room deleted meanwhile is left alone.
-            if (tavo::TrimBlanks(current).isEmpty()) {
-                result.change = StatusChange{};
+            if (tavo::TrimBlanks(current).isEmpty())
+                return std::nullopt;
+            result.oldStatus = tavo::GetTagValue(current, kRoomStatusTag);
+            if (result.oldStatus == newStatus)
+                return std::nullopt;
+            // Read for each decision, after the record it is made on: when
+            // that record changed meanwhile the compare fails and the stay is
+            // read again for the record as it stands.
+            const CheckedRead stay = ReadKfrzxx(api, room);
+            if (!stay.answered()) {
+                result.change = Refuse(kRoomStayUnread, QStringLiteral("错误"));
                 return std::nullopt;
             }
-            result.oldStatus = tavo::GetTagValue(current, kRoomStatusTag);
-            result.change = DecideStatusChange(result.oldStatus, newStatus, RoomGuestCount(current), checkInStatuses,
-                                               checkInStatusesRead);
+            const int guests = StayGuestCount(stay.found() ? stay.value : QString());
+            result.change =
+                DecideStatusChange(result.oldStatus, newStatus, guests, checkInStatuses, checkInStatusesRead);
             if (result.change.verdict != StatusChange::Verdict::Change)
                 return std::nullopt;
-            return tavo::ClientTag::SetTagValue(current, kRoomStatusTag, newStatus);
+            QString changed = tavo::ClientTag::SetTagValue(current, kRoomStatusTag, newStatus);
+            // The record follows its stay.
+            if (RoomGuestCount(current) != guests)
+                changed = tavo::ClientTag::SetTagValue(changed, kRoomGuestsTag, QString::number(guests));
+            sent = changed;
+            sentOn = current;
+            return changed;
         });
     result.written = write.written();
     result.unconfirmed = write.unknown;
+    if (write.unknown && kept)
+        // The statuses are category names, no guest's data: kept as the
+        // subject, since the log record of a change found standing names them.
+        kept->keep({RoomDatabase(), kRoomItem, room, sent, sentOn}, std::nullopt,
+                   result.oldStatus + QLatin1Char('\t') + newStatus);
     return result;
+}
+
+UnconfirmedWrites& BoardStatusWrites()
+{
+    // A view of the program's keeper at each use: a board opened again, or
+    // the program started again, finds the change.
+    static UnconfirmedWrites kept{WriteScope{QStringLiteral("room status"), QString()}};
+    return kept;
+}
+
+std::optional<KeptStatusChange> SettleKeptStatusChange(ProtocolApi& api, UnconfirmedWrites& kept, const QString& room)
+{
+    const std::optional<UnconfirmedWrites::Entry> entry = kept.find(RoomDatabase(), kRoomItem, room);
+    if (!entry)
+        return std::nullopt;
+    const std::optional<WriteSettlement> settled = kept.settle(api, RoomDatabase(), kRoomItem, room);
+    if (!settled)
+        return std::nullopt;
+    const QStringList statuses = entry->subject.split(QLatin1Char('\t'));
+    return KeptStatusChange{settled->state, statuses.value(0), statuses.value(1)};
 }
 
 }  // namespace hostra

@@ -4,11 +4,14 @@
 // vacant-like test and what a manual change of a room's status may do.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace hostra {
 
@@ -74,6 +77,9 @@ StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStat
 inline const QString kCheckInStatusesUnread = QStringLiteral("入住房态读取失败，房态没有修改，请重试！");
 // The room's record could not be read: its status is left as it stands.
 inline const QString kRoomRecordUnread = QStringLiteral("房间信息读取失败，房态没有修改，请重试！");
+// The room's stay could not be read: whether guests stand in it is not known,
+// so its status is left as it stands.
+inline const QString kRoomStayUnread = QStringLiteral("客房入住信息读取失败，房态没有修改，请重试！");
 
 // A manual change of a room's status as written.
 struct StatusWrite {
@@ -89,13 +95,37 @@ struct StatusWrite {
 
 // The manual change made on the room's record read as `read`, written by
 // compare-and-set (WriteGuarded): when another desk changed the record
-// meanwhile the change is decided again on the record as it stands (its
-// 住客数 may forbid it now). Nothing is written for a decision other than
-// Change, nor for a room deleted meanwhile; a write that fails is not
-// reported here.
+// meanwhile the change is decided again on the record as it stands. The
+// room's guests are those of its stay, read for each decision: a room shown
+// occupied over an empty stay (left so by a stopped operation) may be set by
+// hand, one whose stay holds guests keeps a status that says so. A stay that
+// could not be read refuses the change (kRoomStayUnread). The record written
+// counts the stay's guests in 住客数 when it counted otherwise. Nothing is
+// written for a decision other than Change, nor for a room deleted
+// meanwhile; a write that fails is not reported here. A write that could not
+// be settled is kept in `kept` (when given) for the next click.
 StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
                              const QString& newStatus, const QStringList& checkInStatuses,
-                             bool checkInStatusesRead = true);
+                             bool checkInStatusesRead = true, UnconfirmedWrites* kept = nullptr);
+
+// The board's manual changes whose answer never came, kept for the program:
+// a board opened again finds them.
+UnconfirmedWrites& BoardStatusWrites();
+
+// What settling a kept manual change found.
+struct KeptStatusChange {
+    // Written: it stands, and is shown and logged now as a change that went
+    // through; NotWritten or Conflict: nothing of it stands; Unknown: still
+    // not known (the caller tells SaveUnconfirmedText() again), and kept.
+    WriteState state = WriteState::Unknown;
+    QString oldStatus;  // of the record the change was made on
+    QString newStatus;
+};
+
+// Settles the change of that room kept in `kept` by reading the room's
+// record; std::nullopt when none is kept. A settled change leaves `kept`.
+std::optional<KeptStatusChange> SettleKeptStatusChange(ProtocolApi& api, UnconfirmedWrites& kept,
+                                                       const QString& room);
 
 // The operation-log remark of a change: "房间:" room "从：" old "变为:" new.
 QString StatusChangeRemark(const QString& room, const QString& oldStatus, const QString& newStatus);

@@ -28,6 +28,11 @@ void ShowRoomReadFailed(const QString& room)
                                      QStringLiteral("请重试"));
 }
 
+QString RecountUnreadMessage(const QString& room)
+{
+    return QStringLiteral("客房") + room + QStringLiteral("的入住信息核对读取失败：客房状态已经保存，请刷新房态后核对住客数！");
+}
+
 QString RoomTakenMessage(const QString& room)
 {
     return QStringLiteral("客房") + room + QStringLiteral("已被其他工作站登记，请刷新后重试");
@@ -159,8 +164,14 @@ int RoomStayService::SaveOccupancyIf(const QString& room, const QString& read, c
             break;
         }
         const std::optional<int> now = countStay();
-        if (!now)
-            break;
+        if (!now) {
+            // The write stands; only the look at the stay after it got no
+            // answer. That read's failure is told, never the save's: a
+            // caller that took it for a failed save would undo or redo what
+            // stands.
+            tavo::ui::Messages().showMessage(RecountUnreadMessage(room), QStringLiteral("错误"));
+            return 0;
+        }
         written = *now == *counted;
         base = write.value;
         ours = write.value;

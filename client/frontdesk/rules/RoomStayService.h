@@ -32,6 +32,10 @@ inline constexpr int kStayWriteRefused = 3;
 // no longer fits it (a bed taken, a guest gone).
 QString RoomTakenMessage(const QString& room);
 
+// Told when the room's record was written but the stay could not be read
+// once more to check its count: the save stands.
+QString RecountUnreadMessage(const QString& room);
+
 // A room's record or stay that could not be read, told with the room: the
 // caller stops before writing anything of that room.
 void ShowRoomReadFailed(const QString& room);
@@ -71,9 +75,11 @@ public:
     // made on, when that write still stands): another desk may have changed
     // the stay meanwhile and written the record back to the very value this
     // desk compared with. 0 on
-    // success, else non-zero after the failure message (SaveRmJbRec's when
-    // none is given), titled "严重错误"; kStayWriteUnconfirmed after
-    // SaveUnconfirmedText for a write that could not be settled.
+    // success, also when that last read of the stay got no answer (the write
+    // stands: RecountUnreadMessage is told, titled "错误"); else non-zero
+    // after the failure message (SaveRmJbRec's when none is given), titled
+    // "严重错误"; kStayWriteUnconfirmed after SaveUnconfirmedText for a write
+    // that could not be settled.
     using OccupancyChange = std::function<QString(const QString& record, int guests)>;
     int SaveOccupancy(const QString& room, const QString& read, const OccupancyChange& change,
                       const QString& failure = QString());

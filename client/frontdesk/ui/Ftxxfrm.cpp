@@ -539,6 +539,19 @@ void Ftxxfrm::ChangeStatus(int k)
     if (room.isEmpty())
         return;
     const QPointer<Ftxxfrm> self(this);
+    // A change of this room whose answer never came is settled first: found
+    // standing, it is shown and logged now, once.
+    if (const std::optional<KeptStatusChange> kept = SettleKeptStatusChange(m_api, BoardStatusWrites(), room)) {
+        if (!self)
+            return;
+        if (kept->state == WriteState::Unknown) {
+            Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
+            return;
+        }
+        if (kept->state == WriteState::Written)
+            ShowStatusChange(room, kept->oldStatus, kept->newStatus,
+                             SlotColour(LegendSlotOf(m_model.legend(), kept->newStatus)));
+    }
     const CheckedRead read = ReadKfjbxx(m_api, room);
     if (!self)
         return;
@@ -563,22 +576,28 @@ void Ftxxfrm::ChangeStatus(int k)
     }
     // Decided on the record read, and again on the record as it stands when
     // another desk changed it meanwhile: the write is a compare-and-set.
-    const StatusWrite write =
-        ChangeRoomStatus(m_api, m_login, room, record, newStatus, m_checkInStatuses, m_checkInStatusesRead);
+    const StatusWrite write = ChangeRoomStatus(m_api, m_login, room, record, newStatus, m_checkInStatuses,
+                                               m_checkInStatusesRead, &BoardStatusWrites());
+    if (!self)
+        return;
     if (write.change.verdict == StatusChange::Verdict::Refused) {
         Messages().showMessage(write.change.message, write.change.title, MsgButtons::Ok, MsgIcon::None, this);
         return;
     }
     if (write.unconfirmed) {
-        // The board keeps the status it shows; the next change reads the
-        // record as it stands.
+        // The board keeps the status it shows; the next change of the room
+        // settles this one first.
         Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
         return;
     }
     if (!write.written)
         return;
-    const QString& oldStatus = write.oldStatus;
+    ShowStatusChange(room, write.oldStatus, newStatus, SlotColour(k));
+}
 
+void Ftxxfrm::ShowStatusChange(const QString& room, const QString& oldStatus, const QString& newStatus,
+                               const QColor& colour)
+{
     const QString prefix = room + QLatin1Char('/');
     bool recoloured = false;
     for (int r = 0; r < m_kfztTb->Rows() && !recoloured; ++r) {
@@ -587,7 +606,7 @@ void Ftxxfrm::ChangeStatus(int k)
                 continue;
             m_kfztTb->SetRow(r);
             m_kfztTb->SetCol(c);
-            m_kfztTb->SetCellBackColor(r, c, SlotColour(k));
+            m_kfztTb->SetCellBackColor(r, c, colour);
             recoloured = true;
         }
     }

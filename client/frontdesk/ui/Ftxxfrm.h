@@ -90,6 +90,10 @@ private:
     bool TellUnread(const QString& text);
     void SetBusy(bool busy);
     void ChangeStatus(int k);
+    // A change that stands: the room's block takes the colour, its row the
+    // status, and the operation log records it.
+    void ShowStatusChange(const QString& room, const QString& oldStatus, const QString& newStatus,
+                          const QColor& colour);
     QString SelectedRoom() const;
     void OpenGuestList(const QString& room);
     QString ListTitle() const;

@@ -428,6 +428,40 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
     }
 }
 
+// The new room's record is written, and the stay read once more to check
+// its count gets no answer: the clerk is told that read failed, never that
+// the room's save failed, and the change goes on to its end.
+TEST_F(RoomChangeCommitTest, ARecountUnreadAfterTheNewRoomIsWrittenIsToldAndTheChangeGoesOn)
+{
+    moving({{"客人01", Complete("甲", "241001090001")}});
+    bool written = false;
+    int refused = 0;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == kRoomDb && r.arg(arg::kKey) == "518")
+            written = true;
+        else if (written && refused < 2 && r.command == cmd::kReadRecord &&
+                 r.arg(arg::kDatabase) == RoomStayDatabase("518")) {
+            ++refused;
+            return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+    store.interceptor = nullptr;
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(sink.messageTexts(),
+              QStringList({"客房518的入住信息核对读取失败：客房状态已经保存，请刷新房态后核对住客数！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "错误");
+    EXPECT_EQ(recordOf("518", "住客数"), "1");
+    EXPECT_EQ(recordOf("518", "房态"), "包房");
+    EXPECT_EQ(recordOf("412", "住客数"), "0");
+    EXPECT_EQ(recordOf("412", "房态"), "待清扫");
+    EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stayOf("518").value_or(QString()), "客人01"), "客人姓名"), "甲");
+    EXPECT_EQ(claimsLeft(), QStringList());
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log()[0].content, "客人换房");
+}
+
 // A stop in the register undoes what the change did to the register and to
 // the new room's stay before telling that the guests did not move.
 TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedUndoesTheChangeAndTheSameClickCompletesIt)

@@ -1,6 +1,11 @@
 // Room statuses: the legend, the default vacant status and the manual-change
 // rules.
+#include "client/core/CommandExchange.h"
+#include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +164,103 @@ TEST(RoomStatusRulesTest, AnUnreadCheckInListKeepsARoomWithGuestsAndSaysWhy)
         EXPECT_EQ(change.message, c.message) << label;
         EXPECT_EQ(change.title, c.title) << label;
     }
+}
+
+// The change as written: an occupied room is judged by the guests of its
+// stay, not by the 住客数 of its record, and the record written counts the
+// stay's guests.
+TEST(RoomStatusRulesTest, AnOccupiedRoomIsJudgedByTheGuestsOfItsStay)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    const QString deskOnly = "这种房态不能直接设定，必须通过接待等渠道设定！";
+    const QString guestsStay = "目前该房间还有客人,不能随便更换房态,请先给客人换房!";
+    using V = StatusChange::Verdict;
+    struct Case {
+        QString from;
+        QString counted;  // 住客数 of the record ("" none)
+        int guests;       // guests of the stay (-1: no stay database)
+        QString to;
+        V verdict;
+        QString message;
+        QString countAfter;  // 住客数 stored afterwards
+    };
+    const QList<Case> cases = {
+        // Shown occupied over an empty stay: a stopped operation left it.
+        {"入住", "1", 0, "空房", V::Change, "", "0"},
+        {"入住", "2", -1, "脏房", V::Change, "", "0"},
+        {"包房", "1", 0, "维修", V::Change, "", "0"},
+        {"免费", "1", 0, "空房", V::Change, "", "0"},
+        // Guests stand in the stay, whatever the record counts.
+        {"入住", "0", 1, "空房", V::Refused, deskOnly, "0"},
+        {"入住", "2", 2, "维修", V::Refused, deskOnly, "2"},
+        {"包房", "", 2, "空房", V::Refused, deskOnly, ""},
+        {"免费", "0", 1, "维修", V::Refused, guestsStay, "0"},
+        // Other statuses as ever; the count follows the stay.
+        {"空房", "1", 1, "维修", V::Change, "", "1"},
+        {"空房", "0", 2, "维修", V::Change, "", "2"},
+        {"空房", "", 0, "散客", V::Refused, deskOnly, ""},
+        {"住人", "", -1, "空房", V::Change, "", ""},
+        {"入住", "1", 0, "入住", V::Nothing, "", "1"},
+    };
+    for (const Case& c : cases) {
+        const std::string label =
+            (c.from + "/" + c.counted + "/" + QString::number(c.guests) + "->" + c.to).toStdString();
+        FakeRvlStore store;
+        MemoryLoginState login;
+        QString record = "<房间号>101</房间号><床位数>2</床位数><房态>" + c.from + "</房态>";
+        if (!c.counted.isEmpty())
+            record += "<住客数>" + c.counted + "</住客数>";
+        store.putItem(RoomDatabase(), kRoomItem, {{"101", record}});
+        if (c.guests >= 0) {
+            QString stay;
+            for (int n = 1; n <= c.guests; ++n)
+                stay += QStringLiteral("<客人%1><客人姓名>客%1</客人姓名></客人%1>").arg(n, 2, 10, QLatin1Char('0'));
+            store.putItem(RoomStayDatabase("101"), kRoomStayItem, {});
+            ASSERT_EQ(store.WriteRecord(RoomStayDatabase("101"), QString(), kRoomStayItem, stay), 0) << label;
+        }
+        store.clearRequests();
+        const StatusWrite write = ChangeRoomStatus(store, login, "101", record, c.to, {"入住", "住人"});
+        const QString stored = store.record(RoomDatabase(), kRoomItem, "101").value_or(QString());
+        EXPECT_EQ(write.change.verdict, c.verdict) << label;
+        EXPECT_EQ(write.change.message, c.message) << label;
+        EXPECT_EQ(write.written, c.verdict == V::Change) << label;
+        EXPECT_EQ(tavo::GetTagValue(stored, "房态"), c.verdict == V::Change ? c.to : c.from) << label;
+        EXPECT_EQ(tavo::GetTagValue(stored, "住客数"), c.countAfter) << label;
+        EXPECT_EQ(tavo::GetTagValue(stored, "床位数"), "2") << label;
+        // Nothing to decide, nothing read.
+        if (c.verdict == V::Nothing)
+            EXPECT_EQ(store.requests().size(), 0) << label;
+    }
+    SetParaTexts(nullptr);
+}
+
+// A stay that could not be read refuses the change and says so: whether
+// guests stand in the room is not known.
+TEST(RoomStatusRulesTest, AStayThatCouldNotBeReadRefusesTheChange)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    for (const QString& reply : {kNoConnectionReply, kTimeoutReply}) {
+        FakeRvlStore store;
+        MemoryLoginState login;
+        const QString record = "<房间号>101</房间号><房态>入住</房态><住客数>1</住客数>";
+        store.putItem(RoomDatabase(), kRoomItem, {{"101", record}});
+        store.interceptor = [&reply](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == tavo::protocol::cmd::kReadRecord &&
+                r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase("101"))
+                return reply;
+            return std::nullopt;
+        };
+        const StatusWrite write = ChangeRoomStatus(store, login, "101", record, "空房", {"入住"});
+        EXPECT_EQ(write.change.verdict, StatusChange::Verdict::Refused);
+        EXPECT_EQ(write.change.message, kRoomStayUnread);
+        EXPECT_EQ(write.change.title, "错误");
+        EXPECT_FALSE(write.written);
+        EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 0);
+        EXPECT_EQ(tavo::TrimBlanks(store.record(RoomDatabase(), kRoomItem, "101").value_or(QString())), record);
+    }
+    SetParaTexts(nullptr);
 }
 
 TEST(RoomStatusRulesTest, ChangeRemarkNamesRoomAndBothStatuses)

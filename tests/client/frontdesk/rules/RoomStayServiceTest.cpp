@@ -278,6 +278,40 @@ TEST_F(RoomStayServiceTest, ACountThatCannotBeMadeIsToldAndTheRecordKeptAsItStan
     EXPECT_EQ(sink.messageTexts(), QStringList(2, QStringLiteral("103客房基本数据保存失败，退出系统，重新登录再试！")));
 }
 
+// The record's write landed; only the look at the stay after it got no
+// answer: that read is told as what failed, the save is not, and the caller
+// goes on as after a save that stands.
+TEST_F(RoomStayServiceTest, ARecountUnreadAfterTheWriteLandedIsToldAsTheReadsFailure)
+{
+    const QString read = QStringLiteral("<房间号>103</房间号><房态>散客</房态><住客数>2</住客数>");
+    store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("103"), read}});
+    store.putItem(RoomStayDatabase(QStringLiteral("103")), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("103")), QString(), kRoomStayItem,
+                                QStringLiteral("<客人01>王五</客人01>")),
+              0);
+    int refused = 0;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomStayItem &&
+            store.requestCount(cmd::kReplaceRecord) > 0) {
+            ++refused;
+            return kNoConnectionReply;
+        }
+        return std::nullopt;
+    };
+    const int code = stays.SaveOccupancy(QStringLiteral("103"), read, [](const QString& record, int guests) {
+        return tavo::ClientTag::SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+    });
+    store.interceptor = nullptr;
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_EQ(tavo::GetTagValue(stored(kRoomDb, kRoomItem, QStringLiteral("103")), kRoomGuestsTag), QStringLiteral("1"));
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].text,
+              QStringLiteral("客房103的入住信息核对读取失败：客房状态已经保存，请刷新房态后核对住客数！"));
+    EXPECT_EQ(sink.calls[0].title, QStringLiteral("错误"));
+}
+
 // ---- Room lists ----
 
 QStringList Rooms(const QList<RoomRow>& rows)

@@ -17,6 +17,7 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -62,6 +63,8 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // The changes a test left unconfirmed are kept for the program.
+        BoardStatusWrites().clear();
         if (CmnGrd::Loaded())
             CmnGrd::Unload();
         SetClock(nullptr);
@@ -93,6 +96,23 @@ protected:
         if (!guests.isEmpty())
             record += "<住客数>" + guests + "</住客数>";
         rooms.append({number, record});
+    }
+    // A click on the legend's colour block (or, with caption, its label) of
+    // that slot, as the clerk's mouse sends it.
+    void clickLegend(int k, bool caption = false)
+    {
+        QWidget* target = caption ? static_cast<QWidget*>(window->Ftlb(k)) : window->Fttl(k);
+        ASSERT_TRUE(target->isVisible());
+        ClickAt(target, target->rect().center());
+    }
+    // The room's stay holding guests of those names.
+    void stay(const QString& number, const QStringList& names)
+    {
+        QString text;
+        for (int n = 0; n < names.size(); ++n)
+            text += QStringLiteral("<客人%1><客人姓名>%2</客人姓名></客人%1>").arg(n + 1, 2, 10, QLatin1Char('0')).arg(names[n]);
+        store.putItem(RoomStayDatabase(number), kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase(number), QString(), kRoomStayItem, text), 0);
     }
     Ftxxfrm& open()
     {
@@ -245,6 +265,7 @@ protected:
         room("20", "2", "钟点", "2", "0");
         room("201", "2", "钟点", "2", "0");
         room("202", "2", "入住", "2", "2");
+        stay("202", {"甲", "乙"});
         open();
         showAll();
         ASSERT_EQ(row(*window->KfztTb(), 0), QStringList({"2", "20/2/0", "201/2/0", "202/2/2", "", ""}));
@@ -298,6 +319,7 @@ TEST_F(FtxxfrmTest, AnUnreadCheckInListKeepsARoomWithGuestsUntilItIsRead)
 {
     room("20", "2", "钟点", "2", "0");
     room("202", "2", "入住", "2", "2");
+    stay("202", {"甲", "乙"});
     bool failing = true;
     store.interceptor = [&failing](const FakeRvlStore::Request& r) -> std::optional<QString> {
         if (failing && r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "入住房态")
@@ -392,21 +414,23 @@ TEST_F(ManualChangeTest, ARecordChangedMeanwhileIsDecidedAgainAndKept)
     const struct {
         const char* what;
         const char* meanwhile;  // room 20's record as another desk leaves it
+        QStringList guests;     // and the guests it leaves in the room's stay
         const char* status;     // stored afterwards
         bool changed;
     } cases[] = {
         // Guests checked in at another desk: the room may not be sold now.
         {"guests checked in", "<房间号>20</房间号><楼层号>2</楼层号><床位数>2</床位数><客房类型>标间</客房类型>"
                               "<房态>钟点</房态><住客数>2</住客数>",
-         "钟点", false},
+         {"甲", "乙"}, "钟点", false},
         // Another tag changed: the status is set on that record.
         {"a telephone set", "<房间号>20</房间号><楼层号>2</楼层号><床位数>2</床位数><客房类型>标间</客房类型>"
                             "<房态>钟点</房态><住客数>0</住客数><电话号码>8020</电话号码>",
-         "空房", true},
+         {}, "空房", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(store.WriteRecord(kRooms, kRoomItem, "20", rooms.at(0).second), 0);
+        store.removeDatabase(RoomStayDatabase("20"));
         window->FreshCmd_Click();
         pick(1);
         sink.calls.clear();
@@ -416,6 +440,8 @@ TEST_F(ManualChangeTest, ARecordChangedMeanwhileIsDecidedAgainAndKept)
             if (!met && r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kKey) == "20") {
                 met = true;
                 EXPECT_EQ(store.WriteRecord(kRooms, kRoomItem, "20", QString::fromUtf8(c.meanwhile)), 0);
+                if (!c.guests.isEmpty())
+                    stay("20", c.guests);
             }
             return std::nullopt;
         };
@@ -436,6 +462,164 @@ TEST_F(ManualChangeTest, ARecordChangedMeanwhileIsDecidedAgainAndKept)
             EXPECT_TRUE(login.log().isEmpty());
         }
     }
+}
+
+// The clerk's retry of a change whose write got no answer, and whose
+// settling reads got none either: the retry settles it first. Found
+// standing, the board shows it and the operation log records it, once;
+// found not written, the retry makes it.
+TEST_F(ManualChangeTest, AChangeLeftUnconfirmedIsShownAndLoggedOnceByTheRetry)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    using Log = QList<MemoryLoginState::LogRecord>;
+    const QColor vacant(0, 255, 0);
+    const QColor repair(128, 128, 128);
+    const QColor hourly(255, 255, 0);
+    const struct {
+        const char* what;
+        bool landed;   // the lost write was served
+        bool reopen;   // the board is closed and opened again before the retry
+        bool restart;  // and the program started again (its keeper read from its file)
+        int retry;     // the legend slot clicked again
+        const char* status;
+        QColor colour;
+        Log log;
+    } cases[] = {
+        {"the same status again", true, false, false, 0, "空房", vacant, {{"人工设定房态", "房间:20从：钟点变为:空房"}}},
+        {"the board opened again", true, true, false, 0, "空房", vacant, {{"人工设定房态", "房间:20从：钟点变为:空房"}}},
+        {"the program started again", true, true, true, 0, "空房", vacant,
+         {{"人工设定房态", "房间:20从：钟点变为:空房"}}},
+        {"another status", true, false, false, 2, "维修", repair,
+         {{"人工设定房态", "房间:20从：钟点变为:空房"}, {"人工设定房态", "房间:20从：空房变为:维修"}}},
+        {"the write never landed", false, false, false, 0, "空房", vacant,
+         {{"人工设定房态", "房间:20从：钟点变为:空房"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(store.WriteRecord(kRooms, kRoomItem, "20", rooms.at(0).second), 0);
+        window->FreshCmd_Click();
+        sink.calls.clear();
+        login.clearLog();
+        pick(1);
+        if (c.landed)
+            store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+        else
+            store.scriptReply(cmd::kReplaceRecord, kTimeoutReply);
+        const int compares = store.requestCount(cmd::kReplaceRecord);
+        int refused = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > compares &&
+                refused < WriteSettleTiming().reads) {
+                ++refused;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        clickLegend(0);  // 空房
+        store.interceptor = nullptr;
+        ASSERT_EQ(refused, WriteSettleTiming().reads);
+        EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+        EXPECT_EQ(stored("20"), c.landed ? "空房" : "钟点");
+        EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), hourly);
+        EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
+        EXPECT_TRUE(login.log().isEmpty());
+
+        sink.calls.clear();
+        if (c.reopen) {
+            window.reset();
+            if (c.restart)
+                test::RestartTestKeeper();
+            window = std::make_unique<Ftxxfrm>(store, login);
+            window->show();
+            showAll();
+        }
+        pick(1);
+        clickLegend(c.retry, true);
+        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+        EXPECT_EQ(stored("20"), QString::fromUtf8(c.status));
+        EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), c.colour);
+        EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), QString::fromUtf8(c.status));
+        EXPECT_EQ(login.log(), c.log);
+
+        // Settled once: the next click of the status that stands does nothing.
+        store.clearRequests();
+        pick(1);
+        clickLegend(c.retry, true);
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+        EXPECT_EQ(login.log(), c.log);
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
+    WriteSettleTiming() = saved;
+}
+
+// A retry whose settling read gets no answer either is told so again and
+// changes nothing; the next one that is answered shows and logs the change.
+TEST_F(ManualChangeTest, ARetryThatStillCannotSettleTheChangeIsToldAgain)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    pick(1);
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    clickLegend(0);  // 空房
+    store.interceptor = nullptr;
+    ASSERT_EQ(stored("20"), "空房");
+    sink.calls.clear();
+
+    store.clearRequests();
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    pick(1);
+    clickLegend(0);
+    store.interceptor = nullptr;
+    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "钟点");
+    EXPECT_TRUE(login.log().isEmpty());
+
+    sink.calls.clear();
+    pick(1);
+    clickLegend(0);
+    WriteSettleTiming() = saved;
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "空房");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(0, 255, 0));
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"人工设定房态", "房间:20从：钟点变为:空房"}}));
+}
+
+// The board judges a room by the guests of its stay: a room shown occupied
+// whose stay holds nobody (a stopped room change left it) is set by hand and
+// counts nobody; one whose stay holds a guest keeps its status, whatever its
+// record counts.
+TEST_F(FtxxfrmTest, AnOccupiedRoomIsJudgedByTheGuestsOfItsStay)
+{
+    room("20", "2", "入住", "2", "1");
+    stay("20", {});
+    room("201", "2", "入住", "2", "0");
+    stay("201", {"甲"});
+    open();
+    showAll();
+    ClickCell(*window->KfztTb(), 0, 1);
+    clickLegend(0);  // 空房
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    const QString record = GetKfjbxx(store, "20");
+    EXPECT_EQ(tavo::GetTagValue(record, "房态"), "空房");
+    EXPECT_EQ(tavo::GetTagValue(record, "住客数"), "0");
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "空房");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(0, 255, 0));
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"人工设定房态", "房间:20从：入住变为:空房"}}));
+
+    login.clearLog();
+    ClickCell(*window->KfztTb(), 0, 2);
+    clickLegend(0);
+    EXPECT_EQ(sink.messageTexts(), QStringList({"这种房态不能直接设定，必须通过接待等渠道设定！"}));
+    EXPECT_EQ(sink.calls.value(0).title, "不能操作");
+    EXPECT_EQ(tavo::GetTagValue(GetKfjbxx(store, "201"), "房态"), "入住");
+    EXPECT_EQ(window->KfztQd()->TextMatrix(2, 2), "入住");
+    EXPECT_TRUE(login.log().isEmpty());
 }
 
 TEST_F(ManualChangeTest, OnTheListTabTheCurrentRowIsChanged)
