@@ -691,10 +691,12 @@ bool CallHook(FaultScenario& scenario, PlanRun& run, RetryMode mode)
     return false;
 }
 
-// The undisturbed save followed by the other record's: the end of the
-// OtherRecord mode. False when the scenario does not offer it (or the run
-// failed, reported).
-bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, ModeEnd& end, bool& offered)
+// An undisturbed run with another record: the save, then the other record
+// (otherFirst false), or the other record, then the save (otherFirst true:
+// the end when the save's write had not landed and its retry came after
+// the other record). False when the scenario does not offer it (offered
+// false) or the run failed (reported).
+bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, bool otherFirst, ModeEnd& end, bool& offered)
 {
     offered = true;
     PlanRun run(templateDir);
@@ -705,13 +707,17 @@ bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, ModeEnd&
     const std::unique_ptr<FaultScenario> scenario = row.make();
     scenario->prepare(run);
     scenario->load(run);
-    int mark = run.mark();
-    if (scenario->act(run) != Reported::Done) {
+    const auto save = [&] {
+        const int mark = run.mark();
+        if (scenario->act(run) == Reported::Done)
+            return true;
         ADD_FAILURE() << row.name << ": the undisturbed save told a failure: "
                       << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
         return false;
-    }
-    mark = run.mark();
+    };
+    if (!otherFirst && !save())
+        return false;
+    const int mark = run.mark();
     if (!scenario->otherRecord(run)) {
         offered = false;
         return false;
@@ -719,6 +725,8 @@ bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, ModeEnd&
     const QStringList told = run.messagesSince(mark);
     if (ToldSaved(told) || ToldUnconfirmed(told))
         ADD_FAILURE() << row.name << ": the undisturbed other record told " << told.join(QStringLiteral(" / ")).toStdString();
+    if (otherFirst && !save())
+        return false;
     end.acted = Masked(*scenario, run.snapshot());
     scenario->next(run);
     end.done = Masked(*scenario, run.snapshot());
@@ -727,20 +735,37 @@ bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, ModeEnd&
     return true;
 }
 
+// The end a run reached: the first of the ends whose records it holds (for
+// the report, the first end when none).
+const ModeEnd& EndReached(const QList<ModeEnd>& ends, const StoreSnapshot& state, bool acted)
+{
+    for (const ModeEnd& end : ends) {
+        bool holds = true;
+        for (const QString& line : SnapshotDifferences(acted ? end.acted : end.done, state))
+            holds = holds && (acted && line.startsWith(QStringLiteral("extra ")));
+        if (holds)
+            return end;
+    }
+    return ends.first();
+}
+
 // One mode over every record write of the act left unknown; -1 when the
 // scenario does not offer it.
 int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& base, RetryMode mode)
 {
-    ModeEnd end{base.acted, base.done, base.log, base.totals};
+    QList<ModeEnd> ends{{base.acted, base.done, base.log, base.totals}};
     if (mode == RetryMode::OtherRecord) {
-        bool offered = true;
-        if (!OtherRecordEnd(row, templateDir, end, offered))
-            return offered ? 0 : -1;
+        // The save told stored before the other record, or made again
+        // after it when its write had not landed.
+        ends.clear();
+        for (const bool otherFirst : {false, true}) {
+            ModeEnd end;
+            bool offered = true;
+            if (!OtherRecordEnd(row, templateDir, otherFirst, end, offered))
+                return offered ? 0 : -1;
+            ends.append(end);
+        }
     }
-    Baseline expected = base;
-    expected.done = end.done;
-    expected.log = end.log;
-    expected.totals = end.totals;
 
     const int reads = std::max(1, WriteSettleTiming().reads);
     const QString modeName = QString::fromUtf8(RetryModeName(mode));
@@ -799,8 +824,9 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
             const Reported again = scenario->act(run);
             const QStringList retryTold = run.messagesSince(retryMark);
             if (again == Reported::Done) {
+                const StoreSnapshot state = Masked(*scenario, run.snapshot());
                 QStringList faults;
-                for (const QString& line : SnapshotDifferences(end.acted, Masked(*scenario, run.snapshot())))
+                for (const QString& line : SnapshotDifferences(EndReached(ends, state, true).acted, state))
                     if (!line.startsWith(QStringLiteral("extra ")))
                         faults.append(QStringLiteral("the retry was told saved, yet ") + line);
                 Report(where, "after the retry", faults);
@@ -813,7 +839,13 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
         scenario->next(run);
         const std::string whereEnd =
             told.isEmpty() ? where : where + " (told since the mode: " + told.join(QStringLiteral(" / ")).toStdString() + ")";
-        Report(whereEnd, "at the end", StoredTwice(Masked(*scenario, run.snapshot()), base.start, end.done));
+        const StoreSnapshot state = Masked(*scenario, run.snapshot());
+        const ModeEnd& end = EndReached(ends, state, false);
+        Baseline expected = base;
+        expected.done = end.done;
+        expected.log = end.log;
+        expected.totals = end.totals;
+        Report(whereEnd, "at the end", StoredTwice(state, base.start, end.done));
         CheckEnd(*scenario, run, true, expected, whereEnd);
     }
     std::cout << row.name << ", " << RetryModeName(mode) << ": " << runs << " runs after a write left unknown ("

@@ -327,8 +327,11 @@ public:
     // Another record saved first: the scenario saves another record as the
     // clerk does after a told failure (through the same window or the card
     // its main window reuses, closing and opening it as the clerk does),
-    // then fills the window in again for the retry of the first save. Its
-    // undisturbed run (the save, then this) is the end the mode must reach.
+    // then fills the window in again for the retry of the first save. The
+    // mode must end as an undisturbed run of the save followed by this, or
+    // (when the save's write had not landed, so that its retry came after
+    // the other record) of this followed by the save: the hook is also run
+    // before any save.
     virtual bool otherRecord(PlanRun& run)
     {
         (void)run;
@@ -388,8 +391,8 @@ const char* RetryModeName(RetryMode mode);
 // (KeptSaveFoundText); then next(). Checked: the disturbed save as in
 // RunFaultPlan; a retry told done holds what the undisturbed save stored;
 // the end is the undisturbed one (for OtherRecord, the undisturbed save
-// followed by the other record), nothing stored twice, totals and the
-// operation log alike. Returns the runs made; -1 when the scenario does not
+// followed by the other record, or the other record followed by the save),
+// nothing stored twice, totals and the operation log alike. Returns the runs made; -1 when the scenario does not
 // offer the mode (nothing is reported then).
 int RunRetryMode(const ScenarioRow& row, RetryMode mode);
 // Every retry mode over one scenario (its starting data and undisturbed run
