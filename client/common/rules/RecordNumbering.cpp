@@ -143,10 +143,13 @@ QString GetNextRecordNo(const QString& database, const QString& item)
 std::optional<NumberClaim> SettleKeptClaim(ProtocolApi& api, const QString& database, const QString& item,
                                            UnconfirmedWrites* pending, KnownStore* known,
                                            const KeptClaimIsThisSave& isThisSave,
-                                           std::optional<NumberClaim::Found>* earlierRecord)
+                                           std::optional<NumberClaim::Found>* earlierRecord,
+                                           std::optional<KeptWrite>* notWritten)
 {
     if (earlierRecord)
         earlierRecord->reset();
+    if (notWritten)
+        notWritten->reset();
     if (!pending)
         return std::nullopt;
     const QList<UnconfirmedWrites::Entry> kept = pending->entries();
@@ -174,6 +177,8 @@ std::optional<NumberClaim> SettleKeptClaim(ProtocolApi& api, const QString& data
             return std::nullopt;
         }
         // Not written (or the number went to another desk): claimed afresh.
+        if (notWritten)
+            *notWritten = entry;
         return std::nullopt;
     }
     return std::nullopt;

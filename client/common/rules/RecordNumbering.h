@@ -91,11 +91,15 @@ using KeptClaimIsThisSave = std::function<bool(const QString& stored)>;
 // kept); std::nullopt when none is kept, when it proved not written or
 // another desk's (it is forgotten then, and a number is claimed afresh), or
 // when it stands and is not this save: `earlierRecord` (when given) gets it
-// then, and a number is claimed afresh.
+// then, and a number is claimed afresh. A kept claim that proved not written
+// (or whose number another desk's record holds) is handed to `notWritten`
+// as it was kept (its subject tells whose record it was), so that the
+// caller can tell the clerk when it was another record's.
 std::optional<NumberClaim> SettleKeptClaim(ProtocolApi& api, const QString& database, const QString& item,
                                            UnconfirmedWrites* pending, KnownStore* known = nullptr,
                                            const KeptClaimIsThisSave& isThisSave = {},
-                                           std::optional<NumberClaim::Found>* earlierRecord = nullptr);
+                                           std::optional<NumberClaim::Found>* earlierRecord = nullptr,
+                                           std::optional<KeptWrite>* notWritten = nullptr);
 
 // Finds the number as GetNextRecordNo does and claims it with
 // ClaimRecordKey; a taken number makes it try the next, at most 20 numbers

@@ -89,16 +89,26 @@ WriteScope CustomerCardScope()
     return {QStringLiteral("customer"), QString()};
 }
 
-CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf,
-                         UnconfirmedWrites* pending)
+const AddKind& CustomerAddKind()
+{
+    static const AddKind kind{QStringLiteral("客户"), QStringLiteral("单位名称"),
+                              {kCustomerNumberTag, QStringLiteral("简码"), kCustomerDateTag, kCustomerOperatorTag}};
+    return kind;
+}
+
+namespace {
+
+CustomerSave AddNumbered(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf,
+                         UnconfirmedWrites* pending, std::optional<EarlierAdd>& earlier)
 {
     const QString database = CustomerDatabase();
     // An earlier add whose answer was lost is settled before any number is
-    // claimed: found stored, that customer is this one.
-    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, database, kCustomerItem, pending)) {
-        if (earlier->claimed())
-            return {CustomerSave::Outcome::Saved, earlier->key};
-        return {CustomerSave::Outcome::Unconfirmed, earlier->key};
+    // claimed: found stored and the same customer, it is this one.
+    if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, database, kCustomerItem, pending,
+                                                              CustomerAddKind(), [&] { return valueOf(QString()); }, earlier)) {
+        if (kept->claimed())
+            return {CustomerSave::Outcome::Saved, kept->key};
+        return {CustomerSave::Outcome::Unconfirmed, kept->key};
     }
     bool prepared = false;
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
@@ -123,12 +133,24 @@ CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::functio
         case ClaimResult::Taken: continue;
         case ClaimResult::Unknown:
             if (pending)
-                pending->keep({database, kCustomerItem, free.number, value, QString()}, KeptOperation::Claim);
+                pending->keep({database, kCustomerItem, free.number, value, QString()}, KeptOperation::Claim,
+                              AddSubject(CustomerAddKind(), value));
             return {CustomerSave::Outcome::Unconfirmed, free.number};
         case ClaimResult::Failed: return {};
         }
     }
     return {};
+}
+
+}  // namespace
+
+CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf,
+                         UnconfirmedWrites* pending)
+{
+    std::optional<EarlierAdd> earlier;
+    CustomerSave saved = AddNumbered(api, login, valueOf, pending, earlier);
+    saved.earlier = earlier;
+    return saved;
 }
 
 CustomerSave ModifyCustomer(ProtocolApi& api, const QString& key,

@@ -6,6 +6,7 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 #include "client/partners/rules/FirstFreeNumber.h"
+#include "client/partners/rules/KeptAdd.h"
 
 #include <QHash>
 #include <QString>
@@ -61,7 +62,15 @@ struct CustomerSave {
     };
     Outcome outcome = Outcome::Failed;
     QString key;
+    // Another customer an earlier add left unconfirmed, settled by this one
+    // (told to the clerk: stored, or to be added again).
+    std::optional<EarlierAdd> earlier;
 };
+
+// How customer adds are judged and named (KeptAdd.h): 单位名称 names one;
+// the number, the short code made from the name, the date and the operator
+// are the card's own, not the clerk's.
+const AddKind& CustomerAddKind();
 
 // The scope of what the customer card could not settle (WriteKeeper.h): its
 // adds (their claims, which a card's next add settles first) and its saves
@@ -73,8 +82,10 @@ WriteScope CustomerCardScope();
 // under the same number by another terminal is never replaced. A number found
 // taken is computed again, a few times at most. valueOf builds the record for
 // a number. A claim whose outcome could not be settled is kept in `pending`
-// (Unconfirmed); the next add settles it first: found stored, it is this
-// customer (Saved, nothing written again); still unknown, Unconfirmed again.
+// (Unconfirmed); the next add settles it first (SettleKeptAdd): found stored
+// and the same customer, it is this one (Saved, nothing written again);
+// still unknown, Unconfirmed again; another customer's, found stored or not
+// written, it is told in `earlier` and this customer gets a number of its own.
 CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf,
                          UnconfirmedWrites* pending = nullptr);
 

@@ -87,19 +87,74 @@ SupplierSave WriteSupplierAndFunds(ProtocolApi& api, const QString& key, const S
     return {OutcomeOf({supplier, funds}), key};
 }
 
-// An index claim whose answer was lost, kept with the writes that were to
-// follow it (the supplier's record and funds, in full).
+// An index claim whose answer was lost, or whose records could not all be
+// written, kept with the writes that were to follow it (the supplier's
+// record and funds, in full). `entry` is the index entry the claim wrote
+// (what a settling read finds when it stands).
 void KeepClaim(UnconfirmedWrites* pending, const QString& index, const QString& key, const QString& entry,
                const SupplierFields& numbered)
 {
     if (!pending)
         return;
-    pending->keep({index, kSupplierItem, key, entry, QString()}, KeptOperation::Claim);
+    pending->keep({index, kSupplierItem, key, entry, QString()}, KeptOperation::Claim,
+                  AddSubject(SupplierAddKind(), entry));
     pending->keepLater({SupplierDatabase(key), kSupplierItem, key, BuildSupplierRecord(QString(), numbered), QString()},
                        index, kSupplierItem, key);
     pending->keepLater({SupplierFundsDatabase(), kSupplierFundsItem, key, BuildSupplierFundsRecord(numbered),
                         std::nullopt},
                        index, kSupplierItem, key);
+}
+
+// The records of a number whose index entry this save holds (`entry`, as it
+// stands): written, and what was kept for them dropped; when they cannot all
+// be written, the claim is kept with them, so that the next save (after a
+// restart too) finds the supplier half made and completes it under this
+// number.
+SupplierSave FinishClaim(ProtocolApi& api, UnconfirmedWrites* pending, const QString& index, const QString& key,
+                         const QString& entry, const SupplierFields& numbered)
+{
+    const SupplierSave saved = WriteSupplierAndFunds(api, key, numbered);
+    if (pending) {
+        if (saved.outcome == SupplierSave::Outcome::Saved)
+            pending->dropLater(index, kSupplierItem, key);
+        else
+            KeepClaim(pending, index, key, entry, numbered);
+    }
+    return saved;
+}
+
+// The records an earlier add of another supplier still had to write after
+// its index claim, made from the keeper: each one written unless a record
+// stands there already (its own, or a change made on it since, which is
+// never written over). Written when every one stands; the claim is kept
+// again otherwise, its records with it.
+WriteState CompleteEarlier(ProtocolApi& api, UnconfirmedWrites& pending, const QString& index, const EarlierAdd& earlier)
+{
+    bool unknown = false;
+    for (const KeptWrite& later : pending.laterWrites(index, kSupplierItem, earlier.key)) {
+        if (!later.value)
+            continue;
+        const CheckedRead stored = ReadChecked(api, later.database, later.item, later.key);
+        WriteState state = WriteState::Written;
+        if (stored.outcome == ReadOutcome::Failed)
+            state = WriteState::Unknown;
+        else if (!stored.found())
+            state = WriteMaking(api, later.database, later.item, later.key, *later.value, QString());
+        if (state == WriteState::Unknown) {
+            unknown = true;
+        } else if (state != WriteState::Written) {
+            pending.keep({index, kSupplierItem, earlier.key, earlier.stored, QString()}, KeptOperation::Claim,
+                         AddSubject(SupplierAddKind(), earlier.stored));
+            return state;
+        }
+    }
+    if (unknown) {
+        pending.keep({index, kSupplierItem, earlier.key, earlier.stored, QString()}, KeptOperation::Claim,
+                     AddSubject(SupplierAddKind(), earlier.stored));
+        return WriteState::Unknown;
+    }
+    pending.dropLater(index, kSupplierItem, earlier.key);
+    return WriteState::Written;
 }
 
 // The index entry of a supplier stored without one, from its own record, so
@@ -210,21 +265,42 @@ WriteScope SupplierCardScope()
     return {QStringLiteral("supplier"), QString()};
 }
 
-SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& claimed,
-                         UnconfirmedWrites* pending)
+const AddKind& SupplierAddKind()
+{
+    static const AddKind kind{QStringLiteral("供应商"), kSupplierNameTag, {}};
+    return kind;
+}
+
+namespace {
+
+SupplierSave ModifyNumbered(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
+                            const QString& opened, UnconfirmedWrites* pending, std::optional<EarlierAdd>& earlier);
+
+SupplierSave AddNumbered(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& claimed,
+                         UnconfirmedWrites* pending, std::optional<EarlierAdd>& earlier)
 {
     if (IsSupplierNumber(claimed))
-        return ModifySupplier(api, login, fields, claimed, claimed);
+        return ModifyNumbered(api, login, fields, claimed, claimed, pending, earlier);
     const QString index = SupplierIndexDatabase();
-    // An index claim whose answer was lost is settled before any number is
-    // claimed: found stored, the number is this supplier's, and its records
+    // An index claim whose answer was lost (or whose records were not all
+    // written) is settled before any number is claimed: found stored with
+    // this supplier's entry, the number is this supplier's, and its records
     // are written under it.
-    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, index, kSupplierItem, pending)) {
-        if (!earlier->claimed())
+    if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, index, kSupplierItem, pending, SupplierAddKind(),
+                                                              [&] { return BuildSupplierIndexRecord(QString(), fields); }, earlier)) {
+        if (!kept->claimed())
             return {SupplierSave::Outcome::Unconfirmed, {}};
-        const SupplierSave saved = WriteSupplierAndFunds(api, earlier->key, WithNumber(fields, earlier->key));
-        pending->dropLater(index, kSupplierItem, earlier->key);
-        return saved;
+        return FinishClaim(api, pending, index, kept->key, kept->stored, WithNumber(fields, kept->key));
+    }
+    // Another supplier's entry: that supplier is made whole from the keeper
+    // before this one claims a number of its own.
+    if (earlier && earlier->written && pending) {
+        const WriteState made = CompleteEarlier(api, *pending, index, *earlier);
+        if (made != WriteState::Written) {
+            earlier.reset();
+            return {made == WriteState::Unknown ? SupplierSave::Outcome::Unconfirmed : SupplierSave::Outcome::Failed,
+                    {}};
+        }
     }
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
         const FreeNumber free = LastGysNum(api);
@@ -254,31 +330,65 @@ SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFiel
         case ClaimResult::Failed: return {};
         case ClaimResult::Claimed: break;
         }
-        return WriteSupplierAndFunds(api, key, numbered);
+        return FinishClaim(api, pending, index, key, entry, numbered);
     }
     return {};
 }
 
-SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
-                            const QString& opened, UnconfirmedWrites* pending)
+// The card saved under its own number: its three records read and written.
+// `entry` gets the index entry as it then stands, as far as it is known.
+SupplierSave WriteOpened(ProtocolApi& api, const SupplierFields& numbered, const QString& key, QString& entryNow)
+{
+    const QString index = SupplierIndexDatabase();
+    const CheckedRead entry = ReadChecked(api, index, kSupplierItem, key);
+    if (entry.outcome == ReadOutcome::Failed)
+        return {};
+    entryNow = entry.value;
+    const QString database = SupplierDatabase(key);
+    const CheckedRead stored = ReadChecked(api, database, kSupplierItem, key);
+    if (stored.outcome == ReadOutcome::Failed)
+        return {};
+    const WriteState supplier =
+        WriteMaking(api, database, kSupplierItem, key, BuildSupplierRecord(stored.value, numbered), stored.value);
+    const QString newEntry = BuildSupplierIndexRecord(entry.value, numbered);
+    const WriteState indexed = WriteMaking(api, index, kSupplierItem, key, newEntry, entry.value);
+    if (indexed == WriteState::Written)
+        entryNow = newEntry;
+    const WriteState funds = WriteMaking(api, SupplierFundsDatabase(), kSupplierFundsItem, key,
+                                         BuildSupplierFundsRecord(numbered), std::nullopt);
+    return {OutcomeOf({supplier, indexed, funds}), key};
+}
+
+SupplierSave ModifyNumbered(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
+                            const QString& opened, UnconfirmedWrites* pending, std::optional<EarlierAdd>& earlier)
 {
     if (!IsSupplierNumber(key))
         return {};
     const SupplierFields numbered = WithNumber(fields, key);
     const QString index = SupplierIndexDatabase();
-    // A claim of this number whose answer was lost is settled first: found
-    // stored, the number is this card's.
-    if (pending && pending->find(index, kSupplierItem, key)) {
-        const std::optional<WriteSettlement> settled = pending->settle(api, index, kSupplierItem, key);
-        if (settled->state == WriteState::Unknown)
-            return {SupplierSave::Outcome::Unconfirmed, {}};
-        if (settled->written()) {
-            const SupplierSave saved = WriteSupplierAndFunds(api, key, numbered);
-            pending->dropLater(index, kSupplierItem, key);
-            return saved;
-        }
-    }
     if (key != opened) {
+        const QString claim = BuildSupplierIndexRecord(QString(), numbered);
+        // A claim of this number whose answer was lost is settled first:
+        // found stored, it is this card's only when it holds the card's
+        // index entry; another supplier's is made whole from the keeper,
+        // and the number is in use.
+        if (const std::optional<KeptKey> kept =
+                SettleKeptKey(api, index, kSupplierItem, key, pending, SupplierAddKind(), claim, earlier)) {
+            if (kept->state == WriteState::Unknown)
+                return {SupplierSave::Outcome::Unconfirmed, {}};
+            if (kept->state == WriteState::Written) {
+                if (kept->mine)
+                    return FinishClaim(api, pending, index, key, claim, numbered);
+                const WriteState made = CompleteEarlier(api, *pending, index, *earlier);
+                if (made != WriteState::Written) {
+                    earlier.reset();
+                    return {made == WriteState::Unknown ? SupplierSave::Outcome::Unconfirmed
+                                                        : SupplierSave::Outcome::Failed,
+                            {}};
+                }
+                return {SupplierSave::Outcome::NumberInUse, {}};
+            }
+        }
         // An edited number: a further supplier, never one that exists.
         const ReadOutcome supplier = ReadChecked(api, SupplierDatabase(key), kSupplierItem, key).outcome;
         if (supplier == ReadOutcome::Failed)
@@ -290,7 +400,6 @@ SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierF
             return {};
         if (entry == ReadOutcome::Found)
             return {SupplierSave::Outcome::NumberInUse, {}};
-        const QString claim = BuildSupplierIndexRecord(QString(), numbered);
         switch (ClaimRecordKey(api, login, index, kSupplierItem, key, claim)) {
         case ClaimResult::Taken: return {SupplierSave::Outcome::NumberInUse, {}};
         case ClaimResult::Unknown:
@@ -299,22 +408,48 @@ SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierF
         case ClaimResult::Failed: return {};
         case ClaimResult::Claimed: break;
         }
-        return WriteSupplierAndFunds(api, key, numbered);
+        return FinishClaim(api, pending, index, key, claim, numbered);
     }
-    const CheckedRead entry = ReadChecked(api, index, kSupplierItem, key);
-    if (entry.outcome == ReadOutcome::Failed)
-        return {};
-    const QString database = SupplierDatabase(key);
-    const CheckedRead stored = ReadChecked(api, database, kSupplierItem, key);
-    if (stored.outcome == ReadOutcome::Failed)
-        return {};
-    const WriteState supplier =
-        WriteMaking(api, database, kSupplierItem, key, BuildSupplierRecord(stored.value, numbered), stored.value);
-    const WriteState indexed =
-        WriteMaking(api, index, kSupplierItem, key, BuildSupplierIndexRecord(entry.value, numbered), entry.value);
-    const WriteState funds = WriteMaking(api, SupplierFundsDatabase(), kSupplierFundsItem, key,
-                                         BuildSupplierFundsRecord(numbered), std::nullopt);
-    return {OutcomeOf({supplier, indexed, funds}), key};
+    // The card's own number. A claim of it kept (this card's add, whose
+    // records were not all written) is settled first; found stored, this
+    // save completes it, and keeps it again while it cannot.
+    bool claimed = false;
+    QString standing;
+    if (pending && pending->find(index, kSupplierItem, key)) {
+        const std::optional<WriteSettlement> settled = pending->settle(api, index, kSupplierItem, key);
+        if (settled->state == WriteState::Unknown)
+            return {SupplierSave::Outcome::Unconfirmed, {}};
+        claimed = settled->written();
+        standing = settled->current;
+    }
+    const SupplierSave saved = WriteOpened(api, numbered, key, standing);
+    if (claimed) {
+        if (saved.outcome == SupplierSave::Outcome::Saved)
+            pending->dropLater(index, kSupplierItem, key);
+        else
+            KeepClaim(pending, index, key, standing, numbered);
+    }
+    return saved;
+}
+
+}  // namespace
+
+SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& claimed,
+                         UnconfirmedWrites* pending)
+{
+    std::optional<EarlierAdd> earlier;
+    SupplierSave saved = AddNumbered(api, login, fields, claimed, pending, earlier);
+    saved.earlier = earlier;
+    return saved;
+}
+
+SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
+                            const QString& opened, UnconfirmedWrites* pending)
+{
+    std::optional<EarlierAdd> earlier;
+    SupplierSave saved = ModifyNumbered(api, login, fields, key, opened, pending, earlier);
+    saved.earlier = earlier;
+    return saved;
 }
 
 }  // namespace hostra::partners

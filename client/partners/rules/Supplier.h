@@ -7,6 +7,7 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 #include "client/partners/rules/FirstFreeNumber.h"
+#include "client/partners/rules/KeptAdd.h"
 
 #include <QHash>
 #include <QString>
@@ -83,12 +84,20 @@ struct SupplierSave {
     // itself could not be settled and is kept), for the next try to use
     // again.
     QString key;
+    // Another supplier an earlier add left unconfirmed, settled by this one
+    // (told to the clerk: stored, its records made from the keeper, or to be
+    // added again).
+    std::optional<EarlierAdd> earlier;
 };
 
 // The scope of what the supplier card could not settle (WriteKeeper.h): the
 // index claims of its adds, with the supplier and funds records that were
 // to follow them. Every supplier card of the workstation shares it.
 WriteScope SupplierCardScope();
+
+// How supplier adds are judged and named (KeptAdd.h): by the index entry
+// (名称 and 简码), which holds nothing the card fills itself.
+const AddKind& SupplierAddKind();
 
 // Adds a supplier: the first free number (only a missing index record counts
 // as free), its index record claimed create-only with ClaimRecordKey, a
@@ -97,9 +106,13 @@ WriteScope SupplierCardScope();
 // is taken too: its index entry is written from that record. `claimed`, a
 // number this card claimed in a save that failed later on, is used again
 // instead of a new one. Every write is settled as every write is
-// (SettledWrite.h); an index claim that could not be settled is kept in
-// `pending` and settled first by the next add: found stored, the supplier
-// and funds records are written under that number, never under a second.
+// (SettledWrite.h). An index claim that could not be settled, or whose
+// supplier and funds records could not all be written, is kept in `pending`
+// with those records and settled first by the next add (SettleKeptAdd):
+// found stored with this supplier's index entry, the records are written
+// under that number, never under a second; found stored with another
+// supplier's, that supplier's records are made from the keeper, it is told
+// in `earlier`, and this supplier gets a number of its own.
 SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields,
                          const QString& claimed = QString(), UnconfirmedWrites* pending = nullptr);
 
@@ -108,7 +121,10 @@ SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFiel
 // that number is free (NumberInUse otherwise, nothing written). A failed
 // read of a stored record saves nothing, so no tag is lost. A claim of the
 // number kept in `pending` (its answer lost) is settled first: found stored,
-// the card is written under it.
+// the card is written under it when it is the card's own number or the
+// claim holds the card's index entry; an edited number whose kept claim
+// holds another supplier's gets that supplier's records from the keeper,
+// told in `earlier`, and is in use.
 SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
                             const QString& opened, UnconfirmedWrites* pending = nullptr);
 

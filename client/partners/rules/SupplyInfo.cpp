@@ -95,15 +95,27 @@ WriteScope SupplyInfoCardScope()
     return {QStringLiteral("supply information"), QString()};
 }
 
-SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
-                             const std::function<QString(const QString& key)>& valueOf, UnconfirmedWrites* pending)
+const AddKind& SupplyInfoAddKind()
+{
+    static const AddKind kind{QStringLiteral("供应信息"), QStringLiteral("名称"),
+                              {kSupplyInfoNumberTag, kSupplyInfoDateTag, kSupplyInfoOperatorTag}};
+    return kind;
+}
+
+namespace {
+
+SupplyInfoSave AddNumbered(ProtocolApi& api, LoginState& login, const QString& number,
+                           const std::function<QString(const QString& key)>& valueOf, UnconfirmedWrites* pending,
+                           std::optional<EarlierAdd>& earlier)
 {
     // An earlier save whose answer was lost is settled before any number is
-    // claimed (its month may be another): found stored, it is this entry.
-    if (const std::optional<NumberClaim> earlier = SettleKeptClaim(api, QString(), kSupplyInfoItem, pending)) {
-        if (earlier->claimed())
-            return {SupplyInfoSave::Outcome::Saved, earlier->key};
-        return {SupplyInfoSave::Outcome::Unconfirmed, earlier->key};
+    // claimed (its month may be another): found stored and the same entry,
+    // it is this one.
+    if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, QString(), kSupplyInfoItem, pending,
+                                                              SupplyInfoAddKind(), [&] { return valueOf(number); }, earlier)) {
+        if (kept->claimed())
+            return {SupplyInfoSave::Outcome::Saved, kept->key};
+        return {SupplyInfoSave::Outcome::Unconfirmed, kept->key};
     }
     const QDateTime first = QDateTime::fromString(QStringLiteral("20") + number, QStringLiteral("yyyyMMddHHmm"));
     if (!IsSupplyInfoNumber(number) || !first.isValid())
@@ -117,7 +129,7 @@ SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString&
         case ClaimResult::Unknown:
             if (pending)
                 pending->keep({SupplyInfoDatabase(key), kSupplyInfoItem, key, value, QString()},
-                              KeptOperation::Claim);
+                              KeptOperation::Claim, AddSubject(SupplyInfoAddKind(), value));
             return {SupplyInfoSave::Outcome::Unconfirmed, key};
         case ClaimResult::Failed: return {};
         }
@@ -125,37 +137,70 @@ SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString&
     return {};
 }
 
+SupplyInfoSave ModifyNumbered(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
+                              const std::function<QString(const QString& stored)>& build,
+                              UnconfirmedWrites* pending, std::optional<EarlierAdd>& earlier);
+
+}  // namespace
+
+SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
+                             const std::function<QString(const QString& key)>& valueOf, UnconfirmedWrites* pending)
+{
+    std::optional<EarlierAdd> earlier;
+    SupplyInfoSave saved = AddNumbered(api, login, number, valueOf, pending, earlier);
+    saved.earlier = earlier;
+    return saved;
+}
+
 SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
                                 const std::function<QString(const QString& stored)>& build,
                                 UnconfirmedWrites* pending)
 {
+    std::optional<EarlierAdd> earlier;
+    SupplyInfoSave saved = ModifyNumbered(api, login, openedKey, key, build, pending, earlier);
+    saved.earlier = earlier;
+    return saved;
+}
+
+namespace {
+
+SupplyInfoSave ModifyNumbered(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
+                              const std::function<QString(const QString& stored)>& build,
+                              UnconfirmedWrites* pending, std::optional<EarlierAdd>& earlier)
+{
     const QString database = SupplyInfoDatabase(key);
     if (database.isEmpty())
         return {SupplyInfoSave::Outcome::BadNumber, {}};
-    // A save of this number whose outcome is not known is read first: a
-    // claim found stored is the entry now opened under it.
-    if (pending && pending->find(database, kSupplyInfoItem, key)) {
-        const std::optional<WriteSettlement> settled = pending->settle(api, database, kSupplyInfoItem, key);
-        if (settled->state == WriteState::Unknown)
-            return {SupplyInfoSave::Outcome::Unconfirmed, key};
-        // The entry claimed under an edited number stands: it is this save.
-        if (settled->written() && key != openedKey)
-            return {SupplyInfoSave::Outcome::Saved, key};
-    }
     if (key != openedKey) {
-        // Another number: stored there only while nothing is.
+        // Another number: stored there only while nothing is. A claim of
+        // it whose answer was lost is read first: found stored, it is this
+        // save only when it holds this entry; another entry's holds the
+        // number.
         const QString value = build(QString());
+        if (const std::optional<KeptKey> kept = SettleKeptKey(api, database, kSupplyInfoItem, key, pending,
+                                                              SupplyInfoAddKind(), value, earlier)) {
+            if (kept->state == WriteState::Unknown)
+                return {SupplyInfoSave::Outcome::Unconfirmed, key};
+            if (kept->state == WriteState::Written)
+                return {kept->mine ? SupplyInfoSave::Outcome::Saved : SupplyInfoSave::Outcome::NumberInUse, key};
+        }
         switch (ClaimRecordKey(api, login, database, kSupplyInfoItem, key, value)) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
         case ClaimResult::Taken: return {SupplyInfoSave::Outcome::NumberInUse, key};
         case ClaimResult::Unknown:
             if (pending)
-                pending->keep({database, kSupplyInfoItem, key, value, QString()}, KeptOperation::Claim);
+                pending->keep({database, kSupplyInfoItem, key, value, QString()}, KeptOperation::Claim,
+                              AddSubject(SupplyInfoAddKind(), value));
             return {SupplyInfoSave::Outcome::Unconfirmed, key};
         case ClaimResult::Failed: return {};
         }
         return {};
     }
+    // A save of this number whose outcome is not known is read first; the
+    // save then writes over what stands.
+    if (pending && pending->find(database, kSupplyInfoItem, key) &&
+        pending->settle(api, database, kSupplyInfoItem, key)->state == WriteState::Unknown)
+        return {SupplyInfoSave::Outcome::Unconfirmed, key};
     const CheckedRead stored = ReadChecked(api, database, kSupplyInfoItem, key);
     if (stored.outcome == ReadOutcome::Failed)
         return {};
@@ -177,5 +222,7 @@ SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QStri
     }
     return {};
 }
+
+}  // namespace
 
 }  // namespace hostra::partners

@@ -6,6 +6,7 @@
 
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
+#include "client/partners/rules/KeptAdd.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -64,7 +65,14 @@ struct SupplyInfoSave {
     };
     Outcome outcome = Outcome::Failed;
     QString key;
+    // Another entry an earlier save left unconfirmed, settled by this one
+    // (told to the clerk: stored, or to be entered again).
+    std::optional<EarlierAdd> earlier;
 };
+
+// How supply information adds are judged and named (KeptAdd.h): 名称 names
+// one; the number, the date and the operator are the card's own.
+const AddKind& SupplyInfoAddKind();
 
 // The scope of what the supply information card could not settle
 // (WriteKeeper.h). Every such card of the workstation shares it.
@@ -74,9 +82,11 @@ WriteScope SupplyInfoCardScope();
 // an entry holds it (claimed with ClaimRecordKey, so an entry saved
 // meanwhile by another terminal is never replaced). valueOf builds the record
 // for a number. A claim whose outcome could not be settled is kept in
-// `pending` (Unconfirmed); the next save settles it first: found stored, it
-// is this entry (Saved, nothing written again); still unknown, Unconfirmed
-// again.
+// `pending` (Unconfirmed); the next save settles it first (SettleKeptAdd):
+// found stored and the same entry, it is this one (Saved, nothing written
+// again); still unknown, Unconfirmed again; another entry's, found stored or
+// not written, it is told in `earlier` and this entry gets a number of its
+// own.
 SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
                              const std::function<QString(const QString& key)>& valueOf,
                              UnconfirmedWrites* pending = nullptr);
@@ -87,7 +97,10 @@ SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString&
 // item made when the server says the database is missing. An edited number
 // is stored only when free: the entry under the old number stays, and a
 // number in use is refused. A write that could not be settled is kept in
-// `pending` (Unconfirmed) and settled before the next save writes.
+// `pending` (Unconfirmed) and settled before the next save writes; a kept
+// claim of the edited number found stored is this save only when it holds
+// the same entry (SettleKeptKey): another entry's is told in `earlier` and
+// the number is in use.
 SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
                                 const std::function<QString(const QString& stored)>& build,
                                 UnconfirmedWrites* pending = nullptr);

@@ -251,6 +251,12 @@ void Gysxx::bc_cmd_Click()
     m_bcCmd->setEnabled(true);
     unsetCursor();
     setWindowTitle(kCaption);
+    // What this save found of an earlier add left unconfirmed is told first.
+    if (saved.earlier) {
+        TellKeptSaveSettled(saved.earlier->record, saved.earlier->written, this);
+        if (!self)
+            return;
+    }
 
     using Outcome = partners::SupplierSave::Outcome;
     if (adding && !saved.key.isEmpty() && saved.key != shown) {

@@ -193,6 +193,12 @@ void Gyxxxx::bc_cmd_Click()
     m_bcCmd->setEnabled(true);
     unsetCursor();
     setWindowTitle(kCaption);
+    // What this save found of an earlier add left unconfirmed is told first.
+    if (saved.earlier) {
+        TellKeptSaveSettled(saved.earlier->record, saved.earlier->written, this);
+        if (!self)
+            return;
+    }
 
     tavo::ui::MessageSink& messages = Messages();
     switch (saved.outcome) {

@@ -271,6 +271,12 @@ void khxxxx::bc_cmd_Click()
     m_bcCmd->setEnabled(true);
     unsetCursor();
     setWindowTitle(m_caption);
+    // What this save found of an earlier add left unconfirmed is told first.
+    if (saved.earlier) {
+        TellKeptSaveSettled(saved.earlier->record, saved.earlier->written, this);
+        if (!self)
+            return;
+    }
     switch (saved.outcome) {
     case partners::CustomerSave::Outcome::Saved:
         if (saved.key != m_khbh->text()) {

@@ -1,7 +1,9 @@
 // The bulk messaging's only server write under the fault plan: a closing
 // phrase stored with Enter, the label window's loading included. Each
 // request refused or its reply lost, then the operator's retry, compared
-// with the undisturbed save.
+// with the undisturbed save; and in the retry modes: the window closed and
+// opened again, the program started again, and another phrase entered
+// first in the same box.
 #include "client/messaging/rules/LabelRules.h"
 #include "client/messaging/ui/PlDyxf.h"
 #include "tests/support/FaultPlan.h"
@@ -18,6 +20,7 @@ namespace hostra::test::faults {
 namespace {
 
 const QString kPhrase = QStringLiteral("此致敬礼");
+const QString kOtherPhrase = QStringLiteral("顺颂时祺");
 
 class ClosingPhrase final : public FaultScenario {
 public:
@@ -53,14 +56,29 @@ public:
         QApplication::setActiveWindow(window.get());
         return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
     }
-    Reported act(PlanRun& run) override
+    Reported act(PlanRun& run) override { return enter(run, QStringLiteral(" ") + kPhrase); }
+    // The window closed and opened again: it loads the lists anew, so a
+    // phrase whose save landed is listed and Enter stores nothing again.
+    bool reopen(PlanRun& run) override
     {
-        const int mark = run.mark();
-        window->Sgline1()->setFocus();
-        window->Sgline1()->setEditText(QStringLiteral(" ") + kPhrase);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(QApplication::focusWidget(), &enter);
-        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+        closeWindow();
+        load(run);
+        return true;
+    }
+    // The program started again: the window and the keeper made anew.
+    bool restart(PlanRun& run) override
+    {
+        closeWindow();
+        run.restartKeeper();
+        load(run);
+        return true;
+    }
+    // Another phrase entered first in the same box; then the first is typed
+    // again (the retry).
+    bool otherRecord(PlanRun& run) override
+    {
+        enter(run, kOtherPhrase);
+        return true;
     }
     QStringList invariants(PlanRun& run) override
     {
@@ -72,6 +90,22 @@ public:
     }
 
 private:
+    // The clerk types the text into the first closing line and presses Enter.
+    Reported enter(PlanRun& run, const QString& text)
+    {
+        const int mark = run.mark();
+        window->Sgline1()->setFocus();
+        window->Sgline1()->setEditText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(QApplication::focusWidget(), &enter);
+        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    }
+    void closeWindow()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     bool m_listed;
     std::unique_ptr<PlDyxf> window;
 };
@@ -98,6 +132,27 @@ TEST_P(MessagingTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereT
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, MessagingTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// The family's sample of the retry modes: a phrase added to a stored list,
+// its save left unknown, retried from the window opened again, after a
+// restart, and after another phrase.
+TEST(MessagingRetryModes, AClosingPhraseLeftUnknownIsStoredOnceWhateverTheRetry)
+{
+    EXPECT_EQ(RunRetryModes(kRows[1]), QStringList{});
+}
+
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class MessagingRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(MessagingRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, MessagingRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
 
 }  // namespace
 

@@ -178,6 +178,88 @@ TEST_F(GroupCustomerTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextAdd)
     WriteSettleTiming() = timing;
 }
 
+// A claim an earlier add kept (its reply lost, or its request refused, and
+// its number unreadable) is this add only when it holds the same customer,
+// its number, short code, date and operator aside (a retry the next day by
+// another clerk is the same customer). Another customer's claim found
+// stored is told as stored and this one takes the next number; found not
+// written, it is told to be added again and this one takes its number.
+TEST_F(GroupCustomerTest, AKeptClaimIsThisAddOnlyWhenItHoldsTheSameCustomer)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const auto customer = [](const QString& name, const QString& day, const QString& clerk) {
+        return [=](const QString& key) {
+            CustomerFields fields;
+            fields.insert(kCustomerNumberTag, key);
+            fields.insert(QStringLiteral("简码"), name == QStringLiteral("甘肃饭店") ? QStringLiteral("GSFD") : QString());
+            fields.insert(QStringLiteral("单位名称"), name);
+            fields.insert(kCustomerDateTag, day);
+            fields.insert(kCustomerOperatorTag, clerk);
+            return BuildCustomerRecord(QString(), fields);
+        };
+    };
+    struct Case {
+        const char* name;
+        bool landed;           // the kept claim's write reached the server
+        const char* retried;   // the customer the next add holds
+        const char* key;       // the number it is saved under
+        std::optional<EarlierAdd> earlier;
+        QStringList stored;    // the names under 93100004 and 93100005
+    };
+    const Case cases[] = {
+        {"the same customer, found stored", true, "甘肃饭店", "93100004", std::nullopt, {"甘肃饭店", ""}},
+        {"another customer, the first found stored", true, "青海宾馆", "93100005",
+         EarlierAdd{"93100004", {}, "客户 93100004 甘肃饭店", true}, {"甘肃饭店", "青海宾馆"}},
+        {"another customer, the first not written", false, "青海宾馆", "93100004",
+         EarlierAdd{"93100004", {}, "客户 93100004", false}, {"青海宾馆", ""}},
+        {"the same customer, not written", false, "甘肃饭店", "93100004", std::nullopt, {"甘肃饭店", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.removeDatabase(kDb);
+        store(3);
+        UnconfirmedWrites pending = test::FreshWrites();
+        if (c.landed) {
+            fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+        } else {
+            // The claim refused before it reached the store, and the reads after it.
+            int refused = -1;
+            fake.interceptor = [&refused](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (refused < 0 && r.command == cmd::kReplaceRecord)
+                    refused = WriteSettleTiming().reads + 1;
+                if (refused > 0) {
+                    --refused;
+                    return kTimeout;
+                }
+                return std::nullopt;
+            };
+        }
+        const CustomerSave first =
+            AddCustomer(fake, login, customer(QStringLiteral("甘肃饭店"), QStringLiteral("2027-03-05"), QStringLiteral("张三")),
+                        &pending);
+        fake.interceptor = nullptr;
+        ASSERT_EQ(first.outcome, CustomerSave::Outcome::Unconfirmed);
+
+        const CustomerSave next = AddCustomer(
+            fake, login, customer(QString::fromUtf8(c.retried), QStringLiteral("2027-03-06"), QStringLiteral("李四")),
+            &pending);
+        EXPECT_EQ(next.outcome, CustomerSave::Outcome::Saved);
+        EXPECT_EQ(next.key, QString::fromUtf8(c.key));
+        ASSERT_EQ(next.earlier.has_value(), c.earlier.has_value());
+        if (c.earlier) {
+            EXPECT_EQ(next.earlier->key, c.earlier->key);
+            EXPECT_EQ(next.earlier->record, c.earlier->record);
+            EXPECT_EQ(next.earlier->written, c.earlier->written);
+        }
+        for (int n = 0; n < 2; ++n)
+            EXPECT_EQ(tavo::GetTagValue(stored(NumberKey(CustomerNumberRange(), 4 + n)), QStringLiteral("单位名称")),
+                      c.stored.at(n));
+        EXPECT_TRUE(pending.isEmpty());
+    }
+    WriteSettleTiming() = timing;
+}
+
 TEST_F(GroupCustomerTest, ModifyingReadsTheStoredRecordFirst)
 {
     fake.putItem(kDb, kCustomerItem,

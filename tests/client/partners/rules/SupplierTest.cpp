@@ -239,6 +239,119 @@ TEST_F(SupplierTest, AnAddWhoseClaimCouldNotBeConfirmedIsStoredUnderItsOwnNumber
     WriteSettleTiming() = timing;
 }
 
+// 甘肃贸易公司's add left unknown at its index claim, or at its record after
+// the claim; then 青海建材公司 added by another card: 甘肃贸易公司 is told
+// as stored and its records are made from the keeper under its own index
+// entry, and 青海建材公司 gets a number of its own. An index entry and a
+// record under one number are always one supplier.
+TEST_F(SupplierTest, AnotherSuppliersKeptAddIsMadeWholeUnderItsOwnNumber)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    for (const QString& word : {cmd::kReplaceRecord, cmd::kSetRecord}) {
+        SCOPED_TRACE(word.toStdString());
+        test::NewTestKeeper();
+        store.removeDatabase(kIndex);
+        store.removeDatabase(QStringLiteral("Gys\\Gys000.RVL"));
+        store.removeDatabase(kFunds);
+        suppliers(1, 4);
+        {
+            UnconfirmedWrites card1(SupplierCardScope());
+            store.loseAndRefuseNext(word, WriteSettleTiming().reads);
+            EXPECT_EQ(AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &card1).outcome,
+                      SupplierSave::Outcome::Unconfirmed);
+            store.interceptor = nullptr;
+        }
+        UnconfirmedWrites card2(SupplierCardScope());
+        SupplierFields other = card(QStringLiteral("青海建材公司"));
+        other.insert(kSupplierCodeTag, QStringLiteral("QHJC"));
+        const SupplierSave saved = AddSupplier(store, login, other, QString(), &card2);
+        EXPECT_EQ(saved.outcome, SupplierSave::Outcome::Saved);
+        EXPECT_EQ(saved.key, Key(6));
+        ASSERT_TRUE(saved.earlier.has_value());
+        EXPECT_EQ(saved.earlier->record, QStringLiteral("供应商 000005 甘肃贸易公司"));
+        EXPECT_TRUE(saved.earlier->written);
+        for (int n : {5, 6}) {
+            const QString name = n == 5 ? QStringLiteral("甘肃贸易公司") : QStringLiteral("青海建材公司");
+            EXPECT_EQ(tavo::GetTagValue(stored(kIndex, kSupplierItem, Key(n)), kSupplierNameTag), name) << n;
+            EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(n)), kSupplierNameTag),
+                      name)
+                << n;
+            EXPECT_EQ(tavo::GetTagValue(stored(kFunds, kSupplierFundsItem, Key(n)), kSupplierNameTag), name) << n;
+        }
+        EXPECT_FALSE(store.record(kIndex, kSupplierItem, Key(7)).has_value());
+        EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+    }
+    WriteSettleTiming() = timing;
+}
+
+// A record after the index claim left unknown: the add is kept with its
+// records, so that the same supplier added after a restart completes it
+// under its number and never claims a second one.
+TEST_F(SupplierTest, AnAddWhoseRecordCouldNotBeConfirmedIsCompletedAfterARestart)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    suppliers(1, 4);
+    {
+        UnconfirmedWrites card1(SupplierCardScope());
+        // Both tries of the record refused: known not written, the claim stands.
+        store.scriptReply(cmd::kSetRecord, QStringLiteral("<ERROR>数据库操作错误</ERROR>"), 2);
+        const SupplierSave first = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &card1);
+        EXPECT_EQ(first.outcome, SupplierSave::Outcome::Failed);
+        EXPECT_EQ(first.key, Key(5));
+    }
+    test::RestartTestKeeper();
+    UnconfirmedWrites card2(SupplierCardScope());
+    const SupplierSave again = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &card2);
+    EXPECT_EQ(again.outcome, SupplierSave::Outcome::Saved);
+    EXPECT_EQ(again.key, Key(5));
+    EXPECT_FALSE(again.earlier.has_value());
+    EXPECT_FALSE(store.record(kIndex, kSupplierItem, Key(6)).has_value());
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(5)), kSupplierNameTag),
+              QStringLiteral("甘肃贸易公司"));
+    EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, Key(5)).has_value());
+    EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+    WriteSettleTiming() = timing;
+}
+
+// An edited number whose kept claim holds another supplier's entry: that
+// supplier is made whole from the keeper and told as stored; this card's
+// number is in use, and nothing of it is written over the other.
+TEST_F(SupplierTest, AnEditedNumberWhoseKeptClaimHoldsAnotherSupplierIsInUse)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    suppliers(1, 4);
+    UnconfirmedWrites pending(SupplierCardScope());
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    EXPECT_EQ(ModifySupplier(store, login, card(QStringLiteral("分出的公司")), Key(1500), Key(2), &pending).outcome,
+              SupplierSave::Outcome::Unconfirmed);
+    store.interceptor = nullptr;
+    const SupplierSave other = ModifySupplier(store, login, card(QStringLiteral("另一家公司")), Key(1500), Key(3), &pending);
+    EXPECT_EQ(other.outcome, SupplierSave::Outcome::NumberInUse);
+    ASSERT_TRUE(other.earlier.has_value());
+    EXPECT_EQ(other.earlier->record, QStringLiteral("供应商 001500 分出的公司"));
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys001.RVL"), kSupplierItem, Key(1500)), kSupplierNameTag),
+              QStringLiteral("分出的公司"));
+    EXPECT_EQ(tavo::GetTagValue(stored(kFunds, kSupplierFundsItem, Key(1500)), kSupplierNameTag),
+              QStringLiteral("分出的公司"));
+    EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+
+    // The same card's edit found stored under its own entry is this save.
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    EXPECT_EQ(ModifySupplier(store, login, card(QStringLiteral("再分出的公司")), Key(1501), Key(2), &pending).outcome,
+              SupplierSave::Outcome::Unconfirmed);
+    store.interceptor = nullptr;
+    const SupplierSave again = ModifySupplier(store, login, card(QStringLiteral("再分出的公司")), Key(1501), Key(2), &pending);
+    EXPECT_EQ(again.outcome, SupplierSave::Outcome::Saved);
+    EXPECT_FALSE(again.earlier.has_value());
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys001.RVL"), kSupplierItem, Key(1501)), kSupplierNameTag),
+              QStringLiteral("再分出的公司"));
+    EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+    WriteSettleTiming() = timing;
+}
+
 TEST_F(SupplierTest, AnEditedNumberIsStoredOnlyWhenItIsFree)
 {
     suppliers(1, 4);

@@ -197,6 +197,81 @@ TEST_F(SupplyInfoTest, AnEditedNumberThatCouldNotBeConfirmedIsNotTakenForAnother
     WriteSettleTiming() = timing;
 }
 
+// The card's next add after an add left unknown: the same entry (its number
+// and date aside) is the kept one; another entry leaves the kept one stored,
+// told, and takes the next free minute.
+TEST_F(SupplyInfoTest, AKeptAddIsThisAddOnlyWhenItHoldsTheSameEntry)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const auto entry = [](const QString& name, const QString& day) {
+        return [=](const QString& key) {
+            SupplyInfoFields fields;
+            fields.insert(kSupplyInfoNumberTag, key);
+            fields.insert(QStringLiteral("名称"), name);
+            fields.insert(kSupplyInfoDateTag, day);
+            return BuildSupplyInfoRecord(QString(), fields);
+        };
+    };
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the same entry" : "another entry");
+        fake.removeDatabase(kSept);
+        fake.putItem(kSept, kSupplyInfoItem, {});
+        UnconfirmedWrites pending = test::FreshWrites();
+        fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+        EXPECT_EQ(AddSupplyInfo(fake, login, QStringLiteral("2709141006"),
+                                entry(QStringLiteral("甘肃果品"), QStringLiteral("2027-09-14")), &pending)
+                      .outcome,
+                  SupplyInfoSave::Outcome::Unconfirmed);
+        fake.interceptor = nullptr;
+        const QString retried = same ? QStringLiteral("甘肃果品") : QStringLiteral("青海蔬菜");
+        const SupplyInfoSave next =
+            AddSupplyInfo(fake, login, QStringLiteral("2709150800"), entry(retried, QStringLiteral("2027-09-15")), &pending);
+        EXPECT_EQ(next.outcome, SupplyInfoSave::Outcome::Saved);
+        EXPECT_EQ(next.key, same ? QStringLiteral("2709141006") : QStringLiteral("2709150800"));
+        EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("甘肃果品"));
+        EXPECT_EQ(next.earlier.has_value(), !same);
+        if (next.earlier) {
+            EXPECT_EQ(next.earlier->record, QStringLiteral("供应信息 2709141006 甘肃果品"));
+            EXPECT_TRUE(next.earlier->written);
+        }
+        EXPECT_EQ(fake.record(kSept, kSupplyInfoItem, QStringLiteral("2709150800")).has_value(), !same);
+        EXPECT_TRUE(pending.isEmpty());
+    }
+    WriteSettleTiming() = timing;
+}
+
+// An edited number whose kept claim holds another entry (another card's save
+// of that number, left unknown) is in use: that entry is told as stored and
+// this card's entry is not written over it.
+TEST_F(SupplyInfoTest, AnEditedNumberWhoseKeptClaimHoldsAnotherEntryIsInUse)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString edited = QStringLiteral("2709141010");
+    fake.putItem(kSept, kSupplyInfoItem,
+                 {{QStringLiteral("2709141006"), Entry(QStringLiteral("2709141006"), QStringLiteral("甲"))},
+                  {QStringLiteral("2709141007"), Entry(QStringLiteral("2709141007"), QStringLiteral("乙"))}});
+    UnconfirmedWrites pending = test::FreshWrites();
+    fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    EXPECT_EQ(ModifySupplyInfo(fake, login, QStringLiteral("2709141006"), edited,
+                               [&](const QString&) { return Entry(edited, QStringLiteral("甲")); }, &pending)
+                  .outcome,
+              SupplyInfoSave::Outcome::Unconfirmed);
+    fake.interceptor = nullptr;
+    const int writes = fake.requestCount(cmd::kReplaceRecord) + fake.requestCount(cmd::kSetRecord);
+    const SupplyInfoSave other = ModifySupplyInfo(fake, login, QStringLiteral("2709141007"), edited,
+                                                  [&](const QString&) { return Entry(edited, QStringLiteral("乙")); },
+                                                  &pending);
+    EXPECT_EQ(other.outcome, SupplyInfoSave::Outcome::NumberInUse);
+    ASSERT_TRUE(other.earlier.has_value());
+    EXPECT_EQ(other.earlier->record, QStringLiteral("供应信息 2709141010 甲"));
+    EXPECT_EQ(name(edited), QStringLiteral("甲"));
+    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord) + fake.requestCount(cmd::kSetRecord), writes);
+    EXPECT_TRUE(pending.isEmpty());
+    WriteSettleTiming() = timing;
+}
+
 TEST_F(SupplyInfoTest, ModifyingUnderItsOwnNumberEditsTheStoredRecord)
 {
     const QString key = QStringLiteral("2709141006");

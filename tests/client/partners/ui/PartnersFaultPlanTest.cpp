@@ -1,9 +1,12 @@
 // The customers' and suppliers' saves under the fault plan: a group customer
 // added on its card, a supplier added with its credit and product blocks
-// (its three records), and a month's supply information added, each with
-// one request refused or its reply lost, followed by the operator's retry
-// (the same save button on the card that stayed open) and compared with the
-// undisturbed save.
+// (its three records), and a month's supply information added, each through
+// the card its main window reuses for every add, with one request refused or
+// its reply lost, followed by the operator's retry (the same save button on
+// the card that stayed open) and compared with the undisturbed save; and in
+// the retry modes: the main window closed and opened again, the program
+// started again, and another record added first on the same card.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/partners/rules/GroupCustomer.h"
@@ -11,7 +14,9 @@
 #include "client/partners/rules/SupplyInfo.h"
 #include "client/partners/ui/Gysmain.h"
 #include "client/partners/ui/Gysxx.h"
+#include "client/partners/ui/Gyxxmain.h"
 #include "client/partners/ui/Gyxxxx.h"
+#include "client/partners/ui/khxxmain.h"
 #include "client/partners/ui/khxxxx.h"
 #include "tests/support/FaultPlan.h"
 
@@ -25,15 +30,24 @@ namespace hostra::test::faults {
 
 namespace {
 
-// Told: a message that is no success notice.
+// Told: a message that is none of the notices of a save that went through.
+// "保存未确认" holds the word 成功 too ("…是否成功…"): words are not enough.
 Reported ToldSince(PlanRun& run, int mark)
 {
-    for (const QString& text : run.messagesSince(mark))
-        if (!text.contains(QStringLiteral("成功")))
+    for (const QString& text : run.messagesSince(mark)) {
+        const bool notice = text == QStringLiteral("记录保存成功！") || text.startsWith(QStringLiteral("编号已经调整为：")) ||
+                            text.startsWith(QStringLiteral("供应信息编号已经调整为：")) ||
+                            text.startsWith(kKeptSettledPrefix);
+        if (!notice)
             return Reported::Told;
+    }
     return Reported::Done;
 }
 
+// A card its main window reuses for every add: filled by the add button,
+// typed into by the clerk, saved with its button. The window closed and
+// opened again, or the program started again, gives a new main window and
+// card; another record is added on the same card.
 class CardScenario : public FaultScenario {
 public:
     ~CardScenario() override
@@ -47,13 +61,15 @@ public:
     void setUp(PlanRun& run) override { (void)run; }
     void prepare(PlanRun& run) override
     {
-        run.clock().set(QDateTime(QDate(2027, 3, 5), QTime(9, 30)));
+        run.clock().set(now());
         run.login().setUserName(QStringLiteral("张三"));
+        open();
+        add(first());
     }
     Reported act(PlanRun& run) override
     {
         const int mark = run.mark();
-        QWidget* card = this->card();
+        QDialog* card = this->card();
         auto* save = card->findChild<QPushButton*>(QStringLiteral("bc_cmd"));
         EXPECT_NE(save, nullptr);
         if (!save || !save->isEnabled())
@@ -67,48 +83,74 @@ public:
         if (card()->isVisible())
             act(run);
     }
+    bool reopen(PlanRun& run) override
+    {
+        (void)run;
+        close();
+        open();
+        add(first());
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        close();
+        run.restartKeeper();
+        open();
+        add(first());
+        return true;
+    }
+    // The clerk closes the card, adds another record with the add button
+    // (the same card), then adds the first one again.
+    bool otherRecord(PlanRun& run) override
+    {
+        card()->hide();
+        add(other());
+        act(run);
+        card()->hide();
+        add(first());
+        return true;
+    }
 
 protected:
-    virtual QWidget* card() = 0;
+    virtual QDateTime now() const { return QDateTime(QDate(2027, 3, 5), QTime(9, 30)); }
+    // The main window, opened and closed (its card with it).
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual QDialog* card() = 0;
+    // The add button's filling of the card and the clerk's typing.
+    virtual void add(const QString& name) = 0;
+    virtual QString first() const = 0;
+    virtual QString other() const = 0;
 };
 
-// 甘肃饭店, a new group customer.
+// 甘肃饭店, a new group customer; then 青海宾馆.
 class CustomerAdd final : public CardScenario {
 public:
-    void prepare(PlanRun& run) override
-    {
-        CardScenario::prepare(run);
-        m_card = std::make_unique<khxxxx>();
-        m_card->SetTag(QString());
-        m_card->SetKhByRec(QString());
-        m_card->SetBcTag(khxxxx::kModeAdd);
-        m_card->show();
-        m_card->khmc()->setText(QStringLiteral("甘肃饭店"));
-    }
-    ~CustomerAdd() override { m_card.reset(); }
+    ~CustomerAdd() override { m_window.reset(); }
 
 private:
-    QWidget* card() override { return m_card.get(); }
-    std::unique_ptr<khxxxx> m_card;
+    void open() override { m_window = std::make_unique<khxxmain>(); }
+    void close() override { m_window.reset(); }
+    QDialog* card() override { return &m_window->Card(); }
+    void add(const QString& name) override
+    {
+        khxxxx& card = m_window->Card();
+        card.SetTag(QString());
+        card.SetKhByRec(QString());
+        card.SetBcTag(khxxxx::kModeAdd);
+        card.show();
+        card.khmc()->setText(name);
+    }
+    QString first() const override { return QStringLiteral("甘肃饭店"); }
+    QString other() const override { return QStringLiteral("青海宾馆"); }
+    std::unique_ptr<khxxmain> m_window;
 };
 
 // 甘肃贸易公司, a new supplier whose credit and product blocks the dialogs
-// handed back: its record, its index entry and its funds entry.
+// handed back: its record, its index entry and its funds entry; then
+// 青海建材公司.
 class SupplierAdd final : public CardScenario {
 public:
-    void prepare(PlanRun& run) override
-    {
-        CardScenario::prepare(run);
-        m_window = std::make_unique<Gysmain>();
-        m_window->FillSupplierCard(QString());
-        Gysxx& card = m_window->Card();
-        card.SetBcTag(Gysxx::kModeAdd);
-        card.show();
-        card.khmc()->setText(QStringLiteral("甘肃贸易公司"));
-        card.khjm()->setText(QStringLiteral("GSMYGS"));
-        card.SetCreditTag(QStringLiteral("<信用等级>A</信用等级>\r\n<发货控制额度>5000</发货控制额度>"));
-        card.SetProductTag(QStringLiteral("<产品信息>水果 蔬菜</产品信息>"));
-    }
     ~SupplierAdd() override { m_window.reset(); }
     QStringList invariants(PlanRun& run) override
     {
@@ -126,32 +168,47 @@ public:
     }
 
 private:
-    QWidget* card() override { return &m_window->Card(); }
+    void open() override { m_window = std::make_unique<Gysmain>(); }
+    void close() override { m_window.reset(); }
+    QDialog* card() override { return &m_window->Card(); }
+    void add(const QString& name) override
+    {
+        m_window->FillSupplierCard(QString());
+        Gysxx& card = m_window->Card();
+        card.SetBcTag(Gysxx::kModeAdd);
+        card.show();
+        card.khmc()->setText(name);
+        card.khjm()->setText(name == first() ? QStringLiteral("GSMYGS") : QStringLiteral("QHJCGS"));
+        card.SetCreditTag(QStringLiteral("<信用等级>A</信用等级>\r\n<发货控制额度>5000</发货控制额度>"));
+        card.SetProductTag(name == first() ? QStringLiteral("<产品信息>水果 蔬菜</产品信息>")
+                                           : QStringLiteral("<产品信息>建材</产品信息>"));
+    }
+    QString first() const override { return QStringLiteral("甘肃贸易公司"); }
+    QString other() const override { return QStringLiteral("青海建材公司"); }
     std::unique_ptr<Gysmain> m_window;
 };
 
-// 甘肃果品's supply information of September.
+// 甘肃果品's supply information of September; then 青海蔬菜's.
 class SupplyInfoAdd final : public CardScenario {
 public:
-    void prepare(PlanRun& run) override
-    {
-        CardScenario::prepare(run);
-        run.clock().set(QDateTime(QDate(2027, 9, 14), QTime(10, 6, 2)));
-        m_card = std::make_unique<Gyxxxx>();
-        for (const QString& tag : partners::SupplyInfoTags())
-            m_card->SetField(tag, QString());
-        m_card->xxbh()->setText(QStringLiteral("2709141006"));
-        m_card->cjrq()->setText(QStringLiteral("2027-09-14"));
-        m_card->czy()->setText(QStringLiteral("张三"));
-        m_card->khmc()->setText(QStringLiteral("甘肃果品"));
-        m_card->SetBcTag(Gyxxxx::kModeAdd);
-        m_card->show();
-    }
-    ~SupplyInfoAdd() override { m_card.reset(); }
+    ~SupplyInfoAdd() override { m_window.reset(); }
 
 private:
-    QWidget* card() override { return m_card.get(); }
-    std::unique_ptr<Gyxxxx> m_card;
+    QDateTime now() const override { return QDateTime(QDate(2027, 9, 14), QTime(10, 6, 2)); }
+    void open() override { m_window = std::make_unique<Gyxxmain>(); }
+    void close() override { m_window.reset(); }
+    QDialog* card() override { return &m_window->Card(); }
+    void add(const QString& name) override
+    {
+        m_window->FillSupplyInfoCard(QString());
+        Gyxxxx& card = m_window->Card();
+        card.SetBcTag(Gyxxxx::kModeAdd);
+        card.show();
+        card.khmc()->setText(name);
+    }
+    QString first() const override { return QStringLiteral("甘肃果品"); }
+    QString other() const override { return QStringLiteral("青海蔬菜"); }
+    std::unique_ptr<Gyxxmain> m_window;
 };
 
 const ScenarioRow kRows[] = {
@@ -177,6 +234,26 @@ TEST_P(PartnersTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, PartnersTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// The family's sample of the retry modes: the supplier, whose add writes
+// three records, each write left unknown in turn.
+TEST(PartnersRetryModes, ASupplierAddLeftUnknownIsStoredOnceWhateverTheRetry)
+{
+    EXPECT_EQ(RunRetryModes(kRows[1]), QStringList{});
+}
+
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class PartnersRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(PartnersRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PartnersRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
 
 }  // namespace
 
