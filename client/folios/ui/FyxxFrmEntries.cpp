@@ -279,9 +279,34 @@ void FyxxFrm::ShowUnsettled(const QString& folio)
 {
     if (m_account.folio() != folio)
         return;
-    m_account.setUnsettled(
-        folios::FolioHasUnsettled(UnconfirmedWrites(folios::FolioScope(folio)), m_unsettledDeletions, folio));
+    m_account.setUnsettled(folios::FolioHasUnsettled(folio));
     TotalsStep();
+}
+
+bool FyxxFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
+{
+    if (settled.isEmpty())
+        return true;
+    // What stands is shown with its telling, never in silence.
+    for (const folios::SettledEarlier& found : settled) {
+        if (!found.saved || m_account.folio() != found.folio)
+            continue;
+        if (found.deletion)
+            m_account.removeEntry(found.kind, found.key);
+        else
+            m_account.addEntry(found.kind, found.key, found.record);
+        ShowKind(found.kind, QString());
+    }
+    TotalsStep();
+    const QPointer<FyxxFrm> self(this);
+    for (const folios::SettledEarlier& found : settled) {
+        Tell(found.folio == m_account.folio() ? found.text()
+                                              : QStringLiteral("结账号") + found.folio + QStringLiteral("：") + found.text(),
+             kSaveUnconfirmedTitle);
+        if (!self)
+            return false;
+    }
+    return true;
 }
 
 void FyxxFrm::PostEntry(const Posting& posting)
@@ -307,12 +332,9 @@ void FyxxFrm::PostEntry(const Posting& posting)
     if (claims)
         claims->release();
     LoginState& login = CurrentLogin();
-    // An earlier click's other posting found standing meanwhile: shown.
-    if (result.earlierEntry && m_account.folio() == posting.folio) {
-        m_account.addEntry(posting.kind, result.earlierEntry->first, result.earlierEntry->second);
-        ShowKind(posting.kind, QString());
-        TotalsStep();
-    }
+    // An earlier click's other save settled on the way: shown and told.
+    if (!ShowSettledEarlier(result.settledEarlier))
+        return;
     if (result.unconfirmed) {
         // Whether the entry stands is not known: the panel keeps its values,
         // and the next click settles it before posting anything. The totals
@@ -365,9 +387,10 @@ void FyxxFrm::PostEntry(const Posting& posting)
         if (!self)
             return;
     }
-    // The entry stands in the folio: it must not be posted again.
-    if (result.journalMissing())
-        Tell(folios::kJournalMissingMessage, kChanceTitle);
+    // The entry stands in the folio: it must not be posted again. Its
+    // journal copy is written from the backlog.
+    if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
+        Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
     if (self && result.folioClosed)
         Tell(folios::kPostedOnClosedMessage, folios::kMissingInputTitle);
 }
@@ -407,11 +430,12 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     if (!self)
         return;
     claims.release();
-    const QString deletion = folio + QLatin1Char('|') + QString::number(int(removal.kind)) + QLatin1Char('|') + key;
+    if (!ShowSettledEarlier(result.settledEarlier))
+        return;
     if (result.unconfirmed) {
         // The row stays, and the totals say they may be off: the next click
-        // finds the entry gone and finishes, or deletes it.
-        m_unsettledDeletions.insert(deletion);
+        // finds the entry gone and finishes, or deletes it. The keeper holds
+        // the deletion (its reversal waits for the entry to be found gone).
         ShowUnsettled(folio);
         Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return;
@@ -420,7 +444,6 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         Tell(kDeleteFailed, kDeleteFailedTitle);
         return;
     }
-    m_unsettledDeletions.remove(deletion);
     removal.putBack(cells);
     if (m_account.folio() == folio) {
         m_account.removeEntry(removal.kind, key);
@@ -436,8 +459,8 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     CurrentLogin().SaveLogRec(removal.logContent, Joined(remark));
     if (!self)
         return;
-    if (result.journalMissing())
-        Tell(folios::kJournalMissingMessage, kChanceTitle);
+    if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
+        Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
 }
 
 void FyxxFrm::ListPrint(ChargeKind kind)

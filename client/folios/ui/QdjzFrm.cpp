@@ -362,9 +362,35 @@ void QdjzFrm::ShowUnsettled(const QString& folio)
 {
     if (m_account.folio() != folio)
         return;
-    m_account.setUnsettled(
-        folios::FolioHasUnsettled(UnconfirmedWrites(folios::FolioScope(folio)), m_unsettledDeletions, folio));
+    m_account.setUnsettled(folios::FolioHasUnsettled(folio));
     Timer1_Timer();
+}
+
+bool QdjzFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
+{
+    if (settled.isEmpty())
+        return true;
+    // What stands is shown with its telling, never in silence; the list
+    // holds the folio's catering and entertainment only.
+    for (const folios::SettledEarlier& found : settled) {
+        if (!found.saved || m_account.folio() != found.folio || found.kind != ChargeKind::Catering)
+            continue;
+        if (found.deletion)
+            m_account.removeEntry(found.kind, found.key);
+        else
+            m_account.addEntry(found.kind, found.key, found.record);
+    }
+    ShowGrid(QString());
+    Timer1_Timer();
+    const QPointer<QdjzFrm> self(this);
+    for (const folios::SettledEarlier& found : settled) {
+        Tell(found.folio == m_account.folio() ? found.text()
+                                              : QStringLiteral("结账号") + found.folio + QStringLiteral("：") + found.text(),
+             kSaveUnconfirmedTitle);
+        if (!self)
+            return false;
+    }
+    return true;
 }
 
 void QdjzFrm::XfAdd_Click()
@@ -401,12 +427,9 @@ void QdjzFrm::XfAdd_Click()
             folio, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(m_api, folio); });
         if (!self)
             return;
-        // An earlier click's other slip found standing meanwhile: shown.
-        if (result.earlierEntry && m_account.folio() == folio) {
-            m_account.addEntry(ChargeKind::Catering, result.earlierEntry->first, result.earlierEntry->second);
-            ShowGrid(QString());
-            Timer1_Timer();
-        }
+        // An earlier click's other save settled on the way: shown and told.
+        if (!ShowSettledEarlier(result.settledEarlier))
+            return;
         if (result.unconfirmed) {
             // Whether the slip stands is not known: the panel keeps its
             // values, and the next click settles it before posting anything.
@@ -434,8 +457,9 @@ void QdjzFrm::XfAdd_Click()
             ShowGrid(result.key);
             ShowUnsettled(folio);
         }
-        if (result.journalMissing())
-            Tell(folios::kJournalMissingMessage, kChanceTitle);
+        // The slip stands: its journal copy is written from the backlog.
+        if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
+            Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
         if (self && result.folioClosed)
             Tell(folios::kPostedOnClosedMessage, folios::kMissingInputTitle);
     });
@@ -475,11 +499,13 @@ void QdjzFrm::XfDel_Click()
         if (!self)
             return;
         claims.release();
-        const QString deletion = folio + QLatin1Char('|') + key;
+        if (!ShowSettledEarlier(result.settledEarlier))
+            return;
         if (result.unconfirmed) {
             // The row stays, and the total says it may be off: the next
-            // click finds the slip gone and finishes, or deletes it.
-            m_unsettledDeletions.insert(deletion);
+            // click finds the slip gone and finishes, or deletes it. The
+            // keeper holds the deletion (its reversal waits for the slip to
+            // be found gone).
             ShowUnsettled(folio);
             Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
             return;
@@ -488,7 +514,6 @@ void QdjzFrm::XfDel_Click()
             Tell(kDeleteFailed, kDeleteFailedTitle);
             return;
         }
-        m_unsettledDeletions.remove(deletion);
         for (const auto& [name, caption] : NamePairs{{"Cymc", u"费用名称"}, {"Jsdd", u"结算地点"},
                                             {"Jldw", u"计量单位"}, {"Jssl", u"数量"}, {"Xfje", u"金额"},
                                             {"Xfsm", u"备注"}}) {
@@ -510,8 +535,8 @@ void QdjzFrm::XfDel_Click()
                                   Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
         if (!self)
             return;
-        if (result.journalMissing())
-            Tell(folios::kJournalMissingMessage, kChanceTitle);
+        if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
+            Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
     });
 }
 

@@ -476,8 +476,11 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
 }
 
 // Another posting clicked after an unconfirmed one: the earlier one is
-// settled by itself, found standing it stays beside the new one.
-TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBoth)
+// settled by itself, found standing it stays beside the new one and is
+// handed back to be told. The clerk's retry of it, as the first click's
+// message asked, is that one, not a second posting; only the item's next
+// posting is taken so: a later equal posting is one of its own.
+TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBothAndTheRetryOfTheFirstIsIt)
 {
     const SettleTimingScope timing;
     FakeRvlStore store;
@@ -498,10 +501,27 @@ TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBoth)
     ASSERT_TRUE(next.earlierEntry.has_value());
     EXPECT_EQ(next.earlierEntry->first, QStringLiteral("1"));
     EXPECT_EQ(next.key, QStringLiteral("2"));
-    EXPECT_TRUE(pending.isEmpty());
+    ASSERT_EQ(next.settledEarlier.size(), 1);
+    EXPECT_EQ(next.settledEarlier.at(0).text(), QStringLiteral("上次未确认的保存已经核对：中餐 30.00 已经保存"));
+    EXPECT_EQ(next.settledEarlier.at(0).key, QStringLiteral("1"));
     EXPECT_EQ(Sum(store, kFolioDb, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
     EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
     EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+
+    const PostingResult retry =
+        ChargeLedger(store, login, clock, backlog, &pending).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+    EXPECT_EQ(retry.code(), 0);
+    EXPECT_EQ(retry.key, QStringLiteral("1"));
+    EXPECT_TRUE(retry.settledEarlier.isEmpty());
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), 2);
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+
+    EXPECT_EQ(ChargeLedger(store, login, clock, backlog, &pending)
+                  .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
+                  .key,
+              QStringLiteral("3"));
+    EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("105.00"));
 }
 
 TEST(ChargeLedgerReversal, EveryAmountIsNegatedAndADepositGetsAZeroAmount)
