@@ -254,16 +254,27 @@ TEST_F(NightAuditTest, AFeeWhoseAnswerAndSettlingReadsGetNoAnswerIsBilledAndCopi
         EXPECT_FALSE(log.filter(kAuditIncomplete).isEmpty()) << log.join('\n').toStdString();
         EXPECT_TRUE(ItemKeys(store, journal, ChargeItemName(ChargeKind::RoomFee)).isEmpty());
 
-        // The next run: the night billed once, its copy in the journal once.
+        // The next run, after the program started again: the kept fee is
+        // settled first and told, the night billed once, its copy in the
+        // journal once, and nothing of it left kept.
         store.interceptor = nullptr;
+        test::RestartTestKeeper();
         log = audit();
         EXPECT_EQ(fees("金额"), QStringList{"188.00"});
         EXPECT_EQ(fees("费用名称"), QStringList{"2027-05-19房费"});
         EXPECT_EQ(settled("客人01"), "2027-05-20");
         EXPECT_EQ(ItemKeys(store, journal, ChargeItemName(ChargeKind::RoomFee)).size(), 1);
         EXPECT_TRUE(backlog.isEmpty());
-        if (c.served)
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+        if (c.served) {
+            EXPECT_TRUE(log.contains("    上次未确认的保存已经核对：2027-05-19房费 188.00 已经保存"))
+                << log.join('\n').toStdString();
             EXPECT_TRUE(log.contains("    结算208房间的客人01的2027-05-19房费已记账")) << log.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(log.contains("    上次未确认的保存已经核对：2027-05-19房费 188.00 没有保存，本次夜审重新记账"))
+                << log.join('\n').toStdString();
+            EXPECT_TRUE(log.contains("    结算208房间的客人01的2027-05-19房费成功")) << log.join('\n').toStdString();
+        }
     }
     WriteSettleTiming() = saved;
 }

@@ -521,8 +521,10 @@ public:
             window->Timer1_Timer();
         window->Timer1()->stop();
         m_log = window->LogLines();
-        // A run that left a room unbilled says so too.
+        // A run that left a room unbilled says so too, and one that could
+        // not confirm a write says that.
         return m_log.filter(QStringLiteral("失败")).isEmpty() && m_log.filter(QStringLiteral("无法")).isEmpty() &&
+                       m_log.filter(QStringLiteral("未确认")).isEmpty() &&
                        m_log.filter(folios::kAuditIncomplete).isEmpty()
                    ? Reported::Done
                    : Reported::Told;
