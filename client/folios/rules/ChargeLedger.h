@@ -15,10 +15,13 @@
 // be settled is kept as the save's unconfirmed write, under its folio's scope
 // (FolioScope): the posting is told as unconfirmed, and the next posting of
 // that item on that folio, from any window, in this run or after a restart,
-// settles it first, so the entry is never posted twice. Its journal copy (or
-// the reversal of a deletion that could not be settled) waits in the backlog
-// until the folio shows whether the entry stands; a copy whose own answer
-// never came waits there with its number, settled before it is written again.
+// settles it first, so the entry is never posted twice. Another posting that
+// settles it hands back what it found, to be told (SettledEarlier); one
+// found standing is kept as told, so that the clerk's retry of it is taken
+// for it. Its journal copy (or the reversal of a deletion that could not be
+// settled) waits in the backlog until the folio shows whether the entry
+// stands; a copy whose own answer never came waits there with its number,
+// settled before it is written again.
 #pragma once
 
 #include "client/common/rules/KnownStore.h"

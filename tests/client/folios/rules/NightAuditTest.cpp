@@ -760,6 +760,39 @@ TEST_F(NightAuditTest, AMarkerTheAuditCouldNotEndKeepsOnlyOtherWorkstationsOut)
     WriteSettleTiming() = saved;
 }
 
+// The same after the program started again: the workstation's keeper
+// holds the marker its audit could not end, so the next audit of the date
+// on this workstation takes it for its own and ends it.
+TEST_F(NightAuditTest, AMarkerTheAuditCouldNotEndIsTheNextRunsOwnAfterTheProgramRestarts)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString key = QStringLiteral("2027-05-21");
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-20")}});
+    {
+        NightAudit first(store, setup(), login, clock, backlog);
+        while (first.Step() != QString::number(NightAudit::kLastStep))
+            first.RunStep();
+        const LostWrite fault(store, AuditMarkerDb(), false, WriteSettleTiming().reads);
+        first.RunStep();
+        EXPECT_TRUE(fault.spent());
+    }
+    store.interceptor = nullptr;
+    ASSERT_FALSE(ProgramAuditWrites().isEmpty());
+    test::RestartTestKeeper();
+    clock.advanceMs(5 * 60 * 1000);
+    NightAudit again(store, setup(), login, clock, backlog);
+    while (again.RunStep() >= 0) {
+    }
+    EXPECT_FALSE(again.Yielded()) << again.Log().join('\n').toStdString();
+    EXPECT_TRUE(ProgramAuditWrites().isEmpty());
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditDone);
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    WriteSettleTiming() = saved;
+}
+
 TEST_F(NightAuditTest, AMarkerLeftRunningForTwoHoursIsTakenOver)
 {
     stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});

@@ -60,13 +60,13 @@ class CutApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
 
-    void cutNextWrite(const QString& database, bool served = true)
+    void cutNextWrite(const QString& database, bool served = true, int reads = WriteSettleTiming().reads)
     {
         m_cut = database;
         m_served = served;
         m_armed = true;
         m_fired = false;
-        m_readsLeft = WriteSettleTiming().reads;
+        m_readsLeft = reads;
     }
     void refuseWritesTo(const QString& database) { m_refused.append(database); }
     void allowWrites() { m_refused.clear(); }
@@ -159,6 +159,19 @@ QStringList JournalAmounts(ProtocolApi& api, const QString& folio, ChargeKind ki
         amounts.insert(key.toInt(), tavo::TrimBlanks(amount));
     }
     return amounts.values();
+}
+
+// The keys of the item as the server lists them.
+QStringList ItemKeysOf(ProtocolApi& api, const QString& database, const QString& item)
+{
+    const CheckedRead read = ReadChecked(api, database, QString(), item);
+    QStringList keys;
+    for (int n = 1;; ++n) {
+        const QString key = tavo::ClientTag::GetTagNameAt(read.value, n);
+        if (key.isEmpty())
+            return keys;
+        keys.append(key);
+    }
 }
 
 class KeptPostingsE2E : public FrontdeskServerTest {
@@ -582,4 +595,61 @@ TEST_F(KeptPostingsE2E, AJournalCopyAndAReversalWaitingInTheBacklogAreWrittenAft
     EXPECT_EQ(journal(f, ChargeKind::RoomFee), QStringList{"180.00"});
     EXPECT_EQ(journal(f, ChargeKind::Deposit), (QStringList{"100.00", "-100.00"}));
     EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+}
+
+// The folio register's writes a save could not settle are the
+// workstation's too: a closing of the folio check (the folio view's) and a
+// folio's snapshot before a room leaves it (the front desk's register),
+// each left unconfirmed, are settled once by the same operation after the
+// window is opened again or the program restarts.
+TEST_F(KeptPostingsE2E, TheRegistersUnconfirmedWritesAreSettledOnceAfterAReopenOrARestart)
+{
+    int n = 0;
+    for (const bool restarted : {false, true}) {
+        for (const bool served : {true, false}) {
+            SCOPED_TRACE(std::string(restarted ? "restarted" : "reopened") +
+                         (served ? ", the write landed" : ", the write never arrived"));
+            const auto again = [&] {
+                if (restarted)
+                    restart();
+                else
+                    close();
+            };
+            // A folio without a room, closed by the check.
+            const QString empty = QStringLiteral("27030908169%1").arg(n);
+            const QString occupied = folio(10 + n++);
+            ASSERT_EQ(client.api.WriteRecord(FolioRegisterDb(), kRegisterItem, empty,
+                                             QStringLiteral("<基本信息><客人姓名>丙</客人姓名></基本信息>")),
+                      0);
+            view = std::make_unique<JzhxxFrm>(cut, tree);
+            // The closing's own settling reads, and the read judging it again.
+            cut.cutNextWrite(FolioRegisterDb(), served, WriteSettleTiming().reads + 1);
+            EXPECT_FALSE(view->Jzhjc());
+            EXPECT_TRUE(cut.spent());
+            again();
+            view = std::make_unique<JzhxxFrm>(cut, tree);
+            EXPECT_TRUE(view->Jzhjc());
+            EXPECT_FALSE(ReadChecked(client.api, FolioRegisterDb(), kRegisterItem, empty).found());
+            const CheckedRead closed = ReadChecked(client.api, ClosedFolioDb(kDay), QString(), kRegisterItem);
+            EXPECT_EQ(closed.value.count(empty), 1) << closed.value.toStdString();
+
+            // The room leaves the folio: its snapshot first, whose claim is
+            // left unconfirmed.
+            {
+                FrontdeskFolioRegister desk;
+                desk.UseProtocol(&cut);
+                cut.cutNextWrite(FolioChargeDb(occupied), served);
+                EXPECT_FALSE(desk.DelRmFromJzh(occupied, QStringLiteral("306")));
+                EXPECT_TRUE(cut.spent());
+            }
+            again();
+            FrontdeskFolioRegister desk;
+            desk.UseProtocol(&cut);
+            EXPECT_TRUE(desk.DelRmFromJzh(occupied, QStringLiteral("306")));
+            EXPECT_EQ(ItemKeysOf(client.api, FolioChargeDb(occupied), kSnapshotItem).size(), 1);
+            EXPECT_FALSE(ReadChecked(client.api, FolioRegisterDb(), kRegisterItem, occupied).value.contains("306"));
+            EXPECT_TRUE(UnconfirmedWrites(FolioRegisterScope()).isEmpty());
+            close();
+        }
+    }
 }
