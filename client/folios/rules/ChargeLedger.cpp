@@ -370,8 +370,12 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     bool toldBefore = false;
     // A posting another posting found standing and told saved: the clerk
     // may still post it again, as the first click's message asked, and that
-    // is this one. Only the item's next posting is asked.
-    if (const std::optional<UnconfirmedWrites::Entry> told = ToldPosting(pending, db, item)) {
+    // is this one. Only the item's next posting is asked. (The folio's
+    // postings only: a caller that keeps its own settles its own.)
+    std::optional<UnconfirmedWrites::Entry> told;
+    if (!m_pending)
+        told = ToldPosting(pending, db, item);
+    if (told) {
         if (told->subject == subject) {
             const CheckedRead now = ReadChecked(m_api, db, item, told->key);
             if (!now.answered())
@@ -392,8 +396,9 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
         result.settledEarlier.append({folio, *chargeKind, found.key, EntryLabel(item, found.record), false, true,
                                       found.record});
         // Kept as told: its retry is no posting of its own.
-        pending.keep({db, item, found.key, found.record, found.record}, KeptOperation::Write,
-                     PostingSubject(item, found.record));
+        if (!m_pending)
+            pending.keep({db, item, found.key, found.record, found.record}, KeptOperation::Write,
+                         PostingSubject(item, found.record));
     }
     // The kept posting proved not written (or not ours): its copy goes. A
     // posting other than this one is told: the clerk posts it again.

@@ -477,51 +477,62 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
 
 // Another posting clicked after an unconfirmed one: the earlier one is
 // settled by itself, found standing it stays beside the new one and is
-// handed back to be told. The clerk's retry of it, as the first click's
-// message asked, is that one, not a second posting; only the item's next
-// posting is taken so: a later equal posting is one of its own.
+// handed back to be told. The clerk's retry of it on that folio, as the
+// first click's message asked, is that one, not a second posting; only the
+// item's next posting is taken so: a later equal posting is one of its own.
+// A caller that keeps its own postings (a settlement) settles its own: no
+// posting is taken for one told.
 TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBothAndTheRetryOfTheFirstIsIt)
 {
     const SettleTimingScope timing;
-    FakeRvlStore store;
-    MemoryLoginState login;
-    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
-    JournalBacklog backlog;
-    UnconfirmedWrites pending = test::FreshWrites();
-    {
-        const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
-        EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &pending)
-                        .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
-                        .unconfirmed);
+    for (const bool folioScope : {true, false}) {
+        SCOPED_TRACE(folioScope ? "the folio's postings" : "a caller's own");
+        test::NewTestKeeper();
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        JournalBacklog backlog;
+        UnconfirmedWrites own = test::FreshWrites();
+        UnconfirmedWrites* const pending = folioScope ? nullptr : &own;
+        const UnconfirmedWrites kept = folioScope ? UnconfirmedWrites(FolioScope(kFolio)) : own;
+        {
+            const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
+            EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, pending)
+                            .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
+                            .unconfirmed);
+        }
+        store.interceptor = nullptr;
+        EXPECT_FALSE(kept.isEmpty());
+        const PostingResult next =
+            ChargeLedger(store, login, clock, backlog, pending).SaveBills(kFolio, 2, Catering(QStringLiteral("45.00")));
+        EXPECT_EQ(next.code(), 0);
+        ASSERT_TRUE(next.earlierEntry.has_value());
+        EXPECT_EQ(next.earlierEntry->first, QStringLiteral("1"));
+        EXPECT_EQ(next.key, QStringLiteral("2"));
+        ASSERT_EQ(next.settledEarlier.size(), 1);
+        EXPECT_EQ(next.settledEarlier.at(0).text(), QStringLiteral("上次未确认的保存已经核对：中餐 30.00 已经保存"));
+        EXPECT_EQ(next.settledEarlier.at(0).key, QStringLiteral("1"));
+        EXPECT_EQ(Sum(store, kFolioDb, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
+        EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+        // Nothing of the folio is unsettled now.
+        EXPECT_FALSE(FolioHasUnsettled(kFolio, backlog));
+        EXPECT_EQ(kept.isEmpty(), !folioScope);
+
+        const PostingResult retry =
+            ChargeLedger(store, login, clock, backlog, pending).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+        EXPECT_EQ(retry.code(), 0);
+        EXPECT_EQ(retry.key, folioScope ? QStringLiteral("1") : QStringLiteral("3"));
+        EXPECT_TRUE(retry.settledEarlier.isEmpty());
+        EXPECT_TRUE(kept.isEmpty());
+        EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), folioScope ? 2 : 3);
+        if (!folioScope)
+            continue;
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+        EXPECT_EQ(ChargeLedger(store, login, clock, backlog).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00"))).key,
+                  QStringLiteral("3"));
+        EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("105.00"));
     }
-    store.interceptor = nullptr;
-    const PostingResult next =
-        ChargeLedger(store, login, clock, backlog, &pending).SaveBills(kFolio, 2, Catering(QStringLiteral("45.00")));
-    EXPECT_EQ(next.code(), 0);
-    ASSERT_TRUE(next.earlierEntry.has_value());
-    EXPECT_EQ(next.earlierEntry->first, QStringLiteral("1"));
-    EXPECT_EQ(next.key, QStringLiteral("2"));
-    ASSERT_EQ(next.settledEarlier.size(), 1);
-    EXPECT_EQ(next.settledEarlier.at(0).text(), QStringLiteral("上次未确认的保存已经核对：中餐 30.00 已经保存"));
-    EXPECT_EQ(next.settledEarlier.at(0).key, QStringLiteral("1"));
-    EXPECT_EQ(Sum(store, kFolioDb, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
-    EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
-    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
-
-    const PostingResult retry =
-        ChargeLedger(store, login, clock, backlog, &pending).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
-    EXPECT_EQ(retry.code(), 0);
-    EXPECT_EQ(retry.key, QStringLiteral("1"));
-    EXPECT_TRUE(retry.settledEarlier.isEmpty());
-    EXPECT_TRUE(pending.isEmpty());
-    EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), 2);
-    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
-
-    EXPECT_EQ(ChargeLedger(store, login, clock, backlog, &pending)
-                  .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
-                  .key,
-              QStringLiteral("3"));
-    EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("105.00"));
 }
 
 TEST(ChargeLedgerReversal, EveryAmountIsNegatedAndADepositGetsAZeroAmount)
