@@ -5,11 +5,14 @@
 // out. No entry carries 序号: posting numbers it.
 #pragma once
 
+#include "client/folios/rules/ChargeKind.h"
 #include "shared/text/Money.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace hostra::folios {
 
@@ -110,5 +113,15 @@ QString RoomServiceRecord(const RoomServiceEntry& entry, const Clerk& clerk, con
 // A panel's time text as the entry holds it: "HH:mm" when it reads as a
 // time of day, else the text as typed.
 QString PanelTime(const QString& text);
+
+// The operation-log record of an entry's deletion as the fee window writes
+// it: its content ("餐饮娱乐明细删除操作", …) and its remark, the entry's values
+// the panel shows again (its name, place and amount, …) joined by ",".
+// std::nullopt for a kind the fee window deletes none of.
+struct DeletionLogText {
+    QString content;
+    QString remark;
+};
+std::optional<DeletionLogText> DeletionLog(ChargeKind kind, const QString& record);
 
 }  // namespace hostra::folios

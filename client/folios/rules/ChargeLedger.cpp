@@ -2,6 +2,7 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
+#include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/KeptRecords.h"
@@ -136,10 +137,16 @@ bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& cloc
 {
     ChargeLedger ledger(api, login, clock);
     const bool written = ledger.WriteKeptCopies();
-    // No window shows these: the clerk who logs in is told.
-    for (const SettledEarlier& found : ledger.takeSettled())
+    // No window shows these: the clerk who logs in is told, and a deletion
+    // found made is logged (its click could not log it).
+    for (const SettledEarlier& found : ledger.takeSettled()) {
         tavo::ui::Messages().showMessage(QStringLiteral("结账号") + found.folio + QStringLiteral("：") + found.text(),
                                          kSaveUnconfirmedTitle);
+        const std::optional<DeletionLogText> log =
+            found.deletion && found.saved ? DeletionLog(found.kind, found.record) : std::nullopt;
+        if (log)
+            login.SaveLogRec(log->content, log->remark);
+    }
     return written;
 }
 
@@ -683,14 +690,12 @@ void ChargeLedger::noteDeletion(const JournalBacklog::Copy& reversal, bool gone)
     found.key = reversal.entryKey;
     found.deletion = true;
     found.saved = gone;
-    QString label = reversal.label;
-    if (label.isEmpty()) {
-        // Kept by an older program: the entry's amounts are the reversal's negated.
-        QString entry;
-        if (ChargeLedger::ReversalOf(reversal.record, found.folio, &entry))
-            label = EntryLabel(reversal.item, entry);
-    }
-    found.label = QStringLiteral("删除 ") + label;
+    // The entry as it stood: its amounts are the reversal's negated.
+    QString entry;
+    if (ChargeLedger::ReversalOf(reversal.record, found.folio, &entry))
+        found.record = entry;
+    // Kept by an older program without its label: named from the entry.
+    found.label = QStringLiteral("删除 ") + (reversal.label.isEmpty() ? EntryLabel(reversal.item, entry) : reversal.label);
     m_settled.append(found);
 }
 

@@ -79,7 +79,8 @@ struct SettledEarlier {
     bool deletion = false;
     // Found standing (a deletion: found gone from the folio).
     bool saved = false;
-    // A posting found standing: the entry as it stands.
+    // A posting found standing: the entry as it stands; a deletion: the
+    // entry as it stood (from its reversal).
     QString record;
     QString text() const { return saved ? KeptSavedText(label) : KeptNotSavedText(label); }
 };
@@ -198,7 +199,8 @@ JournalBacklog& ProgramJournalBacklog();
 // Writes the program's backlog (after a login, before any posting): false
 // when a copy is still kept. A deletion whose answer never came that it
 // settles on the way (its reversal waited for the entry to be found gone)
-// is told through the message seam (KeptSavedText, KeptNotSavedText).
+// is told through the message seam (KeptSavedText, KeptNotSavedText), and
+// logged when it was made (DeletionLog).
 bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
 
 // Whether the folio has an entry this workstation posted or deleted whose

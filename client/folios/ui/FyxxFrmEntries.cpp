@@ -78,11 +78,11 @@ struct FyxxFrm::Posting {
 };
 
 // One deletion: the kind, the panel's fields refilled from the deleted
-// row's cells, and the log record read from the panel afterwards.
+// row's cells, and the log record's remark read from the panel afterwards
+// (its content is the kind's, DeletionLog).
 struct FyxxFrm::Removal {
     ChargeKind kind;
     std::function<void(const Cells&)> putBack;
-    QString logContent;
     QStringList remarkFields;
 };
 
@@ -305,6 +305,13 @@ bool FyxxFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
              kSaveUnconfirmedTitle);
         if (!self)
             return false;
+        // A deletion found made is logged now: its click could not log it.
+        const std::optional<folios::DeletionLogText> log =
+            found.deletion && found.saved ? folios::DeletionLog(found.kind, found.record) : std::nullopt;
+        if (log)
+            CurrentLogin().SaveLogRec(log->content, log->remark);
+        if (!self)
+            return false;
     }
     return true;
 }
@@ -456,7 +463,7 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     QStringList remark;
     for (const QString& field : removal.remarkFields)
         remark.append(FieldText(field));
-    CurrentLogin().SaveLogRec(removal.logContent, Joined(remark));
+    CurrentLogin().SaveLogRec(folios::DeletionLog(removal.kind, QString())->content, Joined(remark));
     if (!self)
         return;
     if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
@@ -532,7 +539,6 @@ void FyxxFrm::YjDel_Click()
                          SetFieldText(QStringLiteral("Yje"), amount ? amount->toString() : QString());
                          SetFieldText(QStringLiteral("Xysm"), cells.value(QStringLiteral("备注")));
                      },
-                     QStringLiteral("信用押金删除操作"),
                      {QStringLiteral("Xyzl"), QStringLiteral("Zffs"), QStringLiteral("Yje"), QStringLiteral("Xysm")}});
     });
 }
@@ -606,7 +612,6 @@ void FyxxFrm::FfDel_Click()
                          SetFieldText(QStringLiteral("Ffje"), cells.value(QStringLiteral("金额")));
                          SetFieldText(QStringLiteral("Ffsm"), cells.value(QStringLiteral("备注")));
                      },
-                     QStringLiteral("房费明细删除操作"),
                      {QStringLiteral("Tsff"), QStringLiteral("Ffje"), QStringLiteral("Ffsm")}});
     });
 }
@@ -653,7 +658,6 @@ void FyxxFrm::XfDel_Click()
                          SetFieldText(QStringLiteral("Xfje"), cells.value(QStringLiteral("金额")));
                          SetFieldText(QStringLiteral("Xfsm"), cells.value(QStringLiteral("备注")));
                      },
-                     QStringLiteral("餐饮娱乐明细删除操作"),
                      {QStringLiteral("Cymc"), QStringLiteral("Jsdd"), QStringLiteral("Xfje")}});
     });
 }
@@ -711,7 +715,6 @@ void FyxxFrm::WlDel_Click()
                                                               {u"Wlbz", u"备注"}})
                              SetFieldText(QString::fromUtf16(field), cells.value(QString::fromUtf16(caption)));
                      },
-                     QStringLiteral("宽带网络费用删除操作"),
                      {QStringLiteral("Wlfymc"), QStringLiteral("Wldk"), QStringLiteral("Wlfhj")}});
     });
 }
@@ -778,7 +781,6 @@ void FyxxFrm::DhfDel_Click()
                                                               {u"Dhbz", u"备注"}})
                              SetFieldText(QString::fromUtf16(field), cells.value(QString::fromUtf16(caption)));
                      },
-                     QStringLiteral("电话费用明细删除操作"),
                      {QStringLiteral("Zjdh"), QStringLiteral("Dxjsdd"), QStringLiteral("Hjhf")}});
     });
 }
@@ -829,7 +831,6 @@ void FyxxFrm::KffwDel_Click()
                                                               {u"Fwdh", u"服务单号"}})
                              SetFieldText(QString::fromUtf16(field), cells.value(QString::fromUtf16(caption)));
                      },
-                     QStringLiteral("客房服务明细删除操作"),
                      {QStringLiteral("Fwlb"), QStringLiteral("Fwmx"), QStringLiteral("Fwje")}});
     });
 }

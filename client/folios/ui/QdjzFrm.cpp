@@ -62,6 +62,14 @@ using NamePairs = std::initializer_list<std::pair<const char*, const char16_t*>>
 // A log remark of typed texts: made safe for the record it goes into.
 QString Joined(const QStringList& texts) { return tavo::SanitizeFieldText(texts.join(QLatin1Char(','))); }
 
+const QString kSlipDeletionLog = QStringLiteral("签单记账删除操作");
+// The remark of a slip's log record: its name, place and amount.
+QString SlipRemark(const QString& record)
+{
+    return Joined({tavo::GetTagValue(record, QStringLiteral("费用名称")), tavo::GetTagValue(record, QStringLiteral("结算地点")),
+                   tavo::GetTagValue(record, QStringLiteral("金额"))});
+}
+
 }  // namespace
 
 QdjzFrm::QdjzFrm(ProtocolApi& api, JzhxxFrm& folioView, QWidget* parent)
@@ -389,6 +397,15 @@ bool QdjzFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
              kSaveUnconfirmedTitle);
         if (!self)
             return false;
+        // A deletion found made is logged now: its click could not log it.
+        if (!found.deletion || !found.saved)
+            continue;
+        if (found.kind == ChargeKind::Catering)
+            CurrentLogin().SaveLogRec(kSlipDeletionLog, SlipRemark(found.record));
+        else if (const std::optional<folios::DeletionLogText> log = folios::DeletionLog(found.kind, found.record))
+            CurrentLogin().SaveLogRec(log->content, log->remark);
+        if (!self)
+            return false;
     }
     return true;
 }
@@ -531,8 +548,7 @@ void QdjzFrm::XfDel_Click()
             ShowGrid(next > 0 ? left.at(next - 1).value(0) : QString());
             ShowUnsettled(folio);
         }
-        CurrentLogin().SaveLogRec(QStringLiteral("签单记账删除操作"),
-                                  Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
+        CurrentLogin().SaveLogRec(kSlipDeletionLog, Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
         if (!self)
             return;
         if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))

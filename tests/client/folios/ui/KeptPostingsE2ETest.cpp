@@ -288,6 +288,14 @@ protected:
         return StoredEntries(client.api, folio, kind, tag);
     }
     QStringList journal(const QString& folio, ChargeKind kind) { return JournalAmounts(client.api, folio, kind); }
+    // The operation log as "content|remark".
+    QStringList loggedLines() const
+    {
+        QStringList lines;
+        for (const MemoryLoginState::LogRecord& record : login.log())
+            lines.append(record.content + QLatin1Char('|') + record.remark);
+        return lines;
+    }
 
     tavo::ui::RecordingMessageSink sink;
     CutApi cut{client.api};
@@ -482,12 +490,16 @@ TEST_F(KeptPostingsE2E, ADeletionLeftUnconfirmedIsSettledAndToldAtTheNextLoginAf
         EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
         restart();
         sink.calls.clear();
+        login.clearLog();
         EXPECT_TRUE(FolioHasUnsettled(f));
         EXPECT_TRUE(WriteJournalBacklog(client.api, login, clock));
         EXPECT_EQ(sink.messageTexts(),
                   QStringList{QStringLiteral("结账号%1：上次未确认的保存已经核对：删除 中餐 80.00 %2")
                                   .arg(f, served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"))});
         EXPECT_FALSE(FolioHasUnsettled(f));
+        const QStringList logged = loggedLines();
+        EXPECT_EQ(logged.contains(QStringLiteral("餐饮娱乐明细删除操作|中餐,餐厅,80.00")), served)
+            << logged.join(" / ").toStdString();
         openFees(f, 2);
         if (served) {
             EXPECT_TRUE(rows(fee->CyylQd()).isEmpty());
@@ -651,5 +663,44 @@ TEST_F(KeptPostingsE2E, TheRegistersUnconfirmedWritesAreSettledOnceAfterAReopenO
             EXPECT_TRUE(UnconfirmedWrites(FolioRegisterScope()).isEmpty());
             close();
         }
+    }
+}
+
+// A deletion whose answer never came, then another posting of the folio in
+// the same window: the posting settles the deletion on its way and tells
+// what it found; found made, the row leaves the grid with that telling and
+// the deletion is logged; found not made, the row stays for the clerk to
+// delete again. Its reversal reaches the journal once.
+TEST_F(KeptPostingsE2E, ADeletionLeftUnconfirmedIsToldByTheNextPostingThatSettlesIt)
+{
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "the deletion landed" : "the deletion never arrived");
+        const QString f = folio(served ? 14 : 13);
+        openFees(f, 2);
+        catering(QStringLiteral("中餐"), QStringLiteral("80"));
+        cut.cutNextWrite(FolioChargeDb(f), served);
+        click("XfDel");
+        ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+        EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
+        login.clearLog();
+        sink.calls.clear();
+        fee->SSTab1()->setCurrentIndex(0);
+        set("Xyzl", QStringLiteral("现金押金"));
+        set("Zffs", QStringLiteral("现金"));
+        set("Yje", QStringLiteral("100"));
+        set("Xysm", QStringLiteral("收据A1"));
+        click("YjAdd");
+        EXPECT_EQ(sink.messageTexts(),
+                  QStringList{QStringLiteral("上次未确认的保存已经核对：删除 中餐 80.00 ") +
+                              (served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"))});
+        EXPECT_EQ(rows(fee->CyylQd()).isEmpty(), served);
+        EXPECT_EQ(loggedLines().contains(QStringLiteral("餐饮娱乐明细删除操作|中餐,餐厅,80.00")), served)
+            << loggedLines().join(" / ").toStdString();
+        EXPECT_EQ(fee->Zhxfe()->text(), served ? "0.00" : "80.00");
+        const QStringList copies = served ? QStringList{"80.00", "-80.00"} : QStringList{"80.00"};
+        EXPECT_EQ(journal(f, ChargeKind::Catering), copies);
+        EXPECT_FALSE(FolioHasUnsettled(f));
+        close();
+        sink.calls.clear();
     }
 }
