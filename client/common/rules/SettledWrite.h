@@ -84,6 +84,14 @@ inline const QString kSaveUnconfirmedUnnoted = QStringLiteral("保存未确认�
 inline const QString kSaveUnconfirmedTitle = QStringLiteral("保存未确认");
 QString SaveUnconfirmedText();
 
+// What a later save tells of an earlier one it settled (a save left
+// unconfirmed, found by reading its record), naming that record as the clerk
+// knows it (its number and name): it stands, or it was not written and must
+// be made again. Never settled in silence.
+inline const QString kKeptSettledPrefix = QStringLiteral("上次未确认的保存已经核对：");
+QString KeptSaveFoundText(const QString& record);     // "上次未确认的保存已经核对：%1 已经保存"
+QString KeptSaveNotFoundText(const QString& record);  // "上次未确认的保存已经核对：%1 没有保存，请重新操作"
+
 // SettleByReading with the digests of a kept write (WriteKeeper.h): `sent`
 // the value written, `before` what stood (kDigestNotRead when not read).
 WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
