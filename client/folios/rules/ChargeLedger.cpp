@@ -112,16 +112,6 @@ QString EntryLabel(const QString& item, const QString& record)
     return parts.join(QLatin1Char(' '));
 }
 
-QString KeptSavedText(const QString& label)
-{
-    return QStringLiteral("上次未确认的保存已经核对：%1 已经保存").arg(label);
-}
-
-QString KeptNotSavedText(const QString& label)
-{
-    return QStringLiteral("上次未确认的保存已经核对：%1 没有保存，请重新操作").arg(label);
-}
-
 WriteScope FolioScope(const QString& folio)
 {
     return {QStringLiteral("folio"), folio};
@@ -140,8 +130,9 @@ bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& cloc
     // No window shows these: the clerk who logs in is told, and a deletion
     // found made is logged (its click could not log it).
     for (const SettledEarlier& found : ledger.takeSettled()) {
-        tavo::ui::Messages().showMessage(QStringLiteral("结账号") + found.folio + QStringLiteral("：") + found.text(),
-                                         kSaveUnconfirmedTitle);
+        tavo::ui::Messages().showMessage(found.text(found.folioNamed()), QStringLiteral("提示"),
+                                         tavo::ui::MsgButtons::Ok,
+                                         found.saved ? tavo::ui::MsgIcon::Information : tavo::ui::MsgIcon::Warning);
         const std::optional<DeletionLogText> log =
             found.deletion && found.saved ? DeletionLog(found.kind, found.record) : std::nullopt;
         if (log)
@@ -310,7 +301,7 @@ void JournalBacklog::dropDigest(const QString& entryDb, const QString& item, con
 bool JournalBacklog::holdsWaitingDeletion(const QString& entryDb) const
 {
     for (const Copy& copy : copies())
-        if (copy.reversal && copy.guarded && copy.entryDb == entryDb)
+        if (copy.reversal && (copy.guarded || !copy.label.isEmpty()) && copy.entryDb == entryDb)
             return true;
     return false;
 }
@@ -568,7 +559,9 @@ PostingResult ChargeLedger::delBills(const QString& folio, int kind, const QStri
     if (!deleted.written())
         return result;
     result.folioWritten = true;
-    writeJournal(item, reversal, {QString(), item, QString(), db, key, ValueDigest(read.value), true}, result);
+    JournalBacklog::Copy of{QString(), item, QString(), db, key, ValueDigest(read.value), true};
+    of.label = EntryLabel(item, read.value);
+    writeJournal(item, reversal, of, result);
     return result;
 }
 
@@ -608,6 +601,7 @@ bool ChargeLedger::WriteKeptCopies()
                 continue;
             }
             kept.guarded = false;
+            kept.label.clear();
             m_backlog.update(kept);
         }
         // The copy's earlier claim that got no answer, settled first.
@@ -618,6 +612,10 @@ bool ChargeLedger::WriteKeptCopies()
                          KeptOperation::Claim);
         const NumberClaim claim = claimJournalKey(kept.database, kept.item, kept.record, &earlier);
         if (claim.claimed()) {
+            // A reversal whose own answer never came, of a deletion told
+            // not confirmed: it is done now.
+            if (kept.reversal && !kept.label.isEmpty())
+                noteDeletion(kept, true);
             m_backlog.removeFirst();
             continue;
         }
@@ -680,6 +678,21 @@ bool ChargeLedger::DropCopiesStanding(const QString& folio)
             m_backlog.dropDigest(db, copy.item, copy.entryKey, false, copy.entryDigest);
     }
     return read;
+}
+
+void ChargeLedger::UnconfirmedAsAWhole(const QString& folio, PostingResult& result)
+{
+    if (!result.journalUnconfirmed || !result.folioWritten || result.unconfirmed)
+        return;
+    result.unconfirmed = true;
+    // A deletion's retry finds the entry gone and the reversal in the
+    // backlog: nothing more to keep.
+    if (result.deletion)
+        return;
+    std::optional<UnconfirmedWrites> folioKept;
+    UnconfirmedWrites& pending = m_pending ? *m_pending : folioKept.emplace(FolioScope(folio));
+    pending.keep({result.database, result.item, result.key, result.record, QString()}, KeptOperation::Claim,
+                 PostingSubject(result.item, result.record));
 }
 
 void ChargeLedger::noteDeletion(const JournalBacklog::Copy& reversal, bool gone)
@@ -748,6 +761,10 @@ void ChargeLedger::writeJournal(const QString& item, const QString& copy, const 
         kept.claimKey = claim.key;
         result.journalUnconfirmed = true;
     }
+    // Only a reversal whose answer never came leaves its deletion to be
+    // told when it is settled.
+    if (claim.result != ClaimResult::Unknown || !kept.reversal)
+        kept.label.clear();
     m_backlog.add(kept);
 }
 

@@ -61,16 +61,11 @@ inline const QString kReversalUnnotedMessage =
 // deposit its kind and amount; room service its category, detail and
 // amount). `item` names the entry's kind (ChargeItemName).
 QString EntryLabel(const QString& item, const QString& record);
-// What the settling of an earlier click's unconfirmed save found, told where
-// the clerk sees it: `label` names the entry (EntryLabel; "删除 " before it
-// for a deletion).
-QString KeptSavedText(const QString& label);
-QString KeptNotSavedText(const QString& label);
-
 // An earlier click's unconfirmed save of a folio's entry (a posting of
 // another value, or a deletion) that a posting or deletion settled on its
-// way: what it found is told (KeptSavedText, KeptNotSavedText), and a
-// posting found standing is shown only with that telling.
+// way: what it found is told (KeptSaveFoundText, KeptSaveNotFoundText, the
+// entry named by its label), and a posting found standing is shown only
+// with that telling.
 struct SettledEarlier {
     QString folio;
     ChargeKind kind = ChargeKind::Deposit;
@@ -82,7 +77,15 @@ struct SettledEarlier {
     // A posting found standing: the entry as it stands; a deletion: the
     // entry as it stood (from its reversal).
     QString record;
-    QString text() const { return saved ? KeptSavedText(label) : KeptNotSavedText(label); }
+    // What the clerk is told; `where` names the folio when it is not the
+    // one the clerk has in front of him ("" when it is).
+    QString text(const QString& where = QString()) const
+    {
+        const QString named = where.isEmpty() ? label : where + QLatin1Char(' ') + label;
+        return saved ? KeptSaveFoundText(named) : KeptSaveNotFoundText(named);
+    }
+    // "结账号…": the folio named, for a clerk who has another in front of him.
+    QString folioNamed() const { return QStringLiteral("结账号") + folio; }
 };
 
 struct PostingResult {
@@ -156,8 +159,9 @@ public:
         QString claimKey;
         // The copy's entry in the keeper ("" before it is kept).
         QString id;
-        // A reversal that waits for its deletion: the entry as the clerk
-        // knows it (EntryLabel), told when the deletion is settled.
+        // A reversal of a deletion whose clerk was told it is not confirmed
+        // (the deletion's answer, or the reversal's own, never came): the
+        // entry as the clerk knows it (EntryLabel), told when it is settled.
         QString label;
     };
 
@@ -184,7 +188,8 @@ public:
     void dropDigest(const QString& entryDb, const QString& item, const QString& key, bool reversal,
                     const QString& digest);
     // A deletion of an entry of that folio database is unsettled: its
-    // reversal waits for the entry to be found gone.
+    // reversal waits for the entry to be found gone, or for its own answer
+    // (its clerk was told the deletion is not confirmed).
     bool holdsWaitingDeletion(const QString& entryDb) const;
     // Every change is in the keeper's file (WriteKeeper::allInFile).
     bool noted() const;
@@ -199,7 +204,7 @@ JournalBacklog& ProgramJournalBacklog();
 // Writes the program's backlog (after a login, before any posting): false
 // when a copy is still kept. A deletion whose answer never came that it
 // settles on the way (its reversal waited for the entry to be found gone)
-// is told through the message seam (KeptSavedText, KeptNotSavedText), and
+// is told through the message seam (KeptSaveFoundText, KeptSaveNotFoundText), and
 // logged when it was made (DeletionLog).
 bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
 
@@ -257,6 +262,15 @@ public:
     // reversal waits in the backlog, written once the entry is found gone
     // (the next click finds it missing and finishes there).
     PostingResult DelBills(const QString& folio, int kind, const QString& key);
+
+    // For a window: a posting (deletion) whose journal copy (reversal) got
+    // no answer and could not be settled is left unconfirmed as a whole,
+    // like any other write not settled: the entry is kept under the folio's
+    // scope as this click's, so the clerk's retry of the same posting finds
+    // it standing and writes its copy once (a deletion's retry finds the
+    // entry gone and writes its reversal once); `result` becomes
+    // unconfirmed. Nothing for a result whose journal copy was settled.
+    void UnconfirmedAsAWhole(const QString& folio, PostingResult& result);
 
     // Writes the kept journal copies (settling each one's earlier claim
     // first). False when one is still kept. A reversal that waited for its

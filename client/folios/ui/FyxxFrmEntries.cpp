@@ -5,6 +5,7 @@
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
@@ -300,9 +301,9 @@ bool FyxxFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
     TotalsStep();
     const QPointer<FyxxFrm> self(this);
     for (const folios::SettledEarlier& found : settled) {
-        Tell(found.folio == m_account.folio() ? found.text()
-                                              : QStringLiteral("结账号") + found.folio + QStringLiteral("：") + found.text(),
-             kSaveUnconfirmedTitle);
+        TellKeptSaveSettled(found.folio == m_account.folio() ? found.label
+                                                             : found.folioNamed() + QLatin1Char(' ') + found.label,
+                            found.saved, this);
         if (!self)
             return false;
         // A deletion found made is logged now: its click could not log it.
@@ -331,11 +332,14 @@ void FyxxFrm::PostEntry(const Posting& posting)
     // before a restart) could not settle is settled first: it is never
     // posted twice. The folio's keeper holds it (FolioScope).
     folios::ChargeLedger ledger(api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog());
-    const folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
+    folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
         return folios::ReadFolioStanding(api, posting.folio);
     });
     if (!self)
         return;
+    // Its journal copy not confirmed: the posting is, like any write not
+    // settled, and its retry completes it.
+    ledger.UnconfirmedAsAWhole(posting.folio, result);
     if (claims)
         claims->release();
     LoginState& login = CurrentLogin();
@@ -433,9 +437,10 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         return;
     const QString key = cells.value(kNumberCaption);
     folios::ChargeLedger ledger(claims.api());
-    const folios::PostingResult result = ledger.DelBills(folio, int(removal.kind), key);
+    folios::PostingResult result = ledger.DelBills(folio, int(removal.kind), key);
     if (!self)
         return;
+    ledger.UnconfirmedAsAWhole(folio, result);
     claims.release();
     if (!ShowSettledEarlier(result.settledEarlier))
         return;

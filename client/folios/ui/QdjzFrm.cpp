@@ -3,6 +3,7 @@
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
@@ -392,9 +393,9 @@ bool QdjzFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
     Timer1_Timer();
     const QPointer<QdjzFrm> self(this);
     for (const folios::SettledEarlier& found : settled) {
-        Tell(found.folio == m_account.folio() ? found.text()
-                                              : QStringLiteral("结账号") + found.folio + QStringLiteral("：") + found.text(),
-             kSaveUnconfirmedTitle);
+        TellKeptSaveSettled(found.folio == m_account.folio() ? found.label
+                                                             : found.folioNamed() + QLatin1Char(' ') + found.label,
+                            found.saved, this);
         if (!self)
             return false;
         // A deletion found made is logged now: its click could not log it.
@@ -440,10 +441,13 @@ void QdjzFrm::XfAdd_Click()
         // A slip whose write an earlier click could not settle is settled
         // first: it is never posted twice.
         folios::ChargeLedger ledger(m_api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog());
-        const folios::PostingResult result = ledger.SaveBills(
+        folios::PostingResult result = ledger.SaveBills(
             folio, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(m_api, folio); });
         if (!self)
             return;
+        // Its journal copy not confirmed: the slip is, like any write not
+        // settled, and its retry completes it.
+        ledger.UnconfirmedAsAWhole(folio, result);
         // An earlier click's other save settled on the way: shown and told.
         if (!ShowSettledEarlier(result.settledEarlier))
             return;
@@ -512,9 +516,10 @@ void QdjzFrm::XfDel_Click()
             return;
         const QString key = cell(kNumberCaption);
         folios::ChargeLedger ledger(claims.api());
-        const folios::PostingResult result = ledger.DelBills(folio, int(ChargeKind::Catering), key);
+        folios::PostingResult result = ledger.DelBills(folio, int(ChargeKind::Catering), key);
         if (!self)
             return;
+        ledger.UnconfirmedAsAWhole(folio, result);
         claims.release();
         if (!ShowSettledEarlier(result.settledEarlier))
             return;

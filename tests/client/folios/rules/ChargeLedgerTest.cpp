@@ -723,7 +723,7 @@ TEST(ChargeLedgerNotices, AnEntryIsNamedByItsNameOrKindAndItsAmount)
     };
     for (const auto& c : cases)
         EXPECT_EQ(EntryLabel(ChargeItemName(c.kind), QString::fromUtf8(c.record)), QString::fromUtf8(c.label));
-    EXPECT_EQ(KeptSavedText(QStringLiteral("中餐 80.00")), QStringLiteral("上次未确认的保存已经核对：中餐 80.00 已经保存"));
-    EXPECT_EQ(KeptNotSavedText(QStringLiteral("删除 中餐 80.00")),
+    EXPECT_EQ(KeptSaveFoundText(QStringLiteral("中餐 80.00")), QStringLiteral("上次未确认的保存已经核对：中餐 80.00 已经保存"));
+    EXPECT_EQ(KeptSaveNotFoundText(QStringLiteral("删除 中餐 80.00")),
               QStringLiteral("上次未确认的保存已经核对：删除 中餐 80.00 没有保存，请重新操作"));
 }

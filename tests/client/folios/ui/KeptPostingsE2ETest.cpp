@@ -494,7 +494,7 @@ TEST_F(KeptPostingsE2E, ADeletionLeftUnconfirmedIsSettledAndToldAtTheNextLoginAf
         EXPECT_TRUE(FolioHasUnsettled(f));
         EXPECT_TRUE(WriteJournalBacklog(client.api, login, clock));
         EXPECT_EQ(sink.messageTexts(),
-                  QStringList{QStringLiteral("结账号%1：上次未确认的保存已经核对：删除 中餐 80.00 %2")
+                  QStringList{QStringLiteral("上次未确认的保存已经核对：结账号%1 删除 中餐 80.00 %2")
                                   .arg(f, served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"))});
         EXPECT_FALSE(FolioHasUnsettled(f));
         const QStringList logged = loggedLines();
@@ -517,26 +517,52 @@ TEST_F(KeptPostingsE2E, ADeletionLeftUnconfirmedIsSettledAndToldAtTheNextLoginAf
     }
 }
 
-// A journal copy whose write got no answer and could not be settled is told
-// unconfirmed, not failed: the entry stands and shows, and the copy is
-// settled first and written once by the next posting, which tells nothing.
-TEST_F(KeptPostingsE2E, AJournalCopyThatCouldNotBeSettledIsToldUnconfirmedAndWrittenOnceLater)
+// A journal copy (a reversal) whose write got no answer and could not be
+// settled leaves the posting (the deletion) unconfirmed, like any write not
+// settled: the window shows no entry (keeps the row), keeps the panel and
+// says "保存未确认"; the clerk's retry finds the entry standing (gone) and
+// writes its copy (reversal) once, after it settled the one that got no
+// answer. Nobody is told a failure.
+TEST_F(KeptPostingsE2E, AJournalCopyOrReversalThatCouldNotBeSettledLeavesThePostingUnconfirmedAndTheRetryEndsIt)
 {
+    const QString journalDb = ChargeJournalDb(ChargeItemName(ChargeKind::Catering), kDay);
     for (const bool served : {true, false}) {
         SCOPED_TRACE(served ? "the copy landed" : "the copy never arrived");
         const QString f = folio(served ? 17 : 16);
         openFees(f, 2);
-        cut.cutNextWrite(ChargeJournalDb(ChargeItemName(ChargeKind::Catering), kDay), served);
+        login.clearLog();
+        cut.cutNextWrite(journalDb, served);
         catering(QStringLiteral("中餐"), QStringLiteral("80"));
-        ASSERT_EQ(sink.messageTexts(), QStringList{kJournalUnconfirmedMessage});
+        EXPECT_TRUE(cut.spent());
+        ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
         EXPECT_EQ(sink.calls.at(0).title, kSaveUnconfirmedTitle);
-        EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
-        EXPECT_EQ(FeeFieldText(*fee, "Xfje"), QString()) << "the entry stands: the panel is cleared";
+        EXPECT_TRUE(rows(fee->CyylQd()).isEmpty());
+        EXPECT_EQ(FeeFieldText(*fee, "Xfje"), QStringLiteral("80"));
+        EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
         sink.calls.clear();
-        catering(QStringLiteral("酒水"), QStringLiteral("30"));
+        click("XfAdd");
         EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
-        EXPECT_EQ(journal(f, ChargeKind::Catering), (QStringList{"80.00", "30.00"}));
+        EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
+        EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"80.00"});
+        EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"80.00"});
+        EXPECT_EQ(fee->Zhxfe()->text(), "80.00");
+
+        // The entry deleted, its reversal's answer lost.
+        ASSERT_EQ(fee->CyylQd()->Row(), 1);
+        cut.cutNextWrite(journalDb, served);
+        click("XfDel");
+        EXPECT_TRUE(cut.spent());
+        ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+        EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
+        EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
+        sink.calls.clear();
+        click("XfDel");
+        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        EXPECT_TRUE(rows(fee->CyylQd()).isEmpty());
+        EXPECT_EQ(journal(f, ChargeKind::Catering), (QStringList{"80.00", "-80.00"}));
+        EXPECT_EQ(loggedLines(), (QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80", "餐饮娱乐明细删除操作|中餐,餐厅,80.00"}));
         EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
         close();
         sink.calls.clear();
     }
