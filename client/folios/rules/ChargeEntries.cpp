@@ -187,4 +187,26 @@ std::optional<DeletionLogText> DeletionLog(ChargeKind kind, const QString& recor
     return std::nullopt;
 }
 
+std::optional<DeletionLogText> PostingLog(ChargeKind kind, const QString& record)
+{
+    const auto value = [&record](const char16_t* tag) { return tavo::GetTagValue(record, QString::fromUtf16(tag)); };
+    const auto logged = [](const char16_t* content, const QStringList& values) {
+        return DeletionLogText{QString::fromUtf16(content), tavo::SanitizeFieldText(values.join(QLatin1Char(',')))};
+    };
+    switch (kind) {
+    case ChargeKind::RoomFee: return logged(u"特殊房费增加操作", {value(u"费用名称"), value(u"金额")});
+    case ChargeKind::Catering:
+        return logged(u"餐饮娱乐服务增加操作", {value(u"费用名称"), value(u"结算地点"), value(u"金额")});
+    case ChargeKind::Broadband:
+        return logged(u"宽带网络费用增加操作", {value(u"费用名称"), value(u"网络端口"), value(u"金额")});
+    case ChargeKind::Telephone:
+        return logged(u"电话费用服务增加操作", {value(u"主叫电话"), value(u"结算地点"), value(u"金额")});
+    case ChargeKind::RoomService:
+        return logged(u"客房服务增加操作", {value(u"服务类别"), value(u"服务明细"), value(u"金额")});
+    case ChargeKind::Deposit:
+    case ChargeKind::Group: break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace hostra::folios

@@ -123,5 +123,11 @@ struct DeletionLogText {
     QString remark;
 };
 std::optional<DeletionLogText> DeletionLog(ChargeKind kind, const QString& record);
+// The operation-log record of a posting as the fee window writes it
+// ("餐饮娱乐服务增加操作", …), made from the entry as stored: for a posting
+// found standing after its click could not confirm it (its click could not
+// log it). Its amount reads as stored ("66.00"), not as typed. std::nullopt
+// for a deposit or credit (logged at every attempt) and a group entry.
+std::optional<DeletionLogText> PostingLog(ChargeKind kind, const QString& record);
 
 }  // namespace hostra::folios

@@ -141,6 +141,16 @@ bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& cloc
     return written;
 }
 
+QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login,
+                                             ClockService& clock)
+{
+    if (!ProgramJournalBacklog().holdsWaitingDeletion(FolioChargeDb(folio)))
+        return {};
+    ChargeLedger ledger(api, login, clock);
+    ledger.WriteKeptCopies();
+    return ledger.takeSettled();
+}
+
 bool FolioHasUnsettled(const QString& folio, JournalBacklog& backlog)
 {
     for (const KeptWrite& kept : UnconfirmedWrites(FolioScope(folio)).entries())
@@ -433,6 +443,7 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     result.key = claim.key;
     result.record = claim.stored;
     result.folioWritten = true;
+    result.toldBefore = toldBefore;
     if (standing) {
         const FolioStanding now = standing();
         result.folioClosed = now == FolioStanding::Closed;

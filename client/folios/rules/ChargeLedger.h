@@ -117,6 +117,9 @@ struct PostingResult {
     // Every earlier unconfirmed save this call settled on its way (the
     // posting above among them), in the order settled: each is told.
     QList<SettledEarlier> settledEarlier;
+    // The clerk's retry of a posting an earlier settling found standing and
+    // told saved (and logged): it is that posting, logged already.
+    bool toldBefore = false;
     // A deletion's result (its reversal is the journal's record).
     bool deletion = false;
     // The journal copy's (reversal's) own write got no answer and could
@@ -207,6 +210,13 @@ JournalBacklog& ProgramJournalBacklog();
 // is told through the message seam (KeptSaveFoundText, KeptSaveNotFoundText), and
 // logged when it was made (DeletionLog).
 bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
+// A deletion of the folio whose answer never came, settled as a window
+// opens the folio (the clerk could not delete a row that is gone): the
+// backlog is written, and what each deletion it settled found is handed
+// back for the window to show, tell and log. Empty when none of the
+// folio's waits (or the journal got no answer; it stays kept).
+QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login = CurrentLogin(),
+                                             ClockService& clock = Clock());
 
 // Whether the folio has an entry this workstation posted or deleted whose
 // write could not be settled (kept under FolioScope, or a deletion whose

@@ -306,9 +306,12 @@ bool FyxxFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
                             found.saved, this);
         if (!self)
             return false;
-        // A deletion found made is logged now: its click could not log it.
+        // A deletion or posting found made is logged now: its click could
+        // not log it.
         const std::optional<folios::DeletionLogText> log =
-            found.deletion && found.saved ? folios::DeletionLog(found.kind, found.record) : std::nullopt;
+            !found.saved     ? std::nullopt
+            : found.deletion ? folios::DeletionLog(found.kind, found.record)
+                             : folios::PostingLog(found.kind, found.record);
         if (log)
             CurrentLogin().SaveLogRec(log->content, log->remark);
         if (!self)
@@ -379,7 +382,8 @@ void FyxxFrm::PostEntry(const Posting& posting)
             login.SaveLogRec(posting.logContent, posting.logRemark);
         return;
     }
-    if (!posting.depositOrder) {
+    // A posting told saved earlier was logged then.
+    if (!posting.depositOrder && !result.toldBefore) {
         login.SaveLogRec(posting.logContent, posting.logRemark);
         if (!self)
             return;

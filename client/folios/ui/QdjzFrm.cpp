@@ -63,6 +63,7 @@ using NamePairs = std::initializer_list<std::pair<const char*, const char16_t*>>
 // A log remark of typed texts: made safe for the record it goes into.
 QString Joined(const QStringList& texts) { return tavo::SanitizeFieldText(texts.join(QLatin1Char(','))); }
 
+const QString kSlipPostingLog = QStringLiteral("签单记账增加操作");
 const QString kSlipDeletionLog = QStringLiteral("签单记账删除操作");
 // The remark of a slip's log record: its name, place and amount.
 QString SlipRemark(const QString& record)
@@ -250,6 +251,16 @@ void QdjzFrm::Jzh_Change()
         const folios::DefaultGuest guest = m_account.defaultGuest();
         m_krxm->setText(guest.guest);
         m_fjh->setText(guest.room);
+        // A deletion of the folio whose answer never came is settled as the
+        // folio opens, and told: its row leaves, or stays to be deleted.
+        const QList<folios::SettledEarlier> settled = folios::SettleWaitingDeletions(m_api, next);
+        if (!self)
+            return;
+        if (!settled.isEmpty()) {
+            if (!ShowSettledEarlier(settled))
+                return;
+            ShowUnsettled(next);
+        }
         next = m_pendingFolio;
     }
     m_busy = false;
@@ -398,12 +409,15 @@ bool QdjzFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
                             found.saved, this);
         if (!self)
             return false;
-        // A deletion found made is logged now: its click could not log it.
-        if (!found.deletion || !found.saved)
+        // A deletion or posting found made is logged now: its click could
+        // not log it.
+        if (!found.saved)
             continue;
         if (found.kind == ChargeKind::Catering)
-            CurrentLogin().SaveLogRec(kSlipDeletionLog, SlipRemark(found.record));
-        else if (const std::optional<folios::DeletionLogText> log = folios::DeletionLog(found.kind, found.record))
+            CurrentLogin().SaveLogRec(found.deletion ? kSlipDeletionLog : kSlipPostingLog, SlipRemark(found.record));
+        else if (const std::optional<folios::DeletionLogText> log =
+                     found.deletion ? folios::DeletionLog(found.kind, found.record)
+                                    : folios::PostingLog(found.kind, found.record))
             CurrentLogin().SaveLogRec(log->content, log->remark);
         if (!self)
             return false;
@@ -467,7 +481,9 @@ void QdjzFrm::XfAdd_Click()
             Tell(kSaveFailed, kChanceTitle);
             return;
         }
-        CurrentLogin().SaveLogRec(QStringLiteral("签单记账增加操作"), remark);
+        // A slip told saved earlier was logged then.
+        if (!result.toldBefore)
+            CurrentLogin().SaveLogRec(kSlipPostingLog, remark);
         if (!self)
             return;
         Control<QLineEdit>(QStringLiteral("Xfje"))->clear();

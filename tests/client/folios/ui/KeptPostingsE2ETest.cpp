@@ -191,7 +191,7 @@ protected:
         const QString db = FolioRegisterDb();
         client.api.CreateDatabase(db);
         client.api.CreateItem(db, kRegisterItem, QString());
-        for (int n = 0; n < 20; ++n)
+        for (int n = 0; n < 24; ++n)
             ASSERT_EQ(client.api.WriteRecord(db, kRegisterItem, folio(n),
                                              "<基本信息><客人姓名>王芳</客人姓名><付费客人>1</付费客人></基本信息>"
                                              "<306><床位01><客人姓名>王芳</客人姓名><付费客人>1</付费客人></床位01></306>"),
@@ -324,6 +324,7 @@ TEST_F(KeptPostingsE2E, AChargeAnotherPostingSettlesIsToldAndTheClerksRetryStore
         const QString f = folio(served ? 0 : 1);
         openFees(f, 2);
         sink.calls.clear();
+        login.clearLog();
         cut.cutNextWrite(FolioChargeDb(f), served);
         catering(QStringLiteral("中餐"), QStringLiteral("80"));
         EXPECT_TRUE(cut.spent());
@@ -355,6 +356,12 @@ TEST_F(KeptPostingsE2E, AChargeAnotherPostingSettlesIsToldAndTheClerksRetryStore
         EXPECT_EQ(journal(f, ChargeKind::Catering), amounts);
         EXPECT_EQ(rows(fee->CyylQd()).size(), 2);
         EXPECT_EQ(fee->Zhxfe()->text(), "110.00");
+        // Each logged once: 中餐 when found standing (as stored; the retry
+        // that is it logs nothing more), else by the retry.
+        const QStringList logged =
+            served ? QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80.00", "餐饮娱乐服务增加操作|酒水,餐厅,30"}
+                   : QStringList{"餐饮娱乐服务增加操作|酒水,餐厅,30", "餐饮娱乐服务增加操作|中餐,餐厅,80"};
+        EXPECT_EQ(loggedLines(), logged);
         EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
         EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
         close();
@@ -380,6 +387,7 @@ TEST_F(KeptPostingsE2E, ASlipAnotherSlipSettlesIsToldAndTheRetryStoresItOnce)
     EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), (QStringList{"80.00", "30.00"}));
     EXPECT_EQ(journal(f, ChargeKind::Catering), (QStringList{"80.00", "30.00"}));
     EXPECT_EQ(slips->Zhxfe()->text(), "110.00");
+    EXPECT_EQ(loggedLines(), (QStringList{"签单记账增加操作|中餐,餐厅,80.00", "签单记账增加操作|酒水,餐厅,30"}));
 }
 
 // A charge, deposit, credit or telephone posting left unconfirmed, the fee
@@ -726,6 +734,55 @@ TEST_F(KeptPostingsE2E, ADeletionLeftUnconfirmedIsToldByTheNextPostingThatSettle
         const QStringList copies = served ? QStringList{"80.00", "-80.00"} : QStringList{"80.00"};
         EXPECT_EQ(journal(f, ChargeKind::Catering), copies);
         EXPECT_FALSE(FolioHasUnsettled(f));
+        close();
+        sink.calls.clear();
+    }
+}
+
+// A deletion whose answer never came, the window closed: opening the fee
+// window or the charge slips on the folio again settles it and tells what
+// it found (the clerk cannot delete a row that is gone). Found made, the
+// row is gone, the deletion is logged and its reversal stands once in the
+// journal; found not made, the row shows for the clerk to delete again and
+// no reversal is written.
+TEST_F(KeptPostingsE2E, ADeletionLeftUnconfirmedIsSettledAndToldWhenTheFolioIsOpenedAgain)
+{
+    struct Case {
+        bool served;
+        bool slipWindow;
+        int folio;
+    };
+    for (const Case c : {Case{true, false, 20}, Case{false, false, 21}, Case{true, true, 22}, Case{false, true, 23}}) {
+        SCOPED_TRACE(std::string(c.served ? "the deletion landed" : "the deletion never arrived") +
+                     (c.slipWindow ? ", the charge slips opened" : ", the fee window opened"));
+        const QString f = folio(c.folio);
+        openFees(f, 2);
+        catering(QStringLiteral("中餐"), QStringLiteral("80"));
+        cut.cutNextWrite(FolioChargeDb(f), c.served);
+        click("XfDel");
+        ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+        close();
+        login.clearLog();
+        sink.calls.clear();
+
+        FlexGrid* grid = nullptr;
+        if (c.slipWindow) {
+            openSlips(f);
+            grid = slips->CyylQd();
+        } else {
+            openFees(f, 2);
+            grid = fee->CyylQd();
+        }
+        EXPECT_EQ(sink.messageTexts(),
+                  QStringList{QStringLiteral("上次未确认的保存已经核对：删除 中餐 80.00 ") +
+                              (c.served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"))});
+        EXPECT_EQ(rows(grid), c.served ? QStringList{} : QStringList{"中餐 80.00"});
+        const QString deletionLog = c.slipWindow ? QStringLiteral("签单记账删除操作|中餐,餐厅,80.00")
+                                                 : QStringLiteral("餐饮娱乐明细删除操作|中餐,餐厅,80.00");
+        EXPECT_EQ(loggedLines(), c.served ? QStringList{deletionLog} : QStringList{});
+        EXPECT_EQ(journal(f, ChargeKind::Catering), c.served ? (QStringList{"80.00", "-80.00"}) : QStringList{"80.00"});
+        EXPECT_FALSE(FolioHasUnsettled(f));
+        EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
         close();
         sink.calls.clear();
     }
