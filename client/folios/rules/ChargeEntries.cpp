@@ -2,6 +2,7 @@
 
 #include "client/core/LoginSession.h"
 #include "client/folios/rules/ChargeKind.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
 #include <QHash>
@@ -149,6 +150,63 @@ QString PanelTime(const QString& text)
             return time.toString(QStringLiteral("HH:mm"));
     }
     return text;
+}
+
+std::optional<DeletionLogText> DeletionLog(ChargeKind kind, const QString& record)
+{
+    const auto value = [&record](const char16_t* tag) { return tavo::GetTagValue(record, QString::fromUtf16(tag)); };
+    const auto joined = [](const QStringList& values) {
+        return tavo::SanitizeFieldText(values.join(QLatin1Char(',')));
+    };
+    switch (kind) {
+    case ChargeKind::Deposit: {
+        // One of the two amounts is empty.
+        const QString received = value(u"实收金额");
+        return DeletionLogText{QStringLiteral("信用押金删除操作"),
+                               joined({value(u"信用保证种类"), value(u"支付方式"),
+                                       received.isEmpty() ? value(u"信用金额") : received, value(u"备注")})};
+    }
+    case ChargeKind::RoomFee:
+        return DeletionLogText{QStringLiteral("房费明细删除操作"),
+                               joined({value(u"费用名称"), value(u"金额"), value(u"备注")})};
+    case ChargeKind::Catering:
+        return DeletionLogText{QStringLiteral("餐饮娱乐明细删除操作"),
+                               joined({value(u"费用名称"), value(u"结算地点"), value(u"金额")})};
+    case ChargeKind::Broadband:
+        return DeletionLogText{QStringLiteral("宽带网络费用删除操作"),
+                               joined({value(u"费用名称"), value(u"网络端口"), value(u"金额")})};
+    case ChargeKind::Telephone:
+        return DeletionLogText{QStringLiteral("电话费用明细删除操作"),
+                               joined({value(u"主叫电话"), value(u"结算地点"), value(u"金额")})};
+    case ChargeKind::RoomService:
+        return DeletionLogText{QStringLiteral("客房服务明细删除操作"),
+                               joined({value(u"服务类别"), value(u"服务明细"), value(u"金额")})};
+    case ChargeKind::Group:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<DeletionLogText> PostingLog(ChargeKind kind, const QString& record)
+{
+    const auto value = [&record](const char16_t* tag) { return tavo::GetTagValue(record, QString::fromUtf16(tag)); };
+    const auto logged = [](const char16_t* content, const QStringList& values) {
+        return DeletionLogText{QString::fromUtf16(content), tavo::SanitizeFieldText(values.join(QLatin1Char(',')))};
+    };
+    switch (kind) {
+    case ChargeKind::RoomFee: return logged(u"特殊房费增加操作", {value(u"费用名称"), value(u"金额")});
+    case ChargeKind::Catering:
+        return logged(u"餐饮娱乐服务增加操作", {value(u"费用名称"), value(u"结算地点"), value(u"金额")});
+    case ChargeKind::Broadband:
+        return logged(u"宽带网络费用增加操作", {value(u"费用名称"), value(u"网络端口"), value(u"金额")});
+    case ChargeKind::Telephone:
+        return logged(u"电话费用服务增加操作", {value(u"主叫电话"), value(u"结算地点"), value(u"金额")});
+    case ChargeKind::RoomService:
+        return logged(u"客房服务增加操作", {value(u"服务类别"), value(u"服务明细"), value(u"金额")});
+    case ChargeKind::Deposit:
+    case ChargeKind::Group: break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace hostra::folios

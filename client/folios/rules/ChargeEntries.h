@@ -5,11 +5,14 @@
 // out. No entry carries 序号: posting numbers it.
 #pragma once
 
+#include "client/folios/rules/ChargeKind.h"
 #include "shared/text/Money.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace hostra::folios {
 
@@ -110,5 +113,21 @@ QString RoomServiceRecord(const RoomServiceEntry& entry, const Clerk& clerk, con
 // A panel's time text as the entry holds it: "HH:mm" when it reads as a
 // time of day, else the text as typed.
 QString PanelTime(const QString& text);
+
+// The operation-log record of an entry's deletion as the fee window writes
+// it: its content ("餐饮娱乐明细删除操作", …) and its remark, the entry's values
+// the panel shows again (its name, place and amount, …) joined by ",".
+// std::nullopt for a kind the fee window deletes none of.
+struct DeletionLogText {
+    QString content;
+    QString remark;
+};
+std::optional<DeletionLogText> DeletionLog(ChargeKind kind, const QString& record);
+// The operation-log record of a posting as the fee window writes it
+// ("餐饮娱乐服务增加操作", …), made from the entry as stored: for a posting
+// found standing after its click could not confirm it (its click could not
+// log it). Its amount reads as stored ("66.00"), not as typed. std::nullopt
+// for a deposit or credit (logged at every attempt) and a group entry.
+std::optional<DeletionLogText> PostingLog(ChargeKind kind, const QString& record);
 
 }  // namespace hostra::folios

@@ -2,12 +2,14 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
+#include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/KeptRecords.h"
 #include "shared/text/Money.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+#include "shared/ui/MessageSink.h"
 
 namespace hostra::folios {
 
@@ -31,7 +33,84 @@ std::optional<QString> Negated(const QString& amount)
     return negated->toString();
 }
 
+QString Trimmed(const QString& record, const QString& tag) { return tavo::TrimBlanks(GetTagValue(record, tag)); }
+
+// The kind whose item the name is.
+std::optional<ChargeKind> KindOfItem(const QString& item)
+{
+    for (int code = 0;; ++code) {
+        const std::optional<ChargeKind> kind = ChargeKindOf(code);
+        if (!kind)
+            return std::nullopt;
+        if (ChargeItemName(*kind) == item)
+            return kind;
+    }
+}
+
+// The same posting clicked again: equal but for its number and the moment
+// it was built.
+bool SamePosting(const QString& a, const QString& b)
+{
+    return SameRecordBut(a, b, {kNumberTag, QStringLiteral("日期"), QStringLiteral("时间")});
+}
+
+// What a kept posting's entry in the keeper names it by: the entry as the
+// clerk knows it (told when it is settled) and, after a tab, a digest of the
+// posting as SamePosting compares it (a retry of the same posting is no
+// other one). Names of fees and amounts only: nothing of the guest.
+const QChar kSubjectSeparator = QLatin1Char('\t');
+QString PostingSubject(const QString& item, const QString& record)
+{
+    QString plain = record;
+    for (const QString& tag : {kNumberTag, QStringLiteral("日期"), QStringLiteral("时间")})
+        plain = SetTagValue(plain, tag, QString());
+    return EntryLabel(item, record) + kSubjectSeparator + ValueDigest(plain);
+}
+QString SubjectLabel(const QString& subject) { return subject.section(kSubjectSeparator, 0, 0); }
+
+// The label of a kept posting: its subject's, else (kept by an older
+// program) its kind and number.
+QString KeptLabel(const KeptWrite& kept)
+{
+    const QString label = SubjectLabel(kept.subject);
+    return label.isEmpty() ? kept.item + QStringLiteral("第") + kept.key + QStringLiteral("号") : label;
+}
+
+// A posting found standing by another posting and told saved, kept so
+// that the clerk's retry of it is taken for it: a write of the value it
+// found over that same value (nothing to write, nothing unsettled).
+bool IsToldPosting(const KeptWrite& kept)
+{
+    return kept.operation == KeptOperation::Write && kept.beforeRead() && kept.before == kept.sent;
+}
+
+std::optional<KeptWrite> ToldPosting(const UnconfirmedWrites& pending, const QString& database, const QString& item)
+{
+    for (const KeptWrite& kept : pending.entries())
+        if (kept.database == database && kept.item == item && IsToldPosting(kept))
+            return kept;
+    return std::nullopt;
+}
+
 }  // namespace
+
+QString EntryLabel(const QString& item, const QString& record)
+{
+    QStringList parts;
+    const std::optional<ChargeKind> kind = KindOfItem(item);
+    if (kind == ChargeKind::Deposit) {
+        parts << Trimmed(record, QStringLiteral("信用保证种类"));
+        const QString received = Trimmed(record, QStringLiteral("实收金额"));
+        parts << (received.isEmpty() ? Trimmed(record, QStringLiteral("信用金额")) : received);
+    } else if (kind == ChargeKind::RoomService) {
+        parts << Trimmed(record, QStringLiteral("服务类别")) << Trimmed(record, QStringLiteral("服务明细"))
+              << Trimmed(record, kAmountTag);
+    } else {
+        parts << Trimmed(record, QStringLiteral("费用名称")) << Trimmed(record, kAmountTag);
+    }
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
+}
 
 WriteScope FolioScope(const QString& folio)
 {
@@ -47,7 +126,53 @@ JournalBacklog& ProgramJournalBacklog()
 bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& clock)
 {
     ChargeLedger ledger(api, login, clock);
-    return ledger.WriteKeptCopies();
+    const bool written = ledger.WriteKeptCopies();
+    // No window shows these: the clerk who logs in is told, and a deletion
+    // found made is logged (its click could not log it).
+    for (const SettledEarlier& found : ledger.takeSettled()) {
+        tavo::ui::Messages().showMessage(found.text(found.folioNamed()), QStringLiteral("提示"),
+                                         tavo::ui::MsgButtons::Ok,
+                                         found.saved ? tavo::ui::MsgIcon::Information : tavo::ui::MsgIcon::Warning);
+        const std::optional<DeletionLogText> log =
+            found.deletion && found.saved ? DeletionLog(found.kind, found.record) : std::nullopt;
+        if (log)
+            login.SaveLogRec(log->content, log->remark);
+    }
+    return written;
+}
+
+QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login,
+                                             ClockService& clock)
+{
+    if (!ProgramJournalBacklog().holdsWaitingDeletion(FolioChargeDb(folio)))
+        return {};
+    ChargeLedger ledger(api, login, clock);
+    ledger.WriteKeptCopies();
+    return ledger.takeSettled();
+}
+
+bool FolioHasUnsettled(const QString& folio, JournalBacklog& backlog)
+{
+    for (const KeptWrite& kept : UnconfirmedWrites(FolioScope(folio)).entries())
+        if (!IsToldPosting(kept))
+            return true;
+    return backlog.holdsWaitingDeletion(FolioChargeDb(folio));
+}
+
+std::optional<JournalNotice> JournalCopyNotice(const PostingResult& result, JournalBacklog& backlog)
+{
+    if (!result.journalMissing())
+        return std::nullopt;
+    // Written since from the backlog, by a later write of the same click.
+    if (!result.database.isEmpty() &&
+        !backlog.holds(result.database, result.item, result.key, result.deletion,
+                       result.deletion ? std::nullopt : std::optional<QString>(result.record)))
+        return std::nullopt;
+    if (!result.journalUnconfirmed)
+        return JournalNotice{kJournalMissingMessage, false};
+    if (backlog.noted())
+        return JournalNotice{result.deletion ? kReversalUnconfirmedMessage : kJournalUnconfirmedMessage, true};
+    return JournalNotice{result.deletion ? kReversalUnnotedMessage : kJournalUnnotedMessage, true};
 }
 
 namespace {
@@ -87,6 +212,7 @@ KeptWrite KeptCopy(const JournalBacklog::Copy& copy)
     kept.value = copy.record;
     kept.follows = KeptWrite::Follows{copy.entryDb, copy.item, copy.entryKey, copy.entryDigest};
     kept.waitsForEntry = copy.guarded;
+    kept.subject = copy.label;
     return kept;
 }
 
@@ -100,19 +226,13 @@ JournalBacklog::Copy CopyOf(const KeptWrite& kept)
     copy.claimKey = kept.key;
     copy.reversal = kept.operation == KeptOperation::JournalReversal;
     copy.guarded = kept.waitsForEntry;
+    copy.label = kept.subject;
     if (kept.follows) {
         copy.entryDb = kept.follows->database;
         copy.entryKey = kept.follows->key;
         copy.entryDigest = kept.follows->digest;
     }
     return copy;
-}
-
-// The same posting clicked again: equal but for its number and the moment
-// it was built.
-bool SamePosting(const QString& a, const QString& b)
-{
-    return SameRecordBut(a, b, {kNumberTag, QStringLiteral("日期"), QStringLiteral("时间")});
 }
 
 }  // namespace
@@ -188,6 +308,16 @@ void JournalBacklog::dropDigest(const QString& entryDb, const QString& item, con
     });
 }
 
+bool JournalBacklog::holdsWaitingDeletion(const QString& entryDb) const
+{
+    for (const Copy& copy : copies())
+        if (copy.reversal && (copy.guarded || !copy.label.isEmpty()) && copy.entryDb == entryDb)
+            return true;
+    return false;
+}
+
+bool JournalBacklog::noted() const { return keeper().allInFile(); }
+
 ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& clock, JournalBacklog& backlog,
                            UnconfirmedWrites* pending)
     : m_api(api), m_login(login), m_clock(clock), m_backlog(backlog), m_pending(pending)
@@ -197,12 +327,29 @@ ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& cl
 PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QString& text,
                                       const std::function<FolioStanding()>& standing)
 {
+    PostingResult result = saveBills(folio, kind, text, standing);
+    result.settledEarlier += takeSettled();
+    return result;
+}
+
+QList<SettledEarlier> ChargeLedger::takeSettled()
+{
+    QList<SettledEarlier> settled;
+    settled.swap(m_settled);
+    return settled;
+}
+
+PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QString& text,
+                                      const std::function<FolioStanding()>& standing)
+{
     PostingResult result;
     const std::optional<ChargeKind> chargeKind = ChargeKindOf(kind);
     const QString db = FolioChargeDb(folio);
     if (!chargeKind || db.isEmpty())
         return result;
     const QString item = ChargeItemName(*chargeKind);
+    result.database = db;
+    result.item = item;
     ensureItem(db, item);
     // The postings of this folio an earlier click could not settle: the
     // caller's, else the folio's in the program's keeper.
@@ -223,19 +370,62 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
     // own; one found absent is forgotten. Judged on what the settling read
     // found: the kept entry holds no value.
     const std::optional<UnconfirmedWrites::Entry> kept = KeptRecord(pending, db, item);
+    const QString subject = PostingSubject(item, text);
     // One claim per entry: its retry after a lost answer goes to the same
     // key, so the entry is never posted twice.
     const auto valueOf = [&](const QString& key) { return SetTagValue(text, kNumberTag, key); };
-    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, item, valueOf, &m_known, &pending,
-                                                [&](const QString& stored) { return SamePosting(stored, text); });
-    if (claim.earlierRecord)
-        result.earlierEntry = qMakePair(claim.earlierRecord->key, claim.earlierRecord->record);
-    // The kept posting proved not written (or not ours): its copy goes.
-    if (kept && !claim.earlierRecord && !(claim.earlier && claim.key == kept->key))
+    NumberClaim claim;
+    bool toldBefore = false;
+    // A posting another posting found standing and told saved: the clerk
+    // may still post it again, as the first click's message asked, and that
+    // is this one. Only the item's next posting is asked. (The folio's
+    // postings only: a caller that keeps its own settles its own.)
+    std::optional<UnconfirmedWrites::Entry> told;
+    if (!m_pending)
+        told = ToldPosting(pending, db, item);
+    if (told) {
+        if (told->subject == subject) {
+            const CheckedRead now = ReadChecked(m_api, db, item, told->key);
+            if (!now.answered())
+                return result;
+            if (now.found() && told->sentIs(now.value)) {
+                claim = NumberClaim{ClaimResult::Claimed, told->key, true, now.value};
+                toldBefore = true;
+            }
+        }
+        pending.drop(db, item, told->key);
+    }
+    if (!toldBefore)
+        claim = ClaimNextRecordNo(m_api, m_login, db, item, valueOf, &m_known, &pending,
+                                  [&](const QString& stored) { return SamePosting(stored, text); });
+    if (claim.earlierRecord) {
+        const NumberClaim::Found& found = *claim.earlierRecord;
+        result.earlierEntry = qMakePair(found.key, found.record);
+        result.settledEarlier.append({folio, *chargeKind, found.key, EntryLabel(item, found.record), false, true,
+                                      found.record});
+        // Kept as told: its retry is no posting of its own.
+        if (!m_pending)
+            pending.keep({db, item, found.key, found.record, found.record}, KeptOperation::Write,
+                         PostingSubject(item, found.record));
+    }
+    // The kept posting proved not written (or not ours): its copy goes. A
+    // posting other than this one is told: the clerk posts it again.
+    if (kept && !claim.earlierRecord && !(claim.earlier && claim.key == kept->key)) {
         m_backlog.dropDigest(db, item, kept->key, false, kept->sent);
+        if (kept->subject != PostingSubject(item, text))
+            result.settledEarlier.append({folio, *chargeKind, kept->key, KeptLabel(*kept), false, false, QString()});
+    }
     if (claim.result == ClaimResult::Unknown) {
         result.unconfirmed = true;
         result.key = claim.key;
+        // This click's claim, kept by the claim itself: named, so that a
+        // settling by another posting can tell what it finds.
+        if (!claim.earlier) {
+            if (std::optional<UnconfirmedWrites::Entry> mine = pending.find(db, item, claim.key)) {
+                mine->subject = PostingSubject(item, text);
+                pending.keepAgain(*mine);
+            }
+        }
         // This click's claim: its copy follows it. An earlier click's has
         // its copy in the backlog already.
         const QString value = valueOf(claim.key);
@@ -253,6 +443,7 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
     result.key = claim.key;
     result.record = claim.stored;
     result.folioWritten = true;
+    result.toldBefore = toldBefore;
     if (standing) {
         const FolioStanding now = standing();
         result.folioClosed = now == FolioStanding::Closed;
@@ -270,7 +461,8 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
                 // Whether it left the folio is not known: kept as this
                 // posting's (the next click finds it, or posts afresh), its
                 // copy following it.
-                pending.keep({db, item, result.key, result.record, QString()}, KeptOperation::Claim);
+                pending.keep({db, item, result.key, result.record, QString()}, KeptOperation::Claim,
+                             PostingSubject(item, result.record));
                 if (!m_backlog.holds(db, item, result.key, false, result.record))
                     m_backlog.add(following(result.key, result.record));
                 result.folioWritten = false;
@@ -285,6 +477,12 @@ PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QStr
     if (claim.earlier) {
         if (m_backlog.holds(db, item, result.key, false, result.record))
             WriteKeptCopies();
+        const QString digest = ValueDigest(result.record);
+        for (const JournalBacklog::Copy& copy : m_backlog.copies()) {
+            if (!copy.reversal && copy.entryDb == db && copy.item == item && copy.entryKey == result.key &&
+                copy.entryDigest == digest)
+                result.journalUnconfirmed = result.journalUnconfirmed || !copy.claimKey.isEmpty();
+        }
         result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
         return result;
     }
@@ -316,22 +514,35 @@ bool ChargeLedger::ReversalOf(const QString& record, const QString& folio, QStri
 
 PostingResult ChargeLedger::DelBills(const QString& folio, int kind, const QString& key)
 {
+    PostingResult result = delBills(folio, kind, key);
+    result.settledEarlier += takeSettled();
+    return result;
+}
+
+PostingResult ChargeLedger::delBills(const QString& folio, int kind, const QString& key)
+{
     PostingResult result;
     result.key = key;
+    result.deletion = true;
     const std::optional<ChargeKind> chargeKind = ChargeKindOf(kind);
     const QString db = FolioChargeDb(folio);
     if (!chargeKind || db.isEmpty() || !tavo::IsValidTagName(key))
         return result;
     const QString item = ChargeItemName(*chargeKind);
+    result.database = db;
+    result.item = item;
     const CheckedRead read = ReadChecked(m_api, db, item, key);
     if (read.outcome == ReadOutcome::Failed)
         return result;
     if (read.outcome == ReadOutcome::Missing || read.value.isEmpty()) {
         result.missing = true;
         // Gone by an earlier click's deletion whose answer never came: its
-        // reversal follows now.
+        // reversal follows now. That deletion is this one, not another to tell.
         if (m_backlog.holds(db, item, key, true)) {
             WriteKeptCopies();
+            m_settled.removeIf([&](const SettledEarlier& found) {
+                return found.deletion && found.folio == folio && found.kind == *chargeKind && found.key == key;
+            });
             result.folioWritten = true;
             result.journalWritten = !m_backlog.holds(db, item, key, true);
         }
@@ -351,6 +562,7 @@ PostingResult ChargeLedger::DelBills(const QString& folio, int kind, const QStri
         JournalBacklog::Copy copy{ChargeJournalDb(item, m_clock.today()), item, reversal, db, key,
                                   ValueDigest(read.value), true};
         copy.guarded = true;
+        copy.label = EntryLabel(item, read.value);
         m_backlog.add(copy);
         result.unconfirmed = true;
         return result;
@@ -358,7 +570,9 @@ PostingResult ChargeLedger::DelBills(const QString& folio, int kind, const QStri
     if (!deleted.written())
         return result;
     result.folioWritten = true;
-    writeJournal(item, reversal, {QString(), item, QString(), db, key, ValueDigest(read.value), true}, result);
+    JournalBacklog::Copy of{QString(), item, QString(), db, key, ValueDigest(read.value), true};
+    of.label = EntryLabel(item, read.value);
+    writeJournal(item, reversal, of, result);
     return result;
 }
 
@@ -389,11 +603,16 @@ bool ChargeLedger::WriteKeptCopies()
             if (!entry.answered())
                 return false;
             const bool stands = entry.found() && ValueDigest(entry.value) == kept.entryDigest;
+            // A deletion whose answer never came is settled here: told by
+            // whoever gets the result.
+            if (kept.reversal)
+                noteDeletion(kept, !stands);
             if (stands == kept.reversal) {
                 m_backlog.removeFirst();
                 continue;
             }
             kept.guarded = false;
+            kept.label.clear();
             m_backlog.update(kept);
         }
         // The copy's earlier claim that got no answer, settled first.
@@ -404,6 +623,10 @@ bool ChargeLedger::WriteKeptCopies()
                          KeptOperation::Claim);
         const NumberClaim claim = claimJournalKey(kept.database, kept.item, kept.record, &earlier);
         if (claim.claimed()) {
+            // A reversal whose own answer never came, of a deletion told
+            // not confirmed: it is done now.
+            if (kept.reversal && !kept.label.isEmpty())
+                noteDeletion(kept, true);
             m_backlog.removeFirst();
             continue;
         }
@@ -468,6 +691,67 @@ bool ChargeLedger::DropCopiesStanding(const QString& folio)
     return read;
 }
 
+void ChargeLedger::UnconfirmedAsAWhole(const QString& folio, PostingResult& result)
+{
+    if (!result.journalUnconfirmed || !result.folioWritten || result.unconfirmed)
+        return;
+    result.unconfirmed = true;
+    // A deletion's retry finds the entry gone and the reversal in the
+    // backlog: nothing more to keep.
+    if (result.deletion)
+        return;
+    std::optional<UnconfirmedWrites> folioKept;
+    UnconfirmedWrites& pending = m_pending ? *m_pending : folioKept.emplace(FolioScope(folio));
+    pending.keep({result.database, result.item, result.key, result.record, QString()}, KeptOperation::Claim,
+                 PostingSubject(result.item, result.record));
+}
+
+void ChargeLedger::noteDeletion(const JournalBacklog::Copy& reversal, bool gone)
+{
+    SettledEarlier found;
+    found.folio = tavo::TrimBlanks(GetTagValue(reversal.record, kFolioTag));
+    found.kind = KindOfItem(reversal.item).value_or(ChargeKind::Deposit);
+    found.key = reversal.entryKey;
+    found.deletion = true;
+    found.saved = gone;
+    // The entry as it stood: its amounts are the reversal's negated.
+    QString entry;
+    if (ChargeLedger::ReversalOf(reversal.record, found.folio, &entry))
+        found.record = entry;
+    // Kept by an older program without its label: named from the entry.
+    found.label = QStringLiteral("删除 ") + (reversal.label.isEmpty() ? EntryLabel(reversal.item, entry) : reversal.label);
+    m_settled.append(found);
+}
+
+std::optional<QList<SettledEarlier>> ChargeLedger::SettleKeptPostings(
+    const QString& folio, ChargeKind kind, const std::function<bool(const QString& label)>& which)
+{
+    const QString db = FolioChargeDb(folio);
+    const QString item = ChargeItemName(kind);
+    UnconfirmedWrites pending(FolioScope(folio));
+    QList<SettledEarlier> settled;
+    bool sure = true;
+    for (const UnconfirmedWrites::Entry& kept : pending.entries()) {
+        if (kept.database != db || kept.item != item || kept.operation != KeptOperation::Claim ||
+            !which(SubjectLabel(kept.subject)))
+            continue;
+        const std::optional<WriteSettlement> found = pending.settle(m_api, db, item, kept.key);
+        if (!found)
+            continue;
+        if (found->state == WriteState::Unknown) {
+            sure = false;
+            continue;
+        }
+        if (!found->written())
+            m_backlog.dropDigest(db, item, kept.key, false, kept.sent);
+        settled.append({folio, kind, kept.key, KeptLabel(kept), false, found->written(),
+                        found->written() ? found->current : QString()});
+    }
+    if (!sure)
+        return std::nullopt;
+    return settled;
+}
+
 void ChargeLedger::writeJournal(const QString& item, const QString& copy, const JournalBacklog::Copy& of,
                                 PostingResult& result)
 {
@@ -484,8 +768,14 @@ void ChargeLedger::writeJournal(const QString& item, const QString& copy, const 
     kept.database = journal;
     kept.item = item;
     kept.record = copy;
-    if (claim.result == ClaimResult::Unknown)
+    if (claim.result == ClaimResult::Unknown) {
         kept.claimKey = claim.key;
+        result.journalUnconfirmed = true;
+    }
+    // Only a reversal whose answer never came leaves its deletion to be
+    // told when it is settled.
+    if (claim.result != ClaimResult::Unknown || !kept.reversal)
+        kept.label.clear();
     m_backlog.add(kept);
 }
 

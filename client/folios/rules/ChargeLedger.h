@@ -15,10 +15,13 @@
 // be settled is kept as the save's unconfirmed write, under its folio's scope
 // (FolioScope): the posting is told as unconfirmed, and the next posting of
 // that item on that folio, from any window, in this run or after a restart,
-// settles it first, so the entry is never posted twice. Its journal copy (or
-// the reversal of a deletion that could not be settled) waits in the backlog
-// until the folio shows whether the entry stands; a copy whose own answer
-// never came waits there with its number, settled before it is written again.
+// settles it first, so the entry is never posted twice. Another posting that
+// settles it hands back what it found, to be told (SettledEarlier); one
+// found standing is kept as told, so that the clerk's retry of it is taken
+// for it. Its journal copy (or the reversal of a deletion that could not be
+// settled) waits in the backlog until the folio shows whether the entry
+// stands; a copy whose own answer never came waits there with its number,
+// settled before it is written again.
 #pragma once
 
 #include "client/common/rules/KnownStore.h"
@@ -39,8 +42,51 @@
 namespace hostra::folios {
 
 // What the windows show when an entry stands in the folio but its journal
-// copy is still to be written: the entry must not be posted again.
+// copy was refused and is still to be written: the entry must not be posted
+// again (JournalCopyNotice).
 inline const QString kJournalMissingMessage = QStringLiteral("已记入账户，日记账写入失败");
+// A journal copy (or a deletion's reversal) whose write got no answer and
+// could not be settled: kept with its number, settled before it is written
+// again, at the next journal write or login (title kSaveUnconfirmedTitle).
+inline const QString kJournalUnconfirmedMessage =
+    QStringLiteral("已记入账户，日记账记录未确认：系统会在下次记账或登录时先核对再补记，不会重复记入");
+inline const QString kReversalUnconfirmedMessage =
+    QStringLiteral("已从账户删除，日记账冲销记录未确认：系统会在下次记账或登录时先核对再补记，不会重复记入");
+// The same when the workstation could not note it in its keeper's file.
+inline const QString kJournalUnnotedMessage = QStringLiteral("已记入账户，日记账记录未确认，且本机无法记下待核对的内容");
+inline const QString kReversalUnnotedMessage =
+    QStringLiteral("已从账户删除，日记账冲销记录未确认，且本机无法记下待核对的内容");
+
+// An entry as the clerk knows it: its name and amount ("中餐 80.00"; a
+// deposit its kind and amount; room service its category, detail and
+// amount). `item` names the entry's kind (ChargeItemName).
+QString EntryLabel(const QString& item, const QString& record);
+// An earlier click's unconfirmed save of a folio's entry (a posting of
+// another value, or a deletion) that a posting or deletion settled on its
+// way: what it found is told (KeptSaveFoundText, KeptSaveNotFoundText, the
+// entry named by its label), and a posting found standing is shown only
+// with that telling.
+struct SettledEarlier {
+    QString folio;
+    ChargeKind kind = ChargeKind::Deposit;
+    QString key;    // the entry's 序号
+    QString label;  // the entry as the clerk knows it, "删除 " before it for a deletion
+    bool deletion = false;
+    // Found standing (a deletion: found gone from the folio).
+    bool saved = false;
+    // A posting found standing: the entry as it stands; a deletion: the
+    // entry as it stood (from its reversal).
+    QString record;
+    // What the clerk is told; `where` names the folio when it is not the
+    // one the clerk has in front of him ("" when it is).
+    QString text(const QString& where = QString()) const
+    {
+        const QString named = where.isEmpty() ? label : where + QLatin1Char(' ') + label;
+        return saved ? KeptSaveFoundText(named) : KeptSaveNotFoundText(named);
+    }
+    // "结账号…": the folio named, for a clerk who has another in front of him.
+    QString folioNamed() const { return QStringLiteral("结账号") + folio; }
+};
 
 struct PostingResult {
     // The entry is not in the folio (a deletion that found nothing): nothing
@@ -68,6 +114,19 @@ struct PostingResult {
     // Another posting of an earlier click, kept unconfirmed and found
     // standing now (key, entry): it stays, beside this one.
     std::optional<QPair<QString, QString>> earlierEntry;
+    // Every earlier unconfirmed save this call settled on its way (the
+    // posting above among them), in the order settled: each is told.
+    QList<SettledEarlier> settledEarlier;
+    // The clerk's retry of a posting an earlier settling found standing and
+    // told saved (and logged): it is that posting, logged already.
+    bool toldBefore = false;
+    // A deletion's result (its reversal is the journal's record).
+    bool deletion = false;
+    // The journal copy's (reversal's) own write got no answer and could
+    // not be settled: it is kept with its number (journalMissing()).
+    bool journalUnconfirmed = false;
+    // The entry's folio database and item.
+    QString database, item;
 
     // The entry stands in the folio but the journal lacks its copy (kept
     // for the next journal write).
@@ -103,6 +162,10 @@ public:
         QString claimKey;
         // The copy's entry in the keeper ("" before it is kept).
         QString id;
+        // A reversal of a deletion whose clerk was told it is not confirmed
+        // (the deletion's answer, or the reversal's own, never came): the
+        // entry as the clerk knows it (EntryLabel), told when it is settled.
+        QString label;
     };
 
     // The backlog of `keeper` (the program's keeper at each use when none).
@@ -127,6 +190,12 @@ public:
     // The same as drop, of the entry whose value has that digest.
     void dropDigest(const QString& entryDb, const QString& item, const QString& key, bool reversal,
                     const QString& digest);
+    // A deletion of an entry of that folio database is unsettled: its
+    // reversal waits for the entry to be found gone, or for its own answer
+    // (its clerk was told the deletion is not confirmed).
+    bool holdsWaitingDeletion(const QString& entryDb) const;
+    // Every change is in the keeper's file (WriteKeeper::allInFile).
+    bool noted() const;
 
 private:
     WriteKeeper& keeper() const;
@@ -136,8 +205,38 @@ private:
 // The program's backlog.
 JournalBacklog& ProgramJournalBacklog();
 // Writes the program's backlog (after a login, before any posting): false
-// when a copy is still kept.
+// when a copy is still kept. A deletion whose answer never came that it
+// settles on the way (its reversal waited for the entry to be found gone)
+// is told through the message seam (KeptSaveFoundText, KeptSaveNotFoundText), and
+// logged when it was made (DeletionLog).
 bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
+// A deletion of the folio whose answer never came, settled as a window
+// opens the folio (the clerk could not delete a row that is gone): the
+// backlog is written, and what each deletion it settled found is handed
+// back for the window to show, tell and log. Empty when none of the
+// folio's waits (or the journal got no answer; it stays kept).
+QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login = CurrentLogin(),
+                                             ClockService& clock = Clock());
+
+// Whether the folio has an entry this workstation posted or deleted whose
+// write could not be settled (kept under FolioScope, or a deletion whose
+// reversal waits in the backlog): its totals are not sure until it is.
+bool FolioHasUnsettled(const QString& folio, JournalBacklog& backlog = ProgramJournalBacklog());
+
+// What the clerk is told of a posting's journal copy (a deletion's
+// reversal) once the entry stands in the folio (is gone from it): nothing
+// when it was written, also when the same click wrote it later from the
+// backlog; "未确认" (kJournalUnconfirmedMessage, title kSaveUnconfirmedTitle)
+// when its write got no answer and could not be settled, unnoted when the
+// workstation could not note it; kJournalMissingMessage when the journal
+// refused it (it waits in the backlog, written before the next journal
+// write).
+struct JournalNotice {
+    QString text;
+    bool unconfirmed = false;  // told under kSaveUnconfirmedTitle
+};
+std::optional<JournalNotice> JournalCopyNotice(const PostingResult& result,
+                                               JournalBacklog& backlog = ProgramJournalBacklog());
 
 class ChargeLedger {
 public:
@@ -174,9 +273,32 @@ public:
     // (the next click finds it missing and finishes there).
     PostingResult DelBills(const QString& folio, int kind, const QString& key);
 
+    // For a window: a posting (deletion) whose journal copy (reversal) got
+    // no answer and could not be settled is left unconfirmed as a whole,
+    // like any other write not settled: the entry is kept under the folio's
+    // scope as this click's, so the clerk's retry of the same posting finds
+    // it standing and writes its copy once (a deletion's retry finds the
+    // entry gone and writes its reversal once); `result` becomes
+    // unconfirmed. Nothing for a result whose journal copy was settled.
+    void UnconfirmedAsAWhole(const QString& folio, PostingResult& result);
+
     // Writes the kept journal copies (settling each one's earlier claim
-    // first). False when one is still kept.
+    // first). False when one is still kept. A reversal that waited for its
+    // deletion to be settled is noted among settled() (the deletion found
+    // gone or standing).
     bool WriteKeptCopies();
+    // The earlier unconfirmed deletions WriteKeptCopies settled since the
+    // last call, taken (SaveBills and DelBills hand theirs on in their
+    // result).
+    QList<SettledEarlier> takeSettled();
+
+    // Settles the folio's kept postings of the kind that `which` picks (a
+    // kept entry's subject: its label, EntryLabel, before a tab), each by
+    // reading its key: found standing or not, it leaves the keeper and is
+    // handed back; one still unknown stays. std::nullopt when a kept posting
+    // could not be settled.
+    std::optional<QList<SettledEarlier>> SettleKeptPostings(const QString& folio, ChargeKind kind,
+                                                            const std::function<bool(const QString& label)>& which);
 
     // For a folio entry another desk posted (one that died or stalled
     // between the entry and its copy): its journal copy, written when the
@@ -197,6 +319,8 @@ public:
     // not asked for again while the ledger lives (a caller that read an item
     // notes it here too).
     KnownStore& known() { return m_known; }
+    // The backlog the ledger keeps its journal copies in.
+    JournalBacklog& backlog() { return m_backlog; }
 
 private:
     // Writes the kept copies, then this one (of the entry given); a copy
@@ -214,12 +338,21 @@ private:
     // std::nullopt when it could not be read.
     std::optional<bool> journalHolds(const QString& journal, const QString& item, const QString& copy);
 
+    // A reversal that waited for its deletion, found gone (or standing):
+    // noted among the settled deletions.
+    void noteDeletion(const JournalBacklog::Copy& reversal, bool gone);
+    PostingResult saveBills(const QString& folio, int kind, const QString& text,
+                            const std::function<FolioStanding()>& standing);
+    PostingResult delBills(const QString& folio, int kind, const QString& key);
+
     ProtocolApi& m_api;
     LoginState& m_login;
     ClockService& m_clock;
     JournalBacklog& m_backlog;
     UnconfirmedWrites* m_pending;
     KnownStore m_known;
+    // Deletions settled by WriteKeptCopies, not yet handed on.
+    QList<SettledEarlier> m_settled;
 };
 
 }  // namespace hostra::folios

@@ -1,5 +1,4 @@
 #include "client/folios/rules/KeptRecords.h"
-#include "client/folios/rules/FolioPaths.h"
 
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -20,22 +19,10 @@ std::optional<UnconfirmedWrites::Entry> KeptRecord(const UnconfirmedWrites& pend
                                                    const QString& item)
 {
     for (const UnconfirmedWrites::Entry& entry : pending.entries())
-        if (entry.database == database && entry.item == item)
+        if (entry.database == database && entry.item == item && entry.operation != KeptOperation::Delete &&
+            entry.before == kDigestAbsent)
             return entry;
     return std::nullopt;
-}
-
-bool FolioHasUnsettled(const UnconfirmedWrites& pending, const QSet<QString>& deletions, const QString& folio)
-{
-    for (const UnconfirmedWrites::Entry& entry : pending.entries()) {
-        if (entry.database == FolioChargeDb(folio))
-            return true;
-    }
-    for (const QString& deletion : deletions) {
-        if (deletion.startsWith(folio + QLatin1Char('|')))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace hostra::folios

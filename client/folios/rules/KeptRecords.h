@@ -8,7 +8,6 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,13 +19,9 @@ namespace hostra::folios {
 // Equal but for the tags named (a record's number, the moment it was made).
 bool SameRecordBut(const QString& a, const QString& b, const QStringList& tags);
 
-// The record of the item kept unconfirmed in `pending`, if any.
+// The numbered record of the item kept unconfirmed in `pending` (one made
+// over an absent record, as SettleKeptClaim takes them), if any.
 std::optional<UnconfirmedWrites::Entry> KeptRecord(const UnconfirmedWrites& pending, const QString& database,
                                                    const QString& item);
-
-// Whether an entry of the folio this workstation posted (kept in `pending`)
-// or deleted (`deletions`, "folio|key") may stand or not: the folio's totals
-// are not sure until it is settled.
-bool FolioHasUnsettled(const UnconfirmedWrites& pending, const QSet<QString>& deletions, const QString& folio);
 
 }  // namespace hostra::folios

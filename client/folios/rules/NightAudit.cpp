@@ -657,6 +657,18 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
     const QString name = previous + kFeeSuffix;
     const QString guest = GetTagValue(block, kGuestTag);
     const QString storedGuest = TrimBlanks(tavo::SanitizeFieldText(guest));
+    // A fee of this night an earlier run could not settle (kept by this
+    // workstation) is settled first and told: found standing it is counted
+    // below as billed, found absent the night is billed now.
+    const std::optional<QList<SettledEarlier>> kept = m_ledger.SettleKeptPostings(
+        folio, ChargeKind::RoomFee, [&](const QString& label) { return label.startsWith(name + QLatin1Char(' ')); });
+    if (!kept) {
+        AddAuditLine(4, night + QStringLiteral("房费保存未确认，下次夜审先核对"));
+        return PostOutcome::Unconfirmed;
+    }
+    for (const SettledEarlier& found : *kept)
+        AddAuditLine(4, found.saved ? found.text()
+                                    : QStringLiteral("上次未确认的保存已经核对：%1 没有保存，本次夜审重新记账").arg(found.label));
     bool readFailed = false;
     const int posted = postedFor(folio, name, room, storedGuest, ArrivalTime(block), &readFailed);
     if (readFailed) {
@@ -699,6 +711,10 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
     // at a desk meanwhile (or never open) gets the fee taken out again.
     const PostingResult result = m_ledger.SaveBills(folio, int(ChargeKind::RoomFee), record,
                                                     [&] { return ReadFolioStanding(m_api, folio); });
+    // Another posting an earlier click of this workstation could not
+    // settle, settled on the way: told.
+    for (const SettledEarlier& found : result.settledEarlier)
+        AddAuditLine(4, found.text());
     if (result.unconfirmed) {
         // Stored or not, it is not known: the night is not moved on, and the
         // next run finds the fee when it stands.
@@ -718,7 +734,16 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
     ++met;
     billedHere();
     if (!result.journalWritten) {
-        AddAuditLine(4, night + QStringLiteral("房费成功，日记账写入失败"));
+        // Kept in the backlog, written before the next journal write: a copy
+        // refused is told failed, one whose answer never came unconfirmed,
+        // and one the same run wrote since nothing.
+        const std::optional<JournalNotice> notice = JournalCopyNotice(result, m_ledger.backlog());
+        if (!notice)
+            AddAuditLine(4, night + QStringLiteral("房费成功"));
+        else if (notice->unconfirmed)
+            AddAuditLine(4, night + QStringLiteral("房费成功，日记账记录未确认，以后先核对再补记"));
+        else
+            AddAuditLine(4, night + QStringLiteral("房费成功，日记账写入失败"));
         return PostOutcome::JournalMissing;
     }
     AddAuditLine(4, night + QStringLiteral("房费成功"));

@@ -35,8 +35,12 @@ PostingResult SaveRoomFeeLine(ChargeLedger& ledger, const QString& folio, const 
         // Whether the fee stands is not known: the next try settles it first.
         tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
     } else if (result.journalMissing()) {
-        // The fee stands in the folio: it must not be posted again.
-        tavo::ui::Messages().showMessage(kJournalMissingMessage, QStringLiteral("意外错误"));
+        // The fee stands in the folio: it must not be posted again. Its copy
+        // waits in the backlog: refused, it is told failed; its answer lost,
+        // unconfirmed.
+        if (const std::optional<JournalNotice> notice = JournalCopyNotice(result, ledger.backlog()))
+            tavo::ui::Messages().showMessage(notice->text,
+                                             notice->unconfirmed ? kSaveUnconfirmedTitle : QStringLiteral("意外错误"));
     } else if (!result.folioWritten) {
         tavo::ui::Messages().showMessage(QStringLiteral("结账结算") + row.value(kRoomCol) + QStringLiteral("房间的") +
                                              row.value(kGuestCol) + QStringLiteral("房费保存失败,需要退出重新操作!"),

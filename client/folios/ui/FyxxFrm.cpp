@@ -465,6 +465,16 @@ void FyxxFrm::FreshFyxx(const QString& folio)
             return;
         TotalsStep();
         SetPostingEnabled(CurrentSession().hasRight(kPostRight) && m_jzhTag != kExpired);
+        // A deletion of the folio whose answer never came is settled as the
+        // folio opens, and told: its row leaves, or stays to be deleted.
+        const QList<folios::SettledEarlier> settled = folios::SettleWaitingDeletions(m_api, next);
+        if (!self)
+            return;
+        if (!settled.isEmpty()) {
+            if (!ShowSettledEarlier(settled))
+                return;
+            ShowUnsettled(next);
+        }
         next = m_pendingFolio;
     }
     SetBusy(false);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/RoomServiceDetailList.h"
 #include "shared/text/Money.h"
@@ -20,7 +21,6 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -223,8 +223,12 @@ private:
     void DeleteEntry(const Removal& removal);
     void ShowKind(folios::ChargeKind kind, const QString& selectKey);
     // The totals of the folio shown say whether a posting or deletion of it
-    // made here is still unsettled.
+    // this workstation made is still unsettled (its keeper holds it).
     void ShowUnsettled(const QString& folio);
+    // Earlier unconfirmed saves a posting or deletion settled on its way:
+    // each told, a posting found standing shown (a deletion found done taken
+    // out) with that telling. False when the window went away meanwhile.
+    bool ShowSettledEarlier(const QList<folios::SettledEarlier>& settled);
     void ListPrint(folios::ChargeKind kind);
     void SumInto(const char* total, const char* first, const char* second);
     void TidyAmount(const char* field);
@@ -262,8 +266,6 @@ private:
     QString m_pendingFolio;
     // A panel handler is running: another click does nothing.
     bool m_entryBusy = false;
-    // The deletions whose answer never came: "folio|kind|序号".
-    QSet<QString> m_unsettledDeletions;
 };
 
 }  // namespace hostra

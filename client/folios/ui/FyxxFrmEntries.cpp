@@ -5,6 +5,7 @@
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
@@ -78,11 +79,11 @@ struct FyxxFrm::Posting {
 };
 
 // One deletion: the kind, the panel's fields refilled from the deleted
-// row's cells, and the log record read from the panel afterwards.
+// row's cells, and the log record's remark read from the panel afterwards
+// (its content is the kind's, DeletionLog).
 struct FyxxFrm::Removal {
     ChargeKind kind;
     std::function<void(const Cells&)> putBack;
-    QString logContent;
     QStringList remarkFields;
 };
 
@@ -279,9 +280,44 @@ void FyxxFrm::ShowUnsettled(const QString& folio)
 {
     if (m_account.folio() != folio)
         return;
-    m_account.setUnsettled(
-        folios::FolioHasUnsettled(UnconfirmedWrites(folios::FolioScope(folio)), m_unsettledDeletions, folio));
+    m_account.setUnsettled(folios::FolioHasUnsettled(folio));
     TotalsStep();
+}
+
+bool FyxxFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
+{
+    if (settled.isEmpty())
+        return true;
+    // What stands is shown with its telling, never in silence.
+    for (const folios::SettledEarlier& found : settled) {
+        if (!found.saved || m_account.folio() != found.folio)
+            continue;
+        if (found.deletion)
+            m_account.removeEntry(found.kind, found.key);
+        else
+            m_account.addEntry(found.kind, found.key, found.record);
+        ShowKind(found.kind, QString());
+    }
+    TotalsStep();
+    const QPointer<FyxxFrm> self(this);
+    for (const folios::SettledEarlier& found : settled) {
+        TellKeptSaveSettled(found.folio == m_account.folio() ? found.label
+                                                             : found.folioNamed() + QLatin1Char(' ') + found.label,
+                            found.saved, this);
+        if (!self)
+            return false;
+        // A deletion or posting found made is logged now: its click could
+        // not log it.
+        const std::optional<folios::DeletionLogText> log =
+            !found.saved     ? std::nullopt
+            : found.deletion ? folios::DeletionLog(found.kind, found.record)
+                             : folios::PostingLog(found.kind, found.record);
+        if (log)
+            CurrentLogin().SaveLogRec(log->content, log->remark);
+        if (!self)
+            return false;
+    }
+    return true;
 }
 
 void FyxxFrm::PostEntry(const Posting& posting)
@@ -299,20 +335,20 @@ void FyxxFrm::PostEntry(const Posting& posting)
     // before a restart) could not settle is settled first: it is never
     // posted twice. The folio's keeper holds it (FolioScope).
     folios::ChargeLedger ledger(api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog());
-    const folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
+    folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
         return folios::ReadFolioStanding(api, posting.folio);
     });
     if (!self)
         return;
+    // Its journal copy not confirmed: the posting is, like any write not
+    // settled, and its retry completes it.
+    ledger.UnconfirmedAsAWhole(posting.folio, result);
     if (claims)
         claims->release();
     LoginState& login = CurrentLogin();
-    // An earlier click's other posting found standing meanwhile: shown.
-    if (result.earlierEntry && m_account.folio() == posting.folio) {
-        m_account.addEntry(posting.kind, result.earlierEntry->first, result.earlierEntry->second);
-        ShowKind(posting.kind, QString());
-        TotalsStep();
-    }
+    // An earlier click's other save settled on the way: shown and told.
+    if (!ShowSettledEarlier(result.settledEarlier))
+        return;
     if (result.unconfirmed) {
         // Whether the entry stands is not known: the panel keeps its values,
         // and the next click settles it before posting anything. The totals
@@ -346,7 +382,8 @@ void FyxxFrm::PostEntry(const Posting& posting)
             login.SaveLogRec(posting.logContent, posting.logRemark);
         return;
     }
-    if (!posting.depositOrder) {
+    // A posting told saved earlier was logged then.
+    if (!posting.depositOrder && !result.toldBefore) {
         login.SaveLogRec(posting.logContent, posting.logRemark);
         if (!self)
             return;
@@ -365,9 +402,10 @@ void FyxxFrm::PostEntry(const Posting& posting)
         if (!self)
             return;
     }
-    // The entry stands in the folio: it must not be posted again.
-    if (result.journalMissing())
-        Tell(folios::kJournalMissingMessage, kChanceTitle);
+    // The entry stands in the folio: it must not be posted again. Its
+    // journal copy is written from the backlog.
+    if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
+        Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
     if (self && result.folioClosed)
         Tell(folios::kPostedOnClosedMessage, folios::kMissingInputTitle);
 }
@@ -403,15 +441,17 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         return;
     const QString key = cells.value(kNumberCaption);
     folios::ChargeLedger ledger(claims.api());
-    const folios::PostingResult result = ledger.DelBills(folio, int(removal.kind), key);
+    folios::PostingResult result = ledger.DelBills(folio, int(removal.kind), key);
     if (!self)
         return;
+    ledger.UnconfirmedAsAWhole(folio, result);
     claims.release();
-    const QString deletion = folio + QLatin1Char('|') + QString::number(int(removal.kind)) + QLatin1Char('|') + key;
+    if (!ShowSettledEarlier(result.settledEarlier))
+        return;
     if (result.unconfirmed) {
         // The row stays, and the totals say they may be off: the next click
-        // finds the entry gone and finishes, or deletes it.
-        m_unsettledDeletions.insert(deletion);
+        // finds the entry gone and finishes, or deletes it. The keeper holds
+        // the deletion (its reversal waits for the entry to be found gone).
         ShowUnsettled(folio);
         Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return;
@@ -420,7 +460,6 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         Tell(kDeleteFailed, kDeleteFailedTitle);
         return;
     }
-    m_unsettledDeletions.remove(deletion);
     removal.putBack(cells);
     if (m_account.folio() == folio) {
         m_account.removeEntry(removal.kind, key);
@@ -433,11 +472,11 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     QStringList remark;
     for (const QString& field : removal.remarkFields)
         remark.append(FieldText(field));
-    CurrentLogin().SaveLogRec(removal.logContent, Joined(remark));
+    CurrentLogin().SaveLogRec(folios::DeletionLog(removal.kind, QString())->content, Joined(remark));
     if (!self)
         return;
-    if (result.journalMissing())
-        Tell(folios::kJournalMissingMessage, kChanceTitle);
+    if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
+        Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
 }
 
 void FyxxFrm::ListPrint(ChargeKind kind)
@@ -509,7 +548,6 @@ void FyxxFrm::YjDel_Click()
                          SetFieldText(QStringLiteral("Yje"), amount ? amount->toString() : QString());
                          SetFieldText(QStringLiteral("Xysm"), cells.value(QStringLiteral("备注")));
                      },
-                     QStringLiteral("信用押金删除操作"),
                      {QStringLiteral("Xyzl"), QStringLiteral("Zffs"), QStringLiteral("Yje"), QStringLiteral("Xysm")}});
     });
 }
@@ -583,7 +621,6 @@ void FyxxFrm::FfDel_Click()
                          SetFieldText(QStringLiteral("Ffje"), cells.value(QStringLiteral("金额")));
                          SetFieldText(QStringLiteral("Ffsm"), cells.value(QStringLiteral("备注")));
                      },
-                     QStringLiteral("房费明细删除操作"),
                      {QStringLiteral("Tsff"), QStringLiteral("Ffje"), QStringLiteral("Ffsm")}});
     });
 }
@@ -630,7 +667,6 @@ void FyxxFrm::XfDel_Click()
                          SetFieldText(QStringLiteral("Xfje"), cells.value(QStringLiteral("金额")));
                          SetFieldText(QStringLiteral("Xfsm"), cells.value(QStringLiteral("备注")));
                      },
-                     QStringLiteral("餐饮娱乐明细删除操作"),
                      {QStringLiteral("Cymc"), QStringLiteral("Jsdd"), QStringLiteral("Xfje")}});
     });
 }
@@ -688,7 +724,6 @@ void FyxxFrm::WlDel_Click()
                                                               {u"Wlbz", u"备注"}})
                              SetFieldText(QString::fromUtf16(field), cells.value(QString::fromUtf16(caption)));
                      },
-                     QStringLiteral("宽带网络费用删除操作"),
                      {QStringLiteral("Wlfymc"), QStringLiteral("Wldk"), QStringLiteral("Wlfhj")}});
     });
 }
@@ -755,7 +790,6 @@ void FyxxFrm::DhfDel_Click()
                                                               {u"Dhbz", u"备注"}})
                              SetFieldText(QString::fromUtf16(field), cells.value(QString::fromUtf16(caption)));
                      },
-                     QStringLiteral("电话费用明细删除操作"),
                      {QStringLiteral("Zjdh"), QStringLiteral("Dxjsdd"), QStringLiteral("Hjhf")}});
     });
 }
@@ -806,7 +840,6 @@ void FyxxFrm::KffwDel_Click()
                                                               {u"Fwdh", u"服务单号"}})
                              SetFieldText(QString::fromUtf16(field), cells.value(QString::fromUtf16(caption)));
                      },
-                     QStringLiteral("客房服务明细删除操作"),
                      {QStringLiteral("Fwlb"), QStringLiteral("Fwmx"), QStringLiteral("Fwje")}});
     });
 }

@@ -3,6 +3,7 @@
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
@@ -61,6 +62,15 @@ using NamePairs = std::initializer_list<std::pair<const char*, const char16_t*>>
 
 // A log remark of typed texts: made safe for the record it goes into.
 QString Joined(const QStringList& texts) { return tavo::SanitizeFieldText(texts.join(QLatin1Char(','))); }
+
+const QString kSlipPostingLog = QStringLiteral("签单记账增加操作");
+const QString kSlipDeletionLog = QStringLiteral("签单记账删除操作");
+// The remark of a slip's log record: its name, place and amount.
+QString SlipRemark(const QString& record)
+{
+    return Joined({tavo::GetTagValue(record, QStringLiteral("费用名称")), tavo::GetTagValue(record, QStringLiteral("结算地点")),
+                   tavo::GetTagValue(record, QStringLiteral("金额"))});
+}
 
 }  // namespace
 
@@ -241,6 +251,16 @@ void QdjzFrm::Jzh_Change()
         const folios::DefaultGuest guest = m_account.defaultGuest();
         m_krxm->setText(guest.guest);
         m_fjh->setText(guest.room);
+        // A deletion of the folio whose answer never came is settled as the
+        // folio opens, and told: its row leaves, or stays to be deleted.
+        const QList<folios::SettledEarlier> settled = folios::SettleWaitingDeletions(m_api, next);
+        if (!self)
+            return;
+        if (!settled.isEmpty()) {
+            if (!ShowSettledEarlier(settled))
+                return;
+            ShowUnsettled(next);
+        }
         next = m_pendingFolio;
     }
     m_busy = false;
@@ -362,9 +382,47 @@ void QdjzFrm::ShowUnsettled(const QString& folio)
 {
     if (m_account.folio() != folio)
         return;
-    m_account.setUnsettled(
-        folios::FolioHasUnsettled(UnconfirmedWrites(folios::FolioScope(folio)), m_unsettledDeletions, folio));
+    m_account.setUnsettled(folios::FolioHasUnsettled(folio));
     Timer1_Timer();
+}
+
+bool QdjzFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
+{
+    if (settled.isEmpty())
+        return true;
+    // What stands is shown with its telling, never in silence; the list
+    // holds the folio's catering and entertainment only.
+    for (const folios::SettledEarlier& found : settled) {
+        if (!found.saved || m_account.folio() != found.folio || found.kind != ChargeKind::Catering)
+            continue;
+        if (found.deletion)
+            m_account.removeEntry(found.kind, found.key);
+        else
+            m_account.addEntry(found.kind, found.key, found.record);
+    }
+    ShowGrid(QString());
+    Timer1_Timer();
+    const QPointer<QdjzFrm> self(this);
+    for (const folios::SettledEarlier& found : settled) {
+        TellKeptSaveSettled(found.folio == m_account.folio() ? found.label
+                                                             : found.folioNamed() + QLatin1Char(' ') + found.label,
+                            found.saved, this);
+        if (!self)
+            return false;
+        // A deletion or posting found made is logged now: its click could
+        // not log it.
+        if (!found.saved)
+            continue;
+        if (found.kind == ChargeKind::Catering)
+            CurrentLogin().SaveLogRec(found.deletion ? kSlipDeletionLog : kSlipPostingLog, SlipRemark(found.record));
+        else if (const std::optional<folios::DeletionLogText> log =
+                     found.deletion ? folios::DeletionLog(found.kind, found.record)
+                                    : folios::PostingLog(found.kind, found.record))
+            CurrentLogin().SaveLogRec(log->content, log->remark);
+        if (!self)
+            return false;
+    }
+    return true;
 }
 
 void QdjzFrm::XfAdd_Click()
@@ -397,16 +455,16 @@ void QdjzFrm::XfAdd_Click()
         // A slip whose write an earlier click could not settle is settled
         // first: it is never posted twice.
         folios::ChargeLedger ledger(m_api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog());
-        const folios::PostingResult result = ledger.SaveBills(
+        folios::PostingResult result = ledger.SaveBills(
             folio, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(m_api, folio); });
         if (!self)
             return;
-        // An earlier click's other slip found standing meanwhile: shown.
-        if (result.earlierEntry && m_account.folio() == folio) {
-            m_account.addEntry(ChargeKind::Catering, result.earlierEntry->first, result.earlierEntry->second);
-            ShowGrid(QString());
-            Timer1_Timer();
-        }
+        // Its journal copy not confirmed: the slip is, like any write not
+        // settled, and its retry completes it.
+        ledger.UnconfirmedAsAWhole(folio, result);
+        // An earlier click's other save settled on the way: shown and told.
+        if (!ShowSettledEarlier(result.settledEarlier))
+            return;
         if (result.unconfirmed) {
             // Whether the slip stands is not known: the panel keeps its
             // values, and the next click settles it before posting anything.
@@ -423,7 +481,9 @@ void QdjzFrm::XfAdd_Click()
             Tell(kSaveFailed, kChanceTitle);
             return;
         }
-        CurrentLogin().SaveLogRec(QStringLiteral("签单记账增加操作"), remark);
+        // A slip told saved earlier was logged then.
+        if (!result.toldBefore)
+            CurrentLogin().SaveLogRec(kSlipPostingLog, remark);
         if (!self)
             return;
         Control<QLineEdit>(QStringLiteral("Xfje"))->clear();
@@ -434,8 +494,9 @@ void QdjzFrm::XfAdd_Click()
             ShowGrid(result.key);
             ShowUnsettled(folio);
         }
-        if (result.journalMissing())
-            Tell(folios::kJournalMissingMessage, kChanceTitle);
+        // The slip stands: its journal copy is written from the backlog.
+        if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
+            Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
         if (self && result.folioClosed)
             Tell(folios::kPostedOnClosedMessage, folios::kMissingInputTitle);
     });
@@ -471,15 +532,18 @@ void QdjzFrm::XfDel_Click()
             return;
         const QString key = cell(kNumberCaption);
         folios::ChargeLedger ledger(claims.api());
-        const folios::PostingResult result = ledger.DelBills(folio, int(ChargeKind::Catering), key);
+        folios::PostingResult result = ledger.DelBills(folio, int(ChargeKind::Catering), key);
         if (!self)
             return;
+        ledger.UnconfirmedAsAWhole(folio, result);
         claims.release();
-        const QString deletion = folio + QLatin1Char('|') + key;
+        if (!ShowSettledEarlier(result.settledEarlier))
+            return;
         if (result.unconfirmed) {
             // The row stays, and the total says it may be off: the next
-            // click finds the slip gone and finishes, or deletes it.
-            m_unsettledDeletions.insert(deletion);
+            // click finds the slip gone and finishes, or deletes it. The
+            // keeper holds the deletion (its reversal waits for the slip to
+            // be found gone).
             ShowUnsettled(folio);
             Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
             return;
@@ -488,7 +552,6 @@ void QdjzFrm::XfDel_Click()
             Tell(kDeleteFailed, kDeleteFailedTitle);
             return;
         }
-        m_unsettledDeletions.remove(deletion);
         for (const auto& [name, caption] : NamePairs{{"Cymc", u"费用名称"}, {"Jsdd", u"结算地点"},
                                             {"Jldw", u"计量单位"}, {"Jssl", u"数量"}, {"Xfje", u"金额"},
                                             {"Xfsm", u"备注"}}) {
@@ -506,12 +569,11 @@ void QdjzFrm::XfDel_Click()
             ShowGrid(next > 0 ? left.at(next - 1).value(0) : QString());
             ShowUnsettled(folio);
         }
-        CurrentLogin().SaveLogRec(QStringLiteral("签单记账删除操作"),
-                                  Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
+        CurrentLogin().SaveLogRec(kSlipDeletionLog, Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
         if (!self)
             return;
-        if (result.journalMissing())
-            Tell(folios::kJournalMissingMessage, kChanceTitle);
+        if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
+            Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
     });
 }
 

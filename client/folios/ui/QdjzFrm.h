@@ -7,10 +7,10 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -77,9 +77,13 @@ protected:
 private:
     void Form_Load();
     void ShowGrid(const QString& selectKey);
-    // The total of the folio shown says whether a slip of it posted or
-    // deleted here is still unsettled.
+    // The total of the folio shown says whether a posting or deletion of it
+    // this workstation made is still unsettled (its keeper holds it).
     void ShowUnsettled(const QString& folio);
+    // Earlier unconfirmed saves a slip or deletion settled on its way: each
+    // told, a slip found standing shown (a deletion found done taken out)
+    // with that telling. False when the window went away meanwhile.
+    bool ShowSettledEarlier(const QList<folios::SettledEarlier>& settled);
     void RunEntry(const std::function<void()>& body);
     QString FieldText(const char* name) const;
     void Tell(const QString& text, const QString& title);
@@ -104,8 +108,6 @@ private:
     bool m_busy = false;        // a load runs
     bool m_entryBusy = false;   // an add, delete or print runs
     QString m_pendingFolio;
-    // The deletions whose answer never came: "folio|序号".
-    QSet<QString> m_unsettledDeletions;
 };
 
 }  // namespace hostra

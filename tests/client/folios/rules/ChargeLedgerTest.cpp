@@ -476,32 +476,63 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
 }
 
 // Another posting clicked after an unconfirmed one: the earlier one is
-// settled by itself, found standing it stays beside the new one.
-TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBoth)
+// settled by itself, found standing it stays beside the new one and is
+// handed back to be told. The clerk's retry of it on that folio, as the
+// first click's message asked, is that one, not a second posting; only the
+// item's next posting is taken so: a later equal posting is one of its own.
+// A caller that keeps its own postings (a settlement) settles its own: no
+// posting is taken for one told.
+TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBothAndTheRetryOfTheFirstIsIt)
 {
     const SettleTimingScope timing;
-    FakeRvlStore store;
-    MemoryLoginState login;
-    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
-    JournalBacklog backlog;
-    UnconfirmedWrites pending = test::FreshWrites();
-    {
-        const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
-        EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, &pending)
-                        .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
-                        .unconfirmed);
+    for (const bool folioScope : {true, false}) {
+        SCOPED_TRACE(folioScope ? "the folio's postings" : "a caller's own");
+        test::NewTestKeeper();
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        JournalBacklog backlog;
+        UnconfirmedWrites own = test::FreshWrites();
+        UnconfirmedWrites* const pending = folioScope ? nullptr : &own;
+        const UnconfirmedWrites kept = folioScope ? UnconfirmedWrites(FolioScope(kFolio)) : own;
+        {
+            const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
+            EXPECT_TRUE(ChargeLedger(store, login, clock, backlog, pending)
+                            .SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")))
+                            .unconfirmed);
+        }
+        store.interceptor = nullptr;
+        EXPECT_FALSE(kept.isEmpty());
+        const PostingResult next =
+            ChargeLedger(store, login, clock, backlog, pending).SaveBills(kFolio, 2, Catering(QStringLiteral("45.00")));
+        EXPECT_EQ(next.code(), 0);
+        ASSERT_TRUE(next.earlierEntry.has_value());
+        EXPECT_EQ(next.earlierEntry->first, QStringLiteral("1"));
+        EXPECT_EQ(next.key, QStringLiteral("2"));
+        ASSERT_EQ(next.settledEarlier.size(), 1);
+        EXPECT_EQ(next.settledEarlier.at(0).text(), QStringLiteral("上次未确认的保存已经核对：中餐 30.00 已经保存"));
+        EXPECT_EQ(next.settledEarlier.at(0).key, QStringLiteral("1"));
+        EXPECT_EQ(Sum(store, kFolioDb, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
+        EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+        // Nothing of the folio is unsettled now.
+        EXPECT_FALSE(FolioHasUnsettled(kFolio, backlog));
+        EXPECT_EQ(kept.isEmpty(), !folioScope);
+
+        const PostingResult retry =
+            ChargeLedger(store, login, clock, backlog, pending).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+        EXPECT_EQ(retry.code(), 0);
+        EXPECT_EQ(retry.key, folioScope ? QStringLiteral("1") : QStringLiteral("3"));
+        EXPECT_TRUE(retry.settledEarlier.isEmpty());
+        EXPECT_TRUE(kept.isEmpty());
+        EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), folioScope ? 2 : 3);
+        if (!folioScope)
+            continue;
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+        EXPECT_EQ(ChargeLedger(store, login, clock, backlog).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00"))).key,
+                  QStringLiteral("3"));
+        EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("105.00"));
     }
-    store.interceptor = nullptr;
-    const PostingResult next =
-        ChargeLedger(store, login, clock, backlog, &pending).SaveBills(kFolio, 2, Catering(QStringLiteral("45.00")));
-    EXPECT_EQ(next.code(), 0);
-    ASSERT_TRUE(next.earlierEntry.has_value());
-    EXPECT_EQ(next.earlierEntry->first, QStringLiteral("1"));
-    EXPECT_EQ(next.key, QStringLiteral("2"));
-    EXPECT_TRUE(pending.isEmpty());
-    EXPECT_EQ(Sum(store, kFolioDb, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
-    EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
-    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
 }
 
 TEST(ChargeLedgerReversal, EveryAmountIsNegatedAndADepositGetsAZeroAmount)
@@ -612,4 +643,87 @@ TEST(ChargeLedgerKeeper, WhatAPostingLeftUnsettledIsFinishedAfterTheProgramStart
         EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
         EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
     }
+}
+
+// What the clerk is told of a journal copy once its entry stands: a copy
+// the journal refused waits in the backlog and is told failed; one whose
+// answer never came is told unconfirmed (not noted, when the workstation
+// could not note it); a copy written, or written later by the same click
+// from the backlog, is told nothing. A deletion's reversal likewise.
+TEST(ChargeLedgerNotices, AJournalCopyIsToldFailedOnlyWhenRefusedAndUnconfirmedWhenItsAnswerNeverCame)
+{
+    const SettleTimingScope timing;
+    enum class Journal { Written, Refused, Lost };
+    struct Case {
+        const char* name;
+        Journal journal;
+        bool deletion;
+        bool noted;
+        std::optional<QString> text;
+        bool unconfirmed;
+    };
+    const Case cases[] = {
+        {"written", Journal::Written, false, true, std::nullopt, false},
+        {"refused", Journal::Refused, false, true, kJournalMissingMessage, false},
+        {"answer lost", Journal::Lost, false, true, kJournalUnconfirmedMessage, true},
+        {"answer lost, not noted", Journal::Lost, false, false, kJournalUnnotedMessage, true},
+        {"reversal refused", Journal::Refused, true, true, kJournalMissingMessage, false},
+        {"reversal's answer lost", Journal::Lost, true, true, kReversalUnconfirmedMessage, true},
+        {"reversal's answer lost, not noted", Journal::Lost, true, false, kReversalUnnotedMessage, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NewTestKeeper();
+        // A workstation whose keeper has no file notes nothing.
+        WriteKeeper unnoted{QString()};
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        JournalBacklog backlog(c.noted ? nullptr : &unnoted);
+        ChargeLedger ledger(store, login, clock, backlog);
+        if (c.deletion)
+            ASSERT_EQ(ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("30.00"))).code(), 0);
+        std::optional<LostWrite> lost;
+        if (c.journal == Journal::Refused)
+            RefuseWritesTo(store, kJournal14);
+        else if (c.journal == Journal::Lost)
+            lost.emplace(store, kJournal14, true, WriteSettleTiming().reads);
+        const PostingResult result =
+            c.deletion ? ledger.DelBills(kFolio, 2, QStringLiteral("1")) : ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+        store.interceptor = nullptr;
+        EXPECT_TRUE(result.folioWritten);
+        EXPECT_EQ(result.journalUnconfirmed, c.journal == Journal::Lost);
+        const std::optional<JournalNotice> notice = JournalCopyNotice(result, backlog);
+        EXPECT_EQ(notice ? std::optional<QString>(notice->text) : std::nullopt, c.text);
+        if (notice)
+            EXPECT_EQ(notice->unconfirmed, c.unconfirmed);
+        if (c.journal == Journal::Written)
+            continue;
+        // The next posting writes it from the backlog: then nothing is told of it.
+        EXPECT_EQ(ChargeLedger(store, login, clock, backlog).SaveBills(kFolio, 2, Catering(QStringLiteral("5.00"))).code(),
+                  0);
+        EXPECT_FALSE(JournalCopyNotice(result, backlog).has_value());
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), c.deletion ? 3 : 2);
+    }
+}
+
+// An entry as the clerk knows it, in what a settling tells.
+TEST(ChargeLedgerNotices, AnEntryIsNamedByItsNameOrKindAndItsAmount)
+{
+    const struct {
+        ChargeKind kind;
+        const char* record;
+        const char* label;
+    } cases[] = {
+        {ChargeKind::Catering, "<费用名称>中餐</费用名称><金额>80.00</金额><客人>王芳</客人>", "中餐 80.00"},
+        {ChargeKind::Deposit, "<信用保证种类>现金押金</信用保证种类><实收金额>100.00</实收金额>", "现金押金 100.00"},
+        {ChargeKind::Deposit, "<信用保证种类>担保</信用保证种类><信用金额>5000.00</信用金额>", "担保 5000.00"},
+        {ChargeKind::RoomService, "<服务类别>洗衣</服务类别><服务明细>衬衫</服务明细><金额>20.00</金额>", "洗衣 衬衫 20.00"},
+        {ChargeKind::Telephone, "<费用名称>长途</费用名称><话费金额>12.00</话费金额><金额>15.00</金额>", "长途 15.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EntryLabel(ChargeItemName(c.kind), QString::fromUtf8(c.record)), QString::fromUtf8(c.label));
+    EXPECT_EQ(KeptSaveFoundText(QStringLiteral("中餐 80.00")), QStringLiteral("上次未确认的保存已经核对：中餐 80.00 已经保存"));
+    EXPECT_EQ(KeptSaveNotFoundText(QStringLiteral("删除 中餐 80.00")),
+              QStringLiteral("上次未确认的保存已经核对：删除 中餐 80.00 没有保存，请重新操作"));
 }

@@ -3,6 +3,7 @@
 // that fails, the folio view's rows and the default guest, and the fee
 // window's room-service details, and whether an entry kept unconfirmed
 // leaves a folio's totals unsure.
+#include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
@@ -320,32 +321,42 @@ TEST_F(FolioAccountTest, EntriesPostedOrDeletedHereChangeRowsAndTotalsAtOnce)
     EXPECT_EQ(account.charges().toString(), "54.50");
 }
 
-// Only an entry of this folio, kept or deleted here without an answer, leaves
-// its totals unsure; another folio's does not.
-TEST(FolioUnsettled, OnlyThisFoliosKeptEntriesCount)
+// Only an entry of this folio posted or deleted here without an answer,
+// as the workstation's keeper holds it, leaves its totals unsure; another
+// folio's does not, nor a copy that only waits for its journal.
+TEST(FolioUnsettled, OnlyThisFoliosKeptEntriesAndWaitingDeletionsCount)
 {
     const QString other = QStringLiteral("270309081501");
+    const QString item = QStringLiteral("餐饮娱乐费用");
     struct Case {
         const char* name;
-        QString keptDb;
-        QString deletion;
+        QString keptFolio;      // a posting kept under this folio's scope
+        QString deletionFolio;  // a reversal kept for this folio's entry
+        bool waiting;           // the reversal waits for its deletion
         bool unsettled;
     };
     const Case cases[] = {
-        {"nothing kept", QString(), QString(), false},
-        {"an entry of the folio kept", FolioChargeDb(kFolio), QString(), true},
-        {"another folio's entry kept", FolioChargeDb(other), QString(), false},
-        {"a deletion of the folio", QString(), kFolio + QStringLiteral("|3"), true},
-        {"a deletion of another folio", QString(), other + QStringLiteral("|3"), false},
+        {"nothing kept", QString(), QString(), false, false},
+        {"an entry of the folio kept", kFolio, QString(), false, true},
+        {"another folio's entry kept", other, QString(), false, false},
+        {"a deletion of the folio", QString(), kFolio, true, true},
+        {"a deletion of another folio", QString(), other, true, false},
+        {"a reversal the journal refused", QString(), kFolio, false, false},
     };
     for (const Case& c : cases) {
-        UnconfirmedWrites pending = test::FreshWrites();
-        if (!c.keptDb.isEmpty())
-            pending.keep({c.keptDb, QStringLiteral("费用明细"), QStringLiteral("3"), QStringLiteral("<序号>3</序号>"), {}});
-        QSet<QString> deletions;
-        if (!c.deletion.isEmpty())
-            deletions.insert(c.deletion);
-        ASSERT_EQ(c.keptDb.isEmpty(), pending.isEmpty()) << c.name;
-        EXPECT_EQ(FolioHasUnsettled(pending, deletions, kFolio), c.unsettled) << c.name;
+        test::NewTestKeeper();
+        if (!c.keptFolio.isEmpty())
+            UnconfirmedWrites(FolioScope(c.keptFolio))
+                .keep({FolioChargeDb(c.keptFolio), item, QStringLiteral("3"), QStringLiteral("<序号>3</序号>"), QString()},
+                      KeptOperation::Claim);
+        JournalBacklog backlog;
+        if (!c.deletionFolio.isEmpty()) {
+            JournalBacklog::Copy reversal{QStringLiteral("journal"), item, QStringLiteral("<金额>-3.00</金额>"),
+                                          FolioChargeDb(c.deletionFolio), QStringLiteral("3"),
+                                          ValueDigest(QStringLiteral("<金额>3.00</金额>")), true};
+            reversal.guarded = c.waiting;
+            backlog.add(reversal);
+        }
+        EXPECT_EQ(FolioHasUnsettled(kFolio, backlog), c.unsettled) << c.name;
     }
 }

@@ -254,16 +254,27 @@ TEST_F(NightAuditTest, AFeeWhoseAnswerAndSettlingReadsGetNoAnswerIsBilledAndCopi
         EXPECT_FALSE(log.filter(kAuditIncomplete).isEmpty()) << log.join('\n').toStdString();
         EXPECT_TRUE(ItemKeys(store, journal, ChargeItemName(ChargeKind::RoomFee)).isEmpty());
 
-        // The next run: the night billed once, its copy in the journal once.
+        // The next run, after the program started again: the kept fee is
+        // settled first and told, the night billed once, its copy in the
+        // journal once, and nothing of it left kept.
         store.interceptor = nullptr;
+        test::RestartTestKeeper();
         log = audit();
         EXPECT_EQ(fees("金额"), QStringList{"188.00"});
         EXPECT_EQ(fees("费用名称"), QStringList{"2027-05-19房费"});
         EXPECT_EQ(settled("客人01"), "2027-05-20");
         EXPECT_EQ(ItemKeys(store, journal, ChargeItemName(ChargeKind::RoomFee)).size(), 1);
         EXPECT_TRUE(backlog.isEmpty());
-        if (c.served)
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+        if (c.served) {
+            EXPECT_TRUE(log.contains("    上次未确认的保存已经核对：2027-05-19房费 188.00 已经保存"))
+                << log.join('\n').toStdString();
             EXPECT_TRUE(log.contains("    结算208房间的客人01的2027-05-19房费已记账")) << log.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(log.contains("    上次未确认的保存已经核对：2027-05-19房费 188.00 没有保存，本次夜审重新记账"))
+                << log.join('\n').toStdString();
+            EXPECT_TRUE(log.contains("    结算208房间的客人01的2027-05-19房费成功")) << log.join('\n').toStdString();
+        }
     }
     WriteSettleTiming() = saved;
 }
@@ -742,6 +753,39 @@ TEST_F(NightAuditTest, AMarkerTheAuditCouldNotEndKeepsOnlyOtherWorkstationsOut)
     }
     EXPECT_FALSE(again.Yielded());
     EXPECT_TRUE(kept.isEmpty());
+    EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
+                          QStringLiteral("状态")),
+              kAuditDone);
+    EXPECT_EQ(fees("金额"), QStringList{"188.00"});
+    WriteSettleTiming() = saved;
+}
+
+// The same after the program started again: the workstation's keeper
+// holds the marker its audit could not end, so the next audit of the date
+// on this workstation takes it for its own and ends it.
+TEST_F(NightAuditTest, AMarkerTheAuditCouldNotEndIsTheNextRunsOwnAfterTheProgramRestarts)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString key = QStringLiteral("2027-05-21");
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-20")}});
+    {
+        NightAudit first(store, setup(), login, clock, backlog);
+        while (first.Step() != QString::number(NightAudit::kLastStep))
+            first.RunStep();
+        const LostWrite fault(store, AuditMarkerDb(), false, WriteSettleTiming().reads);
+        first.RunStep();
+        EXPECT_TRUE(fault.spent());
+    }
+    store.interceptor = nullptr;
+    ASSERT_FALSE(ProgramAuditWrites().isEmpty());
+    test::RestartTestKeeper();
+    clock.advanceMs(5 * 60 * 1000);
+    NightAudit again(store, setup(), login, clock, backlog);
+    while (again.RunStep() >= 0) {
+    }
+    EXPECT_FALSE(again.Yielded()) << again.Log().join('\n').toStdString();
+    EXPECT_TRUE(ProgramAuditWrites().isEmpty());
     EXPECT_EQ(GetTagValue(store.record(AuditMarkerDb(), kAuditMarkerItem, key).value_or(QString()),
                           QStringLiteral("状态")),
               kAuditDone);

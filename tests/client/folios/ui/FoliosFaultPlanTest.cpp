@@ -69,23 +69,52 @@ public:
     void prepare(PlanRun& run) override
     {
         FolioScenario::prepare(run);
+        openProgram(run);
+    }
+    ~FeeWindowScenario() override { closeProgram(); }
+
+protected:
+    // The folio view and the fee window opened on the folio.
+    void openProgram(PlanRun& run)
+    {
         tree = std::make_unique<ProtocolTreeStore>(run.api());
         view = std::make_unique<JzhxxFrm>(run.api(), *tree);
+        openFee(run);
+    }
+    void openFee(PlanRun& run)
+    {
         fee = std::make_unique<FyxxFrm>(run.api(), *view, *tree);
         fee->show();
         fee->Jzh()->setEditText(kF1);
         ASSERT_EQ(fee->Account().folio(), kF1);
     }
-    ~FeeWindowScenario() override
+    void closeProgram()
     {
         fee.reset();
         view.reset();
+        tree.reset();
         if (CmnGrd::Loaded())
             CmnGrd::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The fee window closed and opened again on the folio.
+    void reopenFee(PlanRun& run)
+    {
+        fee.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openFee(run);
+    }
+    // The program started again: its windows gone, the keeper read anew
+    // from its file, the clerk logged in (which writes the journal backlog)
+    // and the fee window opened on the folio.
+    void restartProgram(PlanRun& run)
+    {
+        closeProgram();
+        run.restartKeeper();
+        folios::WriteJournalBacklog(run.api(), run.login(), run.clock());
+        openProgram(run);
+    }
 
-protected:
     void set(const char* name, const QString& text) { SetFeeField(*fee, name, text); }
     QString text(const char* name) const { return FeeFieldText(*fee, name); }
     void click(const char* button)
@@ -171,8 +200,34 @@ public:
     {
         return m_panel == Panel::Catering ? QStringList{} : QStringList{QStringLiteral("信用押金增加操作")};
     }
+    bool reopen(PlanRun& run) override
+    {
+        reopenFee(run);
+        fillAgain();
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        restartProgram(run);
+        fillAgain();
+        return true;
+    }
+    // Another posting of the panel first, then the panel filled in again.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        fill(QStringLiteral("21"));
+        click(button());
+        fillAgain();
+        return true;
+    }
 
 private:
+    void fillAgain()
+    {
+        fee->SSTab1()->setCurrentIndex(m_panel == Panel::Catering ? 2 : 0);
+        fill(QStringLiteral("66"));
+    }
     const char* button() const { return m_panel == Panel::Catering ? "XfAdd" : "YjAdd"; }
     const char* amountField() const { return m_panel == Panel::Catering ? "Xfje" : "Yje"; }
     void fill(const QString& amount)
@@ -181,7 +236,9 @@ private:
         case Panel::Catering:
             set("Cymc", QStringLiteral("酒水"));
             set("Jsdd", QStringLiteral("餐厅"));
-            set("Xfje", amount);
+            // Typed as stored: a posting found standing later is logged from
+            // the stored entry.
+            set("Xfje", amount + QStringLiteral(".00"));
             break;
         case Panel::Deposit:
             set("Xyzl", QStringLiteral("现金押金"));
@@ -209,12 +266,16 @@ public:
         FeeWindowScenario::prepare(run);
         FlexGrid* grid = fee->CyylQd();
         ASSERT_EQ(grid->Rows(), 2);
-        fee->SSTab1()->setCurrentIndex(2);
-        ClickCell(*grid, 1, 1);
-        ASSERT_EQ(grid->Row(), 1);
+        m_key = grid->TextMatrix(1, 0);
+        ASSERT_FALSE(m_key.isEmpty());
+        ASSERT_TRUE(pick());
     }
+    // The entry picked in the grid and deleted; a window that no longer
+    // shows it leaves the clerk nothing to delete.
     Reported act(PlanRun& run) override
     {
+        if (!pick())
+            return Reported::Done;
         const int mark = run.mark();
         click("XfDel");
         return AnyMessage(run, mark) ? Reported::Told : Reported::Done;
@@ -234,6 +295,48 @@ public:
             faults.append(QStringLiteral("the grid lost the entry the folio still holds"));
         return faults;
     }
+    bool reopen(PlanRun& run) override
+    {
+        reopenFee(run);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        restartProgram(run);
+        return true;
+    }
+    // A charge posted on the folio first, its panel filled in whole (a
+    // row picked for the deletion left its values there).
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        fee->SSTab1()->setCurrentIndex(2);
+        set("Cymc", QStringLiteral("酒水"));
+        set("Jsdd", QStringLiteral("餐厅"));
+        set("Jldw", QString());
+        set("Jssl", QString());
+        set("Xfsm", QString());
+        set("Xfje", QStringLiteral("21"));
+        click("XfAdd");
+        return true;
+    }
+
+private:
+    // The entry's row clicked, when the grid shows it.
+    bool pick()
+    {
+        fee->SSTab1()->setCurrentIndex(2);
+        FlexGrid* grid = fee->CyylQd();
+        for (int r = 1; r < grid->Rows(); ++r) {
+            if (grid->TextMatrix(r, 0) != m_key)
+                continue;
+            ClickCell(*grid, r, 1);
+            return grid->Row() == r;
+        }
+        return false;
+    }
+
+    QString m_key;
 };
 
 // ---- the charge slips ----
@@ -243,19 +346,9 @@ public:
     void prepare(PlanRun& run) override
     {
         FolioScenario::prepare(run);
-        tree = std::make_unique<ProtocolTreeStore>(run.api());
-        view = std::make_unique<JzhxxFrm>(run.api(), *tree);
-        slips = std::make_unique<QdjzFrm>(run.api(), *view);
-        slips->show();
-        slips->Jzh()->setEditText(kF1);
-        fill(QStringLiteral("45"));
+        openProgram(run);
     }
-    ~ChargeSlip() override
-    {
-        slips.reset();
-        view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    ~ChargeSlip() override { closeProgram(); }
     Reported act(PlanRun& run) override
     {
         const int mark = run.mark();
@@ -286,13 +379,61 @@ public:
         }
         return faults;
     }
+    bool reopen(PlanRun& run) override
+    {
+        slips.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openSlips(run);
+        return true;
+    }
+    // The program started again: the keeper read anew from its file, the
+    // clerk logged in (the journal backlog written) and the window opened.
+    bool restart(PlanRun& run) override
+    {
+        closeProgram();
+        run.restartKeeper();
+        folios::WriteJournalBacklog(run.api(), run.login(), run.clock());
+        openProgram(run);
+        return true;
+    }
+    // Another slip of the folio first, then the slip filled in again.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        fill(QStringLiteral("25"));
+        slips->Control<QPushButton>(QStringLiteral("XfAdd"))->click();
+        fill(QStringLiteral("45"));
+        return true;
+    }
 
 private:
+    void openProgram(PlanRun& run)
+    {
+        tree = std::make_unique<ProtocolTreeStore>(run.api());
+        view = std::make_unique<JzhxxFrm>(run.api(), *tree);
+        openSlips(run);
+    }
+    void openSlips(PlanRun& run)
+    {
+        slips = std::make_unique<QdjzFrm>(run.api(), *view);
+        slips->show();
+        slips->Jzh()->setEditText(kF1);
+        fill(QStringLiteral("45"));
+    }
+    void closeProgram()
+    {
+        slips.reset();
+        view.reset();
+        tree.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void fill(const QString& amount)
     {
         slips->Control<QComboBox>(QStringLiteral("Cymc"))->setCurrentText(QStringLiteral("酒水"));
         slips->Control<QComboBox>(QStringLiteral("Jsdd"))->setCurrentText(QStringLiteral("餐厅"));
-        slips->Control<QLineEdit>(QStringLiteral("Xfje"))->setText(amount);
+        // Typed as stored: a slip found standing later is logged from the
+        // stored entry.
+        slips->Control<QLineEdit>(QStringLiteral("Xfje"))->setText(amount + QStringLiteral(".00"));
     }
 
     std::unique_ptr<ProtocolTreeStore> tree;
@@ -491,7 +632,8 @@ public:
         FolioScenario::prepare(run);
         run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(23, 0)));
     }
-    ~Audit() override
+    ~Audit() override { closeWindow(); }
+    void closeWindow()
     {
         if (window)
             window->Timer1()->stop();
@@ -521,8 +663,13 @@ public:
             window->Timer1_Timer();
         window->Timer1()->stop();
         m_log = window->LogLines();
-        // A run that left a room unbilled says so too.
+        // A run that left a room unbilled says so too, and one that could
+        // not confirm a write says that (what it found of an earlier run's
+        // unconfirmed write is no failure).
+        QStringList unconfirmed = m_log.filter(QStringLiteral("未确认"));
+        unconfirmed.removeIf([](const QString& line) { return line.contains(kKeptSettledPrefix); });
         return m_log.filter(QStringLiteral("失败")).isEmpty() && m_log.filter(QStringLiteral("无法")).isEmpty() &&
+                       unconfirmed.isEmpty() &&
                        m_log.filter(folios::kAuditIncomplete).isEmpty()
                    ? Reported::Done
                    : Reported::Told;
@@ -534,6 +681,22 @@ public:
         window.reset();
         load(run);
         act(run);
+    }
+    bool reopen(PlanRun& run) override
+    {
+        closeWindow();
+        load(run);
+        return true;
+    }
+    // The program started again: the keeper read anew from its file, the
+    // clerk logged in (the journal backlog written) and the window opened.
+    bool restart(PlanRun& run) override
+    {
+        closeWindow();
+        run.restartKeeper();
+        folios::WriteJournalBacklog(run.api(), run.login(), run.clock());
+        load(run);
+        return true;
     }
     // A guest whose night failed is billed by the audit run again, after
     // the others: the room fees may stand in another order.
@@ -753,6 +916,16 @@ TEST_P(FoliosUnsettledWritePlan, AWriteWhoseAnswerAndEverySettlingReadAreLostIsT
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FoliosUnsettledWritePlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// The retry modes over one save of the family, in make test: a catering
+// charge left unconfirmed, retried from the fee window opened again, after
+// a restart, and after another posting.
+TEST(FoliosRetryModes, AChargeLeftUnconfirmedIsStoredOnceInEveryRetryMode)
+{
+    const ScenarioRow row{"fee window: catering charge",
+                          [] { return std::make_unique<FeePosting>(FeePosting::Panel::Catering); }};
+    EXPECT_EQ(RunRetryModes(row), QStringList{});
+}
 
 // The whole retry matrix (make test-keeper-matrix): every save of the
 // table, each write left unknown, retried from the window opened again,
