@@ -88,6 +88,16 @@ QString SaveUnconfirmedText()
     return ProgramWriteKeeper().allInFile() ? kSaveUnconfirmedNoted : kSaveUnconfirmedUnnoted;
 }
 
+QString SettledStandingText(const QString& what)
+{
+    return QStringLiteral("上次未确认的保存已经核对：%1 已经保存").arg(what);
+}
+
+QString SettledNotWrittenText(const QString& what)
+{
+    return QStringLiteral("上次未确认的保存已经核对：%1 没有保存，请重新操作").arg(what);
+}
+
 UnconfirmedWrites::UnconfirmedWrites(WriteScope scope, WriteKeeper* keeper) : m_scope(std::move(scope)), m_keeper(keeper)
 {
 }

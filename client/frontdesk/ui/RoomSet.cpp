@@ -326,16 +326,28 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
             Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
             return false;
         }
-        if (!settled->written())
-            continue;
-        // Done by the earlier click: the list shows it now, as it stands.
         const bool removed = entry.operation == KeptOperation::Delete;
-        if (roomDone && entry.key == room && removed == deletion)
+        // The same change of the same room as this click: this click makes
+        // it again, or tells it done.
+        const bool thisChange = roomDone && entry.key == room && removed == deletion;
+        const QString what = (removed ? QStringLiteral("删除客房") : QStringLiteral("增加客房")) + entry.key;
+        if (!settled->written()) {
+            if (!thisChange)
+                Messages().showMessage(SettledNotWrittenText(what), kSettledTitle, MsgButtons::Ok, MsgIcon::None,
+                                       this);
+            continue;
+        }
+        // Done by the earlier click: the list shows it now, as it stands,
+        // and the clerk is told (a deletion this click asked for is told by
+        // its own success message).
+        if (thisChange)
             *roomDone = true;
         if (removed)
             RemoveRoomRow(entry.key);
         else
             UpdateKfGrid(*m_kfxxQd, entry.key, settled->current);
+        if (!(thisChange && deletion))
+            Messages().showMessage(SettledStandingText(what), kSettledTitle, MsgButtons::Ok, MsgIcon::None, this);
     }
     return true;
 }
