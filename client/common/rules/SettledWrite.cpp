@@ -88,14 +88,14 @@ QString SaveUnconfirmedText()
     return ProgramWriteKeeper().allInFile() ? kSaveUnconfirmedNoted : kSaveUnconfirmedUnnoted;
 }
 
-QString SettledStandingText(const QString& what)
+QString KeptSaveFoundText(const QString& record)
 {
-    return QStringLiteral("上次未确认的保存已经核对：%1 已经保存").arg(what);
+    return kKeptSettledPrefix + record + QStringLiteral(" 已经保存");
 }
 
-QString SettledNotWrittenText(const QString& what)
+QString KeptSaveNotFoundText(const QString& record)
 {
-    return QStringLiteral("上次未确认的保存已经核对：%1 没有保存，请重新操作").arg(what);
+    return kKeptSettledPrefix + record + QStringLiteral(" 没有保存，请重新操作");
 }
 
 UnconfirmedWrites::UnconfirmedWrites(WriteScope scope, WriteKeeper* keeper) : m_scope(std::move(scope)), m_keeper(keeper)

@@ -84,14 +84,13 @@ inline const QString kSaveUnconfirmedUnnoted = QStringLiteral("保存未确认�
 inline const QString kSaveUnconfirmedTitle = QStringLiteral("保存未确认");
 QString SaveUnconfirmedText();
 
-// What the settling of a kept write found, told where the clerk sees it:
-// `what` names the record ("预订计划240510093000", "客房201 钱八的入住登记").
-// Found standing: "上次未确认的保存已经核对：%1 已经保存"; found not written:
-// "上次未确认的保存已经核对：%1 没有保存，请重新操作". A save that this very
-// click makes again needs no telling of its not being written.
-QString SettledStandingText(const QString& what);
-QString SettledNotWrittenText(const QString& what);
-inline const QString kSettledTitle = QStringLiteral("提示");
+// What a later save tells of an earlier one it settled (a save left
+// unconfirmed, found by reading its record), naming that record as the clerk
+// knows it (its number and name): it stands, or it was not written and must
+// be made again. Never settled in silence.
+inline const QString kKeptSettledPrefix = QStringLiteral("上次未确认的保存已经核对：");
+QString KeptSaveFoundText(const QString& record);     // "上次未确认的保存已经核对：%1 已经保存"
+QString KeptSaveNotFoundText(const QString& record);  // "上次未确认的保存已经核对：%1 没有保存，请重新操作"
 
 // SettleByReading with the digests of a kept write (WriteKeeper.h): `sent`
 // the value written, `before` what stood (kDigestNotRead when not read).

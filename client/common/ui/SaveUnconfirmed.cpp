@@ -12,6 +12,13 @@ void TellSaveUnconfirmed(QObject* parent)
                                      tavo::ui::MsgIcon::Warning, parent);
 }
 
+void TellKeptSaveSettled(const QString& record, bool written, QObject* parent)
+{
+    tavo::ui::Messages().showMessage(written ? KeptSaveFoundText(record) : KeptSaveNotFoundText(record),
+                                     QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                     written ? tavo::ui::MsgIcon::Information : tavo::ui::MsgIcon::Warning, parent);
+}
+
 bool SettleWindowSaves(QObject* window, ProtocolApi& api, UnconfirmedWrites& kept, bool& unsettled,
                        const std::function<void(const UnconfirmedWrites::Entry&, const WriteSettlement&)>& settled)
 {

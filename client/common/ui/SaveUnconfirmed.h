@@ -15,6 +15,11 @@ namespace hostra {
 // SaveUnconfirmedText).
 void TellSaveUnconfirmed(QObject* parent = nullptr);
 
+// What a save found of an earlier save left unconfirmed: the record (as the
+// clerk knows it, KeptSaveFoundText) stands, or was not written and must be
+// made again (KeptSaveNotFoundText).
+void TellKeptSaveSettled(const QString& record, bool written, QObject* parent = nullptr);
+
 // A window's saves kept unconfirmed, settled first at its next click: each
 // one settled is handed to `settled` (written or not); what stays unknown is
 // told "保存未确认" and `unsettled` set. False when the window went away

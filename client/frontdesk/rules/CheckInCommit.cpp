@@ -33,6 +33,7 @@ constexpr int kMaxRoomElements = 100;
 // next second's, so only a desk making folios every second exhausts them.
 constexpr int kFolioAttempts = 20;
 const QString kUnfinishedTitle = QStringLiteral("登记未完成");
+const QString kSettledTitle = QStringLiteral("提示");
 // The claims could not be settled (a request went unanswered): nothing written.
 const QString kClaimsFailed = QStringLiteral("结账号占用未能确认，登记未完成，请重试！");
 
@@ -789,13 +790,13 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
     }
 
     if (!in.isEmpty())
-        tavo::ui::Messages().showMessage(SettledStandingText(CheckInOf(room, in)), kSettledTitle);
+        tavo::ui::Messages().showMessage(KeptSaveFoundText(CheckInOf(room, in)), kSettledTitle);
     QList<QPair<QString, QString>> gone;
     for (const auto& guest : out)
         if (!again.contains(guest))
             gone.append(guest);
     if (!gone.isEmpty())
-        tavo::ui::Messages().showMessage(SettledNotWrittenText(CheckInOf(room, gone)), kSettledTitle);
+        tavo::ui::Messages().showMessage(KeptSaveNotFoundText(CheckInOf(room, gone)), kSettledTitle);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/LoadParaList.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/devices/ui/LoadPicture.h"
@@ -333,8 +334,7 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
         const QString what = (removed ? QStringLiteral("删除客房") : QStringLiteral("增加客房")) + entry.key;
         if (!settled->written()) {
             if (!thisChange)
-                Messages().showMessage(SettledNotWrittenText(what), kSettledTitle, MsgButtons::Ok, MsgIcon::None,
-                                       this);
+                TellKeptSaveSettled(what, false, this);
             continue;
         }
         // Done by the earlier click: the list shows it now, as it stands,
@@ -347,7 +347,7 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
         else
             UpdateKfGrid(*m_kfxxQd, entry.key, settled->current);
         if (!(thisChange && deletion))
-            Messages().showMessage(SettledStandingText(what), kSettledTitle, MsgButtons::Ok, MsgIcon::None, this);
+            TellKeptSaveSettled(what, true, this);
     }
     return true;
 }

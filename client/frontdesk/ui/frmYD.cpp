@@ -13,6 +13,7 @@
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
@@ -502,14 +503,14 @@ bool frmYD::SettleKeptEntries()
         if (!entry.stored) {
             // This press stores the entry it was; any other is told.
             if (!entry.thisEntry)
-                Message(SettledNotWrittenText(what), kSettledTitle);
+                TellKeptSaveSettled(what, false, this);
             continue;
         }
         // An earlier press stored it after all: it is listed and told, and
         // the entry it was is never stored a second time.
         if (!ListNumbers().contains(entry.number))
             ListStored(entry.number, entry.record);
-        Message(SettledStandingText(what), kSettledTitle);
+        TellKeptSaveSettled(what, true, this);
         if (!self)
             return false;
         if (entry.thisEntry) {

@@ -534,6 +534,19 @@ TEST_P(AttendanceTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhere
 
 INSTANTIATE_TEST_SUITE_P(Saves, AttendanceTwoFaultPlan, ::testing::ValuesIn(kWritingRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class AttendanceRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(AttendanceRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, AttendanceRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -448,7 +448,7 @@ TEST_P(CheckInAnotherFirst, TheNextCheckInSettlesTheStoppedOneAndTellsIt)
     const QString second = formFolio();
     const QString what = QStringLiteral("客房201 钱八的入住登记");
     EXPECT_EQ(run.messagesSince(mark),
-              QStringList{c.staying ? SettledStandingText(what) : SettledNotWrittenText(what)});
+              QStringList{c.staying ? KeptSaveFoundText(what) : KeptSaveNotFoundText(what)});
     EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
     EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{second + QStringLiteral(" 202")});
     EXPECT_EQ(invariants({first, second}), QStringList());
