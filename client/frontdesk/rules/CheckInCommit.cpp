@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/core/ClockService.h"
+#include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
@@ -32,6 +33,7 @@ constexpr int kMaxRoomElements = 100;
 // next second's, so only a desk making folios every second exhausts them.
 constexpr int kFolioAttempts = 20;
 const QString kUnfinishedTitle = QStringLiteral("登记未完成");
+const QString kSettledTitle = QStringLiteral("提示");
 // The claims could not be settled (a request went unanswered): nothing written.
 const QString kClaimsFailed = QStringLiteral("结账号占用未能确认，登记未完成，请重试！");
 
@@ -164,10 +166,28 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_photoFailures.clear();
     m_renumbered.clear();
     m_sellable.reset();
-    if (chosen.isEmpty())
-        return Result::NothingChosen;
+    m_keeping = false;
     // Only the desk's own registration is committed.
-    QString text = buffer.owner() == RegistrationOwner::CheckIn ? buffer.text() : QString();
+    const bool own = buffer.owner() == RegistrationOwner::CheckIn;
+    QString text = own ? buffer.text() : QString();
+    const auto logDone = [this] {
+        if (!m_done.isEmpty()) {
+            m_login.SaveLogRec(QStringLiteral("入住登记"), QString::number(m_done.size()) + QStringLiteral("间客房:") +
+                                                           m_done.join(QLatin1Char(',')));
+        }
+    };
+    // What earlier check-ins left unfinished comes first, whatever this one
+    // holds: nothing of it is written while one cannot be settled.
+    const bool anyChosen = !chosen.isEmpty();
+    const bool resumed = resumeKept(text, chosen);
+    if (own)
+        buffer.setText(tavo::TrimBlanks(text).isEmpty() ? QString() : text);
+    if (!resumed || chosen.isEmpty()) {
+        logDone();
+        if (!resumed)
+            return Result::Refused;
+        return anyChosen ? Result::Done : Result::NothingChosen;
+    }
     QStringList chosenRooms;
     for (const ChosenRoom& row : chosen)
         chosenRooms << row.room;
@@ -211,7 +231,11 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
             if (row.room == room)
                 listed = row.status;
         const qsizetype renumberedBefore = m_renumbered.size();
+        m_keeping = false;
         const bool whole = commitRoom(claims, room, tavo::GetTagValue(text, room), listed);
+        // Kept while its writes may stand: whole, or taken back, it is done with.
+        if (whole || !m_keeping)
+            DropCheckInRoom(room);
         // A number taken instead of one another desk held goes into the rest
         // of the registration, this room's own included when it stopped.
         for (qsizetype n = renumberedBefore; n < m_renumbered.size(); ++n)
@@ -230,10 +254,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     }
     claims.release();
 
-    if (!m_done.isEmpty()) {
-        m_login.SaveLogRec(QStringLiteral("入住登记"),
-                           QString::number(m_done.size()) + QStringLiteral("间客房:") + m_done.join(QLatin1Char(',')));
-    }
+    logDone();
     if (!m_statusRoom.isEmpty()) {
         tavo::ui::Messages().showMessage(RoomStatusChangedMessage(m_statusRoom, m_statusNow), kUnfinishedTitle);
     } else if (!m_taken.isEmpty()) {
@@ -428,6 +449,9 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     };
     QStringList newOrder;
     QMap<QString, QList<QPair<QString, QString>>> newGuests;
+    // From its first write on, the room is kept until it is whole or what
+    // it wrote is taken back.
+    keepRoom(room, stored);
     for (const auto& [tag, block] : stored) {
         const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag));
         if (!claims.holds(folio) && !m_newFolios->claimed.contains(folio)) {
@@ -443,31 +467,40 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
             // Settled meanwhile (a folio left without rooms is closed by the
             // night audit without a claim): none of the room's guests stays
             // entered.
-            m_folios.WithdrawGuests(enteredOf(), room);
+            if (m_folios.WithdrawGuests(enteredOf(), room))
+                m_keeping = false;
             m_settled = folio;
             return false;
         }
     }
     for (const QString& folio : newOrder) {
+        const qsizetype renumberedBefore = m_renumbered.size();
         const std::optional<QString> got = claimNewFolio(folio, newGuests.value(folio), room);
-        if (!got)
+        // A number tried instead, whose claim may stand: the guests are kept under it.
+        const QString tried = m_renumbered.size() > renumberedBefore ? m_renumbered.back().second : QString();
+        if (!got && tried.isEmpty())
             return false;
-        if (*got == folio)
+        const QString number = got ? *got : tried;
+        if (number == folio)
             continue;
-        m_inUse.insert(*got);
+        m_inUse.insert(number);
         for (auto& [tag, block] : stored)
             if (tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag)) == folio)
-                block = tavo::ClientTag::SetTagValue(block, kFolioTag, *got);
+                block = tavo::ClientTag::SetTagValue(block, kFolioTag, number);
         for (auto& [tag, block] : blocks)
             if (tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag)) == folio)
-                block = tavo::ClientTag::SetTagValue(block, kFolioTag, *got);
+                block = tavo::ClientTag::SetTagValue(block, kFolioTag, number);
+        keepRoom(room, stored);
+        if (!got)
+            return false;
     }
     const GuardedWrite written =
         stays.ChangeStay(room, read, [&](const QString& current) { return intoBeds(current, stored); });
     if (written.outcome == GuardedOutcome::Refused) {
         // Another desk took a bed meanwhile: what this commit entered in the
         // register for the room goes again.
-        m_folios.WithdrawGuests(enteredOf(), room);
+        if (m_folios.WithdrawGuests(enteredOf(), room))
+            m_keeping = false;
         m_taken = room;
         return false;
     }
@@ -498,8 +531,8 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         else
             m_statusRoom = room;
         const CheckedRead now = stays.ReadRoom(room);
-        if (now.outcome == ReadOutcome::Found)
-            takeOutAgain(stays, room, written.value, now.value, stored);
+        if (now.outcome == ReadOutcome::Found && takeOutAgain(stays, room, written.value, now.value, stored))
+            m_keeping = false;
         return false;
     }
     if (saved != 0)
@@ -511,35 +544,29 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
 bool CheckInCommit::saveArrivals(RoomStayService& stays, const QString& room,
                                  const QList<QPair<QString, QString>>& guests)
 {
-    // The room is done only with every guest's arrival; the next click of a
-    // room stopped here writes only those still missing, and settles first
-    // the ones whose answer never came, so no guest arrives twice.
-    const auto writtenBefore = [this](const QString& database, const QString& block) {
-        const QString blockRoom = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("房间号")));
-        return std::any_of(m_arrivals->written.cbegin(), m_arrivals->written.cend(), [&](const auto& entry) {
-            return entry.database == database && SameGuest(entry.block, block) &&
-                   tavo::TrimBlanks(tavo::GetTagValue(entry.block, QStringLiteral("房间号"))) == blockRoom;
-        });
-    };
+    // The room is done only with every guest's arrival. A room stopped here
+    // keeps the arrivals it wrote, and those whose answer never came, with
+    // the workstation (CheckInArrivals): its next commit settles each first,
+    // so no guest arrives twice.
+    UnconfirmedWrites& kept = m_arrivals->unconfirmed;
+    QList<UnconfirmedWrites::Write> written;
     for (const auto& guest : guests) {
         const QString database =
             RoomStayService::ArrivalsDatabase(tavo::GetTagValue(guest.second, QStringLiteral("入住日期")));
         // A block without a usable date has no arrivals to go into.
-        if (database.isEmpty() || writtenBefore(database, guest.second))
+        if (database.isEmpty())
             continue;
-        const NumberClaim arrival = stays.SaveArrival(guest.second, &m_arrivals->unconfirmed);
+        const NumberClaim arrival = stays.SaveArrival(guest.second, &kept);
         if (arrival.claimed()) {
-            m_arrivals->written.append({database, arrival.key, guest.second});
+            written.append({database, kArrivalItem, arrival.key, guest.second, QString()});
             continue;
         }
         if (arrival.result == ClaimResult::Unknown)
             tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+        for (const UnconfirmedWrites::Write& write : written)
+            kept.keep(write, KeptOperation::Claim, ArrivalSubject(write.value));
         return false;
     }
-    // The room is whole: what was kept of its arrivals is done with.
-    m_arrivals->written.removeIf([&room](const CheckInArrivals::Written& entry) {
-        return tavo::TrimBlanks(tavo::GetTagValue(entry.block, QStringLiteral("房间号"))) == room;
-    });
     return true;
 }
 
@@ -563,6 +590,214 @@ QString CheckInCommit::uploadPhotos(ProtocolApi& api, const QString& block)
         QFile::remove(local);
     }
     return result;
+}
+
+namespace {
+
+// One person in two blocks, whatever room, bed or folio they name: the same
+// 客人姓名, 证件种类 and 证件号码 (blanks at either end aside).
+bool SamePerson(const QString& a, const QString& b)
+{
+    const auto field = [](const QString& block, const char16_t* tag) {
+        return tavo::TrimBlanks(tavo::GetTagValue(block, QString::fromUtf16(tag)));
+    };
+    const QString name = field(a, u"客人姓名");
+    return !name.isEmpty() && name == field(b, u"客人姓名") && field(a, u"证件种类") == field(b, u"证件种类") &&
+           field(a, u"证件号码") == field(b, u"证件号码");
+}
+
+// "客房201 钱八、孙九的入住登记": what the clerk is told a settled room was.
+QString CheckInOf(const QString& room, const QList<QPair<QString, QString>>& guests)
+{
+    QStringList names;
+    for (const auto& guest : guests)
+        names.append(tavo::TrimBlanks(tavo::GetTagValue(guest.second, QStringLiteral("客人姓名"))));
+    return QStringLiteral("客房%1 %2的入住登记").arg(room, names.join(QStringLiteral("、")));
+}
+
+}  // namespace
+
+void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored)
+{
+    KeptCheckInRoom kept;
+    kept.room = room;
+    for (const auto& [tag, block] : stored) {
+        kept.element = tavo::ClientTag::SetTagValue(kept.element, tag, block);
+        // A new folio this check-in made stands for it; one it is about to
+        // claim, or whose claim got no answer, may.
+        const QString folio = kept.folioOf(block);
+        if (m_newFolios->claimed.contains(folio))
+            kept.claimed.insert(folio);
+        else if (m_fresh.contains(folio) || m_newFolios->unsettled.contains(folio))
+            kept.unsettled.insert(folio);
+    }
+    KeepCheckInRoom(kept);
+    m_keeping = true;
+}
+
+bool CheckInCommit::resumeKept(QString& text, QList<ChosenRoom>& chosen)
+{
+    const QList<KeptCheckInRoom> kept = KeptCheckInRooms();
+    for (const KeptCheckInRoom& room : kept)
+        if (!resumeRoom(room, text, chosen))
+            return false;
+    return true;
+}
+
+bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList<ChosenRoom>& chosen)
+{
+    const QString& room = kept.room;
+    const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
+    const auto unfinished = [&] {
+        const QString done = m_done.isEmpty() ? QStringLiteral("无") : m_done.join(QLatin1Char(','));
+        tavo::ui::Messages().showMessage(QStringLiteral("已完成登记的客房：") + done + QStringLiteral("；客房：") + room +
+                                             QStringLiteral(" 登记未完成，请重试！"),
+                                         kUnfinishedTitle);
+    };
+    // The folios these guests were entered in are claimed while the room is
+    // settled: what stands for them there may have to leave.
+    FolioClaims claims(m_api, m_login);
+    const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
+        QStringList open;
+        for (const auto& guest : guests) {
+            const QString folio = kept.folioOf(guest.second);
+            if (folio.isEmpty() || open.contains(folio))
+                continue;
+            const FolioStanding standing = m_folios.FolioStatus(folio);
+            if (standing == FolioStanding::Unknown)
+                return std::nullopt;
+            if (standing == FolioStanding::Open)
+                open.append(folio);
+        }
+        return open;
+    });
+    if (taken != ClaimTake::Taken) {
+        TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
+        return false;
+    }
+    ProtocolApi& api = claims.api();
+    const RegisterThrough through(m_folios, api);
+    RoomStayService stays(api, m_login);
+    const CheckedRead stay = stays.ReadStay(room);
+    if (stay.outcome == ReadOutcome::Failed) {
+        ShowRoomReadFailed(room);
+        return false;
+    }
+    // Each guest is in the room's stay (its write went through), or not.
+    const QString current = stay.outcome == ReadOutcome::Found ? stay.value : QString();
+    QList<QPair<QString, QString>> in;
+    QList<QPair<QString, QString>> out;
+    for (const auto& [tag, block] : guests) {
+        QString bed;
+        for (int n = 1; n <= 10 && bed.isEmpty(); ++n)
+            if (SameGuest(tavo::GetTagValue(current, GuestTag(n)), block))
+                bed = GuestTag(n);
+        if (bed.isEmpty())
+            out.append({tag, block});
+        else
+            in.append({bed, tavo::GetTagValue(current, bed)});
+    }
+    if (!out.isEmpty()) {
+        // Never in the room: nothing of them stands in their folios, and no
+        // arrival of theirs is settled any more.
+        QString entered;
+        for (const auto& [tag, block] : out)
+            entered = tavo::ClientTag::SetTagValue(entered, tag, block);
+        if (!m_folios.WithdrawGuests(entered, room)) {
+            unfinished();
+            return false;
+        }
+        UnconfirmedWrites& arrivals = m_arrivals->unconfirmed;
+        for (const UnconfirmedWrites::Entry& entry : arrivals.entries())
+            for (const auto& guest : out)
+                if (entry.subject == ArrivalSubject(guest.second))
+                    arrivals.drop(entry.database, entry.item, entry.key);
+    }
+    if (!in.isEmpty()) {
+        // In the room: checked in. The room record counts its stay with the
+        // registration's status, and each guest arrives once.
+        const CheckedRead record = stays.ReadRoom(room);
+        if (record.outcome != ReadOutcome::Found) {
+            ShowRoomReadFailed(room);
+            return false;
+        }
+        const QString status = ElementStatus(kept.element);
+        if (tavo::Val(tavo::GetTagValue(record.value, kRoomGuestsTag)) != StayGuestCount(current) ||
+            tavo::TrimBlanks(tavo::GetTagValue(record.value, kRoomStatusTag)) != tavo::TrimBlanks(status)) {
+            const int saved = stays.SaveOccupancy(room, record.value, [&status](const QString& now, int count) {
+                return tavo::ClientTag::SetTagValue(
+                    tavo::ClientTag::SetTagValue(now, kRoomGuestsTag, QString::number(count)), kRoomStatusTag, status);
+            });
+            if (saved != 0)
+                return false;
+        }
+        if (!saveArrivals(stays, room, in)) {
+            unfinished();
+            return false;
+        }
+    }
+    claims.release();
+    DropCheckInRoom(room);
+    if (!in.isEmpty() && !m_done.contains(room))
+        m_done.append(room);
+
+    // This registration, where it holds these guests in this room again: one
+    // checked in leaves it (never a second time in the room); one not takes
+    // the folio he had, when his registration made a new one.
+    QString element = tavo::GetTagValue(text, room);
+    bool left = false;
+    QList<QPair<QString, QString>> again;
+    QList<QPair<QString, QString>> renames;
+    for (const auto& [tag, block] : CompleteBlocks(element)) {
+        if (std::any_of(in.cbegin(), in.cend(), [&](const auto& guest) { return SamePerson(guest.second, block); })) {
+            element = tavo::ClientTag::SetTagValue(element, tag, QString());
+            left = true;
+            continue;
+        }
+        for (const auto& guest : out) {
+            if (!SamePerson(guest.second, block))
+                continue;
+            again.append(guest);
+            const QString from = kept.folioOf(block);
+            const QString to = kept.folioOf(guest.second);
+            if (from != to && m_newFolios->made.contains(from) &&
+                std::none_of(renames.cbegin(), renames.cend(), [&](const auto& r) { return r.first == from; }))
+                renames.append({from, to});
+            // The folio he had is this check-in's as it was: one it made
+            // stands for it, one whose claim got no answer is claimed again.
+            if (from == to || m_newFolios->made.contains(from)) {
+                if (kept.claimed.contains(to))
+                    m_newFolios->claimed.insert(to);
+                else if (kept.unsettled.contains(to))
+                    m_newFolios->unsettled.insert(to);
+            }
+        }
+    }
+    if (left) {
+        if (CompleteBlocks(element).isEmpty()) {
+            text = tavo::ClientTag::SetTagValue(text, room, QString());
+            chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
+                                        [&room](const ChosenRoom& row) { return row.room == room; }),
+                         chosen.end());
+        } else {
+            text = tavo::ClientTag::SetTagValue(text, room, element);
+        }
+    }
+    for (const auto& [from, to] : renames) {
+        text = RenumberFolio(text, from, to);
+        m_renumbered.append({from, to});
+        m_newFolios->made.remove(from);
+    }
+
+    if (!in.isEmpty())
+        tavo::ui::Messages().showMessage(KeptSaveFoundText(CheckInOf(room, in)), kSettledTitle);
+    QList<QPair<QString, QString>> gone;
+    for (const auto& guest : out)
+        if (!again.contains(guest))
+            gone.append(guest);
+    if (!gone.isEmpty())
+        tavo::ui::Messages().showMessage(KeptSaveNotFoundText(CheckInOf(room, gone)), kSettledTitle);
+    return true;
 }
 
 }  // namespace hostra

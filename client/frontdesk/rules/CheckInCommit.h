@@ -23,6 +23,19 @@
 // is done only once each of its guests has an arrivals record; an arrival
 // written by an earlier click is not written again, and one whose write
 // could not be settled is settled first (CheckInArrivals).
+//
+// What a stopped room leaves is kept by the workstation, not by the desk
+// (CheckInKept.h): from its first write until it is whole or taken back,
+// so that a reply lost, the desk closed or the program ended leave it for
+// the next commit, at whichever desk window of this workstation. Every
+// commit settles those rooms first (the retry from the desk opened again,
+// its confirm alone when the room is no longer offered, or the next
+// check-in): a guest its stay holds is checked in to the end (the room's
+// record counted from the stay, his arrival written once) and leaves the
+// registration that holds him again; one it does not hold leaves the folio
+// entered for him, and registered again in that room takes the folio he
+// had. What it found is told: "上次未确认的保存已经核对：客房201 钱八的入住登记
+// 已经保存", or "…没有保存，请重新操作" for a guest not registered again.
 #pragma once
 
 #include "client/common/rules/FolioClaims.h"
@@ -44,6 +57,7 @@
 namespace hostra {
 
 class RoomStayService;
+struct KeptCheckInRoom;
 
 // "客房%1的房态已改为%2，请刷新后重试": the room's status became one that
 // cannot be sold since the desk listed it.
@@ -59,26 +73,22 @@ QString RenumberFolio(const QString& registration, const QString& from, const QS
 std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
                                            const QList<ChosenRoom>& chosen);
 
-// The scope of the arrivals records a check-in could not settle.
+// The scope of the arrivals records of a check-in's stopped rooms.
 WriteScope CheckInArrivalsScope();
 
-// The arrivals records of a check-in across the desk's clicks, owned by the
-// desk: those written for a room whose commit stopped after them (its next
-// click writes none of them again), and those whose write could not be
-// settled (its next click settles them first).
+// The arrivals records of a check-in's rooms: those whose write could not
+// be settled, and, once a room stopped, those it wrote, kept by the
+// workstation's keeper (CheckInArrivalsScope) by the digest of the guest and
+// room, so that the room's next commit (the desk opened again, another
+// check-in, the program started again) settles them first and writes none
+// of them twice.
 struct CheckInArrivals {
-    // An arrival written: its database and key, and its guest block.
-    struct Written {
-        QString database, key, block;
-    };
-    QList<Written> written;
-    // The arrivals whose claim could not be settled: kept by the
-    // workstation's keeper (CheckInArrivalsScope), so the desk opened again,
-    // or after a restart, settles them first.
     UnconfirmedWrites unconfirmed{CheckInArrivalsScope()};
 };
 
-// The new folios of a check-in across the desk's clicks, owned by the desk.
+// The new folios of a registration across the desk's clicks: they live with
+// the registration (the form keeps them for the driver, as it keeps the
+// registration), and the desk hands them to each commit.
 struct CheckInFolios {
     // The numbers the registration form made for new folios (the desk sets
     // them before each click): one that stands by the commit was made by
@@ -95,15 +105,16 @@ struct CheckInFolios {
 class CheckInCommit {
 public:
     enum class Result {
-        NothingChosen,
-        Refused,  // a check failed (shown); nothing written
+        NothingChosen,  // no room chosen (an earlier check-in's rooms may be finished: roomsDone)
+        Refused,  // a check failed, or an earlier check-in's room could not be settled (shown); nothing written
         Stopped,  // a room failed (shown); the rooms done are out of the lists
         Done,
     };
 
     // localPhotoPath turns a photo name of a block into the local file.
-    // arrivals and newFolios, kept by the desk across its clicks (nullptr:
-    // this commit's own), must outlive the commit.
+    // arrivals (a view of the workstation's keeper) and newFolios (the
+    // registration's new folios, which the desk hands over at each click)
+    // must outlive the commit; nullptr: the commit's own.
     CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
                   std::function<QString(const QString& name)> localPhotoPath, CheckInArrivals* arrivals = nullptr,
                   CheckInFolios* newFolios = nullptr);
@@ -114,10 +125,13 @@ public:
 
     // The rooms written by the last run, in order.
     const QStringList& roomsDone() const { return m_done; }
-    // The new folio numbers the last run replaced (another desk held them),
-    // each with the number the check-in took instead, in the order taken;
-    // the buffer holds the new numbers.
+    // The new folio numbers the last run replaced (another desk held them,
+    // or an earlier check-in of the same guest left its folio), each with
+    // the number the check-in took instead, in the order taken; the buffer
+    // holds the new numbers.
     const QList<QPair<QString, QString>>& renumbered() const { return m_renumbered; }
+    // The new folios the last run made (claimed), for the desk's next click.
+    const QSet<QString>& claimedFolios() const { return m_newFolios->claimed; }
 
 private:
     // listed: the room's status as the desk listed it.
@@ -144,6 +158,18 @@ private:
     // Every guest's arrivals record; false when one is not known to stand.
     bool saveArrivals(RoomStayService& stays, const QString& room, const QList<QPair<QString, QString>>& guests);
     QString uploadPhotos(ProtocolApi& api, const QString& block);
+    // The rooms earlier check-ins left unfinished (CheckInKept.h), settled
+    // before anything of this one is written: a guest found in the room's
+    // stay is checked in (room record counted from the stay, his arrival
+    // written once) and leaves this registration, where he is registered
+    // again; one not found leaves the folio entered for him, and his new
+    // registration in that room takes the folio he had. Told as found.
+    // False when one could not be settled (told): nothing of this
+    // registration is written then.
+    bool resumeKept(QString& text, QList<ChosenRoom>& chosen);
+    bool resumeRoom(const KeptCheckInRoom& kept, QString& text, QList<ChosenRoom>& chosen);
+    // Keeps the room being committed (m_keeping) before its next write.
+    void keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored);
 
     ProtocolApi& m_api;
     LoginState& m_login;
@@ -172,6 +198,8 @@ private:
     QString m_statusRoom;
     QString m_statusNow;
     QStringList m_photoFailures;
+    // The room under way is kept (CheckInKept.h): its writes may stand.
+    bool m_keeping = false;
 };
 
 }  // namespace hostra

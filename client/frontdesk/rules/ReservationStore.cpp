@@ -101,6 +101,14 @@ QString BuildReservationRecord(const QStringList& cells, const QString& roomList
     return SetTagValue(record, kReservedRoomsTag, roomList);
 }
 
+QString ReservationRecordUnder(QStringList cells, const QString& roomList, const QString& number)
+{
+    while (cells.size() < ReservationCaptions().size())
+        cells << QString();
+    cells[kResNumberCol] = number;
+    return BuildReservationRecord(cells, roomList);
+}
+
 StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockService& clock,
                              const QStringList& listNumbers, const QString& candidate, QStringList cells,
                              const QString& roomList, const std::function<void(int ms)>& wait,
@@ -109,12 +117,7 @@ StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockSer
     const QString database = ReservationDatabase();
     StoreResult result;
     result.number = listNumbers.contains(candidate) ? QString() : candidate;
-    while (cells.size() < ReservationCaptions().size())
-        cells << QString();
-    const auto recordOf = [&](const QString& number) {
-        cells[kResNumberCol] = number;
-        return BuildReservationRecord(cells, roomList);
-    };
+    const auto recordOf = [&](const QString& number) { return ReservationRecordUnder(cells, roomList, number); };
     for (int tries = 0; tries < kMaxNumberTries; ++tries) {
         if (!result.number.isEmpty()) {
             const QString stored = StoredValue(api, result.number);
@@ -171,17 +174,24 @@ WriteScope ReservationScope()
     return {QStringLiteral("reservation"), QString()};
 }
 
-bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<KeptReservation>* stored)
+bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<KeptReservation>* settled,
+                            const std::function<QString(const QString& number)>& entryUnder)
 {
     const QList<UnconfirmedWrites::Entry> kept = pending.entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {
-        const std::optional<WriteSettlement> settled = pending.settle(api, entry.database, entry.item, entry.key);
+        const std::optional<WriteSettlement> found = pending.settle(api, entry.database, entry.item, entry.key);
+        if (!found)
+            continue;
+        if (found->state == WriteState::Unknown)
+            return false;
         if (!settled)
             continue;
-        if (settled->state == WriteState::Unknown)
-            return false;
-        if (settled->written() && stored)
-            stored->append({entry.key, settled->current});
+        KeptReservation reservation;
+        reservation.number = entry.key;
+        reservation.stored = found->written();
+        reservation.record = reservation.stored ? found->current : QString();
+        reservation.thisEntry = entryUnder && entry.sentIs(entryUnder(entry.key));
+        settled->append(reservation);
     }
     return true;
 }

@@ -54,6 +54,10 @@ bool ListHoldsRoom(const QString& list, const QString& room);
 // non-empty cell under its caption (sanitised), then 预留客房.
 QString BuildReservationRecord(const QStringList& cells, const QString& roomList);
 
+// The record of the entry (cells in caption order) stored under the number:
+// cells[0] becomes the number.
+QString ReservationRecordUnder(QStringList cells, const QString& roomList, const QString& number);
+
 // Storing a reservation.
 struct StoreResult {
     int code = 1;    // 0 stored
@@ -83,16 +87,28 @@ StoreResult StoreReservation(ProtocolApi& api, LoginState& login, const ClockSer
 // settles them before it stores another.
 WriteScope ReservationScope();
 
-// A reservation an earlier press stored after all.
+// A reservation an earlier press could not settle, as its settling found it.
 struct KeptReservation {
     QString number;
+    // Found standing under its number (else found not written).
+    bool stored = false;
+    // The record as it stands ("" when not written).
     QString record;
+    // It is the entry of this press: what it sent is the record the entry
+    // would store under its number (ReservationRecordUnder), so only the
+    // number, the moment the entry was started, tells them apart.
+    bool thisEntry = false;
 };
 // Settles the reservations kept in `pending` (StoreReservation) by reading
-// their numbers: those found standing are returned (the entries stored),
-// those found absent forgotten. False while one still cannot be read: it
-// stays kept, and nothing may be written for the entry.
-bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<KeptReservation>* stored);
+// their numbers, each found (standing or not) handed back in `settled` and
+// forgotten. `entryUnder` (when given) is the record the press's entry would
+// store under a number: a kept one that sent it is this entry, whatever the
+// number it was started under (a window opened again, or the program
+// started again, starts the entry afresh under a new number). False while
+// one still cannot be read: it stays kept, and nothing may be written for
+// the entry.
+bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<KeptReservation>* settled,
+                            const std::function<QString(const QString& number)>& entryUnder = {});
 
 // The delete rule over the list rows (cells in caption order).
 enum class DeleteVerdict { Ignore, Refuse, Allow };

@@ -199,10 +199,6 @@ QString RoomStayService::ArrivalsDatabase(const QString& date)
            QStringLiteral(".rvl");
 }
 
-namespace {
-
-// The guest and room of an arrival, as its kept entry names them: a digest,
-// so that no guest's name or ID reaches the keeper's file.
 QString ArrivalSubject(const QString& block)
 {
     QStringList parts;
@@ -210,8 +206,6 @@ QString ArrivalSubject(const QString& block)
         parts.append(tavo::TrimBlanks(tavo::GetTagValue(block, QString::fromUtf16(tag))));
     return SubjectDigest(parts);
 }
-
-}  // namespace
 
 NumberClaim RoomStayService::SaveArrival(const QString& block, UnconfirmedWrites* kept)
 {

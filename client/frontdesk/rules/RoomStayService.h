@@ -40,6 +40,11 @@ QString RecountUnreadMessage(const QString& room);
 // caller stops before writing anything of that room.
 void ShowRoomReadFailed(const QString& room);
 
+// The guest and room of an arrival (结账号, 客人姓名, 证件种类, 证件号码,
+// 房间号) as a digest: what its kept entry names it by, so that no guest's
+// name or ID reaches the keeper's file.
+QString ArrivalSubject(const QString& block);
+
 class RoomStayService {
 public:
     RoomStayService(ProtocolApi& api, LoginState& login) : m_api(api), m_login(login) {}

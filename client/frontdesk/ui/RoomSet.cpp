@@ -10,6 +10,7 @@
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/LoadParaList.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/devices/ui/LoadPicture.h"
@@ -326,16 +327,27 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
             Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
             return false;
         }
-        if (!settled->written())
-            continue;
-        // Done by the earlier click: the list shows it now, as it stands.
         const bool removed = entry.operation == KeptOperation::Delete;
-        if (roomDone && entry.key == room && removed == deletion)
+        // The same change of the same room as this click: this click makes
+        // it again, or tells it done.
+        const bool thisChange = roomDone && entry.key == room && removed == deletion;
+        const QString what = (removed ? QStringLiteral("删除客房") : QStringLiteral("增加客房")) + entry.key;
+        if (!settled->written()) {
+            if (!thisChange)
+                TellKeptSaveSettled(what, false, this);
+            continue;
+        }
+        // Done by the earlier click: the list shows it now, as it stands,
+        // and the clerk is told (a deletion this click asked for is told by
+        // its own success message).
+        if (thisChange)
             *roomDone = true;
         if (removed)
             RemoveRoomRow(entry.key);
         else
             UpdateKfGrid(*m_kfxxQd, entry.key, settled->current);
+        if (!(thisChange && deletion))
+            TellKeptSaveSettled(what, true, this);
     }
     return true;
 }

@@ -107,10 +107,13 @@ private:
     // told here (one that could not be settled as SaveUnconfirmedText), a
     // refusal is the caller's to tell.
     GuardedWrite WriteRoom(const QString& room, const QString& read, const RecordChange& change);
-    // Settles the adds and deletions an earlier click could not settle, and
-    // shows in the list those found done (roomDone: that room's add, or its
-    // deletion, among them). False, after SaveUnconfirmedText, while one still
-    // cannot be settled: the click writes nothing.
+    // Settles the adds and deletions an earlier click (in this window, one
+    // since closed, or before a restart) could not settle, shows in the list
+    // those found done (roomDone: that room's add, or its deletion, among
+    // them) and tells the clerk what it found: done ("…已经保存"), or not
+    // done ("…没有保存，请重新操作") unless this click makes it again. False,
+    // after SaveUnconfirmedText, while one still cannot be settled: the
+    // click writes nothing.
     bool SettleEarlierWrites(const QString& room = QString(), bool deletion = false, bool* roomDone = nullptr);
     void RemoveRoomRow(const QString& room);
     void ShowError(const QString& text, const QString& title);

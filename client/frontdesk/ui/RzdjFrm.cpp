@@ -451,14 +451,30 @@ void RzdjFrm::SetRegistration(RegistrationOwner owner, const QString& text)
     m_buffers.at(owner).setText(text);
     // A registration done with: its numbers are folios now, and a later
     // registration carrying one joins that folio.
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         m_made[owner].clear();
+        m_claimed[owner].clear();
+    }
 }
 
 void RzdjFrm::ClearRegistration(RegistrationOwner owner)
 {
     m_buffers.at(owner).clear();
     m_made[owner].clear();
+    m_claimed[owner].clear();
+}
+
+QSet<QString> RzdjFrm::ClaimedFolios(RegistrationOwner owner) const
+{
+    const auto claimed = m_claimed.find(owner);
+    if (claimed == m_claimed.end())
+        return {};
+    return claimed->second & m_buffers.at(owner).folioNumbers();
+}
+
+void RzdjFrm::FoliosClaimed(RegistrationOwner owner, const QSet<QString>& claimed)
+{
+    m_claimed[owner] |= claimed;
 }
 
 QSet<QString> RzdjFrm::MadeFolios(RegistrationOwner owner) const

@@ -77,6 +77,11 @@ public:
     // The commit took other numbers for these (another desk held them): the
     // folio box shows the number taken.
     void FoliosRenumbered(RegistrationOwner owner, const QList<QPair<QString, QString>>& renumbered);
+    // The new folios the driver's commits made (claimed) that its buffer
+    // still holds: they stand for this registration, and its later rooms
+    // enter them as they stand, from a desk opened again too.
+    QSet<QString> ClaimedFolios(RegistrationOwner owner) const;
+    void FoliosClaimed(RegistrationOwner owner, const QSet<QString>& claimed);
     // The driver the form was last opened for.
     RegistrationOwner ShownFor() const { return m_owner; }
     GuestPosition Position() const { return m_pos; }
@@ -193,6 +198,7 @@ private:
     ProtocolApi& m_api;
     std::map<RegistrationOwner, RegistrationBuffer> m_buffers;
     std::map<RegistrationOwner, QSet<QString>> m_made;
+    std::map<RegistrationOwner, QSet<QString>> m_claimed;
     RegistrationOwner m_owner = RegistrationOwner::CheckIn;
     GuestPosition m_pos;
     RegistrationMode m_mode = RegistrationMode::CheckInOneRoom;

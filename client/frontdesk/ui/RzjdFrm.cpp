@@ -348,17 +348,21 @@ void RzjdFrm::QrCmd_Click()
     RzdjFrm& form = RzdjFrm::Instance(&m_api);
     RegistrationBuffer buffer(RegistrationOwner::CheckIn, form.Registration(RegistrationOwner::CheckIn));
     SetBusy(true);
-    // The numbers the form made are claimed, never taken for another desk's folio.
-    m_newFolios.made = form.MadeFolios(RegistrationOwner::CheckIn);
+    // The numbers the form made are claimed, never taken for another desk's
+    // folio; those claimed by earlier clicks are entered as they stand. What
+    // a commit left unfinished is kept by the workstation (CheckInKept.h):
+    // this click settles it first, whichever desk window left it.
+    CheckInFolios folios;
+    folios.made = form.MadeFolios(RegistrationOwner::CheckIn);
+    folios.claimed = form.ClaimedFolios(RegistrationOwner::CheckIn);
     CheckInCommit commit(
-        m_api, m_login, FolioRegister(), [](const QString& name) { return LocalPhotoPath(name); }, &m_arrivals,
-        &m_newFolios);
+        m_api, m_login, FolioRegister(), [](const QString& name) { return LocalPhotoPath(name); }, nullptr, &folios);
     const CheckInCommit::Result result = commit.run(buffer, chosen);
     form.SetRegistration(RegistrationOwner::CheckIn, buffer.text());
     // The form shows the number each new folio got.
     form.FoliosRenumbered(RegistrationOwner::CheckIn, commit.renumbered());
-    if (result == CheckInCommit::Result::Done)
-        m_newFolios = CheckInFolios();
+    if (!buffer.text().isEmpty())
+        form.FoliosClaimed(RegistrationOwner::CheckIn, commit.claimedFolios());
     QStringList left;
     for (const ChosenRoom& room : chosen)
         left.append(room.room);
@@ -378,6 +382,9 @@ void RzjdFrm::QrCmd_Click()
     if (result == CheckInCommit::Result::Stopped) {
         m_choice.keepChosen(left);
         ShowLists(-1, -1);
+    } else if (result == CheckInCommit::Result::NothingChosen && !commit.roomsDone().isEmpty()) {
+        // A room an earlier check-in left was finished: the lists show it.
+        FreshCmd_Click();
     }
 }
 

@@ -77,10 +77,6 @@ private:
     ProtocolApi& m_api;
     LoginState& m_login;
     RoomChoice m_choice;
-    // The arrivals records the commits kept across the clerk's clicks.
-    CheckInArrivals m_arrivals;
-    // The new folios of the registration under way.
-    CheckInFolios m_newFolios;
     bool m_busy = false;
     bool m_statusesRead = false;
 

@@ -13,6 +13,7 @@
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
@@ -467,12 +468,15 @@ QStringList frmYD::ListNumbers() const
 
 void frmYD::CmdAdd_Click()
 {
-    if (!SettleKeptEntries())
-        return;
     const QString number = m_yddh->text();
-    if (number.isEmpty() || ListNumbers().contains(number))
+    if (number.isEmpty() || ListNumbers().contains(number)) {
+        // Starting an entry writes nothing: what earlier presses left is
+        // settled by the press that stores it, which can tell it for this
+        // entry.
         StartEntry();
-    else
+        return;
+    }
+    if (SettleKeptEntries())
         StoreEntry();
 }
 
@@ -481,18 +485,38 @@ bool frmYD::SettleKeptEntries()
     if (m_unconfirmed.isEmpty())
         return true;
     const QPointer<frmYD> self(this);
-    QList<KeptReservation> stored;
-    const bool settled = SettleKeptReservations(m_api, m_unconfirmed, &stored);
+    // The entry on page 1 as this press would store it under a number: an
+    // earlier press (in a window since closed, or before a restart) that
+    // sent it is this entry, stored or not, whatever its number.
+    const QStringList cells = EntryCells();
+    const QString rooms = GetReservedRooms();
+    std::function<QString(const QString&)> entryUnder;
+    if (!rooms.isEmpty())
+        entryUnder = [&](const QString& number) { return ReservationRecordUnder(cells, rooms, number); };
+    QList<KeptReservation> found;
+    const bool settled = SettleKeptReservations(m_api, m_unconfirmed, &found, entryUnder);
     if (!self)
         return false;
     bool entryStored = false;
-    for (const KeptReservation& entry : stored) {
-        // An earlier press stored it after all: it is listed as stored, and
+    for (const KeptReservation& entry : found) {
+        const QString what = QStringLiteral("预订计划") + entry.number;
+        if (!entry.stored) {
+            // This press stores the entry it was; any other is told.
+            if (!entry.thisEntry)
+                TellKeptSaveSettled(what, false, this);
+            continue;
+        }
+        // An earlier press stored it after all: it is listed and told, and
         // the entry it was is never stored a second time.
         if (!ListNumbers().contains(entry.number))
             ListStored(entry.number, entry.record);
-        if (entry.number == m_yddh->text())
+        TellKeptSaveSettled(what, true, this);
+        if (!self)
+            return false;
+        if (entry.thisEntry) {
             entryStored = true;
+            m_yddh->setText(entry.number);
+        }
     }
     if (!settled) {
         Message(SaveUnconfirmedText(), kSaveUnconfirmedTitle);

@@ -130,9 +130,13 @@ private:
     void SetBusy(bool busy);
     void StartEntry();
     void StoreEntry();
-    // Settles the entries earlier presses could not (kept in m_unconfirmed)
-    // and lists those found stored. False when the press ends here: one is
-    // still unknown (told), or the entry on page 1 is among those stored.
+    // Before the entry on page 1 is stored: settles the entries earlier
+    // presses could not (kept in m_unconfirmed, the workstation's keeper,
+    // so also those of a window since closed or of a run before a restart),
+    // lists those found stored and tells what it found. An earlier press
+    // that sent this very entry (its number aside) stored it, or this press
+    // stores it. False when the press ends here: one is still unknown
+    // (told), or the entry on page 1 is among those stored.
     bool SettleKeptEntries();
     // Shows the stored reservation as the list's newest row.
     void ListStored(const QString& number, const QString& record);

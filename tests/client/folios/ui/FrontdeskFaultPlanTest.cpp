@@ -12,6 +12,7 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
+#include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomStayService.h"
@@ -33,6 +34,9 @@
 #include <QListWidget>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
 
 namespace hostra::test::faults {
 
@@ -105,9 +109,30 @@ public:
     QStringList invariants(PlanRun& run) override { return ClosedFolioStillHeld(run.inspector()); }
 
 protected:
+    // A failure told since the mark. That an earlier save left unconfirmed
+    // stands ("上次未确认的保存已经核对：… 已经保存") is no failure.
     static Reported Told(PlanRun& run, int mark)
     {
-        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+        for (const QString& text : run.messagesSince(mark))
+            if (!(text.startsWith(kKeptSettledPrefix) && text.endsWith(KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size()))))
+                return Reported::Told;
+        return Reported::Done;
+    }
+    // The desk window closed as the clerk closes it: the rooms it lists are
+    // read afresh when it opens again.
+    static void CloseDesk(std::unique_ptr<RzjdFrm>& desk)
+    {
+        desk.reset();
+        if (Fjxxfrm::Loaded())
+            Fjxxfrm::RequestUnload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The registration form, and the registration it holds, gone (the clerk
+    // gave the registration up, or the program ended).
+    static void CloseForm()
+    {
+        if (RzdjFrm::Loaded())
+            delete &RzdjFrm::Instance();
     }
 
 private:
@@ -120,32 +145,76 @@ class CheckIn final : public DeskWindowScenario {
 public:
     explicit CheckIn(int rooms) : m_rooms(rooms) {}
 
+    // Room 203, empty, for another guest's check-in.
+    void setUp(PlanRun& run) override
+    {
+        DeskWindowScenario::setUp(run);
+        HotelRoom(run.inspector(), QStringLiteral("203"), QStringLiteral("空房"), 0, 1);
+        HotelStay(run.inspector(), QStringLiteral("203"), QString());
+    }
     // The desk opened, the rooms chosen and registered as the registration
     // form leaves them.
     Reported load(PlanRun& run) override
     {
         const int mark = run.mark();
-        window = std::make_unique<RzjdFrm>(run.api(), run.login());
-        window->show();
-        QString text;
-        const QString arrived = QStringLiteral("2027-03-09 12:30");
-        QString first = Slot(1, HotelGuest(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, QStringLiteral("住房"),
-                                           arrived, QString(), QStringLiteral("180"), true));
-        // The second bed of 201 is left as the desk prepared it.
-        first += QStringLiteral("<客人02><房间号>201</房间号><床位>2</床位><客房类型>标准间</客房类型></客人02>");
-        text = SetTagValue(text, QStringLiteral("201"), first);
-        QStringList rooms{QStringLiteral("201")};
-        if (m_rooms == 2) {
-            text = SetTagValue(text, QStringLiteral("202"),
-                               Slot(1, HotelGuest(QStringLiteral("孙九"), kF3, QStringLiteral("202"), 1,
-                                                  QStringLiteral("住房"), arrived, QString())));
-            rooms.append(QStringLiteral("202"));
-        }
-        for (const QString& room : rooms)
-            if (SelectRoom(*window->Kxkfqd(), room))
-                window->DownCmd_Click();
-        RzdjFrm::Instance(&run.api()).SetRegistration(RegistrationOwner::CheckIn, text);
+        openDesk(run);
+        fillIn(run, rooms(), true);
         return Told(run, mark);
+    }
+    // The desk closed and opened again: the registration form still holds
+    // the registration, and the clerk chooses the rooms the desk offers
+    // again (one whose record shows it taken is not; the confirm alone
+    // finishes it). A choice leaves in the registration only the rooms
+    // chosen so far, so the clerk types again a guest the form no longer
+    // shows. The rooms the desk left chosen are those the clerk was told
+    // are not done.
+    bool reopen(PlanRun& run) override
+    {
+        const QStringList left = leftChosen();
+        CloseDesk(window);
+        run.clock().advanceMs(60 * 1000);
+        openDesk(run);
+        fillIn(run, left, false);
+        return true;
+    }
+    // The program started again: the clerk chooses the rooms the desk
+    // offers and registers the guests in them anew.
+    bool restart(PlanRun& run) override
+    {
+        const QStringList left = leftChosen();
+        CloseDesk(window);
+        CloseForm();
+        run.restartKeeper();
+        run.clock().advanceMs(3 * 60 * 1000);
+        openDesk(run);
+        fillIn(run, left, true);
+        return true;
+    }
+    // The clerk gives the registration up, checks 周五 into 203 under a
+    // folio of his own, then chooses the rooms and registers the guests
+    // again. A two-room check-in does not offer it: the other check-in
+    // finishes the room left unconfirmed and tells it saved, while the other
+    // room still waits for the clerk's retry.
+    bool otherRecord(PlanRun& run) override
+    {
+        if (m_rooms != 1)
+            return false;
+        CloseDesk(window);
+        CloseForm();
+        openDesk(run);
+        if (SelectRoom(*window->Kxkfqd(), QStringLiteral("203")))
+            window->DownCmd_Click();
+        RzdjFrm::Instance(&run.api())
+            .SetRegistration(RegistrationOwner::CheckIn,
+                             SetTagValue(QString(), QStringLiteral("203"),
+                                         Slot(1, HotelGuest(QStringLiteral("周五"), kOtherFolio, QStringLiteral("203"),
+                                                            1, QStringLiteral("住房"), kArrived, QString()))));
+        window->QrCmd()->click();
+        CloseDesk(window);
+        CloseForm();
+        openDesk(run);
+        fillIn(run, rooms(), true);
+        return true;
     }
     QStringList shown(PlanRun& run) override
     {
@@ -187,6 +256,70 @@ public:
     }
 
 private:
+    inline static const QString kArrived = QStringLiteral("2027-03-09 12:30");
+    inline static const QString kOtherFolio = QStringLiteral("270309124500");
+
+    void openDesk(PlanRun& run)
+    {
+        window = std::make_unique<RzjdFrm>(run.api(), run.login());
+        window->show();
+    }
+    QStringList rooms() const
+    {
+        QStringList all{QStringLiteral("201")};
+        if (m_rooms == 2)
+            all.append(QStringLiteral("202"));
+        return all;
+    }
+    QStringList leftChosen() const
+    {
+        QStringList left;
+        for (const ChosenRoom& room : window->ChosenRooms())
+            left.append(room.room);
+        return left;
+    }
+    // Those of the rooms that the desk offers chosen; registered as the
+    // form leaves them when `registering`, else only where the form's
+    // registration lacks the room's guests.
+    void fillIn(PlanRun& run, const QStringList& rooms, bool registering)
+    {
+        QStringList offered;
+        for (const QString& room : rooms) {
+            if (SelectRoom(*window->Kxkfqd(), room)) {
+                window->DownCmd_Click();
+                offered.append(room);
+            }
+        }
+        RzdjFrm& form = RzdjFrm::Instance(&run.api());
+        const QString typed = registration(offered);
+        if (registering) {
+            form.SetRegistration(RegistrationOwner::CheckIn, typed);
+            return;
+        }
+        QString text = form.Registration(RegistrationOwner::CheckIn);
+        for (const QString& room : offered)
+            if (CompleteBlocks(GetTagValue(text, room)).isEmpty())
+                text = SetTagValue(text, room, GetTagValue(typed, room));
+        form.SetRegistration(RegistrationOwner::CheckIn, text);
+    }
+    QString registration(const QStringList& rooms) const
+    {
+        QString text;
+        if (rooms.contains(QStringLiteral("201"))) {
+            QString first = Slot(1, HotelGuest(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1,
+                                               QStringLiteral("住房"), kArrived, QString(), QStringLiteral("180"), true));
+            // The second bed of 201 is left as the desk prepared it.
+            first += QStringLiteral("<客人02><房间号>201</房间号><床位>2</床位><客房类型>标准间</客房类型></客人02>");
+            text = SetTagValue(text, QStringLiteral("201"), first);
+        }
+        if (rooms.contains(QStringLiteral("202"))) {
+            text = SetTagValue(text, QStringLiteral("202"),
+                               Slot(1, HotelGuest(QStringLiteral("孙九"), kF3, QStringLiteral("202"), 1,
+                                                  QStringLiteral("住房"), kArrived, QString())));
+        }
+        return text;
+    }
+
     int m_rooms;
     std::unique_ptr<RzjdFrm> window;
 };
@@ -247,33 +380,30 @@ private:
 // Room 202, empty, deleted in the room set-up window.
 class RoomSetDelete final : public FaultScenario {
 public:
-    ~RoomSetDelete() override
-    {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    ~RoomSetDelete() override { closeWindow(); }
     void setUp(PlanRun& run) override { BuildHotel(run); }
-    void prepare(PlanRun& run) override
+    void prepare(PlanRun& run) override { openWindow(run); }
+    Reported act(PlanRun& run) override { return deleteRoom(run, QStringLiteral("202")); }
+    // The window closed and opened again, or the program started again:
+    // the clerk deletes 202 again while the list shows it.
+    bool reopen(PlanRun& run) override
     {
-        window = std::make_unique<RoomSet>(run.api(), run.login());
-        window->show();
+        closeWindow();
+        openWindow(run);
+        return true;
     }
-    Reported act(PlanRun& run) override
+    bool restart(PlanRun& run) override
     {
-        const int mark = run.mark();
-        FlexGrid& grid = *window->KfxxQd();
-        for (int r = 1; r < grid.Rows(); ++r) {
-            if (grid.TextMatrix(r, 1) == QStringLiteral("202")) {
-                grid.SetRow(r);
-                grid.SetCol(1);
-            }
-        }
-        window->cmdDel()->click();
-        // The confirmation and "客房信息删除成功！" are no failure.
-        for (const QString& text : run.messagesSince(mark))
-            if (!text.startsWith(QStringLiteral("确认要删除客房")) && text != QStringLiteral("客房信息删除成功！"))
-                return Reported::Told;
-        return Reported::Done;
+        closeWindow();
+        run.restartKeeper();
+        openWindow(run);
+        return true;
+    }
+    // Room 201, empty too, deleted first in the same window.
+    bool otherRecord(PlanRun& run) override
+    {
+        deleteRoom(run, QStringLiteral("201"));
+        return true;
     }
     void retry(PlanRun& run) override
     {
@@ -298,6 +428,43 @@ public:
     }
 
 private:
+    void openWindow(PlanRun& run)
+    {
+        window = std::make_unique<RoomSet>(run.api(), run.login());
+        window->show();
+    }
+    void closeWindow()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The room's row selected and deleted; a room the list no longer shows
+    // is not (the clerk sees it gone).
+    Reported deleteRoom(PlanRun& run, const QString& room)
+    {
+        const int mark = run.mark();
+        FlexGrid& grid = *window->KfxxQd();
+        bool listed = false;
+        for (int r = 1; r < grid.Rows(); ++r) {
+            if (grid.TextMatrix(r, 1) == room) {
+                grid.SetRow(r);
+                grid.SetCol(1);
+                listed = true;
+            }
+        }
+        if (!listed)
+            return Reported::Done;
+        window->cmdDel()->click();
+        // The confirmation, "客房信息删除成功！" and an earlier deletion
+        // found standing are no failure.
+        for (const QString& text : run.messagesSince(mark))
+            if (!text.startsWith(QStringLiteral("确认要删除客房")) && text != QStringLiteral("客房信息删除成功！") &&
+                !(text.startsWith(kKeptSettledPrefix) &&
+                  text.endsWith(KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size()))))
+                return Reported::Told;
+        return Reported::Done;
+    }
+
     std::unique_ptr<RoomSet> window;
 };
 
@@ -347,19 +514,11 @@ public:
     }
     void prepare(PlanRun& run) override
     {
-        window = std::make_unique<frmYD>(run.api(), run.clock(), CurrentSession());
-        window->show();
+        openWindow(run);
         switch (m_action) {
         case Action::Store:
-            window->CmdAdd()->click();
-            window->Krxm()->setText(QStringLiteral("陈四"));
-            window->Ydr()->setText(QStringLiteral("陈四"));
-            window->Dfjs()->setText(QStringLiteral("1"));
-            for (int r = 1; r < window->KfQd()->Rows(); ++r)
-                if (window->KfQd()->TextMatrix(r, 1) == QStringLiteral("202"))
-                    ClickCell(*window->KfQd(), r, 0);
+            newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
             m_number = window->Yddh()->text();
-            ASSERT_FALSE(window->GetReservedRooms().isEmpty());
             break;
         case Action::Delete:
             ClickCell(*window->YdxxQd(), window->YdxxQd()->Rows() - 1, 1);
@@ -374,11 +533,55 @@ public:
     {
         const int mark = run.mark();
         button()->click();
-        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+        const QStringList told = run.messagesSince(mark);
+        m_unconfirmed = told.contains(kSaveUnconfirmedNoted) || told.contains(kSaveUnconfirmedUnnoted);
+        // That the entry stood after all is no failure.
+        for (const QString& text : told)
+            if (text != KeptSaveFoundText(QStringLiteral("预订计划") + window->Yddh()->text()))
+                return Reported::Told;
+        return Reported::Done;
+    }
+    // The window closed and opened again (or the program started again),
+    // and the entry typed anew. Offered by the storing only: the window
+    // opened again lists what a deletion or a tidy-up left, and the clerk
+    // acts on that.
+    bool reopen(PlanRun& run) override
+    {
+        if (m_action != Action::Store)
+            return false;
+        closeWindow();
+        openWindow(run);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        if (m_action != Action::Store)
+            return false;
+        closeWindow();
+        run.restartKeeper();
+        openWindow(run);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
+        return true;
+    }
+    // The clerk closes the window, stores 林六's reservation of 201 in the
+    // window opened again, and types 陈四's entry anew for the retry.
+    bool otherRecord(PlanRun& run) override
+    {
+        if (m_action != Action::Store)
+            return false;
+        closeWindow();
+        openWindow(run);
+        newEntry(QStringLiteral("林六"), QStringLiteral("201"));
+        window->CmdAdd()->click();
+        newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
+        return true;
     }
     QStringList invariants(PlanRun& run) override
     {
-        // The list shows exactly the reservations the database holds.
+        // The list shows exactly the reservations the database holds; an
+        // entry whose storing or deletion the clerk was told is not
+        // confirmed may be shown as before until the next press settles it.
         const CheckedRead stored = ReadChecked(run.inspector(), ReservationDatabase(), QString(), kReservationItem);
         QStringList faults;
         QStringList shown;
@@ -387,18 +590,41 @@ public:
             if (number.isEmpty())
                 continue;
             shown.append(number);
-            if (!stored.value.contains(tavo::OpenTag(number)))
+            if (!stored.value.contains(tavo::OpenTag(number)) && !(m_unconfirmed && number == m_number))
                 faults.append(QStringLiteral("the list shows %1, which is not stored").arg(number));
         }
         for (const QString& number : {QStringLiteral("270301090000"), QStringLiteral("270303100000"),
                                       QStringLiteral("270305110000"), m_number}) {
-            if (!number.isEmpty() && stored.value.contains(tavo::OpenTag(number)) && !shown.contains(number))
+            if (!number.isEmpty() && stored.value.contains(tavo::OpenTag(number)) && !shown.contains(number) &&
+                !(m_unconfirmed && number == m_number))
                 faults.append(QStringLiteral("the list lacks %1, which is still stored").arg(number));
         }
         return faults;
     }
 
 private:
+    void openWindow(PlanRun& run)
+    {
+        window = std::make_unique<frmYD>(run.api(), run.clock(), CurrentSession());
+        window->show();
+    }
+    void closeWindow()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A new entry: the guest reserving one room for himself.
+    void newEntry(const QString& guest, const QString& room)
+    {
+        window->CmdAdd()->click();
+        window->Krxm()->setText(guest);
+        window->Ydr()->setText(guest);
+        window->Dfjs()->setText(QStringLiteral("1"));
+        for (int r = 1; r < window->KfQd()->Rows(); ++r)
+            if (window->KfQd()->TextMatrix(r, 1) == room)
+                ClickCell(*window->KfQd(), r, 0);
+        ASSERT_FALSE(window->GetReservedRooms().isEmpty());
+    }
     ImageButton* button() const
     {
         switch (m_action) {
@@ -411,6 +637,7 @@ private:
 
     Action m_action;
     QString m_number;
+    bool m_unconfirmed = false;  // the last press was told "保存未确认"
     std::unique_ptr<frmYD> window;
 };
 
@@ -444,6 +671,42 @@ TEST_P(FrontdeskTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhe
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// A check-in of one room, a reservation and a room deleted, each write left unknown and
+// retried from the window opened again, after a restart and after another
+// record: the front desk's sample of the retry matrix.
+struct ModeRow {
+    ScenarioRow row;
+    RetryMode mode;
+};
+
+void PrintTo(const ModeRow& r, std::ostream* os) { *os << r.row.name << ", " << RetryModeName(r.mode); }
+
+class FrontdeskRetryModes : public ::testing::TestWithParam<ModeRow> {};
+
+TEST_P(FrontdeskRetryModes, EachWriteLeftUnknownAndRetriedLaterEndsWhereTheUndisturbedSaveEnds)
+{
+    EXPECT_GT(RunRetryMode(GetParam().row, GetParam().mode), 0);
+}
+
+const ModeRow kModeRows[] = {
+    {kRows[0], RetryMode::Reopened},
+    {kRows[0], RetryMode::Restarted},
+    {kRows[0], RetryMode::OtherRecord},
+    {kRows[3], RetryMode::Reopened},
+    {kRows[3], RetryMode::Restarted},
+    {kRows[3], RetryMode::OtherRecord},
+    {kRows[6], RetryMode::Reopened},
+    {kRows[6], RetryMode::Restarted},
+    {kRows[6], RetryMode::OtherRecord},
+};
+
+INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskRetryModes, ::testing::ValuesIn(kModeRows),
+                         [](const ::testing::TestParamInfo<ModeRow>& info) {
+                             return CamelCaseName((std::string(info.param.row.name) + " " +
+                                                   RetryModeName(info.param.mode))
+                                                      .c_str());
+                         });
 
 class FrontdeskThreeFaultPlan : public ::testing::Test {};
 

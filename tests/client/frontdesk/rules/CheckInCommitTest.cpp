@@ -4,6 +4,7 @@
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
+#include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "client/core/CommandExchange.h"
@@ -397,7 +398,8 @@ TEST_F(CheckInCommitTest, ARoomIsDoneOnlyWithEveryArrivalAndEachGuestArrivesOnce
         EXPECT_TRUE(chosen.isEmpty());
         ASSERT_EQ(login.log().size(), 1);
         EXPECT_EQ(login.log().at(0).remark, "1间客房:301");
-        EXPECT_TRUE(arrivals.written.isEmpty());
+        // Nothing of the check-in is kept once its room is whole.
+        EXPECT_TRUE(KeptCheckInRooms().isEmpty());
         EXPECT_TRUE(arrivals.unconfirmed.isEmpty());
     }
 }

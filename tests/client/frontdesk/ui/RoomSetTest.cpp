@@ -22,6 +22,7 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -205,30 +206,82 @@ TEST_F(RoomSetTest, AFailedWriteIsTriedOnceMoreThenReported)
 // An add whose reply was lost and whose record could not be read is told as
 // not known; the next press finds the room it added and lists it, never
 // taking it for another desk's room nor writing it again.
-TEST_F(RoomSetTest, AnAddThatCouldNotBeSettledIsListedByTheNextPress)
+// An add whose reply was lost and whose record could not be read is told as
+// not known; the next press, in the same window, in the window opened again
+// or after a restart, settles it first: found added, it is listed once and
+// told, and no second add is sent; found not added, the room it was is told
+// and the press adds its own room.
+TEST_F(RoomSetTest, AnAddThatCouldNotBeSettledIsToldAndListedByTheNextPressWhereverItComes)
 {
-    open();
-    type(QStringLiteral("301"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
-    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
-    store.interceptor = [this](const FakeRvlStore::Request& r) -> std::optional<QString> {
-        if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > 0)
-            return kNoConnectionReply;
-        return std::nullopt;
+    enum class Then { SameWindow, Reopened, Restarted };
+    struct Case {
+        const char* what;
+        Then then;
+        bool landed;
+        const char* next;  // the room the next press adds
+        QStringList told;
     };
-    window->CmdAdd_Click();
-    store.interceptor = nullptr;
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
-    EXPECT_EQ(sink.calls.value(0).title, kSaveUnconfirmedTitle);
-    EXPECT_EQ(grid().Rows(), 1);
-    const QString added = stored(QStringLiteral("301"));
-    EXPECT_TRUE(added.contains(QStringLiteral("<客房类型>大床房</客房类型>")));
+    const QString standing = QStringLiteral("上次未确认的保存已经核对：增加客房301 已经保存");
+    const QString lost = QStringLiteral("上次未确认的保存已经核对：增加客房301 没有保存，请重新操作");
+    const Case cases[] = {
+        {"the same window", Then::SameWindow, true, "301", {standing}},
+        {"the window opened again", Then::Reopened, true, "301", {standing}},
+        {"the program started again", Then::Restarted, true, "301", {standing}},
+        {"another room first, after a restart", Then::Restarted, true, "302", {standing}},
+        {"not added, another room", Then::Reopened, false, "302", {lost}},
+        {"not added, the same room again", Then::Restarted, false, "301", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store = FakeRvlStore();
+        sink.calls.clear();
+        NewTestKeeper();
+        open();
+        type(QStringLiteral("301"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+        if (c.landed)
+            store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeOut);
+        else
+            store.scriptReply(cmd::kReplaceRecord, kTimeOut);
+        store.interceptor = [this](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > 0)
+                return kNoConnectionReply;
+            return std::nullopt;
+        };
+        window->CmdAdd_Click();
+        store.interceptor = nullptr;
+        EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+        EXPECT_EQ(sink.calls.value(0).title, kSaveUnconfirmedTitle);
+        EXPECT_EQ(grid().Rows(), 1);
+        const QString added = stored(QStringLiteral("301"));
+        EXPECT_EQ(added.contains(QStringLiteral("<客房类型>大床房</客房类型>")), c.landed);
 
-    sink.calls.clear();
-    window->CmdAdd_Click();
-    EXPECT_TRUE(sink.calls.isEmpty());
-    EXPECT_EQ(Column(grid(), 1), QStringList({"301"}));
-    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
-    EXPECT_EQ(stored(QStringLiteral("301")), added);
+        if (c.then != Then::SameWindow) {
+            window.reset();
+            if (c.then == Then::Restarted)
+                RestartTestKeeper();
+            open();
+        }
+        const QString next = QString::fromLatin1(c.next);
+        type(next, QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+        sink.calls.clear();
+        store.clearRequests();
+        window->CmdAdd_Click();
+        EXPECT_EQ(sink.messageTexts(), c.told);
+        QStringList listed = Column(grid(), 1);
+        listed.sort();
+        QStringList rooms;
+        if (c.landed)
+            rooms << QStringLiteral("301");
+        if (!rooms.contains(next))
+            rooms << next;
+        rooms.sort();
+        EXPECT_EQ(listed, rooms);
+        // An add of the room found added is never sent again.
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), c.landed && next == QStringLiteral("301") ? 0 : 1);
+        if (c.landed)
+            EXPECT_EQ(stored(QStringLiteral("301")), added);
+        EXPECT_TRUE(store.record(kDb, kRoomItem, next).has_value());
+    }
 }
 
 TEST_F(RoomSetTest, ModifyKeepsEveryTagItDoesNotSet)

@@ -22,6 +22,7 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -482,7 +483,7 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
     clock.advanceMs(60000);
     sink.calls.clear();
     window->CmdAdd_Click();
-    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(sink.messageTexts(), QStringList{"上次未确认的保存已经核对：预订计划240510093000 已经保存"});
     EXPECT_EQ(numbers(), QStringList({"240510093000"}));
     EXPECT_EQ(Column(*window->YdxxQd(), 2), QStringList({"东方公司"}));
     EXPECT_EQ(window->SSTab1()->currentIndex(), 0);
@@ -491,6 +492,7 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
 
     // Its deletion, cut the same way.
     selectRow(1);
+    sink.calls.clear();
     store.clearRequests();
     store.scriptReplyAfterServing(cmd::kDeleteRecord, kTimeoutReply);
     refuseReadsAfter(cmd::kDeleteRecord, reads);
@@ -504,6 +506,80 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
     EXPECT_TRUE(sink.calls.isEmpty());
     EXPECT_EQ(window->YdxxQd()->Matrix().RowTexts(1).join(QString()), QString());
     EXPECT_FALSE(store.record(kDb, kReservationItem, "240510093000").has_value());
+}
+
+// A store left unconfirmed, the window closed and opened again (or the
+// program started again), and the entry made afresh under a new number: the
+// press settles the kept store first. The same entry found stored is told and
+// never stored a second time; another entry is stored beside it; one found
+// not stored is told only when the press stores another entry.
+TEST_F(frmYDTest, AStoreLeftUnconfirmedIsSettledByTheWindowOpenedAgainOrAfterARestart)
+{
+    const int reads = WriteSettleTiming().reads;
+    struct Case {
+        const char* what;
+        bool restart;
+        bool landed;
+        bool sameEntry;
+        QStringList told;
+        QStringList listed;
+    };
+    const QString first = QStringLiteral("240510093000");
+    const QString second = QStringLiteral("240510093100");
+    const QString standing = QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 已经保存");
+    const QString lost = QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 没有保存，请重新操作");
+    const Case cases[] = {
+        {"reopened, stored, the same entry", false, true, true, {standing}, {first}},
+        {"restarted, stored, the same entry", true, true, true, {standing}, {first}},
+        {"restarted, stored, another entry", true, true, false, {standing}, {first, second}},
+        {"reopened, not stored, the same entry", false, false, true, {}, {second}},
+        {"restarted, not stored, another entry", true, false, false, {lost}, {second}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store = FakeRvlStore();
+        sink.calls.clear();
+        NewTestKeeper();
+        clock.set(QDateTime(QDate(2024, 5, 10), QTime(9, 30, 0)));
+        category("客房类型", {"标间", "套房"});
+        category("支付方式", {"现金", "信用卡"});
+        open();
+        fillValidEntry();
+        if (c.landed)
+            store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+        else
+            store.scriptReply(cmd::kReplaceRecord, kTimeoutReply);
+        refuseReadsAfter(cmd::kReplaceRecord, reads);
+        window->CmdAdd_Click();
+        store.interceptor = nullptr;
+        ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
+
+        window.reset();
+        if (c.restart)
+            RestartTestKeeper();
+        clock.advanceMs(60000);
+        open();
+        fillValidEntry();
+        if (!c.sameEntry)
+            window->Krdw()->setText(QStringLiteral("西方公司"));
+        ASSERT_EQ(window->Yddh()->text(), second);
+        sink.calls.clear();
+        store.clearRequests();
+        window->CmdAdd_Click();
+        EXPECT_EQ(sink.messageTexts(), c.told);
+        EXPECT_EQ(numbers(), c.listed);
+        EXPECT_EQ(store.databaseText(kDb).count(QStringLiteral("<预定单号>")), c.listed.size());
+        // The entry found stored is not sent again.
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), c.landed && c.sameEntry ? 0 : 1);
+        EXPECT_EQ(window->SSTab1()->currentIndex(), 0);
+
+        // Pressed once more on the list, it starts a new entry: nothing is
+        // stored again.
+        sink.calls.clear();
+        window->CmdAdd_Click();
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(store.databaseText(kDb).count(QStringLiteral("<预定单号>")), c.listed.size());
+    }
 }
 
 TEST_F(frmYDTest, DeletingTheOnlyReservationLeavesAnEmptyRowTheNextStoreReuses)

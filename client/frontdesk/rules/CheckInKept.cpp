@@ -1,0 +1,99 @@
+#include "client/frontdesk/rules/CheckInKept.h"
+
+#include "client/frontdesk/rules/RoomRecordService.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace hostra {
+
+namespace {
+
+using tavo::GetTagValue;
+using tavo::ClientTag::SetTagValue;
+
+// The kept value: the folio numbers, then the guest blocks.
+const QString kClaimedTag = QStringLiteral("新结账号");
+const QString kUnsettledTag = QStringLiteral("未确认结账号");
+const QString kGuestsTag = QStringLiteral("登记");
+
+QString Joined(const QSet<QString>& numbers)
+{
+    QStringList sorted(numbers.cbegin(), numbers.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.join(QLatin1Char(','));
+}
+
+QSet<QString> Split(const QString& text)
+{
+    QSet<QString> numbers;
+    for (const QString& number : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        numbers.insert(tavo::TrimBlanks(number));
+    return numbers;
+}
+
+bool IsRoomEntry(const KeptWrite& entry)
+{
+    return entry.operation == KeptOperation::LaterWrite && entry.item.isEmpty() && entry.key == kRoomStayItem &&
+           entry.value.has_value();
+}
+
+}  // namespace
+
+WriteScope CheckInScope()
+{
+    return {QStringLiteral("check-in"), QString()};
+}
+
+QString KeptCheckInRoom::folioOf(const QString& block) const
+{
+    return tavo::TrimBlanks(GetTagValue(block, QStringLiteral("结账号")));
+}
+
+QList<KeptCheckInRoom> KeptCheckInRooms()
+{
+    QList<KeptCheckInRoom> rooms;
+    for (const KeptWrite& entry : ProgramWriteKeeper().entries(CheckInScope())) {
+        if (!IsRoomEntry(entry))
+            continue;
+        KeptCheckInRoom room;
+        room.room = entry.subject;
+        room.element = GetTagValue(*entry.value, kGuestsTag);
+        room.claimed = Split(GetTagValue(*entry.value, kClaimedTag));
+        room.unsettled = Split(GetTagValue(*entry.value, kUnsettledTag));
+        rooms.append(room);
+    }
+    return rooms;
+}
+
+bool KeepCheckInRoom(const KeptCheckInRoom& room)
+{
+    QString value;
+    value = SetTagValue(value, kClaimedTag, Joined(room.claimed));
+    value = SetTagValue(value, kUnsettledTag, Joined(room.unsettled));
+    value = SetTagValue(value, kGuestsTag, room.element);
+    KeptWrite entry;
+    entry.scope = CheckInScope();
+    // The stay the guests go into: one entry a room.
+    entry.database = RoomStayDatabase(room.room);
+    entry.key = kRoomStayItem;
+    entry.operation = KeptOperation::LaterWrite;
+    entry.subject = room.room;
+    entry.sent = ValueDigest(room.element);
+    entry.before = kDigestNotRead;
+    entry.value = value;
+    return ProgramWriteKeeper().put(entry);
+}
+
+void DropCheckInRoom(const QString& room)
+{
+    // Asked again at a later change when the file cannot take this one: by value.
+    ProgramWriteKeeper().dropIf([scope = CheckInScope(), room](const KeptWrite& entry) {
+        return entry.scope == scope && IsRoomEntry(entry) && entry.subject == room;
+    });
+}
+
+}  // namespace hostra

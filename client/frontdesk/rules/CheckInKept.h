@@ -1,0 +1,48 @@
+// What a check-in keeps for its retry, in the workstation's keeper
+// (WriteKeeper.h), so that the desk opened again, another check-in, or the
+// program started again finishes it and never makes a second one.
+//
+// A room is kept from just before its first write (its guests entered into
+// their folios) until it is whole (stay, room record and every arrival
+// written) or what it wrote was taken back: a stop anywhere between (a reply
+// lost, a write refused, the program ended) leaves it kept. It holds the
+// guest blocks as the check-in entered them, with the folio numbers they
+// got, and which of those folios the check-in made: claimed (the folio stands
+// for it) or whose claim could not be confirmed. These are the writes the
+// check-in still has to make or take back, so the blocks are held in full
+// (a guest's name and document number among them) until the room is
+// settled. The arrivals a stopped room wrote, or could not confirm, are
+// kept under their own scope (CheckInArrivalsScope) by digest.
+#pragma once
+
+#include "client/common/rules/WriteKeeper.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace hostra {
+
+// The scope of the rooms a check-in left unfinished.
+WriteScope CheckInScope();
+
+struct KeptCheckInRoom {
+    QString room;
+    // The room's guest blocks (客人01 …) as the check-in entered them.
+    QString element;
+    // The new folios of these guests this check-in claimed, and those whose
+    // claim was sent but not confirmed.
+    QSet<QString> claimed;
+    QSet<QString> unsettled;
+    // The folio a guest block names (blanks at either end aside).
+    QString folioOf(const QString& block) const;
+};
+
+// The rooms kept, in the order kept.
+QList<KeptCheckInRoom> KeptCheckInRooms();
+// Keeps the room, in place of what was kept of it. False when the keeper
+// could not note it in its file (held for this run).
+bool KeepCheckInRoom(const KeptCheckInRoom& room);
+void DropCheckInRoom(const QString& room);
+
+}  // namespace hostra

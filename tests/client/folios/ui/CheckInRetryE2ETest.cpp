@@ -1,0 +1,483 @@
+// A check-in left unconfirmed (its reply lost, the reads after it refused:
+// a network cut of a second or two), then the desk closed and opened again
+// or the program started again, and the clerk's retry, through the real
+// check-in desk and registration form against the in-process server with
+// the real folio register. The retry finishes the same check-in: the guest
+// once in his room, under the folio he had, his arrival written once, no
+// folio naming him where he is not; what the retry found is told.
+#include "tests/client/folios/ui/FaultPlanHotel.h"
+
+#include "client/folios/rules/FolioRegister.h"
+#include "client/common/rules/SettledWrite.h"
+#include "client/frontdesk/rules/CheckInKept.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/ui/Fjxxfrm.h"
+#include "client/frontdesk/ui/RzdjFrm.h"
+#include "client/frontdesk/ui/RzjdFrm.h"
+#include "client/widgets/FlexGrid.h"
+#include "tests/support/ForwardingProtocolApi.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace hostra::test::faults {
+
+namespace {
+
+const QStringList kAllRooms{"101", "102", "103", "201", "202", "203"};
+const QString kArrivals = QStringLiteral("kszl\\rzjl\\270309.rvl");
+
+// The network as the desk meets it: at the write `at` picks, the reply is
+// lost (after the server took the write when `lands`) and every request
+// after it is refused until heal().
+class CutNetwork final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+
+    std::function<bool(const QString& database, const QString& key)> at;
+    bool lands = true;
+    // A read refused once, without a write: the room read that stops a
+    // room before anything of it is written.
+    std::function<bool(const QString& database)> refuseRead;
+    bool fired() const { return m_fired; }
+    void heal()
+    {
+        m_cut = false;
+        at = nullptr;
+        refuseRead = nullptr;
+    }
+
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (!m_cut && at && at(d, k)) {
+            at = nullptr;
+            if (lands)
+                inner().ReplaceRecordIf(d, i, k, v, e);
+            m_cut = m_fired = true;
+            return {};
+        }
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (refuseRead && refuseRead(d)) {
+            refuseRead = nullptr;
+            m_fired = true;
+            return Unanswered();
+        }
+        return m_cut ? Unanswered() : ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
+    {
+        return m_cut ? Unanswered() : ForwardingProtocolApi::ReadRecordBuffered(d, i, k);
+    }
+    QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        return m_cut ? Unanswered() : ForwardingProtocolApi::QueryRecords(d, i, c, n);
+    }
+    QString QueryKnownRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        return m_cut ? Unanswered() : ForwardingProtocolApi::QueryKnownRecords(d, i, c, n);
+    }
+    QString GetRecordName(const QString& d, const QString& i, int n) override
+    {
+        return m_cut ? Unanswered() : ForwardingProtocolApi::GetRecordName(d, i, n);
+    }
+
+protected:
+    bool mayWrite() override { return !m_cut; }
+
+private:
+    bool m_cut = false;
+    bool m_fired = false;
+};
+
+class CheckInRetry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(run.ready());
+        BuildHotel(run);
+        ProtocolApi& api = run.inspector();
+        Entries(api, QStringLiteral("入住房态"), {QStringLiteral("住房")});
+        Entries(api, QStringLiteral("可售房态"), {QStringLiteral("空房")});
+        HotelRoom(api, QStringLiteral("203"), QStringLiteral("空房"), 0, 1);
+        HotelStay(api, QStringLiteral("203"), QString());
+        SetFolioRegister(&folioRegister);
+        autoFy = Parameters().option(QStringLiteral("AutoFy")) != 0;
+        Parameters().setOption(QStringLiteral("AutoFy"), false);
+    }
+    void TearDown() override
+    {
+        closeDesk();
+        closeForm();
+        Parameters().setOption(QStringLiteral("AutoFy"), autoFy);
+        SetFolioRegister(nullptr);
+    }
+
+    void openDesk() { desk = std::make_unique<RzjdFrm>(network, run.login()); }
+    void closeDesk()
+    {
+        desk.reset();
+        if (Fjxxfrm::Loaded())
+            Fjxxfrm::RequestUnload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The registration form and the registration it holds go with the
+    // program; in a run they outlive the desk.
+    void closeForm()
+    {
+        if (RzdjFrm::Loaded())
+            delete &RzdjFrm::Instance();
+    }
+    // The program started again a few minutes later: its windows and
+    // keepers are made anew, the keeper from its file.
+    void restart()
+    {
+        closeDesk();
+        closeForm();
+        run.restartKeeper();
+        run.clock().advanceMs(3 * 60 * 1000);
+        openDesk();
+    }
+
+    // The clerk chooses the room, opens the registration and types the
+    // guest where the form shows an empty bed (a guest registered already
+    // is left as he is), then confirms. A room the desk does not offer (its
+    // record shows it taken) cannot be chosen: the clerk confirms on the
+    // desk as it is. Whether the room was offered.
+    bool checkIn(const QString& room, const QString& name, const QString& passport)
+    {
+        desk->FreshCmd_Click();
+        FlexGrid& vacant = *desk->Kxkfqd();
+        bool offered = false;
+        for (int r = 1; r < vacant.Rows(); ++r) {
+            if (vacant.TextMatrix(r, 0) == room) {
+                vacant.SetRow(r);
+                offered = true;
+            }
+        }
+        if (offered) {
+            desk->DownCmd_Click();
+            EXPECT_EQ(desk->ChosenRooms().size(), 1);
+            desk->DjCmd_Click();
+            RzdjFrm& form = RzdjFrm::Instance();
+            if (form.Krxm->text().isEmpty()) {
+                form.Krxm->setText(name);
+                form.Zjzl->setCurrentText(QStringLiteral("外国护照"));
+                form.Zjhm->setText(passport);
+                form.Qrfj->setCurrentText(QStringLiteral("180"));
+            }
+            form.ExitCmd_Click();
+        }
+        desk->QrCmd_Click();
+        return offered;
+    }
+    // The clerk chooses 201 and 202 for one party, registers 钱八 in 201
+    // and 孙九 in 202 under the folio the form makes for 钱八, and confirms.
+    void checkInParty()
+    {
+        desk->FreshCmd_Click();
+        for (const QString& room : {QStringLiteral("201"), QStringLiteral("202")}) {
+            FlexGrid& vacant = *desk->Kxkfqd();
+            for (int r = 1; r < vacant.Rows(); ++r)
+                if (vacant.TextMatrix(r, 0) == room)
+                    vacant.SetRow(r);
+            desk->DownCmd_Click();
+        }
+        ASSERT_EQ(desk->ChosenRooms().size(), 2);
+        desk->DjCmd_Click();
+        RzdjFrm& form = RzdjFrm::Instance();
+        const QList<QPair<QString, QString>> guests{{QStringLiteral("钱八"), QStringLiteral("E8")},
+                                                    {QStringLiteral("孙九"), QStringLiteral("E9")}};
+        for (const auto& [name, passport] : guests) {
+            if (form.Krxm->text().isEmpty()) {
+                form.Krxm->setText(name);
+                form.Zjzl->setCurrentText(QStringLiteral("外国护照"));
+                form.Zjhm->setText(passport);
+                form.Qrfj->setCurrentText(QStringLiteral("180"));
+            }
+            if (name == QStringLiteral("钱八"))
+                form.NextR_Click();
+        }
+        form.ExitCmd_Click();
+        desk->QrCmd_Click();
+    }
+    QString formFolio() const { return tavo::TrimBlanks(RzdjFrm::Instance().Jzh->currentText()); }
+
+    // Folios of the register that name the guest, each with the rooms it
+    // names him in.
+    QStringList foliosNaming(const QString& name)
+    {
+        QStringList found;
+        for (const auto& [folio, record] : ItemRecords(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem))
+            for (const QString& room : folios::FolioRooms(record))
+                if (tavo::GetTagValue(record, room).contains(QStringLiteral("<客人姓名>%1</客人姓名>").arg(name)))
+                    found.append(folio + QLatin1Char(' ') + room);
+        return found;
+    }
+    // The rooms whose stay holds the guest, once for each time.
+    QStringList roomsHolding(const QString& name)
+    {
+        QStringList rooms;
+        for (const QString& room : kAllRooms) {
+            const CheckedRead stay =
+                ReadChecked(run.inspector(), RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
+            rooms += QStringList(int(stay.value.count(QStringLiteral("<客人姓名>%1</客人姓名>").arg(name))), room);
+        }
+        return rooms;
+    }
+    int arrivalsOf(const QString& name)
+    {
+        int n = 0;
+        for (const auto& [key, record] : ItemRecords(run.inspector(), kArrivals, kArrivalItem))
+            n += record.contains(QStringLiteral("<客人姓名>%1</客人姓名>").arg(name)) ? 1 : 0;
+        return n;
+    }
+    QString roomField(const QString& room, const char* tag)
+    {
+        return tavo::TrimBlanks(tavo::GetTagValue(GetKfjbxx(run.inspector(), room), QString::fromUtf8(tag)));
+    }
+    QStringList invariants(const QStringList& folioNumbers)
+    {
+        return HotelInvariants(run, kAllRooms, folioNumbers + QStringList{kF0, kF1, kF2});
+    }
+
+    PlanRun run;
+    CutNetwork network{run.api()};
+    folios::FrontdeskFolioRegister folioRegister;
+    std::unique_ptr<RzjdFrm> desk;
+    bool autoFy = false;
+};
+
+enum class Then { Reopened, Restarted };
+enum class Cut { FolioClaim, Stay, RoomRecord, Arrival };
+
+struct RetryCase {
+    const char* name;
+    Cut cut;
+    Then then;
+    bool staying;  // the retry finds him in the room already
+    bool offered;  // the room is offered to the retry
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+std::function<bool(const QString&, const QString&)> CutAt(Cut cut)
+{
+    switch (cut) {
+    case Cut::FolioClaim: return [](const QString& d, const QString&) { return d == folios::FolioRegisterDb(); };
+    case Cut::Stay:
+        return [](const QString& d, const QString&) { return d == RoomStayDatabase(QStringLiteral("201")); };
+    case Cut::RoomRecord:
+        return [](const QString& d, const QString& k) { return d == RoomDatabase() && k == QStringLiteral("201"); };
+    case Cut::Arrival: return [](const QString& d, const QString&) { return d == kArrivals; };
+    }
+    return {};
+}
+
+class CheckInRegisteredAgain : public CheckInRetry, public ::testing::WithParamInterface<RetryCase> {};
+
+// 钱八 checked into 201 with the reply of one of the writes lost and the
+// reads after it refused; then the desk closed and opened again (or the
+// program restarted) and the clerk retries: 钱八 registered again in 201
+// while the desk offers it, else the desk's confirm alone. Whichever write
+// it was, he ends once in 201, under the folio he first had, listed there by
+// that folio alone, with one arrival, and the room counts him.
+TEST_P(CheckInRegisteredAgain, TheGuestIsCheckedInOnceUnderTheFolioHeFirstHad)
+{
+    const RetryCase& c = GetParam();
+    openDesk();
+    network.at = CutAt(c.cut);
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString first = formFolio();
+    ASSERT_EQ(first.size(), 12);
+    const QStringList cut = run.messagesSince(0);
+    ASSERT_TRUE(cut.contains(QStringLiteral("已完成登记的客房：无；客房：201 登记未完成，请重试！")))
+        << cut.join(QStringLiteral(" / ")).toStdString();
+
+    if (c.then == Then::Reopened) {
+        closeDesk();
+        run.clock().advanceMs(60 * 1000);
+        openDesk();
+    } else {
+        restart();
+    }
+    const int mark = run.mark();
+    // A room whose record was written shows taken: the desk no longer
+    // offers it, and its confirm alone finishes the check-in.
+    EXPECT_EQ(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")), c.offered);
+    const QStringList told = run.messagesSince(mark);
+    if (c.staying)
+        EXPECT_EQ(told, QStringList{"上次未确认的保存已经核对：客房201 钱八的入住登记 已经保存"});
+    else
+        EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(desk->ChosenRooms().isEmpty());
+
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{first + QStringLiteral(" 201")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(roomField(QStringLiteral("201"), "住客数"), QStringLiteral("1"));
+    EXPECT_EQ(roomField(QStringLiteral("201"), "房态"), QStringLiteral("住房"));
+    EXPECT_EQ(invariants({first}), QStringList());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+}
+
+const RetryCase kRetryCases[] = {
+    {"the new folio's claim, the desk opened again", Cut::FolioClaim, Then::Reopened, false, true},
+    {"the new folio's claim, the program started again", Cut::FolioClaim, Then::Restarted, false, true},
+    {"the stay, the desk opened again", Cut::Stay, Then::Reopened, true, true},
+    {"the stay, the program started again", Cut::Stay, Then::Restarted, true, true},
+    {"the room record, the desk opened again", Cut::RoomRecord, Then::Reopened, true, false},
+    {"the room record, the program started again", Cut::RoomRecord, Then::Restarted, true, false},
+    {"the arrival, the desk opened again", Cut::Arrival, Then::Reopened, true, false},
+    {"the arrival, the program started again", Cut::Arrival, Then::Restarted, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CheckInRegisteredAgain, ::testing::ValuesIn(kRetryCases),
+                         [](const ::testing::TestParamInfo<RetryCase>& info) { return CamelCaseName(info.param.name); });
+
+struct PartyCase {
+    const char* name;
+    bool readRefused;  // 202's stay read refused; else its folio entry cut
+    Then then;
+};
+
+void PrintTo(const PartyCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckInParty : public CheckInRetry, public ::testing::WithParamInterface<PartyCase> {};
+
+// A party of two rooms under one new folio: 201 is checked in and makes the
+// folio, 202 stops (its stay could not be read, so nothing of it is
+// written; or its entry into the folio got no answer), and the desk is
+// closed. The retry from the desk opened again (or the program started
+// again, the party's second guest registered anew) enters 孙九 into the
+// folio 201 made: the party keeps one folio.
+TEST_P(CheckInParty, ARoomLeftForTheRetryJoinsTheFolioItsPartyMade)
+{
+    const PartyCase& c = GetParam();
+    openDesk();
+    if (c.readRefused) {
+        // The registration read it first; the commit reads it again.
+        int reads = 0;
+        network.refuseRead = [reads](const QString& d) mutable {
+            return d == RoomStayDatabase(QStringLiteral("202")) && ++reads == 2;
+        };
+    } else {
+        // 201's claim is the register's first write; 孙九's entry its next.
+        int writes = 0;
+        network.at = [writes](const QString& d, const QString&) mutable {
+            return d == folios::FolioRegisterDb() && ++writes == 2;
+        };
+        network.lands = false;
+    }
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    ASSERT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    ASSERT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
+    ASSERT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
+
+    if (c.then == Then::Reopened) {
+        closeDesk();
+        run.clock().advanceMs(60 * 1000);
+        openDesk();
+    } else {
+        restart();
+    }
+    const int mark = run.mark();
+    ASSERT_TRUE(checkIn(QStringLiteral("202"), QStringLiteral("孙九"), QStringLiteral("E9")));
+    const QStringList told = run.messagesSince(mark);
+    EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{folio + QStringLiteral(" 202")});
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
+    EXPECT_EQ(formFolio(), folio);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(invariants({folio}), QStringList());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+}
+
+const PartyCase kPartyCases[] = {
+    {"202's stay unread, the desk opened again", true, Then::Reopened},
+    {"202's folio entry cut, the desk opened again", false, Then::Reopened},
+    {"202's folio entry cut, the program started again", false, Then::Restarted},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, CheckInParty, ::testing::ValuesIn(kPartyCases),
+                         [](const ::testing::TestParamInfo<PartyCase>& info) { return CamelCaseName(info.param.name); });
+
+// Another check-in first: 钱八's check-in into 201 stopped (its folio claim,
+// or its stay, got no answer) and the desk was closed; the next check-in is
+// 孙九's into 202. It settles 钱八's first and tells what it found: his stay
+// written, his check-in is finished (room counted, arrival written); not
+// written, the folio made for him leaves the register and the clerk is told
+// to check him in again, which then makes one check-in of him.
+class CheckInAnotherFirst : public CheckInRetry, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(CheckInAnotherFirst, TheNextCheckInSettlesTheStoppedOneAndTellsIt)
+{
+    const RetryCase& c = GetParam();
+    openDesk();
+    network.at = CutAt(c.cut);
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    network.heal();
+    const QString first = formFolio();
+    if (c.then == Then::Reopened) {
+        closeDesk();
+        closeForm();  // the clerk gave the registration up
+        run.clock().advanceMs(60 * 1000);
+        openDesk();
+    } else {
+        restart();
+    }
+    const int mark = run.mark();
+    ASSERT_TRUE(checkIn(QStringLiteral("202"), QStringLiteral("孙九"), QStringLiteral("E9")));
+    const QString second = formFolio();
+    const QString what = QStringLiteral("客房201 钱八的入住登记");
+    EXPECT_EQ(run.messagesSince(mark),
+              QStringList{c.staying ? KeptSaveFoundText(what) : KeptSaveNotFoundText(what)});
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{second + QStringLiteral(" 202")});
+    EXPECT_EQ(invariants({first, second}), QStringList());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    if (c.staying) {
+        EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+        EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+        EXPECT_EQ(roomField(QStringLiteral("201"), "住客数"), QStringLiteral("1"));
+        return;
+    }
+    // Nothing of 钱八 stands; checked in again, he is there once.
+    EXPECT_TRUE(foliosNaming(QStringLiteral("钱八")).isEmpty());
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")).size(), 1);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(invariants({first, second, formFolio()}), QStringList());
+}
+
+const RetryCase kAnotherFirstCases[] = {
+    {"the new folio's claim, the desk opened again", Cut::FolioClaim, Then::Reopened, false, true},
+    {"the new folio's claim, the program started again", Cut::FolioClaim, Then::Restarted, false, true},
+    {"the stay, the desk opened again", Cut::Stay, Then::Reopened, true, true},
+    {"the stay, the program started again", Cut::Stay, Then::Restarted, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CheckInAnotherFirst, ::testing::ValuesIn(kAnotherFirstCases),
+                         [](const ::testing::TestParamInfo<RetryCase>& info) { return CamelCaseName(info.param.name); });
+
+}  // namespace
+
+}  // namespace hostra::test::faults
