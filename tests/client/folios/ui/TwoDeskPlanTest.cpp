@@ -1665,6 +1665,308 @@ TEST_F(SettlementFaults, APaymentDialogCancelledOnASettlementBegunElsewhereLeave
     EXPECT_EQ(invariants(), QStringList());
 }
 
+// ---- a check-out stopped after any of its steps is finished from what the
+// records hold ----
+
+// The check-out window's rows as the clerk sees them: its 结账 cell (the
+// tick, or "已退房"), room, guest and fee.
+QStringList Shown(const JztfFrm& window)
+{
+    QStringList rows;
+    for (int r = 1; r < window.Jzdxqd()->Rows(); ++r)
+        rows.append(window.Jzdxqd()->TextMatrix(r, folios::kTickCol).trimmed() + QLatin1Char('|') +
+                    window.Jzdxqd()->TextMatrix(r, folios::kRoomCol) +
+                    window.Jzdxqd()->TextMatrix(r, folios::kGuestCol) + QLatin1Char('|') +
+                    window.Jzdxqd()->TextMatrix(r, folios::kFeeCol));
+    return rows;
+}
+
+// Who opens the check-out window once desk A stopped.
+enum class Opener { SameDeskWindow, SameDeskRestarted, OtherDesk };
+
+TEST_F(SettlementFaults, ACheckOutStoppedAfterReleasingItsRoomsIsFinishedFromItsRecordsWithNoFeeAskedOrPostedAgain)
+{
+    // Desk A's full check-out of F1 is killed once it released 101 and 102
+    // (before its closing), or once 102's departure and stay history stand
+    // (before 102's stay). The check-out window is opened anew: at desk A,
+    // at desk A after its program started again, or at desk B; its clerk
+    // computes the fees and confirms, then again once the lease passed.
+    struct Stop {
+        const char* name;
+        QString database;
+        QStringList shown;  // the window's rows once opened anew, fees computed
+    };
+    const Stop stops[] = {
+        {"before its closing", folios::FolioRegisterDb(), {"已退房|101张三|", "已退房|102李四|"}},
+        {"before 102's stay", RoomStayDatabase(QStringLiteral("102")), {"已退房|101张三|", "|102李四|160.00"}},
+    };
+    for (const Stop& stop : stops) {
+        for (const Opener opener : {Opener::SameDeskWindow, Opener::SameDeskRestarted, Opener::OtherDesk}) {
+            SCOPED_TRACE(std::string(stop.name) + (opener == Opener::OtherDesk        ? ", desk B"
+                                                   : opener == Opener::SameDeskWindow ? ", desk A's window anew"
+                                                                                      : ", desk A restarted"));
+            fresh();
+            shortLease();
+            SettleOp a(Settle());
+            Desk prepared = deskA();
+            a.prepare(prepared);
+            BeforeWriteOf api(run->api(), {}, [&] { run->channel().cutFrom(1); }, stop.database);
+            Desk desk{api, run->login(), run->sink(), *run};
+            EXPECT_EQ(a.act(desk), Reported::Told);
+            run->channel().disarm();
+            ASSERT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+            if (opener == Opener::SameDeskRestarted)
+                run->restartKeeper();
+            const bool atB = opener == Opener::OtherDesk;
+            tavo::ui::RecordingMessageSink& sink = atB ? other->sink() : run->sink();
+            const qsizetype mark = sink.messageTexts().size();
+            const auto clerk = [&] {
+                ServApi& at = atB ? other->api() : run->api();
+                QStringList dues;
+                ProtocolTreeStore tree(at);
+                JztfFrm window(at, atB ? other->login() : run->login(), tree);
+                window.show();
+                window.Jzh()->setEditText(kF1);
+                window.DjCmd()->click();
+                EXPECT_EQ(Shown(window), stop.shown);
+                // A released row is never ticked off.
+                window.Jzdxqd()->SetRow(1);
+                emit window.Jzdxqd()->DblClick();
+                EXPECT_EQ(Shown(window), stop.shown);
+                window.QrCmd()->click();
+                steady += FolioClaimTiming().leaseMs + 1;
+                PayEveryDialog(&window, &dues);
+                window.QrCmd()->click();
+                // What F1 owes is taken, nothing more: A's payment stands.
+                EXPECT_EQ(dues, QStringList{QStringLiteral("0.00")});
+                EXPECT_LT(window.Jzh()->findText(kF1), 0);
+            };
+            if (atB)
+                other->act(clerk);
+            else
+                clerk();
+            const QStringList told = sink.messageTexts().mid(mark);
+            EXPECT_FALSE(told.contains(folios::kFeeMissingMessage)) << told.join('\n').toStdString();
+            EXPECT_TRUE(told.contains(folios::ResumedSettlementMessage(kF1))) << told.join('\n').toStdString();
+            EXPECT_EQ(told.constLast(), folios::kSettledMessage);
+            // No second fee, one settlement, one payment; each departure
+            // record and stay history once (the invariants).
+            EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+            EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+            EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+            EXPECT_FALSE(registered());
+            EXPECT_EQ(invariants(), QStringList());
+        }
+    }
+}
+
+TEST_F(SettlementFaults, AClosingLeftUnconfirmedIsListedOnceTheProgramStartsAgainAndOpensTheWindow)
+{
+    // Desk A's closing of F1 went through but its answer was lost and every
+    // request after it refused: F1 is out of the register, among no closed
+    // folios. The program is started again and the check-out window opened,
+    // then opened again once the lease of the claim A's program left passed.
+    shortLease();
+    SettleOp a(Settle());
+    Desk prepared = deskA();
+    a.prepare(prepared);
+    BeforeWriteOf api(
+        run->api(), {},
+        [&] {
+            // This closing's answer is lost, and nothing more gets through.
+            run->channel().arm(1, Fault::Lost);
+            for (int later = 2; later <= 100; ++later)
+                run->channel().armAlso(later, Fault::Refused);
+        },
+        folios::FolioRegisterDb());
+    Desk desk{api, run->login(), run->sink(), *run};
+    EXPECT_EQ(a.act(desk), Reported::Told);
+    run->channel().disarm();
+    ASSERT_FALSE(registered());
+    const auto closedToday = [&] {
+        QStringList listed;
+        for (const auto& [key, folio] :
+             ItemRecords(run->inspector(), folios::ClosedFolioDb(run->clock().today()), folios::kRegisterItem))
+            listed.append(tavo::TrimBlanks(folio));
+        return listed;
+    };
+    ASSERT_EQ(closedToday(), QStringList());
+    run->restartKeeper();
+    const auto open = [&] {
+        ProtocolTreeStore tree(run->api());
+        JztfFrm window(run->api(), run->login(), tree);
+        window.show();
+        window.Jzh()->setEditText(kF1);
+    };
+    // The claim A's program left holds for the lease: nothing yet.
+    open();
+    EXPECT_EQ(closedToday(), QStringList());
+    steady += FolioClaimTiming().leaseMs + 1;
+    open();
+    EXPECT_EQ(closedToday(), QStringList{kF1});
+    // Opened again: listed no second time.
+    open();
+    EXPECT_EQ(closedToday(), QStringList{kF1});
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, APartialCheckOutStoppedBetweenTheStayAndTheRegisterIsListedDoneAndTakenOutOfTheRegisterNext)
+{
+    // Desk A checks 李四 out of 102 alone and is killed once his stay and
+    // room are written, before the register. The window opened anew at
+    // desk A (after the lease) lists 102 done; the clerk settles 102 alone,
+    // or the whole folio.
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole folio next" : "102 alone next");
+        fresh();
+        shortLease();
+        SettleOp a(Settle({QStringLiteral("102")}));
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        BeforeWriteOf api(run->api(), {}, [&] { run->channel().cutFrom(1); }, folios::FolioRegisterDb());
+        Desk desk{api, run->login(), run->sink(), *run};
+        a.act(desk);
+        run->channel().disarm();
+        ASSERT_TRUE(StayGuests(run->inspector(), QStringLiteral("102")).isEmpty());
+        ASSERT_EQ(departureFees(), QStringList{QStringLiteral("李四|102")});
+        const int mark = run->mark();
+        QStringList dues;
+        ProtocolTreeStore tree(run->api());
+        JztfFrm window(run->api(), run->login(), tree);
+        window.show();
+        window.Jzh()->setEditText(kF1);
+        window.DjCmd()->click();
+        EXPECT_EQ(Shown(window), QStringList({QStringLiteral("|101张三|180.00"), QStringLiteral("已退房|102李四|")}));
+        if (!whole) {
+            window.Jzdxqd()->SetRow(1);
+            emit window.Jzdxqd()->DblClick();
+            run->sink().answers = {tavo::ui::MsgAnswer::Yes, tavo::ui::MsgAnswer::Yes};
+        }
+        window.QrCmd()->click();
+        steady += FolioClaimTiming().leaseMs + 1;
+        PayEveryDialog(&window, &dues);
+        window.QrCmd()->click();
+        const QStringList told = run->messagesSince(mark);
+        EXPECT_FALSE(told.contains(folios::kFeeMissingMessage)) << told.join('\n').toStdString();
+        // 李四's fee once; 102 out of the folio, which keeps 101 or is closed.
+        EXPECT_EQ(departureFees(), whole ? QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")})
+                                         : QStringList{QStringLiteral("李四|102")});
+        EXPECT_EQ(registered(), !whole);
+        const CheckedRead record = ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+        EXPECT_EQ(folios::FolioRooms(record.value), whole ? QStringList() : QStringList{QStringLiteral("101")});
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
+TEST_F(SettlementFaults, APartialCheckOutThatStopsNamesOnlyTheRoomsWhoseStayStillHoldsItsGuest)
+{
+    // Desk A checks 李四 out of 102 alone; the server refuses its requests
+    // from one of its writes on. The clerk is told which rooms still hold
+    // their guests.
+    struct Stop {
+        const char* name;
+        QString database;
+        bool left;  // 李四 has left 102's stay
+    };
+    const Stop stops[] = {
+        {"102's stay refused", RoomStayDatabase(QStringLiteral("102")), false},
+        {"the register refused", folios::FolioRegisterDb(), true},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        fresh();
+        SettleOp a(Settle({QStringLiteral("102")}));
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        BeforeWriteOf api(
+            run->api(), {},
+            [&] {
+                run->channel().arm(1, Fault::Refused);
+                for (int later = 2; later <= 100; ++later)
+                    run->channel().armAlso(later, Fault::Refused);
+            },
+            stop.database);
+        Desk desk{api, run->login(), run->sink(), *run};
+        const int mark = run->mark();
+        a.act(desk);
+        run->channel().disarm();
+        EXPECT_EQ(StayGuests(run->inspector(), QStringLiteral("102")).isEmpty(), stop.left);
+        const QStringList told = run->messagesSince(mark).filter(QStringLiteral("退房数据保存失败。"));
+        ASSERT_EQ(told.size(), 1) << run->messagesSince(mark).join('\n').toStdString();
+        EXPECT_TRUE(told.constFirst().contains(stop.left ? QStringLiteral("还没有退房的房间：无")
+                                                         : QStringLiteral("还没有退房的房间：102")))
+            << told.constFirst().toStdString();
+    }
+}
+
+TEST_F(SettlementFaults, AStalledDesksLateWriteDuringTheTakeoverIsWithdrawnNotCollectedNorKept)
+{
+    // Desk A's full check-out stalls past the lease just as it sends its
+    // 结账信息, or 张三's room fee; desk B takes F1 over and settles it; A's
+    // request reaches the server in the middle of B's work, after B read
+    // the folio: just before B writes the same record itself.
+    struct Late {
+        const char* name;
+        QString text;  // A stalls before the write that holds it; B's write of it meets A's
+        QString withdrawn;
+    };
+    const Late lates[] = {
+        {"its settlement record", QStringLiteral("找赎金额"), folios::kSettlementItem},
+        {"张三's room fee", QStringLiteral("结账房费"), QStringLiteral("101房间张三的结账房费")},
+    };
+    for (const Late& late : lates) {
+        SCOPED_TRACE(late.name);
+        fresh();
+        shortLease();
+        SettleOp a(Settle());
+        SettleOp b(Settle());
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        prepareB(b);
+        bool landed = false;
+        bool stalled = false;
+        BeforeWriteOf api(run->api(), late.text, [&] {
+            // A freezes just before sending it.
+            run->channel().beforeRequest = [&](int) {
+                if (std::exchange(stalled, true))
+                    return;
+                BeforeWriteOf apiB(other->api(), late.text, [&] {
+                    landed = true;
+                    run->channel().sendNow();
+                });
+                Desk deskB{apiB, other->login(), other->sink(), *run};
+                other->act([&] {
+                    if (b.act(deskB) == Reported::Told) {
+                        steady += FolioClaimTiming().leaseMs + 1;
+                        b.retry(deskB);
+                    }
+                });
+            };
+        });
+        Desk desk{api, run->login(), run->sink(), *run};
+        a.act(desk);
+        run->channel().beforeRequest = nullptr;
+        ASSERT_TRUE(landed);
+        // B settled F1 whole, told nothing of a charge to collect.
+        const QStringList toldB = other->sink().messageTexts();
+        EXPECT_EQ(toldB.filter(QStringLiteral("结账后发现")), QStringList()) << toldB.join('\n').toStdString();
+        EXPECT_EQ(toldB.constLast(), folios::kSettledMessage);
+        EXPECT_FALSE(registered());
+        EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+        EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+        EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+        // Withdrawn by B, and logged there.
+        QStringList logged;
+        for (const auto& record : other->login().log())
+            logged.append(record.content);
+        EXPECT_TRUE(logged.contains(folios::LateWriteWithdrawnMessage(kF1, late.withdrawn))) << logged.join('\n').toStdString();
+        folios::FolioAccount account(run->inspector());
+        ASSERT_TRUE(account.load(kF1));
+        EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
 // ==== end of the folios side ====
 
 }  // namespace
