@@ -1,6 +1,7 @@
 # make run  : install dependencies, build, start the server and the client
 # make test : install dependencies, build, run every test
 # make test-asan : the shared and server tests built with ASan and UBSan (clang)
+# make test-two-desks : the two-desk plan's whole matrix (make test runs a sample)
 # make fuzz  : every fuzz target for FUZZ_SECONDS (FUZZ_TARGET=name for one)
 # make fuzz-ci : the fuzz corpus regression and a fixed, repeatable run per target
 BUILD_DIR ?= build
@@ -11,7 +12,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGET ?=
 
-.PHONY: deps build run test bench clean fuzz-build test-asan fuzz fuzz-ci
+.PHONY: deps build run test test-two-desks bench clean fuzz-build test-asan fuzz fuzz-ci
 
 deps:
 	@scripts/install-deps.sh
@@ -25,6 +26,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
+
+# Long: every stop and every late request, with no time limit per case.
+test-two-desks: build
+	@scripts/two-desk-matrix.sh $(BUILD_DIR) $(JOBS)
 
 bench: build
 	@scripts/run-bench.sh $(BUILD_DIR)

@@ -267,6 +267,17 @@ QList<int> StopPoints(const QStringList& words, int stride)
     return points;
 }
 
+// The shard's own of the points: every `shards`-th, from the `shard`-th.
+QList<int> Shard(const QList<int>& points, int shard, int shards)
+{
+    if (shards <= 1)
+        return points;
+    QList<int> own;
+    for (qsizetype i = shard; i < points.size(); i += shards)
+        own.append(points.at(i));
+    return own;
+}
+
 // A stopped before request k, the successor going on.
 void StopRun(const PairRow& row, const Plan& plan, int k, bool killed, Successor successor)
 {
@@ -353,7 +364,7 @@ int RunTwoDeskLostWrites(const PairRow& row)
     return writes;
 }
 
-int RunKillAndStall(const PairRow& row)
+int RunKillAndStall(const PairRow& row, int shard, int shards)
 {
     // Every request, whatever the matrix asked for: the sweep it always was.
     Plan plan;
@@ -361,7 +372,10 @@ int RunKillAndStall(const PairRow& row)
         return 0;
     std::cout << row.name << ": N = " << plan.n << std::endl;
     ::testing::Test::RecordProperty("requests", plan.n);
+    QList<int> points;
     for (int k = 1; k <= plan.n; ++k)
+        points.append(k);
+    for (const int k : Shard(points, shard, shards))
         for (const bool killed : {true, false})
             StopRun(row, plan, k, killed, Successor::OtherDesk);
     return plan.n;
@@ -387,7 +401,8 @@ int RunStopModes(const PairRow& row, const StopModes& modes)
     Plan plan;
     if (!Prepare(row, plan))
         return 0;
-    const QList<int> points = StopPoints(plan.words, WholeTwoDeskMatrix() ? 0 : std::max(modes.stride, 1));
+    const QList<int> points = Shard(StopPoints(plan.words, WholeTwoDeskMatrix() ? 0 : std::max(modes.stride, 1)),
+                                    modes.shard, modes.shards);
     std::cout << row.name << ": N = " << plan.n << ", stops = " << points.size() << std::endl;
     ::testing::Test::RecordProperty("requests", plan.n);
     for (const int k : points) {
@@ -409,11 +424,13 @@ int RunLateRequests(const PairRow& row, const LateRequests& sample)
     const bool whole = WholeTwoDeskMatrix();
     const int writeStride = whole ? 1 : std::max(sample.writeStride, 1);
     const int takeoverStride = whole ? 1 : std::max(sample.takeoverStride, 1);
-    int runs = 0;
+    QList<int> points;
     int writes = 0;
-    for (int k = 1; k <= plan.n; ++k) {
-        if (!IsRecordWrite(plan.words.value(k - 1)) || writes++ % writeStride != 0)
-            continue;
+    for (int k = 1; k <= plan.n; ++k)
+        if (IsRecordWrite(plan.words.value(k - 1)) && writes++ % writeStride == 0)
+            points.append(k);
+    int runs = 0;
+    for (const int k : Shard(points, sample.shard, sample.shards)) {
         // B's work with A's request k landing after it: its requests counted.
         RunSpec spec;
         spec.stopAt = k;

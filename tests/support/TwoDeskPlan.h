@@ -103,8 +103,10 @@ int RunTwoDeskLostWrites(const PairRow& row);
 // A's steady clock and B's are one (a tenth of the lease per request of A's
 // channel, plus the waits; a desk's own wait on that clock, as the night
 // audit's, passes time only while A is stopped). A lease the test set
-// (FolioClaimTiming) holds for every run. Returns A's N.
-int RunKillAndStall(const PairRow& row);
+// (FolioClaimTiming) holds for every run. A shard (`shard` of `shards`)
+// takes every `shards`-th request from its own, so that the sweep splits
+// into test cases short enough for a loaded machine. Returns A's N.
+int RunKillAndStall(const PairRow& row, int shard = 0, int shards = 1);
 
 // Who goes on with desk A's work once A stopped.
 enum class Successor {
@@ -130,12 +132,16 @@ const char* SuccessorName(Successor successor);
 // The whole matrix (WholeTwoDeskMatrix) stops A before every request; a
 // sample (`make test`) before every `stride`-th of A's requests that write
 // (IsWriteWord): a kill before a read leaves the server as a kill before
-// the write after it does. Returns A's N.
+// the write after it does. A shard (`shard` of `shards`) takes every
+// `shards`-th of those stops from its own, so that one sweep splits into
+// test cases short enough for a loaded machine. Returns A's N.
 struct StopModes {
     bool killed = true;
     bool stalled = true;
     QList<Successor> successors{Successor::OtherDesk};
     int stride = 1;
+    int shard = 0;
+    int shards = 1;
 };
 int RunStopModes(const PairRow& row, const StopModes& modes);
 
@@ -146,12 +152,15 @@ int RunStopModes(const PairRow& row, const StopModes& modes);
 // for each j; A is frozen again until B is done, then goes on (its next
 // claim check finds the claim lost). The invariants are checked after A.
 // The whole matrix takes every k and j; a sample every `writeStride`-th of
-// A's record writes and every `takeoverStride`-th request of B's. Returns
-// the number of runs.
+// A's record writes and every `takeoverStride`-th request of B's. A shard
+// (`shard` of `shards`) takes every `shards`-th of A's requests sampled
+// from its own. Returns the number of runs.
 struct LateRequests {
     int writeStride = 1;
     int takeoverStride = 1;
     Successor successor = Successor::OtherDesk;
+    int shard = 0;
+    int shards = 1;
 };
 int RunLateRequests(const PairRow& row, const LateRequests& sample);
 

@@ -39,7 +39,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace hostra::test::faults {
 
@@ -309,16 +312,168 @@ const PairRow kStoppedSettlements[] = {
      StoppedSettleF1({}, true, false), InvariantsAndOutcomes},
 };
 
-class StoppedDesks : public ::testing::TestWithParam<PairRow> {};
+// Each sweep runs as this many test cases, each taking every fourth request.
+constexpr int kStoppedDeskShards = 4;
+
+class StoppedDesks : public ::testing::TestWithParam<std::tuple<PairRow, int>> {};
 
 TEST_P(StoppedDesks, ADeskKilledOrStalledBeforeAnyRequestIsTakenOverWithoutSettlingPayingOrBillingTwice)
 {
     FolioClaimTiming().leaseMs = 600;
-    RunKillAndStall(GetParam());
+    const auto& [row, shard] = GetParam();
+    EXPECT_GT(RunKillAndStall(row, shard, kStoppedDeskShards), 0);
     FolioClaimTiming() = ClaimTiming();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settlements, StoppedDesks, ::testing::ValuesIn(kStoppedSettlements), PairTestName);
+INSTANTIATE_TEST_SUITE_P(Settlements, StoppedDesks,
+                         ::testing::Combine(::testing::ValuesIn(kStoppedSettlements),
+                                            ::testing::Range(0, kStoppedDeskShards)),
+                         [](const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info) {
+                             const int shard = std::get<1>(info.param);
+                             return CamelCaseName(std::get<0>(info.param).name) + "Part" + std::to_string(shard + 1) +
+                                    "Of" + std::to_string(kStoppedDeskShards);
+                         });
+
+// The check-out stopped before each of its requests (killed or stalled past
+// the lease) and gone on with by the desk's successors: another desk whose
+// window listed the folio before, or lists it only then, the same desk's
+// window opened again, its program started again. Sampled in `make test`
+// (the whole matrix: `make test-two-desks`).
+struct StoppedSweep {
+    const char* name;
+    QStringList rooms;
+    bool group;
+    Successor successor;
+    // The sweep's stops split over `shards` test cases, this one's `shard`.
+    int shards = 1;
+    int shard = 0;
+};
+
+void PrintTo(const StoppedSweep& sweep, std::ostream* os)
+{
+    *os << sweep.name << ", " << SuccessorName(sweep.successor) << ", part " << sweep.shard + 1 << " of "
+        << sweep.shards;
+}
+
+// Each sweep of a table as its shards.
+template <typename Sweep, std::size_t N>
+std::vector<Sweep> Sharded(const Sweep (&sweeps)[N])
+{
+    std::vector<Sweep> all;
+    for (const Sweep& sweep : sweeps) {
+        for (int shard = 0; shard < sweep.shards; ++shard) {
+            Sweep part = sweep;
+            part.shard = shard;
+            all.push_back(part);
+        }
+    }
+    return all;
+}
+
+// A desk B that lists the folio only then meets every stop twice (killed
+// and stalled): its sweeps are split.
+const StoppedSweep kStoppedSweeps[] = {
+    {"full check-out", {}, false, Successor::OtherDeskOpenedAfter, 2},
+    {"full check-out", {}, false, Successor::WindowReopened},
+    {"full check-out", {}, false, Successor::ProgramRestarted},
+    {"partial check-out", {QStringLiteral("102")}, false, Successor::OtherDeskOpenedAfter},
+    {"partial check-out", {QStringLiteral("102")}, false, Successor::WindowReopened},
+    {"partial check-out", {QStringLiteral("102")}, false, Successor::ProgramRestarted},
+    {"group settlement", {}, true, Successor::OtherDeskOpenedAfter, 2},
+    {"group settlement", {}, true, Successor::WindowReopened},
+    {"group settlement", {}, true, Successor::ProgramRestarted},
+};
+
+std::string ShardName(int shard, int shards)
+{
+    return shards > 1 ? "Part" + std::to_string(shard + 1) + "Of" + std::to_string(shards) : std::string();
+}
+
+std::string StoppedSweepName(const ::testing::TestParamInfo<StoppedSweep>& info)
+{
+    const char* successor = "";
+    switch (info.param.successor) {
+    case Successor::OtherDesk: successor = "OtherDesk"; break;
+    case Successor::OtherDeskOpenedAfter: successor = "OtherDeskOpenedAfter"; break;
+    case Successor::WindowReopened: successor = "WindowReopened"; break;
+    case Successor::ProgramRestarted: successor = "ProgramRestarted"; break;
+    }
+    return CamelCaseName(info.param.name) + successor + ShardName(info.param.shard, info.param.shards);
+}
+
+// The folios' settlements as the stopped desk's successors make them: the
+// outcomes watched from desk A's first operation on (the same desk's next
+// window keeps the watch).
+PairRow StoppedRow(const char* name, const QStringList& rooms, bool group)
+{
+    const auto run = std::make_shared<int>(0);
+    DeskFactory a = [=] {
+        if (std::exchange(*run, PairRunNumber()) != PairRunNumber())
+            StoppedOutcomes()->reset();
+        SettleOp::Spec spec = Settle(rooms, group);
+        spec.outcomes = StoppedOutcomes();
+        return std::make_unique<SettleOp>(spec);
+    };
+    return PairRow{name, BuildHotel, a, StoppedSettleF1(rooms, group, false), InvariantsAndOutcomes};
+}
+
+class StoppedSweeps : public ::testing::TestWithParam<StoppedSweep> {};
+
+TEST_P(StoppedSweeps, ACheckOutStoppedBeforeAnyRequestIsFinishedOnceByWhoeverGoesOn)
+{
+    FolioClaimTiming().leaseMs = 600;
+    const StoppedSweep& sweep = GetParam();
+    StopModes modes;
+    modes.successors = {sweep.successor};
+    modes.stride = 2;
+    modes.shard = sweep.shard;
+    modes.shards = sweep.shards;
+    EXPECT_GT(RunStopModes(StoppedRow(sweep.name, sweep.rooms, sweep.group), modes), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settlements, StoppedSweeps, ::testing::ValuesIn(Sharded(kStoppedSweeps)), StoppedSweepName);
+
+// The stalled desk's one late request landing before each request of the
+// takeover.
+struct LateSweep {
+    const char* name;
+    QStringList rooms;
+    bool group;
+    int shards = 1;
+    int shard = 0;
+};
+
+void PrintTo(const LateSweep& sweep, std::ostream* os)
+{
+    *os << sweep.name << ", part " << sweep.shard + 1 << " of " << sweep.shards;
+}
+
+const LateSweep kLateSweeps[] = {
+    {"full check-out", {}, false, 3},
+    {"partial check-out", {QStringLiteral("102")}, false},
+    {"group settlement", {}, true, 3},
+};
+
+class LateRequestSweeps : public ::testing::TestWithParam<LateSweep> {};
+
+TEST_P(LateRequestSweeps, AStalledCheckOutsLateRequestMeetingTheTakeoverAnywhereIsNeitherKeptTwiceNorCollected)
+{
+    FolioClaimTiming().leaseMs = 600;
+    const LateSweep& sweep = GetParam();
+    LateRequests sample;
+    sample.writeStride = 4;
+    sample.takeoverStride = 9;
+    sample.shard = sweep.shard;
+    sample.shards = sweep.shards;
+    EXPECT_GT(RunLateRequests(StoppedRow(sweep.name, sweep.rooms, sweep.group), sample), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settlements, LateRequestSweeps, ::testing::ValuesIn(Sharded(kLateSweeps)),
+                         [](const ::testing::TestParamInfo<LateSweep>& info) {
+                             return CamelCaseName(info.param.name) + ShardName(info.param.shard, info.param.shards);
+                         });
 
 // ==== end of the folios' settlements ====
 
