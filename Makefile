@@ -2,6 +2,7 @@
 # make test : install dependencies, build, run every test
 # make test-keeper-matrix : the fault plan's whole retry matrix (every save x every retry mode)
 # make test-asan : the shared and server tests built with ASan and UBSan (clang)
+# make test-two-desks : the two-desk plan's whole matrix (make test runs a sample)
 # make fuzz  : every fuzz target for FUZZ_SECONDS (FUZZ_TARGET=name for one)
 # make fuzz-ci : the fuzz corpus regression and a fixed, repeatable run per target
 BUILD_DIR ?= build
@@ -12,7 +13,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGET ?=
 
-.PHONY: deps build run test test-keeper-matrix bench clean fuzz-build test-asan fuzz fuzz-ci
+.PHONY: deps build run test test-keeper-matrix test-two-desks bench clean fuzz-build test-asan fuzz fuzz-ci
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +30,10 @@ test: build
 
 test-keeper-matrix: build
 	@scripts/keeper-matrix.sh $(BUILD_DIR) $(JOBS)
+
+# Long: every stop and every late request, with no time limit per case.
+test-two-desks: build
+	@scripts/two-desk-matrix.sh $(BUILD_DIR) $(JOBS)
 
 bench: build
 	@scripts/run-bench.sh $(BUILD_DIR)

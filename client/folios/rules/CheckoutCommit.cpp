@@ -1,12 +1,16 @@
 #include "client/folios/rules/CheckoutCommit.h"
 
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/GuardedWrite.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/CheckoutDepartures.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/GuestHistory.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/folios/rules/RoomFeeLine.h"
 #include "client/folios/rules/RoomFeeRules.h"
@@ -16,6 +20,8 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
+
+#include <QMap>
 
 #include <algorithm>
 #include <functional>
@@ -32,7 +38,6 @@ const QString kFolioTag = QStringLiteral("结账号");
 const QString kNameTag = QStringLiteral("客人姓名");
 const QString kDoneTitle = QStringLiteral("处理完成");
 const QString kFailureTitle = QStringLiteral("意外失误");
-const QString kGroupUnitEntry = QStringLiteral("团队结算信息");
 
 QString SlotTag(int slot) { return QStringLiteral("客人%1").arg(slot, 2, 10, QLatin1Char('0')); }
 
@@ -71,6 +76,47 @@ QString FeeLineName(const QStringList& row)
     return row.value(kRoomCol) + QStringLiteral("房间") + row.value(kGuestCol) + QStringLiteral("的结账房费");
 }
 
+// Notes, at every end of a run, the keeper's entries of the folio that are
+// the settlement's own: those it kept before that are still there, and
+// those kept since the run began. A progress cleared (the settlement
+// ended) keeps none.
+struct KeptNote {
+    CheckoutProgress& progress;
+    const QSet<QString>& others;
+    ~KeptNote()
+    {
+        if (progress.folio.isEmpty())
+            return;
+        QSet<QString> own;
+        for (const UnconfirmedWrites::Entry& entry : progress.unconfirmed.entries())
+            if (!others.contains(entry.id))
+                own.insert(entry.id);
+        progress.kept = own;
+    }
+};
+
+// Whether the journal of the entry's day holds a copy for each of the
+// folio's entries equal to it (序号 aside): the entries given are the
+// folio's of its kind. std::nullopt when the journal could not be read.
+std::optional<bool> JournalCopiesAll(ProtocolApi& api, const QString& folio, ChargeKind kind, const QString& record,
+                                     const QList<ChargeEntry>& entries)
+{
+    const QString number = QStringLiteral("序号");
+    qsizetype equal = 0;
+    for (const ChargeEntry& entry : entries)
+        equal += SameRecordBut(entry.record, record, {number}) ? 1 : 0;
+    QDate day = QDate::fromString(tavo::TrimBlanks(GetTagValue(record, QStringLiteral("日期"))), Qt::ISODate);
+    const QString item = ChargeItemName(kind);
+    const CheckedRead journal = ReadChecked(api, ChargeJournalDb(item, day), QString(), item);
+    if (journal.outcome == ReadOutcome::Failed)
+        return std::nullopt;
+    const QString copy = SetTagValue(record, kFolioTag, folio);
+    qsizetype copies = 0;
+    for (const auto& [key, value] : RecordsOf(journal.value))
+        copies += SameRecordBut(value, copy, {number}) ? 1 : 0;
+    return copies >= equal;
+}
+
 // A payment entry that moves no money: every amount it holds is zero.
 bool NoAmount(const QString& entry)
 {
@@ -85,6 +131,16 @@ bool NoAmount(const QString& entry)
 }  // namespace
 
 QString EntryId(ChargeKind kind, const QString& key) { return QString::number(int(kind)) + QLatin1Char('|') + key; }
+
+QString RecordId(const QString& database, const QString& item, const QString& key)
+{
+    return database.toUpper() + QLatin1Char('|') + item + QLatin1Char('|') + key;
+}
+
+QString LateWriteWithdrawnMessage(const QString& folio, const QString& what)
+{
+    return QStringLiteral("结账号%1：其他工作站迟到的%2已经撤回").arg(folio, what);
+}
 
 QSet<QString> AccountEntryIds(const FolioAccount& account)
 {
@@ -118,6 +174,9 @@ CheckoutCheck CheckCheckoutRows(const QList<QStringList>& rows, bool listingComp
         if (!IsTicked(rows.at(r)))
             continue;
         ++ticked;
+        // A released row's fee was decided at its departure.
+        if (IsReleased(rows.at(r)))
+            continue;
         // A fee that does not evaluate is as unknown as an empty one.
         const QString fee = rows.at(r).value(kFeeCol);
         if (tavo::TrimBlanks(fee).isEmpty() || !FeeValue(fee)) {
@@ -141,6 +200,76 @@ CheckoutCheck CheckCheckoutRows(const QList<QStringList>& rows, bool listingComp
 QString RowId(const QStringList& row)
 {
     return row.value(kRoomCol) + QLatin1Char('|') + row.value(kSlotCol) + QLatin1Char('|') + row.value(kGuestCol);
+}
+
+void CheckoutProgress::bind(const QString& folioNumber)
+{
+    folio = folioNumber;
+    if (unconfirmed.scope() != FolioScope(folioNumber))
+        unconfirmed = UnconfirmedWrites(FolioScope(folioNumber));
+}
+
+QList<UnconfirmedWrites::Entry> CheckoutProgress::keptEntries() const
+{
+    QList<UnconfirmedWrites::Entry> own = unconfirmed.entries();
+    own.removeIf([this](const UnconfirmedWrites::Entry& entry) { return !kept.contains(entry.id); });
+    return own;
+}
+
+QString ClosingSubject(const QDate& day) { return QStringLiteral("closing ") + day.toString(Qt::ISODate); }
+
+bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, CheckoutProgress& progress)
+{
+    bool settled = true;
+    const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
+    for (const UnconfirmedWrites::Entry& entry : kept) {
+        if (progress.kept.contains(entry.id))
+            continue;
+        const std::optional<WriteSettlement> outcome =
+            progress.unconfirmed.settle(api, entry.database, entry.item, entry.key);
+        if (!outcome || outcome->state == WriteState::Unknown) {
+            settled = false;
+            continue;
+        }
+        // A closing that went through: listed once among its day's closed
+        // folios (its listing never came).
+        const bool closing = entry.database == FolioRegisterDb() && entry.item == kRegisterItem &&
+                             entry.operation == KeptOperation::Delete && entry.subject.startsWith(QStringLiteral("closing "));
+        if (!closing || !outcome->written())
+            continue;
+        const QDate day = QDate::fromString(entry.subject.mid(QStringLiteral("closing ").size()), Qt::ISODate);
+        if (FolioRegister(api, login, clock, &progress.unconfirmed).ListClosedOnce(entry.key, day).isEmpty()) {
+            progress.unconfirmed.keepAgain(entry);
+            settled = false;
+        }
+    }
+    if (!settled)
+        tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+    return settled;
+}
+
+bool ListSettledClosing(ProtocolApi& api, LoginState& login, ClockService& clock, const QString& folio)
+{
+    const ChargeList settlements = LoadChargeList(api, folio, kSettlementItem);
+    if (settlements.failed)
+        return false;
+    QDate day;
+    for (const ChargeEntry& entry : settlements.entries) {
+        const QDate on = QDate::fromString(tavo::TrimBlanks(GetTagValue(entry.record, QStringLiteral("日期"))), Qt::ISODate);
+        if (on.isValid())
+            day = on;
+    }
+    if (!day.isValid())
+        return true;
+    for (const QDate& listed : {day, clock.today()}) {
+        const CheckedRead closed = ReadChecked(api, ClosedFolioDb(listed), QString(), kRegisterItem);
+        if (closed.outcome == ReadOutcome::Failed)
+            return false;
+        for (const auto& [key, value] : RecordsOf(closed.value))
+            if (tavo::TrimBlanks(value) == folio)
+                return true;
+    }
+    return !FolioRegister(api, login, clock).ListClosedOnce(folio, day).isEmpty();
 }
 
 CheckoutCommit::CheckoutCommit(ProtocolApi& api, LoginState& login, ClockService& clock, JournalBacklog& backlog)
@@ -198,7 +327,7 @@ QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPaymen
         return {deposit(QStringLiteral("结账实收"), QStringLiteral("实收金额"), paid),
                 deposit(kCheckoutDiscountDeposit, credit, discount)};
     return {deposit(kGroupSettlementDeposit, credit, paid), deposit(kGroupDiscountDeposit, credit, discount),
-            Entry{kGroupUnitEntry, int(ChargeKind::Group),
+            Entry{kGroupUnitEntryName, int(ChargeKind::Group),
                   BuildChargeRecord(ChargeKind::Group, {{QStringLiteral("团队编号"), payment.groupNumber},
                                                         {QStringLiteral("单位名称"), remark},
                                                         {QStringLiteral("客人"), guest},
@@ -214,7 +343,14 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
                                     const QString& handler)
 {
     CheckoutOutcome outcome;
-    progress.folio = input.folio;
+    progress.bind(input.folio);
+    // The folio's kept writes this settlement did not keep are another
+    // window's; what this run keeps is the settlement's, noted at every end.
+    m_others.clear();
+    for (const UnconfirmedWrites::Entry& entry : progress.unconfirmed.entries())
+        if (!progress.kept.contains(entry.id))
+            m_others.insert(entry.id);
+    const KeptNote note{progress, m_others};
     const bool full = progress.payment.has_value();
     outcome.full = full;
     // Read under the folio's claim, before the first write: a folio settled
@@ -255,8 +391,15 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         for (int round = 0; round < kClosingRounds; ++round) {
             closing = folioRegister.CloseJzh(input.folio, released, progress.closingSent);
             progress.closingSent.reset();
-            if (closing.unconfirmed)
-                progress.closingSent = SentClosing{closing.record, QDate::fromString(progress.date, Qt::ISODate)};
+            progress.unconfirmed.drop(FolioRegisterDb(), kRegisterItem, input.folio);
+            if (closing.unconfirmed) {
+                // Kept by the workstation too: the program started again
+                // lists the folio once it finds it closed.
+                const QDate day = QDate::fromString(progress.date, Qt::ISODate);
+                progress.closingSent = SentClosing{closing.record, day};
+                progress.unconfirmed.keep({FolioRegisterDb(), kRegisterItem, input.folio, QString(), closing.record},
+                                          KeptOperation::Delete, ClosingSubject(day));
+            }
             if (closing.outcome != FolioClosing::Outcome::Kept)
                 break;
             QStringList occupied;
@@ -284,6 +427,10 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
         // while those after closing are unread.
         const std::optional<bool> late = reopenForLateEntries(input, progress, closing, outcome.reopened);
         unsettled = late.value_or(true);
+    } else if (!withdrawLateDuplicates(input, progress)) {
+        // What the desk this settlement took over from wrote late for the
+        // departures settled here is taken back; the folio stays open.
+        tavo::ui::Messages().showMessage(kLateEntriesUnreadMessage, kReadFailedTitle);
     }
     if (claimLostAtEnd(input, progress, outcome))
         return outcome;
@@ -419,13 +566,15 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
         const CheckoutPayment& payment = *progress.payment;
         if (!progress.settlementRecord) {
             const QString record = SettlementRecord(payment, input.guest, progress.date, progress.time, dept, handler);
-            if (FolioRegister(m_api, m_login, m_clock, &progress.unconfirmed)
-                    .SaveJzhJzRec(input.folio, record)
-                    .isEmpty()) {
+            const QString key =
+                FolioRegister(m_api, m_login, m_clock, &progress.unconfirmed).SaveJzhJzRec(input.folio, record);
+            if (key.isEmpty()) {
                 stopped(kSettlementItem, progress, input);
                 return false;
             }
             progress.settlementRecord = true;
+            progress.settlementKey = key;
+            progress.counted.insert(RecordId(FolioChargeDb(input.folio), kSettlementItem, key));
         }
         const QList<Entry> entries = PaymentEntries(payment, input.guest, progress.date, progress.time, dept, handler);
         for (int i = 0; i < entries.size(); ++i) {
@@ -440,6 +589,8 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
                     return false;
                 }
                 progress.posted.insert(EntryId(ChargeKind(entry.kind), result.key));
+                progress.counted.insert(
+                    RecordId(FolioChargeDb(input.folio), ChargeItemName(ChargeKind(entry.kind)), result.key));
                 progress.entries.insert(entry.name);
                 progress.lastPosted = CheckoutProgress::PostedEntry{ChargeKind(entry.kind), result.key, result.record,
                                                                     entry.name};
@@ -449,7 +600,7 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
     }
     for (const QStringList& row : input.rows) {
         const std::optional<tavo::Money> fee = FeeValue(row.value(kFeeCol));
-        if (!IsTicked(row) || !fee || fee->isZero() || progress.feeLines.contains(RowId(row)))
+        if (!IsTicked(row) || IsReleased(row) || !fee || fee->isZero() || progress.feeLines.contains(RowId(row)))
             continue;
         const PostingResult result = SaveRoomFeeLine(ledger, input.folio, row, dept, handler);
         if (!result.folioWritten) {
@@ -459,6 +610,7 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             return false;
         }
         progress.posted.insert(EntryId(ChargeKind::RoomFee, result.key));
+        progress.counted.insert(RecordId(FolioChargeDb(input.folio), ChargeItemName(ChargeKind::RoomFee), result.key));
         progress.feeLines.insert(RowId(row));
         progress.lastPosted =
             CheckoutProgress::PostedEntry{ChargeKind::RoomFee, result.key, result.record, FeeLineName(row), RowId(row)};
@@ -506,8 +658,22 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
         progress.steps.insert(step);
         return true;
     };
-    const auto departed = [&history](const QString& block) {
-        return !GuestHistory::HasDepartureDay(block) || !history.SaveDtldKrQd(block).isEmpty();
+    const auto departed = [&](const QString& block) {
+        if (!GuestHistory::HasDepartureDay(block))
+            return true;
+        const QString key = history.SaveDtldKrQd(block);
+        if (!key.isEmpty())
+            progress.counted.insert(
+                RecordId(DeparturesDayDb(QDate::fromString(tavo::TrimBlanks(GetTagValue(block, QStringLiteral("结账日期"))),
+                                                          Qt::ISODate)),
+                         kDeparturesItem, key));
+        return !key.isEmpty();
+    };
+    const auto stayKept = [&](const QString& room, const QString& text) {
+        const QString key = folioRegister.SaveRmLsToJzh(folio, room, text);
+        if (!key.isEmpty())
+            progress.counted.insert(RecordId(FolioChargeDb(folio), kRoomStayItem, key));
+        return !key.isEmpty();
     };
     for (const QStringList& row : rows) {
         const QString room = row.value(kRoomCol);
@@ -543,10 +709,15 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
         }
         const QString listed = slot.isEmpty() ? QString() : GetTagValue(stay, slot);
         // A row settled as a bed stays one when the settlement resumes, its
-        // guest already out of the stay.
+        // guest already out of the stay; a row released before (by this
+        // settlement's desk or the one it took over from) is out of it too.
+        const bool releasedBefore = IsReleased(row);
         bool bedBegun = false;
         for (const char* step : {"stayhistory|", "departure|", "stay|"})
             bedBegun = bedBegun || progress.steps.contains(QLatin1String(step) + rowId);
+        if (releasedBefore && !bedBegun && tavo::Val(row.value(kSharedCol)) == 0 && !IsBedRow(row))
+            progress.steps.insert(QStringLiteral("stay|") + room);
+        bedBegun = bedBegun || (releasedBefore && IsBedRow(row));
         const bool bedRow = bedBegun || (!listed.isEmpty() && IsPerGuestRoom(listed)) ||
                             tavo::Val(row.value(kSharedCol)) != 0;
         bool done = true;
@@ -556,10 +727,7 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
             if (!listed.isEmpty()) {
                 const QString block = Departed(listed, row);
                 done = once(QStringLiteral("stayhistory|") + rowId,
-                            [&] {
-                                return !folioRegister.SaveRmLsToJzh(folio, room, SetTagValue(QString(), slot, block))
-                                            .isEmpty();
-                            }) &&
+                            [&] { return stayKept(room, SetTagValue(QString(), slot, block)); }) &&
                        once(QStringLiteral("departure|") + rowId, [&] { return departed(block); }) &&
                        once(stayStep, [&] {
                            // The guest leaves the stay as it stands: a guest
@@ -621,8 +789,7 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                 // left at another desk, or by a settlement taken over) keeps
                 // no stay history of others for this folio.
                 if (done && !leaving.isEmpty())
-                    done = once(QStringLiteral("stayhistory|") + room,
-                                [&] { return !folioRegister.SaveRmLsToJzh(folio, room, stayHistory).isEmpty(); });
+                    done = once(QStringLiteral("stayhistory|") + room, [&] { return stayKept(room, stayHistory); });
                 if (done) {
                     done = once(stayStep, [&] {
                         // The folio's guests leave the stay as it stands:
@@ -700,11 +867,161 @@ QList<QStringList> CheckoutCommit::RoomRowsOf(const QStringList& rooms, const Ch
     return rows;
 }
 
-std::optional<bool> CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
+std::optional<QSet<QString>> CheckoutCommit::withdrawLateDuplicates(const CheckoutInput& input,
+                                                                     CheckoutProgress& progress)
+{
+    const QString& folio = input.folio;
+    const QString db = FolioChargeDb(folio);
+    QSet<QString> withdrawn;
+    // The settlement's own writes whose answer never came may be any of them.
+    const auto keptOwn = [&](const QString& database, const QString& item, const QString& key) {
+        return progress.unconfirmed.find(database, item, key).has_value();
+    };
+    const auto logged = [&](const QString& what) {
+        m_login.SaveLogRec(LateWriteWithdrawnMessage(folio, what), QString());
+    };
+    // A record taken out only as it was found: by compare-and-set.
+    const auto takeOut = [&](const QString& database, const QString& item, const QString& key, const QString& found) {
+        return WriteGuarded(m_api, m_login, database, item, key, found,
+                            [&found](const QString& current) -> std::optional<QString> {
+                                if (!tavo::SameRecordValue(current, found))
+                                    return std::nullopt;
+                                return QString();
+                            })
+            .written();
+    };
+    // The departures this settlement settled: the rows it released, with
+    // their guests' arrival.
+    struct Departure {
+        QString room, guest, arrival;
+    };
+    QList<Departure> settled;
+    QList<QDate> days;
+    for (const QStringList& row : input.rows) {
+        if (!IsTicked(row) || row.value(kRoomCol).isEmpty() || row.value(kGuestCol).isEmpty() ||
+            !progress.steps.contains(QStringLiteral("released|") + RowId(row)))
+            continue;
+        settled.append({row.value(kRoomCol), tavo::TrimBlanks(row.value(kGuestCol)),
+                        tavo::TrimBlanks(row.value(kArrivalDateCol)) + QLatin1Char(' ') +
+                            tavo::TrimBlanks(row.value(kArrivalTimeCol))});
+        days.append(QDate::fromString(tavo::TrimBlanks(row.value(kCheckoutDateCol)), Qt::ISODate));
+    }
+    days.append(QDate::fromString(progress.date, Qt::ISODate));
+
+    // A second settlement record.
+    if (progress.payment && !progress.settlementKey.isEmpty()) {
+        const ChargeList settlements = LoadChargeList(m_api, folio, kSettlementItem);
+        if (settlements.failed)
+            return std::nullopt;
+        for (const ChargeEntry& entry : settlements.entries) {
+            if (entry.key == progress.settlementKey || tavo::TrimBlanks(entry.record).isEmpty() ||
+                keptOwn(db, kSettlementItem, entry.key))
+                continue;
+            if (takeOut(db, kSettlementItem, entry.key, entry.record))
+                logged(kSettlementItem);
+        }
+    }
+    if (settled.isEmpty())
+        return withdrawn;
+    const DepartureRecords records = ReadDepartureRecords(m_api, folio, days, m_clock.today());
+    if (!records.read)
+        return std::nullopt;
+    const QString feeItem = ChargeItemName(ChargeKind::RoomFee);
+    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
+    for (const Departure& departure : settled) {
+        // A second room fee of the departure: the one the settlement counts
+        // stays (a fee it decided as nothing leaves none to count).
+        for (const ChargeEntry& fee : records.fees) {
+            const QString id = RecordId(db, feeItem, fee.key);
+            if (progress.counted.contains(id) || keptOwn(db, feeItem, fee.key) ||
+                !IsFeeOfDeparture(fee.record, departure.room, departure.guest, departure.arrival))
+                continue;
+            // Withdrawn with its journal copy, as a deletion is: reversed
+            // where its copy stands; taken out alone where the late desk
+            // never got to write one (its one request was the entry).
+            const std::optional<bool> copied = JournalCopiesAll(m_api, folio, ChargeKind::RoomFee, fee.record, records.fees);
+            if (!copied)
+                return std::nullopt;
+            const bool out = *copied ? ledger.DelBills(folio, int(ChargeKind::RoomFee), fee.key).folioWritten
+                                     : takeOut(db, feeItem, fee.key, fee.record);
+            if (out) {
+                withdrawn.insert(EntryId(ChargeKind::RoomFee, fee.key));
+                logged(departure.room + QStringLiteral("房间") + departure.guest + QStringLiteral("的结账房费"));
+            }
+        }
+        // A second departure record of the guest.
+        QList<DepartureRecords::Listed> listed;
+        for (const DepartureRecords::Listed& entry : records.departures)
+            if (tavo::TrimBlanks(GetTagValue(entry.block, kNameTag)) == departure.guest &&
+                tavo::TrimBlanks(GetTagValue(entry.block, QStringLiteral("房间号"))) == departure.room &&
+                ArrivalOf(entry.block) == departure.arrival)
+                listed.append(entry);
+        if (listed.size() > 1) {
+            const auto ours = [&](const DepartureRecords::Listed& entry) {
+                return progress.counted.contains(RecordId(DeparturesDayDb(entry.day), kDeparturesItem, entry.key));
+            };
+            const bool anyOurs = std::any_of(listed.cbegin(), listed.cend(), ours);
+            for (qsizetype i = 0; i < listed.size(); ++i) {
+                const DepartureRecords::Listed& entry = listed.at(i);
+                const QString dayDb = DeparturesDayDb(entry.day);
+                // None counted: the first stays.
+                if (ours(entry) || (!anyOurs && i == 0) || keptOwn(dayDb, kDeparturesItem, entry.key))
+                    continue;
+                if (takeOut(dayDb, kDeparturesItem, entry.key, entry.block))
+                    logged(kDeparturesItem);
+            }
+        }
+    }
+    // A second stay history of a room's departures: the entries that keep
+    // the same departed guests of the folio.
+    QMap<QString, QList<QString>> histories;  // departed guests -> keys
+    for (const DepartureRecords::Kept& kept : records.stays) {
+        const bool ofSettled = std::any_of(settled.cbegin(), settled.cend(), [&](const Departure& d) {
+            return d.room == kept.room;
+        });
+        if (!ofSettled)
+            continue;
+        const QString who = kept.room + QLatin1Char('|') + tavo::TrimBlanks(GetTagValue(kept.block, kNameTag)) +
+                            QLatin1Char('|') + ArrivalOf(kept.block);
+        if (!histories[who].contains(kept.key))
+            histories[who].append(kept.key);
+    }
+    QSet<QString> dropped;
+    for (auto it = histories.cbegin(); it != histories.cend(); ++it) {
+        const QList<QString>& keys = it.value();
+        if (keys.size() < 2)
+            continue;
+        const auto ours = [&](const QString& key) { return progress.counted.contains(RecordId(db, kRoomStayItem, key)); };
+        const bool anyOurs = std::any_of(keys.cbegin(), keys.cend(), ours);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString& key = keys.at(i);
+            if (ours(key) || (!anyOurs && i == 0) || keptOwn(db, kRoomStayItem, key) || dropped.contains(key))
+                continue;
+            const CheckedRead found = ReadChecked(m_api, db, kRoomStayItem, key);
+            if (!found.found())
+                continue;
+            dropped.insert(key);
+            if (takeOut(db, kRoomStayItem, key, found.value))
+                logged(kRoomStayItem);
+        }
+    }
+    return withdrawn;
+}
+
+std::optional<bool> CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, CheckoutProgress& progress,
                                                          const FolioClosing& closing, bool& reopened)
 {
     reopened = false;
-    if (!input.accountKnown || closing.closedKey.isEmpty())
+    if (closing.closedKey.isEmpty())
+        return false;
+    // The late writes of the desk this settlement took over from are its
+    // own to withdraw: never charges to collect.
+    const std::optional<QSet<QString>> withdrawn = withdrawLateDuplicates(input, progress);
+    if (!withdrawn) {
+        tavo::ui::Messages().showMessage(kLateEntriesUnreadMessage, kReadFailedTitle);
+        return std::nullopt;
+    }
+    if (!input.accountKnown)
         return false;
     // Every kind an account sums, read after closing.
     FolioAccount late(m_api);
@@ -717,9 +1034,11 @@ std::optional<bool> CheckoutCommit::reopenForLateEntries(const CheckoutInput& in
             tavo::ui::Messages().showMessage(kLateEntriesUnreadMessage, kReadFailedTitle);
             return std::nullopt;
         }
+        const QString db = FolioChargeDb(input.folio);
         for (const ChargeEntry& entry : list.entries) {
             const QString id = EntryId(layout.kind, entry.key);
-            if (input.accountEntries.contains(id) || progress.posted.contains(id))
+            if (input.accountEntries.contains(id) || progress.posted.contains(id) || withdrawn->contains(id) ||
+                progress.counted.contains(RecordId(db, ChargeItemName(layout.kind), entry.key)))
                 continue;
             late.addEntry(layout.kind, entry.key, entry.record);
             found = true;
@@ -745,19 +1064,30 @@ std::optional<bool> CheckoutCommit::reopenForLateEntries(const CheckoutInput& in
 
 QStringList CheckoutCommit::roomsLeft(const CheckoutInput& input, const CheckoutProgress& progress) const
 {
+    // A room whose guests have left its stay is no room the guests are
+    // still in, though the register may still name it (its removal failed):
+    // the next settlement of the folio takes it out.
     QStringList rooms;
     for (const QStringList& row : input.rows) {
         const QString room = row.value(kRoomCol);
-        if (IsTicked(row) && !room.isEmpty() && !rooms.contains(room) &&
-            !progress.steps.contains(QStringLiteral("released|") + RowId(row)))
+        const QString id = RowId(row);
+        const bool left = progress.steps.contains(QStringLiteral("released|") + id) ||
+                          progress.steps.contains(QStringLiteral("stay|") + id) ||
+                          progress.steps.contains(QStringLiteral("stay|") + room) || IsReleased(row);
+        if (IsTicked(row) && !room.isEmpty() && !rooms.contains(room) && !left)
             rooms.append(room);
     }
     return rooms;
 }
 
-bool CheckoutCommit::toldUnconfirmed(const CheckoutProgress& progress)
+bool CheckoutCommit::toldUnconfirmed(const CheckoutProgress& progress) const
 {
-    if (progress.unconfirmed.isEmpty())
+    // The closing is told as the closing's failure (kept only so that the
+    // program started again lists it).
+    const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
+    if (std::all_of(kept.cbegin(), kept.cend(), [this](const UnconfirmedWrites::Entry& entry) {
+            return m_others.contains(entry.id) || entry.subject.startsWith(QStringLiteral("closing "));
+        }))
         return false;
     tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + SaveUnconfirmedText(), kSaveUnconfirmedTitle);
     return true;

@@ -112,6 +112,8 @@ QSet<QString> AccountEntryIds(const FolioAccount& account);
 // new charges; a balance in the guest's favour (a deposit posted meanwhile)
 // as new receipts, with the amount received.
 QString LateChargesMessage(const tavo::Money& owed);
+// The name of a group settlement's entry in the unit's account (kind 5).
+inline const QString kGroupUnitEntryName = QStringLiteral("团队结算信息");
 // The boxes of a settled folio, shown once it is closed.
 inline const QString kSettledMessage = QStringLiteral("账务已经结清");
 inline const QString kGroupSavedMessage = QStringLiteral("团队账务已经保存");
@@ -133,14 +135,17 @@ struct CheckoutCheck {
 // A ticked row whose fee is empty or does not evaluate stops the settlement.
 CheckoutCheck CheckCheckoutRows(const QList<QStringList>& rows, bool listingComplete);
 
-// What a settlement of a folio has written so far; kept by the window.
+// What a settlement of a folio has written so far; kept by the window for
+// its next click. What stands in the records is read again at every click
+// (CheckoutReading) and taken into it, so a window opened anew, or another
+// desk, goes on from the records alone.
 struct CheckoutProgress {
     QString folio;
     std::optional<CheckoutPayment> payment;  // taken once per settlement
     QString date, time;                      // of the settlement's entries
     bool settlementRecord = false;
     QSet<QString> entries;   // the payment entries posted, by name
-    QSet<QString> feeLines;  // the rows whose fee is posted (RowId)
+    QSet<QString> feeLines;  // the rows whose fee is posted or decided (RowId)
     // The steps made after the money: each guest's history, each room's
     // stay history, departures, stay, room record and register, by name.
     QSet<QString> steps;
@@ -151,11 +156,19 @@ struct CheckoutProgress {
     // The folio's closing, sent and not confirmed (its answer lost and not
     // judged, or its listing failed): the next run finding the folio out of
     // the register lists it among the closed folios of the settlement's date
-    // and ends as closed by itself.
+    // and ends as closed by itself. Kept in the keeper too (KeepClosing),
+    // so that the program started again lists it.
     std::optional<SentClosing> closingSent;
-    // The numbered writes sent without learning whether they stand: settled
-    // by the next run before it writes them again.
+    // The writes sent without learning whether they stand: a view of the
+    // workstation's keeper under the folio's scope (FolioScope, shared with
+    // the folio's postings), bound by bind(). The next click settles them
+    // before writing them again; a new settlement of the folio (a window
+    // opened anew, the program started again) settles every one of them
+    // before it reads the folio.
     UnconfirmedWrites unconfirmed{WriteScope::InMemory(QStringLiteral("check-out"))};
+    // The keeper's entries this settlement kept (their ids): the others of
+    // the folio's scope are another window's.
+    QSet<QString> kept;
     // The settlement resumes one another desk began (its 结账信息 stands): a
     // payment entry of no amount is not posted, as no money was taken for it.
     bool resumed = false;
@@ -172,16 +185,55 @@ struct CheckoutProgress {
     // payment) that stand: their journal copies are written where missing
     // before this settlement posts anything.
     QList<PostedEntry> standing;
+    // The 结账信息 this settlement counts (its own, or the one it resumed):
+    // another one found after closing is a late one.
+    QString settlementKey;
+    // The records this settlement counts as its departures' (RecordId): its
+    // own, and those another desk wrote for them that its reading found (a
+    // settlement record, payment entries, room fees, departure records,
+    // stay histories). Another record of the same departure found after the
+    // settlement's last write is the late write of the desk it took over
+    // from, and is withdrawn.
+    QSet<QString> counted;
 
+    // The progress is for the folio, its kept writes under the folio's scope.
+    void bind(const QString& folioNumber);
+    // The entries of the keeper this settlement kept that are still there.
+    QList<UnconfirmedWrites::Entry> keptEntries() const;
     bool started() const
     {
         return settlementRecord || !entries.isEmpty() || !feeLines.isEmpty() || !steps.isEmpty() ||
-               closingSent.has_value() || !unconfirmed.isEmpty();
+               closingSent.has_value() || !kept.isEmpty();
     }
 };
 
 // A row's identity across reloads and sorts: room and guest slot.
 QString RowId(const QStringList& row);
+// A record's identity: its database, item and key.
+QString RecordId(const QString& database, const QString& item, const QString& key);
+
+// Logged when a settlement withdrew what the desk it took over from wrote
+// late for the departures it settled ("结账信息", "住宿信息", "离店客人记录",
+// "101房间张三的结账房费").
+QString LateWriteWithdrawnMessage(const QString& folio, const QString& what);
+
+// The subject under which a settlement keeps its folio's closing whose
+// answer never came, naming the day whose closed folios list it.
+QString ClosingSubject(const QDate& day);
+
+// Before a settlement reads its folio: every write the workstation's keeper
+// holds under the folio's scope that this settlement did not keep itself
+// (a window closed or a program stopped meanwhile, or a posting to the
+// folio) is settled by reading it. A closing found gone through is listed
+// among the closed folios of its day, when they do not name it. False
+// while one is still not known (told, SaveUnconfirmedText).
+bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, CheckoutProgress& progress);
+
+// A folio out of the register whose settlement record stands was closed by
+// that settlement: listed among the closed folios of the settlement's day
+// when neither they nor today's name it (a closing whose listing never
+// came, its desk stopped). False when that could not be read or written.
+bool ListSettledClosing(ProtocolApi& api, LoginState& login, ClockService& clock, const QString& folio);
 
 struct CheckoutOutcome {
     // The settlement was a full one (with the payment).
@@ -258,11 +310,21 @@ private:
     // The claim asked after the last write: lost, told and the progress
     // cleared (true).
     bool claimLostAtEnd(const CheckoutInput& input, CheckoutProgress& progress, CheckoutOutcome& outcome);
-    // After closing: the entries posted meanwhile at another desk, if any,
-    // told and the folio opened again for them (`reopened`). True when
-    // there were; std::nullopt when they could not be read (told).
-    std::optional<bool> reopenForLateEntries(const CheckoutInput& input, const CheckoutProgress& progress,
+    // After closing: the late writes of the desk this settlement took over
+    // from withdrawn (withdrawLateDuplicates), then the entries posted
+    // meanwhile at another desk, if any, told and the folio opened again
+    // for them (`reopened`). True when there were; std::nullopt when they
+    // could not be read (told).
+    std::optional<bool> reopenForLateEntries(const CheckoutInput& input, CheckoutProgress& progress,
                                              const FolioClosing& closing, bool& reopened);
+    // After the settlement's last write: a second 结账信息 of the folio, and
+    // a second room fee, departure record or stay history of a departure
+    // this settlement settled, found beside the one it counts, is the late
+    // write of the desk it took over from (its one request after its claim
+    // was lost): withdrawn by compare-and-set (a fee with its journal copy
+    // and reversal, as DelBills does) and logged. The EntryIds of the
+    // charges withdrawn; std::nullopt when the records could not be read.
+    std::optional<QSet<QString>> withdrawLateDuplicates(const CheckoutInput& input, CheckoutProgress& progress);
     // The folio found out of the register: its closing listed once, the log
     // written and the settlement ended, telling the clerk.
     CheckoutOutcome endClosed(const CheckoutInput& input, CheckoutProgress& progress, bool full,
@@ -274,7 +336,7 @@ private:
     void left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress);
     // A write of the settlement could not be settled: told so (true), in
     // place of the failure.
-    static bool toldUnconfirmed(const CheckoutProgress& progress);
+    bool toldUnconfirmed(const CheckoutProgress& progress) const;
     void stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input);
 
     ProtocolApi& m_api;
@@ -282,6 +344,9 @@ private:
     ClockService& m_clock;
     JournalBacklog& m_backlog;
     std::function<bool()> m_claimHeld;
+    // The folio's kept writes at the run's start that are not the
+    // settlement's own (their ids).
+    QSet<QString> m_others;
 };
 
 }  // namespace hostra::folios

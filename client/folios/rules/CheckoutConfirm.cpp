@@ -1,6 +1,7 @@
 #include "client/folios/rules/CheckoutConfirm.h"
 
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/CheckoutReading.h"
 #include "client/folios/rules/FolioPaths.h"
@@ -37,6 +38,7 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     const bool resuming = progress.payment.has_value() || progress.started();
     if (!resuming)
         progress = CheckoutProgress{};
+    progress.bind(input.folio);
     // A new settlement that stops before it writes keeps nothing: what its
     // reading took into the progress is read again at the next confirm.
     const auto stop = [&]() {
@@ -48,8 +50,14 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     // those of its ticked rows. A resumed one is full with its payment.
     const bool full = resuming ? progress.payment.has_value() : !partial;
 
+    // The writes of the folio the workstation could not confirm, another
+    // window's or a program's that stopped since (this settlement's own are
+    // settled by its writes), are settled first: the reading then finds
+    // what stands.
+    if (!SettleKeptWrites(api, m_login, m_clock, progress) || !alive())
+        return stop();
     // Decided on what stands under the claim, not on what the window listed.
-    const CheckoutReading reading = ReadCheckoutFolio(api, m_login, input.folio, input.rows, progress);
+    const CheckoutReading reading = ReadCheckoutFolio(api, m_login, input.folio, input.rows, progress, m_clock.today());
     if (!alive())
         return result;
     switch (reading.outcome) {
@@ -70,8 +78,12 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     }
     if (!reading.registered) {
         // Settled (or never opened): only this settlement's own closing,
-        // sent before, is left to settle, by the commit.
+        // sent before, is left to settle, by the commit. A settlement that
+        // closed it and never listed it (its desk stopped) has it listed.
         if (!resuming) {
+            ListSettledClosing(api, m_login, m_clock, input.folio);
+            if (!alive())
+                return result;
             tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
             return stop();
         }
@@ -175,7 +187,7 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
                     return result;
                 progress.payment = payment;
             }
-        } else if (progress.unconfirmed.isEmpty()) {
+        } else if (progress.keptEntries().isEmpty()) {
             // Recorded: what the account then owes beyond what is left to
             // post of that payment (a room listed anew, a fee changed, a
             // charge posted since) is taken as a further payment, before
@@ -260,8 +272,13 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims,
             tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
             return std::nullopt;
         }
-        const std::optional<tavo::Money> now =
+        // A fee of a departure this settlement is to charge, written late
+        // meanwhile by the desk it took over from, is withdrawn after the
+        // settlement: never in the due.
+        const std::optional<tavo::Money> late = LateDepartureFees(account, again, input.rows, progress);
+        const std::optional<tavo::Money> asItStands =
             again.complete() ? DueAsItStands(again, input.rows, progress) : std::nullopt;
+        const std::optional<tavo::Money> now = asItStands && late ? asItStands->minus(*late) : std::nullopt;
         if (!now) {
             tavo::ui::Messages().showMessage(kIncompleteDueMessage, kCheckTitle);
             return std::nullopt;
@@ -282,6 +299,42 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims,
         input.accountEntries = AccountEntryIds(account);
         return payment;
     }
+}
+
+QStringList CheckoutConfirm::FoliosClosingKept()
+{
+    const QString kind = FolioScope(QString()).kind;
+    QStringList folios;
+    for (const KeptWrite& entry : ProgramWriteKeeper().entries())
+        if (entry.scope.kind == kind && entry.database == FolioRegisterDb() && entry.item == kRegisterItem &&
+            entry.operation == KeptOperation::Delete && !folios.contains(entry.key))
+            folios.append(entry.key);
+    return folios;
+}
+
+void CheckoutConfirm::ListClosing(const QString& folio)
+{
+    FolioClaims claims(m_api, m_login);
+    if (claims.take({folio}) != ClaimTake::Taken)
+        return;
+    ProtocolApi& api = claims.api();
+    CheckoutProgress progress;
+    progress.bind(folio);
+    // This workstation's closing of it first: found gone through, listed.
+    for (const UnconfirmedWrites::Entry& entry : progress.unconfirmed.entries()) {
+        if (entry.database != FolioRegisterDb() || entry.item != kRegisterItem || entry.key != folio)
+            continue;
+        const std::optional<WriteSettlement> settled = progress.unconfirmed.settle(api, entry.database, entry.item, entry.key);
+        if (!settled || !settled->written())
+            continue;
+        const QDate day = QDate::fromString(entry.subject.section(QLatin1Char(' '), 1), Qt::ISODate);
+        if (FolioRegister(api, m_login, m_clock, &progress.unconfirmed).ListClosedOnce(folio, day).isEmpty())
+            progress.unconfirmed.keepAgain(entry);
+    }
+    const CheckedRead registered = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio);
+    if (registered.outcome == ReadOutcome::Missing ||
+        (registered.outcome == ReadOutcome::Found && tavo::TrimBlanks(registered.value).isEmpty()))
+        ListSettledClosing(api, m_login, m_clock, folio);
 }
 
 void CheckoutConfirm::withdrawLate(const QString& folio, CheckoutProgress& progress, const CheckoutOutcome& outcome)

@@ -117,6 +117,16 @@ public:
     CheckoutConfirmResult Run(CheckoutInput input, CheckoutProgress& progress, bool partial, const QString& dept,
                               const QString& handler, const CheckoutConfirmHooks& hooks);
 
+    // A folio out of the register that a settlement closed is listed among
+    // the closed folios of its day when they do not name it, under the
+    // folio's claim: a closing this workstation kept unconfirmed (its
+    // answer lost, or the program stopped before its listing) found gone
+    // through, or a folio whose settlement record stands. Tells nothing; a
+    // folio claimed elsewhere or records unread are left for the next time.
+    void ListClosing(const QString& folio);
+    // The folios whose closing this workstation's keeper holds unconfirmed.
+    static QStringList FoliosClosingKept();
+
 private:
     // The payment taken for the due as the account stands, read again after
     // the dialog; std::nullopt when the confirm stops (told, or cancelled).

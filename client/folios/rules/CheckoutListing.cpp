@@ -3,6 +3,7 @@
 #include "client/common/rules/Calculator.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
+#include "client/folios/rules/CheckoutDepartures.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/RoomFeeRules.h"
 #include "client/frontdesk/rules/FolioNumber.h"
@@ -11,7 +12,10 @@
 #include "shared/text/TextUtil.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace hostra::folios {
 
@@ -24,6 +28,14 @@ constexpr int kRegisterElementLimit = 1000;
 const QString kBaseInfo = QStringLiteral("基本信息");
 
 QString SlotTag(int slot) { return QStringLiteral("客人%1").arg(slot, 2, 10, QLatin1Char('0')); }
+
+bool IsSlotTag(const QString& tag)
+{
+    for (int slot = 1; slot <= kGuestSlots; ++slot)
+        if (tag == SlotTag(slot))
+            return true;
+    return false;
+}
 
 QStringList RowOf(const QString& room, const QString& roomRecord, const QString& guest, const QString& slot)
 {
@@ -90,7 +102,7 @@ QList<StandingGuest> StandingGuestsOf(const QString& folio, const QString& room,
         const QString guest = GetTagValue(stay, tag);
         if (tavo::TrimBlanks(guest).isEmpty() || tavo::TrimBlanks(GetTagValue(guest, QStringLiteral("结账号"))) != folio)
             continue;
-        guests.append({room, tag, GetTagValue(guest, QStringLiteral("客人姓名")), IsPerGuestRoom(guest)});
+        guests.append({room, tag, GetTagValue(guest, QStringLiteral("客人姓名")), IsPerGuestRoom(guest), guest});
     }
     return guests;
 }
@@ -105,7 +117,7 @@ QString FolioUnreadMessage(const QString& folio)
     return QStringLiteral("结账号") + folio + QStringLiteral("信息读取失败，请重新输入结账号！");
 }
 
-CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const QString& folio)
+CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const QString& folio, const QDate& today)
 {
     CheckoutListing listing;
     if (!FolioNumber::valid(folio))
@@ -121,6 +133,14 @@ CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const Q
     listing.record = read.value;
     RoomStayService stays(api, login);
     const QString& record = read.value;
+    // Each room as its records stand, and the guests the register names
+    // there whom its stay does not hold.
+    struct Room {
+        QString room, roomRecord;
+        QList<QStringList> rows;
+        QList<QPair<QString, QString>> left;  // bed tag, register entry
+    };
+    QList<Room> rooms;
     for (int n = 1; n <= kRegisterElementLimit; ++n) {
         const QString room = tavo::ClientTag::GetTagNameAt(record, n);
         if (room.isEmpty())
@@ -131,12 +151,60 @@ CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const Q
         const CheckedRead stayRead = stays.ReadStay(room);
         if (roomRead.outcome == ReadOutcome::Failed || stayRead.outcome == ReadOutcome::Failed)
             listing.failedRooms.append(room);
-        if (stayRead.outcome != ReadOutcome::Found)
+        if (stayRead.outcome == ReadOutcome::Failed)
             continue;
-        const QString roomRecord = roomRead.outcome == ReadOutcome::Found ? roomRead.value : QString();
-        listing.rows += RoomRowsOf(folio, room, roomRecord, stayRead.value);
-        listing.guests += StandingGuestsOf(folio, room, stayRead.value);
+        Room read{room, roomRead.outcome == ReadOutcome::Found ? roomRead.value : QString(), {}, {}};
+        const QString stay = stayRead.outcome == ReadOutcome::Found ? stayRead.value : QString();
+        read.rows = RoomRowsOf(folio, room, read.roomRecord, stay);
+        const QList<StandingGuest> standing = StandingGuestsOf(folio, room, stay);
+        listing.guests += standing;
+        for (const auto& [bed, entry] : RecordsOf(GetTagValue(record, room))) {
+            const QString name = tavo::TrimBlanks(GetTagValue(entry, QStringLiteral("客人姓名")));
+            const bool stands = std::any_of(standing.cbegin(), standing.cend(), [&](const StandingGuest& guest) {
+                return tavo::TrimBlanks(guest.name) == name;
+            });
+            if (!name.isEmpty() && !stands)
+                read.left.append({bed, entry});
+        }
+        rooms.append(read);
     }
+    // A guest the register names where his stay no longer holds him is
+    // listed done when a settlement of the folio released him; read only
+    // when there is such a guest.
+    std::optional<DepartureRecords> departures;
+    for (Room& room : rooms) {
+        if (!room.left.isEmpty() && !departures)
+            departures = ReadDepartureRecords(api, folio, {}, today);
+        if (!room.left.isEmpty() && !departures->read) {
+            listing.failedRooms.append(room.room);
+            continue;
+        }
+        for (const auto& [bed, entry] : room.left) {
+            const QString name = tavo::TrimBlanks(GetTagValue(entry, QStringLiteral("客人姓名")));
+            const bool elsewhere = std::any_of(listing.guests.cbegin(), listing.guests.cend(),
+                                               [&](const StandingGuest& guest) { return tavo::TrimBlanks(guest.name) == name; });
+            if (!departures->released(room.room, name, elsewhere))
+                continue;
+            // His block as his departure left it, else as the register
+            // names him; a room's row stands for the whole room.
+            QString block = departures->departedBlock(room.room, name, QString());
+            if (block.isEmpty())
+                block = tavo::ClientTag::SetTagValue(entry, QStringLiteral("结账号"), folio);
+            const bool perGuest = IsPerGuestRoom(block) || tavo::Val(GetTagValue(entry, QStringLiteral("散住"))) != 0;
+            const bool roomListed = std::any_of(room.rows.cbegin(), room.rows.cend(),
+                                                [](const QStringList& row) { return !IsBedRow(row); });
+            if (!perGuest && roomListed)
+                continue;
+            const QString slot = QStringLiteral("客人") + bed.mid(QStringLiteral("床位").size());
+            QStringList row = RowOf(room.room, room.roomRecord, block, IsSlotTag(slot) ? slot : QString());
+            row[kTickCol] = kReleasedMark;
+            // Nothing is left to charge: its fee was decided at its departure.
+            row[kFeeCol].clear();
+            room.rows.append(row);
+        }
+    }
+    for (const Room& room : rooms)
+        listing.rows += room.rows;
     return listing;
 }
 
@@ -153,6 +221,8 @@ QList<QStringList> TickedForCheckout(QList<QStringList> rows, const QDateTime& n
     for (QStringList& row : rows) {
         while (row.size() < kCheckoutColCount)
             row.append(QString());
+        if (IsReleased(row))
+            continue;
         row[kTickCol] = kTicked;
         row[kCheckoutDateCol] = date;
         row[kCheckoutTimeCol] = time;

@@ -47,12 +47,18 @@ enum CheckoutCol : int {
 
 // The tick of a row: a single blank; an unticked row's cell is empty.
 inline const QString kTicked = QStringLiteral(" ");
+// The 结账 cell of a row whose guest a settlement of the folio released
+// already (CheckoutDepartures.h): the row is done. It stays in the
+// settlement (counted as ticked), asks and takes no fee, and the
+// settlement only puts its room's record and the register right.
+inline const QString kReleasedMark = QStringLiteral("已退房");
 
 // Row 0 of the grid: each caption is also the element a column is filled
 // from.
 const QStringList& CheckoutCaptions();
 
 inline bool IsTicked(const QStringList& row) { return !row.value(kTickCol).isEmpty(); }
+inline bool IsReleased(const QStringList& row) { return row.value(kTickCol) == kReleasedMark; }
 // A row that stands for one guest (a bed of a room billed guest by guest),
 // not for a whole room.
 bool IsBedRow(const QStringList& row);
@@ -71,6 +77,8 @@ struct StandingGuest {
     QString name;
     // In a room billed guest by guest: his own row lists him.
     bool perGuest = false;
+    // His block as the stay holds it.
+    QString block;
 };
 // The folio's guests a room's stay holds, in slot order.
 QList<StandingGuest> StandingGuestsOf(const QString& folio, const QString& room, const QString& stay);
@@ -82,7 +90,9 @@ struct CheckoutListing {
     ListingSource source = ListingSource::Failed;
     // The folio's register record as read (Register only).
     QString record;
-    QList<QStringList> rows;  // not ticked yet
+    // Not ticked yet, but for the rows of guests a settlement released
+    // already (kReleasedMark), each room's in its place.
+    QList<QStringList> rows;
     // Every guest of the folio in the rooms listed, a room row's others too.
     QList<StandingGuest> guests;
     // Rooms whose stay or room record could not be read: their rows are
@@ -100,12 +110,18 @@ QString FolioUnreadMessage(const QString& folio);
 QString RoomReadFailedMessage(const QString& room);
 
 // Reads the folio's register record and lists each of its rooms (at most
-// 1000 elements; 基本信息 is no room).
-CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const QString& folio);
+// 1000 elements; 基本信息 is no room): the guests their stays hold, and
+// those the register names there whom a settlement released already
+// (their departure read as CheckoutDepartures.h reads it, with `today`'s
+// departures). A room whose records, or a departure that could not be
+// read, is a failed room.
+CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const QString& folio,
+                                    const QDate& today = Clock().today());
 
 // The rows as the grid shows them after a load: at least one (an empty one
 // for a folio without rooms), every one ticked and stamped with the date and
-// time of check-out.
+// time of check-out; a released row keeps its mark and the date and time of
+// its departure.
 QList<QStringList> TickedForCheckout(QList<QStringList> rows, const QDateTime& now);
 
 // What the window's totals show of the ticked rows.

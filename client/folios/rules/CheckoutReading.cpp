@@ -2,6 +2,7 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/CheckoutDepartures.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
@@ -72,15 +73,9 @@ bool RowBegun(const QStringList& row, const CheckoutProgress& progress)
 // stay's).
 bool FeeOfDeparture(const QString& entry, const QStringList& row)
 {
-    if (TrimBlanks(GetTagValue(entry, QStringLiteral("费用名称"))) != kRoomFeeLineName ||
-        TrimBlanks(GetTagValue(entry, QStringLiteral("房间号"))) != row.value(kRoomCol) ||
-        TrimBlanks(GetTagValue(entry, QStringLiteral("客人"))) !=
-            TrimBlanks(tavo::SanitizeFieldText(row.value(kGuestCol))))
-        return false;
-    const QDateTime posted =
-        Stamp(GetTagValue(entry, QStringLiteral("日期")), GetTagValue(entry, QStringLiteral("时间")));
-    const QDateTime arrived = Stamp(row.value(kArrivalDateCol), row.value(kArrivalTimeCol));
-    return posted.isValid() && (!arrived.isValid() || posted >= arrived);
+    return IsFeeOfDeparture(entry, row.value(kRoomCol), row.value(kGuestCol),
+                            TrimBlanks(row.value(kArrivalDateCol)) + QLatin1Char(' ') +
+                                TrimBlanks(row.value(kArrivalTimeCol)));
 }
 
 // A write of the settlement whose answer never came may stand under that
@@ -129,11 +124,12 @@ QString UnlistedGuest::text() const
 }
 
 CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QString& folio,
-                                  const QList<QStringList>& rows, const CheckoutProgress& progress)
+                                  const QList<QStringList>& rows, const CheckoutProgress& progress,
+                                  const QDate& today)
 {
     CheckoutReading reading(api);
     reading.rows = rows;
-    const CheckoutListing listing = LoadCheckoutListing(api, login, folio);
+    const CheckoutListing listing = LoadCheckoutListing(api, login, folio, today);
     if (!listing.complete())
         return reading;
     reading.registered = listing.source == ListingSource::Register;
@@ -220,13 +216,143 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
             break;
         }
     }
+
+    // What the rows' departures already did, as their records hold it: the
+    // departures of the rows' days (and today's, and those the folio's
+    // records name) and the folio's stay history, this settlement's own
+    // writes whose answer never came aside (the commit settles those).
+    QList<QDate> days;
+    for (const QStringList& row : reading.rows)
+        days.append(QDate::fromString(TrimBlanks(row.value(kCheckoutDateCol)), Qt::ISODate));
+    days.append(QDate::fromString(progress.date, Qt::ISODate));
+    DepartureRecords departures =
+        ReadDepartureRecords(api, folio, days, today, &settlements, &reading.account.entries(ChargeKind::RoomFee));
+    if (!departures.read) {
+        reading.outcome = CheckoutReading::Outcome::AccountFailed;
+        return reading;
+    }
+    departures.departures.removeIf([&](const DepartureRecords::Listed& listed) {
+        return KeptOwn(progress, DeparturesDayDb(listed.day), kDeparturesItem, listed.key);
+    });
+    departures.stays.removeIf(
+        [&](const DepartureRecords::Kept& kept) { return KeptOwn(progress, db, kRoomStayItem, kept.key); });
+    const auto found = [&](const std::optional<DepartureRecords::Listed>& listed,
+                           const std::optional<DepartureRecords::Kept>& kept) {
+        if (listed)
+            reading.recordsFound.insert(RecordId(DeparturesDayDb(listed->day), kDeparturesItem, listed->key));
+        if (kept)
+            reading.recordsFound.insert(RecordId(db, kRoomStayItem, kept->key));
+    };
+    for (const QStringList& row : reading.rows) {
+        const QString room = row.value(kRoomCol);
+        const QString name = TrimBlanks(row.value(kGuestCol));
+        if (!IsTicked(row) || room.isEmpty())
+            continue;
+        const QString id = RowId(row);
+        QList<StandingGuest> inRoom;
+        for (const StandingGuest& guest : listing.guests)
+            if (guest.room == room)
+                inRoom.append(guest);
+        const auto standing = std::find_if(inRoom.cbegin(), inRoom.cend(), [&](const StandingGuest& guest) {
+            return TrimBlanks(guest.name) == name;
+        });
+        const bool elsewhere = std::any_of(listing.guests.cbegin(), listing.guests.cend(), [&](const StandingGuest& g) {
+            return g.room != room && TrimBlanks(g.name) == name;
+        });
+        const bool bedRow = IsBedRow(row) || (standing != inRoom.cend() && standing->perGuest);
+        if (bedRow) {
+            if (standing != inRoom.cend()) {
+                const QString arrival = ArrivalOf(standing->block);
+                const auto listed = departures.listed(room, name, arrival);
+                const auto kept = departures.kept(room, name, arrival);
+                found(listed, kept);
+                if (listed) {
+                    reading.stepsMade.insert(QStringLiteral("departure|") + id);
+                    reading.feesDecided.insert(id);
+                }
+                if (kept)
+                    reading.stepsMade.insert(QStringLiteral("stayhistory|") + id);
+            } else if (IsReleased(row) || departures.released(room, name, elsewhere)) {
+                found(departures.listed(room, name, QString()), departures.kept(room, name, QString()));
+                for (const char* step : {"stayhistory|", "departure|", "stay|"})
+                    reading.stepsMade.insert(QLatin1String(step) + id);
+                reading.feesDecided.insert(id);
+            }
+            continue;
+        }
+        // A room row: each guest of the folio in the room departs with it.
+        bool rowDeparted = false;
+        for (const StandingGuest& guest : inRoom) {
+            const QString arrival = ArrivalOf(guest.block);
+            const auto listed = departures.listed(room, TrimBlanks(guest.name), arrival);
+            const auto kept = departures.kept(room, TrimBlanks(guest.name), arrival);
+            found(listed, kept);
+            if (listed)
+                reading.stepsMade.insert(QStringLiteral("departure|") + room + QLatin1Char('|') + guest.slot);
+            if (kept)
+                reading.stepsMade.insert(QStringLiteral("stayhistory|") + room);
+            rowDeparted = rowDeparted || (listed && TrimBlanks(guest.name) == name);
+        }
+        if (inRoom.isEmpty() && (IsReleased(row) || departures.released(room, name, elsewhere))) {
+            found(departures.listed(room, name, QString()), departures.kept(room, name, QString()));
+            reading.stepsMade.insert(QStringLiteral("stay|") + room);
+            rowDeparted = true;
+        }
+        if (rowDeparted)
+            reading.feesDecided.insert(id);
+    }
+
+    // This settlement's own payment entries that stand: posted with its
+    // date and time (one found by another window's posting of the folio,
+    // its answer never having come here).
+    if (progress.payment && !progress.date.isEmpty()) {
+        // Known by their kind, date, time and amounts.
+        const QList<CheckoutCommit::Entry> entries =
+            CheckoutCommit::PaymentEntries(*progress.payment, {}, progress.date, progress.time, {}, {});
+        const auto same = [](const QString& stored, const QString& posted) {
+            for (const char16_t* tag : {u"信用保证种类", u"日期", u"时间", u"实收金额", u"信用金额", u"金额"}) {
+                const QString name = QString::fromUtf16(tag);
+                if (TrimBlanks(GetTagValue(stored, name)) != TrimBlanks(GetTagValue(posted, name)))
+                    return false;
+            }
+            return true;
+        };
+        QList<ChargeEntry> groups;
+        for (const CheckoutCommit::Entry& entry : entries) {
+            if (entry.kind != int(ChargeKind::Group))
+                continue;
+            const ChargeList list = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
+            if (list.failed) {
+                reading.outcome = CheckoutReading::Outcome::AccountFailed;
+                return reading;
+            }
+            groups = list.entries;
+        }
+        for (const CheckoutCommit::Entry& entry : entries) {
+            const ChargeKind kind = ChargeKind(entry.kind);
+            const QList<ChargeEntry>& stored = kind == ChargeKind::Group ? groups : reading.account.entries(kind);
+            for (const ChargeEntry& candidate : stored) {
+                const QString id = EntryId(kind, candidate.key);
+                if (same(candidate.record, entry.text) && !reading.paymentStanding.contains(id) &&
+                    !KeptOwn(progress, db, ChargeItemName(kind), candidate.key)) {
+                    reading.paymentStanding.insert(id, entry.name);
+                    break;
+                }
+            }
+        }
+    }
     return reading;
 }
 
 bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& progress)
 {
+    const QString db = FolioChargeDb(progress.folio);
     progress.feeLines.unite(reading.feesStanding);
+    progress.feeLines.unite(reading.feesDecided);
+    progress.steps.unite(reading.stepsMade);
+    progress.counted.unite(reading.recordsFound);
     for (const CheckoutProgress::PostedEntry& entry : reading.earlierEntries) {
+        progress.counted.insert(RecordId(db, ChargeItemName(entry.kind), entry.key));
         const bool known = std::any_of(progress.standing.cbegin(), progress.standing.cend(),
                                        [&](const CheckoutProgress::PostedEntry& e) {
                                            return e.kind == entry.kind && e.key == entry.key;
@@ -234,9 +360,19 @@ bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& p
         if (!known)
             progress.standing.append(entry);
     }
+    for (auto it = reading.paymentStanding.cbegin(); it != reading.paymentStanding.cend(); ++it) {
+        progress.entries.insert(it.value());
+        progress.posted.insert(it.key());
+        const ChargeKind kind = it.key().startsWith(QString::number(int(ChargeKind::Group)) + QLatin1Char('|'))
+                                    ? ChargeKind::Group
+                                    : ChargeKind::Deposit;
+        progress.counted.insert(RecordId(db, ChargeItemName(kind), it.key().section(QLatin1Char('|'), 1)));
+    }
     if (reading.earlierSettlement.isEmpty())
         return false;
     progress.settlementRecord = true;
+    progress.settlementKey = reading.earlierSettlement;
+    progress.counted.insert(RecordId(db, kSettlementItem, reading.earlierSettlement));
     progress.resumed = true;
     return true;
 }
@@ -245,7 +381,7 @@ std::optional<tavo::Money> FeesToPost(const QList<QStringList>& rows, const Chec
 {
     std::optional<tavo::Money> fees = tavo::Money();
     for (const QStringList& row : rows) {
-        if (!IsTicked(row) || progress.feeLines.contains(RowId(row)))
+        if (!IsTicked(row) || IsReleased(row) || progress.feeLines.contains(RowId(row)))
             continue;
         const std::optional<tavo::Money> fee = FeeValue(row.value(kFeeCol));
         if (!fee || !fees)
@@ -334,13 +470,35 @@ QList<QStringList> RowsListedAgain(const CheckoutReading& reading, const QList<U
     return rows;
 }
 
+std::optional<tavo::Money> LateDepartureFees(const FolioAccount& before, const FolioAccount& now,
+                                             const QList<QStringList>& rows, const CheckoutProgress& progress)
+{
+    QSet<QString> known;
+    for (const ChargeEntry& entry : before.entries(ChargeKind::RoomFee))
+        known.insert(entry.key);
+    std::optional<tavo::Money> late = tavo::Money();
+    for (const ChargeEntry& entry : now.entries(ChargeKind::RoomFee)) {
+        if (known.contains(entry.key))
+            continue;
+        const bool ofRow = std::any_of(rows.cbegin(), rows.cend(), [&](const QStringList& row) {
+            return IsTicked(row) && !IsReleased(row) && !progress.feeLines.contains(RowId(row)) &&
+                   FeeOfDeparture(entry.record, row);
+        });
+        if (!ofRow)
+            continue;
+        const std::optional<tavo::Money> amount = tavo::Money::Parse(GetTagValue(entry.record, QStringLiteral("金额")));
+        late = amount && late ? late->plus(*amount) : std::nullopt;
+    }
+    return late;
+}
+
 bool PaymentRecorded(const CheckoutProgress& progress)
 {
     if (!progress.entries.isEmpty())
         return true;
     const QString deposits = ChargeItemName(ChargeKind::Deposit);
     const QString groups = ChargeItemName(ChargeKind::Group);
-    for (const UnconfirmedWrites::Entry& entry : progress.unconfirmed.entries())
+    for (const UnconfirmedWrites::Entry& entry : progress.keptEntries())
         if (entry.item == deposits || entry.item == groups)
             return true;
     return false;

@@ -18,8 +18,14 @@
 //    (moved from another of the folio's rooms, or entered into the folio
 //    meanwhile) is named: a settlement that would release him stops and
 //    lists the folio again as it stands (CheckoutConfirm).
-// The same reading serves a retry at the same desk: what stands in the folio
-// is what the settlement's progress counts as done.
+//  - What each departure of the rows already did is read from its records
+//    (CheckoutDepartures.h): its departure record and stay history written,
+//    its guest released from his stay. Those steps count as done, and a
+//    row whose departure record stands, or whose guest was released, has
+//    its fee decided: none is posted again.
+// The same reading serves a retry at the same desk, a window opened anew
+// and the program started again: what stands in the folio is what the
+// settlement's progress counts as done.
 #pragma once
 
 #include "client/core/LoginState.h"
@@ -29,7 +35,9 @@
 #include "client/folios/rules/FolioAccount.h"
 #include "shared/text/Money.h"
 
+#include <QDate>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -91,6 +99,18 @@ struct CheckoutReading {
     QList<UnlistedGuest> unlisted;
     // The rows whose room fee for this departure stands (RowId).
     QSet<QString> feesStanding;
+    // The rows whose fee was decided at a departure that stands already
+    // (its departure record written, or its guest released): no fee is
+    // posted for them (RowId).
+    QSet<QString> feesDecided;
+    // The steps of the rows' departures that their records show made
+    // (CheckoutProgress::steps' names), and those records (RecordId).
+    QSet<QString> stepsMade;
+    QSet<QString> recordsFound;
+    // The payment entries of this settlement's own payment that stand
+    // (posted, their answer lost, and found by another window's posting):
+    // EntryId -> the entry's name.
+    QMap<QString, QString> paymentStanding;
     // The key of a 结账信息 this settlement did not write ("" for none).
     QString earlierSettlement;
     // The entries another desk posted for this departure: the room fees
@@ -103,15 +123,17 @@ struct CheckoutReading {
 };
 
 // Reads the folio as the check-out decides on it, given the window's rows
-// and what this settlement has written so far. A folio out of the register
-// drops no row (its rooms cannot be listed): the settlement then ends as
-// the commit decides.
+// and what this settlement has written so far (`today`: the departures of
+// the day are read too). A folio out of the register drops no row (its
+// rooms cannot be listed): the settlement then ends as the commit decides.
 CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QString& folio,
-                                  const QList<QStringList>& rows, const CheckoutProgress& progress);
+                                  const QList<QStringList>& rows, const CheckoutProgress& progress,
+                                  const QDate& today = Clock().today());
 
 // The reading taken into the progress: the earlier settlement record counts
-// as written (the settlement is a resumed one) and the fees that stand as
-// posted. True when the settlement became a resumed one by it.
+// as written (the settlement is a resumed one), the fees that stand as
+// posted, the fees decided and the steps made as done. True when the
+// settlement became a resumed one by it.
 bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& progress);
 
 // The fees of the ticked rows whose fee is not posted yet; std::nullopt
@@ -123,6 +145,13 @@ std::optional<tavo::Money> FeesToPost(const QList<QStringList>& rows, const Chec
 // past the range of money.
 std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QList<QStringList>& rows,
                                          const CheckoutProgress& progress);
+
+// The check-out room fees `now` holds, and `before` did not, for the
+// departures of the ticked rows whose fee the settlement has still to post:
+// the late writes of the desk it took over from (withdrawn after its last
+// write), which the due never counts. std::nullopt past the range of money.
+std::optional<tavo::Money> LateDepartureFees(const FolioAccount& before, const FolioAccount& now,
+                                             const QList<QStringList>& rows, const CheckoutProgress& progress);
 
 // Whether any of the progress's payment entries was posted, or may have
 // been (a posting of the deposits whose answer was lost): its money is

@@ -236,6 +236,13 @@ void JztfFrm::Form_Load()
 
     const QPointer<JztfFrm> self(this);
     SetBusy(true);
+    // A closing this workstation sent and never saw confirmed (the window
+    // closed, the program stopped) is listed first once found gone through.
+    for (const QString& folio : CheckoutConfirm::FoliosClosingKept()) {
+        CheckoutConfirm(m_api, m_login).ListClosing(folio);
+        if (!self)
+            return;
+    }
     const bool foliosRead = LoadJzhList();
     if (!self)
         return;
@@ -357,6 +364,11 @@ void JztfFrm::LoadCheckoutFolio(const QString& folio)
             continue;
         }
         if (listing.source != ListingSource::Register) {
+            // Out of the register: a settlement that closed it and never
+            // listed it (its desk stopped) has it listed now.
+            CheckoutConfirm(m_api, m_login).ListClosing(next);
+            if (!self)
+                return;
             if (isVisible())
                 tavo::ui::Messages().showMessage(kFolioNotFoundPrefix + next, kNoticeTitle, tavo::ui::MsgButtons::Ok,
                                                  tavo::ui::MsgIcon::None, this);
@@ -397,13 +409,22 @@ void JztfFrm::ShowRows(const QList<QStringList>& rows)
     m_jzdxqd->SetRows(int(rows.size()) + 1);
     for (int r = 0; r < rows.size(); ++r) {
         m_jzdxqd->Matrix().SetRowTexts(r + 1, rows.at(r));
-        SetTick(r + 1, IsTicked(rows.at(r)));
+        if (IsReleased(rows.at(r)))
+            m_jzdxqd->SetCellPicture(r + 1, kTickCol, QIcon());
+        else
+            SetTick(r + 1, IsTicked(rows.at(r)));
     }
+}
+
+bool JztfFrm::RowReleased(int row) const
+{
+    return row >= 1 && row < m_jzdxqd->Rows() && m_jzdxqd->TextMatrix(row, kTickCol) == kReleasedMark;
 }
 
 void JztfFrm::SetTick(int row, bool ticked)
 {
-    if (row < 1 || row >= m_jzdxqd->Rows())
+    // A released row is done: it stays in the settlement, shown so.
+    if (row < 1 || row >= m_jzdxqd->Rows() || RowReleased(row))
         return;
     m_jzdxqd->SetTextMatrix(row, kTickCol, ticked ? kTicked : QString());
     m_jzdxqd->SetCellPicture(row, kTickCol, ticked ? TickPicture() : QIcon());
@@ -421,7 +442,7 @@ void JztfFrm::ComputeTimeBand()
     std::optional<BandRow> last;
     const QList<QStringList> rows = GridRows();
     for (int r = int(rows.size()) - 1; r >= 0; --r) {
-        if (IsTicked(rows.at(r))) {
+        if (IsTicked(rows.at(r)) && !IsReleased(rows.at(r))) {
             last = BandRow{rows.at(r).value(kSettledDateCol), rows.at(r).value(kArrivalTimeCol)};
             break;
         }
@@ -441,7 +462,8 @@ void JztfFrm::DjCmd_Click()
     QList<int> ticked;
     bool hourly = false;
     for (int r = 1; r < m_jzdxqd->Rows(); ++r) {
-        if (m_jzdxqd->TextMatrix(r, kTickCol).isEmpty())
+        // A released row's fee was decided at its departure.
+        if (m_jzdxqd->TextMatrix(r, kTickCol).isEmpty() || RowReleased(r))
             continue;
         ticked.append(r);
         hourly = hourly || m_jzdxqd->TextMatrix(r, kStatusCol) == kHourlyRoomStatus;
@@ -755,7 +777,8 @@ void JztfFrm::Jzdxqd_KeyPress(int code)
     if (m_busy || m_jzdxqd->Col() != kFeeCol)
         return;
     int row = m_jzdxqd->Row();
-    if (row < 1)
+    // A released row takes no fee.
+    if (row < 1 || RowReleased(row))
         return;
     const QString text = m_jzdxqd->TextMatrix(row, kFeeCol);
     const FeeKeyResult result = FeeCellKey(text, code);

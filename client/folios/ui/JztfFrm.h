@@ -139,6 +139,9 @@ private:
     // The room fee of a row in the band chosen, as DjCmd computes it;
     // std::nullopt when it cannot be (an hourly room's prices unread).
     std::optional<QString> RowFee(const QStringList& row);
+    // The row's guest was released already ("已退房"): never ticked off,
+    // never given a fee.
+    bool RowReleased(int row) const;
     void SetTick(int row, bool ticked);
     void FitColumns();
     void KeepFeeColumn();

@@ -82,7 +82,8 @@ private:
 // settlements' boxes called settled and was not.
 inline QStringList Invariants(PlanRun& run)
 {
-    QStringList faults = HotelInvariants(run, kRooms, {kF0, kF1, kF2, kF3, kF4, kF5});
+    const QStringList folioNumbers{kF0, kF1, kF2, kF3, kF4, kF5};
+    QStringList faults = HotelInvariants(run, kRooms, folioNumbers) + StayAndDepartureInvariants(run, kRooms, folioNumbers);
     faults += SettledBoxFaults();
     SettledBoxFaults().clear();
     return faults;

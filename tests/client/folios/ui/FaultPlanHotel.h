@@ -523,6 +523,81 @@ inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const
     return faults;
 }
 
+// The values of a category of the hotel (its 内容 in record order).
+inline QStringList CategoryValues(ProtocolApi& api, const QString& category)
+{
+    QStringList values;
+    for (const auto& [key, record] : ItemRecords(api, kCategories, category))
+        values.append(tavo::TrimBlanks(tavo::GetTagValue(record, QStringLiteral("内容"))));
+    return values;
+}
+
+// What a stop of any desk at any point must not leave once the desks that
+// go on are done, beside HotelInvariants:
+//  - no open folio names a room where no guest of its own stays;
+//  - no guest stands in a room whose status the night audit does not bill
+//    (结算房态): the audit bills each room as its status says, so such a
+//    guest's nights would go unbilled (each night billed once:
+//    HotelInvariants);
+//  - each departure (folio, guest, room, arrival) is listed once among the
+//    day's departures, and once in the folio's stay history.
+inline QStringList StayAndDepartureInvariants(PlanRun& run, const QStringList& rooms, const QStringList& folioNumbers)
+{
+    ProtocolApi& api = run.inspector();
+    QStringList faults;
+    const auto field = [](const QString& block, const char16_t* tag) {
+        return tavo::TrimBlanks(tavo::GetTagValue(block, QString::fromUtf16(tag)));
+    };
+    for (const auto& [folio, record] : ItemRecords(api, folios::FolioRegisterDb(), folios::kRegisterItem)) {
+        for (const QString& room : folios::FolioRooms(record)) {
+            bool held = false;
+            for (const QString& block : StayGuests(api, room))
+                held = held || field(block, u"结账号") == folio;
+            if (!held)
+                faults.append(QStringLiteral("folio %1 names room %2, where no guest of its own stays").arg(folio, room));
+        }
+    }
+    const QStringList billed = CategoryValues(api, QStringLiteral("结算房态"));
+    for (const QString& room : rooms) {
+        const QMap<QString, QString> guests = StayGuests(api, room);
+        const QString status = tavo::TrimBlanks(tavo::GetTagValue(GetKfjbxx(api, room), kRoomStatusTag));
+        if (!guests.isEmpty() && !billed.contains(status))
+            faults.append(QStringLiteral("room %1 shows %2 and holds %3").arg(room, status, guests.keys().join(',')));
+    }
+    // A departure: its folio, guest, room and arrival.
+    const auto departure = [&](const QString& block) {
+        return QStringList{field(block, u"结账号"), field(block, u"客人姓名"), field(block, u"房间号"),
+                           field(block, u"入住日期") + QLatin1Char(' ') + field(block, u"入住时间")}
+            .join(QLatin1Char(' '));
+    };
+    QMap<QString, int> listed;
+    for (const auto& [key, block] :
+         ItemRecords(api, folios::DeparturesDayDb(run.clock().today()), folios::kDeparturesItem))
+        ++listed[departure(block)];
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        if (it.value() > 1)
+            faults.append(QStringLiteral("the departure of %1 is listed %2 times").arg(it.key()).arg(it.value()));
+    for (const QString& folio : folioNumbers) {
+        QMap<QString, int> kept;
+        for (const auto& [key, history] : ItemRecords(api, folios::FolioChargeDb(folio), folios::kRoomStayItem)) {
+            const QString room = field(history, u"房间号");
+            for (const auto& [slot, block] : RecordsOf(history)) {
+                if (!slot.startsWith(QStringLiteral("客人")) || field(block, u"结账号") != folio ||
+                    field(block, u"结账日期").isEmpty())
+                    continue;
+                QString located = block;
+                if (field(block, u"房间号").isEmpty())
+                    located = tavo::ClientTag::SetTagValue(located, QStringLiteral("房间号"), room);
+                ++kept[departure(located)];
+            }
+        }
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            if (it.value() > 1)
+                faults.append(QStringLiteral("folio %1 keeps the stay of %2 %3 times").arg(folio, it.key()).arg(it.value()));
+    }
+    return faults;
+}
+
 // A folio scenario: the program's journal backlog and the audit markers it
 // keeps are the run's own.
 class FolioScenario : public FaultScenario {

@@ -39,7 +39,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace hostra::test::faults {
 
@@ -309,16 +312,168 @@ const PairRow kStoppedSettlements[] = {
      StoppedSettleF1({}, true, false), InvariantsAndOutcomes},
 };
 
-class StoppedDesks : public ::testing::TestWithParam<PairRow> {};
+// Each sweep runs as this many test cases, each taking every fourth request.
+constexpr int kStoppedDeskShards = 4;
+
+class StoppedDesks : public ::testing::TestWithParam<std::tuple<PairRow, int>> {};
 
 TEST_P(StoppedDesks, ADeskKilledOrStalledBeforeAnyRequestIsTakenOverWithoutSettlingPayingOrBillingTwice)
 {
     FolioClaimTiming().leaseMs = 600;
-    RunKillAndStall(GetParam());
+    const auto& [row, shard] = GetParam();
+    EXPECT_GT(RunKillAndStall(row, shard, kStoppedDeskShards), 0);
     FolioClaimTiming() = ClaimTiming();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settlements, StoppedDesks, ::testing::ValuesIn(kStoppedSettlements), PairTestName);
+INSTANTIATE_TEST_SUITE_P(Settlements, StoppedDesks,
+                         ::testing::Combine(::testing::ValuesIn(kStoppedSettlements),
+                                            ::testing::Range(0, kStoppedDeskShards)),
+                         [](const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info) {
+                             const int shard = std::get<1>(info.param);
+                             return CamelCaseName(std::get<0>(info.param).name) + "Part" + std::to_string(shard + 1) +
+                                    "Of" + std::to_string(kStoppedDeskShards);
+                         });
+
+// The check-out stopped before each of its requests (killed or stalled past
+// the lease) and gone on with by the desk's successors: another desk whose
+// window listed the folio before, or lists it only then, the same desk's
+// window opened again, its program started again. Sampled in `make test`
+// (the whole matrix: `make test-two-desks`).
+struct StoppedSweep {
+    const char* name;
+    QStringList rooms;
+    bool group;
+    Successor successor;
+    // The sweep's stops split over `shards` test cases, this one's `shard`.
+    int shards = 1;
+    int shard = 0;
+};
+
+void PrintTo(const StoppedSweep& sweep, std::ostream* os)
+{
+    *os << sweep.name << ", " << SuccessorName(sweep.successor) << ", part " << sweep.shard + 1 << " of "
+        << sweep.shards;
+}
+
+// Each sweep of a table as its shards.
+template <typename Sweep, std::size_t N>
+std::vector<Sweep> Sharded(const Sweep (&sweeps)[N])
+{
+    std::vector<Sweep> all;
+    for (const Sweep& sweep : sweeps) {
+        for (int shard = 0; shard < sweep.shards; ++shard) {
+            Sweep part = sweep;
+            part.shard = shard;
+            all.push_back(part);
+        }
+    }
+    return all;
+}
+
+// A desk B that lists the folio only then meets every stop twice (killed
+// and stalled): its sweeps are split.
+const StoppedSweep kStoppedSweeps[] = {
+    {"full check-out", {}, false, Successor::OtherDeskOpenedAfter, 2},
+    {"full check-out", {}, false, Successor::WindowReopened},
+    {"full check-out", {}, false, Successor::ProgramRestarted},
+    {"partial check-out", {QStringLiteral("102")}, false, Successor::OtherDeskOpenedAfter},
+    {"partial check-out", {QStringLiteral("102")}, false, Successor::WindowReopened},
+    {"partial check-out", {QStringLiteral("102")}, false, Successor::ProgramRestarted},
+    {"group settlement", {}, true, Successor::OtherDeskOpenedAfter, 2},
+    {"group settlement", {}, true, Successor::WindowReopened},
+    {"group settlement", {}, true, Successor::ProgramRestarted},
+};
+
+std::string ShardName(int shard, int shards)
+{
+    return shards > 1 ? "Part" + std::to_string(shard + 1) + "Of" + std::to_string(shards) : std::string();
+}
+
+std::string StoppedSweepName(const ::testing::TestParamInfo<StoppedSweep>& info)
+{
+    const char* successor = "";
+    switch (info.param.successor) {
+    case Successor::OtherDesk: successor = "OtherDesk"; break;
+    case Successor::OtherDeskOpenedAfter: successor = "OtherDeskOpenedAfter"; break;
+    case Successor::WindowReopened: successor = "WindowReopened"; break;
+    case Successor::ProgramRestarted: successor = "ProgramRestarted"; break;
+    }
+    return CamelCaseName(info.param.name) + successor + ShardName(info.param.shard, info.param.shards);
+}
+
+// The folios' settlements as the stopped desk's successors make them: the
+// outcomes watched from desk A's first operation on (the same desk's next
+// window keeps the watch).
+PairRow StoppedRow(const char* name, const QStringList& rooms, bool group)
+{
+    const auto run = std::make_shared<int>(0);
+    DeskFactory a = [=] {
+        if (std::exchange(*run, PairRunNumber()) != PairRunNumber())
+            StoppedOutcomes()->reset();
+        SettleOp::Spec spec = Settle(rooms, group);
+        spec.outcomes = StoppedOutcomes();
+        return std::make_unique<SettleOp>(spec);
+    };
+    return PairRow{name, BuildHotel, a, StoppedSettleF1(rooms, group, false), InvariantsAndOutcomes};
+}
+
+class StoppedSweeps : public ::testing::TestWithParam<StoppedSweep> {};
+
+TEST_P(StoppedSweeps, ACheckOutStoppedBeforeAnyRequestIsFinishedOnceByWhoeverGoesOn)
+{
+    FolioClaimTiming().leaseMs = 600;
+    const StoppedSweep& sweep = GetParam();
+    StopModes modes;
+    modes.successors = {sweep.successor};
+    modes.stride = 2;
+    modes.shard = sweep.shard;
+    modes.shards = sweep.shards;
+    EXPECT_GT(RunStopModes(StoppedRow(sweep.name, sweep.rooms, sweep.group), modes), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settlements, StoppedSweeps, ::testing::ValuesIn(Sharded(kStoppedSweeps)), StoppedSweepName);
+
+// The stalled desk's one late request landing before each request of the
+// takeover.
+struct LateSweep {
+    const char* name;
+    QStringList rooms;
+    bool group;
+    int shards = 1;
+    int shard = 0;
+};
+
+void PrintTo(const LateSweep& sweep, std::ostream* os)
+{
+    *os << sweep.name << ", part " << sweep.shard + 1 << " of " << sweep.shards;
+}
+
+const LateSweep kLateSweeps[] = {
+    {"full check-out", {}, false, 3},
+    {"partial check-out", {QStringLiteral("102")}, false},
+    {"group settlement", {}, true, 3},
+};
+
+class LateRequestSweeps : public ::testing::TestWithParam<LateSweep> {};
+
+TEST_P(LateRequestSweeps, AStalledCheckOutsLateRequestMeetingTheTakeoverAnywhereIsNeitherKeptTwiceNorCollected)
+{
+    FolioClaimTiming().leaseMs = 600;
+    const LateSweep& sweep = GetParam();
+    LateRequests sample;
+    sample.writeStride = 4;
+    sample.takeoverStride = 9;
+    sample.shard = sweep.shard;
+    sample.shards = sweep.shards;
+    EXPECT_GT(RunLateRequests(StoppedRow(sweep.name, sweep.rooms, sweep.group), sample), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settlements, LateRequestSweeps, ::testing::ValuesIn(Sharded(kLateSweeps)),
+                         [](const ::testing::TestParamInfo<LateSweep>& info) {
+                             return CamelCaseName(info.param.name) + ShardName(info.param.shard, info.param.shards);
+                         });
 
 // ==== end of the folios' settlements ====
 
@@ -1663,6 +1818,308 @@ TEST_F(SettlementFaults, APaymentDialogCancelledOnASettlementBegunElsewhereLeave
     EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
     EXPECT_FALSE(registered());
     EXPECT_EQ(invariants(), QStringList());
+}
+
+// ---- a check-out stopped after any of its steps is finished from what the
+// records hold ----
+
+// The check-out window's rows as the clerk sees them: its 结账 cell (the
+// tick, or "已退房"), room, guest and fee.
+QStringList Shown(const JztfFrm& window)
+{
+    QStringList rows;
+    for (int r = 1; r < window.Jzdxqd()->Rows(); ++r)
+        rows.append(window.Jzdxqd()->TextMatrix(r, folios::kTickCol).trimmed() + QLatin1Char('|') +
+                    window.Jzdxqd()->TextMatrix(r, folios::kRoomCol) +
+                    window.Jzdxqd()->TextMatrix(r, folios::kGuestCol) + QLatin1Char('|') +
+                    window.Jzdxqd()->TextMatrix(r, folios::kFeeCol));
+    return rows;
+}
+
+// Who opens the check-out window once desk A stopped.
+enum class Opener { SameDeskWindow, SameDeskRestarted, OtherDesk };
+
+TEST_F(SettlementFaults, ACheckOutStoppedAfterReleasingItsRoomsIsFinishedFromItsRecordsWithNoFeeAskedOrPostedAgain)
+{
+    // Desk A's full check-out of F1 is killed once it released 101 and 102
+    // (before its closing), or once 102's departure and stay history stand
+    // (before 102's stay). The check-out window is opened anew: at desk A,
+    // at desk A after its program started again, or at desk B; its clerk
+    // computes the fees and confirms, then again once the lease passed.
+    struct Stop {
+        const char* name;
+        QString database;
+        QStringList shown;  // the window's rows once opened anew, fees computed
+    };
+    const Stop stops[] = {
+        {"before its closing", folios::FolioRegisterDb(), {"已退房|101张三|", "已退房|102李四|"}},
+        {"before 102's stay", RoomStayDatabase(QStringLiteral("102")), {"已退房|101张三|", "|102李四|160.00"}},
+    };
+    for (const Stop& stop : stops) {
+        for (const Opener opener : {Opener::SameDeskWindow, Opener::SameDeskRestarted, Opener::OtherDesk}) {
+            SCOPED_TRACE(std::string(stop.name) + (opener == Opener::OtherDesk        ? ", desk B"
+                                                   : opener == Opener::SameDeskWindow ? ", desk A's window anew"
+                                                                                      : ", desk A restarted"));
+            fresh();
+            shortLease();
+            SettleOp a(Settle());
+            Desk prepared = deskA();
+            a.prepare(prepared);
+            BeforeWriteOf api(run->api(), {}, [&] { run->channel().cutFrom(1); }, stop.database);
+            Desk desk{api, run->login(), run->sink(), *run};
+            EXPECT_EQ(a.act(desk), Reported::Told);
+            run->channel().disarm();
+            ASSERT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+            if (opener == Opener::SameDeskRestarted)
+                run->restartKeeper();
+            const bool atB = opener == Opener::OtherDesk;
+            tavo::ui::RecordingMessageSink& sink = atB ? other->sink() : run->sink();
+            const qsizetype mark = sink.messageTexts().size();
+            const auto clerk = [&] {
+                ServApi& at = atB ? other->api() : run->api();
+                QStringList dues;
+                ProtocolTreeStore tree(at);
+                JztfFrm window(at, atB ? other->login() : run->login(), tree);
+                window.show();
+                window.Jzh()->setEditText(kF1);
+                window.DjCmd()->click();
+                EXPECT_EQ(Shown(window), stop.shown);
+                // A released row is never ticked off.
+                window.Jzdxqd()->SetRow(1);
+                emit window.Jzdxqd()->DblClick();
+                EXPECT_EQ(Shown(window), stop.shown);
+                window.QrCmd()->click();
+                steady += FolioClaimTiming().leaseMs + 1;
+                PayEveryDialog(&window, &dues);
+                window.QrCmd()->click();
+                // What F1 owes is taken, nothing more: A's payment stands.
+                EXPECT_EQ(dues, QStringList{QStringLiteral("0.00")});
+                EXPECT_LT(window.Jzh()->findText(kF1), 0);
+            };
+            if (atB)
+                other->act(clerk);
+            else
+                clerk();
+            const QStringList told = sink.messageTexts().mid(mark);
+            EXPECT_FALSE(told.contains(folios::kFeeMissingMessage)) << told.join('\n').toStdString();
+            EXPECT_TRUE(told.contains(folios::ResumedSettlementMessage(kF1))) << told.join('\n').toStdString();
+            EXPECT_EQ(told.constLast(), folios::kSettledMessage);
+            // No second fee, one settlement, one payment; each departure
+            // record and stay history once (the invariants).
+            EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+            EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+            EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+            EXPECT_FALSE(registered());
+            EXPECT_EQ(invariants(), QStringList());
+        }
+    }
+}
+
+TEST_F(SettlementFaults, AClosingLeftUnconfirmedIsListedOnceTheProgramStartsAgainAndOpensTheWindow)
+{
+    // Desk A's closing of F1 went through but its answer was lost and every
+    // request after it refused: F1 is out of the register, among no closed
+    // folios. The program is started again and the check-out window opened,
+    // then opened again once the lease of the claim A's program left passed.
+    shortLease();
+    SettleOp a(Settle());
+    Desk prepared = deskA();
+    a.prepare(prepared);
+    BeforeWriteOf api(
+        run->api(), {},
+        [&] {
+            // This closing's answer is lost, and nothing more gets through.
+            run->channel().arm(1, Fault::Lost);
+            for (int later = 2; later <= 100; ++later)
+                run->channel().armAlso(later, Fault::Refused);
+        },
+        folios::FolioRegisterDb());
+    Desk desk{api, run->login(), run->sink(), *run};
+    EXPECT_EQ(a.act(desk), Reported::Told);
+    run->channel().disarm();
+    ASSERT_FALSE(registered());
+    const auto closedToday = [&] {
+        QStringList listed;
+        for (const auto& [key, folio] :
+             ItemRecords(run->inspector(), folios::ClosedFolioDb(run->clock().today()), folios::kRegisterItem))
+            listed.append(tavo::TrimBlanks(folio));
+        return listed;
+    };
+    ASSERT_EQ(closedToday(), QStringList());
+    run->restartKeeper();
+    const auto open = [&] {
+        ProtocolTreeStore tree(run->api());
+        JztfFrm window(run->api(), run->login(), tree);
+        window.show();
+        window.Jzh()->setEditText(kF1);
+    };
+    // The claim A's program left holds for the lease: nothing yet.
+    open();
+    EXPECT_EQ(closedToday(), QStringList());
+    steady += FolioClaimTiming().leaseMs + 1;
+    open();
+    EXPECT_EQ(closedToday(), QStringList{kF1});
+    // Opened again: listed no second time.
+    open();
+    EXPECT_EQ(closedToday(), QStringList{kF1});
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, APartialCheckOutStoppedBetweenTheStayAndTheRegisterIsListedDoneAndTakenOutOfTheRegisterNext)
+{
+    // Desk A checks 李四 out of 102 alone and is killed once his stay and
+    // room are written, before the register. The window opened anew at
+    // desk A (after the lease) lists 102 done; the clerk settles 102 alone,
+    // or the whole folio.
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole folio next" : "102 alone next");
+        fresh();
+        shortLease();
+        SettleOp a(Settle({QStringLiteral("102")}));
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        BeforeWriteOf api(run->api(), {}, [&] { run->channel().cutFrom(1); }, folios::FolioRegisterDb());
+        Desk desk{api, run->login(), run->sink(), *run};
+        a.act(desk);
+        run->channel().disarm();
+        ASSERT_TRUE(StayGuests(run->inspector(), QStringLiteral("102")).isEmpty());
+        ASSERT_EQ(departureFees(), QStringList{QStringLiteral("李四|102")});
+        const int mark = run->mark();
+        QStringList dues;
+        ProtocolTreeStore tree(run->api());
+        JztfFrm window(run->api(), run->login(), tree);
+        window.show();
+        window.Jzh()->setEditText(kF1);
+        window.DjCmd()->click();
+        EXPECT_EQ(Shown(window), QStringList({QStringLiteral("|101张三|180.00"), QStringLiteral("已退房|102李四|")}));
+        if (!whole) {
+            window.Jzdxqd()->SetRow(1);
+            emit window.Jzdxqd()->DblClick();
+            run->sink().answers = {tavo::ui::MsgAnswer::Yes, tavo::ui::MsgAnswer::Yes};
+        }
+        window.QrCmd()->click();
+        steady += FolioClaimTiming().leaseMs + 1;
+        PayEveryDialog(&window, &dues);
+        window.QrCmd()->click();
+        const QStringList told = run->messagesSince(mark);
+        EXPECT_FALSE(told.contains(folios::kFeeMissingMessage)) << told.join('\n').toStdString();
+        // 李四's fee once; 102 out of the folio, which keeps 101 or is closed.
+        EXPECT_EQ(departureFees(), whole ? QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")})
+                                         : QStringList{QStringLiteral("李四|102")});
+        EXPECT_EQ(registered(), !whole);
+        const CheckedRead record = ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+        EXPECT_EQ(folios::FolioRooms(record.value), whole ? QStringList() : QStringList{QStringLiteral("101")});
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
+TEST_F(SettlementFaults, APartialCheckOutThatStopsNamesOnlyTheRoomsWhoseStayStillHoldsItsGuest)
+{
+    // Desk A checks 李四 out of 102 alone; the server refuses its requests
+    // from one of its writes on. The clerk is told which rooms still hold
+    // their guests.
+    struct Stop {
+        const char* name;
+        QString database;
+        bool left;  // 李四 has left 102's stay
+    };
+    const Stop stops[] = {
+        {"102's stay refused", RoomStayDatabase(QStringLiteral("102")), false},
+        {"the register refused", folios::FolioRegisterDb(), true},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        fresh();
+        SettleOp a(Settle({QStringLiteral("102")}));
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        BeforeWriteOf api(
+            run->api(), {},
+            [&] {
+                run->channel().arm(1, Fault::Refused);
+                for (int later = 2; later <= 100; ++later)
+                    run->channel().armAlso(later, Fault::Refused);
+            },
+            stop.database);
+        Desk desk{api, run->login(), run->sink(), *run};
+        const int mark = run->mark();
+        a.act(desk);
+        run->channel().disarm();
+        EXPECT_EQ(StayGuests(run->inspector(), QStringLiteral("102")).isEmpty(), stop.left);
+        const QStringList told = run->messagesSince(mark).filter(QStringLiteral("退房数据保存失败。"));
+        ASSERT_EQ(told.size(), 1) << run->messagesSince(mark).join('\n').toStdString();
+        EXPECT_TRUE(told.constFirst().contains(stop.left ? QStringLiteral("还没有退房的房间：无")
+                                                         : QStringLiteral("还没有退房的房间：102")))
+            << told.constFirst().toStdString();
+    }
+}
+
+TEST_F(SettlementFaults, AStalledDesksLateWriteDuringTheTakeoverIsWithdrawnNotCollectedNorKept)
+{
+    // Desk A's full check-out stalls past the lease just as it sends its
+    // 结账信息, or 张三's room fee; desk B takes F1 over and settles it; A's
+    // request reaches the server in the middle of B's work, after B read
+    // the folio: just before B writes the same record itself.
+    struct Late {
+        const char* name;
+        QString text;  // A stalls before the write that holds it; B's write of it meets A's
+        QString withdrawn;
+    };
+    const Late lates[] = {
+        {"its settlement record", QStringLiteral("找赎金额"), folios::kSettlementItem},
+        {"张三's room fee", QStringLiteral("结账房费"), QStringLiteral("101房间张三的结账房费")},
+    };
+    for (const Late& late : lates) {
+        SCOPED_TRACE(late.name);
+        fresh();
+        shortLease();
+        SettleOp a(Settle());
+        SettleOp b(Settle());
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        prepareB(b);
+        bool landed = false;
+        bool stalled = false;
+        BeforeWriteOf api(run->api(), late.text, [&] {
+            // A freezes just before sending it.
+            run->channel().beforeRequest = [&](int) {
+                if (std::exchange(stalled, true))
+                    return;
+                BeforeWriteOf apiB(other->api(), late.text, [&] {
+                    landed = true;
+                    run->channel().sendNow();
+                });
+                Desk deskB{apiB, other->login(), other->sink(), *run};
+                other->act([&] {
+                    if (b.act(deskB) == Reported::Told) {
+                        steady += FolioClaimTiming().leaseMs + 1;
+                        b.retry(deskB);
+                    }
+                });
+            };
+        });
+        Desk desk{api, run->login(), run->sink(), *run};
+        a.act(desk);
+        run->channel().beforeRequest = nullptr;
+        ASSERT_TRUE(landed);
+        // B settled F1 whole, told nothing of a charge to collect.
+        const QStringList toldB = other->sink().messageTexts();
+        EXPECT_EQ(toldB.filter(QStringLiteral("结账后发现")), QStringList()) << toldB.join('\n').toStdString();
+        EXPECT_EQ(toldB.constLast(), folios::kSettledMessage);
+        EXPECT_FALSE(registered());
+        EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+        EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+        EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
+        // Withdrawn by B, and logged there.
+        QStringList logged;
+        for (const auto& record : other->login().log())
+            logged.append(record.content);
+        EXPECT_TRUE(logged.contains(folios::LateWriteWithdrawnMessage(kF1, late.withdrawn))) << logged.join('\n').toStdString();
+        folios::FolioAccount account(run->inspector());
+        ASSERT_TRUE(account.load(kF1));
+        EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
+        EXPECT_EQ(invariants(), QStringList());
+    }
 }
 
 // ==== end of the folios side ====
