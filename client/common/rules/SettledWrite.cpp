@@ -88,6 +88,11 @@ QString SaveUnconfirmedText()
     return ProgramWriteKeeper().allInFile() ? kSaveUnconfirmedNoted : kSaveUnconfirmedUnnoted;
 }
 
+QString KeptSaveSettledText(const QStringList& what, bool saved)
+{
+    return (saved ? kKeptSaveSaved : kKeptSaveNotSaved).arg(what.join(QStringLiteral("、")));
+}
+
 UnconfirmedWrites::UnconfirmedWrites(WriteScope scope, WriteKeeper* keeper) : m_scope(std::move(scope)), m_keeper(keeper)
 {
 }

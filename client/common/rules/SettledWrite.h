@@ -25,6 +25,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -83,6 +84,14 @@ inline const QString kSaveUnconfirmedNoted =
 inline const QString kSaveUnconfirmedUnnoted = QStringLiteral("保存未确认，且本机无法记下待核对的内容");
 inline const QString kSaveUnconfirmedTitle = QStringLiteral("保存未确认");
 QString SaveUnconfirmedText();
+
+// What a settling of a kept write found, told where the clerk sees it: the
+// record (`what`, as the window names it: "定时任务310520100000") found
+// saved, or found not saved when nothing redoes it. Several records found
+// together are named in one text, joined by "、".
+inline const QString kKeptSaveSaved = QStringLiteral("上次未确认的保存已经核对：%1 已经保存");
+inline const QString kKeptSaveNotSaved = QStringLiteral("上次未确认的保存已经核对：%1 没有保存，请重新操作");
+QString KeptSaveSettledText(const QStringList& what, bool saved);
 
 // SettleByReading with the digests of a kept write (WriteKeeper.h): `sent`
 // the value written, `before` what stood (kDigestNotRead when not read).
