@@ -1,5 +1,6 @@
 # make run  : install dependencies, build, start the server and the client
 # make test : install dependencies, build, run every test
+# make test-keeper-matrix : the fault plan's whole retry matrix (every save x every retry mode)
 # make test-asan : the shared and server tests built with ASan and UBSan (clang)
 # make fuzz  : every fuzz target for FUZZ_SECONDS (FUZZ_TARGET=name for one)
 # make fuzz-ci : the fuzz corpus regression and a fixed, repeatable run per target
@@ -11,7 +12,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGET ?=
 
-.PHONY: deps build run test bench clean fuzz-build test-asan fuzz fuzz-ci
+.PHONY: deps build run test test-keeper-matrix bench clean fuzz-build test-asan fuzz fuzz-ci
 
 deps:
 	@scripts/install-deps.sh
@@ -25,6 +26,9 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
+
+test-keeper-matrix: build
+	@scripts/keeper-matrix.sh $(BUILD_DIR) $(JOBS)
 
 bench: build
 	@scripts/run-bench.sh $(BUILD_DIR)

@@ -191,12 +191,38 @@ QString FaultChannel::SendCommand(const QString& request)
         ++m_alsoFired;
         fault = *also;
     }
+    if (fault == Fault::None && m_refuseLeft > 0) {
+        --m_refuseLeft;
+        fault = Fault::Refused;
+    } else if (fault == Fault::None && !m_unknownWord.isEmpty() && m_words.last() == m_unknownWord) {
+        m_unknownWord.clear();
+        m_refuseLeft = m_unknownRefused;
+        m_leftUnknown = true;
+        fault = m_unknownFault;
+    }
     if (fault == Fault::None)
         return m_inner.SendCommand(request);
     if (fault == Fault::Refused)
         return kNoConnectionReply;
     m_inner.SendCommand(request);
     return kTimeoutReply;
+}
+
+bool IsRecordWriteWord(const QString& word)
+{
+    namespace cmd = tavo::protocol::cmd;
+    return word == cmd::kSetRecord || word == cmd::kReplaceRecord || word == cmd::kCreateRecord ||
+           word == cmd::kDeleteRecord;
+}
+
+const char* RetryModeName(RetryMode mode)
+{
+    switch (mode) {
+    case RetryMode::Reopened: return "window reopened";
+    case RetryMode::Restarted: return "program restarted";
+    case RetryMode::OtherRecord: return "other record first";
+    }
+    return "?";
 }
 
 bool IsWriteWord(const QString& word)
@@ -374,6 +400,7 @@ QString PlanRun::keeperPath() const
 
 WriteKeeper& PlanRun::restartKeeper()
 {
+    ++m_keeperRestarts;
     SetProgramWriteKeeper(m_outerKeeper);
     m_keeper = std::make_unique<WriteKeeper>(keeperPath());
     SetProgramWriteKeeper(m_keeper.get());
@@ -626,7 +653,224 @@ bool Begin(const ScenarioRow& row, const QTemporaryDir& holder, QString& templat
     return RunUndisturbed(row, templateDir, base);
 }
 
+// ---- the retry modes ----
+
+// The end a retry mode must reach: what the saves told done hold, the end
+// after the next action, its log and totals.
+struct ModeEnd {
+    StoreSnapshot acted, done;
+    QStringList log, totals;
+};
+
+QString KeptSavedSuffix()
+{
+    return KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size());
+}
+
+// The clerk was told that an earlier save stands: it is not saved again.
+bool ToldSaved(const QStringList& texts)
+{
+    for (const QString& text : texts)
+        if (text.startsWith(kKeptSettledPrefix) && text.endsWith(KeptSavedSuffix()))
+            return true;
+    return false;
+}
+
+bool ToldUnconfirmed(const QStringList& texts)
+{
+    return texts.contains(kSaveUnconfirmedNoted) || texts.contains(kSaveUnconfirmedUnnoted);
+}
+
+bool CallHook(FaultScenario& scenario, PlanRun& run, RetryMode mode)
+{
+    switch (mode) {
+    case RetryMode::Reopened: return scenario.reopen(run);
+    case RetryMode::Restarted: return scenario.restart(run);
+    case RetryMode::OtherRecord: return scenario.otherRecord(run);
+    }
+    return false;
+}
+
+// The undisturbed save followed by the other record's: the end of the
+// OtherRecord mode. False when the scenario does not offer it (or the run
+// failed, reported).
+bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, ModeEnd& end, bool& offered)
+{
+    offered = true;
+    PlanRun run(templateDir);
+    if (!run.ready()) {
+        ADD_FAILURE() << row.name << ": the server did not start";
+        return false;
+    }
+    const std::unique_ptr<FaultScenario> scenario = row.make();
+    scenario->prepare(run);
+    scenario->load(run);
+    int mark = run.mark();
+    if (scenario->act(run) != Reported::Done) {
+        ADD_FAILURE() << row.name << ": the undisturbed save told a failure: "
+                      << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+        return false;
+    }
+    mark = run.mark();
+    if (!scenario->otherRecord(run)) {
+        offered = false;
+        return false;
+    }
+    const QStringList told = run.messagesSince(mark);
+    if (ToldSaved(told) || ToldUnconfirmed(told))
+        ADD_FAILURE() << row.name << ": the undisturbed other record told " << told.join(QStringLiteral(" / ")).toStdString();
+    end.acted = Masked(*scenario, run.snapshot());
+    scenario->next(run);
+    end.done = Masked(*scenario, run.snapshot());
+    end.log = scenario->log(run);
+    end.totals = scenario->totals(run);
+    return true;
+}
+
+// One mode over every record write of the act left unknown; -1 when the
+// scenario does not offer it.
+int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& base, RetryMode mode)
+{
+    ModeEnd end{base.acted, base.done, base.log, base.totals};
+    if (mode == RetryMode::OtherRecord) {
+        bool offered = true;
+        if (!OtherRecordEnd(row, templateDir, end, offered))
+            return offered ? 0 : -1;
+    }
+    Baseline expected = base;
+    expected.done = end.done;
+    expected.log = end.log;
+    expected.totals = end.totals;
+
+    const int reads = std::max(1, WriteSettleTiming().reads);
+    const QString modeName = QString::fromUtf8(RetryModeName(mode));
+    int runs = 0;
+    int unconfirmed = 0;
+    for (int k = 1; k <= base.n; ++k) {
+        if (!IsRecordWriteWord(base.words.value(k - 1)))
+            continue;
+        PlanRun run(templateDir);
+        if (!run.ready()) {
+            ADD_FAILURE() << row.name << ": the server did not start";
+            return runs;
+        }
+        const std::unique_ptr<FaultScenario> scenario = row.make();
+        scenario->prepare(run);
+        scenario->load(run);
+        run.channel().arm(k, Fault::Lost);
+        for (int j = 1; j <= reads; ++j)
+            run.channel().armAlso(k + j, Fault::Refused);
+        const int mark = run.mark();
+        const Reported reported = scenario->act(run);
+        run.channel().disarm();
+        const std::string where = (QString::fromUtf8(row.name) + QStringLiteral(", ") + modeName + QStringLiteral(": ") +
+                                   Request(k, run.channel().words(), Fault::Lost) +
+                                   QStringLiteral(", then %1 requests refused").arg(reads))
+                                      .toStdString();
+        if (!run.channel().fired()) {
+            ADD_FAILURE() << where << ": the disturbed run sent only " << run.channel().count() << " requests";
+            continue;
+        }
+        CheckDisturbedSave(*scenario, run, reported, base, where);
+        if (reported == Reported::Done) {
+            // Nothing left unknown: told done, and checked as done.
+            scenario->next(run);
+            CheckEnd(*scenario, run, false, base, where);
+            continue;
+        }
+        ++runs;
+        if (ToldUnconfirmed(run.messagesSince(mark)))
+            ++unconfirmed;
+
+        const int restarts = run.keeperRestarts();
+        const int hookMark = run.mark();
+        if (!CallHook(*scenario, run, mode)) {
+            if (runs == 1)
+                return -1;
+            ADD_FAILURE() << where << ": the scenario did not offer the mode this time";
+            continue;
+        }
+        if (mode == RetryMode::Restarted && run.keeperRestarts() == restarts)
+            ADD_FAILURE() << where << ": the restart kept the old keeper (run.restartKeeper() not called)";
+        QStringList told = run.messagesSince(hookMark);
+        if (!ToldSaved(told)) {
+            // The clerk saves again, as "保存未确认" asked.
+            const int retryMark = run.mark();
+            const Reported again = scenario->act(run);
+            const QStringList retryTold = run.messagesSince(retryMark);
+            if (again == Reported::Done) {
+                QStringList faults;
+                for (const QString& line : SnapshotDifferences(end.acted, Masked(*scenario, run.snapshot())))
+                    if (!line.startsWith(QStringLiteral("extra ")))
+                        faults.append(QStringLiteral("the retry was told saved, yet ") + line);
+                Report(where, "after the retry", faults);
+            } else {
+                ADD_FAILURE() << where << ": the retry told a failure: "
+                              << retryTold.join(QStringLiteral(" / ")).toStdString();
+            }
+            told += retryTold;
+        }
+        scenario->next(run);
+        const std::string whereEnd =
+            told.isEmpty() ? where : where + " (told since the mode: " + told.join(QStringLiteral(" / ")).toStdString() + ")";
+        Report(whereEnd, "at the end", StoredTwice(Masked(*scenario, run.snapshot()), base.start, end.done));
+        CheckEnd(*scenario, run, true, expected, whereEnd);
+    }
+    std::cout << row.name << ", " << RetryModeName(mode) << ": " << runs << " runs after a write left unknown ("
+              << unconfirmed << " told \"" << kSaveUnconfirmedTitle.toStdString() << "\")" << std::endl;
+    return runs;
+}
+
 }  // namespace
+
+int RunRetryMode(const ScenarioRow& row, RetryMode mode)
+{
+    QTemporaryDir holder;
+    QString templateDir;
+    Baseline base;
+    if (!Begin(row, holder, templateDir, base))
+        return 0;
+    return RunMode(row, templateDir, base, mode);
+}
+
+QStringList RunRetryModes(const ScenarioRow& row)
+{
+    QTemporaryDir holder;
+    QString templateDir;
+    Baseline base;
+    if (!Begin(row, holder, templateDir, base))
+        return {};
+    QStringList lacks;
+    for (const RetryMode mode : kRetryModes)
+        if (RunMode(row, templateDir, base, mode) < 0)
+            lacks.append(QString::fromUtf8(RetryModeName(mode)));
+    if (!lacks.isEmpty()) {
+        std::cout << row.name << ": lacks " << lacks.join(QStringLiteral(", ")).toStdString() << std::endl;
+        ::testing::Test::RecordProperty("lacks", lacks.join(QStringLiteral(", ")).toStdString());
+    }
+    return lacks;
+}
+
+bool RetryMatrixRequested()
+{
+    return !qEnvironmentVariableIsEmpty("TAVO_KEEPER_MATRIX");
+}
+
+void RunRetryMatrix(const ScenarioRow& row)
+{
+    if (!RetryMatrixRequested())
+        GTEST_SKIP() << "keeper-matrix-not-asked: the whole matrix runs with make test-keeper-matrix";
+    const QStringList lacks = RunRetryModes(row);
+    const QString report = qEnvironmentVariable("TAVO_KEEPER_MATRIX");
+    if (lacks.isEmpty() || !QFileInfo(report).isAbsolute())
+        return;
+    // One line per scenario, appended whole: the matrix's programs run side by side.
+    QFile file(report);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write((QStringLiteral("lacks %1: %2\n")
+                        .arg(lacks.join(QStringLiteral(", ")), QString::fromUtf8(row.name)))
+                       .toUtf8());
+}
 
 bool BuildStartingData(const char* name, const std::function<void(PlanRun&)>& setUp, const QString& into)
 {

@@ -32,6 +32,20 @@
 // act lost, then the next request (the write's re-send or the read that
 // judges it) refused; the same checks follow.
 //
+// The retry modes (RunRetryModes): each record write of the act left
+// unknown (its reply lost and the settling reads after it refused, so the
+// clerk is told "保存未确认"), then the clerk's retry made as a clerk makes
+// it later: from the window closed and opened again (reopen), from the
+// program started again (restart: the windows and the keeper made anew,
+// the keeper from its file), or after another record saved first
+// (otherRecord). What the clerk is told decides the retry: a record told
+// saved by a later settling ("上次未确认的保存已经核对：… 已经保存") is not
+// saved again. The end must be the undisturbed one (for otherRecord, the
+// undisturbed save followed by the other record's): nothing stored twice,
+// nothing told saved that is not stored. A scenario offers a mode by its
+// hook; the whole matrix (every scenario, every mode, every write left
+// unknown; make test-keeper-matrix) lists the scenarios that lack one.
+//
 // To add a scenario: derive from FaultScenario, put the starting data in
 // setUp, make the rules objects in prepare, open the window in load,
 // perform the one save in act and say whether a failure was told, and add a
@@ -91,6 +105,20 @@ public:
         m_also.clear();
         m_cutFrom = index;
     }
+    // Loses the reply of the next request whose command word is `word` (or
+    // refuses it: Fault::Refused) and refuses the `refused` requests after
+    // it: a write left unknown (its settling reads refused), wherever it
+    // falls in a save. Apart from arm.
+    void leaveUnknown(const QString& word, int refused, Fault fault = Fault::Lost)
+    {
+        m_unknownFault = fault;
+        m_unknownWord = word;
+        m_unknownRefused = refused;
+        m_refuseLeft = 0;
+        m_leftUnknown = false;
+    }
+    // The request leaveUnknown named was sent (its reply lost).
+    bool leftUnknown() const { return m_leftUnknown; }
     // Starts counting afresh.
     void resetCount();
     int count() const { return m_count; }
@@ -118,6 +146,11 @@ private:
     QMap<int, Fault> m_also;  // request index -> fault
     int m_cutFrom = 0;        // 0: no cut
     int m_alsoFired = 0;
+    QString m_unknownWord;
+    Fault m_unknownFault = Fault::Lost;
+    int m_unknownRefused = 0;
+    int m_refuseLeft = 0;
+    bool m_leftUnknown = false;
     QStringList m_words;
 };
 
@@ -203,6 +236,8 @@ public:
     // the old one's place (the caller discards the windows and rules
     // objects that the old program held).
     WriteKeeper& restartKeeper();
+    // How often restartKeeper was called.
+    int keeperRestarts() const { return m_keeperRestarts; }
 
 private:
     QTemporaryDir m_dir;
@@ -219,6 +254,7 @@ private:
     tavo::ui::RecordingMessageSink m_sink;
     std::unique_ptr<WriteKeeper> m_keeper;
     WriteKeeper* m_outerKeeper = nullptr;
+    int m_keeperRestarts = 0;
     bool m_ready = false;
 };
 
@@ -265,6 +301,39 @@ public:
     // Operation-log contents that a failed attempt writes too (as a Part
     // asks), so that a told failure may leave one more of them.
     virtual QStringList attemptLogged() const { return {}; }
+
+    // The retry modes (RunRetryModes). Each hook runs after the act told a
+    // failure, with the network sound again, and leaves the window ready
+    // for the retry, which is act() again (not made when the clerk was told
+    // meanwhile that the save stands). A hook answers false, the default,
+    // when the scenario does not offer the mode.
+    //
+    // The window closed and opened again: the scenario discards the window
+    // of the act (the program's other objects stay), opens it anew and
+    // fills it in as the clerk does for the retry.
+    virtual bool reopen(PlanRun& run)
+    {
+        (void)run;
+        return false;
+    }
+    // The program started again: the scenario discards every window and
+    // rules object it holds, calls run.restartKeeper() (the keeper read
+    // anew from its file), then opens the window anew and fills it in.
+    virtual bool restart(PlanRun& run)
+    {
+        (void)run;
+        return false;
+    }
+    // Another record saved first: the scenario saves another record as the
+    // clerk does after a told failure (through the same window or the card
+    // its main window reuses, closing and opening it as the clerk does),
+    // then fills the window in again for the retry of the first save. Its
+    // undisturbed run (the save, then this) is the end the mode must reach.
+    virtual bool otherRecord(PlanRun& run)
+    {
+        (void)run;
+        return false;
+    }
 };
 
 struct ScenarioRow {
@@ -298,6 +367,42 @@ int RunThreeFaultPlan(const ScenarioRow& row, const QList<int>& writeSample = {}
 // The command words that write (a write's reply lost is the first fault of
 // a two-fault run).
 bool IsWriteWord(const QString& word);
+// The command words that write a record (修改记录, 替换记录, 创建记录,
+// 删除记录): what a settling read judges.
+bool IsRecordWriteWord(const QString& word);
+
+// The retry modes after a write left unknown.
+enum class RetryMode {
+    Reopened,     // the window closed and opened again, then the retry
+    Restarted,    // the program started again, then the retry
+    OtherRecord,  // another record saved first, then the retry
+};
+inline constexpr RetryMode kRetryModes[] = {RetryMode::Reopened, RetryMode::Restarted, RetryMode::OtherRecord};
+// "window reopened", "program restarted", "other record first".
+const char* RetryModeName(RetryMode mode);
+
+// One retry mode over every record write of the act: its reply lost and
+// the settling reads after it refused (WriteSettleTiming().reads
+// requests); after a told failure the mode's hook, then the retry (act),
+// unless the clerk was told meanwhile that the save stands
+// (KeptSaveFoundText); then next(). Checked: the disturbed save as in
+// RunFaultPlan; a retry told done holds what the undisturbed save stored;
+// the end is the undisturbed one (for OtherRecord, the undisturbed save
+// followed by the other record), nothing stored twice, totals and the
+// operation log alike. Returns the runs made; -1 when the scenario does not
+// offer the mode (nothing is reported then).
+int RunRetryMode(const ScenarioRow& row, RetryMode mode);
+// Every retry mode over one scenario (its starting data and undisturbed run
+// made once). Returns the names of the modes it does not offer (printed,
+// and kept as the test's property "lacks").
+QStringList RunRetryModes(const ScenarioRow& row);
+// The whole matrix asked for: the environment variable TAVO_KEEPER_MATRIX
+// is set (make test-keeper-matrix sets it to the report file).
+bool RetryMatrixRequested();
+// One scenario of the whole matrix: RunRetryModes, the modes it lacks
+// appended to the report file TAVO_KEEPER_MATRIX names ("lacks <modes>:
+// <scenario>"). Skips the running test when the matrix was not asked for.
+void RunRetryMatrix(const ScenarioRow& row);
 // A row's test name: the ASCII letters and digits of its name, CamelCase.
 std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info);
 std::string CamelCaseName(const char* name);

@@ -1,12 +1,17 @@
 // The fault plan itself: a refused request never reaches the server and a
 // lost one does; a numbered write that does not recognise its own record,
 // and a save that reports done after a refused write, are caught, while the
-// claimed number passes.
+// claimed number passes. The retry modes catch a claim kept where the
+// reopened window or the restarted program no longer finds it, and a kept
+// claim another record takes for its own.
 #include "tests/support/FaultPlan.h"
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+#include "shared/ui/MessageSink.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -117,21 +122,102 @@ public:
     }
 };
 
-QStringList Failures(const ScenarioRow& row, bool twoFaults = false)
+// A numbered save whose claim, when its answer cannot be settled, is kept
+// by the window, by an object of the program, or by the workstation's
+// keeper; a kept claim found standing is taken for this save, or judged by
+// its value and, when another record's, told as saved.
+class KeptClaim final : public NumberedWrite {
+public:
+    enum class Holder { Window, Program, Keeper };
+    KeptClaim(Holder holder, bool judged) : m_holder(holder), m_judged(judged) {}
+
+    void prepare(PlanRun& run) override
+    {
+        (void)run;
+        m_program = std::make_unique<UnconfirmedWrites>(WriteScope::InMemory(QStringLiteral("program")));
+        openWindow();
+    }
+    Reported act(PlanRun& run) override { return save(run, QStringLiteral("甲")); }
+    bool reopen(PlanRun& run) override
+    {
+        (void)run;
+        openWindow();
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        m_window.reset();
+        m_program.reset();
+        run.restartKeeper();
+        prepare(run);
+        return true;
+    }
+    bool otherRecord(PlanRun& run) override
+    {
+        save(run, QStringLiteral("乙"));
+        return true;
+    }
+
+private:
+    static QString Value(const QString& name) { return QStringLiteral("<名称>%1</名称>").arg(name); }
+    void openWindow()
+    {
+        m_window = std::make_unique<UnconfirmedWrites>(m_holder == Holder::Keeper
+                                                           ? WriteScope{QStringLiteral("toy"), QString()}
+                                                           : WriteScope::InMemory(QStringLiteral("window")));
+    }
+    Reported save(PlanRun& run, const QString& name)
+    {
+        const QString value = Value(name);
+        KeptClaimIsThisSave isThisSave;
+        if (m_judged)
+            isThisSave = [value](const QString& stored) { return tavo::SameRecordValue(stored, value); };
+        UnconfirmedWrites& pending = m_holder == Holder::Program ? *m_program : *m_window;
+        const NumberClaim claim = ClaimNextRecordNo(
+            run.api(), run.login(), kDb, kItem, [&value](const QString&) { return value; }, nullptr, &pending,
+            isThisSave);
+        if (claim.earlierRecord)
+            tavo::ui::Messages().showMessage(
+                KeptSaveFoundText(claim.earlierRecord->key + QLatin1Char(' ') +
+                                  tavo::GetTagValue(claim.earlierRecord->record, QStringLiteral("名称"))),
+                QString());
+        return claim.claimed() ? Reported::Done : Reported::Told;
+    }
+
+    Holder m_holder;
+    bool m_judged;
+    std::unique_ptr<UnconfirmedWrites> m_program;
+    std::unique_ptr<UnconfirmedWrites> m_window;
+};
+
+QStringList Failures(const std::function<void()>& plan)
 {
     ::testing::TestPartResultArray results;
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        if (twoFaults)
-            RunTwoFaultPlan(row);
-        else
-            RunFaultPlan(row);
+        plan();
     }
     QStringList texts;
     for (int i = 0; i < results.size(); ++i)
         texts.append(QString::fromUtf8(results.GetTestPartResult(i).message()));
     return texts;
+}
+
+QStringList Failures(const ScenarioRow& row, bool twoFaults = false)
+{
+    return Failures([&] {
+        if (twoFaults)
+            RunTwoFaultPlan(row);
+        else
+            RunFaultPlan(row);
+    });
+}
+
+QStringList ModeFailures(KeptClaim::Holder holder, bool judged, RetryMode mode)
+{
+    const ScenarioRow row{"kept claim", [=] { return std::make_unique<KeptClaim>(holder, judged); }};
+    return Failures([&] { EXPECT_EQ(RunRetryMode(row, mode), 1); });
 }
 
 }  // namespace
@@ -210,6 +296,50 @@ TEST(FaultPlan, AWriteWhoseJudgeFailedTooIsCaughtOnlyByTwoFaults)
         << failures.join('\n').toStdString();
     EXPECT_TRUE(IsWriteWord(tavo::protocol::cmd::kReplaceRecord));
     EXPECT_FALSE(IsWriteWord(tavo::protocol::cmd::kReadRecord));
+}
+
+TEST(RetryModes, AClaimKeptByTheWindowIsStoredTwiceOnceTheWindowIsOpenedAgain)
+{
+    const QStringList failures = ModeFailures(KeptClaim::Holder::Window, true, RetryMode::Reopened);
+    EXPECT_FALSE(failures
+                     .filter(QStringLiteral("kept claim, window reopened: request "))
+                     .filter(QStringLiteral("(替换记录) lost reply, then 3 requests refused"))
+                     .filter(QStringLiteral("stored 2 times in DATA\\ITEMS.RVL|条目"))
+                     .isEmpty())
+        << failures.join('\n').toStdString();
+}
+
+TEST(RetryModes, AClaimKeptInTheProgramsMemoryOutlivesTheWindowButNotARestart)
+{
+    EXPECT_EQ(ModeFailures(KeptClaim::Holder::Program, true, RetryMode::Reopened), QStringList{});
+    const QStringList failures = ModeFailures(KeptClaim::Holder::Program, true, RetryMode::Restarted);
+    EXPECT_FALSE(failures.filter(QStringLiteral("program restarted")).filter(QStringLiteral("stored 2 times")).isEmpty())
+        << failures.join('\n').toStdString();
+}
+
+TEST(RetryModes, AKeptClaimAnotherRecordTakesForItsOwnIsCaught)
+{
+    const QStringList failures = ModeFailures(KeptClaim::Holder::Keeper, false, RetryMode::OtherRecord);
+    // The other record was told saved and is not stored; the first is
+    // stored twice by its retry, under the other's number.
+    EXPECT_FALSE(failures.filter(QStringLiteral("other record first"))
+                     .filter(QStringLiteral("the retry was told saved, yet differs DATA\\ITEMS.RVL|条目|2: "
+                                            "<名称>甲</名称> instead of <名称>乙</名称>"))
+                     .isEmpty())
+        << failures.join('\n').toStdString();
+    EXPECT_FALSE(failures.filter(QStringLiteral("stored 2 times")).isEmpty()) << failures.join('\n').toStdString();
+}
+
+TEST(RetryModes, AClaimInTheKeeperJudgedByItsValuePassesEveryModeAndAScenarioWithoutHooksIsListed)
+{
+    const ScenarioRow kept{"kept claim", [] { return std::make_unique<KeptClaim>(KeptClaim::Holder::Keeper, true); }};
+    QStringList lacks{QStringLiteral("?")};
+    EXPECT_EQ(Failures([&] { lacks = RunRetryModes(kept); }), QStringList{});
+    EXPECT_EQ(lacks, QStringList{});
+    const ScenarioRow bare{"claimed numbering", [] { return std::make_unique<ClaimedNumbering>(); }};
+    EXPECT_EQ(Failures([&] { lacks = RunRetryModes(bare); }), QStringList{});
+    EXPECT_EQ(lacks, (QStringList{QStringLiteral("window reopened"), QStringLiteral("program restarted"),
+                                  QStringLiteral("other record first")}));
 }
 
 }  // namespace hostra::test::faults

@@ -223,8 +223,9 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
         for (const bool found : {true, false}) {
             const QStringList& what = found ? saved : notSaved;
             if (!what.isEmpty())
-                m_feedback.PopupMsg(QStringLiteral("103"), KeptSaveSettledText(what, found), QStringLiteral("3"),
-                                    QStringLiteral("提示"));
+                m_feedback.PopupMsg(QStringLiteral("103"),
+                                    (found ? KeptSaveFoundText : KeptSaveNotFoundText)(what.join(u'、')),
+                                    QStringLiteral("3"), QStringLiteral("提示"));
         }
     };
     for (const UnconfirmedWrites::Entry& e : kept) {

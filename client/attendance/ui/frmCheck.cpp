@@ -803,7 +803,8 @@ bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
     for (const bool found : {true, false}) {
         const QStringList& what = found ? saved : notSaved;
         if (!what.isEmpty())
-            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), KeptSaveSettledText(what, found),
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"),
+                                      (found ? KeptSaveFoundText : KeptSaveNotFoundText)(what.join(u'、')),
                                       QStringLiteral("3"), QStringLiteral("提示"));
         if (!self)
             return false;

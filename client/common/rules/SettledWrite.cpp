@@ -88,9 +88,14 @@ QString SaveUnconfirmedText()
     return ProgramWriteKeeper().allInFile() ? kSaveUnconfirmedNoted : kSaveUnconfirmedUnnoted;
 }
 
-QString KeptSaveSettledText(const QStringList& what, bool saved)
+QString KeptSaveFoundText(const QString& record)
 {
-    return (saved ? kKeptSaveSaved : kKeptSaveNotSaved).arg(what.join(QStringLiteral("、")));
+    return kKeptSettledPrefix + record + QStringLiteral(" 已经保存");
+}
+
+QString KeptSaveNotFoundText(const QString& record)
+{
+    return kKeptSettledPrefix + record + QStringLiteral(" 没有保存，请重新操作");
 }
 
 UnconfirmedWrites::UnconfirmedWrites(WriteScope scope, WriteKeeper* keeper) : m_scope(std::move(scope)), m_keeper(keeper)

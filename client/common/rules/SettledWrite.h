@@ -85,13 +85,13 @@ inline const QString kSaveUnconfirmedUnnoted = QStringLiteral("保存未确认�
 inline const QString kSaveUnconfirmedTitle = QStringLiteral("保存未确认");
 QString SaveUnconfirmedText();
 
-// What a settling of a kept write found, told where the clerk sees it: the
-// record (`what`, as the window names it: "定时任务310520100000") found
-// saved, or found not saved when nothing redoes it. Several records found
-// together are named in one text, joined by "、".
-inline const QString kKeptSaveSaved = QStringLiteral("上次未确认的保存已经核对：%1 已经保存");
-inline const QString kKeptSaveNotSaved = QStringLiteral("上次未确认的保存已经核对：%1 没有保存，请重新操作");
-QString KeptSaveSettledText(const QStringList& what, bool saved);
+// What a later save tells of an earlier one it settled (a save left
+// unconfirmed, found by reading its record), naming that record as the clerk
+// knows it (its number and name): it stands, or it was not written and must
+// be made again. Never settled in silence.
+inline const QString kKeptSettledPrefix = QStringLiteral("上次未确认的保存已经核对：");
+QString KeptSaveFoundText(const QString& record);     // "上次未确认的保存已经核对：%1 已经保存"
+QString KeptSaveNotFoundText(const QString& record);  // "上次未确认的保存已经核对：%1 没有保存，请重新操作"
 
 // SettleByReading with the digests of a kept write (WriteKeeper.h): `sent`
 // the value written, `before` what stood (kDigestNotRead when not read).

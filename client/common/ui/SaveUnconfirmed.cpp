@@ -6,29 +6,28 @@
 
 namespace hostra {
 
-namespace {
-
-const QString kSettledTitle = QStringLiteral("提示");
-
-}  // namespace
-
 void TellSaveUnconfirmed(QObject* parent)
 {
     tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
                                      tavo::ui::MsgIcon::Warning, parent);
 }
 
+void TellKeptSaveSettled(const QString& record, bool written, QObject* parent)
+{
+    tavo::ui::Messages().showMessage(written ? KeptSaveFoundText(record) : KeptSaveNotFoundText(record),
+                                     QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                     written ? tavo::ui::MsgIcon::Information : tavo::ui::MsgIcon::Warning, parent);
+}
+
 void TellKeptSavesSettled(const QStringList& saved, const QStringList& notSaved, QObject* parent)
 {
     const QPointer<QObject> alive(parent);
     if (!saved.isEmpty())
-        tavo::ui::Messages().showMessage(KeptSaveSettledText(saved, true), kSettledTitle, tavo::ui::MsgButtons::Ok,
-                                         tavo::ui::MsgIcon::Information, parent);
+        TellKeptSaveSettled(saved.join(QStringLiteral("、")), true, parent);
     if (parent && !alive)
         return;
     if (!notSaved.isEmpty())
-        tavo::ui::Messages().showMessage(KeptSaveSettledText(notSaved, false), kSettledTitle,
-                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning, parent);
+        TellKeptSaveSettled(notSaved.join(QStringLiteral("、")), false, parent);
 }
 
 bool SettleWindowSaves(

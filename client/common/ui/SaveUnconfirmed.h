@@ -19,8 +19,13 @@ namespace hostra {
 // SaveUnconfirmedText).
 void TellSaveUnconfirmed(QObject* parent = nullptr);
 
-// What the settling of kept saves found (KeptSaveSettledText): one box
-// naming the records found saved, one naming those found not saved;
+// What a save found of an earlier save left unconfirmed: the record (as the
+// clerk knows it, KeptSaveFoundText) stands, or was not written and must be
+// made again (KeptSaveNotFoundText).
+void TellKeptSaveSettled(const QString& record, bool written, QObject* parent = nullptr);
+
+// The records several settlings found (TellKeptSaveSettled): one box naming
+// those found saved, one naming those found not saved, joined by "、";
 // nothing for empty lists.
 void TellKeptSavesSettled(const QStringList& saved, const QStringList& notSaved, QObject* parent = nullptr);
 

@@ -274,7 +274,7 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
             }
         }
         if (!found.isEmpty()) {
-            tavo::ui::Messages().showMessage(KeptSaveSettledText(found, true), QStringLiteral("提示"),
+            tavo::ui::Messages().showMessage(KeptSaveFoundText(found.join(QStringLiteral("、"))), QStringLiteral("提示"),
                                              tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information);
             if (gone()) {
                 result.end = End::Abandoned;

@@ -33,7 +33,6 @@
 #include "tests/support/FaultPlan.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
-#include "tests/support/LostSave.h"
 #include "tests/support/RecordingClockFeedback.h"
 #include "tests/support/RecordingPopupNotifier.h"
 
@@ -537,6 +536,19 @@ TEST_P(AttendanceTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhere
 
 INSTANTIATE_TEST_SUITE_P(Saves, AttendanceTwoFaultPlan, ::testing::ValuesIn(kWritingRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class AttendanceRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(AttendanceRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, AttendanceRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 // ---- a swipe left unconfirmed, the terminal started again ----
 
 // 张三's swipe at 08:00:03: its claim's reply lost, the reads that would
@@ -597,11 +609,10 @@ TEST(TerminalRetry, ASwipeLeftUnconfirmedIsOneEventAfterTheTerminalStartsAgain)
 
     std::unique_ptr<FrmKq> window = openTerminal();
     clock.set(QDateTime(QDate(2027, 3, 10), QTime(8, 0, 3)));
-    const auto lost = LoseNextAndRefuse(run.channel(), tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads);
+    run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads);
     feedback.calls.clear();
     swipe(QStringLiteral("8800000001"));
-    StopLosing(run.channel());
-    ASSERT_TRUE(*lost);
+    ASSERT_TRUE(run.channel().leftUnknown());
     EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|%1|3|%2").arg(kSaveUnconfirmedNoted, kSaveUnconfirmedTitle)))
         << feedback.calls.join('\n').toStdString();
     EXPECT_EQ(rowsOf(*window, QStringLiteral("0001")), QStringList{kNotConfirmed});
@@ -619,8 +630,7 @@ TEST(TerminalRetry, ASwipeLeftUnconfirmedIsOneEventAfterTheTerminalStartsAgain)
     EXPECT_EQ(events(), QStringList{QStringLiteral("270310080003")});
     EXPECT_EQ(rowsOf(*window, QStringLiteral("0001")), QStringList{QStringLiteral("270310080003")});
     EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|%1|3|提示")
-                                            .arg(KeptSaveSettledText({QStringLiteral("张三的考勤（03-10 08:00:03）")},
-                                                                     true))))
+                                            .arg(KeptSaveFoundText(QStringLiteral("张三的考勤（03-10 08:00:03）")))))
         << feedback.calls.join('\n').toStdString();
     EXPECT_TRUE(feedback.calls.contains(QStringLiteral("sound:") + ParaTexts().Text(QStringLiteral("KqCg"))));
 

@@ -754,6 +754,19 @@ TEST_P(FoliosUnsettledWritePlan, AWriteWhoseAnswerAndEverySettlingReadAreLostIsT
 
 INSTANTIATE_TEST_SUITE_P(Saves, FoliosUnsettledWritePlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class FoliosRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FoliosRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -454,6 +454,19 @@ TEST_F(FrontdeskThreeFaultPlan, ARoomChangeCutThreeTimesEndsWhereTheUndisturbedO
     RunThreeFaultPlan({"room change", [] { return std::make_unique<RoomChange>(); }});
 }
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class FrontdeskRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FrontdeskRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

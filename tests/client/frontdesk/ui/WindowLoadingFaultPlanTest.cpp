@@ -415,6 +415,19 @@ TEST_P(FrontdeskWindowFaultPlan, EveryRequestOfTheLoadingAndTheActRefusedOrItsRe
 
 INSTANTIATE_TEST_SUITE_P(Windows, FrontdeskWindowFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class FrontdeskWindowRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(FrontdeskWindowRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FrontdeskWindowRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -99,6 +99,19 @@ TEST_P(MessagingTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereT
 
 INSTANTIATE_TEST_SUITE_P(Saves, MessagingTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class MessagingRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(MessagingRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, MessagingRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -415,6 +415,19 @@ TEST_P(OfficeTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTheU
 
 INSTANTIATE_TEST_SUITE_P(Saves, OfficeTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class OfficeRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(OfficeRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, OfficeRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -17,7 +17,6 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FaultPlan.h"
-#include "tests/support/LostSave.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -60,7 +59,7 @@ QStringList Keys(PlanRun& run, const QString& database, const QString& item)
 
 QStringList KeptText(const QString& what, bool saved)
 {
-    return {KeptSaveSettledText({what}, saved)};
+    return {(saved ? KeptSaveFoundText : KeptSaveNotFoundText)(what)};
 }
 
 // ---- timed tasks ----
@@ -103,10 +102,9 @@ protected:
     }
     QStringList unconfirmedAdd(const QString& content)
     {
-        const auto lost = LoseNextAndRefuse(run.channel(), cmd::kReplaceRecord, WriteSettleTiming().reads);
+        run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
         const QStringList told = add(content);
-        StopLosing(run.channel());
-        EXPECT_TRUE(*lost);
+        EXPECT_TRUE(run.channel().leftUnknown());
         return told;
     }
     QStringList contents() { return Stored(run, TaskDatabase(), kTaskItem, QStringLiteral("任务内容")); }
@@ -202,10 +200,9 @@ protected:
 
 TEST_F(WorkPlanRetry, AnIssueRetriedAfterARestartIsStoredAndLoggedOnce)
 {
-    const auto lost = LoseNextAndRefuse(run.channel(), cmd::kReplaceRecord, WriteSettleTiming().reads);
+    run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
     ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{kSaveUnconfirmedNoted});
-    StopLosing(run.channel());
-    ASSERT_TRUE(*lost);
+    ASSERT_TRUE(run.channel().leftUnknown());
     ASSERT_EQ(contents(), QStringList{QStringLiteral("更换灯泡")});
     const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
     restart();
@@ -217,10 +214,9 @@ TEST_F(WorkPlanRetry, AnIssueRetriedAfterARestartIsStoredAndLoggedOnce)
 
 TEST_F(WorkPlanRetry, AnotherPlanIssuedFirstTellsAndLogsTheKeptOneAndIsStoredItself)
 {
-    const auto lost = LoseNextAndRefuse(run.channel(), cmd::kReplaceRecord, WriteSettleTiming().reads);
+    run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
     ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{kSaveUnconfirmedNoted});
-    StopLosing(run.channel());
-    ASSERT_TRUE(*lost);
+    ASSERT_TRUE(run.channel().leftUnknown());
     const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
     restart();
     run.clock().advanceMs(60000);

@@ -178,6 +178,19 @@ TEST_P(PartnersTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereTh
 
 INSTANTIATE_TEST_SUITE_P(Saves, PartnersTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class PartnersRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(PartnersRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PartnersRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -414,6 +414,19 @@ TEST_P(PersonnelTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereT
 
 INSTANTIATE_TEST_SUITE_P(Saves, PersonnelTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class PersonnelRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(PersonnelRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PersonnelRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

@@ -15,7 +15,6 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "tests/support/FaultPlan.h"
-#include "tests/support/LostSave.h"
 #include "tests/support/RecordingPopupNotifier.h"
 #include "tests/support/ScriptedEmployeeEditor.h"
 
@@ -104,10 +103,9 @@ public:
     // the reads that would settle it refused.
     void unconfirmedAdd()
     {
-        const auto lost = LoseNextAndRefuse(run.channel(), cmd::kSetRecord, WriteSettleTiming().reads);
+        run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
         EXPECT_EQ(add(QStringLiteral("0031"), QStringLiteral("王五")), QStringList{kSaveUnconfirmedNoted});
-        StopLosing(run.channel());
-        ASSERT_TRUE(*lost);
+        ASSERT_TRUE(run.channel().leftUnknown());
         // The card stays open with the entry.
         ASSERT_TRUE(editor->isVisible());
     }
@@ -193,7 +191,7 @@ TEST_F(PersonnelRetry, AnotherEmployeeSavedFirstFinishesAndTellsTheFirst)
     closeCard();
     restart();
     const QStringList told = add(QStringLiteral("0032"), QStringLiteral("赵六"));
-    EXPECT_TRUE(told.contains(KeptSaveSettledText({QStringLiteral("员工0031 王五")}, true)))
+    EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("员工0031 王五"))))
         << told.join('|').toStdString();
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("赵六"))), Sorted(bothRecordsAt(QStringLiteral("0032"))));
@@ -216,7 +214,7 @@ TEST_F(PersonnelRetry, ADifferentEmployeeUnderTheKeptNumberNeverWritesOverTheFir
     run.sink().answers = {MsgAnswer::Ok, MsgAnswer::No};
     editor->closeWith(true);
     const QStringList told = run.messagesSince(mark);
-    EXPECT_TRUE(told.contains(KeptSaveSettledText({QStringLiteral("员工0031 王五")}, true)))
+    EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("员工0031 王五"))))
         << told.join('|').toStdString();
     EXPECT_FALSE(told.filter(QStringLiteral("这个员工编号已经使用")).isEmpty()) << told.join('|').toStdString();
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
@@ -229,14 +227,13 @@ TEST_F(PersonnelRetry, AnUnconfirmedSaveThatNeverLandedIsToldOrMadeByItsRetry)
 {
     // The detail write refused outright and the reads after it too: nothing
     // stands, and whether it does cannot be told.
-    DisturbNext(run.channel(), cmd::kSetRecord, Fault::Refused, WriteSettleTiming().reads);
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads, Fault::Refused);
     EXPECT_EQ(add(QStringLiteral("0031"), QStringLiteral("王五")), QStringList{kSaveUnconfirmedNoted});
-    StopLosing(run.channel());
     ASSERT_TRUE(StaffSavesKept());
     closeCard();
     restart();
     const QStringList told = add(QStringLiteral("0032"), QStringLiteral("赵六"));
-    EXPECT_TRUE(told.contains(KeptSaveSettledText({QStringLiteral("员工0031")}, false))) << told.join('|').toStdString();
+    EXPECT_TRUE(told.contains(KeptSaveNotFoundText(QStringLiteral("员工0031")))) << told.join('|').toStdString();
     EXPECT_TRUE(placesOf(QStringLiteral("王五")).isEmpty());
     EXPECT_FALSE(StaffSavesKept());
 }
@@ -273,11 +270,10 @@ TEST_F(PersonnelRetry, ADepartmentLeftUnconfirmedIsMadeWholeAfterARestart)
         auto departments = std::make_unique<frmBm>(run.api(), run.login());
         departments->show();
         departments->Bmmc->setText(kept);
-        const auto lost = DisturbNext(run.channel(), cmd::kCreateItem, Fault::Lost, WriteSettleTiming().reads);
+        run.channel().leaveUnknown(cmd::kCreateItem, WriteSettleTiming().reads, Fault::Lost);
         int mark = run.mark();
         departments->CmdAddBm_Click();
-        StopLosing(run.channel());
-        ASSERT_TRUE(*lost);
+        ASSERT_TRUE(run.channel().leftUnknown());
         EXPECT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
         EXPECT_FALSE(Listed(run, kept));
 
@@ -295,7 +291,7 @@ TEST_F(PersonnelRetry, ADepartmentLeftUnconfirmedIsMadeWholeAfterARestart)
         if (sameFirst)
             EXPECT_TRUE(told.filter(QStringLiteral("上次未确认的保存已经核对")).isEmpty()) << told.join('|').toStdString();
         else
-            EXPECT_TRUE(told.contains(KeptSaveSettledText({QStringLiteral("部门") + kept}, true)))
+            EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("部门") + kept)))
                 << told.join('|').toStdString();
         EXPECT_TRUE(Listed(run, kept));
         EXPECT_TRUE(Listed(run, added));

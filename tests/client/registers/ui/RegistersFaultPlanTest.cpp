@@ -449,6 +449,19 @@ TEST_P(RegistersTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereT
 
 INSTANTIATE_TEST_SUITE_P(Saves, RegistersTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class RegistersRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(RegistersRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, RegistersRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults

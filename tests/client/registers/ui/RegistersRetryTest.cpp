@@ -13,7 +13,6 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FaultPlan.h"
-#include "tests/support/LostSave.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -80,13 +79,12 @@ protected:
     }
     QString told(const QString& number, bool saved) const
     {
-        return KeptSaveSettledText({QStringLiteral("失物编号") + number}, saved);
+        return (saved ? KeptSaveFoundText : KeptSaveNotFoundText)(QStringLiteral("失物编号") + number);
     }
     QString unconfirmedAdd(const QString& item, Fault fault = Fault::Lost)
     {
-        DisturbNext(run.channel(), cmd::kSetRecord, fault, WriteSettleTiming().reads);
+        run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads, fault);
         EXPECT_EQ(add(item), QStringList{kSaveUnconfirmedNoted});
-        StopLosing(run.channel());
         return window->NumberBox()->text();
     }
     int listed(const QString& number) const

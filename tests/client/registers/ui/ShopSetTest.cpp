@@ -278,7 +278,7 @@ TEST_F(ShopSetTest, AnAddThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
     // Told found saved; the add itself writes nothing.
     sink.calls.clear();
     window->CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveSettledText({QStringLiteral("铺面12号铺")}, true)});
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("铺面12号铺"))});
     EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"12号铺"}));
     EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("35.0"));
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
@@ -305,7 +305,7 @@ TEST_F(ShopSetTest, AClickWritesNothingWhileAnEarlierSaveIsStillUnknown)
     // new one is made on it.
     sink.calls.clear();
     window->CmdModify_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveSettledText({QStringLiteral("铺面A铺")}, true)});
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("铺面A铺"))});
     EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("50"));
     EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("50"));
 }

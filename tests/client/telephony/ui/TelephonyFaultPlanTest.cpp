@@ -173,6 +173,19 @@ TEST_P(TelephonyTwoFaultPlan, EachWritesReplyLostAndItsRecoveryRefusedEndsWhereT
 
 INSTANTIATE_TEST_SUITE_P(Saves, TelephonyTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
+// The whole retry matrix (make test-keeper-matrix): every save of the
+// table, each write left unknown, retried from the window opened again,
+// after a restart, and after another record; the saves without a retry
+// mode are listed.
+class TelephonyRetryMatrix : public ::testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(TelephonyRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUndisturbedSaveEnds)
+{
+    RunRetryMatrix(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, TelephonyRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
 }  // namespace
 
 }  // namespace hostra::test::faults
