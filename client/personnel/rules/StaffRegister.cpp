@@ -250,6 +250,8 @@ bool StaffRegister::finishEarlier(const QList<std::pair<UnconfirmedWrites::Entry
     for (const auto& [e, found] : writes)
         kept.drop(e.database, e.item, e.key);
     w.earlierSaved.append(EmployeeName(d.key, stored));
+    if (d.beforeIs(QString()))
+        w.earlierAdded.append({d.item, d.key});
     return true;
 }
 
@@ -437,8 +439,13 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     if (takenNumber(w.number)) {
         // The number after the largest in use, checked free before it is
         // offered and again once accepted: another desk may take it meanwhile,
-        // and a number in use would be written over.
+        // and a number in use would be written over. When this entry's
+        // earlier click took a proposal and its records stand there, that
+        // number is offered again, not the one after it.
         QString proposal;
+        if (m_pending.named() && m_pending.department == department && m_pending.number != w.number &&
+            own(StaffDatabases::Detail(), department, m_pending.number))
+            proposal = m_pending.number;
         for (int round = 0; ok && round < kProposalRounds; ++round) {
             if (proposal.isEmpty())
                 proposal = StaffNumbering::ProposeNumber(StaffNumbering(m_api).GetMaxBhChecked(ok));

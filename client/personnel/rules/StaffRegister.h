@@ -73,6 +73,9 @@ struct StaffWrite {
     // saved.
     QStringList earlierSaved;
     QStringList earlierNotSaved;
+    // The employees among earlierSaved that an earlier add stored (their
+    // place was free): department and number, logged as added.
+    QList<std::pair<QString, QString>> earlierAdded;
 };
 
 struct HistoryMove {

@@ -558,6 +558,13 @@ void FrmYgxx::CmdAdd_Click()
     openEditor(editor, EditorUse::Add, editorMode);
 }
 
+void FrmYgxx::logEarlierAdds(const StaffWrite& w)
+{
+    // An add found stored by a later save is logged as any add is.
+    for (const auto& [department, number] : w.earlierAdded)
+        m_login.SaveLogRec(QStringLiteral("新增员工信息"), kRemark.arg(department, number));
+}
+
 void FrmYgxx::finishAdd()
 {
     const QPointer<FrmYgxx> self(this);
@@ -568,6 +575,7 @@ void FrmYgxx::finishAdd()
     const StaffWrite w = StaffRegister(m_api, m_login, &m_pending).add(record, department, number, editor->newLocalPhoto());
     if (!self)
         return;
+    logEarlierAdds(w);
     TellKeptSavesSettled(w.earlierSaved, w.earlierNotSaved, this);
     if (!self)
         return;
@@ -701,6 +709,7 @@ void FrmYgxx::finishChange(const QString& loaded)
         const bool own = StaffRegister(m_api, m_login, &m_pending).settleEarlier(edited, settled);
         if (!self)
             return;
+        logEarlierAdds(settled);
         TellKeptSavesSettled(settled.earlierSaved, settled.earlierNotSaved, this);
         if (!self)
             return;
@@ -742,6 +751,7 @@ void FrmYgxx::finishChange(const QString& loaded)
                                                                editor ? editor->newLocalPhoto() : QString());
     if (!self)
         return;
+    logEarlierAdds(c.write);
     TellKeptSavesSettled(c.write.earlierSaved, c.write.earlierNotSaved, this);
     if (!self)
         return;

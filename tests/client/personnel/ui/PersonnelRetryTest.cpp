@@ -159,6 +159,12 @@ TEST_F(PersonnelRetry, AnUnconfirmedEmployeeIsStoredOnceWhereverTheRetryComesFro
     };
     const QList<Case> cases{
         {"the card closed and opened again", [](PersonnelRetry& t) { t.closeCard(); }, "0031"},
+        {"the staff list closed and opened again",
+         [](PersonnelRetry& t) {
+             t.closeCard();
+             t.open();
+         },
+         "0031"},
         {"the program started again", [](PersonnelRetry& t) { t.restart(); }, "0031"},
         {"the program started again, the number left to the proposal", [](PersonnelRetry& t) { t.restart(); }, ""},
     };
@@ -196,6 +202,13 @@ TEST_F(PersonnelRetry, AnotherEmployeeSavedFirstFinishesAndTellsTheFirst)
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("赵六"))), Sorted(bothRecordsAt(QStringLiteral("0032"))));
     EXPECT_FALSE(StaffSavesKept());
+    // Both adds logged, the first one once it was found stored.
+    QStringList added;
+    for (const auto& record : run.login().log())
+        if (record.content == QStringLiteral("新增员工信息"))
+            added.append(record.remark);
+    EXPECT_EQ(Sorted(added), (QStringList{QStringLiteral("员工部门:客房部,编号:0031"),
+                                          QStringLiteral("员工部门:客房部,编号:0032")}));
 }
 
 // A different employee typed under the same number after a restart: the
