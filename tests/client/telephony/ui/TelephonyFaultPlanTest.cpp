@@ -144,14 +144,18 @@ public:
         return {};
     }
     QStringList attemptLogged() const override { return {QStringLiteral("修改号码费率定义信息")}; }
-    // The retry modes: the window closed and opened again (the table typed
-    // in anew), the program started again (its keeper read anew).
+    // The retry modes, for the pricing pass: the window closed and opened
+    // again, the program started again (its keeper read anew). The rate
+    // tables are written whole and keep nothing: a window opened anew shows
+    // the table as it stands, and the clerk types nothing again.
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
     bool restart(PlanRun& run) override { return reopenWindow(run, true); }
 
 private:
     bool reopenWindow(PlanRun& run, bool restart)
     {
+        if (m_action != Action::Pricing)
+            return false;
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (restart)
