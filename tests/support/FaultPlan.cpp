@@ -897,6 +897,12 @@ QStringList RunRetryModes(const ScenarioRow& row)
     return lacks;
 }
 
+QStringList WithoutKeptSavesFound(QStringList texts)
+{
+    texts.removeIf([](const QString& text) { return ToldSaved({text}); });
+    return texts;
+}
+
 bool RetryMatrixRequested()
 {
     return !qEnvironmentVariableIsEmpty("TAVO_KEEPER_MATRIX");

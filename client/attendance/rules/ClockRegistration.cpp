@@ -81,6 +81,15 @@ QString EventSubject(const TerminalFields& fields)
     return EmployeeSubject(fields) + SubjectDigest({fields.direction});
 }
 
+// A kept event as the employee is told of it: his name and the moment its
+// key names.
+QString EventName(const TerminalFields& fields, const QString& key)
+{
+    const QDateTime at = QDateTime::fromString(QStringLiteral("20") + key, QStringLiteral("yyyyMMddHHmmss"));
+    const QString when = at.isValid() ? at.toString(QStringLiteral("MM-dd HH:mm:ss")) : key;
+    return QStringLiteral("%1的考勤（%2）").arg(fields.name, when);
+}
+
 }  // namespace
 
 WriteScope ClockTerminalScope()
@@ -91,6 +100,14 @@ WriteScope ClockTerminalScope()
 ClockRegistration::ClockRegistration(ProtocolApi& api, ClockService& clock, ClockFeedback& feedback)
     : m_api(api), m_clock(clock), m_feedback(feedback), m_namer(api), m_pending(ClockTerminalScope())
 {
+}
+
+QStringList ClockRegistration::unconfirmedKeys() const
+{
+    QStringList keys;
+    for (const UnconfirmedWrites::Entry& e : m_pending.entries())
+        keys.append(e.key);
+    return keys;
 }
 
 LoginState& ClockRegistration::login() const
@@ -200,13 +217,25 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
     using namespace clock_tag;
     const QString today = AttendanceDayDb(AttendanceDate(fields.date));
     const QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
+    QStringList saved;
+    QStringList notSaved;
+    const auto tellSettled = [&] {
+        for (const bool found : {true, false}) {
+            const QStringList& what = found ? saved : notSaved;
+            if (!what.isEmpty())
+                m_feedback.PopupMsg(QStringLiteral("103"),
+                                    (found ? KeptSaveFoundText : KeptSaveNotFoundText)(what.join(u'、')),
+                                    QStringLiteral("3"), QStringLiteral("提示"));
+        }
+    };
     for (const UnconfirmedWrites::Entry& e : kept) {
         if (!e.subject.startsWith(EmployeeSubject(fields)))
             continue;
         // The swipe the employee was told to repeat: the same day, the same
         // direction.
-        const bool repeats = e.database.compare(today, Qt::CaseInsensitive) == 0 && e.subject == EventSubject(fields);
-        const QStringList row = m_pendingRows.value(e.key);
+        const bool sameDay = e.database.compare(today, Qt::CaseInsensitive) == 0;
+        const bool repeats = sameDay && e.subject == EventSubject(fields);
+        const QStringList listed = m_pendingRows.value(e.key);
         const std::optional<WriteSettlement> settled = m_pending.settle(m_api, e.database, e.item, e.key);
         if (!settled)
             continue;
@@ -215,16 +244,25 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
                 continue;  // another event of the employee: this one is stored as usual
             result.outcome = RegistrationResult::Outcome::Unconfirmed;
             result.key = e.key;
-            result.row = row;
-            result.earlierRow = row;
+            result.row = listed;
+            result.earlierRow = listed;
             result.earlierKey = e.key;
+            result.earlierSameDay = true;
+            tellSettled();
             tellUnconfirmed();
             return true;
         }
         m_pendingRows.remove(e.key);
+        // The row as this run listed it; a terminal opened again lists the
+        // event as it stands.
+        QStringList row = listed;
+        if (row.isEmpty() && settled->written())
+            row = ClockRecord::Parse(settled->current).listRow(QString(), kNotConfirmed);
         result.earlierRow = row;
         result.earlierKey = e.key;
         result.earlierStands = settled->written();
+        result.earlierSameDay = sameDay;
+        const QString what = EventName(fields, e.key);
         if (settled->written() && repeats) {
             // It stands: this swipe is that event, stored once.
             result.outcome = RegistrationResult::Outcome::Stored;
@@ -232,10 +270,17 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
             result.row = row;
             if (!result.row.isEmpty())
                 result.row.last() = e.key;
+            saved.append(what);
             tellStored(fields);
+            tellSettled();
             return true;
         }
+        // Not stored, the swipe it repeats stores it now; any other earlier
+        // event is told as found.
+        if (!repeats)
+            (settled->written() ? saved : notSaved).append(what);
     }
+    tellSettled();
     return false;
 }
 

@@ -71,12 +71,15 @@ struct RegistrationResult {
     QString key;      // the key stored under ("" when not stored; Unconfirmed: the key kept)
     QStringList row;  // the clock list's 17 cells; 记录号 "未保存" when not stored, "未确认" when not known
     // The swipe settled the employee's earlier unconfirmed event first: that
-    // event's row as listed (记录号 "未确认"), its key, and whether it stands.
-    // When it is the event this swipe repeats, the result is that event
-    // (key earlierKey) and nothing new was stored.
+    // event's row as listed (记录号 "未确认"; as the terminal lists it when
+    // this run listed none, a terminal started again), its key, whether it
+    // stands and whether it lies in this swipe's day. When it is the event
+    // this swipe repeats, the result is that event (key earlierKey) and
+    // nothing new was stored.
     QStringList earlierRow;
     QString earlierKey;
     bool earlierStands = false;
+    bool earlierSameDay = false;
 };
 
 // A clock event stored under a key, or why not.
@@ -145,9 +148,16 @@ public:
     // receives the key, or "未保存" (or "未确认", the event kept).
     RegistrationResult SaveRec(const TerminalFields& fields, QStringList row);
 
-    // The keys of events whose store is not settled yet: the clock list shows
-    // them as "未确认" rows until the employee's next swipe.
-    QStringList unconfirmedKeys() const { return m_pendingRows.keys(); }
+    // The keys of events whose store is not settled yet, in this run or
+    // before the terminal was opened again (the workstation's keeper holds
+    // them): the clock list shows them as "未确认" rows, never as stored,
+    // until the employee's next swipe settles them.
+    QStringList unconfirmedKeys() const;
+    // Whether this run's list shows the event's "未确认" row already, and
+    // the row a list shows for it (a terminal opened again lists the kept
+    // events found in the day's records).
+    bool unconfirmedListed(const QString& key) const { return m_pendingRows.contains(key); }
+    void noteUnconfirmedRow(const QString& key, const QStringList& row) { m_pendingRows.insert(key, row); }
 
     // The day database namer of the terminal: its clock list names the day
     // through it too, so a window creates each day once.
@@ -184,7 +194,8 @@ private:
     QString m_photoSecond;
     QString m_photoValue;
     // Events whose store could not be settled (the workstation's terminal
-    // keeps them, ClockTerminalScope), with their rows as listed this run.
+    // keeps them, ClockTerminalScope), and the rows this run's list shows
+    // for them.
     UnconfirmedWrites m_pending;
     QHash<QString, QStringList> m_pendingRows;
 };

@@ -771,11 +771,19 @@ void FrmKq::CmdShb_Click()
             result.outcome == RegistrationResult::Outcome::NotStored ||
             result.outcome == RegistrationResult::Outcome::Unconfirmed) {
             // An earlier swipe this one settled shows what it turned out to
-            // be; a swipe that was that event adds no second row.
-            const bool same = !result.earlierRow.isEmpty() && result.key == result.earlierKey;
-            if (!result.earlierRow.isEmpty())
-                settleClockRow(result);
-            if (!same)
+            // be; a swipe that was that event adds no second row. An earlier
+            // event of the day found standing that the list did not show
+            // (the terminal was opened again) is listed now.
+            const bool same = !result.earlierKey.isEmpty() && result.key == result.earlierKey;
+            const bool listed = result.earlierRow.isEmpty() || settleClockRow(result);
+            if (!listed && !same && result.earlierStands && result.earlierSameDay) {
+                RegistrationResult earlier;
+                earlier.outcome = RegistrationResult::Outcome::Stored;
+                earlier.row = result.earlierRow;
+                earlier.row.last() = result.earlierKey;
+                appendClockRow(earlier);
+            }
+            if (!same || !listed)
                 appendClockRow(result);
         }
         if (m_kqqd->Rows() >= 11)
@@ -795,6 +803,9 @@ void FrmKq::CmdShb_Click()
 
 void FrmKq::appendClockRow(const RegistrationResult& result)
 {
+    // An event a terminal opened again has no row of, still not known.
+    if (result.row.isEmpty())
+        return;
     const int r = m_kqqd->Rows();
     m_kqqd->SetRows(r + 1);
     QStringList row = result.row;
@@ -809,7 +820,7 @@ void FrmKq::appendClockRow(const RegistrationResult& result)
     AutoFitGrid(*m_kqqd);
 }
 
-void FrmKq::settleClockRow(const RegistrationResult& result)
+bool FrmKq::settleClockRow(const RegistrationResult& result)
 {
     const QStringList wanted = result.earlierRow.mid(1);
     for (int r = m_kqqd->Rows() - 1; r >= 1; --r) {
@@ -817,17 +828,18 @@ void FrmKq::settleClockRow(const RegistrationResult& result)
             continue;
         // Still not known: the row stays as it is.
         if (result.outcome == RegistrationResult::Outcome::Unconfirmed && result.key == result.earlierKey)
-            return;
+            return true;
         const int keyCol = FindGridCol(*m_kqqd, clock_tag::kKey);
         if (keyCol < 0)
-            return;
+            return true;
         m_kqqd->SetTextMatrix(r, keyCol, result.earlierStands ? result.earlierKey : kNotStored);
         if (result.earlierStands) {
             for (int c = 0; c < m_kqqd->Cols(); ++c)
                 m_kqqd->SetCellBackColor(r, c, QColor());
         }
-        return;
+        return true;
     }
+    return false;
 }
 
 void FrmKq::LoadKqQd()
@@ -846,14 +858,28 @@ void FrmKq::LoadKqQd()
         QSet<QString> shown;
         for (int r = 1; r < m_kqqd->Rows(); ++r)
             shown.insert(m_kqqd->TextMatrix(r, keyCol));
-        // An event not settled yet has its "未确认" row already.
-        for (const QString& key : m_registration->unconfirmedKeys())
+        // An event not settled yet is never listed as stored: it has its
+        // "未确认" row, or gets one here (the terminal opened again).
+        const QStringList unsettled = m_registration->unconfirmedKeys();
+        for (const QString& key : unsettled) {
+            if (!m_registration->unconfirmedListed(key))
+                continue;
             shown.insert(key);
+        }
         for (QStringList row : NewClockListRows(text, shown)) {
+            const QString key = row.value(keyCol);
+            const bool kept = unsettled.contains(key);
+            if (kept)
+                row[keyCol] = kNotConfirmed;
             const int r = m_kqqd->Rows();
             m_kqqd->SetRows(r + 1);
             row[0] = QString::number(r);
             m_kqqd->Matrix().SetRowTexts(r, row);
+            if (kept) {
+                m_registration->noteUnconfirmedRow(key, row);
+                for (int c = 0; c < m_kqqd->Cols(); ++c)
+                    m_kqqd->SetCellBackColor(r, c, kNotStoredColour);
+            }
             const int rows = m_kqqd->Rows();
             if (rows >= 11 && rows % 10 == 0) {
                 m_kqqd->SetTopRow(rows - 5);

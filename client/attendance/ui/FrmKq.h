@@ -146,8 +146,10 @@ private:
     void showFields(const TerminalFields& fields);
     void appendClockRow(const RegistrationResult& result);
     // The row of an earlier swipe the result settled: its key once it is
-    // known to stand, "未保存" once it is known not to.
-    void settleClockRow(const RegistrationResult& result);
+    // known to stand, "未保存" once it is known not to. False when the list
+    // shows no row of it (a terminal opened again lists none until it
+    // finds the event in the day's records).
+    bool settleClockRow(const RegistrationResult& result);
     void queueAppend(const QString& entry);
     QString queueTakeFirst();
     void setEmptyStatus(QComboBox* box);

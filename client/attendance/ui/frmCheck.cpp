@@ -753,6 +753,8 @@ bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
     if (m_pending.isEmpty())
         return true;
     QPointer<frmCheck> self(this);
+    QStringList saved;
+    QStringList notSaved;
     const QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
     for (const UnconfirmedWrites::Entry& e : kept) {
         const std::optional<WriteSettlement> settled = m_pending.settle(m_api, e.database, e.item, e.key);
@@ -760,7 +762,9 @@ bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
             return false;
         if (!settled || settled->state == WriteState::Unknown)
             continue;
-        // A revised row shows its record as it stands now.
+        // A revised row shows its record as it stands now; the revision is
+        // told, unless it is the row this click revises again.
+        bool clicked = false;
         if (e.item == kClockItem) {
             for (int r = 1; r < m_kqqd->Rows(); ++r) {
                 if (m_kqqd->TextMatrix(r, revision_col::kKey) != e.key)
@@ -768,8 +772,7 @@ bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
                 QStringList cells = m_kqqd->Matrix().RowTexts(r);
                 ShowClockRevision(cells, settled->current);
                 m_kqqd->Matrix().SetRowTexts(r, cells);
-                if (consumed && grid == m_kqqd && r == row && settled->written())
-                    *consumed = true;
+                clicked = clicked || (grid == m_kqqd && r == row);
             }
         } else if (e.item == kAbsenceItem) {
             FlexGrid& absences = *m_kqqqQd;
@@ -781,10 +784,30 @@ bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
                 for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
                     cells[c] = tavo::GetTagValue(settled->current, AbsenceGridHeaders().at(c));
                 absences.Matrix().SetRowTexts(r, cells);
-                if (consumed && grid == m_kqqqQd && r == row && settled->written())
-                    *consumed = true;
+                clicked = clicked || (grid == m_kqqqQd && r == row);
             }
         }
+        if (consumed && clicked && settled->written())
+            *consumed = true;
+        // A whole list or the day's statistics not stored: the grid keeps
+        // them, and the next store writes them whole.
+        const bool oneRow = !e.item.isEmpty();
+        const QString what = e.item == kClockItem ? QStringLiteral("考勤记录") + e.key
+                             : oneRow            ? QStringLiteral("缺勤记录") + e.key
+                                                 : e.key;
+        if (settled->written())
+            saved.append(what);
+        else if (oneRow && !clicked)
+            notSaved.append(what);
+    }
+    for (const bool found : {true, false}) {
+        const QStringList& what = found ? saved : notSaved;
+        if (!what.isEmpty())
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"),
+                                      (found ? KeptSaveFoundText : KeptSaveNotFoundText)(what.join(u'、')),
+                                      QStringLiteral("3"), QStringLiteral("提示"));
+        if (!self)
+            return false;
     }
     if (m_pending.isEmpty())
         return true;

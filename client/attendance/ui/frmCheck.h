@@ -117,7 +117,9 @@ public:
     // What an earlier click could not settle, settled before this click
     // writes: a revised row shows what its record holds now. False (told)
     // while one is still not known. *consumed: the revision found standing
-    // was of that row of that grid, which the click repeats.
+    // was of that row of that grid, which the click repeats. What it finds
+    // is told: a revision found stored, and one found not stored unless the
+    // click revises that row again.
     bool settlePending(const FlexGrid* grid = nullptr, int row = -1, bool* consumed = nullptr);
     // A write that could not be settled (SaveUnconfirmedText).
     void tellUnconfirmed();

@@ -3,7 +3,11 @@
 
 #include "client/common/rules/SettledWrite.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -20,11 +24,27 @@ void TellSaveUnconfirmed(QObject* parent = nullptr);
 // made again (KeptSaveNotFoundText).
 void TellKeptSaveSettled(const QString& record, bool written, QObject* parent = nullptr);
 
+// The records several settlings found (TellKeptSaveSettled): one box naming
+// those found saved, one naming those found not saved, joined by "、";
+// nothing for empty lists.
+void TellKeptSavesSettled(const QStringList& saved, const QStringList& notSaved, QObject* parent = nullptr);
+
+// A kept save settled, as the window tells it: the record as the clerk
+// knows it and whether it was found saved.
+struct KeptSaveTold {
+    QString what;
+    bool saved = false;
+};
+
 // A window's saves kept unconfirmed, settled first at its next click: each
-// one settled is handed to `settled` (written or not); what stays unknown is
-// told "保存未确认" and `unsettled` set. False when the window went away
-// meanwhile: the caller touches nothing of it then.
-bool SettleWindowSaves(QObject* window, ProtocolApi& api, UnconfirmedWrites& kept, bool& unsettled,
-                       const std::function<void(const UnconfirmedWrites::Entry&, const WriteSettlement&)>& settled);
+// one settled is handed to `settled` (written or not), which says what to
+// tell of it (nothing: the click itself makes or shows it). What it names
+// is told once the walk is through (TellKeptSavesSettled); what stays
+// unknown is told "保存未确认" after it and `unsettled` set. False when the
+// window went away meanwhile: the caller touches nothing of it then.
+bool SettleWindowSaves(
+    QObject* window, ProtocolApi& api, UnconfirmedWrites& kept, bool& unsettled,
+    const std::function<std::optional<KeptSaveTold>(const UnconfirmedWrites::Entry&, const WriteSettlement&)>&
+        settled);
 
 }  // namespace hostra

@@ -76,11 +76,11 @@ CheckedRead PlanRegister::Read(const QString& number)
 }
 
 WriteState PlanRegister::Write(const QString& number, const QString& record, const QString& before,
-                              UnconfirmedWrites* pending)
+                              UnconfirmedWrites* pending, const QString& changed)
 {
     const WriteSettlement settled = WriteSettled(m_api, m_db, kPlanItem, number, record, before);
     if (settled.state == WriteState::Unknown && pending)
-        pending->keep({m_db, kPlanItem, number, record, before});
+        pending->keep({m_db, kPlanItem, number, record, before}, std::nullopt, changed);
     return settled.state;
 }
 

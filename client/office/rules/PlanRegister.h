@@ -55,9 +55,10 @@ public:
     // Writes the record over the task as read (`before`), settled as every
     // write is (SettledWrite.h): Written, NotWritten, Conflict (another
     // station's change found meanwhile, never written over) or Unknown (kept
-    // in `pending` when given).
+    // in `pending` when given, named by `changed`: the fields the change
+    // list names, which the window logs once it is found stored).
     WriteState Write(const QString& number, const QString& record, const QString& before,
-                     UnconfirmedWrites* pending = nullptr);
+                     UnconfirmedWrites* pending = nullptr, const QString& changed = {});
 
     enum class DeleteResult { Deleted, Failed, Unconfirmed };
     // Copies the stored task (when there is one) into its month's history

@@ -30,6 +30,7 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
@@ -660,21 +661,49 @@ void GzjhFrm::ShowRowNearTop(int row)
         m_jhrwQd->SetTopRow(qMax(m_jhrwQd->FixedRows(), row - 5));
 }
 
-QStringList GzjhFrm::SettleEarlierSaves(bool& unsettled)
+QStringList GzjhFrm::IssueCells() const
 {
-    QStringList written;
-    const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
-        const std::pair<QString, QString> log = m_unconfirmedLog.take(entry.key);
-        if (!settled.written() || entry.operation == KeptOperation::Delete)
-            return;
-        written.append(entry.key);
-        m_jhrwQd->Matrix().SetRowTexts(RowForKey(*m_jhrwQd, kPlanKey, entry.key),
-                                       PlanRowOf(entry.key, settled.current));
-        if (entry.key == m_unsureNumber)
-            m_unsureNumber.clear();
-        if (!log.first.isEmpty())
-            m_login.SaveLogRec(log.first, log.second);
-    });
+    QStringList cells(kPlanColumns);
+    cells[kPlanState] = m_jszt->currentText();
+    cells[kPlanTargetDate] = m_mbrq->date().toString(kDateFormat);
+    cells[kPlanContent] = m_rwnr->currentText();
+    cells[kPlanResponsible] = m_zrr->currentText();
+    cells[kPlanProgress] = m_jdsm->currentText();
+    cells[kPlanLeadUnit] = m_zbdw->currentText();
+    cells[kPlanAssistUnit] = m_xbdw->currentText();
+    cells[kPlanAssistant] = m_xbr->currentText();
+    cells[kPlanAssistAsk] = m_xbyq->currentText();
+    cells[kPlanAcceptUnit] = m_ysdw->currentText();
+    cells[kPlanIssuerDept] = m_session.dept;
+    cells[kPlanIssuer] = m_cz->text();
+    cells[kPlanIssueDate] = m_clock.today().toString(kDateFormat);
+    return cells;
+}
+
+QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
+    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+{
+    QList<std::pair<UnconfirmedWrites::Entry, QString>> written;
+    const bool stayed = SettleWindowSaves(
+        this, m_api, m_unconfirmed, unsettled,
+        [&](const auto& entry, const auto& settled) -> std::optional<KeptSaveTold> {
+            const QString what = QStringLiteral("计划任务") + entry.key;
+            if (!settled.written() || entry.operation == KeptOperation::Delete) {
+                if (settled.written() || (redoes && redoes(entry)))
+                    return std::nullopt;
+                return KeptSaveTold{what, false};
+            }
+            written.append({entry, settled.current});
+            m_jhrwQd->Matrix().SetRowTexts(RowForKey(*m_jhrwQd, kPlanKey, entry.key),
+                                           PlanRowOf(entry.key, settled.current));
+            // Logged as the click that made it would have logged it.
+            if (entry.operation == KeptOperation::Claim)
+                m_login.SaveLogRec(QStringLiteral("录入计划任务信息"), QStringLiteral("计划：") + entry.key);
+            else
+                m_login.SaveLogRec(QStringLiteral("修改计划任务信息"),
+                                   QStringLiteral("计划：") + entry.key + QStringLiteral(",修改了:") + entry.subject);
+            return KeptSaveTold{what, true};
+        });
     if (!stayed)
         return {};
     if (!written.isEmpty()) {
@@ -687,17 +716,34 @@ QStringList GzjhFrm::SettleEarlierSaves(bool& unsettled)
 void GzjhFrm::CmdAdd_Click()
 {
     const QPointer<GzjhFrm> self(this);
-    // An issue whose answer was lost is settled first: found stored, it is
-    // this issue, and nothing is stored a second time.
+    // An issue whose answer was lost, here or before the window was closed
+    // or the program started again, is settled first: found stored with
+    // what the fields hold now (its number and day aside), it is this
+    // issue, and nothing is stored a second time; any other is an earlier
+    // task, listed and told, and this issue stores its own.
+    const QString detail = m_rwxjTag;
+    const QStringList fields = IssueCells();
+    const auto undated = [](QStringList cells) {
+        cells[kPlanKey].clear();
+        cells[kPlanIssueDate].clear();
+        return cells;
+    };
+    const QString wanted = BuildPlanRecord(undated(fields), detail);
+    const auto thisIssue = [&](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Claim && entry.sentIs(BuildPlanRecord(fields, detail));
+    };
     bool unsettled = false;
-    const QStringList earlier = SettleEarlierSaves(unsettled);
+    const auto earlier = SettleEarlierSaves(unsettled, thisIssue);
     if (!self || unsettled)
         return;
-    const QString issued = std::exchange(m_unconfirmedIssue, QString());
-    if (!issued.isEmpty() && earlier.contains(issued)) {
-        m_unsureNumber.clear();
+    for (const auto& [entry, stored] : earlier) {
+        if (entry.operation != KeptOperation::Claim ||
+            !tavo::SameRecordValue(BuildPlanRecord(undated(PlanRowOf(entry.key, stored)),
+                                                   tavo::GetTagValue(stored, kPlanDetail)),
+                                   wanted))
+            continue;
         ClearEntry();
-        ShowRowNearTop(RowOf(issued));
+        ShowRowNearTop(RowOf(entry.key));
         return;
     }
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
@@ -717,7 +763,7 @@ void GzjhFrm::CmdAdd_Click()
     int tried = 0;
     // A free number: listed nowhere and unknown to the server.
     const auto takeFreeNumber = [&]() {
-        const QString number = plans.FreeNumber(m_xdrqTag, listed, tried, m_unsureNumber);
+        const QString number = plans.FreeNumber(m_xdrqTag, listed, tried);
         if (!self || number.isEmpty())
             return false;
         if (number != m_xdrqTag)
@@ -773,34 +819,27 @@ void GzjhFrm::CmdAdd_Click()
     m_jhrwQd->Matrix().SetRowTexts(row, cells);
     ShowCount();
 
-    const QString detail = m_rwxjTag;
     const QString stored = plans.Issue(m_xdrqTag, listed, tried, [&cells, &detail](const QString& number) {
         cells[kPlanKey] = number;
         return BuildPlanRecord(cells, detail);
-    }, m_unsureNumber, &m_unconfirmed);
+    }, {}, &m_unconfirmed);
     if (!self)
         return;
     SetBusy(false);
     if (stored.isEmpty()) {
         // No row shows a task the server may lack; the fields keep it for
         // the retry (which settles a claim kept unconfirmed first).
-        m_unsureNumber = m_xdrqTag;
         if (row < m_jhrwQd->Rows() && m_jhrwQd->TextMatrix(row, kPlanKey) == m_xdrqTag)
             DeleteGridRow(*m_jhrwQd, row, -1);
         // Every earlier write was settled before the issue: one kept now is
         // the issue's.
-        if (const auto kept = m_unconfirmed.entries(); !kept.isEmpty()) {
-            m_unconfirmedIssue = kept.last().key;
-            m_unconfirmedLog.insert(m_unconfirmedIssue,
-                                    {QStringLiteral("录入计划任务信息"), QStringLiteral("计划：") + m_unconfirmedIssue});
+        if (!m_unconfirmed.isEmpty())
             TellSaveUnconfirmed(this);
-        } else {
+        else
             Message(QStringLiteral("计划任务信息新增保存失败?"), kErrorTitle);
-        }
         AutoFitGrid(*m_jhrwQd);
         return;
     }
-    m_unsureNumber.clear();
     if (stored != m_xdrqTag)
         PromptWindowApi::DispMsg(QStringLiteral("任务号自动调整为:") + stored, 0, QStringLiteral("提示"));
     if (row < m_jhrwQd->Rows())
@@ -820,12 +859,17 @@ void GzjhFrm::CmdModify_Click()
     }
     const QPointer<GzjhFrm> self(this);
     // A change whose answer was lost is settled first: found stored, it is
-    // this change, and it is not made again.
+    // this change, and it is not made again; found not stored, this click
+    // makes it.
     bool unsettled = false;
-    const QStringList earlier = SettleEarlierSaves(unsettled);
+    const auto earlier = SettleEarlierSaves(unsettled, [&number](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Write && entry.key == number;
+    });
     if (!self || unsettled)
         return;
-    if (earlier.contains(number)) {
+    for (const auto& [entry, stored] : earlier) {
+        if (entry.operation != KeptOperation::Write || entry.key != number)
+            continue;
         ShowTaskRow(RowOf(number));
         ShowRowNearTop(RowOf(number));
         return;
@@ -891,7 +935,7 @@ void GzjhFrm::CmdModify_Click()
 
     SetBusy(true);
     const WriteState written =
-        plans.Write(number, ApplyPlanChange(stored.value, fields, changes), stored.value, &m_unconfirmed);
+        plans.Write(number, ApplyPlanChange(stored.value, fields, changes), stored.value, &m_unconfirmed, changes);
     if (!self)
         return;
     SetBusy(false);
@@ -918,7 +962,6 @@ void GzjhFrm::CmdModify_Click()
         Message(kChangedElsewhere, QStringLiteral("操作错误"));
         break;
     case WriteState::Unknown:
-        m_unconfirmedLog.insert(number, {QStringLiteral("修改计划任务信息"), logRemark});
         TellSaveUnconfirmed(this);
         break;
     case WriteState::NotWritten:

@@ -158,11 +158,17 @@ private:
     QStringList ListedNumbers() const;
     int RowOf(const QString& number) const;
     void ShowRowNearTop(int row);
-    // Settles the writes earlier clicks kept (their answer lost and the
-    // task unreadable): a task found stored is listed as stored and its
-    // save logged. The numbers found stored; unsettled (told) when one is
-    // still unknown, and the click then writes nothing.
-    QStringList SettleEarlierSaves(bool& unsettled);
+    // The task an issue stores, as the fields show it now (its number cell
+    // empty), and its record.
+    QStringList IssueCells() const;
+    // Settles the writes earlier clicks kept, in this window, another or
+    // before a restart (their answer lost and the task unreadable): a task
+    // found stored is listed as stored, told and its save logged; one found
+    // not stored is told, unless the click makes it now (`redoes`). The
+    // writes found stored, each with the task as it stands; unsettled
+    // (told) when one is still unknown, and the click then writes nothing.
+    QList<std::pair<UnconfirmedWrites::Entry, QString>> SettleEarlierSaves(
+        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
     void RunQuery(bool history);
     void Message(const QString& text, const QString& title);
 
@@ -176,16 +182,11 @@ private:
     QString m_planItem;
     QString m_xdrqTag;
     QString m_rwxjTag;
-    // The number of an issue whose store failed: its write may have landed,
-    // so the retry claims it again (ClaimRecordKey knows its own value)
-    // instead of taking it for another station's.
-    QString m_unsureNumber;
-    // Writes of earlier clicks whose outcome could not be settled, and the
-    // log remark of each (by number), written once it is found stored.
+    // Writes of earlier clicks whose outcome could not be settled: the
+    // workstation's keeper holds them under the work plans' scope, a
+    // change with the fields it changed (its log remark, written once it
+    // is found stored).
     UnconfirmedWrites m_unconfirmed{office::WorkPlanScope()};
-    QHash<QString, std::pair<QString, QString>> m_unconfirmedLog;
-    // The number of the issue among them.
-    QString m_unconfirmedIssue;
     bool m_busy = false;
 
     FlexGrid* m_jhrwQd = nullptr;

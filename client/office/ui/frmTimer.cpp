@@ -26,6 +26,7 @@
 #include "client/shell/WindowPlacement.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
@@ -422,18 +423,37 @@ void frmTimer::Prepare()
     m_jbdw->setText(m_session.dept);
 }
 
-QStringList frmTimer::SettleEarlierSaves(bool& unsettled)
+QStringList frmTimer::TaskCells() const
 {
-    QStringList written;
-    const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
-        if (!settled.written() || entry.operation == KeptOperation::Delete)
-            return;
-        written.append(entry.key);
-        m_rwxxQd->Matrix().SetRowTexts(RowForKey(*m_rwxxQd, kTaskKey, entry.key),
-                                       RecordCells(TaskCaptions(), entry.key, settled.current, kTaskKey));
-        if (entry.key == m_unsureKey)
-            m_unsureKey.clear();
-    });
+    QStringList cells(kTaskColumns);
+    cells[kTaskKind] = m_rwzl->currentText().isEmpty() ? kKindOnce : m_rwzl->currentText();
+    cells[kTaskState] = m_rwzt->currentText().isEmpty() ? kStateTimed : m_rwzt->currentText();
+    cells[kTaskDate] = m_mbrq->date().toString(kDateFormat);
+    cells[kTaskTime] = m_mbsj->text();
+    cells[kTaskContent] = m_rwnr->currentText();
+    cells[kTaskSetDate] = m_sdrq->date().toString(kDateFormat);
+    cells[kTaskUnit] = m_xgdw->currentText();
+    cells[kTaskDept] = m_session.dept;
+    cells[kTaskSetBy] = m_session.userName;
+    cells[kTaskDoneBy] = m_session.userName;
+    return cells;
+}
+
+QList<std::pair<UnconfirmedWrites::Entry, QString>> frmTimer::SettleEarlierSaves(
+    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+{
+    QList<std::pair<UnconfirmedWrites::Entry, QString>> written;
+    const bool stayed = SettleWindowSaves(
+        this, m_api, m_unconfirmed, unsettled,
+        [&](const auto& entry, const auto& settled) -> std::optional<KeptSaveTold> {
+            const QString what = QStringLiteral("定时任务") + entry.key;
+            if (!settled.written())
+                return redoes && redoes(entry) ? std::nullopt : std::optional<KeptSaveTold>({what, false});
+            written.append({entry, settled.current});
+            m_rwxxQd->Matrix().SetRowTexts(RowForKey(*m_rwxxQd, kTaskKey, entry.key),
+                                           RecordCells(TaskCaptions(), entry.key, settled.current, kTaskKey));
+            return KeptSaveTold{what, true};
+        });
     if (!stayed)
         return {};
     if (!written.isEmpty())
@@ -445,17 +465,25 @@ void frmTimer::Store(const QString& key)
 {
     if (m_busy)
         return;
-    // An earlier add whose answer was lost is settled first: found stored,
-    // it is this add, and nothing is stored a second time.
     const QPointer<frmTimer> self(this);
+    // An earlier add whose answer was lost, here or before the window was
+    // closed or the program started again, is settled first: found stored
+    // with what the fields hold now, it is this add, and nothing is stored
+    // a second time; any other is an earlier task, listed and told, and
+    // this add stores its own.
+    const QString value = TaskRecord(TaskCells());
+    const auto thisAdd = [&value](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Claim && entry.sentIs(value);
+    };
     bool unsettled = false;
-    const QStringList earlier = SettleEarlierSaves(unsettled);
+    const auto earlier = SettleEarlierSaves(unsettled, thisAdd);
     if (!self || unsettled)
         return;
-    const QString added = std::exchange(m_unconfirmedAdd, QString());
-    if (!added.isEmpty() && earlier.contains(added)) {
-        m_rwdh->setText(added);
-        return;
+    for (const auto& [entry, stored] : earlier) {
+        if (entry.operation == KeptOperation::Claim && tavo::SameRecordValue(stored, value)) {
+            m_rwdh->setText(entry.key);
+            return;
+        }
     }
     if (m_rwnr->currentText().isEmpty() || m_mbsj->text().isEmpty()) {
         Message(QStringLiteral("定时任务必须说明!"), QStringLiteral("缺少参数"));
@@ -467,42 +495,25 @@ void frmTimer::Store(const QString& key)
         SetComboText(m_rwzl, kKindOnce);
     // The task as the fields show it now: the waits for a free key change
     // nothing of what is stored.
-    QStringList cells(kTaskColumns);
-    cells[kTaskKind] = m_rwzl->currentText();
-    cells[kTaskState] = m_rwzt->currentText();
-    cells[kTaskDate] = m_mbrq->date().toString(kDateFormat);
-    cells[kTaskTime] = m_mbsj->text();
-    cells[kTaskContent] = m_rwnr->currentText();
-    cells[kTaskSetDate] = m_sdrq->date().toString(kDateFormat);
-    cells[kTaskUnit] = m_xgdw->currentText();
-    cells[kTaskDept] = m_session.dept;
-    cells[kTaskSetBy] = m_session.userName;
-    cells[kTaskDoneBy] = m_session.userName;
+    QStringList cells = TaskCells();
 
     m_busy = true;
     setCursor(Qt::WaitCursor);
     const QString stored =
-        TaskRegister(m_api, m_login, m_clock).Add(cells, key, ListedKeys(), m_delay, m_unsureKey, &m_unconfirmed);
+        TaskRegister(m_api, m_login, m_clock).Add(cells, key, ListedKeys(), m_delay, {}, &m_unconfirmed);
     if (!self)
         return;
     unsetCursor();
     m_busy = false;
     if (stored.isEmpty()) {
-        // Nothing is listed that the server does not hold; the write may
-        // have landed all the same, so the retry claims the key again (a
-        // claim that could not be settled is read first).
-        m_unsureKey = key;
-        // Every earlier write was settled before the add: one kept now is
-        // the add's.
-        if (!m_unconfirmed.isEmpty()) {
-            m_unconfirmedAdd = m_unconfirmed.entries().last().key;
+        // Nothing is listed that the server does not hold. Every earlier
+        // write was settled before the add: one kept now is the add's.
+        if (!m_unconfirmed.isEmpty())
             TellSaveUnconfirmed(this);
-        } else {
+        else
             Message(QStringLiteral("定时任务保存失败?"), kErrorTitle);
-        }
         return;
     }
-    m_unsureKey.clear();
     cells[kTaskKey] = stored;
     const int last = m_rwxxQd->Rows() - 1;
     if (last < 1 || !m_rwxxQd->TextMatrix(last, kTaskKey).isEmpty())
@@ -522,12 +533,19 @@ void frmTimer::CmdModify_Click()
         return;
     }
     // A completion whose answer was lost is settled first: found stored, it
-    // is this one, and the task is never advanced twice.
+    // is this one, and the task is never advanced twice; found not stored,
+    // this click makes it.
     const QPointer<frmTimer> self(this);
     bool unsettled = false;
-    const QStringList earlier = SettleEarlierSaves(unsettled);
-    if (!self || unsettled || earlier.contains(key))
+    const auto earlier = SettleEarlierSaves(unsettled, [&key](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Write && entry.key == key;
+    });
+    if (!self || unsettled)
         return;
+    for (const auto& [entry, stored] : earlier) {
+        if (entry.operation == KeptOperation::Write && entry.key == key)
+            return;
+    }
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row < 1) {
         AutoFitGrid(*m_rwxxQd);

@@ -116,11 +116,16 @@ private:
     QStringList ListedKeys() const;
     void Prepare();
     void Store(const QString& key);
-    // Settles the writes earlier clicks kept (their answer lost and the
-    // task unreadable): a task found stored is listed as stored. The keys
-    // found stored; unsettled (told) when one is still unknown, and the
-    // click then writes nothing.
-    QStringList SettleEarlierSaves(bool& unsettled);
+    // The task the fields show, as an add stores it (its key cell empty).
+    QStringList TaskCells() const;
+    // Settles the writes earlier clicks kept, in this window, another or
+    // before a restart (their answer lost and the task unreadable): a task
+    // found stored is listed as stored and told, one found not stored is
+    // told, unless the click makes it now (`redoes`). The writes found
+    // stored, each with the task as it stands; unsettled (told) when one is
+    // still unknown, and the click then writes nothing.
+    QList<std::pair<UnconfirmedWrites::Entry, QString>> SettleEarlierSaves(
+        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
     void DropRow(int row);
     void PlayAlarm();
     void Beep();
@@ -132,12 +137,9 @@ private:
     const ClockService& m_clock;
     std::function<void(int ms)> m_delay;
     std::function<void()> m_beep;
-    // The key of an add told failed: the retry may find its own task there.
-    QString m_unsureKey;
-    // Writes of earlier clicks whose outcome could not be settled, and the
-    // key of the add among them.
+    // Writes of earlier clicks whose outcome could not be settled: the
+    // workstation's keeper holds them under the timed tasks' scope.
     UnconfirmedWrites m_unconfirmed{office::TimedTaskScope()};
-    QString m_unconfirmedAdd;
     QString m_taskDb;
     bool m_busy = false;
     QStringList m_shownEntries;

@@ -1,7 +1,6 @@
 #include "client/personnel/rules/DepartmentRegister.h"
 
 #include "client/common/rules/ReadChecked.h"
-#include "client/common/rules/SettledWrite.h"
 #include "client/core/EventPump.h"
 #include "client/personnel/rules/EmployeeRecord.h"
 #include "client/personnel/rules/EmployeeSubTable.h"
@@ -76,25 +75,53 @@ QString MadeKey(const QString& database, const QString& name, bool create)
 
 }  // namespace
 
-DepartmentRegister::DepartmentRegister(ProtocolApi& api, DepartmentPending* pending)
-    : m_api(api), m_pending(pending ? *pending : m_ownPending)
+WriteScope DepartmentScope()
 {
+    return {QStringLiteral("department"), QString()};
 }
 
-bool DepartmentRegister::settlePending()
+DepartmentRegister::DepartmentRegister(ProtocolApi& api) : m_api(api), m_pending(DepartmentScope()) {}
+
+bool DepartmentRegister::settlePending(const QString& name, bool create)
 {
+    m_earlierSaved.clear();
+    m_earlierNotSaved.clear();
     bool settled = true;
-    QList<DepartmentPending::Change> left;
-    for (const DepartmentPending::Change& change : m_pending.changes) {
-        const std::optional<bool> listed = ListsSettling(m_api, change.database, change.name);
+    const QString detail = StaffDatabases::Detail();
+    const QString summary = StaffDatabases::Summary();
+    for (const UnconfirmedWrites::Entry& e : m_pending.entries()) {
+        const std::optional<bool> listed = ListsSettling(m_api, e.database, e.item);
         if (!listed) {
-            left.append(change);
             settled = false;
-        } else if (*listed == change.create) {
-            m_made.insert(MadeKey(change.database, change.name, change.create));
+            continue;
         }
+        const bool creation = e.operation != KeptOperation::Delete;
+        const bool made = *listed == creation;
+        m_pending.drop(e.database, e.item, e.key);
+        if (e.item == name && creation == create) {
+            // This click's own change: not sent again, or sent now.
+            if (made)
+                m_made.insert(MadeKey(e.database, e.item, creation));
+            continue;
+        }
+        // Another department's: finished and told. Its first step made
+        // (an add's detail item, a removal's summary item), the second is
+        // made now.
+        const QString what = (creation ? QStringLiteral("部门") : QStringLiteral("删除部门")) + e.item;
+        bool done = made;
+        const QString first = creation ? detail : summary;
+        if (made && e.database.compare(first, Qt::CaseInsensitive) == 0) {
+            const QString second = creation ? summary : detail;
+            if (creation)
+                m_api.CreateDatabase(second);
+            done = changeItem(second, e.item, creation) == 0;
+            if (m_unconfirmed) {
+                settled = false;
+                continue;
+            }
+        }
+        (done ? m_earlierSaved : m_earlierNotSaved).append(what);
     }
-    m_pending.changes = left;
     return settled;
 }
 
@@ -116,7 +143,8 @@ int DepartmentRegister::changeItem(const QString& database, const QString& name,
         return 1;
     const std::optional<bool> after = ListsSettling(m_api, database, name);
     if (!after) {
-        m_pending.changes.append({database, name, create});
+        m_pending.keep({database, name, QString(), QString(), std::nullopt},
+                       create ? KeptOperation::Write : KeptOperation::Delete);
         m_unconfirmed = true;
         return 1;
     }
@@ -126,7 +154,7 @@ int DepartmentRegister::changeItem(const QString& database, const QString& name,
 int DepartmentRegister::add(const QString& name)
 {
     m_unconfirmed = false;
-    if (!settlePending()) {
+    if (!settlePending(name, true)) {
         m_unconfirmed = true;
         return 3;
     }
@@ -175,7 +203,7 @@ DepartmentContent DepartmentRegister::content(const QString& name)
 int DepartmentRegister::remove(const QString& name)
 {
     m_unconfirmed = false;
-    if (!settlePending()) {
+    if (!settlePending(name, false)) {
         m_unconfirmed = true;
         return 3;
     }

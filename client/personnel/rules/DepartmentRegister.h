@@ -3,25 +3,23 @@
 // one code: 2 × (first database) + (second database), each 0 or 1.
 #pragma once
 
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace hostra {
 
-// The item changes of a department window whose outcome could not be read
-// (the answer lost, and the item list not answered while it was asked):
-// kept for the window's next click, which settles them first.
-struct DepartmentPending {
-    struct Change {
-        QString database;
-        QString name;
-        bool create = true;
-    };
-    QList<Change> changes;
-};
+// The scope of the item changes a department window could not tell (the
+// answer lost, and the item list not answered while it was asked): the
+// workstation's keeper holds each (the database, the department as the
+// item, a creation as a write, a removal as a deletion), so that the
+// window's next click, the window opened again or the program started
+// again settles them first.
+WriteScope DepartmentScope();
 
 // What a department's items hold, read whole.
 enum class DepartmentContent {
@@ -32,9 +30,7 @@ enum class DepartmentContent {
 
 class DepartmentRegister {
 public:
-    // Without pending, a change that cannot be settled is kept for this
-    // object's life only.
-    explicit DepartmentRegister(ProtocolApi& api, DepartmentPending* pending = nullptr);
+    explicit DepartmentRegister(ProtocolApi& api);
 
     // The item in the detail database, then in the summary database, each
     // database created first (a database that exists is no failure). Events
@@ -44,9 +40,11 @@ public:
     // the list after is asked again while it gets no answer
     // (WriteSettleTiming), and a change it still cannot tell is kept
     // (unconfirmed()) and nothing after it is sent. What earlier clicks kept
-    // is settled first: a change
-    // found made is this window's own and not sent again; while one cannot
-    // be told, nothing is sent (3).
+    // is settled first: a change of this department found made is this
+    // click's own and not sent again; another department's found made is
+    // finished (its other item made too) and told, one found not made is
+    // told (earlierSaved, earlierNotSaved); while one cannot be told,
+    // nothing is sent (3).
     int add(const QString& name);
     // Both items, summary first; the first that holds records decides.
     DepartmentContent content(const QString& name);
@@ -58,20 +56,27 @@ public:
     int remove(const QString& name);
     // The last add or remove left a change that could not be settled (kept).
     bool unconfirmed() const { return m_unconfirmed; }
+    // What the last add or remove found settling other departments' changes
+    // kept by earlier clicks: "部门客房部" (a removal: "删除部门客房部") found
+    // made, and found not made.
+    const QStringList& earlierSaved() const { return m_earlierSaved; }
+    const QStringList& earlierNotSaved() const { return m_earlierNotSaved; }
 
 private:
     DepartmentContent itemContent(const QString& database, const QString& name);
-    // Settles the kept changes: false while one cannot be told.
-    bool settlePending();
+    // Settles the kept changes before a click changes the department `name`
+    // (create: an add): false while one cannot be told.
+    bool settlePending(const QString& name, bool create);
     // One item created or deleted: 0 made, 1 not.
     int changeItem(const QString& database, const QString& name, bool create);
 
     ProtocolApi& m_api;
-    DepartmentPending m_ownPending;
-    DepartmentPending& m_pending;
+    UnconfirmedWrites m_pending;
     // Changes an earlier click was found to have made: "database|name|create".
     QSet<QString> m_made;
     bool m_unconfirmed = false;
+    QStringList m_earlierSaved;
+    QStringList m_earlierNotSaved;
 };
 
 // Whether the name may become a department. It becomes an item tag in both

@@ -58,11 +58,49 @@ QString OwnKey(const QString& database, const QString& item, const QString& key)
     return database.toUpper() + QLatin1Char('|') + item + QLatin1Char('|') + key;
 }
 
+const QString kStaffKind = QStringLiteral("employee");
+
+// The employee a detail record holds, its number and photo aside (a save
+// kept unconfirmed is named by it, and the save that writes the same
+// employee again finds it as its own); "" for a record that names nothing.
+QString DetailIdentity(const QString& detail)
+{
+    QStringList parts;
+    for (const TaggedElement& e : TopLevelElements(detail)) {
+        if (e.name != kNumberTag && e.name != kPhotoTag)
+            parts << e.name << e.value.trimmed();
+    }
+    return parts.isEmpty() ? QString() : SubjectDigest(parts);
+}
+
+// The scopes of the staff saves the keeper holds writes of, in the order kept.
+QList<WriteScope> KeptStaffScopes()
+{
+    QList<WriteScope> scopes;
+    for (const KeptWrite& e : ProgramWriteKeeper().entries()) {
+        if (e.scope.kind == kStaffKind && !scopes.contains(e.scope))
+            scopes.append(e.scope);
+    }
+    return scopes;
+}
+
+// An employee as the clerk is told of him: "员工0031 张三".
+QString EmployeeName(const QString& number, const QString& detail)
+{
+    const QString name = TopLevelValue(detail, kNameTag);
+    return QStringLiteral("员工") + number + (name.isEmpty() ? QString() : QLatin1Char(' ') + name);
+}
+
 }  // namespace
+
+bool StaffSavesKept()
+{
+    return !KeptStaffScopes().isEmpty();
+}
 
 WriteScope StaffScope(const QString& department, const QString& number)
 {
-    return {QStringLiteral("employee"), department + QLatin1Char('|') + number};
+    return {kStaffKind, department + QLatin1Char('|') + number};
 }
 
 WriteScope StaffMoveScope(const QString& department, const QString& number)
@@ -75,36 +113,146 @@ StaffRegister::StaffRegister(ProtocolApi& api, LoginState& login, StaffPending* 
 {
 }
 
-bool StaffRegister::settleKept(UnconfirmedWrites kept, bool resendDeletions)
+bool StaffRegister::settleKept(const QString& identity, StaffWrite& w)
 {
     m_own.clear();
     bool settled = true;
-    const QList<UnconfirmedWrites::Entry> entries = kept.entries();
-    for (const UnconfirmedWrites::Entry& e : entries) {
-        const WriteSettlement found = SettleByDigest(m_api, e.database, e.item, e.key, e.sent, e.before);
-        if (found.state == WriteState::Unknown) {
+    const std::optional<WriteScope> pendingScope =
+        m_pending.named() ? std::optional(StaffScope(m_pending.department, m_pending.number)) : std::nullopt;
+    bool ownFound = pendingScope && !m_pending.save().isEmpty();
+    for (const WriteScope& scope : KeptStaffScopes()) {
+        UnconfirmedWrites kept(scope);
+        QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>> writes;
+        bool unknown = false;
+        for (const UnconfirmedWrites::Entry& e : kept.entries()) {
+            const WriteSettlement found = SettleByDigest(m_api, e.database, e.item, e.key, e.sent, e.before);
+            if (found.state == WriteState::Unknown) {
+                unknown = true;
+                continue;
+            }
+            if (e.operation != KeptOperation::Delete) {
+                writes.append({e, found});
+                continue;
+            }
+            // A record an earlier save left behind: removed now when it was
+            // not, over the record found (what stood before it, as the
+            // digest says).
+            kept.drop(e.database, e.item, e.key);
+            bool removed = found.written();
+            if (!removed && found.state == WriteState::NotWritten) {
+                const std::optional<QString> before =
+                    e.beforeRead() ? std::optional<QString>(found.current) : std::nullopt;
+                const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, before);
+                if (gone.state == WriteState::Unknown) {
+                    kept.keepAgain(e);
+                    unknown = true;
+                    continue;
+                }
+                removed = gone.written();
+            }
+            (removed ? w.earlierSaved : w.earlierNotSaved)
+                .append(QStringLiteral("员工") + e.key + QStringLiteral("原有信息的删除"));
+        }
+        if (unknown) {
+            // Not settled whole: decided at a later click.
             settled = false;
             continue;
         }
-        const bool deletion = e.operation == KeptOperation::Delete;
-        if (found.written() && !deletion) {
-            // The save's own record, as it stands: kept until the save stands.
-            m_own.insert(OwnKey(e.database, e.item, e.key), found.current);
+        if (writes.isEmpty())
+            continue;
+        // This window's save, or the first save found holding the same
+        // employee: its records found standing are this save's own and are
+        // written over in place.
+        const bool pending = pendingScope && scope == *pendingScope;
+        const bool same = !ownFound && !identity.isEmpty() &&
+                          std::all_of(writes.cbegin(), writes.cend(), [&](const auto& found) {
+                              return found.first.subject == identity;
+                          });
+        if (pending || same) {
+            if (same && !pending) {
+                const qsizetype bar = scope.record.indexOf(QLatin1Char('|'));
+                m_pending.forget();
+                m_pending.name(scope.record.left(bar), scope.record.mid(bar + 1));
+            }
+            ownFound = true;
+            for (const auto& [e, found] : writes) {
+                if (found.written())
+                    m_own.insert(OwnKey(e.database, e.item, e.key), found.current);
+                else
+                    kept.drop(e.database, e.item, e.key);
+            }
             continue;
         }
-        kept.drop(e.database, e.item, e.key);
-        if (deletion && resendDeletions && found.state == WriteState::NotWritten) {
-            // A deletion found not done is done now, over the record found
-            // (what stood before it, as the digest says).
-            const std::optional<QString> before =
-                e.beforeRead() ? std::optional<QString>(found.current) : std::nullopt;
-            if (DeleteSettled(m_api, e.database, e.item, e.key, before).state == WriteState::Unknown) {
-                kept.keepAgain(e);
-                settled = false;
-            }
-        }
+        if (!finishEarlier(writes, kept, w))
+            settled = false;
     }
     return settled;
+}
+
+bool StaffRegister::finishEarlier(const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
+                                  UnconfirmedWrites& kept, StaffWrite& w)
+{
+    const QString detailDb = StaffDatabases::Detail();
+    const QString summaryDb = StaffDatabases::Summary();
+    const auto detail = std::find_if(writes.cbegin(), writes.cend(), [&](const auto& found) {
+        return found.first.database.compare(detailDb, Qt::CaseInsensitive) == 0;
+    });
+    const auto summary = std::find_if(writes.cbegin(), writes.cend(), [&](const auto& found) {
+        return found.first.database.compare(summaryDb, Qt::CaseInsensitive) == 0;
+    });
+    if (detail == writes.cend() || !detail->second.written()) {
+        // Nothing of that employee stands (a summary goes only after its
+        // detail stands).
+        for (const auto& [e, found] : writes)
+            kept.drop(e.database, e.item, e.key);
+        const auto& first = writes.constFirst().first;
+        w.earlierNotSaved.append(QStringLiteral("员工") + first.key);
+        return true;
+    }
+    const UnconfirmedWrites::Entry& d = detail->first;
+    const QString& stored = detail->second.current;
+    if (summary != writes.cend() && summary->second.state == WriteState::Conflict) {
+        // Another desk's summary stands there and is never written over:
+        // the employee is told as not saved whole, his detail left for the
+        // clerk.
+        for (const auto& [e, found] : writes)
+            kept.drop(e.database, e.item, e.key);
+        w.earlierNotSaved.append(EmployeeName(d.key, stored));
+        return true;
+    }
+    if (summary == writes.cend() || !summary->second.written()) {
+        // The detail stands alone: the summary it needs is written from it,
+        // over what stands there.
+        std::optional<QString> before;
+        if (summary != writes.cend()) {
+            before = summary->second.current;
+        } else {
+            const CheckedRead read = ReadChecked(m_api, summaryDb, d.item, d.key);
+            if (!read.answered())
+                return false;  // stays kept: settled at a later click
+            before = read.found() ? read.value : QString();
+        }
+        const QString value = EmployeeSummaryRecord::FromDetailText(stored).toText();
+        const WriteSettlement written = WriteSettled(m_api, summaryDb, d.item, d.key, value, before);
+        if (written.state == WriteState::Unknown) {
+            kept.keep({summaryDb, d.item, d.key, value, before}, std::nullopt, d.subject);
+            return false;
+        }
+        if (!written.written()) {
+            // Another desk's summary stands there: the employee is told as
+            // not saved whole, his detail left for the clerk.
+            for (const auto& [e, found] : writes)
+                kept.drop(e.database, e.item, e.key);
+            w.earlierNotSaved.append(EmployeeName(d.key, stored));
+            return true;
+        }
+    }
+    for (const auto& [e, found] : writes)
+        kept.drop(e.database, e.item, e.key);
+    w.earlierSaved.append(EmployeeName(d.key, stored));
+    if (d.beforeIs(QString()))
+        w.earlierAdded.append({d.item, d.key});
+    return true;
 }
 
 std::optional<QString> StaffRegister::own(const QString& database, const QString& item, const QString& key) const
@@ -151,6 +299,8 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
     if (detailDb.isEmpty() || department.isEmpty() || number.isEmpty())
         return StaffWriteStatus::DetailFailed;  // an empty item would address the key anywhere in the file
     const UnconfirmedWrites::Write detailEntry{detailDb, department, number, record, detailBefore};
+    // Named by the employee it holds: a save of the same employee finds it.
+    const QString identity = DetailIdentity(record);
     UnconfirmedWrites kept = m_pending.save();
     const WriteSettlement detail = WriteSettled(m_api, detailDb, department, number, record, detailBefore);
     switch (detail.state) {
@@ -164,7 +314,7 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
             holder = number;
         return StaffWriteStatus::NumberTaken;
     case WriteState::Unknown:
-        kept.keep(detailEntry);
+        kept.keep(detailEntry, std::nullopt, identity);
         return StaffWriteStatus::Unconfirmed;
     }
     const QString summary = EmployeeSummaryRecord::FromDetailText(record).toText();
@@ -175,8 +325,8 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
         if (written.state == WriteState::Unknown) {
             // The detail record stands as this save's own: the next click
             // writes in its place and never takes it for another employee.
-            kept.keep(detailEntry);
-            kept.keep({summaryDb, department, number, summary, summaryBefore});
+            kept.keep(detailEntry, std::nullopt, identity);
+            kept.keep({summaryDb, department, number, summary, summaryBefore}, std::nullopt, identity);
             return StaffWriteStatus::Unconfirmed;
         }
         // Another desk's summary is never written over.
@@ -254,15 +404,24 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     w.record = record;
     w.department = department;
     w.number = number;
-    // What an earlier click of this entry left unsettled is settled first:
-    // the records it is found to have written are this entry's own.
-    if (!m_pending.named())
-        m_pending.name(department, number);
-    if (!settleKept(m_pending.save(), true)) {
+    // What earlier saves left unsettled is settled first: the records this
+    // entry's earlier clicks are found to have written (in this card, or
+    // before it was closed or the program started again) are its own.
+    if (!settleKept(DetailIdentity(record), w)) {
         w.status = StaffWriteStatus::Unconfirmed;
         return w;
     }
     const QString summaryDb = StaffDatabases::Summary();
+    // An entry whose number was left to the proposal takes the number its
+    // own records stand under.
+    if (!IsEmployeeNumber(number) && m_pending.named() && m_pending.department == department &&
+        own(StaffDatabases::Detail(), department, m_pending.number)) {
+        w.number = m_pending.number;
+        w.renumbered = true;
+        w.record = tavo::ClientTag::SetTagValue(w.record, kNumberTag, w.number);
+    }
+    if (!m_pending.named())
+        m_pending.name(department, number);
     // A number is free only when no department holds it. A lookup that
     // failed decides nothing: a number taken for free would be held twice,
     // a maximum read short would propose a number in use.
@@ -277,11 +436,16 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
             taken = !holderOf(department, candidate, false, ok).isEmpty();
         return taken;
     };
-    if (takenNumber(number)) {
+    if (takenNumber(w.number)) {
         // The number after the largest in use, checked free before it is
         // offered and again once accepted: another desk may take it meanwhile,
-        // and a number in use would be written over.
+        // and a number in use would be written over. When this entry's
+        // earlier click took a proposal and its records stand there, that
+        // number is offered again, not the one after it.
         QString proposal;
+        if (m_pending.named() && m_pending.department == department && m_pending.number != w.number &&
+            own(StaffDatabases::Detail(), department, m_pending.number))
+            proposal = m_pending.number;
         for (int round = 0; ok && round < kProposalRounds; ++round) {
             if (proposal.isEmpty())
                 proposal = StaffNumbering::ProposeNumber(StaffNumbering(m_api).GetMaxBhChecked(ok));
@@ -343,6 +507,12 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     return w;
 }
 
+bool StaffRegister::settleEarlier(const QString& detail, StaffWrite& w)
+{
+    w.status = settleKept(DetailIdentity(detail), w) ? StaffWriteStatus::Written : StaffWriteStatus::Unconfirmed;
+    return !m_own.isEmpty();
+}
+
 StaffChange StaffRegister::change(const QString& oldDepartment, const QString& oldNumber, const QString& loaded,
                                   const QString& edited, const QString& newPhoto)
 {
@@ -355,12 +525,12 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
         w.status = StaffWriteStatus::Incomplete;
         return c;
     }
-    if (!m_pending.named())
-        m_pending.name(oldDepartment, oldNumber);
-    if (!settleKept(m_pending.save(), true)) {
+    if (!settleKept(DetailIdentity(edited), w)) {
         w.status = StaffWriteStatus::Unconfirmed;
         return c;
     }
+    if (!m_pending.named())
+        m_pending.name(oldDepartment, oldNumber);
     c.numberChanged = w.number != oldNumber;
     c.departmentChanged = w.department != oldDepartment;
     if (c.numberChanged || c.departmentChanged) {
@@ -415,8 +585,9 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
                 return false;  // an empty item would address the key anywhere in the file
             const WriteSettlement gone = DeleteSettled(m_api, database, oldDepartment, oldNumber);
             if (gone.state == WriteState::Unknown) {
-                // Settled, and done when it was not, at the next click.
-                m_pending.save().keep({database, oldDepartment, oldNumber, QString(), std::nullopt});
+                // Settled, and done when it was not, at the next save.
+                UnconfirmedWrites(StaffScope(oldDepartment, oldNumber))
+                    .keep({database, oldDepartment, oldNumber, QString(), std::nullopt});
                 c.oldUnconfirmed = true;
             }
             return gone.written();

@@ -11,11 +11,15 @@
 //    in neither place. A move whose summary is gone already, its history
 //    copy standing, is finished: the detail goes the rest of the way.
 // Every write is settled as every write of the client is (SettledWrite.h).
-// One that cannot be settled is kept in the window's StaffPending with the
-// records its save wrote so far: the next click settles them first, takes
-// the records found standing as its own (never another employee holding
-// the number) and writes over them in place, so an employee is never
-// written twice.
+// One that cannot be settled is kept by the workstation's keeper with the
+// records its save wrote so far, named by the employee they hold (their
+// detail, number and photo aside): every staff save settles what earlier
+// saves kept, in any place, before it writes. A save finds its own records
+// by that name, in the window's next click as after the card was closed or
+// the program started again, and writes over them in place, so an employee
+// is never written twice; another save's records found standing are that
+// employee's (his summary written from his detail when it is missing) and
+// are told as saved.
 // The questions (a proposed number, dropping the old number, retrying the
 // summary) are asked through the message seam; the notices are the
 // window's, from the results.
@@ -63,6 +67,15 @@ struct StaffWrite {
     // Written: a record the save's earlier click left elsewhere (the entry
     // got another place meanwhile) could not be settled as removed: kept.
     bool leftoverUnconfirmed = false;
+    // What this save found settling earlier saves kept unconfirmed (not its
+    // own): the employees found saved ("员工0031 张三"; removals of records
+    // an earlier save left behind, "员工0031原有信息的删除"), and those found not
+    // saved.
+    QStringList earlierSaved;
+    QStringList earlierNotSaved;
+    // The employees among earlierSaved that an earlier add stored (their
+    // place was free): department and number, logged as added.
+    QList<std::pair<QString, QString>> earlierAdded;
 };
 
 struct HistoryMove {
@@ -112,8 +125,9 @@ WriteScope StaffMoveScope(const QString& department, const QString& number);
 // moved (StaffMoveScope). The scope is named by the save's first write (the
 // place an add writes to, the employee a change opened) and stays while it
 // holds writes, so the window's next clicks of that entry find them even
-// when the clerk moved the entry elsewhere; a window opened again, or the
-// program started again, finds them by the same place.
+// when the clerk moved the entry elsewhere. A card closed, a window opened
+// again or the program started again names no place: its next save finds
+// its own writes by the employee they hold (StaffRegister).
 struct StaffPending {
     // The place the save is kept under ("" until a save names it).
     QString department, number;
@@ -127,9 +141,9 @@ struct StaffPending {
         department = atDepartment;
         number = atNumber;
     }
-    // The employee's save is over (written, or given up by the clerk): what
-    // it wrote is no longer its own. Deletions still to settle stay, and
-    // the next save of this window settles them first.
+    // The employee's save is written: what it wrote is no longer kept.
+    // Deletions still to settle stay, and the next staff save settles them
+    // first.
     void endSave()
     {
         UnconfirmedWrites kept = save();
@@ -137,12 +151,22 @@ struct StaffPending {
             if (e.operation != KeptOperation::Delete)
                 kept.drop(e.database, e.item, e.key);
         }
-        if (kept.isEmpty()) {
-            department.clear();
-            number.clear();
-        }
+        forget();
+    }
+    // The card is closed (its save written or given up): the window's next
+    // save names its own place. What the keeper holds stays, for the next
+    // staff save to settle.
+    void forget()
+    {
+        department.clear();
+        number.clear();
     }
 };
+
+// Whether the keeper holds writes of staff saves not yet settled (any
+// employee's place): a save with nothing to change settles them all the
+// same.
+bool StaffSavesKept();
 
 class StaffRegister {
 public:
@@ -173,6 +197,13 @@ public:
     StaffChange change(const QString& oldDepartment, const QString& oldNumber, const QString& loaded,
                        const QString& edited, const QString& newPhoto);
 
+    // Settles what earlier staff saves kept, as a save does first, for a
+    // card that changes nothing of the employee it shows (`detail`): true
+    // when his own records were found kept (the card then saves them, to
+    // finish them). w tells what was found of others; its status is
+    // Unconfirmed while one is still not known, else Written.
+    bool settleEarlier(const QString& detail, StaffWrite& w);
+
     // Moves the employee's records of the department into the history
     // databases, stamped 处理日期 (the client clock's day) and 操作人. What
     // stands is read first: a step an earlier click did is not done again.
@@ -191,10 +222,18 @@ public:
                             const QString& previousPhoto);
 
 private:
-    // Settles what the earlier clicks kept: false while any is still not
-    // known. Writes found standing become the save's own records (m_own);
-    // with resendDeletions, a deletion found not done is sent again.
-    bool settleKept(UnconfirmedWrites kept, bool resendDeletions);
+    // Settles what earlier staff saves kept, in every place: false while any
+    // is still not known. The writes of this save (the window's pending
+    // place, else the first save found holding the employee `identity`
+    // names, which then names the pending place) found standing become its
+    // own records (m_own); another save's are settled as that employee's
+    // and told in `w`. A deletion found not done is sent again.
+    bool settleKept(const QString& identity, StaffWrite& w);
+    // Another save's writes, all settled: its summary written from its
+    // detail when the detail stands without it. False when that write is
+    // not known (kept again).
+    bool finishEarlier(const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
+                       UnconfirmedWrites& kept, StaffWrite& w);
     // The record the save's earlier clicks left under the key, if any.
     std::optional<QString> own(const QString& database, const QString& item, const QString& key) const;
     bool isOwn(const QString& database, const QString& item, const QString& key, const QString& value) const;

@@ -9,6 +9,7 @@
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/QuickEntry.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/AppPaths.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
@@ -509,9 +510,10 @@ void FrmYgxx::reopenEditor()
 
 void FrmYgxx::endEditorUse()
 {
-    // The entry is written or given up: the records an unsettled click of
-    // it left are its own no more.
-    m_pending.endSave();
+    // The entry is written or given up: the window's next save names its
+    // own place, and finds what an unsettled click of this one left by the
+    // employee it holds.
+    m_pending.forget();
     const QPointer<EmployeeEditor> editor = m_editor;
     m_editor = nullptr;
     if (editor) {
@@ -556,6 +558,13 @@ void FrmYgxx::CmdAdd_Click()
     openEditor(editor, EditorUse::Add, editorMode);
 }
 
+void FrmYgxx::logEarlierAdds(const StaffWrite& w)
+{
+    // An add found stored by a later save is logged as any add is.
+    for (const auto& [department, number] : w.earlierAdded)
+        m_login.SaveLogRec(QStringLiteral("新增员工信息"), kRemark.arg(department, number));
+}
+
 void FrmYgxx::finishAdd()
 {
     const QPointer<FrmYgxx> self(this);
@@ -564,6 +573,10 @@ void FrmYgxx::finishAdd()
     const QString department = tavo::TrimBlanks(editor->YgBmText());
     const QString number = tavo::TrimBlanks(editor->YgBhText());
     const StaffWrite w = StaffRegister(m_api, m_login, &m_pending).add(record, department, number, editor->newLocalPhoto());
+    if (!self)
+        return;
+    logEarlierAdds(w);
+    TellKeptSavesSettled(w.earlierSaved, w.earlierNotSaved, this);
     if (!self)
         return;
     if (!editor) {
@@ -684,10 +697,32 @@ void FrmYgxx::finishChange(const QString& loaded)
     const QPointer<EmployeeEditor> editor = m_editor;
     const QString edited = editor->GetYgxx();
     // Nothing changed: nothing to write. The line breaks around a stored
-    // value are the store's, not the record's.
+    // value are the store's, not the record's. Saves kept unconfirmed are
+    // settled all the same: the employee's own, found standing, are
+    // finished by saving the card.
     if (tavo::PrepareRecordValue(edited) == tavo::PrepareRecordValue(loaded)) {
-        endEditorUse();
-        return;
+        if (!StaffSavesKept()) {
+            endEditorUse();
+            return;
+        }
+        StaffWrite settled;
+        const bool own = StaffRegister(m_api, m_login, &m_pending).settleEarlier(edited, settled);
+        if (!self)
+            return;
+        logEarlierAdds(settled);
+        TellKeptSavesSettled(settled.earlierSaved, settled.earlierNotSaved, this);
+        if (!self)
+            return;
+        if (settled.status == StaffWriteStatus::Unconfirmed) {
+            tellUnconfirmed();
+            if (self)
+                reopenEditor();
+            return;
+        }
+        if (!own) {
+            endEditorUse();
+            return;
+        }
     }
     // The old place is the loaded record's: the editor may have loaded
     // another stored employee by the number typed into it.
@@ -714,6 +749,10 @@ void FrmYgxx::finishChange(const QString& loaded)
         return;
     const StaffChange c = StaffRegister(m_api, m_login, &m_pending).change(oldDepartment, oldNumber, loaded, edited,
                                                                editor ? editor->newLocalPhoto() : QString());
+    if (!self)
+        return;
+    logEarlierAdds(c.write);
+    TellKeptSavesSettled(c.write.earlierSaved, c.write.earlierNotSaved, this);
     if (!self)
         return;
     if (!editor) {

@@ -138,6 +138,7 @@ private:
     void endEditorUse();
     void setEditorOpen(bool open);
     void finishAdd();
+    void logEarlierAdds(const StaffWrite& w);
     void finishChange(const QString& loaded);
     void reportPhotoFailure();
     // A save that could not be settled (SaveUnconfirmedText).

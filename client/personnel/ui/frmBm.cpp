@@ -3,6 +3,7 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/PromptWindowApi.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -172,12 +173,15 @@ void frmBm::CmdAddBm_Click()
     const QPointer<frmBm> self(this);
     setEnabled(false);
     setBusy(true);
-    DepartmentRegister departments(m_api, &m_pending);
+    DepartmentRegister departments(m_api);
     const int code = departments.add(name);
     if (!self)
         return;
     setBusy(false);
     setEnabled(true);
+    TellKeptSavesSettled(departments.earlierSaved(), departments.earlierNotSaved(), this);
+    if (!self)
+        return;
     if (departments.unconfirmed()) {
         Tell(this, SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
         return;
@@ -208,7 +212,7 @@ void frmBm::CmdDelBm_Click()
     const QPointer<frmBm> self(this);
     setEnabled(false);
     setBusy(true);
-    DepartmentRegister departments(m_api, &m_pending);
+    DepartmentRegister departments(m_api);
     const DepartmentContent content = departments.content(name);
     if (!self)
         return;
@@ -228,6 +232,9 @@ void frmBm::CmdDelBm_Click()
         return;
     setBusy(false);
     setEnabled(true);
+    TellKeptSavesSettled(departments.earlierSaved(), departments.earlierNotSaved(), this);
+    if (!self)
+        return;
     if (departments.unconfirmed()) {
         Tell(this, SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
     } else if (code != 0) {

@@ -69,8 +69,6 @@ private:
     LoginState& m_login;
     bool m_busy = false;
     bool m_shown = false;
-    // Item changes a click could not settle: the next click settles them first.
-    DepartmentPending m_pending;
 };
 
 }  // namespace hostra

@@ -389,25 +389,61 @@ void RegisterTemplate::Prepare()
     }
 }
 
-QString RegisterTemplate::SettleEarlierSaves(bool& unsettled)
+QStringList RegisterTemplate::EntryCells(const QString& key) const
+{
+    QStringList cells;
+    const bool withResult = m_member.addStoresResult && !FieldText(m_member.resultCol).isEmpty();
+    for (int c = 0; c < m_member.columns.size(); ++c) {
+        if (c == 0)
+            cells << key;
+        else if (m_member.columns[c].phase == FieldPhase::Entry || withResult)
+            cells << FieldText(c);
+        else
+            cells << QString();
+    }
+    return cells;
+}
+
+QString RegisterTemplate::EntryIdentity(const QStringList& cells) const
+{
+    QStringList parts;
+    for (int c = 1; c < m_member.columns.size(); ++c) {
+        const FieldKind kind = m_member.columns[c].kind;
+        parts << (kind == FieldKind::Time || kind == FieldKind::Photo ? QString()
+                                                                       : tavo::SanitizeFieldText(cells.value(c)));
+    }
+    return SubjectDigest(parts);
+}
+
+QString RegisterTemplate::SettleEarlierSaves(bool& unsettled, const QString& thisAdd,
+                                             const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
 {
     const QPointer<RegisterTemplate> self(this);
-    QString boxed;
-    const bool stayed = SettleWindowSaves(this, m_api, m_unconfirmed, unsettled, [&](const auto& entry, const auto& settled) {
-        if (!settled.written() || entry.operation == KeptOperation::Delete)
-            return;
-        // Stored at that click: listed now, as it stands, as the add lists
-        // an entry.
-        const int row = RowForKey(*m_grid, 0, entry.key);
-        m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, settled.current, 0));
-        UploadPhotos(row, FieldPhase::Entry);
-        if (self && entry.key == m_number->text())
-            boxed = entry.key;
-    });
+    QString found;
+    const QString number = m_member.columns.value(0).caption;
+    const bool stayed = SettleWindowSaves(
+        this, m_api, m_unconfirmed, unsettled,
+        [&](const auto& entry, const auto& settled) -> std::optional<KeptSaveTold> {
+            const bool deletion = entry.operation == KeptOperation::Delete;
+            if (!settled.written() || deletion) {
+                if (settled.written() || (redoes && redoes(entry)))
+                    return std::nullopt;
+                return KeptSaveTold{number + entry.key, false};
+            }
+            // Stored at that click: listed now, as it stands, as the add
+            // lists an entry.
+            const int row = RowForKey(*m_grid, 0, entry.key);
+            m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, settled.current, 0));
+            UploadPhotos(row, FieldPhase::Entry);
+            // Found written, the key holds what that add sent.
+            if (self && found.isEmpty() && !thisAdd.isEmpty() && entry.subject == thisAdd)
+                found = entry.key;
+            return KeptSaveTold{number + entry.key, true};
+        });
     if (!stayed)
         return {};
     AutoFitGrid(*m_grid);
-    return boxed;
+    return found;
 }
 
 void RegisterTemplate::Store()
@@ -415,12 +451,23 @@ void RegisterTemplate::Store()
     const QPointer<RegisterTemplate> self(this);
     if (!CheckKey(m_number->text()))
         return;
-    // An earlier add whose answer was lost is settled first: found stored,
-    // it is this add, and nothing is stored a second time.
+    // An earlier add whose answer was lost, here or before the window was
+    // closed or the program started again, is settled first: found stored
+    // with what the fields hold now (its number, time of day and photos
+    // aside), it is this add, and nothing is stored a second time; any
+    // other is an earlier entry, listed and told, and this add stores its
+    // own.
+    const QString identity = EntryIdentity(EntryCells(QString()));
     bool unsettled = false;
-    const QString earlier = SettleEarlierSaves(unsettled);
-    if (!self || unsettled || !earlier.isEmpty())
+    const QString earlier = SettleEarlierSaves(unsettled, identity, [&](const UnconfirmedWrites::Entry& entry) {
+        return entry.subject == identity;
+    });
+    if (!self || unsettled)
         return;
+    if (!earlier.isEmpty()) {
+        m_number->setText(earlier);
+        return;
+    }
     QStringList cells;
     for (int c = 0; c < m_member.columns.size(); ++c)
         cells << FieldText(c);
@@ -438,16 +485,7 @@ void RegisterTemplate::Store()
         return;
     }
     // The fields as they stand after the waits.
-    cells.clear();
-    const bool withResult = m_member.addStoresResult && !FieldText(m_member.resultCol).isEmpty();
-    for (int c = 0; c < m_member.columns.size(); ++c) {
-        if (c == 0)
-            cells << free.key;
-        else if (m_member.columns[c].phase == FieldPhase::Entry || withResult)
-            cells << FieldText(c);
-        else
-            cells << QString();
-    }
+    cells = EntryCells(free.key);
 
     const bool added = !m_grid->TextMatrix(m_grid->Rows() - 1, 0).isEmpty();
     if (added)
@@ -466,10 +504,17 @@ void RegisterTemplate::Store()
             m_grid->SetRows(row);
         else if (row < m_grid->Rows())
             m_grid->Matrix().SetRowTexts(row, QStringList(m_grid->Cols()));
-        if (code == kWriteUnconfirmed)
+        if (code == kWriteUnconfirmed) {
+            // Named by what it holds, so that the add made again finds it
+            // as its own.
+            if (std::optional<UnconfirmedWrites::Entry> kept = m_unconfirmed.find(m_database, m_member.item, free.key)) {
+                kept->subject = EntryIdentity(cells);
+                m_unconfirmed.keepAgain(*kept);
+            }
             TellSaveUnconfirmed(this);
-        else
+        } else {
             Message(m_member.saveFailed, kErrorTitle);
+        }
     } else {
         UploadPhotos(row, FieldPhase::Entry);
     }
@@ -489,8 +534,12 @@ void RegisterTemplate::Settle_Click()
         Message(m_member.settleWithoutResult, QStringLiteral("操作错误"));
         return;
     }
+    // A settling kept unconfirmed for this entry is made again by this
+    // click when it was not stored.
     bool unsettled = false;
-    SettleEarlierSaves(unsettled);
+    SettleEarlierSaves(unsettled, {}, [&key](const UnconfirmedWrites::Entry& entry) {
+        return entry.key == key && entry.subject.isEmpty() && entry.operation != KeptOperation::Delete;
+    });
     if (!self || unsettled)
         return;
     const int row = int(ListedKeys().indexOf(key)) + 1;

@@ -96,12 +96,21 @@ private:
     void UploadPhotos(int row, FieldPhase claiming);
     void TakePhoto(int col);
     int PhotoCol(FieldPhase phase) const;
-    // Settles the writes earlier clicks kept (their answer lost and their
-    // entry unreadable): an entry found stored is listed as stored (and its
-    // photos uploaded). The key of the entry found stored that the number
-    // box names ("" for none); unsettled (told) when one is still unknown,
+    // The cells an add stores under the key, as the fields show them now.
+    QStringList EntryCells(const QString& key) const;
+    // What tells one entry from another, its number, time of day and
+    // photos aside: an add kept unconfirmed is named by it, and the add
+    // that finds it again with the same fields is the same add.
+    QString EntryIdentity(const QStringList& cells) const;
+    // Settles the writes earlier clicks kept, in this window, another or
+    // before a restart (their answer lost and their entry unreadable): an
+    // entry found stored is listed as stored (and its photos uploaded) and
+    // told; one found not stored is told, unless the click makes it now
+    // (`redoes`). The key of the add found stored whose identity is
+    // `thisAdd` ("" for none); unsettled (told) when one is still unknown,
     // and the click then writes nothing.
-    QString SettleEarlierSaves(bool& unsettled);
+    QString SettleEarlierSaves(bool& unsettled, const QString& thisAdd = {},
+                               const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
 
     const RegisterMember& m_member;
     ProtocolApi& m_api;

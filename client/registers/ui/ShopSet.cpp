@@ -365,21 +365,34 @@ bool ShopSet::WriteUnit(const QString& unit, const QString& record, const std::o
     return false;
 }
 
-QStringList ShopSet::SettleEarlierSaves(bool& unsettled)
+QStringList ShopSet::SettleEarlierSaves(bool& unsettled, const QString& unit)
 {
     // What an earlier click could not settle is read first: a unit it
     // stored is shown as stored, and nothing is written while one is
     // still unknown.
     QStringList written;
+    QStringList saved;
+    QStringList notSaved;
     const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {
         const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
-        // A deletion found done needs nothing more: its row left the list.
-        if (!settled || !settled->written() || entry.operation == KeptOperation::Delete)
+        if (!settled || settled->state == WriteState::Unknown)
             continue;
-        written.append(entry.key);
-        UpdatePmGrid(entry.key, settled->current);
+        const bool deletion = entry.operation == KeptOperation::Delete;
+        const QString what = (deletion ? QStringLiteral("删除铺面") : QStringLiteral("铺面")) + entry.key;
+        if (settled->written() && !deletion) {
+            written.append(entry.key);
+            UpdatePmGrid(entry.key, settled->current);
+        } else if (!settled->written() && deletion && !settled->current.isEmpty()) {
+            // The unit stands after all: listed again.
+            UpdatePmGrid(entry.key, settled->current);
+        }
+        if (entry.key != unit)
+            (settled->written() ? saved : notSaved).append(what);
+        else if (settled->written())
+            saved.append(what);
     }
+    TellKeptSavesSettled(saved, notSaved, this);
     unsettled = !m_unconfirmed.isEmpty();
     if (unsettled)
         TellSaveUnconfirmed(this);
@@ -410,7 +423,7 @@ void ShopSet::CmdAdd_Click()
     m_cmdAdd->setEnabled(false);
     const QString unit = m_pm->text();
     bool unsettled = false;
-    const QStringList earlier = SettleEarlierSaves(unsettled);
+    const QStringList earlier = SettleEarlierSaves(unsettled, unit);
     if (unsettled || earlier.contains(unit)) {
         // Still unknown, or this add went through at its earlier click.
         m_cmdAdd->setEnabled(true);
@@ -456,7 +469,7 @@ void ShopSet::CmdModify_Click()
     m_cmdModify->setEnabled(false);
     const QString unit = m_pm->text();
     bool unsettled = false;
-    SettleEarlierSaves(unsettled);
+    SettleEarlierSaves(unsettled, unit);
     if (unsettled) {
         m_cmdModify->setEnabled(true);
         return;
@@ -506,7 +519,7 @@ void ShopSet::cmdDel_Click()
 
     m_cmdDel->setEnabled(false);
     bool unsettled = false;
-    SettleEarlierSaves(unsettled);
+    SettleEarlierSaves(unsettled, unit);
     if (unsettled) {
         m_cmdDel->setEnabled(true);
         return;

@@ -116,10 +116,13 @@ private:
     // writes; reports a failure, or a write that could not be settled (kept
     // for the next click).
     bool WriteUnit(const QString& unit, const QString& record, const std::optional<QString>& before);
-    // Settles the writes earlier clicks kept: the units found written
-    // (shown as stored; deletions found done are not named); unsettled
-    // (told) when one is still unknown.
-    QStringList SettleEarlierSaves(bool& unsettled);
+    // Settles the writes earlier clicks kept, in this window, another or
+    // before a restart: a unit found written is shown as stored, one whose
+    // deletion was not made is listed again, and each is told, unless it
+    // is the unit this click saves (`unit`), which the click makes or
+    // finds itself. The units found written (deletions found done are not
+    // named); unsettled (told) when one is still unknown.
+    QStringList SettleEarlierSaves(bool& unsettled, const QString& unit);
     void ReportSaveFailed();
     void ReportUploadFailed();
 

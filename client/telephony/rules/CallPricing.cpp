@@ -248,11 +248,14 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
                                          tavo::ui::MsgIcon::Warning);
     };
     PricingPassResult result;
-    // A priced call an earlier pass could not settle is read first: found
-    // written, it is shown as priced; nothing is written while one is still
-    // unknown. One not written stays unpriced and is found by the search.
+    // A priced call an earlier pass could not settle (in this window,
+    // another or before a restart) is read first: found written, it is
+    // shown as priced and told; nothing is written while one is still
+    // unknown. One not written stays unpriced and is priced again by this
+    // pass, which finds it by the search.
     if (pending) {
         const QList<UnconfirmedWrites::Entry> kept = pending->entries();
+        QStringList found;
         for (const UnconfirmedWrites::Entry& entry : kept) {
             const std::optional<WriteSettlement> settled = pending->settle(api, entry.database, entry.item, entry.key);
             if (gone()) {
@@ -261,12 +264,21 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
             }
             if (settled && settled->written()) {
                 ++result.priced;
+                found.append(QStringLiteral("话单") + entry.key);
                 if (hooks.priced)
                     hooks.priced(settled->current);
                 if (gone()) {
                     result.end = End::Abandoned;
                     return result;
                 }
+            }
+        }
+        if (!found.isEmpty()) {
+            tavo::ui::Messages().showMessage(KeptSaveFoundText(found.join(QStringLiteral("、"))), QStringLiteral("提示"),
+                                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information);
+            if (gone()) {
+                result.end = End::Abandoned;
+                return result;
             }
         }
         if (!pending->isEmpty()) {

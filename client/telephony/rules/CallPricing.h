@@ -126,8 +126,10 @@ WriteScope CallPricingScope();
 // the pass with the message "数据不能保存，请重新链接数据库服务器!", and one
 // that could not be settled ends it told as unconfirmed (SaveUnconfirmedText),
 // kept in `pending` when given. A pass given `pending` settles what it holds
-// first: a call found written counts as priced (hooks.priced); while one is
-// still unknown the pass writes nothing and ends WriteFailed, told again.
+// first: a call found written counts as priced (hooks.priced) and is told
+// ("上次未确认的保存已经核对：话单… 已经保存"); one found not written is priced
+// again by the pass; while one is still unknown the pass writes nothing and
+// ends WriteFailed, told again.
 PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, UnpriceableCalls& skipped,
                                  const PricingPassHooks& hooks, const AccntConfig& config,
                                  const ClockService& clock, UnconfirmedWrites* pending = nullptr);

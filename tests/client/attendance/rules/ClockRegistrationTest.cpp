@@ -512,13 +512,21 @@ TEST_F(ClockRegistrationTest, ASwipeWhoseStoreAnswerWasLostIsStoredOnce)
             EXPECT_EQ(r.outcome, Outcome::Stored);
             EXPECT_EQ(r.earlierKey, QStringLiteral("310506075800"));
             EXPECT_EQ(r.earlierStands, c.served);
-            // The row a terminal listed is its own: one started again has none.
-            EXPECT_EQ(r.earlierRow.isEmpty(), c.restarted);
-            if (!c.restarted)
+            // The row as listed: a terminal started again lists the event
+            // found standing as it would have listed it, and none found absent.
+            EXPECT_EQ(r.earlierRow.isEmpty(), c.restarted && !c.served);
+            if (!r.earlierRow.isEmpty())
                 EXPECT_EQ(r.earlierRow.last(), kNotConfirmed);
             EXPECT_EQ(r.key, c.served ? QStringLiteral("310506075800") : QStringLiteral("310506075804"));
             EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), claims + (c.served ? 0 : 1));
-            EXPECT_EQ(feedback.take(), QStringList{QStringLiteral("sound:Wave\\成功.wav")});
+            // Found standing, the employee is told it was saved; found absent,
+            // this swipe is stored as the one he was told to repeat.
+            QStringList heard{QStringLiteral("sound:Wave\\成功.wav")};
+            if (c.served)
+                heard << QStringLiteral("popup:103|") +
+                             KeptSaveFoundText(QStringLiteral("张三的考勤（05-06 07:58:00）")) +
+                             QStringLiteral("|3|提示");
+            EXPECT_EQ(feedback.take(), heard);
         }
         ASSERT_EQ(clockRecords().size(), 1);
         EXPECT_EQ(GetTagValue(clockRecords().first().second, QStringLiteral("编号")), QStringLiteral("0001"));

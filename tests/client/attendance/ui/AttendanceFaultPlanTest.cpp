@@ -17,12 +17,14 @@
 #include "client/attendance/ui/FrmKqCount.h"
 #include "client/attendance/ui/frmCheck.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/WaitFrm.h"
 #include "client/core/LoginSession.h"
 #include "client/devices/ui/AutoCam.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
@@ -142,17 +144,35 @@ public:
         clock.set(m_newDay ? QDateTime(QDate(2027, 3, 9), QTime(23, 59, 50))
                            : QDateTime(QDate(2027, 3, 10), QTime(7, 59, 0)));
         m_camera = std::make_unique<AutoCam>(std::make_unique<FakeCaptureBackend>(0));
-        FrmKq::Seams seams;
-        seams.api = &run.api();
-        seams.camera = m_camera.get();
-        seams.feedback = &m_feedback;
-        seams.workdays = [](const QString&, QString&) { return 0; };
-        seams.random = [] { return 0.5; };
-        seams.machineNumber = QStringLiteral("12345678");
-        m_window = std::make_unique<FrmKq>(seams);
-        m_window->Timer1()->stop();
-        ASSERT_TRUE(ShowActive(m_window.get()));
+        open(run);
         run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(8, 0, 3)));
+    }
+    // The terminal closed and started again (the swipe is retried in the
+    // same second: a second event would take another key); a restart reads
+    // the keeper anew in between.
+    bool reopen(PlanRun& run) override
+    {
+        reopenTerminal(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenTerminal(run, true);
+        return true;
+    }
+    // The terminal logs each time it is opened; the saves are compared.
+    QStringList log(PlanRun& run) override
+    {
+        QStringList lines = FaultScenario::log(run);
+        lines.removeAll(QStringLiteral("启动员工考勤登记|"));
+        return lines;
+    }
+    // 李四 swipes first.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        swipe(QStringLiteral("8800000002"));
+        return true;
     }
     Reported act(PlanRun& run) override
     {
@@ -189,6 +209,27 @@ public:
     }
 
 private:
+    void open(PlanRun& run)
+    {
+        FrmKq::Seams seams;
+        seams.api = &run.api();
+        seams.camera = m_camera.get();
+        seams.feedback = &m_feedback;
+        seams.workdays = [](const QString&, QString&) { return 0; };
+        seams.random = [] { return 0.5; };
+        seams.machineNumber = QStringLiteral("12345678");
+        m_window = std::make_unique<FrmKq>(seams);
+        m_window->Timer1()->stop();
+        ASSERT_TRUE(ShowActive(m_window.get()));
+    }
+    void reopenTerminal(PlanRun& run, bool restart)
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        open(run);
+    }
     QString dayDb() const { return QStringLiteral("Kqxx\\2703\\270310.rvl"); }
     void swipe(const QString& code)
     {
@@ -546,6 +587,110 @@ TEST_P(AttendanceRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, AttendanceRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// The family's sample of the retry modes in every run: a swipe in an open
+// day, each write left unknown, retried from the terminal opened again,
+// after a restart and after another employee's swipe.
+TEST(AttendanceRetryModes, ASwipeLeftUnknownIsOneEventInEveryRetryMode)
+{
+    EXPECT_EQ(RunRetryModes(kRows[1]), QStringList{});
+}
+
+// ---- a swipe left unconfirmed, the terminal opened again ----
+
+// 张三's swipe at 08:00:03: its claim's reply lost, the reads that would
+// settle it refused, the employee told that it is not known. The terminal
+// is closed and opened again, or the program ends and starts again (its
+// keeper read anew from the workstation's file): the terminal lists the
+// event it kept as "未确认", never as stored. The employee swipes again six
+// seconds later: the kept event is found standing and is this swipe, so the
+// day holds one event, listed once under its key, and the employee is told
+// it was saved.
+TEST(TerminalRetry, ASwipeLeftUnconfirmedIsOneEventAfterTheTerminalIsOpenedAgainOrStartsAgain)
+{
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "the program started again" : "the terminal closed and opened again");
+        PlanRun run;
+        ASSERT_TRUE(run.ready());
+        PutStaff(run.inspector());
+        const bool wasRefreshing = Parameters().option(QStringLiteral("KqQdSx")) != 0;
+        Parameters().setOption(QStringLiteral("KqQdSx"), false);
+        FixedClock& clock = run.clock();
+        tavo::SetTimeStampSource([&clock] { return clock.now(); });
+        clock.set(QDateTime(QDate(2027, 3, 10), QTime(7, 59, 0)));
+        RecordingClockFeedback feedback;
+        AutoCam camera(std::make_unique<FakeCaptureBackend>(0));
+        const auto openTerminal = [&] {
+            FrmKq::Seams seams;
+            seams.api = &run.api();
+            seams.camera = &camera;
+            seams.feedback = &feedback;
+            seams.workdays = [](const QString&, QString&) { return 0; };
+            seams.random = [] { return 0.5; };
+            seams.machineNumber = QStringLiteral("12345678");
+            auto window = std::make_unique<FrmKq>(seams);
+            window->Timer1()->stop();
+            EXPECT_TRUE(ShowActive(window.get()));
+            return window;
+        };
+        const auto swipe = [](const QString& code) {
+            for (const QChar c : code)
+                PressKey(KeyFor(c), QString(c));
+            PressEnterKey();
+        };
+        const int keyCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kKey));
+        const int numberCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kNumber));
+        const auto rowsOf = [&](const FrmKq& window, const QString& number) {
+            QStringList keys;
+            for (int r = 1; r < window.Kqqd()->Rows(); ++r)
+                if (window.Kqqd()->TextMatrix(r, numberCol) == number)
+                    keys.append(window.Kqqd()->TextMatrix(r, keyCol));
+            return keys;
+        };
+        const QString dayDb = QStringLiteral("Kqxx\\2703\\270310.rvl").toUpper();
+        const auto events = [&] {
+            QStringList keys;
+            const StoreSnapshot state = run.snapshot();
+            for (auto it = state.cbegin(); it != state.cend(); ++it)
+                if (it.key().startsWith(dayDb + QLatin1Char('|') + kClockItem + QLatin1Char('|')))
+                    keys.append(it.key().section(QLatin1Char('|'), 2));
+            return keys;
+        };
+
+        std::unique_ptr<FrmKq> window = openTerminal();
+        clock.set(QDateTime(QDate(2027, 3, 10), QTime(8, 0, 3)));
+        run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads);
+        feedback.calls.clear();
+        swipe(QStringLiteral("8800000001"));
+        ASSERT_TRUE(run.channel().leftUnknown());
+        EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|%1|3|%2").arg(kSaveUnconfirmedNoted, kSaveUnconfirmedTitle)))
+            << feedback.calls.join('\n').toStdString();
+        EXPECT_EQ(rowsOf(*window, QStringLiteral("0001")), QStringList{kNotConfirmed});
+        ASSERT_EQ(events(), QStringList{QStringLiteral("270310080003")});
+
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        window = openTerminal();
+        EXPECT_EQ(rowsOf(*window, QStringLiteral("0001")), QStringList{kNotConfirmed});
+
+        clock.set(QDateTime(QDate(2027, 3, 10), QTime(8, 0, 9)));
+        feedback.calls.clear();
+        swipe(QStringLiteral("8800000001"));
+        EXPECT_EQ(events(), QStringList{QStringLiteral("270310080003")});
+        EXPECT_EQ(rowsOf(*window, QStringLiteral("0001")), QStringList{QStringLiteral("270310080003")});
+        EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|%1|3|提示")
+                                                .arg(KeptSaveFoundText(QStringLiteral("张三的考勤（03-10 08:00:03）")))))
+            << feedback.calls.join('\n').toStdString();
+        EXPECT_TRUE(feedback.calls.contains(QStringLiteral("sound:") + ParaTexts().Text(QStringLiteral("KqCg"))));
+
+        window.reset();
+        tavo::SetTimeStampSource({});
+        Parameters().setOption(QStringLiteral("KqQdSx"), wasRefreshing);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 }  // namespace
 

@@ -334,10 +334,12 @@ TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsSettledByTheNextClick)
     EXPECT_EQ(notifier.alerts.size(), 2);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), writes);
 
-    // Readable again: the row shows what stands, and is not toggled back.
+    // Readable again: the row shows what stands, told, and is not toggled
+    // back.
     store.interceptor = nullptr;
     w.ModKqCell(1, revision_col::kDirection);
-    EXPECT_EQ(notifier.alerts.size(), 2);
+    ASSERT_EQ(notifier.alerts.size(), 3);
+    EXPECT_TRUE(notifier.alerts[2].text.contains(KeptSaveFoundText(QStringLiteral("考勤记录310630080000"))));
     EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("下班"));
     EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kReviser), QStringLiteral("王经理"));
     EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("下班"));

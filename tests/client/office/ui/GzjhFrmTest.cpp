@@ -796,7 +796,7 @@ TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextCli
 
     sink.calls.clear();
     window->CmdModify()->click();
-    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("计划任务" + number)});
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "完成");
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, doneCol), "2031-05-20");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
@@ -823,7 +823,7 @@ TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnce)
     sink.calls.clear();
     clock.advanceMs(60000);
     w.CmdAdd_Click();
-    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("计划任务310520100000")});
     EXPECT_EQ(keys(), QStringList({"310520100000"}));
     EXPECT_EQ(store.databaseText(kPlanDb).count("<任务内容>检修空调</任务内容>"), 1);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);

@@ -90,7 +90,8 @@ Reported ClickAndSee(PlanRun& run, ImageButton* button)
 {
     const int mark = run.mark();
     button->click();
-    return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+    // An earlier save told found stored is no failure of this one.
+    return WithoutKeptSavesFound(run.messagesSince(mark)).isEmpty() ? Reported::Done : Reported::Told;
 }
 
 // ---- timed tasks ----
@@ -177,6 +178,20 @@ public:
         }
     }
     Reported act(PlanRun& run) override { return ClickAndSee(run, button()); }
+    // The retry modes, for the add: the window closed and opened again, the
+    // task typed in anew (a restart reads the keeper anew in between).
+    bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
+    bool restart(PlanRun& run) override { return reopenWindow(run, true); }
+    // Another task (送报) added first through the window opened again.
+    bool otherRecord(PlanRun& run) override
+    {
+        if (!adds() || !reopenWindow(run, false))
+            return false;
+        window->Rwnr()->setEditText(QStringLiteral("送报"));
+        window->CmdAdd()->click();
+        fill();
+        return true;
+    }
     // After the save, the weekly task is archived once it is done: what the
     // list shows is what the archive goes by.
     QStringList invariants(PlanRun& run) override
@@ -190,6 +205,17 @@ public:
     void mask(StoreSnapshot& state) override { RenumberByContent(state, {kTaskItem}); }
 
 private:
+    bool adds() const { return m_action == Action::Add || m_action == Action::FirstAdd; }
+    bool reopenWindow(PlanRun& run, bool restart)
+    {
+        if (!adds())
+            return false;
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        return load(run) == Reported::Done;
+    }
     ImageButton* button() const
     {
         switch (m_action) {
@@ -355,6 +381,22 @@ public:
             window->Jdsm()->setEditText(QStringLiteral(" 等待配件 "));
         act(run);
     }
+    // The retry modes, for the issue: the window closed and opened again,
+    // the plan typed in anew (a restart reads the keeper anew in between).
+    bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
+    bool restart(PlanRun& run) override { return reopenWindow(run, true); }
+    // Another plan (检修电梯) issued first through the same window.
+    bool otherRecord(PlanRun& run) override
+    {
+        if (m_action != Action::Issue)
+            return false;
+        window->Zrr()->setEditText(QStringLiteral("张工"));
+        window->Rwnr()->setEditText(QStringLiteral("检修电梯"));
+        window->CmdAdd()->click();
+        window->Zrr()->setEditText(QStringLiteral("张工"));
+        window->Rwnr()->setEditText(QStringLiteral("更换灯泡"));
+        return true;
+    }
     QStringList invariants(PlanRun& run) override
     {
         if (m_action == Action::Phrase) {
@@ -377,6 +419,17 @@ public:
     QStringList attemptLogged() const override { return {QStringLiteral("整理计划任务信息")}; }
 
 private:
+    bool reopenWindow(PlanRun& run, bool restart)
+    {
+        if (m_action != Action::Issue)
+            return false;
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        return load(run) == Reported::Done;
+    }
+
     Action m_action;
     PlanScopeState m_scope;
     std::unique_ptr<GzjhFrm> window;
@@ -427,6 +480,14 @@ TEST_P(OfficeRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUnd
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, OfficeRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// The family's sample of the retry modes in every run: a timed task added,
+// each write left unknown, retried from the window opened again, after a
+// restart and after another task.
+TEST(OfficeRetryModes, ATimedTaskLeftUnknownIsStoredOnceInEveryRetryMode)
+{
+    EXPECT_EQ(RunRetryModes(kRows[0]), QStringList{});
+}
 
 }  // namespace
 

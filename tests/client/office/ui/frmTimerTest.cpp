@@ -450,7 +450,7 @@ TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwice)
 
     sink.calls.clear();
     w.CmdModify()->click();
-    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("定时任务" + key)});
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
     EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-13");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
@@ -473,7 +473,7 @@ TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnce)
     sink.calls.clear();
     clock.set(QDateTime(kToday, QTime(10, 1, 0)));
     w.CmdAdd_Click();
-    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("定时任务310520100000")});
     EXPECT_EQ(keys(), QStringList({"310520100000"}));
     EXPECT_EQ(store.databaseText(kDb).count("<任务内容>开会</任务内容>"), 1);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);

@@ -3,10 +3,12 @@
 // registered), an employee moved into history, and a department added and
 // deleted, each with one request refused or its reply lost, followed by the
 // operator's retry and compared with the undisturbed save.
+#include "client/common/rules/SettledWrite.h"
 #include "client/core/AppPaths.h"
 #include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/FrmYgxx.h"
 #include "client/personnel/ui/frmBm.h"
@@ -65,8 +67,10 @@ bool ToldSince(PlanRun& run, int mark, const RecordingPopupNotifier& notifier, i
         if (std::none_of(questions.begin(), questions.end(), [&](const QString& q) { return text.startsWith(q); }))
             return true;
     }
+    // "保存未确认" says "是否成功": told all the same.
     for (int i = alerts; i < notifier.alerts.size(); ++i)
-        if (!notifier.alerts.at(i).text.contains(QStringLiteral("成功")))
+        if (notifier.alerts.at(i).text == SaveUnconfirmedText() ||
+            !notifier.alerts.at(i).text.contains(QStringLiteral("成功")))
             return true;
     return false;
 }
@@ -127,13 +131,14 @@ public:
         }
         return lines;
     }
-    // The list shows only employees with both records in the department.
+    // The list shows only employees with both records in the department,
+    // but for one whose save was told "保存未确认" (the keeper holds it).
     QStringList invariants(PlanRun& run) override
     {
         QStringList faults;
         const QString department = QStringLiteral("客房部");
         for (const QString& number : Column(*m_window->YgxxQd, 1)) {
-            if (number.isEmpty())
+            if (number.isEmpty() || kept(run, department, number))
                 continue;
             for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
                 if (run.inspector().ReadRecord(db, department, number).contains(QStringLiteral("<ERROR>")))
@@ -144,7 +149,29 @@ public:
     }
 
 protected:
-    // A detail record without its summary, or the other way round.
+    // The staff list closed (its card closed unsaved first) and opened again
+    // with a card of its own; a restart reads the keeper anew in between.
+    void reopenList(PlanRun& run, bool restart)
+    {
+        if (m_editor && m_editor->isVisible())
+            m_editor->closeWith(false);
+        m_window.reset();
+        delete m_editor.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        m_editor = new ScriptedEmployeeEditor;
+        load(run);
+    }
+    // The keeper holds writes of that place (a save or a move into history
+    // told "保存未确认").
+    static bool kept(PlanRun& run, const QString& department, const QString& number)
+    {
+        return !run.keeper().entries(StaffScope(department, number)).isEmpty() ||
+               !run.keeper().entries(StaffMoveScope(department, number)).isEmpty();
+    }
+    // A detail record without its summary, or the other way round, that no
+    // save told "保存未确认" keeps for its retry to finish.
     static QStringList halfWritten(PlanRun& run)
     {
         QStringList faults;
@@ -154,6 +181,8 @@ protected:
         for (auto it = state.begin(); it != state.end(); ++it) {
             const QString db = it.key().section(QLatin1Char('|'), 0, 0);
             const QString rest = it.key().section(QLatin1Char('|'), 1);
+            if (kept(run, rest.section(QLatin1Char('|'), 0, 0), rest.section(QLatin1Char('|'), 1)))
+                continue;
             if (db == detail && !state.contains(summary + QLatin1Char('|') + rest))
                 faults.append(QStringLiteral("a detail record without its summary: ") + rest);
             if (db == summary && !state.contains(detail + QLatin1Char('|') + rest))
@@ -216,6 +245,32 @@ public:
             act(run);
         }
     }
+    bool reopen(PlanRun& run) override
+    {
+        reopenList(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenList(run, true);
+        return true;
+    }
+    // 赵六 added under the free number 0031 through the same list, its card
+    // closed unsaved first.
+    bool otherRecord(PlanRun& run) override
+    {
+        if (m_editor->isVisible())
+            m_editor->closeWith(false);
+        run.sink().answers = {MsgAnswer::Ok};
+        m_window->CmdAdd->click();
+        EXPECT_TRUE(m_editor->isVisible());
+        m_editor->number = QStringLiteral("0031");
+        m_editor->department = QStringLiteral("客房部");
+        m_editor->record = Record(QStringLiteral("0031"), QStringLiteral("赵六"), QStringLiteral("客房部"));
+        m_editor->photo.clear();
+        m_editor->closeWith(true);
+        return true;
+    }
 
 private:
     QTemporaryDir m_pictures;
@@ -244,6 +299,16 @@ public:
             m_editor->closeWith(true);
         else
             act(run);
+    }
+    bool reopen(PlanRun& run) override
+    {
+        reopenList(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenList(run, true);
+        return true;
     }
 };
 
@@ -347,6 +412,17 @@ protected:
         ASSERT_TRUE(button->isEnabled());
     }
 
+    // The window closed and opened again; a restart reads the keeper anew
+    // in between.
+    void reopenWindow(PlanRun& run, bool restart)
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        m_window = std::make_unique<frmBm>();
+        m_window->show();
+    }
     Reported told(PlanRun& run, int mark)
     {
         m_told = !run.messagesSince(mark).isEmpty();
@@ -361,6 +437,25 @@ protected:
 
 class DepartmentAdd final : public DepartmentScenario {
 public:
+    bool reopen(PlanRun& run) override
+    {
+        reopenWindow(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenWindow(run, true);
+        return true;
+    }
+    // 保安部 added first through the same window.
+    bool otherRecord(PlanRun& run) override
+    {
+        m_window->Bmmc->setText(QStringLiteral("保安部"));
+        waitEnabled(m_window->CmdAddBm);
+        m_window->CmdAddBm->click();
+        return true;
+    }
+
     Reported act(PlanRun& run) override
     {
         const int mark = run.mark();
@@ -426,6 +521,14 @@ TEST_P(PersonnelRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, PersonnelRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// The family's sample of the retry modes in every run: an employee added,
+// each write left unknown, retried from the list opened again, after a
+// restart and after another employee.
+TEST(PersonnelRetryModes, AnEmployeeLeftUnknownIsStoredOnceInEveryRetryMode)
+{
+    EXPECT_EQ(RunRetryModes(kRows[0]), QStringList{});
+}
 
 }  // namespace
 

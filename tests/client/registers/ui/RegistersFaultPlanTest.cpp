@@ -2,6 +2,7 @@
 // lost item with its photo added, and the settled receivables archived, each
 // with one request refused or its reply lost, followed by the operator's
 // retry and compared with the undisturbed save.
+#include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/core/AppPaths.h"
@@ -137,12 +138,18 @@ public:
     void prepare(PlanRun& run) override
     {
         if (m_kind == Kind::LostItem) {
-            m_cam = std::make_unique<AutoCam>(std::make_unique<FakeCaptureBackend>(1));
-            SetCam(m_cam.get());
+            auto cam = std::make_unique<AutoCam>(std::make_unique<FakeCaptureBackend>(1));
+            SetCam(cam.get());
+            m_cam = std::move(cam);
             m_popup = std::make_unique<PicForm>();
             SetPicPopup(m_popup.get());
         }
         RegisterScenario::prepare(run);
+        fillEntry();
+    }
+    // The add prepared and the entry typed in.
+    void fillEntry()
+    {
         press(ButtonRole::Add);
         switch (m_kind) {
         case Kind::Receivable:
@@ -175,6 +182,32 @@ public:
         press(ButtonRole::Add);
         return told(run, mark);
     }
+    // The retry modes: the window closed and opened again, the entry typed
+    // in anew (a restart reads the keeper anew in between). Not for the lost
+    // item: its photo is not taken again in a window opened anew here.
+    bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
+    bool restart(PlanRun& run) override { return reopenWindow(run, true); }
+    // Another entry added first through the same window (not for the lost
+    // item either).
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        if (m_kind == Kind::LostItem)
+            return false;
+        press(ButtonRole::Add);
+        if (m_kind == Kind::Receivable) {
+            control<QLineEdit>("Je")->setText(QStringLiteral("80"));
+            control<QComboBox>("Yskyy")->setEditText(QStringLiteral("餐费"));
+            control<QComboBox>("Mqzt")->setEditText(QStringLiteral("未收"));
+        } else {
+            control<QLineEdit>("Fh")->setText(QStringLiteral("102"));
+            control<QComboBox>("Mqzt")->setEditText(QStringLiteral("空房"));
+            control<QComboBox>("Wxyy")->setEditText(QStringLiteral("水管"));
+        }
+        press(ButtonRole::Add);
+        fillEntry();
+        return true;
+    }
     QStringList invariants(PlanRun& run) override
     {
         QStringList faults = RegisterScenario::invariants(run);
@@ -191,6 +224,19 @@ public:
     }
 
 private:
+    bool reopenWindow(PlanRun& run, bool restart)
+    {
+        if (m_kind == Kind::LostItem)
+            return false;
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        open(run);
+        fillEntry();
+        return true;
+    }
+
     std::unique_ptr<AutoCam> m_cam;
     std::unique_ptr<PicForm> m_popup;
 };
@@ -276,8 +322,11 @@ const QString kShopItem = QStringLiteral("铺面房基本信息");
 // Reported done only for a success notice or no message at all.
 Reported ToldUnlessSuccess(PlanRun& run, int mark)
 {
-    for (const QString& text : run.messagesSince(mark))
-        if (!text.contains(QStringLiteral("成功")) && !text.startsWith(QStringLiteral("确认要删除")))
+    // "保存未确认" says "是否成功": told all the same. An earlier save told
+    // found stored is no failure of this one.
+    for (const QString& text : WithoutKeptSavesFound(run.messagesSince(mark)))
+        if (text == SaveUnconfirmedText() ||
+            (!text.contains(QStringLiteral("成功")) && !text.startsWith(QStringLiteral("确认要删除"))))
             return Reported::Told;
     return Reported::Done;
 }
@@ -385,7 +434,12 @@ public:
         }
         act(run);
     }
-    // Not told: every unit listed stands in the store as listed.
+    // The retry modes, for the add: the window closed and opened again, the
+    // unit typed in anew (a restart reads the keeper anew in between).
+    bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
+    bool restart(PlanRun& run) override { return reopenWindow(run, true); }
+    // Every unit listed stands in the store; as listed, unless a failure was
+    // told (a change left unknown shows the area it had).
     QStringList invariants(PlanRun& run) override
     {
         QStringList faults;
@@ -397,7 +451,7 @@ public:
             const QString stored = run.inspector().ReadRecord(kShopDb, kShopItem, unit);
             if (stored.contains(QStringLiteral("<ERROR>")))
                 faults.append(QStringLiteral("the list shows %1, which the store lacks").arg(unit));
-            else if (tavo::GetTagValue(stored, QStringLiteral("面积")) != grid.TextMatrix(r, 3))
+            else if (!m_told && tavo::GetTagValue(stored, QStringLiteral("面积")) != grid.TextMatrix(r, 3))
                 faults.append(QStringLiteral("%1 shows the area %2, the store holds %3")
                                   .arg(unit, grid.TextMatrix(r, 3), tavo::GetTagValue(stored, QStringLiteral("面积"))));
         }
@@ -405,6 +459,16 @@ public:
     }
 
 private:
+    bool reopenWindow(PlanRun& run, bool restart)
+    {
+        if (m_step != Step::Add)
+            return false;
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        return load(run) == Reported::Done;
+    }
     void select()
     {
         const int row = int(Column(*m_window->PmxxQd(), 1).indexOf(QStringLiteral("A铺"))) + 1;
@@ -461,6 +525,14 @@ TEST_P(RegistersRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, RegistersRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// The family's sample of the retry modes in every run: a receivable added,
+// each write left unknown, retried from the window opened again, after a
+// restart and after another entry.
+TEST(RegistersRetryModes, AReceivableLeftUnknownIsStoredOnceInEveryRetryMode)
+{
+    EXPECT_EQ(RunRetryModes(kRows[0]), QStringList{});
+}
 
 }  // namespace
 

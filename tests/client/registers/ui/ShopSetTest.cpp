@@ -275,9 +275,10 @@ TEST_F(ShopSetTest, AnAddThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
     EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList());
     EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35.0"));
 
+    // Told found saved; the add itself writes nothing.
     sink.calls.clear();
     window->CmdAdd_Click();
-    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("铺面12号铺"))});
     EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"12号铺"}));
     EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("35.0"));
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
@@ -300,11 +301,11 @@ TEST_F(ShopSetTest, AClickWritesNothingWhileAnEarlierSaveIsStillUnknown)
     EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
 
-    // Answered again: the change found stored is shown, then the new one
-    // is made on it.
+    // Answered again: the change found stored is shown and told, then the
+    // new one is made on it.
     sink.calls.clear();
     window->CmdModify_Click();
-    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("铺面A铺"))});
     EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("50"));
     EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("50"));
 }

@@ -363,7 +363,7 @@ TEST_F(PricingPassTest, AFailedWriteIsTriedOnceMoreThenTheOperatorIsTold)
 
 // A priced call written without an answer, its check unanswered too: the
 // pass ends told unconfirmed; the next pass reads the kept call first and
-// shows it priced, without writing it again.
+// shows it priced and told, without writing it again.
 TEST_F(PricingPassTest, APricedCallThatCouldNotBeConfirmedIsShownByTheNextPass)
 {
     const SettleTiming timing = WriteSettleTiming();
@@ -395,7 +395,11 @@ TEST_F(PricingPassTest, APricedCallThatCouldNotBeConfirmedIsShownByTheNextPass)
     EXPECT_EQ(priced.size(), 2);  // the call found written, then the other one
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), before + 2);
     EXPECT_EQ(unpriced(), 0);
-    EXPECT_TRUE(sink.calls.isEmpty());
+    // The call found written is told.
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_TRUE(sink.calls[0].text.startsWith(QStringLiteral("上次未确认的保存已经核对：话单")))
+        << sink.calls[0].text.toStdString();
+    EXPECT_TRUE(sink.calls[0].text.endsWith(QStringLiteral(" 已经保存"))) << sink.calls[0].text.toStdString();
     WriteSettleTiming() = timing;
 }
 

@@ -112,7 +112,9 @@ public:
         } else {
             window->FeeModify()->click();
         }
-        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+        // A call an earlier pass left unconfirmed, told found priced, is no
+        // failure of this pass.
+        return WithoutKeptSavesFound(run.messagesSince(mark)).isEmpty() ? Reported::Done : Reported::Told;
     }
     // The pricing's next ordinary action: the timer's next tick, which finds
     // nothing left to price.
@@ -142,8 +144,25 @@ public:
         return {};
     }
     QStringList attemptLogged() const override { return {QStringLiteral("修改号码费率定义信息")}; }
+    // The retry modes, for the pricing pass: the window closed and opened
+    // again, the program started again (its keeper read anew). The rate
+    // tables are written whole and keep nothing: a window opened anew shows
+    // the table as it stands, and the clerk types nothing again.
+    bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
+    bool restart(PlanRun& run) override { return reopenWindow(run, true); }
 
 private:
+    bool reopenWindow(PlanRun& run, bool restart)
+    {
+        if (m_action != Action::Pricing)
+            return false;
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        return load(run) == Reported::Done;
+    }
+
     Action m_action;
     AccntConfig m_config;
     RecordingBeeper m_beeper;
@@ -185,6 +204,14 @@ TEST_P(TelephonyRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, TelephonyRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+
+// The family's sample of the retry modes in every run: a pricing pass, each
+// write left unknown, retried from the window opened again and after a
+// restart (another record first has no place in a pass over every call).
+TEST(TelephonyRetryModes, APricingPassLeftUnknownPricesEachCallOnceInEveryRetryMode)
+{
+    EXPECT_EQ(RunRetryModes(kRows[0]), QStringList{QStringLiteral("other record first")});
+}
 
 }  // namespace
 

@@ -1,0 +1,318 @@
+// An employee whose save the server did not confirm (the detail record's
+// reply lost, the reads that would settle it refused: the clerk told
+// "保存未确认"), retried through the staff list against the real server after
+// the card was closed and opened again, after the program started again
+// (its keeper read anew from its file), with the number left to the
+// proposal, and after another employee was saved first: one employee each
+// time, no detail record left alone under the first number, and what the
+// settling found told.
+#include "client/common/rules/SettledWrite.h"
+#include "client/core/LoginSession.h"
+#include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/ui/EmployeeEditorFactory.h"
+#include "client/personnel/ui/FrmYgxx.h"
+#include "client/personnel/ui/frmBm.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "tests/support/FaultPlan.h"
+#include "tests/support/RecordingPopupNotifier.h"
+#include "tests/support/ScriptedEmployeeEditor.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+namespace cmd = tavo::protocol::cmd;
+using tavo::ui::MsgAnswer;
+
+const QString kDepartment = QStringLiteral("客房部");
+
+QString Record(const QString& number, const QString& name)
+{
+    return QStringLiteral("<编号>%1</编号>\r\n<姓名>%2</姓名>\r\n<所在部门>%3</所在部门>\r\n<职务>服务员</职务>")
+        .arg(number, name, kDepartment);
+}
+
+class PersonnelRetry : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(run.ready());
+        ProtocolApi& api = run.inspector();
+        for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
+            ASSERT_EQ(api.CreateDatabase(db), 0);
+            ASSERT_EQ(api.CreateItem(db, kDepartment, QString()), 0);
+            ASSERT_EQ(api.WriteRecord(db, kDepartment, QStringLiteral("0002"), Record(QStringLiteral("0002"), "张三")),
+                      0);
+        }
+        for (const QString& mode : {kCardInput, kTableInput})
+            RegisterEmployeeEditor(mode, [this] { return editor.data(); });
+        StaffInputMode() = kCardInput;
+        session.loginName = QStringLiteral("ADMIN");
+        session.rights = QStringLiteral("人事管理\r\n员工信息\r\n");
+        run.login().setUserName(QStringLiteral("管理员"));
+        open();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        for (const QString& mode : {kCardInput, kTableInput})
+            RegisterEmployeeEditor(mode, {});
+        StaffInputMode().clear();
+        delete editor.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The staff list opened on 客房部, with a card of its own.
+    void open()
+    {
+        delete editor.data();
+        editor = new ScriptedEmployeeEditor;
+        window = std::make_unique<FrmYgxx>(run.api(), run.login(), session);
+        window->show();
+    }
+    // The program ends and starts again: its windows go, its keeper is read
+    // anew from the workstation's file.
+    void restart()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.restartKeeper();
+        open();
+    }
+    // The clerk adds the employee through the card; the texts told since.
+    QStringList add(const QString& number, const QString& name)
+    {
+        const int mark = run.mark();
+        run.sink().answers = {MsgAnswer::Yes};
+        window->CmdAdd->click();
+        EXPECT_TRUE(editor->isVisible());
+        editor->number = number;
+        editor->department = kDepartment;
+        editor->record = Record(number, name);
+        editor->closeWith(true);
+        return run.messagesSince(mark);
+    }
+    // The first save of 王五 under 0031: its detail record's reply lost,
+    // the reads that would settle it refused.
+    void unconfirmedAdd()
+    {
+        run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+        EXPECT_EQ(add(QStringLiteral("0031"), QStringLiteral("王五")), QStringList{kSaveUnconfirmedNoted});
+        ASSERT_TRUE(run.channel().leftUnknown());
+        // The card stays open with the entry.
+        ASSERT_TRUE(editor->isVisible());
+    }
+    // The clerk closes the card without saving.
+    void closeCard()
+    {
+        run.sink().answers = {MsgAnswer::Yes};
+        editor->closeWith(false);
+        ASSERT_FALSE(editor->isVisible());
+    }
+
+    // Where each name stands: "database item key" of every staff record
+    // holding it.
+    QStringList placesOf(const QString& name)
+    {
+        QStringList places;
+        const StoreSnapshot state = run.snapshot();
+        for (auto it = state.cbegin(); it != state.cend(); ++it) {
+            if (it.value().contains(QStringLiteral("<姓名>") + name + QStringLiteral("</姓名>")))
+                places.append(it.key());
+        }
+        return places;
+    }
+    QStringList bothRecordsAt(const QString& number)
+    {
+        return {SnapshotKey(StaffDatabases::Detail().toUpper(), kDepartment, number),
+                SnapshotKey(StaffDatabases::Summary().toUpper(), kDepartment, number)};
+    }
+
+    PlanRun run;
+    LoginSession session;
+    RecordingPopupNotifier notifier;
+    QPointer<ScriptedEmployeeEditor> editor;
+    std::unique_ptr<FrmYgxx> window;
+};
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// The retry of the same entry, however the clerk comes back to it: one
+// employee, under the first number, nothing left kept.
+TEST_F(PersonnelRetry, AnUnconfirmedEmployeeIsStoredOnceWhereverTheRetryComesFrom)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PersonnelRetry&)> between;
+        const char* retryNumber;
+    };
+    const QList<Case> cases{
+        {"the card closed and opened again", [](PersonnelRetry& t) { t.closeCard(); }, "0031"},
+        {"the staff list closed and opened again",
+         [](PersonnelRetry& t) {
+             t.closeCard();
+             t.open();
+         },
+         "0031"},
+        {"the program started again", [](PersonnelRetry& t) { t.restart(); }, "0031"},
+        {"the program started again, the number left to the proposal", [](PersonnelRetry& t) { t.restart(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.inspector().DeleteRecord(StaffDatabases::Detail(), kDepartment, QStringLiteral("0031"));
+        run.inspector().DeleteRecord(StaffDatabases::Summary(), kDepartment, QStringLiteral("0031"));
+        if (!editor->isVisible())
+            open();
+        unconfirmedAdd();
+        // The detail record stands alone under 0031: the number is held.
+        EXPECT_EQ(placesOf(QStringLiteral("王五")), QStringList{bothRecordsAt(QStringLiteral("0031")).first()});
+
+        c.between(*this);
+        const QStringList told = add(QString::fromLatin1(c.retryNumber), QStringLiteral("王五"));
+        EXPECT_TRUE(told.filter(QStringLiteral("上次未确认的保存已经核对")).isEmpty()) << told.join('|').toStdString();
+        EXPECT_TRUE(told.filter(QStringLiteral("已经使用")).isEmpty()) << told.join('|').toStdString();
+        EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
+        EXPECT_EQ(editor->number, QStringLiteral("0031"));
+        EXPECT_FALSE(StaffSavesKept());
+    }
+}
+
+// Another employee saved before the retry: the first one's detail record,
+// standing alone, is his and no one else's: his summary is written from
+// it and he is told saved; the other employee gets his own number.
+TEST_F(PersonnelRetry, AnotherEmployeeSavedFirstFinishesAndTellsTheFirst)
+{
+    unconfirmedAdd();
+    closeCard();
+    restart();
+    const QStringList told = add(QStringLiteral("0032"), QStringLiteral("赵六"));
+    EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("员工0031 王五"))))
+        << told.join('|').toStdString();
+    EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
+    EXPECT_EQ(Sorted(placesOf(QStringLiteral("赵六"))), Sorted(bothRecordsAt(QStringLiteral("0032"))));
+    EXPECT_FALSE(StaffSavesKept());
+    // Both adds logged, the first one once it was found stored.
+    QStringList added;
+    for (const auto& record : run.login().log())
+        if (record.content == QStringLiteral("新增员工信息"))
+            added.append(record.remark);
+    EXPECT_EQ(Sorted(added), (QStringList{QStringLiteral("员工部门:客房部,编号:0031"),
+                                          QStringLiteral("员工部门:客房部,编号:0032")}));
+}
+
+// A different employee typed under the same number after a restart: the
+// kept records are not his; the first employee is finished and told, and
+// the number is his (the proposal offered, declined).
+TEST_F(PersonnelRetry, ADifferentEmployeeUnderTheKeptNumberNeverWritesOverTheFirst)
+{
+    unconfirmedAdd();
+    restart();
+    const int mark = run.mark();
+    window->CmdAdd->click();
+    editor->number = QStringLiteral("0031");
+    editor->department = kDepartment;
+    editor->record = Record(QStringLiteral("0031"), QStringLiteral("孙七"));
+    // The box telling what was found, then the proposal declined.
+    run.sink().answers = {MsgAnswer::Ok, MsgAnswer::No};
+    editor->closeWith(true);
+    const QStringList told = run.messagesSince(mark);
+    EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("员工0031 王五"))))
+        << told.join('|').toStdString();
+    EXPECT_FALSE(told.filter(QStringLiteral("这个员工编号已经使用")).isEmpty()) << told.join('|').toStdString();
+    EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
+    EXPECT_TRUE(placesOf(QStringLiteral("孙七")).isEmpty());
+}
+
+// The first save never reached the server: the retry after a restart stores
+// it; another employee saved first is told that it was not saved.
+TEST_F(PersonnelRetry, AnUnconfirmedSaveThatNeverLandedIsToldOrMadeByItsRetry)
+{
+    // The detail write refused outright and the reads after it too: nothing
+    // stands, and whether it does cannot be told.
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads, Fault::Refused);
+    EXPECT_EQ(add(QStringLiteral("0031"), QStringLiteral("王五")), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_TRUE(StaffSavesKept());
+    closeCard();
+    restart();
+    const QStringList told = add(QStringLiteral("0032"), QStringLiteral("赵六"));
+    EXPECT_TRUE(told.contains(KeptSaveNotFoundText(QStringLiteral("员工0031")))) << told.join('|').toStdString();
+    EXPECT_TRUE(placesOf(QStringLiteral("王五")).isEmpty());
+    EXPECT_FALSE(StaffSavesKept());
+}
+
+// ---- the department window ----
+
+// Whether both staff databases list the department.
+bool Listed(PlanRun& run, const QString& department)
+{
+    for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
+        bool held = false;
+        for (int n = 1; !held; ++n) {
+            const QString name = run.inspector().GetItemName(db, n);
+            if (name.isEmpty())
+                break;
+            held = name == department;
+        }
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
+// A department whose first item was made with its answer lost and the lists
+// unreadable: the window told "保存未确认", the department in the detail
+// database only. After a restart, adding it again makes it whole (the item
+// that stands is this add's own, never a refusal); another department added
+// first finishes it and tells it.
+TEST_F(PersonnelRetry, ADepartmentLeftUnconfirmedIsMadeWholeAfterARestart)
+{
+    for (const bool sameFirst : {true, false}) {
+        SCOPED_TRACE(sameFirst ? "the same department again" : "another department first");
+        const QString kept = sameFirst ? QStringLiteral("餐饮部") : QStringLiteral("保安部");
+        auto departments = std::make_unique<frmBm>(run.api(), run.login());
+        departments->show();
+        departments->Bmmc->setText(kept);
+        run.channel().leaveUnknown(cmd::kCreateItem, WriteSettleTiming().reads, Fault::Lost);
+        int mark = run.mark();
+        departments->CmdAddBm_Click();
+        ASSERT_TRUE(run.channel().leftUnknown());
+        EXPECT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+        EXPECT_FALSE(Listed(run, kept));
+
+        departments.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.restartKeeper();
+        departments = std::make_unique<frmBm>(run.api(), run.login());
+        departments->show();
+        const QString added = sameFirst ? kept : QStringLiteral("工程部");
+        departments->Bmmc->setText(added);
+        mark = run.mark();
+        departments->CmdAddBm_Click();
+        const QStringList told = run.messagesSince(mark);
+        EXPECT_TRUE(told.filter(QStringLiteral("不能增加部门")).isEmpty()) << told.join('|').toStdString();
+        if (sameFirst)
+            EXPECT_TRUE(told.filter(QStringLiteral("上次未确认的保存已经核对")).isEmpty()) << told.join('|').toStdString();
+        else
+            EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("部门") + kept)))
+                << told.join('|').toStdString();
+        EXPECT_TRUE(Listed(run, kept));
+        EXPECT_TRUE(Listed(run, added));
+        departments.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace
+
+}  // namespace hostra::test::faults
