@@ -395,7 +395,11 @@ TEST_F(FrontdeskClaims, ACheckInIntoAFolioSettledMeanwhileNeverOpensItAgain)
 // and the stay read after it, or just before the check-out's compare that
 // would leave 103 empty, once the check-in made the record what the
 // check-out had read (住客数 1, 散客) while the stay changed. Whatever the
-// order, 103 counts exactly the guest who sleeps there and stays occupied.
+// order, 103 counts exactly the guests who sleep there. The check-in writes
+// 103's record before its stay: a check-out that empties 103 (and gives it
+// the status after use, 待扫) before the check-in's guest stands in it
+// refuses the check-in, as any status change to one that cannot be sold
+// does; otherwise 103 stays occupied by the guest who came.
 TEST_F(FrontdeskClaims, ACheckInAndACheckOutInOneSharedRoomCountTheGuestWhoStays)
 {
     const auto room103 = [](const QString& c, const QString& d, const QString& k) {
@@ -420,12 +424,13 @@ TEST_F(FrontdeskClaims, ACheckInAndACheckOutInOneSharedRoomCountTheGuestWhoStays
         const char* what;
         bool checkInFirst;  // desk A checks in (else A checks out)
         Meanwhile::Pick pick;
+        bool checkInRefused;
     } steps[] = {
-        {"check-out before the check-in's compare", true, beforeCompare},
-        {"check-out after the check-in's compare", true, afterCompare()},
-        {"check-in before the check-out's first compare", false, beforeCompare},
-        {"check-in after the check-out's first compare", false, afterCompare()},
-        {"check-in before the check-out's compare that empties 103", false, beforeEmptying},
+        {"check-out before the check-in's compare", true, beforeCompare, true},
+        {"check-out after the check-in's compare", true, afterCompare(), true},
+        {"check-in before the check-out's first compare", false, beforeCompare, false},
+        {"check-in after the check-out's first compare", false, afterCompare(), false},
+        {"check-in before the check-out's compare that empties 103", false, beforeEmptying, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -438,8 +443,19 @@ TEST_F(FrontdeskClaims, ACheckInAndACheckOutInOneSharedRoomCountTheGuestWhoStays
         prepareOn(*other, b);
         Reported byB = Reported::Told;
         Meanwhile api(run->api(), step.pick, [&] { byB = actOn(*other, b); });
-        EXPECT_EQ(actA(a, api), Reported::Done);
+        const Reported byA = actA(a, api);
         ASSERT_TRUE(api.met());
+        EXPECT_EQ(Invariants(*run), QStringList());
+        if (step.checkInRefused) {
+            EXPECT_EQ(byA, Reported::Told);
+            EXPECT_EQ(run->sink().messageTexts(), QStringList{QStringLiteral("客房103的房态已改为待扫，请刷新后重试")});
+            EXPECT_EQ(byB, Reported::Done);
+            EXPECT_TRUE(StayGuests(inspector(), QStringLiteral("103")).isEmpty());
+            EXPECT_EQ(RoomGuestCount(GetKfjbxx(inspector(), QStringLiteral("103"))), 0);
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("103"), kRoomStatusTag), QStringLiteral("待扫"));
+            continue;
+        }
+        EXPECT_EQ(byA, Reported::Done);
         EXPECT_EQ(byB, Reported::Done);
         EXPECT_EQ(StayGuests(inspector(), QStringLiteral("103")).keys(), QStringList{QStringLiteral("钱八")});
         EXPECT_EQ(RoomTag(inspector(), QStringLiteral("103"), kRoomGuestsTag), QStringLiteral("1"));
@@ -803,7 +819,10 @@ TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnot
             if (!killed && step.room == QStringLiteral("201")) {
                 // A finds its claim lost at its next write and is told so.
                 EXPECT_EQ(byA, Reported::Told);
-                EXPECT_EQ(run->sink().messageTexts().constLast(), busyF1);
+                // Or, its remaining writes found done by the other desk,
+                // that F1 was another desk's meanwhile.
+                EXPECT_TRUE(QStringList({busyF1, FolioTakenOverMessage(kF1)})
+                                .contains(run->sink().messageTexts().constLast()));
             } else if (!killed) {
                 // A's move stands, its last count made already by B as A
                 // makes it; but F1 was another desk's meanwhile, so A does
@@ -939,9 +958,13 @@ TEST_F(FrontdeskClaims, TwoCheckInsMakingANewFolioInTheSameSecondNeverShareIt)
 // ---- a room's status set on the board meanwhile ----
 
 // The board sets 201 under repair (维修) while desk A's check-in into 201 is
-// prepared: before A's commit, or just before A's register, stay or room
-// record write. The check-in is refused and told; 201 stays under repair
-// with nobody in it, and the new folio is gone again.
+// prepared: before A's commit, or just before A's register or room record
+// write. The check-in is refused and told; 201 stays under repair with
+// nobody in it, and the new folio is gone again. Between A's room record
+// write and its stay write, 201 is shown occupied by A's guest: a board that
+// judges by that record refuses, and A's guest stays; one that judges by the
+// stay sets 维修, and A's look at the record after its stay write refuses
+// the room as above. Either way nobody stands in a room under repair.
 TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
 {
     const QString told = QStringLiteral("客房201的房态已改为维修，请刷新后重试");
@@ -951,8 +974,9 @@ TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
     } whens[] = {
         {"before A's commit", {}},
         {"just before A's register write", First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF3)},
-        {"just before A's stay write", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("201")))},
         {"just before A's room record write", First(cmd::kReplaceRecord, RoomDatabase(), QStringLiteral("201"))},
+        {"between A's room record write and its stay write",
+         First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("201")))},
     };
     for (const When& when : whens) {
         SCOPED_TRACE(when.name);
@@ -974,7 +998,16 @@ TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
             byA = actA(a, api);
             EXPECT_TRUE(api.met());
         }
-        EXPECT_EQ(byBoard, Reported::Done);
+        EXPECT_EQ(NoGuestUnderRepair(*run), QStringList());
+        EXPECT_EQ(Invariants(*run), QStringList());
+        if (byBoard == Reported::Told) {
+            // The board refused a room its record showed occupied.
+            EXPECT_EQ(QString::fromUtf8(when.name), QStringLiteral("between A's room record write and its stay write"));
+            EXPECT_EQ(byA, Reported::Done);
+            EXPECT_EQ(StayGuests(inspector(), QStringLiteral("201")).keys(), QStringList{QStringLiteral("钱八")});
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomStatusTag), QStringLiteral("住房"));
+            continue;
+        }
         EXPECT_EQ(byA, Reported::Told);
         EXPECT_EQ(run->sink().messageTexts(), QStringList{told});
         EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomStatusTag), QStringLiteral("维修"));
