@@ -21,6 +21,7 @@
 #include <cctype>
 
 #include <iostream>
+#include <utility>
 
 namespace hostra::test::faults {
 
@@ -176,8 +177,15 @@ QString FaultChannel::SendCommand(const QString& request)
 {
     ++m_count;
     m_words.append(tavo::GetTagValue(request, tavo::protocol::kCommandTag));
-    if (beforeRequest)
+    if (beforeRequest) {
+        const QString outer = std::exchange(m_request, request);
+        std::optional<QString> outerSent = std::exchange(m_sentNow, std::nullopt);
         beforeRequest(m_count);
+        m_request = outer;
+        const std::optional<QString> sent = std::exchange(m_sentNow, std::move(outerSent));
+        if (sent)
+            return *sent;
+    }
     Fault fault = Fault::None;
     if (m_cutFrom > 0 && m_count >= m_cutFrom) {
         m_fired = true;
@@ -197,6 +205,12 @@ QString FaultChannel::SendCommand(const QString& request)
         return kNoConnectionReply;
     m_inner.SendCommand(request);
     return kTimeoutReply;
+}
+
+void FaultChannel::sendNow()
+{
+    if (!m_request.isEmpty() && !m_sentNow)
+        m_sentNow = m_inner.SendCommand(m_request);
 }
 
 bool IsWriteWord(const QString& word)
@@ -389,7 +403,7 @@ std::unique_ptr<DeskConnection> PlanRun::connectDesk()
 }
 
 DeskConnection::DeskConnection(quint16 port)
-    : m_transport(PlanTiming(), false), m_exchange(m_transport), m_api(m_exchange, PlanTiming())
+    : m_transport(PlanTiming(), false), m_exchange(m_transport), m_api(m_channel, PlanTiming())
 {
     // The sink installs itself: the run's stays installed until the desk acts.
     tavo::ui::SetMessages(m_runSink);

@@ -59,6 +59,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace hostra::test::faults {
 
@@ -105,6 +106,11 @@ public:
     const QStringList& words() const { return m_words; }
     // Runs before each request is sent (or refused): another desk's turn.
     std::function<void(int index)> beforeRequest;
+    // While beforeRequest runs: sends the request about to go out at once,
+    // so that it reaches the server in the middle of another desk's work (a
+    // stalled desk's late request); the desk gets that answer once
+    // beforeRequest returns, and the request is not sent again.
+    void sendNow();
 
     QString SendCommand(const QString& request) override;
 
@@ -119,6 +125,9 @@ private:
     int m_cutFrom = 0;        // 0: no cut
     int m_alsoFired = 0;
     QStringList m_words;
+    // The request beforeRequest runs for, and its answer once sendNow sent it.
+    QString m_request;
+    std::optional<QString> m_sentNow;
 };
 
 // The server's records as stored: "database|item|key" → the value, blanks
@@ -145,6 +154,9 @@ public:
 
     bool ready() const { return m_ready; }
     ServApi& api() { return m_api; }
+    // The channel the desk's requests pass: counted, never disturbed unless
+    // armed.
+    FaultChannel& channel() { return m_channel; }
     MemoryLoginState& login() { return m_login; }
     tavo::ui::RecordingMessageSink& sink() { return m_sink; }
     // Runs the desk's work with the program's seams bound to this desk.
@@ -153,6 +165,7 @@ public:
 private:
     Transport m_transport;
     CommandExchange m_exchange;
+    FaultChannel m_channel{m_exchange};
     ServApi m_api;
     MemoryLoginState m_login;
     // The sink installed before the desk's own installs itself.

@@ -106,6 +106,65 @@ int RunTwoDeskLostWrites(const PairRow& row);
 // (FolioClaimTiming) holds for every run. Returns A's N.
 int RunKillAndStall(const PairRow& row);
 
+// Who goes on with desk A's work once A stopped.
+enum class Successor {
+    // Desk B, its window filled before A acted: it acts on what it listed
+    // then (RunKillAndStall's).
+    OtherDesk,
+    // Desk B opening its window only once A stopped: it lists what A left.
+    OtherDeskOpenedAfter,
+    // A killed, its clerk closes the window and opens it again: the same
+    // program, its keeper as A's failed requests left it, on its
+    // connection again; a new operation of row.a prepared and acting.
+    WindowReopened,
+    // A's program killed and started again: a new keeper read from the file
+    // as it stood when A was killed, a new operation of row.a.
+    ProgramRestarted,
+};
+const char* SuccessorName(Successor successor);
+
+// The stop modes of a sweep: A killed and/or stalled before its request k,
+// each successor going on in turn (the same desk's only after a kill: a
+// frozen desk opens no window). The successor acts, is told the folio is
+// busy when A's claim stands, and tries again once the lease has passed.
+// The whole matrix (WholeTwoDeskMatrix) stops A before every request; a
+// sample (`make test`) before every `stride`-th of A's requests that write
+// (IsWriteWord): a kill before a read leaves the server as a kill before
+// the write after it does. Returns A's N.
+struct StopModes {
+    bool killed = true;
+    bool stalled = true;
+    QList<Successor> successors{Successor::OtherDesk};
+    int stride = 1;
+};
+int RunStopModes(const PairRow& row, const StopModes& modes);
+
+// The late request: A stalls past the lease before its request k (one that
+// writes a record), B takes the folio over, and A's request k (the one it
+// sends once it wakes, after its claim's check) reaches the server just
+// before request j of B's work (B's every try, counted from its first),
+// for each j; A is frozen again until B is done, then goes on (its next
+// claim check finds the claim lost). The invariants are checked after A.
+// The whole matrix takes every k and j; a sample every `writeStride`-th of
+// A's record writes and every `takeoverStride`-th request of B's. Returns
+// the number of runs.
+struct LateRequests {
+    int writeStride = 1;
+    int takeoverStride = 1;
+    Successor successor = Successor::OtherDesk;
+};
+int RunLateRequests(const PairRow& row, const LateRequests& sample);
+
+// The number of the pair's run under way (from 1, counted over the test
+// program): an operation that keeps what one run saw across the desk's
+// windows (a watch) starts afresh when it changes.
+int PairRunNumber();
+
+// The whole matrix is asked for (the environment's TAVO_TWO_DESK_MATRIX is
+// "whole", as the target `make test-two-desks` sets it); `make test` runs
+// the samples.
+bool WholeTwoDeskMatrix();
+
 // The command words that write a record.
 bool IsRecordWrite(const QString& word);
 
