@@ -264,15 +264,23 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     // 住客数 of a room as its stay stands (`standing`, as this change just
     // read or wrote it; a desk stopped between a stay and its record left
     // them apart); a room a stopped move, or this one, left empty takes the
-    // status chosen for the room left, one a guest stands in without a count
-    // takes the guest's status.
+    // status chosen for the room left, one a guest stands in while it is
+    // shown empty or as left after use takes the guest's status. The board
+    // may set a room shown occupied over a stay still empty (this change
+    // between the new room's record and its stay) to such a status: the
+    // guests who came in meanwhile give it theirs back here.
+    const auto shownEmpty = [&](const QString& status) {
+        return IsVacantLike(status) || tavo::TrimBlanks(status) == tavo::TrimBlanks(statusAfter);
+    };
     const auto recount = [&](const QString& room, const QString& standing) -> bool {
         const CheckedRead record = held.ReadRoom(room);
         if (record.outcome != ReadOutcome::Found) {
             ShowRoomReadFailed(room);
             return false;
         }
-        if (WholeNumber(record.value, kRoomGuestsTag) == StayGuestCount(standing))
+        const int stayGuests = StayGuestCount(standing);
+        if (WholeNumber(record.value, kRoomGuestsTag) == stayGuests &&
+            (stayGuests == 0 || !shownEmpty(GetTagValue(record.value, kRoomStatusTag))))
             return true;
         QString guestStatus;
         for (int n = kMaxGuestNames; n >= 1; --n)
@@ -283,7 +291,7 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
                    const QString status = GetTagValue(current, kRoomStatusTag);
                    if (guests == 0 && !IsVacantLike(status))
                        return SetTagValue(counted, kRoomStatusTag, statusAfter);
-                   if (guests > 0 && IsVacantLike(status) && !guestStatus.isEmpty())
+                   if (guests > 0 && shownEmpty(status) && !guestStatus.isEmpty())
                        return SetTagValue(counted, kRoomStatusTag, guestStatus);
                    return counted;
                }, roomFailed) == 0;
