@@ -5,6 +5,7 @@
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QStringList>
 
@@ -26,6 +27,11 @@ public:
     QStringList closed;                      // settled folios
     QStringList unreadable;                  // folios whose state cannot be read
     QStringList asked;                       // FolioStatus's folios, in order
+    // What FolioGuestsNow answers, by folio and room ("folio|room" -> the
+    // names listed there); while it is empty every guest counts as listed.
+    // A folio in `unreadable` gets no answer.
+    QMap<QString, QStringList> listed;
+    QStringList listingsAsked;               // FolioGuestsNow's folios, in order
 
     RecordingFolioRegister() { SetFolioRegister(this); }
     ~RecordingFolioRegister() override { SetFolioRegister(nullptr); }
@@ -60,6 +66,19 @@ public:
         if (answered)
             *answered = true;
         return folios;
+    }
+    FolioListing FolioGuestsNow(const QString& folio) override
+    {
+        listingsAsked.append(folio);
+        if (unreadable.contains(folio))
+            return FolioListing{false, false, {}};
+        if (listed.isEmpty())
+            return FolioListing{true, true, {}};
+        FolioListing listing;
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+            if (it.key().section(QLatin1Char('|'), 0, 0) == folio)
+                listing.rooms.insert(it.key().section(QLatin1Char('|'), 1), it.value());
+        return listing;
     }
     FolioStanding FolioStatus(const QString& folio) override
     {

@@ -209,6 +209,7 @@ ClaimTake FolioClaims::takeOne(const QString& folio)
         // Unchanged for the whole lease: its holder is gone.
         m_login.SaveLogRec(QStringLiteral("接管结账号占用"), folio + QLatin1Char('|') + write.current);
         expected = write.current;
+        m_tookOver = true;
     }
     m_busy = folio;
     return ClaimTake::Busy;

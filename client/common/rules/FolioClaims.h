@@ -99,6 +99,10 @@ public:
     bool lost() const { return m_lost; }
     // The folio whose claim was found lost ("" while none is).
     const QString& lostFolio() const { return m_lostFolio; }
+    // A claim was taken over from a desk that held it for the whole lease:
+    // that desk may still send the one request it was about to make, so the
+    // operation looks once more at what it decided on after its last write.
+    bool tookOver() const { return m_tookOver; }
 
     // Gives every claim back. Taking again afterwards is allowed.
     void release();
@@ -129,6 +133,7 @@ private:
     QMap<QString, QString> m_unsettled;   // folio -> a renewal that may have landed
     QString m_busy;
     bool m_lost = false;
+    bool m_tookOver = false;
     QString m_lostFolio;
     qint64 m_renewedAt = 0;
     std::unique_ptr<KeepingApi> m_keeping;

@@ -762,6 +762,28 @@ std::optional<QStringList> FrontdeskFolioRegister::FolioRoomsNow(const QString& 
     return read.outcome == ReadOutcome::Found ? FolioRooms(read.value) : QStringList();
 }
 
+FolioListing FrontdeskFolioRegister::FolioGuestsNow(const QString& folio)
+{
+    const CheckedRead read = ReadChecked(api(), FolioRegisterDb(), kRegisterItem, folio);
+    FolioListing listing;
+    listing.answered = read.answered();
+    if (read.outcome != ReadOutcome::Found)
+        return listing;
+    for (const QString& room : FolioRooms(read.value)) {
+        const QString beds = GetTagValue(read.value, room);
+        QStringList& names = listing.rooms[room];
+        for (int m = 1; m <= kFolioCheckLimit; ++m) {
+            const QString bed = GetTagNameAt(beds, m);
+            if (bed.isEmpty())
+                break;
+            const QString name = tavo::TrimBlanks(GetTagValue(GetTagValue(beds, bed), QStringLiteral("客人姓名")));
+            if (!name.isEmpty())
+                names.append(name);
+        }
+    }
+    return listing;
+}
+
 FolioStanding FrontdeskFolioRegister::FolioStatus(const QString& folio)
 {
     switch (LoadFolioViewSource(api(), folio).source) {

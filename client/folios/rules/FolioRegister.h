@@ -231,6 +231,7 @@ public:
     // otherwise; unknown when a read failed (LoadFolioViewSource).
     FolioStanding FolioStatus(const QString& folio) override;
     std::optional<QStringList> FolioRoomsNow(const QString& folio) override;
+    FolioListing FolioGuestsNow(const QString& folio) override;
     ProtocolApi* UseProtocol(ProtocolApi* protocol) override;
 
 private:

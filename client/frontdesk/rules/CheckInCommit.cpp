@@ -390,7 +390,9 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         ShowRoomReadFailed(room);
         return false;
     }
-    const CheckedRead stay = stays.ReadStay(room);
+    // Read as every operation reads a stay it decides on: a guest his folio
+    // does not list there (a stopped desk's late write) is taken out first.
+    const CheckedRead stay = stays.ReadStayOfFolios(room, m_folios, true);
     if (stay.outcome == ReadOutcome::Failed) {
         ShowRoomReadFailed(room);
         return false;
@@ -494,12 +496,61 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         if (!got)
             return false;
     }
+    // The room's record before its stay: 住客数 counts the stay's guests
+    // with those entering it, and the room takes their status, so that
+    // whatever stops the check-in a room holding them is never shown empty.
+    // A status set meanwhile to one that cannot be sold refuses the room:
+    // guests an earlier click put in its stay leave it and their folios
+    // again.
+    bool unread = false;
+    int counted = -1;
+    QString recordWritten;
+    const auto occupied = [&](const QString& current, int guests) -> std::optional<QString> {
+        const QString now = tavo::GetTagValue(current, kRoomStatusTag);
+        if (tavo::TrimBlanks(now) != tavo::TrimBlanks(statusRead)) {
+            const std::optional<bool> out = soldOut(api, now, listed, own);
+            unread = !out;
+            if (!out || *out) {
+                m_statusNow = tavo::TrimBlanks(now);
+                return std::nullopt;
+            }
+        }
+        counted = guests;
+        recordWritten = tavo::ClientTag::SetTagValue(
+            tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, own);
+        return recordWritten;
+    };
+    const auto refusedByStatus = [&](const QString& stayNow) {
+        if (unread)
+            ShowRoomReadFailed(room);
+        else
+            m_statusRoom = room;
+        const CheckedRead now = stays.ReadRoom(room);
+        if (now.outcome == ReadOutcome::Found && takeOutAgain(stays, room, stayNow, now.value, stored))
+            m_keeping = false;
+        return false;
+    };
+    const int recorded = stays.SaveOccupancyIf(room, record.value, occupied, QString(), [&](const QString& current) {
+        return StayGuestCount(intoBeds(current, stored).value_or(current));
+    });
+    if (recorded == kStayWriteRefused)
+        return refusedByStatus(read);
+    if (recorded != 0)
+        return false;
+
     const GuardedWrite written =
         stays.ChangeStay(room, read, [&](const QString& current) { return intoBeds(current, stored); });
     if (written.outcome == GuardedOutcome::Refused) {
-        // Another desk took a bed meanwhile: what this commit entered in the
-        // register for the room goes again.
-        if (m_folios.WithdrawGuests(enteredOf(), room))
+        // Another desk took a bed meanwhile: undone in reverse, the room's
+        // record counted on its stay again (emptied, with the status it had),
+        // then what this commit entered in the register for the room.
+        // Kept while any of it may stand: taken back whole, it is done with.
+        const int recounted =
+            stays.SaveOccupancy(room, recordWritten, [&](const QString& current, int guests) {
+                const QString again = tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests));
+                return guests > 0 ? again : tavo::ClientTag::SetTagValue(again, kRoomStatusTag, statusRead);
+            });
+        if (m_folios.WithdrawGuests(enteredOf(), room) && recounted == 0)
             m_keeping = false;
         m_taken = room;
         return false;
@@ -507,36 +558,23 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     if (!written.written())
         return false;
 
-    // 住客数 counts the guests of the stay as written, which holds those of
-    // another desk too. A status set meanwhile to one that cannot be sold
-    // refuses the room: its guests leave the stay and their folios again.
-    bool unread = false;
-    const int saved = stays.SaveOccupancyIf(
-        room, record.value, [&](const QString& current, int guests) -> std::optional<QString> {
-            const QString now = tavo::GetTagValue(current, kRoomStatusTag);
-            if (tavo::TrimBlanks(now) != tavo::TrimBlanks(statusRead)) {
-                const std::optional<bool> out = soldOut(api, now, listed, own);
-                unread = !out;
-                if (!out || *out) {
-                    m_statusNow = tavo::TrimBlanks(now);
-                    return std::nullopt;
-                }
-            }
-            return tavo::ClientTag::SetTagValue(
-                tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, own);
-        });
-    if (saved == kStayWriteRefused) {
-        if (unread)
-            ShowRoomReadFailed(room);
-        else
-            m_statusRoom = room;
-        const CheckedRead now = stays.ReadRoom(room);
-        if (now.outcome == ReadOutcome::Found && takeOutAgain(stays, room, written.value, now.value, stored))
-            m_keeping = false;
+    // The record once more, on the stay as written: another desk's guests
+    // who came in meanwhile are counted too, and a status set meanwhile to
+    // one that cannot be sold (the room looked empty before its stay took
+    // the guests) refuses the room: its guests leave the stay and their
+    // folios again.
+    const CheckedRead after = stays.ReadRoom(room);
+    if (after.outcome != ReadOutcome::Found) {
+        ShowRoomReadFailed(room);
         return false;
     }
-    if (saved != 0)
-        return false;
+    if (!SameRecordValue(after.value, recordWritten) || StayGuestCount(written.value) != counted) {
+        const int saved = stays.SaveOccupancyIf(room, after.value, occupied);
+        if (saved == kStayWriteRefused)
+            return refusedByStatus(written.value);
+        if (saved != 0)
+            return false;
+    }
 
     return saveArrivals(stays, room, stored);
 }

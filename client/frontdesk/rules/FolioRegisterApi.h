@@ -7,6 +7,7 @@
 
 #include "client/core/ProtocolApi.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,19 @@ inline constexpr int kRegisterTaken = 4;    // a new folio's number stands for a
 // new folio), settled and out of the register (closed), or not known (the
 // register could not be read).
 enum class FolioStanding { Open, Unused, Closed, Unknown };
+
+// The guests a folio lists, room by room, as the register stands now.
+struct FolioListing {
+    bool answered = true;   // false: the register could not be read, so nothing is known
+    bool everyone = false;  // no register to ask (the stand-in): every guest counts as listed
+    // Each room the folio names -> the 客人姓名 of its bed entries; none for
+    // a folio not open.
+    QMap<QString, QStringList> rooms;
+    bool lists(const QString& room, const QString& name) const
+    {
+        return everyone || rooms.value(room).contains(name);
+    }
+};
 
 class FolioRegisterApi {
 public:
@@ -71,6 +85,13 @@ public:
     {
         (void)folio;
         return QStringList();
+    }
+    // The guests the folio lists in each room as the register stands now
+    // (FolioListing). A register kept nowhere lists every guest.
+    virtual FolioListing FolioGuestsNow(const QString& folio)
+    {
+        (void)folio;
+        return FolioListing{true, true, {}};
     }
     // The protocol the calls go through from here on (nullptr: the
     // program's); returns the one named before. An operation holding folio

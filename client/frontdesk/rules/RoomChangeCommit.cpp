@@ -166,8 +166,11 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     // are read again, and it is on that reading that the change is decided
     // and written. A guest who left the old room meanwhile (checked out, or
     // moved at another desk) does not move; one this change moved already,
-    // before a failure, stands in the new room and is completed.
+    // before a failure, stands in the new room and is completed. Each stay is
+    // read as every operation reads one it decides on: a guest his folio does
+    // not list there is taken out first (RoomStayService::ReadStayOfFolios).
     RoomStayService stays(m_api, m_login);
+    const RegisterThrough plain(m_folios, m_api);
     const auto heldBy = [](const QString& stay, const QString& block) {
         for (int n = 1; n <= kMaxGuestNames; ++n)
             if (SameGuest(GetTagValue(stay, GuestTag(n)), block))
@@ -186,17 +189,27 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         if (!folio.isEmpty() && !guestFolios.contains(folio))
             guestFolios.append(folio);
     }
+    FolioClaims claims(m_api, m_login);
     const auto names = [&]() -> std::optional<QStringList> {
         // The new room's stay database and item are made once, for its write.
-        const CheckedRead newRead = newStayMade
-                                        ? ReadChecked(m_api, RoomStayDatabase(newRoom), QString(), kRoomStayItem)
-                                        : stays.ReadStay(newRoom);
+        if (!newStayMade)
+            stays.ReadStay(newRoom);
         newStayMade = true;
+        // Decided on as read under the claims: a guest his folio does not
+        // list there is taken out then.
+        QMap<QString, CheckedRead> read;
+        if (claims.held().isEmpty()) {
+            for (const QString& room : {newRoom, oldRoom})
+                read.insert(room, ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem));
+        } else {
+            read = stays.ReadStaysOfFolios({newRoom, oldRoom}, m_folios);
+        }
+        const CheckedRead newRead = read.value(newRoom);
         if (newRead.outcome == ReadOutcome::Failed) {
             unread = newRoom;
             return std::nullopt;
         }
-        const CheckedRead oldRead = ReadChecked(m_api, RoomStayDatabase(oldRoom), QString(), kRoomStayItem);
+        const CheckedRead oldRead = read.value(oldRoom);
         if (oldRead.outcome == ReadOutcome::Failed) {
             unread = oldRoom;
             return std::nullopt;
@@ -216,7 +229,6 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             folios.append(folioOf(guest.second));
         return folios;
     };
-    FolioClaims claims(m_api, m_login);
     const ClaimTake taken = claims.takeStable(names);
     if (taken != ClaimTake::Taken) {
         if (taken == ClaimTake::Failed && !unread.isEmpty())
@@ -237,31 +249,10 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     // when due, refused once lost.
     RoomStayService held(claims.api(), m_login);
     const RegisterThrough through(m_folios, claims.api());
-
-    // Under the claims, the stays of every other room the folios name: a
-    // move stopped half-way (a desk that died or froze) left a guest in a
-    // second room, or a room in the folio that holds none of its guests.
-    QMap<QString, QStringList> roomsOf;
-    QMap<QString, QString> elsewhere;
     const QStringList claimed = claims.held();
-    for (const QString& folio : claimed) {
-        const std::optional<QStringList> rooms = m_folios.FolioRoomsNow(folio);
-        if (!rooms) {
-            Tell(QStringLiteral("结账号") + folio + QStringLiteral(" 数据读取失败，请重试！"), QStringLiteral("请重试"));
-            return Result::Refused;
-        }
-        roomsOf.insert(folio, *rooms);
-        for (const QString& room : *rooms) {
-            if (room == oldRoom || room == newRoom || elsewhere.contains(room))
-                continue;
-            const CheckedRead read = ReadChecked(claims.api(), RoomStayDatabase(room), QString(), kRoomStayItem);
-            if (read.outcome == ReadOutcome::Failed) {
-                ShowRoomReadFailed(room);
-                return Result::Refused;
-            }
-            elsewhere.insert(room, read.outcome == ReadOutcome::Found ? read.value : QString());
-        }
-    }
+    const QString statusAfter = request.statusAfter;
+    const QString roomFailed = QStringLiteral("客房基本状态数据保存失败，退出系统，重新登录再试！");
+
     const auto holdsFolio = [](const QString& stay, const QString& folio) {
         for (int n = 1; n <= kMaxGuestNames; ++n) {
             const QString block = GetTagValue(stay, GuestTag(n));
@@ -270,51 +261,26 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         }
         return false;
     };
-    // The rooms a stopped move left behind are put right: the moving guests
-    // leave every room but the new one, a room then holding none of a
-    // folio's guests leaves that folio, and 住客数 counts each room's stay.
-    // Each guest stands in a room of his folio throughout: out of the stay
-    // first, out of the folio after.
-    const auto tidyElsewhere = [&](const QList<QPair<QString, QString>>& moving) -> bool {
-        for (auto it = elsewhere.begin(); it != elsewhere.end(); ++it) {
-            bool holds = false;
-            for (const auto& guest : moving)
-                holds = holds || !heldBy(it.value(), guest.second).isEmpty();
-            if (!holds)
-                continue;
-            const GuardedWrite out = held.ChangeStay(it.key(), it.value(), [&](const QString& current) {
-                QString stay = current;
-                for (const auto& guest : moving) {
-                    const QString tag = heldBy(stay, guest.second);
-                    if (!tag.isEmpty())
-                        stay = SetTagValue(stay, tag, QString());
-                }
-                return std::optional<QString>(StayHasGuest(stay) ? stay : QString());
-            });
-            if (!out.written())
-                return false;
-            it.value() = out.value;
-        }
-        for (const QString& folio : claimed)
-            for (const QString& room : roomsOf.value(folio))
-                if (elsewhere.contains(room) && !holdsFolio(elsewhere.value(room), folio) &&
-                    !m_folios.DelRmFromJzh(folio, room))
-                    return false;
-        return true;
+    // 住客数 of a room as its stay stands (`standing`, as this change just
+    // read or wrote it; a desk stopped between a stay and its record left
+    // them apart); a room a stopped move, or this one, left empty takes the
+    // status chosen for the room left, one a guest stands in while it is
+    // shown empty or as left after use takes the guest's status. The board
+    // may set a room shown occupied over a stay still empty (this change
+    // between the new room's record and its stay) to such a status: the
+    // guests who came in meanwhile give it theirs back here.
+    const auto shownEmpty = [&](const QString& status) {
+        return IsVacantLike(status) || tavo::TrimBlanks(status) == tavo::TrimBlanks(statusAfter);
     };
-    // 住客数 of a room as its stay stands; a room left empty by a stopped
-    // move takes the status chosen for the room left, one a guest stands in
-    // without a count takes the guest's status.
-    const QString statusAfter = request.statusAfter;
-    const auto recount = [&](const QString& room) -> bool {
+    const auto recount = [&](const QString& room, const QString& standing) -> bool {
         const CheckedRead record = held.ReadRoom(room);
-        const CheckedRead stay = ReadChecked(claims.api(), RoomStayDatabase(room), QString(), kRoomStayItem);
-        if (record.outcome != ReadOutcome::Found || stay.outcome == ReadOutcome::Failed) {
+        if (record.outcome != ReadOutcome::Found) {
             ShowRoomReadFailed(room);
             return false;
         }
-        const QString standing = stay.outcome == ReadOutcome::Found ? stay.value : QString();
-        if (WholeNumber(record.value, kRoomGuestsTag) == StayGuestCount(standing))
+        const int stayGuests = StayGuestCount(standing);
+        if (WholeNumber(record.value, kRoomGuestsTag) == stayGuests &&
+            (stayGuests == 0 || !shownEmpty(GetTagValue(record.value, kRoomStatusTag))))
             return true;
         QString guestStatus;
         for (int n = kMaxGuestNames; n >= 1; --n)
@@ -325,32 +291,95 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
                    const QString status = GetTagValue(current, kRoomStatusTag);
                    if (guests == 0 && !IsVacantLike(status))
                        return SetTagValue(counted, kRoomStatusTag, statusAfter);
-                   if (guests > 0 && IsVacantLike(status) && !guestStatus.isEmpty())
+                   if (guests > 0 && shownEmpty(status) && !guestStatus.isEmpty())
                        return SetTagValue(counted, kRoomStatusTag, guestStatus);
                    return counted;
-               }) == 0;
+               }, roomFailed) == 0;
     };
-    const auto recountElsewhere = [&]() {
-        for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it)
-            if (!recount(it.key()))
-                return false;
-        return true;
+
+    // The rooms this change has looked at: the old and the new room and
+    // every room the claimed folios named at any look.
+    QStringList looked{oldRoom, newRoom};
+    enum class Pass { Done, Failed, RegisterFailed };
+    // Put right under the claims, read afresh: what a move stopped part-way
+    // left (a desk that died or froze), and this move's own leaving of the
+    // rooms it empties. The moving guests leave every room looked at but
+    // `keepIn`; each of those rooms counts its stay; a room that holds none
+    // of a claimed folio's guests leaves that folio. Out of the stays first,
+    // then the records, then the folios: a guest in a room always stands in
+    // that room's folio, and a room shown empty holds nobody. Failed: told.
+    const auto putRight = [&](const QList<QPair<QString, QString>>& moving, const QString& keepIn) -> Pass {
+        QMap<QString, QStringList> roomsOf;
+        for (const QString& folio : claimed) {
+            std::optional<QStringList> rooms = m_folios.FolioRoomsNow(folio);
+            if (!rooms) {
+                Tell(QStringLiteral("结账号") + folio + QStringLiteral(" 数据读取失败，请重试！"), QStringLiteral("请重试"));
+                return Pass::Failed;
+            }
+            // The room the guests leave goes out of their folios once it holds none of them.
+            bool leaving = false;
+            for (const auto& guest : moving)
+                leaving = leaving || folioOf(guest.second) == folio;
+            if (leaving && !rooms->contains(oldRoom))
+                rooms->append(oldRoom);
+            roomsOf.insert(folio, *rooms);
+            for (const QString& room : *rooms)
+                if (!looked.contains(room))
+                    looked.append(room);
+        }
+        QMap<QString, QString> standing;
+        const QMap<QString, CheckedRead> reads = held.ReadStaysOfFolios(looked, m_folios);
+        for (const QString& room : looked) {
+            const CheckedRead read = reads.value(room);
+            if (read.outcome == ReadOutcome::Failed) {
+                ShowRoomReadFailed(room);
+                return Pass::Failed;
+            }
+            standing.insert(room, read.outcome == ReadOutcome::Found ? read.value : QString());
+        }
+        for (const QString& room : looked) {
+            bool holds = false;
+            for (const auto& guest : moving)
+                holds = holds || !heldBy(standing.value(room), guest.second).isEmpty();
+            if (room == keepIn || !holds)
+                continue;
+            // A guest checked in there meanwhile at another desk stays.
+            const GuardedWrite out = held.ChangeStay(room, standing.value(room), [&](const QString& current) {
+                QString stay = current;
+                for (const auto& guest : moving) {
+                    const QString tag = heldBy(stay, guest.second);
+                    if (!tag.isEmpty())
+                        stay = SetTagValue(stay, tag, QString());
+                }
+                return std::optional<QString>(StayHasGuest(stay) ? stay : QString());
+            });
+            if (!out.written())
+                return Pass::Failed;
+            standing.insert(room, out.value);
+        }
+        for (const QString& room : looked)
+            if (!recount(room, standing.value(room)))
+                return Pass::Failed;
+        for (const QString& folio : claimed)
+            for (const QString& room : roomsOf.value(folio))
+                if (!holdsFolio(standing.value(room), folio) && !m_folios.DelRmFromJzh(folio, room))
+                    return Pass::RegisterFailed;
+        return Pass::Done;
     };
 
     if (staying.isEmpty()) {
         // Left or moved meanwhile; what a stopped move left is put right.
-        if (tidyElsewhere({}))
-            recountElsewhere() && recount(oldRoom);
+        putRight({}, QString());
         Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
         return Result::Refused;
     }
+    // Both rooms must stand before anything is written.
     const CheckedRead newRecord = stays.ReadRoom(newRoom);
     if (newRecord.outcome != ReadOutcome::Found) {
         ShowRoomReadFailed(newRoom);
         return Result::Refused;
     }
-    const CheckedRead oldRecord = stays.ReadRoom(oldRoom);
-    if (oldRecord.outcome != ReadOutcome::Found) {
+    if (stays.ReadRoom(oldRoom).outcome != ReadOutcome::Found) {
         ShowRoomReadFailed(oldRoom);
         return Result::Refused;
     }
@@ -394,15 +423,38 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return entered;
     };
 
+    // The status the moved guests give the new room.
+    const QString status = GetTagValue(staying.first().second, kRoomStatusTag);
+    // The new room's record as this change wrote it before its guests
+    // entered the stay ("" until then).
+    QString newRecordWritten;
+    // The new room's record counted on its stay once this change's guests
+    // are out of it again: emptied, it takes back the status it had when
+    // this change read it, unless that was the guests' own (an earlier click
+    // of a change stopped part-way gave it): then the status after use.
+    const QString statusBefore = GetTagValue(newRecord.value, kRoomStatusTag);
+    const QString statusBack =
+        tavo::TrimBlanks(statusBefore) == tavo::TrimBlanks(status) ? statusAfter : statusBefore;
+    const auto restoreNewRoom = [&](RoomStayService& service, const QString& read,
+                                    const std::function<bool(const QString&)>& mayChange) {
+        return service.SaveOccupancyIf(newRoom, read, [&](const QString& current, int guests) -> std::optional<QString> {
+            if (!mayChange(current))
+                return std::nullopt;
+            const QString counted = SetTagValue(current, kRoomGuestsTag, QString::number(guests));
+            return guests > 0 ? counted : SetTagValue(counted, kRoomStatusTag, statusBack);
+        });
+    };
+
     // The claims were lost: this desk stalled past the lease and another
     // took the folios over, reading them as they stood then. A write of this
     // change that landed after that reading (the request it was sending when
     // it froze) is taken back as far as it disagrees with what stands: a
-    // guest stays in the new room only while his folio names it, and the
-    // folio keeps his entry there only while the room's stay holds him. Each
-    // is a compare-and-set on what stands, so what the other desk did (its
-    // own move into the new room included) stays. The clerk is told the
-    // folio is another desk's now.
+    // guest stays in the new room only while his folio names it, the folio
+    // keeps his entry there only while the room's stay holds him, and the
+    // new room's record, while it stands as this desk wrote it, counts its
+    // stay again. Each is a compare-and-set on what stands, so what the other
+    // desk did (its own move into the new room included) stays. The clerk is
+    // told the folio is another desk's now.
     const auto withdrawLate = [&]() {
         const RegisterThrough bare(m_folios, m_api);
         QList<QPair<QString, QString>> unlisted;
@@ -434,25 +486,36 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             if (!out.isEmpty())
                 m_folios.WithdrawGuests(enteredOf(*planned, out), newRoom);
         }
+        if (!newRecordWritten.isEmpty()) {
+            RoomStayService bareStays(m_api, m_login);
+            restoreNewRoom(bareStays, newRecordWritten,
+                           [&](const QString& current) { return SameRecordValue(current, newRecordWritten); });
+        }
         Tell(FolioBusyMessage(claimed.value(0)), kFolioBusyTitle);
         return Result::Stopped;
     };
     // A write that failed stops the change; the same click completes it,
     // unless the claims were lost meanwhile.
     const auto stopped = [&]() { return claims.lost() ? withdrawLate() : Result::Stopped; };
+    // The register stopped the change once its guests stood in the new room:
+    // the same click completes it.
+    const auto stoppedInRegister = [&]() {
+        if (claims.lost())
+            return withdrawLate();
+        Tell(kUndoFailed, kFolioFailedTitle);
+        return Result::Stopped;
+    };
 
-    // The register stopped the change: what it did to the register and to
-    // the new room's stay is undone, newest first, so that the guests stand
-    // in the old room as before and the message saying so is true. The old
-    // room goes back into the folios named (a lost answer may have taken it
-    // out) before the guests leave the new room, and they leave the new
-    // room before their folios lose it: a guest in a room always stands in
-    // the room's folio. Every write is a compare-and-set on the value that
-    // stands, so another desk's change made meanwhile stays, and a folio
-    // that kept the old room keeps its entries as they are. A guest the old
-    // room no longer holds (an earlier click left it) has moved and stays.
-    // movedIn: the new room's stay as this change wrote it (empty: not yet).
-    const auto stopInRegister = [&](const QSet<QString>& oldRoomTakenFrom, const QString& movedIn) {
+    // The register stopped the change before any room was written: what this
+    // click (or an earlier one) did for the new room is undone in the reverse
+    // of its order, so that the guests stand in the old room as before and
+    // the message saying so is true: out of the new room's stay where an
+    // earlier click put them, the new room's record counted on its stay,
+    // then out of their folios' entries there. Every write is a
+    // compare-and-set on the value that stands, so another desk's change
+    // made meanwhile stays. A guest the old room no longer holds (an earlier
+    // click left it) has moved and stays.
+    const auto stopInRegister = [&]() {
         if (claims.lost())
             return withdrawLate();
         QList<QPair<QString, QString>> back;
@@ -460,33 +523,30 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             if (!heldBy(oldStay, guest.second).isEmpty())
                 back.append(guest);
         const auto undone = [&]() {
-            for (const QString& folio : oldRoomTakenFrom) {
-                QString guests;
-                for (const auto& guest : back) {
-                    if (folioOf(guest.second) != folio)
-                        continue;
-                    const QString tag = heldBy(oldStay, guest.second);
-                    guests = SetTagValue(guests, tag, GetTagValue(oldStay, tag));
-                }
-                const int result = m_folios.ReturnIntoOpenFolios(guests, oldRoom);
-                if (result == kRegisterFailed || result == kRegisterClosed)
+            QString stay = newStay;
+            bool there = false;
+            for (const auto& guest : back)
+                there = there || !heldBy(newStay, guest.second).isEmpty();
+            if (there) {
+                const GuardedWrite left =
+                    WriteGuarded(claims.api(), m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem, newStay,
+                                 [&](const QString& current) -> std::optional<QString> {
+                                     QString next = current;
+                                     for (const auto& guest : back) {
+                                         const QString tag = heldBy(next, guest.second);
+                                         if (!tag.isEmpty())
+                                             next = SetTagValue(next, tag, QString());
+                                     }
+                                     return StayHasGuest(next) ? next : QString();
+                                 });
+                if (!left.written())
                     return false;
+                stay = left.value;
             }
-            if (movedIn.isEmpty())
-                return m_folios.WithdrawGuests(enteredOf(*planned, back), newRoom);
-            const QString entered = enteredOf(movedIn, back);
-            const GuardedWrite left =
-                WriteGuarded(claims.api(), m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem, movedIn,
-                             [&](const QString& current) -> std::optional<QString> {
-                                 QString stay = current;
-                                 for (const auto& guest : back) {
-                                     const QString tag = heldBy(stay, guest.second);
-                                     if (!tag.isEmpty())
-                                         stay = SetTagValue(stay, tag, QString());
-                                 }
-                                 return StayHasGuest(stay) ? stay : QString();
-                             });
-            return left.written() && m_folios.WithdrawGuests(entered, newRoom);
+            if (WholeNumber(newRecord.value, kRoomGuestsTag) != StayGuestCount(stay) &&
+                restoreNewRoom(held, newRecord.value, [](const QString&) { return true; }) != 0)
+                return false;
+            return m_folios.WithdrawGuests(enteredOf(*planned, back), newRoom);
         };
         if (undone())
             Tell(kFolioFailed, kFolioFailedTitle);
@@ -495,16 +555,15 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         return Result::Stopped;
     };
 
-    // Into their folios under the new room first, then into its stay: from
-    // here on every moved guest stands in a room of his open folio whatever
-    // fails, and the same click completes the change. A folio settled at
-    // another desk meanwhile is not made anew: its guests have left and do
-    // not move.
+    // Into their folios under the new room first: from here on every moved
+    // guest stands in a room of his open folio whatever fails. A folio
+    // settled at another desk meanwhile is not made anew: its guests have
+    // left and do not move.
     QList<QPair<QString, QString>> entering;
     for (const auto& guest : staying) {
         const int result = m_folios.EnterIntoOpenFolios(enteredOf(*planned, {guest}), newRoom);
         if (result == kRegisterFailed)
-            return stopInRegister({}, QString());
+            return stopInRegister();
         if (result != kRegisterClosed)
             entering.append(guest);
     }
@@ -512,16 +571,35 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
         Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
         return Result::Refused;
     }
+
+    // Then the new room's record, counting the guests as its stay will hold
+    // them, with their status: from here on a room that holds them is shown
+    // occupied, whatever stops the change. The same click completes it.
+    const int recorded = held.SaveOccupancyIf(
+        newRoom, newRecord.value,
+        [&](const QString& record, int guests) -> std::optional<QString> {
+            const QString counted = SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+            newRecordWritten = guests > 0 ? SetTagValue(counted, kRoomStatusTag, status) : counted;
+            return newRecordWritten;
+        },
+        roomFailed,
+        [&](const QString& stay) { return StayGuestCount(moveIn(stay, entering, *planned).value_or(stay)); });
+    if (recorded != 0)
+        return stopped();
+
+    // Then into the new room's stay.
     const GuardedWrite movedIn = held.ChangeStay(newRoom, newStay, [&](const QString& current) {
         return moveIn(current, entering, *planned);
     });
     if (movedIn.outcome == GuardedOutcome::Refused) {
-        // Another desk filled the room meanwhile: the guests this click
-        // entered under it leave their folios' entries again.
+        // Another desk filled the room meanwhile: the new room's record
+        // counts its stay again, and the guests this click entered under it
+        // leave their folios' entries again.
         QList<QPair<QString, QString>> placed;
         for (const auto& guest : entering)
             if (heldBy(newStay, guest.second).isEmpty())
                 placed.append(guest);
+        restoreNewRoom(held, newRecordWritten, [](const QString&) { return true; });
         m_folios.WithdrawGuests(enteredOf(*planned, placed), newRoom);
         Tell(RoomTakenMessage(newRoom), kConfirmTitle);
         return Result::Refused;
@@ -537,58 +615,25 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     if (!rebedded.isEmpty() &&
         (m_folios.EnterIntoOpenFolios(enteredOf(movedIn.value, rebedded), newRoom) == kRegisterFailed ||
          !m_folios.WithdrawGuests(enteredOf(*planned, rebedded), newRoom)))
-        return stopped();
+        return stoppedInRegister();
 
-    QSet<QString> removed;
-    for (const auto& guest : entering) {
-        const QString folio = folioOf(guest.second);
-        if (folio.isEmpty() || removed.contains(folio))
-            continue;
-        // A failure whose answer was lost may have taken the room out too.
-        removed.insert(folio);
-        if (!m_folios.DelRmFromJzh(folio, oldRoom))
-            return stopInRegister(removed, movedIn.value);
-    }
-
-    // The guests have left the old room: its stay must not show them there.
-    // A guest checked in there meanwhile at another desk stays.
-    const GuardedWrite movedOut = held.ChangeStay(oldRoom, oldStay, [&](const QString& current) {
-        QString stay = current;
-        for (const auto& guest : entering) {
-            const QString tag = heldBy(stay, guest.second);
-            if (!tag.isEmpty())
-                stay = SetTagValue(stay, tag, QString());
-        }
-        return std::optional<QString>(StayHasGuest(stay) ? stay : QString());
-    });
-    if (!movedOut.written())
-        return stopped();
-    // And every other room a stopped move left them in.
-    if (!tidyElsewhere(entering))
-        return stopped();
-
-    const QString roomFailed = QStringLiteral("客房基本状态数据保存失败，退出系统，重新登录再试！");
-    const QString status = GetTagValue(entering.first().second, kRoomStatusTag);
-    // The new room takes the guests' status only when guests stand in it;
-    // without them (gone meanwhile) it keeps its own.
-    if (held.SaveOccupancy(
-            newRoom, newRecord.value,
-            [&status](const QString& record, int guests) {
-                const QString counted = SetTagValue(record, kRoomGuestsTag, QString::number(guests));
-                return guests > 0 ? SetTagValue(counted, kRoomStatusTag, status) : counted;
-            },
-            roomFailed) != 0)
-        return stopped();
-    if (held.SaveOccupancy(
-            oldRoom, oldRecord.value,
-            [&statusAfter](const QString& record, int guests) {
-                const QString counted = SetTagValue(record, kRoomGuestsTag, QString::number(guests));
-                return guests == 0 ? SetTagValue(counted, kRoomStatusTag, statusAfter) : counted;
-            },
-            roomFailed) != 0)
-        return stopped();
-    if (!recountElsewhere())
-        return stopped();
+    // The guests leave the old room (and any other a stopped move left them
+    // in), each room then counts its stay, and a room left without a guest
+    // of a folio leaves it.
+    const auto finish = [&](Pass pass) -> std::optional<Result> {
+        if (pass == Pass::Done)
+            return std::nullopt;
+        return pass == Pass::RegisterFailed ? stoppedInRegister() : stopped();
+    };
+    if (const std::optional<Result> stop = finish(putRight(entering, newRoom)))
+        return *stop;
+    // A desk whose claim this change took over may have sent, late, the one
+    // request it was about to make (a guest into its new room, that room's
+    // record, the room into the folio): looked at once more, so that this
+    // desk's "done" holds.
+    if (claims.tookOver())
+        if (const std::optional<Result> stop = finish(putRight(entering, newRoom)))
+            return *stop;
 
     // Done only while the claims held to the end. A write with nothing left
     // to change sends no request, and a desk that froze past the lease after

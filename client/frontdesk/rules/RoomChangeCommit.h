@@ -50,31 +50,40 @@ public:
     // Checks the request and the re-confirmed guests, then takes the claims
     // on their folios: a folio held at another desk stops the change before
     // any write ("结账号%1正在其他工作站处理，请稍后再试"). Under the claims it
-    // reads the two rooms' stays and those of every room the folios name: a
-    // guest who left or moved meanwhile does not move (one this change moved
-    // already, before a failure, stands in the new room and is completed);
-    // a guest a stopped move left in another room too is taken out of it,
-    // and a room a folio names that holds none of its guests leaves the
-    // folio. It enters the guests into their folios under the new room (a
-    // folio settled meanwhile is not made anew: its guests do not move)
-    // before it writes the new room's stay, so a guest in a room always
-    // stands in its folio; then takes the old room out of the folios, writes
-    // the old room's stay without them, and the records of both rooms and of
-    // every other room read with 住客数 counted from their stays (the new
-    // room takes the guests' status only when guests stand in it), and the
-    // log. The stays and the records are written by compare-and-set
-    // (WriteGuarded), so another desk's change made meanwhile stays; a
-    // failure stops the commit (told) and the same click completes it. A
-    // failure in the register first undoes what the change did to the
-    // register and to the new room's stay, so that "客人没有换房" holds when
-    // told; an undoing that fails too is told as such ("客人已写入新房间，换房
-    // 未完成"). Claims lost meanwhile (the desk stalled past the lease and
-    // another took over) stop the change at its next write: what it wrote
-    // that still stands as it wrote it in the new room is taken back, and the
-    // folio is told busy. After its last step the claims are renewed when
-    // due: one found lost then ends the change without success, the clerk
-    // told to look at the rooms ("结账号%1已在其他工作站处理，请查看房态后再
-    // 操作"). Every exit gives the claims back.
+    // reads the two rooms' stays (each as every operation reads a stay:
+    // a guest his folio does not list there is taken out first,
+    // RoomStayService::ReadStayOfFolios): a guest who left or moved meanwhile
+    // does not move (one this change moved already, before a failure, stands
+    // in the new room and is completed). Its writes, in this order: the
+    // guests into their folios under the new room (a folio settled meanwhile
+    // is not made anew: its guests do not move); the new room's record,
+    // counting the guests as its stay will hold them, with their status; the
+    // new room's stay; then, read afresh, the old room and every room the
+    // folios name: the guests out of every stay but the new room's, each
+    // room's record counted on its stay (a room emptied takes the status
+    // chosen for the room left), and a room holding none of a folio's guests
+    // out of that folio; then the log. So a guest in a room always stands in
+    // the room's folio, and a stop anywhere leaves at most a room shown
+    // occupied over a stay without him, never a guest in a room shown empty.
+    // The same pass runs when nobody is left to move (the guests left or a
+    // stopped move took them elsewhere): it puts right what a change stopped
+    // part-way left, and the clerk is told the guests left. The stays and
+    // records are written by compare-and-set (WriteGuarded), so another
+    // desk's change made meanwhile stays; a failure stops the commit (told)
+    // and the same click completes it. A failure in the register before any
+    // room was written undoes, in reverse, what the change did for the new
+    // room (its stay, its record, the guests' entries there), so that
+    // "客人没有换房" holds when told; an undoing that fails, or the register
+    // failing once the guests stand in the new room, is told as such
+    // ("客人已写入新房间，换房未完成"). Claims lost meanwhile (the desk stalled
+    // past the lease and another took over) stop the change at its next
+    // write: what it wrote that still stands as it wrote it in the new room
+    // is taken back, and the folio is told busy. A change that took a claim
+    // over from such a desk looks once more after its last write (the other
+    // desk's one late request). After its last step the claims are renewed
+    // when due: one found lost then ends the change without success, the
+    // clerk told to look at the rooms ("结账号%1已在其他工作站处理，请查看房态
+    // 后再操作"). Every exit gives the claims back.
     Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
 
 private:

@@ -1,6 +1,7 @@
 #include "client/frontdesk/rules/RoomStayService.h"
 
 #include "client/common/rules/RecordNumbering.h"
+#include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -9,6 +10,7 @@
 #include "shared/ui/MessageSink.h"
 
 #include <QDate>
+#include <QMap>
 
 #include <optional>
 
@@ -19,6 +21,11 @@ namespace {
 // Rounds of counting before the room's record counts as not saved: each
 // follows another desk's change of the stay.
 constexpr int kOccupancyRounds = 4;
+// Rounds of judging a stay's guests against their folios: each follows
+// another desk's change of the stay.
+constexpr int kPhantomRounds = 3;
+// A stay names its guests 客人01 to 客人10.
+constexpr int kStayGuests = 10;
 
 }  // namespace
 
@@ -31,6 +38,13 @@ void ShowRoomReadFailed(const QString& room)
 QString RecountUnreadMessage(const QString& room)
 {
     return QStringLiteral("客房") + room + QStringLiteral("的入住信息核对读取失败：客房状态已经保存，请刷新房态后核对住客数！");
+}
+
+QString PhantomLogRemark(const QString& room, const QString& block)
+{
+    return QStringLiteral("客房%1：结账号%2的%3不在该结账号的本房间中，已移出")
+        .arg(room, tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号"))),
+             tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))));
 }
 
 QString RoomTakenMessage(const QString& room)
@@ -57,6 +71,84 @@ CheckedRead RoomStayService::ReadStay(const QString& room)
     ensureStayItem(room);
     // The empty item name addresses the item itself, read whole.
     return ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+}
+
+CheckedRead RoomStayService::ReadStayOfFolios(const QString& room, FolioRegisterApi& folios, bool makeItem)
+{
+    return ReadStaysOfFolios({room}, folios, makeItem).value(room);
+}
+
+QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios,
+                                                              bool makeItem)
+{
+    QMap<QString, CheckedRead> result;
+    if (makeItem)
+        for (const QString& room : rooms)
+            ensureStayItem(room);
+    QStringList pending = rooms;
+    for (int round = 0; round < kPhantomRounds && !pending.isEmpty(); ++round) {
+        // Every stay first, then the register of each guest's folio, once:
+        // the register is read after the stays, never before (see the header).
+        for (const QString& room : pending)
+            result.insert(room, ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem));
+        QMap<QString, FolioListing> listings;
+        QMap<QString, QList<QPair<QString, QString>>> phantoms;  // room -> (tag, block)
+        for (const QString& room : pending) {
+            const CheckedRead& stay = result[room];
+            if (stay.outcome != ReadOutcome::Found)
+                continue;
+            for (int n = 1; n <= kStayGuests; ++n) {
+                const QString tag = GuestTag(n);
+                const QString block = tavo::GetTagValue(stay.value, tag);
+                const QString name = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
+                const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号")));
+                // A nameless bed, or a guest without a folio, is nobody a folio could name.
+                if (name.isEmpty() || folio.isEmpty())
+                    continue;
+                if (!listings.contains(folio))
+                    listings.insert(folio, folios.FolioGuestsNow(folio));
+                const FolioListing& listing = listings[folio];
+                if (!listing.answered) {
+                    // Nothing is decided on a guest who could not be judged.
+                    result.insert(room, CheckedRead{ReadOutcome::Failed, QString()});
+                    phantoms.remove(room);
+                    break;
+                }
+                if (!listing.lists(room, name))
+                    phantoms[room].append({tag, block});
+            }
+        }
+        QStringList again;
+        for (auto it = phantoms.cbegin(); it != phantoms.cend(); ++it) {
+            const QString& room = it.key();
+            const QString read = result[room].value;
+            const GuardedWrite out = WriteGuarded(m_api, m_login, RoomStayDatabase(room), QString(), kRoomStayItem, read,
+                                                  [&](const QString& current) -> std::optional<QString> {
+                                                      // Judged on the stay as read only.
+                                                      if (!SameRecordValue(current, read))
+                                                          return std::nullopt;
+                                                      QString left = current;
+                                                      for (const auto& phantom : it.value())
+                                                          left = tavo::ClientTag::SetTagValue(left, phantom.first,
+                                                                                              QString());
+                                                      return StayHasGuest(left) ? left : QString();
+                                                  });
+            if (out.outcome == GuardedOutcome::Refused) {
+                // Changed meanwhile: read and judged again; as it stands
+                // now should this be the last round.
+                result.insert(room, CheckedRead{ReadOutcome::Found, out.value});
+                again.append(room);
+            } else if (!out.written()) {
+                result.insert(room, CheckedRead{ReadOutcome::Failed, QString()});
+            } else {
+                for (const auto& phantom : it.value())
+                    m_login.SaveLogRec(kPhantomLogContent, PhantomLogRemark(room, phantom.second));
+                result.insert(room, CheckedRead{ReadOutcome::Found, out.value});
+            }
+        }
+        pending = again;
+    }
+    return result;
 }
 
 int RoomStayService::SaveRmRec(const QString& room, const QString& stay)
@@ -118,16 +210,17 @@ int RoomStayService::SaveOccupancy(const QString& room, const QString& read, con
 }
 
 int RoomStayService::SaveOccupancyIf(const QString& room, const QString& read, const GuardedOccupancyChange& change,
-                                     const QString& failure)
+                                     const QString& failure, const StayCount& count)
 {
     // The stay's guests; a read that fails is tried once more, as a write is.
-    const auto countStay = [this, &room]() -> std::optional<int> {
+    const auto countStay = [this, &room, &count]() -> std::optional<int> {
         CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
         if (stay.outcome == ReadOutcome::Failed)
             stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
         if (stay.outcome == ReadOutcome::Failed)
             return std::nullopt;
-        return StayGuestCount(stay.outcome == ReadOutcome::Found ? stay.value : QString());
+        const QString standing = stay.outcome == ReadOutcome::Found ? stay.value : QString();
+        return count ? count(standing) : StayGuestCount(standing);
     };
     QString base = read;
     // This desk's last write and the record it was made on: counted again,

@@ -13,8 +13,11 @@
 #include "client/common/rules/RecordNumbering.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -36,6 +39,11 @@ QString RoomTakenMessage(const QString& room);
 // once more to check its count: the save stands.
 QString RecountUnreadMessage(const QString& room);
 
+// The operation log's line for a guest taken out of a stay his folio does
+// not list him in (RoomStayService::ReadStayOfFolios): content and remark.
+inline const QString kPhantomLogContent = QStringLiteral("移出无效住客");
+QString PhantomLogRemark(const QString& room, const QString& block);
+
 // A room's record or stay that could not be read, told with the room: the
 // caller stops before writing anything of that room.
 void ShowRoomReadFailed(const QString& room);
@@ -54,6 +62,34 @@ public:
     QString GetRmRec(const QString& room);
     // As GetRmRec, telling a failed read from an empty room.
     CheckedRead ReadStay(const QString& room);
+    // The room's stay as an operation reads it before it decides on the
+    // room (a check-in, a room change, a check-out): a stay holds only guests
+    // its folio names there. The stay is read, then the register of each
+    // guest's folio (`folios`); a guest whose folio does not list him in this
+    // room (not open, or naming him elsewhere) is a phantom, left by a
+    // stopped desk's late write, and is taken out by a compare-and-set on the
+    // stay as read, each one logged ("移出无效住客"). Another desk's change
+    // of the stay meanwhile refuses that write and the judging starts over on
+    // the stay as it then stands. The stay after it; Failed also when a
+    // folio's register could not be read or the write could not be settled:
+    // nothing is decided on a guest who could not be judged. `makeItem`
+    // creates the stay database and its item first, as ReadStay does.
+    //
+    // The rule that makes this safe: every operation enters a guest into his
+    // folio's register under a room before it writes him into that room's
+    // stay, and takes him out of the stay before it takes him (or the room)
+    // out of the register (the check-in, the room change, the check-out and
+    // their undoing all keep it). While that holds, a guest in a stay is
+    // always listed there by his folio, whatever moment the register is read
+    // at; a guest found unlisted after the stay was read is one no operation
+    // is writing, and a guest who entered or left meanwhile changed the stay,
+    // so the compare-and-set refuses.
+    CheckedRead ReadStayOfFolios(const QString& room, FolioRegisterApi& folios, bool makeItem = false);
+    // The same for several rooms at once: every stay is read first, then
+    // each guest's folio once. Room -> its stay as ReadStayOfFolios gives it.
+    QMap<QString, CheckedRead> ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios,
+                                                 bool makeItem = false);
+
     // A plain write of the whole stay (WriteSettled): 0 written, 1 not
     // written (after the failure message), kStayWriteUnconfirmed when it
     // could not be settled (after SaveUnconfirmedText).
@@ -92,8 +128,12 @@ public:
     // no longer fits (another desk changed what the change was decided on):
     // kStayWriteRefused then, nothing written and nothing told.
     using GuardedOccupancyChange = std::function<std::optional<QString>(const QString& record, int guests)>;
+    // How the guests of a stay are counted: by default its guest blocks
+    // (StayGuestCount). A record written before guests enter the stay counts
+    // them as the stay will hold them once they are in.
+    using StayCount = std::function<int(const QString& stay)>;
     int SaveOccupancyIf(const QString& room, const QString& read, const GuardedOccupancyChange& change,
-                        const QString& failure = QString());
+                        const QString& failure = QString(), const StayCount& count = {});
     // As above for callers that hand over the stay they wrote: the guests are
     // counted from the stay as it is read, never from that text.
     int SaveOccupancy(const QString& room, const QString& read, const QString& stayWritten,

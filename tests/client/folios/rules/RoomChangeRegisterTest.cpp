@@ -1,6 +1,8 @@
 // The room change over the folio register itself, in the in-memory store: a
-// change the register stops is undone, in the register and in the new
-// room's stay, before the clerk is told the guest did not move.
+// change the register stops before the guest stands in the new room is
+// undone before the clerk is told the guest did not move; one it stops after
+// (the old room kept in the folio) is told as not complete, and the same
+// click completes either.
 #include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
@@ -28,9 +30,9 @@ const QString kUndoFailed = QStringLiteral("客人已写入新房间，换房未
 // How the register's writes are disturbed.
 enum class Fault {
     None,
-    RemovalRefused,         // the old room cannot be taken out of the folio
-    EnteringLost,           // the new room's entry written, its answer lost, the read judging it refused
-    RemovalAndUndoRefused,  // the old room cannot be taken out, nor the new room's entry withdrawn
+    RemovalRefused,             // the old room cannot be taken out of the folio
+    EnteringLost,               // the new room's entry written, its answer lost, the read judging it refused
+    EnteringLostAndUndoRefused, // as EnteringLost, and the new room's entry cannot be withdrawn
 };
 
 class DisturbedRegister final : public ForwardingProtocolApi {
@@ -61,6 +63,9 @@ public:
                 return {CompareOutcome::Failed, {}};
             break;
         case Fault::EnteringLost:
+        case Fault::EnteringLostAndUndoRefused:
+            if (fault == Fault::EnteringLostAndUndoRefused && m_entered && !newRoom)
+                return {CompareOutcome::Failed, {}};
             if (newRoom && !m_entered) {
                 m_entered = true;
                 const CompareWrite write = ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
@@ -68,11 +73,6 @@ public:
                 m_judgingReadsRefused = write.written() ? WriteSettleTiming().reads : 0;
                 return {CompareOutcome::Failed, {}};
             }
-            break;
-        case Fault::RemovalAndUndoRefused:
-            // Only a record naming both rooms is written.
-            if (!newRoom || !oldRoom)
-                return {CompareOutcome::Failed, {}};
             break;
         }
         return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
@@ -127,35 +127,35 @@ protected:
 }  // namespace
 
 // Told that the guest did not move, the guest did not: the old room's stay
-// and the folio stand as before, and the new room holds nobody. The next
-// walk-in into 518 finds it empty, and the folio's check-out releases 412.
+// and the folio stand as before, and the new room holds nobody and is shown
+// as it was. The next walk-in into 518 finds it empty, and the folio's
+// check-out releases 412.
 TEST_F(RoomChangeRegisterTest, AChangeTheRegisterStopsIsUndoneBeforeItIsTold)
 {
-    for (const Fault fault : {Fault::RemovalRefused, Fault::EnteringLost}) {
-        SCOPED_TRACE(fault == Fault::RemovalRefused ? "the old room not taken out" : "the entering not judged");
-        api.fault = fault;
-        EXPECT_EQ(change(), RoomChangeCommit::Result::Stopped);
-        EXPECT_EQ(sink.messageTexts(), QStringList{kFailed});
-        EXPECT_FALSE(StayHasGuest(stayOf("518")));
-        EXPECT_EQ(tavo::TrimBlanks(stayOf("412")), tavo::TrimBlanks(oldStay));
-        EXPECT_EQ(FolioRooms(registered()), QStringList{"412"});
-        EXPECT_EQ(GetTagValue(registered(), "412"), GetTagValue(registeredBefore, "412"));
-        EXPECT_EQ(GetTagValue(registered(), "基本信息"), GetTagValue(registeredBefore, "基本信息"));
-        EXPECT_EQ(GetTagValue(Stored(store, RoomDatabase(), kRoomItem, "412"), "住客数"), "1");
-        EXPECT_TRUE(login.log().isEmpty());
-        sink.calls.clear();
-    }
+    api.fault = Fault::EnteringLost;
+    EXPECT_EQ(change(), RoomChangeCommit::Result::Stopped);
+    EXPECT_EQ(sink.messageTexts(), QStringList{kFailed});
+    EXPECT_FALSE(StayHasGuest(stayOf("518")));
+    EXPECT_EQ(tavo::TrimBlanks(stayOf("412")), tavo::TrimBlanks(oldStay));
+    EXPECT_EQ(FolioRooms(registered()), QStringList{"412"});
+    EXPECT_EQ(GetTagValue(registered(), "412"), GetTagValue(registeredBefore, "412"));
+    EXPECT_EQ(GetTagValue(registered(), "基本信息"), GetTagValue(registeredBefore, "基本信息"));
+    EXPECT_EQ(GetTagValue(Stored(store, RoomDatabase(), kRoomItem, "412"), "住客数"), "1");
+    EXPECT_EQ(GetTagValue(Stored(store, RoomDatabase(), kRoomItem, "518"), "房态"), "空房");
+    EXPECT_TRUE(login.log().isEmpty());
 }
 
+// The undoing fails too: the folio still names the new room, the guest
+// stands in the old one only, and the clerk is told the change is not
+// complete. The same click completes it.
 TEST_F(RoomChangeRegisterTest, AnUndoingThatFailsIsToldAndTheSameClickCompletesTheChange)
 {
-    api.fault = Fault::RemovalAndUndoRefused;
+    api.fault = Fault::EnteringLostAndUndoRefused;
     EXPECT_EQ(change(), RoomChangeCommit::Result::Stopped);
     EXPECT_EQ(sink.messageTexts(), QStringList{kUndoFailed});
-    // The folio still names the new room: the change is not complete, and
-    // the clerk is told so.
     EXPECT_EQ(FolioRooms(registered()), (QStringList{"412", "518"}));
     EXPECT_TRUE(stayOf("412").contains("张三"));
+    EXPECT_FALSE(StayHasGuest(stayOf("518")));
     EXPECT_TRUE(login.log().isEmpty());
 
     api.fault = Fault::None;
@@ -167,5 +167,32 @@ TEST_F(RoomChangeRegisterTest, AnUndoingThatFailsIsToldAndTheSameClickCompletesT
     EXPECT_FALSE(StayHasGuest(stayOf("412")));
     EXPECT_EQ(GetTagValue(Stored(store, RoomDatabase(), kRoomItem, "518"), "住客数"), "1");
     EXPECT_EQ(GetTagValue(Stored(store, RoomDatabase(), kRoomItem, "412"), "住客数"), "0");
+    EXPECT_EQ(login.log().size(), 1);
+}
+
+// The old room goes out of the folio only after the guest left its stay: a
+// register that refuses it stops a change whose guest already stands in the
+// new room, both rooms counted on their stays. The clerk is told it is not
+// complete, never that the guest did not move; the folio keeps naming both
+// rooms until the same click completes the change.
+TEST_F(RoomChangeRegisterTest, AnOldRoomTheFolioKeepsIsToldAsNotCompleteAndTheSameClickCompletesIt)
+{
+    api.fault = Fault::RemovalRefused;
+    EXPECT_EQ(change(), RoomChangeCommit::Result::Stopped);
+    EXPECT_EQ(sink.messageTexts(), QStringList{kUndoFailed});
+    EXPECT_TRUE(stayOf("518").contains("张三"));
+    EXPECT_FALSE(StayHasGuest(stayOf("412")));
+    EXPECT_EQ(GetTagValue(Stored(store, RoomDatabase(), kRoomItem, "518"), "住客数"), "1");
+    EXPECT_EQ(GetTagValue(Stored(store, RoomDatabase(), kRoomItem, "412"), "住客数"), "0");
+    EXPECT_EQ(FolioRooms(registered()), (QStringList{"412", "518"}));
+    EXPECT_TRUE(login.log().isEmpty());
+
+    api.fault = Fault::None;
+    sink.calls.clear();
+    EXPECT_EQ(change(), RoomChangeCommit::Result::Done);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(FolioRooms(registered()), QStringList{"518"});
+    EXPECT_TRUE(stayOf("518").contains("张三"));
+    EXPECT_EQ(GetTagValue(Stored(store, RoomDatabase(), kRoomItem, "412"), "房态"), "待清扫");
     EXPECT_EQ(login.log().size(), 1);
 }

@@ -306,8 +306,27 @@ struct EntrySums {
     }
 };
 
+// The rooms whose stay holds a guest while the room's status is not one a
+// guest gives it (住房, 散客: the statuses the audit bills): a guest in a
+// room shown empty, after use or under repair. It holds after every request
+// of every operation, not only once they are done.
+inline QStringList GuestsInRoomsShownEmpty(ProtocolApi& api, const QStringList& rooms)
+{
+    static const QStringList occupied{QStringLiteral("住房"), QStringLiteral("散客")};
+    QStringList faults;
+    for (const QString& room : rooms) {
+        const QString status = tavo::TrimBlanks(tavo::GetTagValue(GetKfjbxx(api, room), kRoomStatusTag));
+        const int guests = int(StayGuests(api, room).size());
+        if (guests > 0 && !occupied.contains(status))
+            faults.append(QStringLiteral("room %1 holds %2 guests and is shown %3").arg(room).arg(guests).arg(status));
+    }
+    return faults;
+}
+
 // The hotel's records as two desks must leave them, whatever order their
 // requests met in:
+//  - no guest stands in a room whose status is not an occupied one
+//    (GuestsInRoomsShownEmpty);
 //  - every guest of a stay has an open folio that lists them in that room,
 //    and every guest an open folio lists stands in the stay of that room
 //    (no guest lost, no settled guest back in a room);
@@ -329,7 +348,7 @@ struct EntrySums {
 inline QStringList HotelInvariants(PlanRun& run, const QStringList& rooms, const QStringList& folioNumbers)
 {
     ProtocolApi& api = run.inspector();
-    QStringList faults;
+    QStringList faults = GuestsInRoomsShownEmpty(api, rooms);
     QMap<QString, QString> open;
     for (const auto& [folio, record] : ItemRecords(api, folios::FolioRegisterDb(), folios::kRegisterItem))
         if (!tavo::TrimBlanks(record).isEmpty())

@@ -395,7 +395,11 @@ TEST_F(FrontdeskClaims, ACheckInIntoAFolioSettledMeanwhileNeverOpensItAgain)
 // and the stay read after it, or just before the check-out's compare that
 // would leave 103 empty, once the check-in made the record what the
 // check-out had read (住客数 1, 散客) while the stay changed. Whatever the
-// order, 103 counts exactly the guest who sleeps there and stays occupied.
+// order, 103 counts exactly the guests who sleep there. The check-in writes
+// 103's record before its stay: a check-out that empties 103 (and gives it
+// the status after use, 待扫) before the check-in's guest stands in it
+// refuses the check-in, as any status change to one that cannot be sold
+// does; otherwise 103 stays occupied by the guest who came.
 TEST_F(FrontdeskClaims, ACheckInAndACheckOutInOneSharedRoomCountTheGuestWhoStays)
 {
     const auto room103 = [](const QString& c, const QString& d, const QString& k) {
@@ -420,12 +424,13 @@ TEST_F(FrontdeskClaims, ACheckInAndACheckOutInOneSharedRoomCountTheGuestWhoStays
         const char* what;
         bool checkInFirst;  // desk A checks in (else A checks out)
         Meanwhile::Pick pick;
+        bool checkInRefused;
     } steps[] = {
-        {"check-out before the check-in's compare", true, beforeCompare},
-        {"check-out after the check-in's compare", true, afterCompare()},
-        {"check-in before the check-out's first compare", false, beforeCompare},
-        {"check-in after the check-out's first compare", false, afterCompare()},
-        {"check-in before the check-out's compare that empties 103", false, beforeEmptying},
+        {"check-out before the check-in's compare", true, beforeCompare, true},
+        {"check-out after the check-in's compare", true, afterCompare(), true},
+        {"check-in before the check-out's first compare", false, beforeCompare, false},
+        {"check-in after the check-out's first compare", false, afterCompare(), false},
+        {"check-in before the check-out's compare that empties 103", false, beforeEmptying, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -438,8 +443,19 @@ TEST_F(FrontdeskClaims, ACheckInAndACheckOutInOneSharedRoomCountTheGuestWhoStays
         prepareOn(*other, b);
         Reported byB = Reported::Told;
         Meanwhile api(run->api(), step.pick, [&] { byB = actOn(*other, b); });
-        EXPECT_EQ(actA(a, api), Reported::Done);
+        const Reported byA = actA(a, api);
         ASSERT_TRUE(api.met());
+        EXPECT_EQ(Invariants(*run), QStringList());
+        if (step.checkInRefused) {
+            EXPECT_EQ(byA, Reported::Told);
+            EXPECT_EQ(run->sink().messageTexts(), QStringList{QStringLiteral("客房103的房态已改为待扫，请刷新后重试")});
+            EXPECT_EQ(byB, Reported::Done);
+            EXPECT_TRUE(StayGuests(inspector(), QStringLiteral("103")).isEmpty());
+            EXPECT_EQ(RoomGuestCount(GetKfjbxx(inspector(), QStringLiteral("103"))), 0);
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("103"), kRoomStatusTag), QStringLiteral("待扫"));
+            continue;
+        }
+        EXPECT_EQ(byA, Reported::Done);
         EXPECT_EQ(byB, Reported::Done);
         EXPECT_EQ(StayGuests(inspector(), QStringLiteral("103")).keys(), QStringList{QStringLiteral("钱八")});
         EXPECT_EQ(RoomTag(inspector(), QStringLiteral("103"), kRoomGuestsTag), QStringLiteral("1"));
@@ -671,12 +687,19 @@ TEST_F(FrontdeskClaims, AStoredSuccessTextIsDataToACompareAndSetAndToAClaim)
 // Desk A's procedures that stop just before the request `when` picks (a read
 // or a conditional write), while `work` runs: killed, A never gets an
 // answer again and sends nothing more; stalled, A then sends that request
-// as it was about to and goes on.
+// as it was about to and goes on; late and then killed, A sends that request
+// (it lands after `work`) and dies before its answer.
 class StopBefore final : public ForwardingProtocolApi {
 public:
     StopBefore(ProtocolApi& inner, Meanwhile::Pick when, std::function<void()> work, bool killed)
         : ForwardingProtocolApi(inner), m_when(std::move(when)), m_work(std::move(work)), m_killed(killed)
     {
+    }
+    enum class Late { ThenKilled };
+    StopBefore(ProtocolApi& inner, Meanwhile::Pick when, std::function<void()> work, Late)
+        : StopBefore(inner, std::move(when), std::move(work), false)
+    {
+        m_lateThenKilled = true;
     }
     bool met() const { return m_met; }
 
@@ -691,16 +714,23 @@ public:
     {
         if (stop(cmd::kReplaceRecord, d, k, v))
             return CompareWrite{};
-        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+        const CompareWrite answer = ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+        if (m_met && m_lateThenKilled) {
+            m_dead = true;
+            return CompareWrite{};
+        }
+        return answer;
     }
 
 protected:
-    bool mayWrite() override { return !(m_met && m_killed); }
+    bool mayWrite() override { return !m_dead && !(m_met && m_killed); }
 
 private:
     // True once the desk is dead: the request goes nowhere.
     bool stop(const QString& command, const QString& database, const QString& key, const QString& value)
     {
+        if (m_dead)
+            return true;
         if (!m_met && m_when(command, database, key, value)) {
             m_met = true;
             m_work();
@@ -711,6 +741,8 @@ private:
     Meanwhile::Pick m_when;
     std::function<void()> m_work;
     bool m_killed;
+    bool m_lateThenKilled = false;
+    bool m_dead = false;
     bool m_met = false;
 };
 
@@ -803,7 +835,10 @@ TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnot
             if (!killed && step.room == QStringLiteral("201")) {
                 // A finds its claim lost at its next write and is told so.
                 EXPECT_EQ(byA, Reported::Told);
-                EXPECT_EQ(run->sink().messageTexts().constLast(), busyF1);
+                // Or, its remaining writes found done by the other desk,
+                // that F1 was another desk's meanwhile.
+                EXPECT_TRUE(QStringList({busyF1, FolioTakenOverMessage(kF1)})
+                                .contains(run->sink().messageTexts().constLast()));
             } else if (!killed) {
                 // A's move stands, its last count made already by B as A
                 // makes it; but F1 was another desk's meanwhile, so A does
@@ -869,6 +904,137 @@ TEST_F(FrontdeskClaims, ARoomChangeResumedAfterAnotherDeskTookItsFolioOverIsNeve
         EXPECT_EQ(Invariants(*run), QStringList());
     }
     EXPECT_GT(writes, 4);
+}
+
+// Desk A moves 李四 from 102 to 202 and is killed just before one of its
+// writes of the hotel's records (each in turn). At that moment, and after,
+// no guest stands in a room shown empty: the new room is shown occupied
+// before he enters its stay, the old one shown empty only once he left it.
+// Desk B, once the lease has passed, opens a room change on the room where
+// he stands (the new one when he stands in both) and moves him to 201: the
+// change puts right whatever A left, every room counted on its stay and F1
+// naming 201 alone.
+TEST_F(FrontdeskClaims, ARoomChangeKilledBetweenItsWritesLeavesNoGuestInARoomShownEmptyAndTheNextChangeRepairsIt)
+{
+    int writes = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("A killed before its hotel write " + std::to_string(n));
+        fresh();
+        qint64 steady = 5000;
+        FolioClaimTiming().leaseMs = 600;
+        FolioClaimTiming().steadyMs = [&steady] { return steady; };
+        MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+        prepareA(a);
+        int seen = 0;
+        const Meanwhile::Pick nth = [&seen, n](const QString& c, const QString& d, const QString&, const QString&) {
+            return c == cmd::kReplaceRecord && d.compare(FolioClaimDb(), Qt::CaseInsensitive) != 0 && ++seen == n;
+        };
+        QStringList atTheKill;
+        StopBefore api(run->api(), nth, [&] { atTheKill = GuestsInRoomsShownEmpty(inspector(), kRooms); }, true);
+        const Reported byA = actA(a, api);
+        if (!api.met()) {
+            EXPECT_EQ(byA, Reported::Done);
+            FolioClaimTiming() = ClaimTiming();
+            break;
+        }
+        EXPECT_EQ(byA, Reported::Told);
+        ++writes;
+        EXPECT_EQ(atTheKill, QStringList());
+        EXPECT_EQ(GuestsInRoomsShownEmpty(inspector(), kRooms), QStringList());
+
+        const QStringList standing = RoomsOf(inspector(), QStringLiteral("李四"));
+        ASSERT_FALSE(standing.isEmpty());
+        MoveOp b(standing.constLast(), QStringLiteral("201"));
+        prepareOn(*other, b);
+        // F1 is held by the dead desk until its claim stood for the whole lease.
+        EXPECT_EQ(actOn(*other, b), Reported::Told);
+        steady += FolioClaimTiming().leaseMs + 1;
+        EXPECT_EQ(actOn(*other, b), Reported::Done) << "from " << standing.constLast().toStdString();
+        EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), QStringList{QStringLiteral("201")});
+        const CheckedRead f1 = ReadChecked(inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+        ASSERT_EQ(f1.outcome, ReadOutcome::Found);
+        EXPECT_FALSE(folios::FolioRooms(f1.value).contains(QStringLiteral("102")));
+        EXPECT_FALSE(folios::FolioRooms(f1.value).contains(QStringLiteral("202")));
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("102"), kRoomGuestsTag), QStringLiteral("0"));
+        EXPECT_EQ(tavo::Val(RoomTag(inspector(), QStringLiteral("202"), kRoomGuestsTag)), 0);
+        EXPECT_EQ(Invariants(*run), QStringList());
+        FolioClaimTiming() = ClaimTiming();
+    }
+    // The folio's entry, the new room's record and stay, the old room's
+    // stay and record, the old room out of the folio, the log.
+    EXPECT_GE(writes, 6);
+}
+
+// The board sets 202 to a status a room without guests may take (empty, or
+// after use) while desk A's move of 李四 into 202 has shown it occupied and
+// not yet written its stay: the board judges by the stay, which is still
+// empty. A's move goes on; counting the rooms it leaves behind, it gives 202
+// the guest's status and count again, so 李四 never ends in a room shown
+// empty.
+TEST_F(FrontdeskClaims, ARoomSetEmptyByHandBeforeTheMovedGuestEntersItsStayIsShownOccupiedOnceHeIsIn)
+{
+    for (const char* shown : {"空房", "待扫"}) {
+        SCOPED_TRACE(shown);
+        fresh();
+        MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+        prepareA(a);
+        Meanwhile api(run->api(), First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202"))), [&] {
+            const QString record = GetKfjbxx(inspector(), QStringLiteral("202"));
+            ASSERT_EQ(GetTagValue(record, kRoomStatusTag), QStringLiteral("住房"));
+            const QString byHand = SetTagValue(SetTagValue(record, kRoomStatusTag, QString::fromUtf8(shown)),
+                                               kRoomGuestsTag, QStringLiteral("0"));
+            ASSERT_EQ(inspector().WriteRecord(RoomDatabase(), kRoomItem, QStringLiteral("202"), byHand), 0);
+        });
+        EXPECT_EQ(actA(a, api), Reported::Done);
+        ASSERT_TRUE(api.met());
+        EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), QStringList{QStringLiteral("202")});
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag), QStringLiteral("住房"));
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomGuestsTag), QStringLiteral("1"));
+        EXPECT_EQ(Invariants(*run), QStringList());
+    }
+}
+
+// Desk A moves 李四 from 102 to 202 and freezes just before its 202 stay
+// write; desk B takes F1 over after the lease and moves him from 102 to 201,
+// taking 202 out of F1 and counting 202 empty. Then A's late stay write
+// lands, and A dies: 202's stay holds 李四, whom F1 lists in 201 only. The
+// next operation that reads 202's stay under a claim (desk B moving 张三 of
+// F1 from 101 into 202) takes the phantom out by a compare-and-set on the
+// stay as read, and logs it; 李四 stands in 201 alone.
+TEST_F(FrontdeskClaims, AStalledRoomChangesLateStayWriteIsTakenOutByTheNextOperationReadingThatStay)
+{
+    qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+    MoveOp b(QStringLiteral("102"), QStringLiteral("201"));
+    prepareA(a);
+    prepareOn(*other, b);
+    StopBefore api(run->api(), First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202"))), [&] {
+        EXPECT_EQ(actOn(*other, b), Reported::Told);
+        steady += FolioClaimTiming().leaseMs + 1;
+        EXPECT_EQ(actOn(*other, b), Reported::Done);
+    }, StopBefore::Late::ThenKilled);
+    EXPECT_EQ(actA(a, api), Reported::Told);
+    ASSERT_TRUE(api.met());
+    // The late write landed: the phantom.
+    EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), (QStringList{QStringLiteral("201"), QStringLiteral("202")}));
+
+    MoveOp next(QStringLiteral("101"), QStringLiteral("202"));
+    prepareOn(*other, next);
+    other->login().clearLog();
+    EXPECT_EQ(actOn(*other, next), Reported::Done);
+    EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), QStringList{QStringLiteral("201")});
+    EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("张三")), QStringList{QStringLiteral("202")});
+    QStringList taken;
+    for (const auto& entry : other->login().log())
+        if (entry.content == kPhantomLogContent)
+            taken.append(entry.remark);
+    EXPECT_EQ(taken, QStringList{PhantomLogRemark(QStringLiteral("202"), tavo::ClientTag::SetTagValue(
+                                                                             QStringLiteral("<客人姓名>李四</客人姓名>"),
+                                                                             QStringLiteral("结账号"), kF1))});
+    EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomGuestsTag), QStringLiteral("1"));
+    EXPECT_EQ(Invariants(*run), QStringList());
 }
 
 // ---- a new folio's number, claimed ----
@@ -939,9 +1105,13 @@ TEST_F(FrontdeskClaims, TwoCheckInsMakingANewFolioInTheSameSecondNeverShareIt)
 // ---- a room's status set on the board meanwhile ----
 
 // The board sets 201 under repair (维修) while desk A's check-in into 201 is
-// prepared: before A's commit, or just before A's register, stay or room
-// record write. The check-in is refused and told; 201 stays under repair
-// with nobody in it, and the new folio is gone again.
+// prepared: before A's commit, or just before A's register or room record
+// write. The check-in is refused and told; 201 stays under repair with
+// nobody in it, and the new folio is gone again. Between A's room record
+// write and its stay write, 201 is shown occupied by A's guest: a board that
+// judges by that record refuses, and A's guest stays; one that judges by the
+// stay sets 维修, and A's look at the record after its stay write refuses
+// the room as above. Either way nobody stands in a room under repair.
 TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
 {
     const QString told = QStringLiteral("客房201的房态已改为维修，请刷新后重试");
@@ -951,8 +1121,9 @@ TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
     } whens[] = {
         {"before A's commit", {}},
         {"just before A's register write", First(cmd::kReplaceRecord, folios::FolioRegisterDb(), kF3)},
-        {"just before A's stay write", First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("201")))},
         {"just before A's room record write", First(cmd::kReplaceRecord, RoomDatabase(), QStringLiteral("201"))},
+        {"between A's room record write and its stay write",
+         First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("201")))},
     };
     for (const When& when : whens) {
         SCOPED_TRACE(when.name);
@@ -974,7 +1145,16 @@ TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
             byA = actA(a, api);
             EXPECT_TRUE(api.met());
         }
-        EXPECT_EQ(byBoard, Reported::Done);
+        EXPECT_EQ(NoGuestUnderRepair(*run), QStringList());
+        EXPECT_EQ(Invariants(*run), QStringList());
+        if (byBoard == Reported::Told) {
+            // The board refused a room its record showed occupied.
+            EXPECT_EQ(QString::fromUtf8(when.name), QStringLiteral("between A's room record write and its stay write"));
+            EXPECT_EQ(byA, Reported::Done);
+            EXPECT_EQ(StayGuests(inspector(), QStringLiteral("201")).keys(), QStringList{QStringLiteral("钱八")});
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomStatusTag), QStringLiteral("住房"));
+            continue;
+        }
         EXPECT_EQ(byA, Reported::Told);
         EXPECT_EQ(run->sink().messageTexts(), QStringList{told});
         EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomStatusTag), QStringLiteral("维修"));

@@ -195,6 +195,95 @@ TEST_P(FrontdeskKillAndStall, TheDeskTakingOverAfterTheLeaseLeavesTheGuestInOneR
 
 INSTANTIATE_TEST_SUITE_P(RoomChange, FrontdeskKillAndStall, ::testing::ValuesIn(kRoomChangeStopped), PairTestName);
 
+// ---- front desk: the room change and the check-in stopped, gone on with ----
+
+// 李四 moved to `to` from the room where he stands, as a clerk opening the
+// room change window only then finds him (the new room when a stopped move
+// left him in two).
+class MoveLiSiFromWhereHeStandsOp final : public DeskOperation {
+public:
+    explicit MoveLiSiFromWhereHeStandsOp(QString to) : m_to(std::move(to)) {}
+    void prepare(Desk& desk) override
+    {
+        QString from = QStringLiteral("102");
+        for (const QString& room : kRooms)
+            if (room != m_to && StayGuests(desk.api, room).contains(QStringLiteral("李四")))
+                from = room;
+        m_move = std::make_unique<MoveOp>(from, m_to);
+        m_move->prepare(desk);
+    }
+    Reported act(Desk& desk) override { return m_move->act(desk); }
+
+private:
+    QString m_to;
+    std::unique_ptr<MoveOp> m_move;
+};
+
+// Desk A's room change (or check-in) stopped before its requests and gone on
+// with: by a desk whose clerk opens the room change window only then, or by
+// A's own check-in window opened again or its program started again. Each
+// row one stop mode, so that every case stays short. `make test` stops A
+// before each of its requests that write; the whole matrix
+// (TAVO_TWO_DESK_MATRIX=whole) before every request.
+struct FrontdeskStop {
+    PairRow row;
+    Successor successor;
+};
+
+void PrintTo(const FrontdeskStop& stop, std::ostream* os)
+{
+    *os << stop.row.name << ", " << SuccessorName(stop.successor);
+}
+
+const FrontdeskStop kFrontdeskStops[] = {
+    // B moves him on from wherever A left him, so A's "done" is not watched.
+    {{"room change of one guest, a desk opening its window then moving him on", BuildHotel, MoveLiSi("202"),
+      Make<MoveLiSiFromWhereHeStandsOp>(QStringLiteral("201")), Invariants},
+     Successor::OtherDeskOpenedAfter},
+    {{"check-in into an open folio, its window opened again", BuildHotel,
+      CheckIn("钱八", kF1, 1, false, "201", 2, false), CheckIn("钱八", kF1, 1, false, "201", 2, false), Invariants},
+     Successor::WindowReopened},
+    {{"check-in into an open folio, its program started again", BuildHotel,
+      CheckIn("钱八", kF1, 1, false, "201", 2, false), CheckIn("钱八", kF1, 1, false, "201", 2, false), Invariants},
+     Successor::ProgramRestarted},
+};
+
+class FrontdeskStops : public ::testing::TestWithParam<FrontdeskStop> {};
+
+TEST_P(FrontdeskStops, ADeskStoppedBeforeAnyRequestIsGoneOnWithLeavingNoGuestInARoomShownEmptyAndEveryCountTrue)
+{
+    FolioClaimTiming().leaseMs = 600;
+    StopModes modes;
+    modes.successors = {GetParam().successor};
+    EXPECT_GT(RunStopModes(GetParam().row, modes), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frontdesk, FrontdeskStops, ::testing::ValuesIn(kFrontdeskStops),
+                         [](const ::testing::TestParamInfo<FrontdeskStop>& info) {
+                             return CamelCaseName(info.param.row.name);
+                         });
+
+// The stalled room change's one late request landing before each request
+// of the other desk's takeover: whatever it wrote late is taken back by the
+// stalled desk as it goes on, or taken out by the next operation reading
+// that stay, and the invariants hold after it. `make test` samples every
+// second write of A's and every fifth request of the takeover; the whole
+// matrix takes them all.
+class FrontdeskLateRequests : public ::testing::TestWithParam<PairRow> {};
+
+TEST_P(FrontdeskLateRequests, AStalledRoomChangesLateRequestMeetingTheTakeoverAnywhereLeavesTheGuestInOneRoom)
+{
+    FolioClaimTiming().leaseMs = 600;
+    LateRequests sample;
+    sample.writeStride = 2;
+    sample.takeoverStride = 5;
+    EXPECT_GT(RunLateRequests(GetParam(), sample), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomChange, FrontdeskLateRequests, ::testing::ValuesIn(kRoomChangeStopped), PairTestName);
+
 // ---- end of the front desk's kill-and-stall block ----
 
 // ==== the folios' settlements (folios side) ====

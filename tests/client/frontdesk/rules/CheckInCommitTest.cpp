@@ -304,8 +304,12 @@ TEST_F(CheckInCommitTest, AFailedStayWriteStopsAtThatRoomAndASecondRunFinishesIt
     EXPECT_EQ(commit(), CheckInCommit::Result::Stopped);
     EXPECT_EQ(done, QStringList({"201"}));
     EXPECT_EQ(recordOf("201", "住客数"), "1");
-    EXPECT_EQ(recordOf("202", "住客数"), "0");
-    EXPECT_EQ(recordOf("202", "房态"), "空房");
+    // 202's record was written before its stay: the room the guest was to
+    // stand in is shown occupied over a stay without him, never the other
+    // way round.
+    EXPECT_EQ(recordOf("202", "住客数"), "1");
+    EXPECT_EQ(recordOf("202", "房态"), tavo::GetTagValue(Complete("乙", "202", 1), "房态"));
+    EXPECT_TRUE(stayOf("202").trimmed().isEmpty());
     EXPECT_EQ(RegistrationRooms(buffer.text()), QStringList({"202"}));
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(login.log().at(0).remark, "1间客房:201");

@@ -285,9 +285,11 @@ TEST_F(RoomChangeCommitTest, TwoGuestsMoveIntoAnEmptyRoomAndTheOldRoomIsEmptied)
     EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(stay, "客人02"), "床位"), "2");
     EXPECT_TRUE(stayOf("412").value_or(QString()).trimmed().isEmpty());
 
-    // Writes in order: the claims on both folios, then the new stay (every
-    // moved guest then stands in a room of their folio), old stay, new room,
-    // old room, and the claims given back.
+    // Writes in order: the claims on both folios, then the new room's record
+    // (the room shown occupied before anyone stands in it), the new stay
+    // (every moved guest then stands in a room of their folio), the old stay,
+    // then the old room's record (shown empty once nobody stands in it), and
+    // the claims given back.
     QStringList writes;
     for (const auto& r : store.requests()) {
         if (r.command != cmd::kSetRecord && r.command != cmd::kReplaceRecord)
@@ -300,9 +302,10 @@ TEST_F(RoomChangeCommitTest, TwoGuestsMoveIntoAnEmptyRoomAndTheOldRoomIsEmptied)
     }
     const QString claims = FolioClaimDb() + "|";
     EXPECT_EQ(writes, QStringList({claims + "241001090001|taken", claims + "241001090002|taken",
-                                   RoomStayDatabase("518") + "|" + kRoomStayItem,
-                                   RoomStayDatabase("412") + "|" + kRoomStayItem, kRoomDb + "|518", kRoomDb + "|412",
-                                   claims + "241001090001|back", claims + "241001090002|back"}));
+                                   kRoomDb + "|518", RoomStayDatabase("518") + "|" + kRoomStayItem,
+                                   RoomStayDatabase("412") + "|" + kRoomStayItem, kRoomDb + "|412",
+                                   claims + "241001090001|back", claims + "241001090002|back"}))
+        << writes.join("\n").toStdString();
     EXPECT_EQ(claimsLeft(), QStringList());
 
     // Each guest entered under the new room of their open folio.
@@ -391,15 +394,17 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
         QString message;
         QString guestsOf518;
         QString guestsOf412;
-        int entered;  // guests entered under the new room (before its stay is written)
-        int removed;  // old rooms taken out
+        int entered;  // guests entered under the new room (before its record is written)
+        int removed;  // old rooms taken out (after the old room's record)
     } cases[] = {
+        // In the order of the writes: whichever stops, a room the guest
+        // stands in is shown occupied.
+        {"new room's record", kRoomDb, "518", "客房基本状态数据保存失败，退出系统，重新登录再试！", "", "2", 1, 0},
         {"new room's stay", RoomStayDatabase("518"), kRoomStayItem, "518客房客人入住数据保存失败，退出系统，重新登录再试！",
-         "", "2", 1, 0},
+         "1", "2", 1, 0},
         {"old room's stay", RoomStayDatabase("412"), kRoomStayItem, "412客房客人入住数据保存失败，退出系统，重新登录再试！",
-         "", "2", 1, 1},
-        {"new room's record", kRoomDb, "518", "客房基本状态数据保存失败，退出系统，重新登录再试！", "", "2", 1, 1},
-        {"old room's record", kRoomDb, "412", "客房基本状态数据保存失败，退出系统，重新登录再试！", "1", "2", 1, 1},
+         "1", "2", 1, 0},
+        {"old room's record", kRoomDb, "412", "客房基本状态数据保存失败，退出系统，重新登录再试！", "1", "2", 1, 0},
     };
     for (const auto& c : cases) {
         reset();
@@ -425,6 +430,18 @@ TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
         EXPECT_EQ(folios.moved.size(), c.entered) << c.what;
         EXPECT_EQ(folios.removed.size(), c.removed) << c.what;
         EXPECT_TRUE(login.log().isEmpty()) << c.what;
+
+        // The same click completes the change.
+        sink.calls.clear();
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Done) << c.what;
+        EXPECT_TRUE(sink.calls.isEmpty()) << c.what;
+        EXPECT_EQ(recordOf("518", "住客数"), "1") << c.what;
+        EXPECT_EQ(recordOf("412", "住客数"), "0") << c.what;
+        EXPECT_EQ(recordOf("412", "房态"), "待清扫") << c.what;
+        EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲")) << c.what;
+        EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲")) << c.what;
+        EXPECT_EQ(folios.removed.size(), 1) << c.what;
+        EXPECT_EQ(login.log().size(), 1) << c.what;
     }
 }
 
@@ -462,14 +479,18 @@ TEST_F(RoomChangeCommitTest, ARecountUnreadAfterTheNewRoomIsWrittenIsToldAndTheC
     EXPECT_EQ(login.log()[0].content, "客人换房");
 }
 
-// A stop in the register undoes what the change did to the register and to
-// the new room's stay before telling that the guests did not move.
-TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedUndoesTheChangeAndTheSameClickCompletesIt)
+// The register refusing the guests' entry under the new room stops the
+// change before any room is written: what it entered goes again and the
+// clerk is told the guests did not move. The register failing to take the
+// old room out comes once the guests stand in the new room and have left
+// the old one (a guest leaves a room's stay before its folio loses it): the
+// clerk is told the change is not complete. Either way the same click
+// completes it.
+TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedStopsTheChangeAndTheSameClickCompletesIt)
 {
     for (const bool entering : {true, false}) {
         SCOPED_TRACE(entering ? "entering the new room" : "taking out the old room");
         reset();
-        folios.moved.clear();
         folios.returned.clear();
         folios.withdrawn.clear();
         moving({{"客人01", Complete("甲", "241001090001")}});
@@ -477,94 +498,115 @@ TEST_F(RoomChangeCommitTest, AFolioThatCannotBeChangedUndoesTheChangeAndTheSameC
         folios.moveResult = entering ? kRegisterFailed : kRegisterEntered;
         folios.removeResult = entering;
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Stopped);
-        ASSERT_EQ(sink.messageTexts(), QStringList{"结账号信息保存失败，客人没有换房，请再确认一次！"});
-        EXPECT_EQ(sink.calls[0].title, "换房未完成");
-        // The guest stands in the old room only, as before; neither room's
-        // record changed.
-        EXPECT_EQ(stayOf("412").value_or(QString()), before412);
-        EXPECT_FALSE(stayOf("518").value_or(QString()).contains("甲"));
-        EXPECT_EQ(recordOf("412", "住客数"), "2");
-        EXPECT_EQ(recordOf("518", "住客数"), "");
-        // The register: the old room entered again where it was taken out
-        // (the old bed, as the old stay holds it), then the new room's entry
-        // withdrawn.
-        ASSERT_EQ(folios.withdrawn.size(), 1);
-        EXPECT_EQ(folios.withdrawn[0].second, "518");
-        EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(folios.withdrawn[0].first, "客人01"), "房间号"), "518");
         EXPECT_EQ(folios.moved.size(), 1);
-        if (entering) {
-            EXPECT_TRUE(folios.returned.isEmpty());
-        } else {
-            ASSERT_EQ(folios.returned.size(), 1);
-            EXPECT_EQ(folios.returned[0].second, "412");
-            EXPECT_EQ(folios.returned[0].first, SetTagValue(QString(), "客人01", Complete("甲", "241001090001")));
-        }
+        EXPECT_TRUE(folios.returned.isEmpty());
         EXPECT_TRUE(login.log().isEmpty());
+        if (entering) {
+            ASSERT_EQ(sink.messageTexts(), QStringList{"结账号信息保存失败，客人没有换房，请再确认一次！"});
+            // The guest stands in the old room only, as before; neither
+            // room's record changed; his entry under 518 went again.
+            EXPECT_EQ(stayOf("412").value_or(QString()), before412);
+            EXPECT_FALSE(stayOf("518").value_or(QString()).contains("甲"));
+            EXPECT_EQ(recordOf("412", "住客数"), "2");
+            EXPECT_EQ(recordOf("518", "住客数"), "");
+            ASSERT_EQ(folios.withdrawn.size(), 1);
+            EXPECT_EQ(folios.withdrawn[0].second, "518");
+            EXPECT_EQ(tavo::GetTagValue(tavo::GetTagValue(folios.withdrawn[0].first, "客人01"), "房间号"), "518");
+        } else {
+            ASSERT_EQ(sink.messageTexts(), QStringList{"客人已写入新房间，换房未完成，请再确认一次！"});
+            // Moved, both rooms counted; only the old room's entry stands.
+            EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
+            EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲"));
+            EXPECT_EQ(recordOf("518", "住客数"), "1");
+            EXPECT_EQ(recordOf("412", "住客数"), "0");
+            EXPECT_EQ(recordOf("412", "房态"), "待清扫");
+            EXPECT_TRUE(folios.withdrawn.isEmpty());
+        }
+        EXPECT_EQ(sink.calls[0].title, "换房未完成");
 
         // The same click again completes the change.
         folios.moveResult = kRegisterEntered;
         folios.removeResult = true;
         sink.calls.clear();
+        folios.removed.clear();
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
         EXPECT_TRUE(sink.calls.isEmpty());
         EXPECT_EQ(recordOf("518", "住客数"), "1");
         EXPECT_EQ(recordOf("412", "住客数"), "0");
         EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
         EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲"));
+        EXPECT_EQ(folios.removed, (QList<QPair<QString, QString>>{{"241001090001", "412"}}));
         EXPECT_EQ(login.log().size(), 1);
         EXPECT_TRUE(claimsLeft().isEmpty());
     }
 }
 
-// When the undoing fails too, the clerk is told the guests stand in the new
-// room, and the same click completes the change.
-TEST_F(RoomChangeCommitTest, AnUndoingThatFailsIsToldAndTheSameClickCompletesTheChange)
+// An earlier click stopped once the guest stood in both rooms (the old
+// room's stay was not written). The register now refuses his entry under the
+// new room: what was done for the new room is undone in reverse (out of its
+// stay, its record counted again with the status it had, his entry there
+// withdrawn) and the clerk told he did not move. When a step of the undoing
+// fails, the clerk is told the change is not complete; nothing past that
+// step is undone (a guest never leaves his folio's entry while he stands in
+// the room). Either way the same click completes the change.
+TEST_F(RoomChangeCommitTest, TheUndoingGoesInReverseAndWhenItFailsTheSameClickCompletesTheChange)
 {
-    enum class Fault { OldRoomBack, NewStay, Withdraw };
+    enum class Fault { None, NewStay, NewRecord, Withdraw };
     const struct {
         const char* what;
         Fault fault;
+        const char* told;
         bool guestIn518;  // after the stop
+        const char* guestsOf518;
+        int withdrawn;
     } cases[] = {
-        {"the old room not entered again", Fault::OldRoomBack, true},
-        {"the new room's stay not written", Fault::NewStay, true},
-        {"the new room's entry not withdrawn", Fault::Withdraw, false},
+        {"undone", Fault::None, "结账号信息保存失败，客人没有换房，请再确认一次！", false, "0", 1},
+        {"the new room's stay not written", Fault::NewStay, "客人已写入新房间，换房未完成，请再确认一次！", true, "1",
+         0},
+        {"the new room's record not written", Fault::NewRecord, "客人已写入新房间，换房未完成，请再确认一次！", false,
+         "1", 0},
+        {"the new room's entry not withdrawn", Fault::Withdraw, "客人已写入新房间，换房未完成，请再确认一次！", false,
+         "0", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
-        folios.moved.clear();
         folios.withdrawn.clear();
-        moving({{"客人01", Complete("甲", "241001090001")}});
-        folios.moveResult = kRegisterEntered;
-        folios.removeResult = false;
-        folios.returnResult = c.fault == Fault::OldRoomBack ? kRegisterFailed : kRegisterEntered;
+        const QString guest = Complete("甲", "241001090001");
+        moving({{"客人01", guest}});
+        // The earlier click's writes: 518 counted and occupied, its stay holding him.
+        setRoom("518", "<房间号>518</房间号><房态>包房</房态><床位数>2</床位数><楼层号>5</楼层号><住客数>1</住客数>");
+        setStay("518", SetTagValue(QString(), "客人01", SetTagValue(guest, "房间号", "518")));
+        folios.moveResult = kRegisterFailed;
         folios.withdrawResult = c.fault != Fault::Withdraw;
-        // The new room's stay takes the guest, then refuses every write.
-        int staysWritten = 0;
         store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
-            if (c.fault == Fault::NewStay && r.command == cmd::kReplaceRecord &&
-                r.arg(arg::kDatabase) == RoomStayDatabase("518") && ++staysWritten > 1)
+            const bool stay518 = r.arg(arg::kDatabase) == RoomStayDatabase("518");
+            const bool record518 = r.arg(arg::kDatabase) == kRoomDb && r.arg(arg::kKey) == "518";
+            if (r.command == cmd::kReplaceRecord &&
+                ((c.fault == Fault::NewStay && stay518) || (c.fault == Fault::NewRecord && record518)))
                 return QStringLiteral("<ERROR>写入失败</ERROR>");
             return std::nullopt;
         };
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Stopped);
         store.interceptor = nullptr;
-        ASSERT_EQ(sink.messageTexts(), QStringList{"客人已写入新房间，换房未完成，请再确认一次！"});
-        EXPECT_EQ(sink.calls[0].title, "换房未完成");
+        EXPECT_EQ(sink.messageTexts().value(sink.messageTexts().size() - 1), QString::fromUtf8(c.told));
         EXPECT_EQ(stayOf("518").value_or(QString()).contains("甲"), c.guestIn518);
         EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
-        // Undone newest first: nothing past the step that failed.
-        EXPECT_EQ(folios.withdrawn.size(), c.fault == Fault::Withdraw ? 1 : 0);
+        EXPECT_EQ(recordOf("518", "住客数"), QString::fromUtf8(c.guestsOf518));
+        // Emptied, 518 takes the status after use: 包房 was this change's own.
+        if (QString::fromUtf8(c.guestsOf518) == "0")
+            EXPECT_EQ(recordOf("518", "房态"), "待清扫");
+        EXPECT_EQ(folios.withdrawn.size(), c.withdrawn);
+        EXPECT_EQ(recordOf("412", "住客数"), "2");
         EXPECT_TRUE(login.log().isEmpty());
 
-        folios.returnResult = kRegisterEntered;
-        folios.removeResult = true;
+        folios.moveResult = kRegisterEntered;
         folios.withdrawResult = true;
         sink.calls.clear();
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
         EXPECT_TRUE(sink.calls.isEmpty());
         EXPECT_EQ(recordOf("518", "住客数"), "1");
+        EXPECT_EQ(recordOf("518", "房态"), "包房");
         EXPECT_EQ(recordOf("412", "住客数"), "0");
         EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
         EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲"));
@@ -681,14 +723,20 @@ TEST_F(RoomChangeCommitTest, TheFolioTakesTheNewRoomBeforeItsStayAndGivesItBackW
 
 TEST_F(RoomChangeCommitTest, TheNewRoomTakesTheGuestsStatusOnlyWhileGuestsStandInIt)
 {
-    // Another desk takes the moved guest out of 518 just as this desk writes
-    // 518's record with the guest counted: the count is read again and the
-    // room keeps its own status, never 包房 with 0 guests.
+    // 518's record takes the guest's status and count before he enters its
+    // stay. Another desk then takes him out of 518's stay (a check-out
+    // stopped before its count) just as this desk reads the rooms it leaves
+    // behind: 518 is counted again on its stay and, empty, never stays 包房
+    // with 0 guests.
     moving({{"客人01", Complete("甲", "241001090001")}});
     bool emptied = false;
+    QString shownBeforeStay;
     store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
-        if (!emptied && r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == kRoomDb &&
-            r.arg(arg::kKey) == "518") {
+        if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == RoomStayDatabase("518") &&
+            shownBeforeStay.isEmpty())
+            shownBeforeStay = recordOf("518", "房态") + "/" + recordOf("518", "住客数");
+        if (!emptied && !shownBeforeStay.isEmpty() && r.command == cmd::kReadRecord &&
+            r.arg(arg::kDatabase) == RoomStayDatabase("412")) {
             emptied = true;
             EXPECT_EQ(store.WriteRecord(RoomStayDatabase("518"), QString(), kRoomStayItem, QString()), 0);
         }
@@ -697,8 +745,9 @@ TEST_F(RoomChangeCommitTest, TheNewRoomTakesTheGuestsStatusOnlyWhileGuestsStandI
     EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
     store.interceptor = nullptr;
     ASSERT_TRUE(emptied);
+    EXPECT_EQ(shownBeforeStay, "包房/1");
     EXPECT_EQ(recordOf("518", "住客数"), "0");
-    EXPECT_EQ(recordOf("518", "房态"), "空房");
+    EXPECT_EQ(recordOf("518", "房态"), "待清扫");
     EXPECT_EQ(recordOf("412", "住客数"), "0");
     EXPECT_EQ(recordOf("412", "房态"), "待清扫");
 }

@@ -8,6 +8,7 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/RecordingFolioRegister.h"
 #include "tests/support/TestWriteKeeper.h"
 #include "tests/support/RecordingMessageSink.h"
 
@@ -310,6 +311,122 @@ TEST_F(RoomStayServiceTest, ARecountUnreadAfterTheWriteLandedIsToldAsTheReadsFai
     EXPECT_EQ(sink.calls[0].text,
               QStringLiteral("客房103的入住信息核对读取失败：客房状态已经保存，请刷新房态后核对住客数！"));
     EXPECT_EQ(sink.calls[0].title, QStringLiteral("错误"));
+}
+
+// ---- A stay holds only guests its folio names there ----
+
+// A guest block of folio F (…0001) or G (…0002).
+QString Lodger(const char* name, const char* folio)
+{
+    return QStringLiteral("<客人姓名>%1</客人姓名><结账号>%2</结账号><证件号码>E%1</证件号码>")
+        .arg(QString::fromUtf8(name), QString::fromUtf8(folio));
+}
+QString Beds(const QStringList& blocks)
+{
+    QString stay;
+    for (int n = 0; n < blocks.size(); ++n)
+        if (!blocks.at(n).isEmpty())
+            stay += QStringLiteral("<客人%1>%2</客人%1>").arg(n + 1, 2, 10, QLatin1Char('0')).arg(blocks.at(n));
+    return stay;
+}
+
+// 105 holds guests of two folios. A guest his folio does not list in 105
+// (the folio names him in another room, or is not open: a stopped desk's
+// late write) is taken out of the stay as read, by a compare-and-set, and
+// logged; every guest his folio lists there stays, and so does a bed
+// nobody's folio could name.
+TEST_F(RoomStayServiceTest, AGuestHisFolioDoesNotListInTheRoomIsTakenOutOfItsStayAndLogged)
+{
+    const QString f = QStringLiteral("241001090001");
+    const QString g = QStringLiteral("241001090002");
+    const QString jia = Lodger("甲", "241001090001");
+    const QString yi = Lodger("乙", "241001090001");
+    const QString bing = Lodger("丙", "241001090002");
+    const QString nameless = QStringLiteral("<房间号>105</房间号><床位>4</床位>");
+    const struct {
+        const char* what;
+        QMap<QString, QStringList> listed;
+        QString stayAfter;
+        QStringList logged;
+    } cases[] = {
+        {"everyone listed", {{f + "|105", {"甲", "乙"}}, {g + "|105", {"丙"}}}, Beds({jia, yi, bing, nameless}), {}},
+        {"乙 listed in 201 only", {{f + "|105", {"甲"}}, {f + "|201", {"乙"}}, {g + "|105", {"丙"}}},
+         Beds({jia, QString(), bing, nameless}), {"客房105：结账号241001090001的乙不在该结账号的本房间中，已移出"}},
+        {"folio G not open", {{f + "|105", {"甲", "乙"}}}, Beds({jia, yi, QString(), nameless}),
+         {"客房105：结账号241001090002的丙不在该结账号的本房间中，已移出"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.removeDatabase(RoomStayDatabase(QStringLiteral("105")));
+        store.putItem(RoomStayDatabase(QStringLiteral("105")), kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem,
+                                    Beds({jia, yi, bing, nameless})),
+                  0);
+        store.clearRequests();
+        login.clearLog();
+        test::RecordingFolioRegister folios;
+        folios.listed = c.listed;
+        const CheckedRead read = stays.ReadStayOfFolios(QStringLiteral("105"), folios);
+        ASSERT_EQ(read.outcome, ReadOutcome::Found);
+        EXPECT_EQ(tavo::TrimBlanks(read.value), tavo::TrimBlanks(c.stayAfter));
+        EXPECT_EQ(stored(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem),
+                  tavo::TrimBlanks(c.stayAfter));
+        // Each folio's register asked once, after the stay.
+        EXPECT_EQ(folios.listingsAsked, (QStringList{f, g}));
+        EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), c.logged.isEmpty() ? 0 : 1);
+        QStringList remarks;
+        for (const auto& entry : login.log()) {
+            EXPECT_EQ(entry.content, QStringLiteral("移出无效住客"));
+            remarks.append(entry.remark);
+        }
+        EXPECT_EQ(remarks, c.logged);
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
+}
+
+// Nothing is decided on a guest who could not be judged, nor on a stay that
+// changed since it was read: a register that gives no answer fails the read
+// and writes nothing; a guest who came or left meanwhile makes the compare
+// refuse, and the stay as it then stands is judged afresh (here the other
+// desk's new guest is listed, and the phantom it left is still taken out).
+TEST_F(RoomStayServiceTest, AStayIsJudgedOnlyOnWhatWasReadAndNeverOnAnUnansweredRegister)
+{
+    const QString f = QStringLiteral("241001090001");
+    const QString jia = Lodger("甲", "241001090001");
+    const QString ghost = Lodger("乙", "241001090002");
+    store.putItem(RoomStayDatabase(QStringLiteral("105")), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, Beds({ghost})), 0);
+    test::RecordingFolioRegister folios;
+    folios.listed = {{f + "|105", {"甲"}}};
+    folios.unreadable = {QStringLiteral("241001090002")};
+    store.clearRequests();
+    EXPECT_EQ(stays.ReadStayOfFolios(QStringLiteral("105"), folios).outcome, ReadOutcome::Failed);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_TRUE(login.log().isEmpty());
+
+    folios.unreadable.clear();
+    bool came = false;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (!came && r.command == cmd::kReplaceRecord) {
+            came = true;
+            EXPECT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem,
+                                        Beds({ghost, jia})),
+                      0);
+        }
+        return std::nullopt;
+    };
+    const CheckedRead read = stays.ReadStayOfFolios(QStringLiteral("105"), folios);
+    store.interceptor = nullptr;
+    ASSERT_TRUE(came);
+    ASSERT_EQ(read.outcome, ReadOutcome::Found);
+    EXPECT_EQ(tavo::TrimBlanks(read.value), Beds({QString(), jia}));
+    EXPECT_EQ(stored(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem), Beds({QString(), jia}));
+    EXPECT_EQ(login.log().size(), 1);
+
+    // A register kept nowhere (the stand-in) lists everyone: nothing is taken out.
+    NoFolioRegister none;
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, Beds({ghost})), 0);
+    EXPECT_EQ(tavo::TrimBlanks(stays.ReadStayOfFolios(QStringLiteral("105"), none).value), Beds({ghost}));
 }
 
 // ---- Room lists ----
