@@ -453,7 +453,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     QMap<QString, QList<QPair<QString, QString>>> newGuests;
     // From its first write on, the room is kept until it is whole or what
     // it wrote is taken back.
-    keepRoom(room, stored);
+    keepRoom(room, stored, statusRead);
     for (const auto& [tag, block] : stored) {
         const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag));
         if (!claims.holds(folio) && !m_newFolios->claimed.contains(folio)) {
@@ -492,7 +492,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         for (auto& [tag, block] : blocks)
             if (tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag)) == folio)
                 block = tavo::ClientTag::SetTagValue(block, kFolioTag, number);
-        keepRoom(room, stored);
+        keepRoom(room, stored, statusRead);
         if (!got)
             return false;
     }
@@ -655,10 +655,12 @@ QString CheckInOf(const QString& room, const QList<QPair<QString, QString>>& gue
 
 }  // namespace
 
-void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored)
+void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored,
+                             const QString& statusBefore)
 {
     KeptCheckInRoom kept;
     kept.room = room;
+    kept.statusBefore = statusBefore;
     for (const auto& [tag, block] : stored) {
         kept.element = tavo::ClientTag::SetTagValue(kept.element, tag, block);
         // A new folio this check-in made stands for it; one it is about to
@@ -751,6 +753,27 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
                 if (entry.subject == ArrivalSubject(guest.second))
                     arrivals.drop(entry.database, entry.item, entry.key);
     }
+    if (in.isEmpty()) {
+        // None of them in the room: its record, written before the stay,
+        // may count them. It counts the stay again, and a room left empty
+        // gets back the status it had unless the board set another since.
+        const CheckedRead record = stays.ReadRoom(room);
+        if (record.outcome != ReadOutcome::Found) {
+            ShowRoomReadFailed(room);
+            return false;
+        }
+        const QString ours = tavo::TrimBlanks(ElementStatus(kept.element));
+        if (tavo::Val(tavo::GetTagValue(record.value, kRoomGuestsTag)) != StayGuestCount(current)) {
+            const int saved = stays.SaveOccupancy(room, record.value, [&](const QString& now, int count) {
+                const QString counted = tavo::ClientTag::SetTagValue(now, kRoomGuestsTag, QString::number(count));
+                const bool back = count == 0 && !tavo::TrimBlanks(kept.statusBefore).isEmpty() &&
+                                  tavo::TrimBlanks(tavo::GetTagValue(now, kRoomStatusTag)) == ours;
+                return back ? tavo::ClientTag::SetTagValue(counted, kRoomStatusTag, kept.statusBefore) : counted;
+            });
+            if (saved != 0)
+                return false;
+        }
+    }
     if (!in.isEmpty()) {
         // In the room: checked in. The room record counts its stay with the
         // registration's status, and each guest arrives once.
@@ -786,6 +809,9 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
     bool left = false;
     QList<QPair<QString, QString>> again;
     QList<QPair<QString, QString>> renames;
+    // Only a room this click commits makes one of them again.
+    const bool chosenAgain =
+        std::any_of(chosen.cbegin(), chosen.cend(), [&room](const ChosenRoom& row) { return row.room == room; });
     for (const auto& [tag, block] : CompleteBlocks(element)) {
         if (std::any_of(in.cbegin(), in.cend(), [&](const auto& guest) { return SamePerson(guest.second, block); })) {
             element = tavo::ClientTag::SetTagValue(element, tag, QString());
@@ -793,7 +819,7 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
             continue;
         }
         for (const auto& guest : out) {
-            if (!SamePerson(guest.second, block))
+            if (!chosenAgain || !SamePerson(guest.second, block))
                 continue;
             again.append(guest);
             const QString from = kept.folioOf(block);

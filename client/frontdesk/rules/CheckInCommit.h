@@ -169,7 +169,7 @@ private:
     bool resumeKept(QString& text, QList<ChosenRoom>& chosen);
     bool resumeRoom(const KeptCheckInRoom& kept, QString& text, QList<ChosenRoom>& chosen);
     // Keeps the room being committed (m_keeping) before its next write.
-    void keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored);
+    void keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored, const QString& statusBefore);
 
     ProtocolApi& m_api;
     LoginState& m_login;

@@ -18,6 +18,7 @@ using tavo::ClientTag::SetTagValue;
 // The kept value: the folio numbers, then the guest blocks.
 const QString kClaimedTag = QStringLiteral("新结账号");
 const QString kUnsettledTag = QStringLiteral("未确认结账号");
+const QString kStatusBeforeTag = QStringLiteral("原房态");
 const QString kGuestsTag = QStringLiteral("登记");
 
 QString Joined(const QSet<QString>& numbers)
@@ -64,6 +65,7 @@ QList<KeptCheckInRoom> KeptCheckInRooms()
         room.element = GetTagValue(*entry.value, kGuestsTag);
         room.claimed = Split(GetTagValue(*entry.value, kClaimedTag));
         room.unsettled = Split(GetTagValue(*entry.value, kUnsettledTag));
+        room.statusBefore = GetTagValue(*entry.value, kStatusBeforeTag);
         rooms.append(room);
     }
     return rooms;
@@ -75,6 +77,7 @@ bool KeepCheckInRoom(const KeptCheckInRoom& room)
     value = SetTagValue(value, kClaimedTag, Joined(room.claimed));
     value = SetTagValue(value, kUnsettledTag, Joined(room.unsettled));
     value = SetTagValue(value, kGuestsTag, room.element);
+    value = SetTagValue(value, kStatusBeforeTag, room.statusBefore);
     KeptWrite entry;
     entry.scope = CheckInScope();
     // The stay the guests go into: one entry a room.

@@ -34,6 +34,9 @@ struct KeptCheckInRoom {
     // claim was sent but not confirmed.
     QSet<QString> claimed;
     QSet<QString> unsettled;
+    // The room's status as read before the check-in wrote its record: a
+    // room whose guests are all taken back gets it again.
+    QString statusBefore;
     // The folio a guest block names (blanks at either end aside).
     QString folioOf(const QString& block) const;
 };

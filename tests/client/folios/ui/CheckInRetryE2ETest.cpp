@@ -267,6 +267,7 @@ struct RetryCase {
     Then then;
     bool staying;  // the retry finds him in the room already
     bool offered;  // the room is offered to the retry
+    bool redo = false;  // told not saved, the clerk checks him in again
 };
 
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
@@ -289,9 +290,11 @@ class CheckInRegisteredAgain : public CheckInRetry, public ::testing::WithParamI
 // 钱八 checked into 201 with the reply of one of the writes lost and the
 // reads after it refused; then the desk closed and opened again (or the
 // program restarted) and the clerk retries: 钱八 registered again in 201
-// while the desk offers it, else the desk's confirm alone. Whichever write
-// it was, he ends once in 201, under the folio he first had, listed there by
-// that folio alone, with one arrival, and the room counts him.
+// while the desk offers it, else the desk's confirm alone (and, told it was
+// not saved, registered again). Whichever write it was, he ends once in 201,
+// under one folio (the one he first had unless he was taken back whole),
+// listed there by that folio alone, with one arrival, and the room counts
+// him.
 TEST_P(CheckInRegisteredAgain, TheGuestIsCheckedInOnceUnderTheFolioHeFirstHad)
 {
     const RetryCase& c = GetParam();
@@ -320,26 +323,40 @@ TEST_P(CheckInRegisteredAgain, TheGuestIsCheckedInOnceUnderTheFolioHeFirstHad)
     const QStringList told = run.messagesSince(mark);
     if (c.staying)
         EXPECT_EQ(told, QStringList{"上次未确认的保存已经核对：客房201 钱八的入住登记 已经保存"});
+    else if (c.redo)
+        EXPECT_EQ(told, QStringList{"上次未确认的保存已经核对：客房201 钱八的入住登记 没有保存，请重新操作"});
     else
         EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" / ")).toStdString();
     EXPECT_TRUE(desk->ChosenRooms().isEmpty());
+    QString folio = first;
+    if (c.redo) {
+        // Taken back whole, the room is shown as it was and offered again.
+        EXPECT_EQ(roomField(QStringLiteral("201"), "住客数"), QStringLiteral("0"));
+        EXPECT_EQ(roomField(QStringLiteral("201"), "房态"), QStringLiteral("空房"));
+        EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+        ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+        folio = formFolio();
+    }
 
     EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
-    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{first + QStringLiteral(" 201")});
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
     EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
     EXPECT_EQ(roomField(QStringLiteral("201"), "住客数"), QStringLiteral("1"));
     EXPECT_EQ(roomField(QStringLiteral("201"), "房态"), QStringLiteral("住房"));
-    EXPECT_EQ(invariants({first}), QStringList());
+    EXPECT_EQ(invariants({folio}), QStringList());
     EXPECT_TRUE(KeptCheckInRooms().isEmpty());
 }
 
 const RetryCase kRetryCases[] = {
     {"the new folio's claim, the desk opened again", Cut::FolioClaim, Then::Reopened, false, true},
     {"the new folio's claim, the program started again", Cut::FolioClaim, Then::Restarted, false, true},
-    {"the stay, the desk opened again", Cut::Stay, Then::Reopened, true, true},
-    {"the stay, the program started again", Cut::Stay, Then::Restarted, true, true},
-    {"the room record, the desk opened again", Cut::RoomRecord, Then::Reopened, true, false},
-    {"the room record, the program started again", Cut::RoomRecord, Then::Restarted, true, false},
+    // The room's record is written before its stay: once it is, the room
+    // is no longer offered. A stop after the record and before the stay
+    // takes the guest back whole and tells the clerk to check him in again.
+    {"the room record, the desk opened again", Cut::RoomRecord, Then::Reopened, false, false, true},
+    {"the room record, the program started again", Cut::RoomRecord, Then::Restarted, false, false, true},
+    {"the stay, the desk opened again", Cut::Stay, Then::Reopened, true, false},
+    {"the stay, the program started again", Cut::Stay, Then::Restarted, true, false},
     {"the arrival, the desk opened again", Cut::Arrival, Then::Reopened, true, false},
     {"the arrival, the program started again", Cut::Arrival, Then::Restarted, true, false},
 };
