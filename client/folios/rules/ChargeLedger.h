@@ -86,6 +86,11 @@ struct SettledEarlier {
     }
     // "结账号…": the folio named, for a clerk who has another in front of him.
     QString folioNamed() const { return QStringLiteral("结账号") + folio; }
+    // The entry as told to a clerk who has folio `shown` in front of him.
+    QString labelFor(const QString& shown) const
+    {
+        return folio == shown ? label : folioNamed() + QLatin1Char(' ') + label;
+    }
 };
 
 struct PostingResult {

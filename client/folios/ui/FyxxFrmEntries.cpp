@@ -301,9 +301,7 @@ bool FyxxFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
     TotalsStep();
     const QPointer<FyxxFrm> self(this);
     for (const folios::SettledEarlier& found : settled) {
-        TellKeptSaveSettled(found.folio == m_account.folio() ? found.label
-                                                             : found.folioNamed() + QLatin1Char(' ') + found.label,
-                            found.saved, this);
+        TellKeptSaveSettled(found.labelFor(m_account.folio()), found.saved, this);
         if (!self)
             return false;
         // A deletion or posting found made is logged now: its click could

@@ -404,9 +404,7 @@ bool QdjzFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
     Timer1_Timer();
     const QPointer<QdjzFrm> self(this);
     for (const folios::SettledEarlier& found : settled) {
-        TellKeptSaveSettled(found.folio == m_account.folio() ? found.label
-                                                             : found.folioNamed() + QLatin1Char(' ') + found.label,
-                            found.saved, this);
+        TellKeptSaveSettled(found.labelFor(m_account.folio()), found.saved, this);
         if (!self)
             return false;
         // A deletion or posting found made is logged now: its click could
