@@ -646,6 +646,7 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                                    CheckoutProgress& progress, CheckoutOutcome& outcome)
 {
     RoomStayService stays(m_api, m_login);
+    FrontdeskFolioRegister folios(&m_api);
     FolioRegister folioRegister(m_api, m_login, m_clock, &progress.unconfirmed);
     GuestHistory history(m_api, m_login, &progress.unconfirmed);
     const QString& folio = input.folio;
@@ -682,7 +683,9 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
         const QString rowId = RowId(row);
         if (progress.steps.contains(QStringLiteral("released|") + rowId))
             continue;
-        const CheckedRead stayRead = stays.ReadStay(room);
+        // A phantom (a guest his folio does not name here) is out before
+        // the room's guests are released and counted.
+        const CheckedRead stayRead = stays.ReadStayOfFolios(room, folios, true);
         const CheckedRead roomRead = stays.ReadRoom(room);
         if (stayRead.outcome == ReadOutcome::Failed || roomRead.outcome == ReadOutcome::Failed) {
             // Nothing is known of the room: its guests stay where they are.
@@ -835,11 +838,16 @@ bool CheckoutCommit::releaseVacated(const CheckoutInput& input, const QString& r
                                     CheckoutOutcome& outcome, QStringList& occupied)
 {
     RoomStayService stays(m_api, m_login);
+    FrontdeskFolioRegister folios(&m_api);
+    QStringList left;
+    for (const QString& room : FolioRooms(record))
+        if (!progress.releasedRooms.contains(room))
+            left.append(room);
+    // A room held only by a phantom is vacated.
+    const QMap<QString, CheckedRead> stayReads = stays.ReadStaysOfFolios(left, folios, true);
     QStringList vacated;
-    for (const QString& room : FolioRooms(record)) {
-        if (progress.releasedRooms.contains(room))
-            continue;
-        const CheckedRead stay = stays.ReadStay(room);
+    for (const QString& room : left) {
+        const CheckedRead stay = stayReads.value(room);
         if (stay.outcome == ReadOutcome::Failed) {
             outcome.skippedRooms.append(room);
             return false;

@@ -117,7 +117,8 @@ QString FolioUnreadMessage(const QString& folio)
     return QStringLiteral("结账号") + folio + QStringLiteral("信息读取失败，请重新输入结账号！");
 }
 
-CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const QString& folio, const QDate& today)
+CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const QString& folio, const QDate& today,
+                                    FolioRegisterApi* folios)
 {
     CheckoutListing listing;
     if (!FolioNumber::valid(folio))
@@ -140,15 +141,24 @@ CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const Q
         QList<QStringList> rows;
         QList<QPair<QString, QString>> left;  // bed tag, register entry
     };
-    QList<Room> rooms;
+    QStringList named;
     for (int n = 1; n <= kRegisterElementLimit; ++n) {
         const QString room = tavo::ClientTag::GetTagNameAt(record, n);
         if (room.isEmpty())
             break;
         if (room == kBaseInfo || tavo::TrimBlanks(GetTagValue(record, room)).isEmpty())
             continue;
+        named.append(room);
+    }
+    // Under a claim every stay is read first, then its guests' folios, and
+    // a phantom is out before anything is listed or counted.
+    QMap<QString, CheckedRead> stayReads;
+    if (folios)
+        stayReads = stays.ReadStaysOfFolios(named, *folios, true);
+    QList<Room> rooms;
+    for (const QString& room : named) {
         const CheckedRead roomRead = stays.ReadRoom(room);
-        const CheckedRead stayRead = stays.ReadStay(room);
+        const CheckedRead stayRead = folios ? stayReads.value(room) : stays.ReadStay(room);
         if (roomRead.outcome == ReadOutcome::Failed || stayRead.outcome == ReadOutcome::Failed)
             listing.failedRooms.append(room);
         if (stayRead.outcome == ReadOutcome::Failed)

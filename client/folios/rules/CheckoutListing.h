@@ -10,6 +10,7 @@
 
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "shared/text/Money.h"
 
 #include <QList>
@@ -114,9 +115,11 @@ QString RoomReadFailedMessage(const QString& room);
 // those the register names there whom a settlement released already
 // (their departure read as CheckoutDepartures.h reads it, with `today`'s
 // departures). A room whose records, or a departure that could not be
-// read, is a failed room.
+// read, is a failed room. With `folios` (a settlement reading under its
+// claim) each stay is read as RoomStayService::ReadStaysOfFolios reads it: a
+// guest whose folio does not name him in that room is taken out first.
 CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const QString& folio,
-                                    const QDate& today = Clock().today());
+                                    const QDate& today = Clock().today(), FolioRegisterApi* folios = nullptr);
 
 // The rows as the grid shows them after a load: at least one (an empty one
 // for a folio without rooms), every one ticked and stamped with the date and

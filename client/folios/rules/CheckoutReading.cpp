@@ -129,7 +129,8 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
 {
     CheckoutReading reading(api);
     reading.rows = rows;
-    const CheckoutListing listing = LoadCheckoutListing(api, login, folio, today);
+    FrontdeskFolioRegister folios(&api);
+    const CheckoutListing listing = LoadCheckoutListing(api, login, folio, today, &folios);
     if (!listing.complete())
         return reading;
     reading.registered = listing.source == ListingSource::Register;

@@ -220,6 +220,8 @@ private:
 // as they stand then.
 class FrontdeskFolioRegister final : public FolioRegisterApi {
 public:
+    // Over `protocol` from the start, as UseProtocol(protocol) does.
+    explicit FrontdeskFolioRegister(ProtocolApi* protocol = nullptr) : m_api(protocol) {}
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
     int EnterIntoOpenFolios(const QString& stay, const QString& room) override;
     int ReturnIntoOpenFolios(const QString& stay, const QString& room) override;

@@ -12,6 +12,7 @@
 #include "client/folios/rules/PaymentRules.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
@@ -231,7 +232,8 @@ TEST(CheckoutRelease, ARoomRowReleasesOnlyTheFoliosGuests)
                                     "</客人02>"),
               0);
     store.putItem(FolioRegisterDb(), kRegisterItem,
-                  {{kFolio, "<501><床位01><客人姓名>甲</客人姓名></床位01></501>\r\n<502><床位01><客人姓名>丁</客人姓名></床位01></502>"}});
+                  {{kFolio, "<501><床位01><客人姓名>甲</客人姓名></床位01></501>\r\n<502><床位01><客人姓名>丁</客人姓名></床位01></502>"},
+                   {kOther, "<501><床位01><客人姓名>乙</客人姓名></床位01></501>"}});
 
     QStringList row = Row("0.00", true, "501");
     row[kGuestCol] = QStringLiteral("甲");
@@ -317,7 +319,16 @@ TEST(CheckoutReadingOfGuests, AGuestMovedOrEnteredMeanwhileIsNamedWhereHeStands)
             const QString stayDb = RoomStayDatabase(it.key());
             store.putItem(stayDb, hostra::kRoomStayItem, {});
             ASSERT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem, it.value()), 0);
-            record += QStringLiteral("<%1><床位01><客人姓名>x</客人姓名></床位01></%1>").arg(it.key());
+            // The register names each guest where his stay holds him, as
+            // every operation enters him there before the stay.
+            QString beds;
+            for (int n = 1; n <= 2; ++n) {
+                const QString name = tavo::GetTagValue(tavo::GetTagValue(it.value(), QStringLiteral("客人%1").arg(n, 2, 10, QLatin1Char('0'))),
+                                                       QStringLiteral("客人姓名"));
+                if (!name.isEmpty())
+                    beds += QStringLiteral("<床位%1><客人姓名>%2</客人姓名></床位%1>").arg(n, 2, 10, QLatin1Char('0')).arg(name);
+            }
+            record += QStringLiteral("<%1>%2</%1>").arg(it.key(), beds);
         }
         store.putItem(RoomDatabase(), kRoomItem, rooms);
         store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, record}});
@@ -372,6 +383,88 @@ TEST(CheckoutRelease, AStayThatCannotBeReadKeepsItsGuestAndTheFolioOpenUntilTheN
     EXPECT_EQ(Stored(store, ClosedFolioDb(QDate(2027, 3, 9)), kRegisterItem, "1"), kFolio);
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
+}
+
+// A stalled desk's late stay write left a guest in 101 whom his folio does
+// not name there (a phantom). The settlement of 张三's folio reads 101's stay
+// under its claim as every such operation does: the phantom is taken out by a
+// compare-and-set and logged, is never listed as a guest of the settling
+// folio, and the room is released counting nobody.
+TEST(CheckoutRelease, APhantomInTheSettledRoomIsTakenOutAndNeverCounted)
+{
+    struct Case {
+        const char* name;
+        QString phantom;  // the block the late write left in 101's 客人02
+        QString otherRegister;
+    };
+    const Case cases[] = {
+        {"another folio's guest, named in another room", Guest("李四", kOther, "2"),
+         "<102><床位01><客人姓名>李四</客人姓名></床位01></102>"},
+        {"another folio's guest, that folio closed", Guest("李四", kOther, "2"), QString()},
+        {"a guest the settling folio does not name in 101", Guest("王五", kFolio, "2"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stayDb = RoomStayDatabase("101");
+        const QString remark = PhantomLogRemark("101", c.phantom);
+        const auto seed = [&](FakeRvlStore& store) {
+            CheckoutInput input = SeedCheckoutOf101(store);
+            const QString stay = store.ReadRecord(stayDb, QString(), hostra::kRoomStayItem);
+            EXPECT_EQ(store.WriteRecord(stayDb, QString(), hostra::kRoomStayItem, stay + "<客人02>" + c.phantom + "</客人02>"),
+                      0);
+            store.putItem(RoomDatabase(), kRoomItem, {{"101", "<房间号>101</房间号><房态>住房</房态><住客数>2</住客数>"}});
+            if (!c.otherRegister.isEmpty())
+                EXPECT_EQ(store.WriteRecord(FolioRegisterDb(), kRegisterItem, kOther, c.otherRegister), 0);
+            return input;
+        };
+        const auto phantomLines = [&](const MemoryLoginState& login) {
+            QStringList lines;
+            for (const auto& entry : login.log())
+                if (entry.content == kPhantomLogContent)
+                    lines.append(entry.remark);
+            return lines;
+        };
+
+        // The reading under the claim lists no one but 张三.
+        {
+            tavo::ui::RecordingMessageSink sink;
+            FakeRvlStore store;
+            MemoryLoginState login;
+            const CheckoutInput input = seed(store);
+            const CheckoutReading reading = ReadCheckoutFolio(store, login, kFolio, input.rows, CheckoutProgress{});
+            ASSERT_TRUE(reading.read());
+            EXPECT_TRUE(reading.unlisted.isEmpty());
+            EXPECT_EQ(phantomLines(login), QStringList{remark});
+            EXPECT_FALSE(store.ReadRecord(stayDb, QString(), hostra::kRoomStayItem).contains("<客人02>"));
+        }
+        // The settlement releases the room whole: nobody left, counted 0.
+        {
+            tavo::ui::RecordingMessageSink sink;
+            FakeRvlStore store;
+            MemoryLoginState login;
+            FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+            JournalBacklog backlog;
+            const CheckoutInput input = seed(store);
+            CheckoutProgress progress;
+            progress.payment = Payment("180.00", "0.00", "180");
+            EXPECT_TRUE(CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员").finished);
+            const QString stay = store.record(stayDb, QString(), hostra::kRoomStayItem).value_or(QString());
+            EXPECT_FALSE(stay.contains("张三"));
+            EXPECT_FALSE(stay.contains(tavo::GetTagValue(c.phantom, "客人姓名")));
+            const QString room = Stored(store, RoomDatabase(), kRoomItem, "101");
+            // An empty room's record counts nobody (its 住客数 dropped).
+            EXPECT_TRUE(room.contains("<房间号>101</房间号>"));
+            EXPECT_EQ(tavo::Val(Element(room, "住客数")), 0);
+            EXPECT_EQ(Element(room, "房态"), "待扫");
+            EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+            EXPECT_EQ(Stored(store, ClosedFolioDb(QDate(2027, 3, 9)), kRegisterItem, "1"), kFolio);
+            EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::RoomFee, "金额"), QStringList{"180.00"});
+            EXPECT_EQ(phantomLines(login), QStringList{remark});
+            ASSERT_FALSE(login.log().isEmpty());
+            EXPECT_EQ(login.log().last().content, kFolio + " 结账退房");
+            EXPECT_EQ(sink.messageTexts(), QStringList{"账务已经结清"});
+        }
+    }
 }
 
 // The settlement reads the folio's register record before its first write.
