@@ -1,7 +1,9 @@
 #include "client/personnel/rules/StaffDirectory.h"
 
 #include "client/common/rules/QueryCondition.h"
+#include "client/common/rules/WriteKeeper.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/rules/TopLevelElements.h"
 
 namespace hostra {
@@ -117,6 +119,24 @@ StaffWalk StaffDirectory::forEachOwnEmployee(const QString& department, const Re
     if (!keys.answered())
         return StaffWalk::Unreadable;
     return walk(StaffDatabases::Detail(), department, keys.entries, sink);
+}
+
+StaffWalk StaffDirectory::forEachUnfinishedMove(const QString& department, const QStringList& listed,
+                                                const RecordSink& sink)
+{
+    const QString kind = StaffMoveScope(department, QString()).kind;
+    QStringList numbers;
+    for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
+        if (entry.scope.kind != kind || entry.scope.record.section(QLatin1Char('|'), 0, 0) != department)
+            continue;
+        const QString number = entry.scope.record.section(QLatin1Char('|'), 1);
+        if (!number.isEmpty() && !listed.contains(number) && !numbers.contains(number))
+            numbers.append(number);
+    }
+    // A detail already gone leaves nothing to finish here.
+    return walk(StaffDatabases::Detail(), department, numbers, [&sink](const QString& key, const QString& record) {
+        return record.isEmpty() || sink(key, record);
+    });
 }
 
 StaffWalk StaffDirectory::forEachPartTimer(const QString& department, const QStringList& departmentItems,

@@ -53,6 +53,11 @@ public:
     // A record list or a record that cannot be read ends the walk
     // (Unreadable).
     StaffWalk forEachOwnEmployee(const QString& department, const RecordSink& sink);
+    // The department's employees whose move into history this workstation
+    // kept unconfirmed after their summary went, and not among `listed`:
+    // each with the detail record still standing, so that the clerk can
+    // delete him again and the move is finished.
+    StaffWalk forEachUnfinishedMove(const QString& department, const QStringList& listed, const RecordSink& sink);
     // The part-timers of the department: each employee of the other items
     // whose 兼职部门1 or 兼职部门2 names it, with the summary record. The
     // department's own item is never searched. A search or a record that

@@ -368,6 +368,17 @@ void FrmYgxx::ComBm_Click()
                 return;
             if (end == StaffWalk::Unreadable)
                 unread.append(department);
+            if (end == StaffWalk::Done) {
+                QStringList listed;
+                const int numberCol = FindGridCol(*YgxxQd, kNumberTitle);
+                for (int r = 1; numberCol >= 0 && r < YgxxQd->Rows(); ++r)
+                    listed.append(YgxxQd->TextMatrix(r, numberCol));
+                end = directory.forEachUnfinishedMove(department, listed, row);
+                if (!self)
+                    return;
+                if (end == StaffWalk::Unreadable)
+                    unread.append(department);
+            }
             end = directory.forEachPartTimer(department, departments, row);
             if (!self)
                 return;

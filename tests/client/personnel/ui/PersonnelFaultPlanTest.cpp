@@ -4,6 +4,7 @@
 // deleted, each with one request refused or its reply lost, followed by the
 // operator's retry and compared with the undisturbed save.
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/PromptWindowApi.h"
 #include "client/core/AppPaths.h"
 #include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"
@@ -67,9 +68,10 @@ bool ToldSince(PlanRun& run, int mark, const RecordingPopupNotifier& notifier, i
         if (std::none_of(questions.begin(), questions.end(), [&](const QString& q) { return text.startsWith(q); }))
             return true;
     }
-    // "保存未确认" says "是否成功": told all the same.
+    // "保存未确认" says "是否成功": told all the same. An alert carries its
+    // title above the text.
     for (int i = alerts; i < notifier.alerts.size(); ++i)
-        if (notifier.alerts.at(i).text == SaveUnconfirmedText() ||
+        if (notifier.alerts.at(i).text == AlertText(kSaveUnconfirmedTitle, SaveUnconfirmedText()) ||
             !notifier.alerts.at(i).text.contains(QStringLiteral("成功")))
             return true;
     return false;
@@ -329,6 +331,16 @@ public:
     {
         if (Column(*m_window->YgxxQd, 1).contains(QStringLiteral("0002")))
             act(run);
+    }
+    bool reopen(PlanRun& run) override
+    {
+        reopenList(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenList(run, true);
+        return true;
     }
     QStringList invariants(PlanRun& run) override
     {

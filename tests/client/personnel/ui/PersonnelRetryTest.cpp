@@ -15,9 +15,11 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "tests/support/FaultPlan.h"
+#include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingPopupNotifier.h"
 #include "tests/support/ScriptedEmployeeEditor.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -311,6 +313,43 @@ TEST_F(PersonnelRetry, ADepartmentLeftUnconfirmedIsMadeWholeAfterARestart)
         departments.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A move into history whose summary deletion went unconfirmed: after a
+// restart the list still shows the employee (his detail stands), and
+// deleting him again finishes the move, his history copy written once.
+TEST_F(PersonnelRetry, AMoveIntoHistoryLeftUnconfirmedIsFinishedFromTheReopenedList)
+{
+    const auto list = [this] {
+        window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+        window->ComBm_Click();
+        return Column(*window->YgxxQd, 1);
+    };
+    const auto remove = [this] {
+        const int row = int(Column(*window->YgxxQd, 1).indexOf(QStringLiteral("0002"))) + 1;
+        ClickCell(*window->YgxxQd, row, 1);
+        run.sink().answers = {MsgAnswer::Ok};
+        window->cmdDel->click();
+    };
+    ASSERT_TRUE(list().contains(QStringLiteral("0002")));
+    const int alerts = int(notifier.alerts.size());
+    run.channel().leaveUnknown(cmd::kDeleteRecord, WriteSettleTiming().reads);
+    remove();
+    ASSERT_TRUE(run.channel().leftUnknown());
+    ASSERT_EQ(notifier.alerts.size(), alerts + 1);
+    EXPECT_TRUE(notifier.alerts.last().text.contains(SaveUnconfirmedText()));
+    // The summary went, the detail stands.
+    EXPECT_EQ(placesOf(QStringLiteral("张三")).filter(StaffDatabases::Summary().toUpper() + QLatin1Char('|')),
+              QStringList{});
+
+    restart();
+    ASSERT_TRUE(list().contains(QStringLiteral("0002")));
+    remove();
+    const QStringList places = placesOf(QStringLiteral("张三"));
+    EXPECT_EQ(places.filter(StaffDatabases::Detail().toUpper() + QLatin1Char('|')), QStringList{});
+    EXPECT_EQ(places.filter(StaffDatabases::SummaryHistory().toUpper() + QLatin1Char('|')).size(), 1);
+    EXPECT_EQ(places.filter(StaffDatabases::DetailHistory().toUpper() + QLatin1Char('|')).size(), 1);
+    EXPECT_FALSE(list().contains(QStringLiteral("0002")));
 }
 
 }  // namespace
