@@ -15,7 +15,8 @@ namespace {
 using tavo::GetTagValue;
 using tavo::ClientTag::SetTagValue;
 
-// The kept value: the folio numbers, then the guest blocks.
+// The kept value: the folio numbers, the guest blocks, and the room's status
+// before the check-in wrote its record.
 const QString kClaimedTag = QStringLiteral("新结账号");
 const QString kUnsettledTag = QStringLiteral("未确认结账号");
 const QString kStatusBeforeTag = QStringLiteral("原房态");

@@ -801,18 +801,9 @@ void GzjhFrm::CmdAdd_Click()
         row = m_jhrwQd->Rows() - 1;
     }
     m_xddw->setText(m_session.dept);
-    QStringList cells(kPlanColumns);
+    // The fields as an issue holds them, with the issuer and date shown.
+    QStringList cells = IssueCells();
     cells[kPlanKey] = m_xdrqTag;
-    cells[kPlanState] = m_jszt->currentText();
-    cells[kPlanTargetDate] = m_mbrq->date().toString(kDateFormat);
-    cells[kPlanContent] = m_rwnr->currentText();
-    cells[kPlanResponsible] = m_zrr->currentText();
-    cells[kPlanProgress] = m_jdsm->currentText();
-    cells[kPlanLeadUnit] = m_zbdw->currentText();
-    cells[kPlanAssistUnit] = m_xbdw->currentText();
-    cells[kPlanAssistant] = m_xbr->currentText();
-    cells[kPlanAssistAsk] = m_xbyq->currentText();
-    cells[kPlanAcceptUnit] = m_ysdw->currentText();
     cells[kPlanIssuerDept] = m_xddw->text();
     cells[kPlanIssuer] = m_xd->text();
     cells[kPlanIssueDate] = m_xdrq->text();
