@@ -117,6 +117,25 @@ std::optional<bool> JournalCopiesAll(ProtocolApi& api, const QString& folio, Cha
     return copies >= equal;
 }
 
+// The date and time an entry or a settlement record names.
+QString StampOf(const QString& record)
+{
+    return tavo::TrimBlanks(GetTagValue(record, QStringLiteral("日期"))) + QLatin1Char(' ') +
+           tavo::TrimBlanks(GetTagValue(record, QStringLiteral("时间")));
+}
+
+// A settlement's payment entry as the clerk is told it (its deposit kind, or
+// the unit's account); "" for any other entry.
+QString PaymentEntryName(ChargeKind kind, const QString& record)
+{
+    if (kind == ChargeKind::Group)
+        return kGroupUnitEntryName;
+    const QString name = tavo::TrimBlanks(GetTagValue(record, QStringLiteral("信用保证种类")));
+    const bool payment = name == QStringLiteral("结账实收") || name == kCheckoutDiscountDeposit ||
+                         name == kGroupSettlementDeposit || name == kGroupDiscountDeposit;
+    return kind == ChargeKind::Deposit && payment ? name : QString();
+}
+
 // A payment entry that moves no money: every amount it holds is zero.
 bool NoAmount(const QString& entry)
 {
@@ -342,6 +361,31 @@ QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPaymen
 CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                                     const QString& handler)
 {
+    m_lostTold = false;
+    CheckoutOutcome outcome = run(input, progress, dept, handler);
+    if (m_lostTold && !outcome.claimLost) {
+        // A write refused for the claim another desk took: nothing more was
+        // written, and what this desk posted last is its caller's to judge.
+        outcome.claimLost = true;
+        outcome.lastPosted = progress.lastPosted;
+    }
+    return outcome;
+}
+
+bool CheckoutCommit::lostToAnother(const CheckoutInput& input)
+{
+    if (m_lostTold)
+        return true;
+    if (!m_claim.held || m_claim.held() || !m_claim.takenOver || !m_claim.takenOver())
+        return false;
+    tavo::ui::Messages().showMessage(FolioHandledElsewhereMessage(input.folio), kFailureTitle);
+    m_lostTold = true;
+    return true;
+}
+
+CheckoutOutcome CheckoutCommit::run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                                    const QString& handler)
+{
     CheckoutOutcome outcome;
     progress.bind(input.folio);
     // The folio's kept writes this settlement did not keep are another
@@ -453,12 +497,14 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
 
 bool CheckoutCommit::claimLostAtEnd(const CheckoutInput& input, CheckoutProgress& progress, CheckoutOutcome& outcome)
 {
-    if (!m_claimHeld || m_claimHeld())
+    if (!m_lostTold && (!m_claim.held || m_claim.held()))
         return false;
     // Another desk took the folio over after the lease: what this desk
     // wrote last may have met its work. Nothing more is written and no
     // success told; the clerk looks at what stands.
-    tavo::ui::Messages().showMessage(FolioTakenOverMessage(input.folio), kFailureTitle);
+    if (!m_lostTold)
+        tavo::ui::Messages().showMessage(FolioTakenOverMessage(input.folio), kFailureTitle);
+    m_lostTold = true;
     outcome.claimLost = true;
     outcome.lastPosted = progress.lastPosted;
     progress = CheckoutProgress{};
@@ -553,6 +599,38 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
 {
     ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
     bool journalGap = false;
+    // The postings whose journal copy was not written when they returned:
+    // told once the settlement's folio writes are done, as they stand then
+    // (a later write of this click may have written the copy from the
+    // backlog, or its answer was lost: JournalCopyNotice).
+    QList<PostingResult> copiesMissing;
+    // Notes what a posting left: its entry as the settlement posted it, and
+    // whether its answer came after the claim's lease ran out.
+    const auto posted = [&](const PostingResult& result, ChargeKind kind, const QString& name, const QString& row) {
+        CheckoutProgress::PostedEntry entry{kind, result.key, result.record, name, row};
+        entry.late = m_claim.leaseRanOut && m_claim.leaseRanOut();
+        if (result.journalWritten) {
+            entry.journalDb = ChargeJournalDb(ChargeItemName(kind), m_clock.today());
+            entry.journalKey = result.journalKey;
+        }
+        progress.posted.insert(EntryId(kind, result.key));
+        progress.counted.insert(RecordId(FolioChargeDb(input.folio), ChargeItemName(kind), result.key));
+        progress.lastPosted = entry;
+        if (result.journalMissing())
+            copiesMissing.append(result);
+    };
+    const auto tellCopies = [&] {
+        std::optional<JournalNotice> told;
+        for (const PostingResult& result : copiesMissing) {
+            const std::optional<JournalNotice> notice = JournalCopyNotice(result, m_backlog);
+            if (notice && (!told || (notice->unconfirmed && !told->unconfirmed)))
+                told = notice;
+        }
+        if (!told && journalGap)
+            told = JournalNotice{kJournalMissingMessage, false};
+        if (told)
+            tavo::ui::Messages().showMessage(told->text, told->unconfirmed ? kSaveUnconfirmedTitle : kFailureTitle);
+    };
     // What another desk posted for this departure keeps its journal copy; a
     // copy that cannot be written now is kept, as any, and told below.
     for (qsizetype i = progress.standing.size() - 1; i >= 0; --i) {
@@ -585,16 +663,12 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             if (!progress.entries.contains(entry.name)) {
                 const PostingResult result = ledger.SaveBills(input.folio, entry.kind, entry.text);
                 if (!result.folioWritten) {
+                    tellCopies();
                     stopped(entry.name, progress, input);
                     return false;
                 }
-                progress.posted.insert(EntryId(ChargeKind(entry.kind), result.key));
-                progress.counted.insert(
-                    RecordId(FolioChargeDb(input.folio), ChargeItemName(ChargeKind(entry.kind)), result.key));
                 progress.entries.insert(entry.name);
-                progress.lastPosted = CheckoutProgress::PostedEntry{ChargeKind(entry.kind), result.key, result.record,
-                                                                    entry.name};
-                journalGap = journalGap || result.journalMissing();
+                posted(result, ChargeKind(entry.kind), entry.name, QString());
             }
         }
     }
@@ -604,25 +678,26 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             continue;
         const PostingResult result = SaveRoomFeeLine(ledger, input.folio, row, dept, handler);
         if (!result.folioWritten) {
+            tellCopies();
             // An unconfirmed fee was told as such already.
             if (!result.unconfirmed)
                 stopped(FeeLineName(row), progress, input);
             return false;
         }
-        progress.posted.insert(EntryId(ChargeKind::RoomFee, result.key));
-        progress.counted.insert(RecordId(FolioChargeDb(input.folio), ChargeItemName(ChargeKind::RoomFee), result.key));
         progress.feeLines.insert(RowId(row));
-        progress.lastPosted =
-            CheckoutProgress::PostedEntry{ChargeKind::RoomFee, result.key, result.record, FeeLineName(row), RowId(row)};
+        // The fee line tells its own copy's fate (SaveRoomFeeLine).
+        posted(result, ChargeKind::RoomFee, FeeLineName(row), RowId(row));
+        copiesMissing.removeIf([&](const PostingResult& missing) {
+            return missing.item == result.item && missing.key == result.key;
+        });
     }
-    if (journalGap)
-        tavo::ui::Messages().showMessage(kJournalMissingMessage, kFailureTitle);
+    tellCopies();
     return true;
 }
 
 void CheckoutCommit::stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input)
 {
-    if (toldUnconfirmed(progress))
+    if (lostToAnother(input) || toldUnconfirmed(progress))
         return;
     QStringList done;
     if (progress.settlementRecord)
@@ -917,16 +992,50 @@ std::optional<QSet<QString>> CheckoutCommit::withdrawLateDuplicates(const Checko
     days.append(QDate::fromString(progress.date, Qt::ISODate));
 
     // A second settlement record.
+    QString settledAt;
     if (progress.payment && !progress.settlementKey.isEmpty()) {
         const ChargeList settlements = LoadChargeList(m_api, folio, kSettlementItem);
         if (settlements.failed)
             return std::nullopt;
         for (const ChargeEntry& entry : settlements.entries) {
+            if (entry.key == progress.settlementKey)
+                settledAt = StampOf(entry.record);
             if (entry.key == progress.settlementKey || tavo::TrimBlanks(entry.record).isEmpty() ||
                 keptOwn(db, kSettlementItem, entry.key))
                 continue;
             if (takeOut(db, kSettlementItem, entry.key, entry.record))
                 logged(kSettlementItem);
+        }
+    }
+    // A payment entry of the settlement this one counts (of its date and
+    // time) that it did not count: the desk it took over from posted it
+    // after this settlement read the folio and took the due. The payment
+    // this settlement recorded stands; that one is withdrawn, never a
+    // second payment kept or a receipt the folio opens again for.
+    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
+    if (!settledAt.trimmed().isEmpty()) {
+        for (const ChargeKind kind : {ChargeKind::Deposit, ChargeKind::Group}) {
+            const QString item = ChargeItemName(kind);
+            const ChargeList list = LoadChargeList(m_api, folio, item);
+            if (list.failed)
+                return std::nullopt;
+            for (const ChargeEntry& entry : list.entries) {
+                const QString id = EntryId(kind, entry.key);
+                const QString name = PaymentEntryName(kind, entry.record);
+                if (name.isEmpty() || StampOf(entry.record) != settledAt || progress.posted.contains(id) ||
+                    progress.counted.contains(RecordId(db, item, entry.key)) || keptOwn(db, item, entry.key) ||
+                    (input.accountKnown && input.accountEntries.contains(id)))
+                    continue;
+                const std::optional<bool> copied = JournalCopiesAll(m_api, folio, kind, entry.record, list.entries);
+                if (!copied)
+                    return std::nullopt;
+                const bool out = *copied ? ledger.DelBills(folio, int(kind), entry.key).folioWritten
+                                         : takeOut(db, item, entry.key, entry.record);
+                if (out) {
+                    withdrawn.insert(id);
+                    logged(name);
+                }
+            }
         }
     }
     if (settled.isEmpty())
@@ -935,7 +1044,6 @@ std::optional<QSet<QString>> CheckoutCommit::withdrawLateDuplicates(const Checko
     if (!records.read)
         return std::nullopt;
     const QString feeItem = ChargeItemName(ChargeKind::RoomFee);
-    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
     for (const Departure& departure : settled) {
         // A second room fee of the departure: the one the settlement counts
         // stays (a fee it decided as nothing leaves none to count).
@@ -1103,7 +1211,7 @@ bool CheckoutCommit::toldUnconfirmed(const CheckoutProgress& progress) const
 
 void CheckoutCommit::left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress)
 {
-    if (toldUnconfirmed(progress))
+    if (lostToAnother(input) || toldUnconfirmed(progress))
         return;
     const QStringList rooms = roomsLeft(input, progress);
     tavo::ui::Messages().showMessage(failure + QStringLiteral("还没有退房的房间：") +

@@ -179,6 +179,11 @@ struct CheckoutProgress {
         ChargeKind kind = ChargeKind::Deposit;
         QString key, record, name;
         QString row;  // a room fee's row (RowId)
+        // Its answer came only after the claim's lease had run out: it may
+        // have landed after another desk took the folio over and read it.
+        bool late = false;
+        // Its journal copy as written ("" when none was).
+        QString journalDb, journalKey;
     };
     std::optional<PostedEntry> lastPosted;
     // Entries of this departure another desk posted (its room fees, its
@@ -271,10 +276,24 @@ public:
     // (a progress of another folio is started afresh).
     CheckoutOutcome Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                         const QString& handler);
-    // Asked after the settlement's last write, before any success is told
-    // or the log written: false when the folio's claim was lost (renewed
-    // when due, FolioClaims::renewIfDue). None: the claim counts as held.
-    void setClaimCheck(std::function<bool()> held) { m_claimHeld = std::move(held); }
+    // What the settlement asks of the folio's claim (FolioClaims); an
+    // answer not given counts as the claim held, not lost, its lease
+    // running.
+    struct ClaimWatch {
+        // Asked after a write failed and after the settlement's last write,
+        // before any success is told or the log written: false when the
+        // claim was lost (renewed when due, FolioClaims::renewIfDue).
+        std::function<bool()> held;
+        // The claim was lost to another desk (FolioClaims::takenOver): a
+        // write it refused is told as the other desk's work
+        // (FolioHandledElsewhereMessage), never as a failed save.
+        std::function<bool()> takenOver;
+        // Asked as each entry's posting returns: its answer came after the
+        // claim's lease ran out (FolioClaims::leaseRanOut).
+        std::function<bool()> leaseRanOut;
+    };
+    void setClaimWatch(ClaimWatch watch) { m_claim = std::move(watch); }
+    void setClaimCheck(std::function<bool()> held) { m_claim.held = std::move(held); }
 
     // The entries of a full settlement, in posting order: name, kind, text.
     struct Entry {
@@ -338,12 +357,21 @@ private:
     // place of the failure.
     bool toldUnconfirmed(const CheckoutProgress& progress) const;
     void stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input);
+    // A write that failed was refused because the claim was lost to another
+    // desk: told so (FolioHandledElsewhereMessage) in place of the failure
+    // (true).
+    bool lostToAnother(const CheckoutInput& input);
+    CheckoutOutcome run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                        const QString& handler);
 
     ProtocolApi& m_api;
     LoginState& m_login;
     ClockService& m_clock;
     JournalBacklog& m_backlog;
-    std::function<bool()> m_claimHeld;
+    ClaimWatch m_claim;
+    // The claim was found lost to another desk and the clerk told so
+    // (lostToAnother): told once, and the outcome notes it.
+    bool m_lostTold = false;
     // The folio's kept writes at the run's start that are not the
     // settlement's own (their ids).
     QSet<QString> m_others;

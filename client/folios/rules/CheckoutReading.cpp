@@ -107,6 +107,16 @@ QString WithdrawnMessage(const QString& folio, const QString& entry)
     return QStringLiteral("结账号%1已在其他工作站结清，本工作站刚记入的%2已经撤回").arg(folio, entry);
 }
 
+QString LateWriteKeptMessage(const QString& folio, const QString& entry)
+{
+    return QStringLiteral("结账号%1：本工作站迟到的%2没有撤回").arg(folio, entry);
+}
+
+QString OwnLateWriteWithdrawnMessage(const QString& folio, const QString& what)
+{
+    return QStringLiteral("结账号%1：本工作站迟到的%2已经撤回").arg(folio, what);
+}
+
 QString RelistedMessage(const QStringList& guests)
 {
     return QStringLiteral("以下客人已经换房或新入住，请核对房费后重新确认：%1").arg(guests.join(QStringLiteral("、")));

@@ -59,6 +59,13 @@ QString DroppedRowsMessage(const QStringList& dropped);
 // Told when a desk that lost the folio's claim took back the entry it had
 // just posted on a folio another desk settled meanwhile.
 QString WithdrawnMessage(const QString& folio, const QString& entry);
+// Logged when a desk that lost the folio's claim keeps a write of its own
+// whose answer came late (the settlement at the other desk counted it, or
+// the account would not balance without it either): "结账号%1：本工作站迟到的%2没有撤回".
+QString LateWriteKeptMessage(const QString& folio, const QString& entry);
+// Logged when such a desk took back its own late journal copy beside the
+// one the other desk wrote: "结账号%1：本工作站迟到的%2已经撤回".
+QString OwnLateWriteWithdrawnMessage(const QString& folio, const QString& what);
 // Told when the settlement stopped, or takes a further payment, for guests
 // the window did not list where they stand ("104乙客→105", "105丙客").
 QString RelistedMessage(const QStringList& guests);

@@ -1613,7 +1613,8 @@ TEST_F(SettlementFaults, AStalledHoldersLateSettlementRecordFindsItsNumberTakenB
     // 结账信息; desk B (another clerk) takes F1 over and settles it whole;
     // then A's record reaches the server: B's settlement took the number A
     // claimed, so A's record is refused, and its next number is a write its
-    // lost claim no longer makes. F1 holds B's settlement alone.
+    // lost claim no longer makes. F1 holds B's settlement alone, and A's
+    // clerk is told the folio was handled elsewhere, not that a save failed.
     shortLease();
     SettleOp a(Settle());
     SettleOp::Spec spec = Settle();
@@ -1626,8 +1627,7 @@ TEST_F(SettlementFaults, AStalledHoldersLateSettlementRecordFindsItsNumberTakenB
     Desk desk{api, run->login(), run->sink(), *run};
     const int mark = run->mark();
     EXPECT_EQ(a.act(desk), Reported::Told);
-    EXPECT_EQ(run->messagesSince(mark),
-              QStringList{QStringLiteral("结账没有完成：结账信息保存失败，客人没有退房。已经保存：无。再按确认时只补存其余项目。")});
+    EXPECT_EQ(run->messagesSince(mark), QStringList{QStringLiteral("结账号270308150000已在其他工作站处理，请刷新")});
     EXPECT_EQ(f1Values(folios::kSettlementItem, QStringLiteral("经办人")), QStringList{QStringLiteral("值班经理")});
     EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
     EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
