@@ -358,6 +358,44 @@ QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPaymen
                                                         {QStringLiteral("经办人"), handler}})}};
 }
 
+QList<CheckoutCommit::Entry> CheckoutCommit::FinishingEntries(const CheckoutProgress::Finishing& finishing,
+                                                              const CheckoutPayment& payment)
+{
+    const auto field = [&finishing](const char16_t* tag) { return GetTagValue(finishing.record, QString::fromUtf16(tag)); };
+    QList<Entry> entries;
+    if (!finishing.discount.isZero()) {
+        // Its kind as the record's own entries show it, else as this
+        // settlement's payment is made.
+        const QString name = !finishing.discountName.isEmpty() ? finishing.discountName
+                             : payment.isGroup()               ? kGroupDiscountDeposit
+                                                               : kCheckoutDiscountDeposit;
+        entries.append({name, int(ChargeKind::Deposit),
+                        BuildChargeRecord(ChargeKind::Deposit, {{QStringLiteral("信用保证种类"), name},
+                                                                {QStringLiteral("支付方式"), field(u"支付方式")},
+                                                                {QStringLiteral("客人"), field(u"客人")},
+                                                                {QStringLiteral("日期"), field(u"日期")},
+                                                                {QStringLiteral("时间"), field(u"时间")},
+                                                                {QStringLiteral("信用金额"), finishing.discount.toString()},
+                                                                {QStringLiteral("备注"), field(u"备注")},
+                                                                {QStringLiteral("经办单位"), field(u"经办单位")},
+                                                                {QStringLiteral("经办人"), field(u"经办人")}})});
+    }
+    // The unit's account needs the unit's number, which only a group's
+    // payment gives.
+    if (finishing.unitMissing && payment.isGroup())
+        entries.append({kGroupUnitEntryName, int(ChargeKind::Group),
+                        BuildChargeRecord(ChargeKind::Group, {{QStringLiteral("团队编号"), payment.groupNumber},
+                                                              {QStringLiteral("单位名称"), field(u"备注")},
+                                                              {QStringLiteral("客人"), field(u"客人")},
+                                                              {QStringLiteral("日期"), field(u"日期")},
+                                                              {QStringLiteral("时间"), field(u"时间")},
+                                                              {QStringLiteral("金额"), finishing.unit.toString()},
+                                                              {QStringLiteral("备注"), field(u"备注")},
+                                                              {QStringLiteral("经办单位"), field(u"经办单位")},
+                                                              {QStringLiteral("经办人"), field(u"经办人")}})});
+    return entries;
+}
+
 CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                                     const QString& handler)
 {
@@ -653,6 +691,29 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             progress.settlementRecord = true;
             progress.settlementKey = key;
             progress.counted.insert(RecordId(FolioChargeDb(input.folio), kSettlementItem, key));
+        }
+        // What the 结账信息 this settlement resumed granted and no entry
+        // holds yet is written from it, as its own desk would have: its
+        // discount, and a group's unit account.
+        if (progress.finishing) {
+            for (const Entry& entry : FinishingEntries(*progress.finishing, payment)) {
+                const PostingResult result = ledger.SaveBills(input.folio, entry.kind, entry.text);
+                if (!result.folioWritten) {
+                    tellCopies();
+                    stopped(entry.name, progress, input);
+                    return false;
+                }
+                posted(result, ChargeKind(entry.kind), entry.name, QString());
+                if (entry.kind == int(ChargeKind::Group))
+                    progress.finishing->unitMissing = false;
+                else
+                    progress.finishing->discount = tavo::Money();
+            }
+            if (progress.finishing->unitMissing)
+                m_login.SaveLogRec(QStringLiteral("结账号%1：%2 %3没有补记，缺少团队编号")
+                                       .arg(input.folio, kGroupUnitEntryName, progress.finishing->unit.toString()),
+                                   QString());
+            progress.finishing.reset();
         }
         const QList<Entry> entries = PaymentEntries(payment, input.guest, progress.date, progress.time, dept, handler);
         for (int i = 0; i < entries.size(); ++i) {

@@ -193,6 +193,23 @@ struct CheckoutProgress {
     // The 结账信息 this settlement counts (its own, or the one it resumed):
     // another one found after closing is a late one.
     QString settlementKey;
+    // What of the 结账信息 another desk wrote (the one this settlement
+    // resumes) no entry stands for yet, read from the folio at each confirm:
+    // its discount (折扣金额 less the discount entries of its date and time),
+    // and for a group the unit's account (its 团队结算 less its unit
+    // entries). Written from that record, with its date and time, before
+    // this settlement's own payment entries; the due asked is what the
+    // record leaves owing.
+    struct Finishing {
+        QString record;  // the 结账信息 as it stands
+        tavo::Money discount, unit;
+        // Its 团队结算 stands and no unit entry: `unit` is owed to the unit.
+        bool unitMissing = false;
+        // The discount's entry when the record's own entries show its kind
+        // (结账折扣 or 团队折扣); "" leaves it to this settlement's payment.
+        QString discountName;
+    };
+    std::optional<Finishing> finishing;
     // The records this settlement counts as its departures' (RecordId): its
     // own, and those another desk wrote for them that its reading found (a
     // settlement record, payment entries, room fees, departure records,
@@ -303,6 +320,10 @@ public:
     };
     static QList<Entry> PaymentEntries(const CheckoutPayment& payment, const QString& guest, const QString& date,
                                        const QString& time, const QString& dept, const QString& handler);
+    // The entries that finish the 结账信息 another desk wrote (its
+    // discount; a group's unit account, given this payment's unit number),
+    // with its date, time and clerk.
+    static QList<Entry> FinishingEntries(const CheckoutProgress::Finishing& finishing, const CheckoutPayment& payment);
     static QString SettlementRecord(const CheckoutPayment& payment, const QString& guest, const QString& date,
                                     const QString& time, const QString& dept, const QString& handler);
 

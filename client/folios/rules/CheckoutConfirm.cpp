@@ -7,6 +7,7 @@
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/CheckoutReading.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "shared/text/TaggedText.h"
@@ -448,10 +449,32 @@ CheckoutConfirm::LateWrite CheckoutConfirm::judgeLate(const QString& folio, cons
     FolioAccount account(m_api);
     if (!account.load(folio) || !account.complete())
         return keptBecause(QStringLiteral("读取失败"));
-    const bool withIt = SettledAccount(account);
-    FolioAccount without = account;
-    without.removeEntry(entry.kind, entry.key);
-    const bool withoutIt = SettledAccount(without);
+    bool withIt = false;
+    bool withoutIt = false;
+    if (entry.kind == ChargeKind::Group) {
+        // The unit's account balances when it holds what the folio's group
+        // settlements credited, no more.
+        const ChargeList units = LoadChargeList(m_api, folio, item);
+        if (units.failed)
+            return keptBecause(QStringLiteral("读取失败"));
+        tavo::Money signed_, billed;
+        for (const ChargeEntry& deposit : account.entries(ChargeKind::Deposit))
+            if (tavo::TrimBlanks(tavo::GetTagValue(deposit.record, QStringLiteral("信用保证种类"))) == kGroupSettlementDeposit)
+                signed_ = signed_.plus(tavo::Money::Parse(tavo::GetTagValue(deposit.record, QStringLiteral("信用金额")))
+                                           .value_or(tavo::Money()))
+                              .value_or(signed_);
+        for (const ChargeEntry& unit : units.entries)
+            billed = billed.plus(tavo::Money::Parse(tavo::GetTagValue(unit.record, QStringLiteral("金额"))).value_or(tavo::Money()))
+                         .value_or(billed);
+        const tavo::Money own = tavo::Money::Parse(tavo::GetTagValue(entry.record, QStringLiteral("金额"))).value_or(tavo::Money());
+        withIt = billed == signed_;
+        withoutIt = billed.minus(own).value_or(billed) == signed_;
+    } else {
+        withIt = SettledAccount(account);
+        FolioAccount without = account;
+        without.removeEntry(entry.kind, entry.key);
+        withoutIt = SettledAccount(without);
+    }
     if (withIt || !withoutIt)
         return keptBecause(withIt ? QStringLiteral("其他工作站的结账已经计入") : QStringLiteral("撤回后账务仍不平衡"));
     bool withdrawn = false;

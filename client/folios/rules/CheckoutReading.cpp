@@ -85,6 +85,55 @@ bool KeptOwn(const CheckoutProgress& progress, const QString& db, const QString&
     return progress.unconfirmed.find(db, item, key).has_value();
 }
 
+// An amount element of an entry (0 when it holds none).
+tavo::Money AmountOf(const QString& record, const QString& tag)
+{
+    return tavo::Money::Parse(GetTagValue(record, tag)).value_or(tavo::Money());
+}
+
+// What of a 结账信息 another desk wrote no entry of its date and time
+// stands for: its discount, and a group's unit account. std::nullopt when
+// nothing is left.
+std::optional<CheckoutProgress::Finishing> Unfinished(const QString& record,
+                                                      const QList<CheckoutProgress::PostedEntry>& entries)
+{
+    const QString credit = QStringLiteral("信用金额");
+    // The discount as typed, worked out as the dialog works it out.
+    tavo::Money discount = FeeValue(GetTagValue(record, QStringLiteral("折扣金额"))).value_or(tavo::Money());
+    tavo::Money unit;
+    bool signedFor = false;
+    bool billed = false;
+    QString discountName;
+    for (const CheckoutProgress::PostedEntry& entry : entries) {
+        const QString kind = TrimBlanks(GetTagValue(entry.record, QStringLiteral("信用保证种类")));
+        if (entry.kind == ChargeKind::Group) {
+            billed = true;
+        } else if (kind == kCheckoutDiscountDeposit || kind == kGroupDiscountDeposit) {
+            discount = discount.minus(AmountOf(entry.record, credit)).value_or(discount);
+            discountName = kind;
+        } else if (kind == kGroupSettlementDeposit) {
+            // What the group signed for (a refund to the unit as well).
+            unit = unit.plus(AmountOf(entry.record, credit)).value_or(unit);
+            signedFor = true;
+            discountName = kGroupDiscountDeposit;
+        } else if (kind == QStringLiteral("结账实收") && discountName.isEmpty()) {
+            discountName = kCheckoutDiscountDeposit;
+        }
+    }
+    const tavo::Money none;
+    // The unit's account is owed only while none of its entries stands.
+    CheckoutProgress::Finishing finishing;
+    finishing.record = record;
+    finishing.discount = none < discount ? discount : none;
+    finishing.discountName = discountName;
+    finishing.unitMissing = signedFor && !billed;
+    if (finishing.unitMissing)
+        finishing.unit = unit;
+    if (finishing.discount.isZero() && !finishing.unitMissing)
+        return std::nullopt;
+    return finishing;
+}
+
 }  // namespace
 
 QString ResumedSettlementMessage(const QString& folio)
@@ -154,34 +203,56 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
     if (!reading.registered)
         return reading;
 
-    if (!progress.settlementRecord) {
-        for (const ChargeEntry& entry : settlements.entries) {
-            if (TrimBlanks(entry.record).isEmpty() || KeptOwn(progress, db, kSettlementItem, entry.key))
-                continue;
+    // A 结账信息 another desk wrote: this settlement resumes it (found now),
+    // or resumed it at an earlier confirm.
+    const bool resumedBefore = progress.settlementRecord && progress.resumed && !progress.settlementKey.isEmpty();
+    for (const ChargeEntry& entry : settlements.entries) {
+        if (progress.settlementRecord && !(resumedBefore && entry.key == progress.settlementKey))
+            continue;
+        if (TrimBlanks(entry.record).isEmpty() || KeptOwn(progress, db, kSettlementItem, entry.key))
+            continue;
+        if (!resumedBefore)
             reading.earlierSettlement = entry.key;
-            // Its payment: the entries it posted at its very date and time.
-            const auto when = [](const QString& record) {
-                return TrimBlanks(GetTagValue(record, QStringLiteral("日期"))) + QLatin1Char(' ') +
-                       TrimBlanks(GetTagValue(record, QStringLiteral("时间")));
-            };
-            const QString at = when(entry.record);
-            for (const ChargeEntry& deposit : reading.account.entries(ChargeKind::Deposit)) {
-                const QString kind = TrimBlanks(GetTagValue(deposit.record, QStringLiteral("信用保证种类")));
-                const bool payment = kind == QStringLiteral("结账实收") || kind == kCheckoutDiscountDeposit ||
-                                     kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit;
-                if (payment && when(deposit.record) == at)
-                    reading.earlierEntries.append({ChargeKind::Deposit, deposit.key, deposit.record, kind});
-            }
-            const ChargeList groups = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
-            if (groups.failed) {
-                reading.outcome = CheckoutReading::Outcome::AccountFailed;
-                return reading;
-            }
-            for (const ChargeEntry& group : groups.entries)
-                if (when(group.record) == at)
-                    reading.earlierEntries.append({ChargeKind::Group, group.key, group.record, QString()});
-            break;
+        // Its payment: the entries it posted at its very date and time.
+        const auto when = [](const QString& record) {
+            return TrimBlanks(GetTagValue(record, QStringLiteral("日期"))) + QLatin1Char(' ') +
+                   TrimBlanks(GetTagValue(record, QStringLiteral("时间")));
+        };
+        const QString at = when(entry.record);
+        QList<CheckoutProgress::PostedEntry> payment;
+        for (const ChargeEntry& deposit : reading.account.entries(ChargeKind::Deposit)) {
+            const QString kind = TrimBlanks(GetTagValue(deposit.record, QStringLiteral("信用保证种类")));
+            const bool paid = kind == QStringLiteral("结账实收") || kind == kCheckoutDiscountDeposit ||
+                              kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit;
+            if (paid && when(deposit.record) == at)
+                payment.append({ChargeKind::Deposit, deposit.key, deposit.record, kind});
         }
+        const ChargeList groups = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
+        if (groups.failed) {
+            reading.outcome = CheckoutReading::Outcome::AccountFailed;
+            return reading;
+        }
+        for (const ChargeEntry& group : groups.entries)
+            if (when(group.record) == at)
+                payment.append({ChargeKind::Group, group.key, group.record, kGroupUnitEntryName});
+        // Entries this settlement posted itself are its own, counted already.
+        payment.removeIf([&](const CheckoutProgress::PostedEntry& posted) {
+            return progress.posted.contains(EntryId(posted.kind, posted.key));
+        });
+        reading.finishing = Unfinished(entry.record, payment + [&] {
+            // The entries this settlement posted from that record count
+            // for it as well.
+            QList<CheckoutProgress::PostedEntry> own;
+            for (const ChargeEntry& deposit : reading.account.entries(ChargeKind::Deposit))
+                if (progress.posted.contains(EntryId(ChargeKind::Deposit, deposit.key)) && when(deposit.record) == at)
+                    own.append({ChargeKind::Deposit, deposit.key, deposit.record, QString()});
+            for (const ChargeEntry& group : groups.entries)
+                if (progress.posted.contains(EntryId(ChargeKind::Group, group.key)) && when(group.record) == at)
+                    own.append({ChargeKind::Group, group.key, group.record, QString()});
+            return own;
+        }());
+        reading.earlierEntries += payment;
+        break;
     }
     const QString feeItem = ChargeItemName(ChargeKind::RoomFee);
     reading.standing = listing.rows;
@@ -379,6 +450,7 @@ bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& p
                                     : ChargeKind::Deposit;
         progress.counted.insert(RecordId(db, ChargeItemName(kind), it.key().section(QLatin1Char('|'), 1)));
     }
+    progress.finishing = reading.finishing;
     if (reading.earlierSettlement.isEmpty())
         return false;
     progress.settlementRecord = true;
@@ -430,7 +502,11 @@ std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QLis
 {
     const std::optional<tavo::Money> due = OwedAsItStands(account);
     const std::optional<tavo::Money> fees = FeesToPost(rows, progress);
-    return due && fees ? due->plus(*fees) : std::nullopt;
+    std::optional<tavo::Money> owed = due && fees ? due->plus(*fees) : std::nullopt;
+    // The discount the earlier 结账信息 granted is no more to be paid.
+    if (owed && progress.finishing)
+        owed = owed->minus(progress.finishing->discount);
+    return owed;
 }
 
 std::optional<tavo::Money> PaymentStillToPost(const CheckoutProgress& progress)

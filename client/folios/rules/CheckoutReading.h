@@ -124,6 +124,9 @@ struct CheckoutReading {
     // that stand, and the payment of the earlier settlement (its entries of
     // the 结账信息's date and time).
     QList<CheckoutProgress::PostedEntry> earlierEntries;
+    // What of that earlier 结账信息 no entry stands for (its discount, a
+    // group's unit account): finished from it (CheckoutProgress::Finishing).
+    std::optional<CheckoutProgress::Finishing> finishing;
 
     explicit CheckoutReading(ProtocolApi& api) : account(api) {}
     bool read() const { return outcome == Outcome::Read; }
@@ -148,8 +151,9 @@ bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& p
 std::optional<tavo::Money> FeesToPost(const QList<QStringList>& rows, const CheckoutProgress& progress);
 
 // The due as the account stands: the fees of the ticked rows whose fee is
-// not posted yet, plus the charges, less what was received. std::nullopt
-// past the range of money.
+// not posted yet, plus the charges, less what was received and what an
+// earlier 结账信息 still credits (its discount not entered yet,
+// CheckoutProgress::finishing). std::nullopt past the range of money.
 std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QList<QStringList>& rows,
                                          const CheckoutProgress& progress);
 

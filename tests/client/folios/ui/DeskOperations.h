@@ -515,6 +515,9 @@ public:
         std::function<void()> whilePaying;
         // The clerk confirms the rows listed anew at once (once).
         bool confirmRelisted = false;
+        // The discount the clerk grants in the payment dialog (no more than
+        // the due asked).
+        tavo::Money discount;
     };
     // The payment dialogs the last act opened.
     int dialogs() const { return m_dialogs; }
@@ -591,13 +594,14 @@ private:
             folios::CheckoutPayment payment;
             payment.method = m_spec.group ? QStringLiteral("挂账") : QStringLiteral("现金");
             payment.dueText = due.toString();
-            payment.discountText = QStringLiteral("0.00");
+            payment.discount = std::clamp(m_spec.discount, tavo::Money(), std::max(due, tavo::Money()));
+            payment.discountText = payment.discount.toString();
             payment.due = due;
             if (m_spec.group) {
                 payment.remark = QStringLiteral("华联公司");
                 payment.groupNumber = QStringLiteral("00012346");
             } else {
-                payment.received = due;
+                payment.received = due.minus(payment.discount).value_or(due);
             }
             return std::optional<folios::CheckoutPayment>(payment);
         };

@@ -364,6 +364,40 @@ TEST_P(ListedGuestMoved, ARoomChangeBeforeAnyRequestOfTheCheckOutLeavesNoGuestRe
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ListedGuestMoved, ::testing::ValuesIn(kListedGuestMoved), PairTestName);
 
+// The hotel with F1 owing 400.00 at its check-out: a banquet of 440.00
+// beside its lunch, so that a group settles it with a discount of 50.00
+// (团队结算 350.00 and 团队折扣 50.00).
+void BuildGroupHotel(PlanRun& run)
+{
+    BuildHotel(run);
+    HotelCharge(run, kF1, ChargeKind::Catering,
+                QStringLiteral("<费用名称>宴会</费用名称><结算地点>餐厅</结算地点><房间号>101</房间号><客人>张三</客人>"
+                               "<日期>2027-03-08</日期><时间>20:00:00</时间><金额>440.00</金额>"
+                               "<经办单位>前台</经办单位><经办人>收银员</经办人>"));
+}
+const tavo::Money kGroupDiscount = *tavo::Money::Parse(QStringLiteral("50"));
+
+// Each folio's group settlements billed to its unit as they credited the
+// folio: the unit's account (团队结算信息) holds what the folio's 团队结算
+// entries credit, no more and no less.
+QStringList UnitAccountsBalance(PlanRun& run)
+{
+    QStringList faults;
+    for (const QString& folio : {kF0, kF1, kF2}) {
+        const QString db = folios::FolioChargeDb(folio);
+        tavo::Money signedFor, billed;
+        for (const auto& [key, entry] : ItemRecords(run.inspector(), db, folios::ChargeItemName(ChargeKind::Deposit)))
+            if (tavo::TrimBlanks(GetTagValue(entry, QStringLiteral("信用保证种类"))) == folios::kGroupSettlementDeposit)
+                signedFor = *signedFor.plus(tavo::Money::Parse(GetTagValue(entry, QStringLiteral("信用金额"))).value_or(tavo::Money()));
+        for (const auto& [key, entry] : ItemRecords(run.inspector(), db, folios::ChargeItemName(ChargeKind::Group)))
+            billed = *billed.plus(tavo::Money::Parse(GetTagValue(entry, QStringLiteral("金额"))).value_or(tavo::Money()));
+        if (!(signedFor == billed))
+            faults.append(QStringLiteral("folio %1: its group settlements credit %2, its unit is billed %3")
+                              .arg(folio, signedFor.toString(), billed.toString()));
+    }
+    return faults;
+}
+
 // What the settlements of a stopped-desk run told their clerks: a watch per
 // run, made afresh with desk A.
 std::shared_ptr<OutcomeWatch> StoppedOutcomes()
@@ -383,7 +417,7 @@ DeskFactory StoppedSettleF1(QStringList rooms, bool group, bool deskA)
 }
 QStringList InvariantsAndOutcomes(PlanRun& run)
 {
-    QStringList faults = Invariants(run) + StoppedOutcomes()->faults;
+    QStringList faults = Invariants(run) + UnitAccountsBalance(run) + StoppedOutcomes()->faults;
     StoppedOutcomes()->faults.clear();
     return faults;
 }
@@ -436,6 +470,8 @@ struct StoppedSweep {
     // The sweep's stops split over `shards` test cases, this one's `shard`.
     int shards = 1;
     int shard = 0;
+    // Desk A's clerk grants a discount (BuildGroupHotel's due).
+    bool discounted = false;
 };
 
 void PrintTo(const StoppedSweep& sweep, std::ostream* os)
@@ -471,6 +507,12 @@ const StoppedSweep kStoppedSweeps[] = {
     {"group settlement", {}, true, Successor::OtherDeskOpenedAfter, 2},
     {"group settlement", {}, true, Successor::WindowReopened},
     {"group settlement", {}, true, Successor::ProgramRestarted},
+    // Desk A's clerk grants 50.00 of the 400.00 due; the clerk who goes on
+    // takes what he is asked.
+    {"group settlement with a discount", {}, true, Successor::OtherDesk, 3, 0, true},
+    {"group settlement with a discount", {}, true, Successor::OtherDeskOpenedAfter, 3, 0, true},
+    {"group settlement with a discount", {}, true, Successor::WindowReopened, 2, 0, true},
+    {"group settlement with a discount", {}, true, Successor::ProgramRestarted, 2, 0, true},
 };
 
 std::string ShardName(int shard, int shards)
@@ -493,7 +535,7 @@ std::string StoppedSweepName(const ::testing::TestParamInfo<StoppedSweep>& info)
 // The folios' settlements as the stopped desk's successors make them: the
 // outcomes watched from desk A's first operation on (the same desk's next
 // window keeps the watch).
-PairRow StoppedRow(const char* name, const QStringList& rooms, bool group)
+PairRow StoppedRow(const char* name, const QStringList& rooms, bool group, bool discounted = false)
 {
     const auto run = std::make_shared<int>(0);
     DeskFactory a = [=] {
@@ -501,9 +543,12 @@ PairRow StoppedRow(const char* name, const QStringList& rooms, bool group)
             StoppedOutcomes()->reset();
         SettleOp::Spec spec = Settle(rooms, group);
         spec.outcomes = StoppedOutcomes();
+        if (discounted)
+            spec.discount = kGroupDiscount;
         return std::make_unique<SettleOp>(spec);
     };
-    return PairRow{name, BuildHotel, a, StoppedSettleF1(rooms, group, false), InvariantsAndOutcomes};
+    return PairRow{name, discounted ? BuildGroupHotel : BuildHotel, a, StoppedSettleF1(rooms, group, false),
+                   InvariantsAndOutcomes};
 }
 
 class StoppedSweeps : public ::testing::TestWithParam<StoppedSweep> {};
@@ -517,7 +562,7 @@ TEST_P(StoppedSweeps, ACheckOutStoppedBeforeAnyRequestIsFinishedOnceByWhoeverGoe
     modes.stride = 2;
     modes.shard = sweep.shard;
     modes.shards = sweep.shards;
-    EXPECT_GT(RunStopModes(StoppedRow(sweep.name, sweep.rooms, sweep.group), modes), 0);
+    EXPECT_GT(RunStopModes(StoppedRow(sweep.name, sweep.rooms, sweep.group, sweep.discounted), modes), 0);
     FolioClaimTiming() = ClaimTiming();
 }
 
@@ -531,6 +576,7 @@ struct LateSweep {
     bool group;
     int shards = 1;
     int shard = 0;
+    bool discounted = false;
 };
 
 void PrintTo(const LateSweep& sweep, std::ostream* os)
@@ -542,6 +588,7 @@ const LateSweep kLateSweeps[] = {
     {"full check-out", {}, false, 3},
     {"partial check-out", {QStringLiteral("102")}, false},
     {"group settlement", {}, true, 3},
+    {"group settlement with a discount", {}, true, 3, 0, true},
 };
 
 class LateRequestSweeps : public ::testing::TestWithParam<LateSweep> {};
@@ -555,7 +602,7 @@ TEST_P(LateRequestSweeps, AStalledCheckOutsLateRequestMeetingTheTakeoverAnywhere
     sample.takeoverStride = 9;
     sample.shard = sweep.shard;
     sample.shards = sweep.shards;
-    EXPECT_GT(RunLateRequests(StoppedRow(sweep.name, sweep.rooms, sweep.group), sample), 0);
+    EXPECT_GT(RunLateRequests(StoppedRow(sweep.name, sweep.rooms, sweep.group, sweep.discounted), sample), 0);
     FolioClaimTiming() = ClaimTiming();
 }
 
