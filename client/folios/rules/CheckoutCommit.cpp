@@ -237,9 +237,22 @@ QList<UnconfirmedWrites::Entry> CheckoutProgress::keptEntries() const
 
 QString ClosingSubject(const QDate& day) { return QStringLiteral("closing ") + day.toString(Qt::ISODate); }
 
+namespace {
+
+// A kept write as the clerk is told it.
+QString KeptWriteName(const UnconfirmedWrites::Entry& entry)
+{
+    if (entry.database == FolioRegisterDb() && entry.item == kRegisterItem)
+        return entry.subject.startsWith(QStringLiteral("closing ")) ? QStringLiteral("结账号关闭")
+                                                                    : QStringLiteral("结账号登记");
+    return entry.item.isEmpty() ? entry.key : entry.item + QLatin1Char(' ') + entry.key;
+}
+
+}  // namespace
+
 bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, CheckoutProgress& progress)
 {
-    bool settled = true;
+    QStringList unknown;
     const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {
         if (progress.kept.contains(entry.id))
@@ -247,7 +260,7 @@ bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, 
         const std::optional<WriteSettlement> outcome =
             progress.unconfirmed.settle(api, entry.database, entry.item, entry.key);
         if (!outcome || outcome->state == WriteState::Unknown) {
-            settled = false;
+            unknown.append(KeptWriteName(entry));
             continue;
         }
         // A closing that went through: listed once among its day's closed
@@ -259,12 +272,20 @@ bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, 
         const QDate day = QDate::fromString(entry.subject.mid(QStringLiteral("closing ").size()), Qt::ISODate);
         if (FolioRegister(api, login, clock, &progress.unconfirmed).ListClosedOnce(entry.key, day).isEmpty()) {
             progress.unconfirmed.keepAgain(entry);
-            settled = false;
+            unknown.append(QStringLiteral("结账号关闭的清单"));
         }
     }
-    if (!settled)
-        tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + SaveUnconfirmedText(), kSaveUnconfirmedTitle);
-    return settled;
+    // The clerk learns which of them could not be settled, never a confirm
+    // that does nothing.
+    if (!unknown.isEmpty())
+        tavo::ui::Messages().showMessage(KeptWritesUnsettledMessage(unknown), kSaveUnconfirmedTitle);
+    return unknown.isEmpty();
+}
+
+QString KeptWritesUnsettledMessage(const QStringList& writes)
+{
+    return QStringLiteral("结账没有完成：上次未确认的保存（%1）还不能核对。").arg(writes.join(QStringLiteral("、"))) +
+           SaveUnconfirmedText();
 }
 
 bool ListSettledClosing(ProtocolApi& api, LoginState& login, ClockService& clock, const QString& folio)
@@ -400,6 +421,7 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
                                     const QString& handler)
 {
     m_lostTold = false;
+    m_releaseUnconfirmed = false;
     CheckoutOutcome outcome = run(input, progress, dept, handler);
     if (m_lostTold && !outcome.claimLost) {
         // A write refused for the claim another desk took: nothing more was
@@ -587,9 +609,41 @@ bool CheckoutCommit::settleRows(const CheckoutInput& input, CheckoutProgress& pr
     return true;
 }
 
+bool CheckoutCommit::occupancySaved(int result)
+{
+    // A write that could not be settled was told as unconfirmed by the
+    // write itself.
+    m_releaseUnconfirmed = m_releaseUnconfirmed || result == kStayWriteUnconfirmed;
+    return result == 0;
+}
+
+bool CheckoutCommit::registerLetGo(const QString& folio, const QString& room, const QString& bed)
+{
+    // The register's write failed or got no answer: what stands tells. A
+    // room (bed) out of the folio, or a folio out of the register, is done;
+    // a register that cannot be read leaves it unknown.
+    const CheckedRead read = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
+    if (!read.answered()) {
+        if (!m_releaseUnconfirmed)
+            tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + SaveUnconfirmedText(),
+                                             kSaveUnconfirmedTitle);
+        m_releaseUnconfirmed = true;
+        return false;
+    }
+    if (!read.found() || tavo::TrimBlanks(read.value).isEmpty())
+        return true;
+    if (!read.value.contains(tavo::OpenTag(room)))
+        return true;
+    return !bed.isEmpty() && tavo::TrimBlanks(GetTagValue(GetTagValue(read.value, room), BedTag(bed))).isEmpty();
+}
+
 void CheckoutCommit::releaseFailed(const CheckoutInput& input, const CheckoutProgress& progress,
                                    const CheckoutOutcome& outcome)
 {
+    // Told unconfirmed already: whether the write stands is not known, and
+    // the next confirm settles it from what the records hold.
+    if (m_releaseUnconfirmed && outcome.skippedRooms.isEmpty() && !lostToAnother(input))
+        return;
     left(outcome.skippedRooms.isEmpty()
              ? QStringLiteral("退房数据保存失败。")
              : QStringLiteral("以下房间的入住数据读取失败，其客人没有退房，请检查：") +
@@ -879,6 +933,7 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                                    return current;
                                });
                            stayNow = write.value;
+                           m_releaseUnconfirmed = m_releaseUnconfirmed || write.unknown;
                            return write.outcome != GuardedOutcome::Failed;
                        });
             } else if (bedBegun) {
@@ -891,19 +946,20 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
             // took them out in this settlement.
             if (done && roomKnown && progress.steps.contains(stayStep)) {
                 done = once(QStringLiteral("room|") + rowId, [&] {
-                    return stays.SaveOccupancy(room, roomRecord, stayNow,
-                                               [&](const QString& record, int guests) {
-                                                   QString counted = record;
-                                                   if (guests == 0)
-                                                       counted = SetTagValue(counted, kRoomStatusTag,
-                                                                             input.afterUseStatus);
-                                                   return SetTagValue(counted, kRoomGuestsTag,
-                                                                      QString::number(guests));
-                                               }) == 0;
+                    return occupancySaved(stays.SaveOccupancy(room, roomRecord, stayNow,
+                                                              [&](const QString& record, int guests) {
+                                                                  QString counted = record;
+                                                                  if (guests == 0)
+                                                                      counted = SetTagValue(counted, kRoomStatusTag,
+                                                                                            input.afterUseStatus);
+                                                                  return SetTagValue(counted, kRoomGuestsTag,
+                                                                                     QString::number(guests));
+                                                              }));
                 });
             }
             if (done && !full)
-                done = folioRegister.DelKrFromJzh(folio, room, row.value(kBedCol));
+                done = folioRegister.DelKrFromJzh(folio, room, row.value(kBedCol)) ||
+                       registerLetGo(folio, room, row.value(kBedCol));
         } else {
             // A room row: every guest of the folio leaves, the others stay.
             QString stayHistory = stay;
@@ -943,24 +999,25 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                                 return StayHasGuest(remaining) ? remaining : QString();
                             });
                         stayNow = write.value;
+                        m_releaseUnconfirmed = m_releaseUnconfirmed || write.unknown;
                         return write.outcome != GuardedOutcome::Failed;
                     });
                 }
             }
             if (done && roomKnown) {
                 done = once(QStringLiteral("room|") + room, [&] {
-                    return stays.SaveOccupancy(room, roomRecord, stayNow,
-                                               [&](const QString& record, int guests) {
-                                                   // An empty room loses its count and takes the status after use.
-                                                   if (guests == 0)
-                                                       return SetTagValue(SetTagValue(record, kRoomGuestsTag, QString()),
-                                                                          kRoomStatusTag, input.afterUseStatus);
-                                                   return SetTagValue(record, kRoomGuestsTag, QString::number(guests));
-                                               }) == 0;
+                    return occupancySaved(stays.SaveOccupancy(
+                        room, roomRecord, stayNow, [&](const QString& record, int guests) {
+                            // An empty room loses its count and takes the status after use.
+                            if (guests == 0)
+                                return SetTagValue(SetTagValue(record, kRoomGuestsTag, QString()), kRoomStatusTag,
+                                                   input.afterUseStatus);
+                            return SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+                        }));
                 });
             }
             if (done && !full)
-                done = folioRegister.DelRmFromJzh(folio, room);
+                done = folioRegister.DelRmFromJzh(folio, room) || registerLetGo(folio, room, QString());
         }
         if (!done)
             return false;

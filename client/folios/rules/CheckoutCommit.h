@@ -248,8 +248,12 @@ QString ClosingSubject(const QDate& day);
 // (a window closed or a program stopped meanwhile, or a posting to the
 // folio) is settled by reading it. A closing found gone through is listed
 // among the closed folios of its day, when they do not name it. False
-// while one is still not known (told, SaveUnconfirmedText).
+// while one is still not known (told, KeptWritesUnsettledMessage, naming
+// each one).
 bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, CheckoutProgress& progress);
+// "结账没有完成：上次未确认的保存（信用押金信息 2、结账号关闭）还不能核对。" and
+// SaveUnconfirmedText.
+QString KeptWritesUnsettledMessage(const QStringList& writes);
 
 // A folio out of the register whose settlement record stands was closed by
 // that settlement: listed among the closed folios of the settlement's day
@@ -335,6 +339,14 @@ private:
     bool settleRows(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                     const QString& handler, bool full, CheckoutOutcome& outcome);
     void releaseFailed(const CheckoutInput& input, const CheckoutProgress& progress, const CheckoutOutcome& outcome);
+    // A room record's write (SaveOccupancy's result) went through; one left
+    // unknown is noted as told unconfirmed.
+    bool occupancySaved(int result);
+    // After a register write of a partial settlement failed: the room (the
+    // bed) is out of the folio as the register stands (the write stood, its
+    // answer lost), or the folio out of the register. A register that cannot
+    // be read is told unconfirmed (false).
+    bool registerLetGo(const QString& folio, const QString& room, const QString& bed);
     // Each ticked row's guests out of their rooms (and, partial, the row out
     // of the folio), row after row; false at the first row that could not
     // be released (a room that could not be read goes to skippedRooms).
@@ -393,6 +405,9 @@ private:
     // The claim was found lost to another desk and the clerk told so
     // (lostToAnother): told once, and the outcome notes it.
     bool m_lostTold = false;
+    // A release write (a stay, a room record, the register) got no answer
+    // that could be settled: told unconfirmed, never as a failed save.
+    bool m_releaseUnconfirmed = false;
     // The folio's kept writes at the run's start that are not the
     // settlement's own (their ids).
     QSet<QString> m_others;

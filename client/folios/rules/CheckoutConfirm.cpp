@@ -152,7 +152,8 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
             // seen; a settlement whose money is recorded already goes on
             // with them, its payment dialog taking what the account then
             // owes, once every fee is decided.
-            const QList<QStringList> again = RowsListedAgain(reading, unlisted, full, m_clock.now(), hooks.feeOf);
+            const QList<QStringList> again =
+                RowsListedAgain(reading, unlisted, full, m_clock.now(), hooks.feeOf, &progress);
             result.relisted = again;
             if (hooks.relisted) {
                 hooks.relisted(again);
@@ -173,8 +174,12 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
         // A partial settlement all of whose rows left meanwhile has nothing
         // left to settle.
         const bool anyTicked = std::any_of(input.rows.cbegin(), input.rows.cend(), IsTicked);
-        if (!anyTicked && (partial || (resuming && !progress.payment)))
+        if (!anyTicked && (partial || (resuming && !progress.payment))) {
+            // Told why, unless the rows dropped were told already.
+            if (dropped.isEmpty())
+                tavo::ui::Messages().showMessage(kNothingTickedMessage, kCheckTitle);
             return stop();
+        }
     }
     if (!resuming && partial) {
         if (!hooks.confirmPartial || !hooks.confirmPartial() || !alive())

@@ -530,9 +530,22 @@ std::optional<tavo::Money> PaymentStillToPost(const CheckoutProgress& progress)
 
 QList<QStringList> RowsListedAgain(const CheckoutReading& reading, const QList<UnlistedGuest>& guests, bool tick,
                                    const QDateTime& now,
-                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf)
+                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf,
+                                   const CheckoutProgress* progress)
 {
-    QList<QStringList> rows = reading.rows;
+    // A row of a room where no guest of the folio stands (the room the
+    // guest moved out of, a move stopped before the register let go of it;
+    // a row of no room) is no longer listed: a fee typed into it would be
+    // charged for nobody. A row already done, or begun by this settlement,
+    // stays.
+    QList<QStringList> rows;
+    for (const QStringList& row : reading.rows) {
+        const QString room = row.value(kRoomCol);
+        const bool stands = !room.isEmpty() && std::any_of(reading.guests.cbegin(), reading.guests.cend(),
+                                                            [&room](const StandingGuest& guest) { return guest.room == room; });
+        if (stands || IsReleased(row) || (progress && RowBegun(row, *progress)))
+            rows.append(row);
+    }
     QSet<QString> listed;
     for (const QStringList& row : rows)
         listed.insert(RowId(row));

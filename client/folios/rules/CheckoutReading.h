@@ -184,9 +184,12 @@ std::optional<tavo::Money> PaymentStillToPost(const CheckoutProgress& progress);
 // The reading's rows with a row added where each of the guests given stands
 // and they list none (the room's row, or his own bed row, as the stays hold
 // them now): ticked when `tick`, stamped with `now`, its fee as `feeOf`
-// decides ("" when it cannot).
+// decides ("" when it cannot). A row of a room where no guest of the folio
+// stands is left out, unless it is done or begun by the settlement of
+// `progress`.
 QList<QStringList> RowsListedAgain(const CheckoutReading& reading, const QList<UnlistedGuest>& guests, bool tick,
                                    const QDateTime& now,
-                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf);
+                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf,
+                                   const CheckoutProgress* progress = nullptr);
 
 }  // namespace hostra::folios

@@ -518,6 +518,8 @@ public:
         // The discount the clerk grants in the payment dialog (no more than
         // the due asked).
         tavo::Money discount;
+        // Where the dues its payment dialogs asked are noted (none: not noted).
+        std::shared_ptr<QList<tavo::Money>> dues;
     };
     // The payment dialogs the last act opened.
     int dialogs() const { return m_dialogs; }
@@ -583,6 +585,8 @@ private:
         int dialogs = 0;
         hooks.takePayment = [&](const tavo::Money& due) {
             ++dialogs;
+            if (m_spec.dues)
+                m_spec.dues->append(due);
             if (m_spec.whilePaying)
                 m_spec.whilePaying();
             dialogDue = due;
