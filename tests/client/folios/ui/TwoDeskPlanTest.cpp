@@ -665,7 +665,7 @@ const LateSweep kLateSweeps[] = {
     {"full check-out", {}, false, 3},
     {"partial check-out", {QStringLiteral("102")}, false},
     {"group settlement", {}, true, 3},
-    {"group settlement with a discount", {}, true, 3, 0, true},
+    {"group settlement with a discount", {}, true, 4, 0, true},
 };
 
 class LateRequestSweeps : public ::testing::TestWithParam<LateSweep> {};
