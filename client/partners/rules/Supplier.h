@@ -88,6 +88,10 @@ struct SupplierSave {
     // (told to the clerk: stored, its records made from the keeper, or to be
     // added again).
     std::optional<EarlierAdd> earlier;
+    // Saved as the clerk's retry of an add left unconfirmed, its index
+    // claim found standing: no second supplier was made (told
+    // KeptRetryFoundText).
+    bool retried = false;
 };
 
 // The scope of what the supplier card could not settle (WriteKeeper.h): the
