@@ -132,12 +132,13 @@ SupplierSave FinishClaim(ProtocolApi& api, UnconfirmedWrites* pending, const QSt
     return saved;
 }
 
-// A kept write dropped unwritten because it names no place its add writes:
-// in the operation log, where whoever keeps the hotel's books sees it.
+// A kept write dropped unwritten because it names no place its add writes
+// (the file may have been written by another account): the operation log
+// keeps where it would have gone, as harmless text.
 void LogDroppedKeptWrite(LoginState& login, const KeptWrite& dropped)
 {
-    login.SaveLogRec(QStringLiteral("丢弃待核对的写入"),
-                     QStringLiteral("%1 %2 %3").arg(dropped.database, dropped.item, dropped.key));
+    login.SaveLogRec(kDroppedLaterWriteLog,
+                     tavo::SanitizeFieldText(QStringList{dropped.database, dropped.item, dropped.key}.join(u',')));
 }
 
 // Whether a later write the keeper holds for the supplier numbered `key`

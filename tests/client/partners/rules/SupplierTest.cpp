@@ -418,10 +418,10 @@ TEST_F(SupplierTest, AKeptAddsLaterWritesGoOnlyIntoItsOwnRecords)
     EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, Key(5)).has_value());
     QStringList dropped;
     for (const auto& record : login.log())
-        if (record.content == QStringLiteral("丢弃待核对的写入"))
+        if (record.content == kDroppedLaterWriteLog)
             dropped.append(record.remark);
-    EXPECT_EQ(dropped, (QStringList{QStringLiteral("USER.RVL 操作员定义 1"),
-                                    QStringLiteral("Gys\\Gys000.RVL 供应商记录 000001")}));
+    EXPECT_EQ(dropped, (QStringList{QStringLiteral("USER.RVL,操作员定义,1"),
+                                    QStringLiteral("Gys\\Gys000.RVL,供应商记录,000001")}));
     EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
     WriteSettleTiming() = timing;
 }
