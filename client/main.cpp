@@ -97,7 +97,9 @@ int main(int argc, char* argv[])
     // login, before anything is posted.
     hostra::WriteKeeper keeper(hostra::WriteKeeper::DefaultPath());
     hostra::SetProgramWriteKeeper(&keeper);
-    login.setLoggedInHook([] { hostra::folios::WriteJournalBacklog(hostra::Serv()); });
+    // The clerk who logs in is told of the postings he left unconfirmed on
+    // folios settled since, before the backlog is written.
+    login.setLoggedInHook([] { hostra::folios::SettleKeptAtLogin(hostra::Serv()); });
     login.startUp(hostra::ClientConfig::Read(configFile));
 
     const int code = QApplication::exec();

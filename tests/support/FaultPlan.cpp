@@ -683,11 +683,13 @@ QString KeptSavedSuffix()
     return KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size());
 }
 
-// The clerk was told that an earlier save stands: it is not saved again.
+// The clerk was told that an earlier save stands (a settling found it, or
+// the retry was taken for it): it is not saved again.
 bool ToldSaved(const QStringList& texts)
 {
+    const QString retried = KeptRetryFoundText(QString()).mid(kKeptSettledPrefix.size());
     for (const QString& text : texts)
-        if (text.startsWith(kKeptSettledPrefix) && text.endsWith(KeptSavedSuffix()))
+        if (text.startsWith(kKeptSettledPrefix) && (text.endsWith(KeptSavedSuffix()) || text.endsWith(retried)))
             return true;
     return false;
 }
@@ -765,6 +767,18 @@ const ModeEnd& EndReached(const QList<ModeEnd>& ends, const StoreSnapshot& state
     return ends.first();
 }
 
+// Nothing told saved that is not stored: after the clerk was told that a
+// save stands, the server holds what the undisturbed save stored (more
+// only where the mode saved another record).
+QStringList ToldSavedButNotStored(const QList<ModeEnd>& ends, const StoreSnapshot& state)
+{
+    QStringList faults;
+    for (const QString& line : SnapshotDifferences(EndReached(ends, state, true).acted, state))
+        if (!line.startsWith(QStringLiteral("extra ")))
+            faults.append(QStringLiteral("told saved, yet ") + line);
+    return faults;
+}
+
 // One mode over every record write of the act left unknown; -1 when the
 // scenario does not offer it.
 int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& base, RetryMode mode)
@@ -834,18 +848,17 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
         if (mode == RetryMode::Restarted && run.keeperRestarts() == restarts)
             ADD_FAILURE() << where << ": the restart kept the old keeper (run.restartKeeper() not called)";
         QStringList told = run.messagesSince(hookMark);
-        if (!ToldSaved(told)) {
+        if (ToldSaved(told)) {
+            Report(where, "after the settling the mode made",
+                   ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot())));
+        } else {
             // The clerk saves again, as "保存未确认" asked.
             const int retryMark = run.mark();
             const Reported again = scenario->act(run);
             const QStringList retryTold = run.messagesSince(retryMark);
-            if (again == Reported::Done) {
-                const StoreSnapshot state = Masked(*scenario, run.snapshot());
-                QStringList faults;
-                for (const QString& line : SnapshotDifferences(EndReached(ends, state, true).acted, state))
-                    if (!line.startsWith(QStringLiteral("extra ")))
-                        faults.append(QStringLiteral("the retry was told saved, yet ") + line);
-                Report(where, "after the retry", faults);
+            // Told nothing, or only that the kept save stands: stored.
+            if (again == Reported::Done || (ToldSaved(retryTold) && WithoutKeptSavesFound(retryTold).isEmpty())) {
+                Report(where, "after the retry", ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot())));
             } else {
                 ADD_FAILURE() << where << ": the retry told a failure: "
                               << retryTold.join(QStringLiteral(" / ")).toStdString();

@@ -414,7 +414,10 @@ const char* RetryModeName(RetryMode mode);
 // requests); after a told failure the mode's hook, then the retry (act),
 // unless the clerk was told meanwhile that the save stands
 // (KeptSaveFoundText); then next(). Checked: the disturbed save as in
-// RunFaultPlan; a retry told done holds what the undisturbed save stored;
+// RunFaultPlan; nothing told saved (or told nothing) that is not stored:
+// once the clerk is told the save stands, by the mode's settling or by the
+// retry taken for it, and after a retry told done, the server holds what
+// the undisturbed save stored;
 // the end is the undisturbed one (for OtherRecord, the undisturbed save
 // followed by the other record, or the other record followed by the save),
 // nothing stored twice, totals and the operation log alike. Returns the runs made; -1 when the scenario does not
@@ -425,7 +428,8 @@ int RunRetryMode(const ScenarioRow& row, RetryMode mode);
 // and kept as the test's property "lacks").
 QStringList RunRetryModes(const ScenarioRow& row);
 // The texts without those telling an earlier save found stored
-// (KeptSaveFoundText): a save that tells one is no failure of its own.
+// (KeptSaveFoundText) or a retry taken for it (KeptRetryFoundText): a save
+// that tells one is no failure of its own.
 QStringList WithoutKeptSavesFound(QStringList texts);
 // The whole matrix asked for: the environment variable TAVO_KEEPER_MATRIX
 // is set (make test-keeper-matrix sets it to the report file).

@@ -220,6 +220,8 @@ QString ClosingSubject(const QDate& day) { return QStringLiteral("closing ") + d
 
 bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, CheckoutProgress& progress)
 {
+    // The folio's postings a window left unconfirmed: settled and told.
+    SettleKeptPostingsOnRead(api, login, clock, progress.folio, progress.kept);
     bool settled = true;
     const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {

@@ -537,7 +537,8 @@ public:
         m_unconfirmed = told.contains(kSaveUnconfirmedNoted) || told.contains(kSaveUnconfirmedUnnoted);
         // That the entry stood after all is no failure.
         for (const QString& text : told)
-            if (text != KeptSaveFoundText(QStringLiteral("预订计划") + window->Yddh()->text()))
+            if (text != KeptSaveFoundText(QStringLiteral("预订计划") + window->Yddh()->text()) &&
+                text != KeptRetryFoundText(QStringLiteral("预订计划") + window->Yddh()->text()))
                 return Reported::Told;
         return Reported::Done;
     }
