@@ -416,7 +416,8 @@ WriteKeeper& PlanRun::restartKeeper()
 {
     ++m_keeperRestarts;
     SetProgramWriteKeeper(m_outerKeeper);
-    m_keeper = std::make_unique<WriteKeeper>(keeperPath());
+    // As the program starts: a file it cannot trust is moved aside and told.
+    m_keeper = StartProgramWriteKeeper(keeperPath());
     SetProgramWriteKeeper(m_keeper.get());
     return *m_keeper;
 }
