@@ -90,6 +90,8 @@ QJsonObject ToJson(const KeptWrite& e)
     o.insert(QStringLiteral("operation"), OperationName(e.operation));
     if (!e.subject.isEmpty())
         o.insert(QStringLiteral("subject"), e.subject);
+    if (!e.retryDigest.isEmpty())
+        o.insert(QStringLiteral("retry"), e.retryDigest);
     o.insert(QStringLiteral("operator"), e.operatorName);
     o.insert(QStringLiteral("time"), e.at.toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("sent"), e.sent);
@@ -124,6 +126,8 @@ std::optional<KeptWrite> FromJson(const QJsonObject& o)
     e.key = o.value(QStringLiteral("key")).toString();
     e.operation = *operation;
     e.subject = o.value(QStringLiteral("subject")).toString();
+    // Absent in an older file: that entry matches no retry.
+    e.retryDigest = o.value(QStringLiteral("retry")).toString();
     e.operatorName = o.value(QStringLiteral("operator")).toString();
     e.at = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     e.sent = o.value(QStringLiteral("sent")).toString();

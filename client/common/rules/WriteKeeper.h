@@ -96,6 +96,12 @@ struct KeptWrite {
     // them: identifiers only (an employee number and a direction), or a
     // SubjectDigest of anything personal.
     QString subject;
+    // The retry digest (RetryDigest, KeptRetry.h): a digest of the record as
+    // the clerk made it, its number and moment blanked, so that the clerk's
+    // retry of the same save is told from another save (IsRetryOf). Never
+    // the value itself. "" matches no retry (an owner that does not set it,
+    // an entry kept by an older program).
+    QString retryDigest;
     QString operatorName;  // the operator logged in when it was kept
     QDateTime at;          // the client's time when it was kept
     QString sent;          // ValueDigest of the value sent (kDigestAbsent: a deletion)
