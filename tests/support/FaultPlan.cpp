@@ -682,11 +682,18 @@ QString KeptSavedSuffix()
     return KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size());
 }
 
-// The clerk was told that an earlier save stands: it is not saved again.
+QString KeptRetrySuffix()
+{
+    return KeptRetryFoundText(QString()).mid(kKeptSettledPrefix.size());
+}
+
+// The clerk was told that an earlier save stands (or that this retry found
+// it standing and stored nothing again): it is not saved again.
 bool ToldSaved(const QStringList& texts)
 {
     for (const QString& text : texts)
-        if (text.startsWith(kKeptSettledPrefix) && text.endsWith(KeptSavedSuffix()))
+        if (text.startsWith(kKeptSettledPrefix) &&
+            (text.endsWith(KeptSavedSuffix()) || text.endsWith(KeptRetrySuffix())))
             return true;
     return false;
 }

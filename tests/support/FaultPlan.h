@@ -415,7 +415,8 @@ int RunRetryMode(const ScenarioRow& row, RetryMode mode);
 // and kept as the test's property "lacks").
 QStringList RunRetryModes(const ScenarioRow& row);
 // The texts without those telling an earlier save found stored
-// (KeptSaveFoundText): a save that tells one is no failure of its own.
+// (KeptSaveFoundText, KeptRetryFoundText): a save that tells one is no
+// failure of its own.
 QStringList WithoutKeptSavesFound(QStringList texts);
 // The whole matrix asked for: the environment variable TAVO_KEEPER_MATRIX
 // is set (make test-keeper-matrix sets it to the report file).
