@@ -23,6 +23,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -150,6 +153,45 @@ TEST_F(TimedTaskRetry, AnotherTaskAddedFirstTellsTheKeptOneAndIsStoredItselfAndT
     run.clock().advanceMs(60000);
     EXPECT_EQ(add(QStringLiteral("叫醒")), QStringList());
     EXPECT_EQ(contents(), (QStringList{QStringLiteral("叫醒"), QStringLiteral("送花"), QStringLiteral("叫醒")}));
+}
+
+// The workstation's keeper file cut short (a disk fault) before the program
+// starts again: the start tells in one box that the unconfirmed saves could
+// not be checked, naming the file and where it was moved whole; the window
+// then settles nothing (the program goes on with an empty keeper), and a
+// save it cannot confirm afterwards is noted in a file of its own that the
+// next start trusts.
+TEST_F(TimedTaskRetry, AKeeperFileCutShortBeforeARestartIsMovedAsideAndToldAndTheProgramGoesOn)
+{
+    ASSERT_EQ(unconfirmedAdd(QStringLiteral("叫醒")), QStringList{kSaveUnconfirmedNoted});
+    const QString path = run.keeperPath();
+    QByteArray whole;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        whole = file.readAll();
+        ASSERT_TRUE(file.resize(whole.size() / 2));
+    }
+    const int mark = run.mark();
+    restart();
+    const QStringList told = run.messagesSince(mark);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(run.sink().calls.last().title, kKeeperFileUntrustedTitle);
+    EXPECT_TRUE(told.first().contains(path));
+    const QStringList aside =
+        QFileInfo(path).dir().entryList({WriteKeeper::kFileName + QStringLiteral(".2*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(told.first().contains(QFileInfo(path).dir().filePath(aside.first())));
+    EXPECT_TRUE(run.keeper().entries().isEmpty());
+
+    run.clock().advanceMs(60000);
+    EXPECT_EQ(unconfirmedAdd(QStringLiteral("送花")), QStringList{kSaveUnconfirmedNoted});
+    EXPECT_TRUE(run.keeper().allInFile());
+    const int again = run.mark();
+    restart();
+    EXPECT_TRUE(run.messagesSince(again).isEmpty());
+    ASSERT_EQ(run.keeper().entries().size(), 1);
+    EXPECT_EQ(run.keeper().entries().first().operation, KeptOperation::Claim);
 }
 
 // ---- work plans ----
