@@ -60,10 +60,6 @@ QString AbsenceRevisionRetryDigest(const QStringList& cells, const QString& key)
                                   AbsenceGridHeaders().at(absence_col::kDate));
 }
 
-}  // namespace
-
-namespace {
-
 constexpr int kCentred = 4;  // centre horizontally and vertically
 constexpr int kMaxDayRecords = 10000;
 const QString kGridHint = QStringLiteral("请选择要操作的记录进行相应的操作！点击标题行可以进行相应的升降序排队。");
@@ -828,8 +824,9 @@ bool frmCheck::settlePending(const std::function<bool(const UnconfirmedWrites::E
         } else if (settled->written()) {
             saved.append(what);
         } else if (!retry && !e.item.isEmpty()) {
-            // A whole list or the day's statistics not stored: the grid
-            // keeps them, and the next store writes them whole.
+            // A row not stored is told; a whole list or the day's statistics
+            // not stored is not: the grid keeps them, and the next store
+            // writes them whole.
             notSaved.append(what);
         }
     }
