@@ -418,7 +418,8 @@ WriteKeeper& PlanRun::restartKeeper()
 {
     ++m_keeperRestarts;
     SetProgramWriteKeeper(m_outerKeeper);
-    m_keeper = std::make_unique<WriteKeeper>(keeperPath());
+    // As the program starts: a file it cannot trust is moved aside and told.
+    m_keeper = StartProgramWriteKeeper(keeperPath());
     SetProgramWriteKeeper(m_keeper.get());
     return *m_keeper;
 }
@@ -683,13 +684,18 @@ QString KeptSavedSuffix()
     return KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size());
 }
 
-// The clerk was told that an earlier save stands (a settling found it, or
-// the retry was taken for it): it is not saved again.
+QString KeptRetrySuffix()
+{
+    return KeptRetryFoundText(QString()).mid(kKeptSettledPrefix.size());
+}
+
+// The clerk was told that an earlier save stands (or that this retry found
+// it standing and stored nothing again): it is not saved again.
 bool ToldSaved(const QStringList& texts)
 {
-    const QString retried = KeptRetryFoundText(QString()).mid(kKeptSettledPrefix.size());
     for (const QString& text : texts)
-        if (text.startsWith(kKeptSettledPrefix) && (text.endsWith(KeptSavedSuffix()) || text.endsWith(retried)))
+        if (text.startsWith(kKeptSettledPrefix) &&
+            (text.endsWith(KeptSavedSuffix()) || text.endsWith(KeptRetrySuffix())))
             return true;
     return false;
 }

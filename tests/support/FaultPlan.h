@@ -248,8 +248,10 @@ public:
     WriteKeeper& keeper() { return *m_keeper; }
     QString keeperPath() const;
     // The program started again: a new keeper read from the same file takes
-    // the old one's place (the caller discards the windows and rules
-    // objects that the old program held).
+    // the old one's place, through the program's start check
+    // (StartProgramWriteKeeper: a file it cannot trust is moved aside and
+    // told); the caller discards the windows and rules objects that the old
+    // program held.
     WriteKeeper& restartKeeper();
     // How often restartKeeper was called.
     int keeperRestarts() const { return m_keeperRestarts; }

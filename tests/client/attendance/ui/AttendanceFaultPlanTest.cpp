@@ -357,11 +357,17 @@ public:
     }
     QStringList invariants(PlanRun& run) override
     {
-        // Every row shows the shift and the reviser its record holds.
+        // Every row shows the shift and the reviser its record holds, but
+        // for one whose revision was told "保存未确认" (the keeper holds it):
+        // which of the two stands is not known, and the row shows the one
+        // it read.
         QStringList faults;
         FlexGrid& grid = *m_window->Kqqd();
+        const QList<KeptWrite> kept = run.keeper().entries(AttendanceCheckScope());
         for (int r = 1; r < grid.Rows(); ++r) {
             const QString key = grid.TextMatrix(r, revision_col::kKey);
+            if (std::any_of(kept.cbegin(), kept.cend(), [&key](const KeptWrite& e) { return e.key == key; }))
+                continue;
             const QString stored = run.inspector().ReadRecord(kYesterdayDb, kClockItem, key);
             for (const auto& [col, tag] : {std::pair{revision_col::kShiftName, QStringLiteral("班次名称")},
                                            std::pair{revision_col::kReviser, QStringLiteral("修订人")}}) {
