@@ -4,6 +4,7 @@
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -33,6 +34,22 @@ void ShowRoomReadFailed(const QString& room)
 {
     tavo::ui::Messages().showMessage(QStringLiteral("客房：") + room + QStringLiteral(" 数据读取失败，请重试！"),
                                      QStringLiteral("请重试"));
+}
+
+QString StayGuestStatus(const QString& stay)
+{
+    QString anyStatus;
+    for (int n = 1; n <= kStayGuests; ++n) {
+        const QString block = tavo::GetTagValue(stay, GuestTag(n));
+        const QString status = tavo::TrimBlanks(tavo::GetTagValue(block, kRoomStatusTag));
+        if (status.isEmpty())
+            continue;
+        if (!tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))).isEmpty())
+            return status;
+        if (anyStatus.isEmpty())
+            anyStatus = status;
+    }
+    return anyStatus;
 }
 
 QString RecountUnreadMessage(const QString& room)
@@ -149,6 +166,67 @@ QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList&
         pending = again;
     }
     return result;
+}
+
+OccupiedStatus RoomStayService::RestoreOccupiedStatus(const QString& room, const QString& status,
+                                                     const QString& failure, FolioRegisterApi* folios,
+                                                     const std::function<bool(const QString&)>& showsGuests)
+{
+    OccupiedStatus out;
+    const CheckedRead stay =
+        folios ? ReadStayOfFolios(room, *folios) : ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+    if (stay.outcome == ReadOutcome::Failed) {
+        out.outcome = OccupiedStatus::Outcome::Unread;
+        return out;
+    }
+    const CheckedRead record = ReadRoom(room);
+    if (record.outcome == ReadOutcome::Failed) {
+        out.outcome = OccupiedStatus::Outcome::Unread;
+        return out;
+    }
+    const QString standing = stay.found() ? stay.value : QString();
+    out.guests = StayGuestCount(standing);
+    out.status = tavo::TrimBlanks(tavo::GetTagValue(record.value, kRoomStatusTag));
+    const QString theirs = tavo::TrimBlanks(status.isEmpty() ? StayGuestStatus(standing) : status);
+    const auto shows = [&](const QString& shown) {
+        const QString trimmed = tavo::TrimBlanks(shown);
+        return trimmed == theirs || (showsGuests && showsGuests(trimmed));
+    };
+    // Nobody to show, nothing to give them, or no room to give it to.
+    if (out.guests == 0 || theirs.isEmpty() || !record.found() || tavo::TrimBlanks(record.value).isEmpty())
+        return out;
+    if (shows(out.status) && RoomGuestCount(record.value) == out.guests)
+        return out;
+    QString replaced;
+    QString given;
+    const int saved = SaveOccupancyIf(
+        room, record.value,
+        [&](const QString& current, int guests) -> std::optional<QString> {
+            // Emptied meanwhile: the room is left as it stands.
+            if (guests == 0)
+                return std::nullopt;
+            replaced = tavo::TrimBlanks(tavo::GetTagValue(current, kRoomStatusTag));
+            given = shows(replaced) ? replaced : theirs;
+            const QString counted = tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests));
+            return given == replaced ? counted : tavo::ClientTag::SetTagValue(counted, kRoomStatusTag, given);
+        },
+        failure);
+    if (saved == kStayWriteRefused)
+        return out;
+    if (saved == kStayWriteUnconfirmed) {
+        out.outcome = OccupiedStatus::Outcome::Unconfirmed;
+        return out;
+    }
+    if (saved != 0) {
+        out.outcome = OccupiedStatus::Outcome::Failed;
+        return out;
+    }
+    out.outcome = OccupiedStatus::Outcome::Restored;
+    out.replaced = replaced;
+    out.status = given;
+    if (given != replaced)
+        m_login.SaveLogRec(kOccupiedStatusLogContent, StatusChangeRemark(room, replaced, given));
+    return out;
 }
 
 int RoomStayService::SaveRmRec(const QString& room, const QString& stay)
