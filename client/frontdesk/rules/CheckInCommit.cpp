@@ -76,13 +76,21 @@ QString RenumberFolio(const QString& registration, const QString& from, const QS
     return result;
 }
 
-std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
-                                           const QList<ChosenRoom>& chosen)
+std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
+                                           const QString& buffer, const QList<ChosenRoom>& chosen)
 {
     RoomStayService stays(api, login);
     QString result = buffer;
+    QStringList rooms;
+    for (const ChosenRoom& row : chosen)
+        rooms.append(row.room);
+    // Every chosen room's stay, then each of its guests' folios once: a bed a
+    // guest holds whom his folio does not name there (a stopped desk's late
+    // write) is taken out and offered.
+    const RegisterThrough through(folios, api);
+    const QMap<QString, CheckedRead> read = stays.ReadStaysOfFolios(rooms, folios, true);
     for (const ChosenRoom& row : chosen) {
-        const CheckedRead stay = stays.ReadStay(row.room);
+        const CheckedRead stay = read.value(row.room);
         if (stay.outcome == ReadOutcome::Failed) {
             ShowRoomReadFailed(row.room);
             return std::nullopt;
@@ -503,7 +511,6 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     // guests an earlier click put in its stay leave it and their folios
     // again.
     bool unread = false;
-    int counted = -1;
     QString recordWritten;
     const auto occupied = [&](const QString& current, int guests) -> std::optional<QString> {
         const QString now = tavo::GetTagValue(current, kRoomStatusTag);
@@ -515,7 +522,6 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
                 return std::nullopt;
             }
         }
-        counted = guests;
         recordWritten = tavo::ClientTag::SetTagValue(
             tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, own);
         return recordWritten;
@@ -559,22 +565,15 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         return false;
 
     // The record once more, on the stay as written: another desk's guests
-    // who came in meanwhile are counted too, and a status set meanwhile to
-    // one that cannot be sold (the room looked empty before its stay took
-    // the guests) refuses the room: its guests leave the stay and their
-    // folios again.
-    const CheckedRead after = stays.ReadRoom(room);
-    if (after.outcome != ReadOutcome::Found) {
+    // who came in meanwhile are counted too, and a status set meanwhile (the
+    // board's, while the room looked empty before its stay took the guests)
+    // gives way to the guests' own, the status it replaced logged: a room
+    // holding guests shows them.
+    const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, own);
+    if (shown.outcome == OccupiedStatus::Outcome::Unread)
         ShowRoomReadFailed(room);
+    if (!shown.ok())
         return false;
-    }
-    if (!SameRecordValue(after.value, recordWritten) || StayGuestCount(written.value) != counted) {
-        const int saved = stays.SaveOccupancyIf(room, after.value, occupied);
-        if (saved == kStayWriteRefused)
-            return refusedByStatus(written.value);
-        if (saved != 0)
-            return false;
-    }
 
     return saveArrivals(stays, room, stored);
 }
@@ -782,16 +781,12 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
             ShowRoomReadFailed(room);
             return false;
         }
-        const QString status = ElementStatus(kept.element);
-        if (tavo::Val(tavo::GetTagValue(record.value, kRoomGuestsTag)) != StayGuestCount(current) ||
-            tavo::TrimBlanks(tavo::GetTagValue(record.value, kRoomStatusTag)) != tavo::TrimBlanks(status)) {
-            const int saved = stays.SaveOccupancy(room, record.value, [&status](const QString& now, int count) {
-                return tavo::ClientTag::SetTagValue(
-                    tavo::ClientTag::SetTagValue(now, kRoomGuestsTag, QString::number(count)), kRoomStatusTag, status);
-            });
-            if (saved != 0)
-                return false;
-        }
+        // A status set meanwhile gives way to theirs, logged.
+        const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, ElementStatus(kept.element));
+        if (shown.outcome == OccupiedStatus::Outcome::Unread)
+            ShowRoomReadFailed(room);
+        if (!shown.ok())
+            return false;
         if (!saveArrivals(stays, room, in)) {
             unfinished();
             return false;

@@ -67,11 +67,15 @@ QString RoomStatusChangedMessage(const QString& room, const QString& status);
 QString RenumberFolio(const QString& registration, const QString& from, const QString& to);
 
 // The desk's registration: the buffer with a block for every free bed of
-// every chosen room, read from each room's current stay. A stay that cannot
-// be read is shown ("数据读取失败") and nothing is prepared (std::nullopt),
-// since a bed taken by a staying guest must never get a block.
-std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
-                                           const QList<ChosenRoom>& chosen);
+// every chosen room, read from each room's current stay as every decider
+// reads one, with its guests' folios (RoomStayService::ReadStaysOfFolios:
+// every stay, then each folio once): a guest his folio does not name there
+// is taken out and his bed offered. A stay that cannot be read, or whose
+// guests' folios cannot be, is shown ("数据读取失败") and nothing is prepared
+// (std::nullopt), since a bed taken by a staying guest must never get a
+// block.
+std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
+                                           const QString& buffer, const QList<ChosenRoom>& chosen);
 
 // The scope of the arrivals records of a check-in's stopped rooms.
 WriteScope CheckInArrivalsScope();

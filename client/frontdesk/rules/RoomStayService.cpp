@@ -2,6 +2,7 @@
 
 #include "client/common/rules/RecordNumbering.h"
 #include "client/frontdesk/rules/CheckInRules.h"
+#include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
@@ -119,8 +120,9 @@ QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList&
                 const QString block = tavo::GetTagValue(stay.value, tag);
                 const QString name = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
                 const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号")));
-                // A nameless bed, or a guest without a folio, is nobody a folio could name.
-                if (name.isEmpty() || folio.isEmpty())
+                // A nameless bed, or a guest without a folio number (none, or
+                // one that can be no folio's), is nobody a folio could name.
+                if (name.isEmpty() || !FolioNumber::hasLength(folio))
                     continue;
                 if (!listings.contains(folio))
                     listings.insert(folio, folios.FolioGuestsNow(folio));

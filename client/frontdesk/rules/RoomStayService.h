@@ -96,9 +96,10 @@ public:
     // guest's folio (`folios`); a guest whose folio does not list him in this
     // room (not open, or naming him elsewhere) is a phantom, left by a
     // stopped desk's late write, and is taken out by a compare-and-set on the
-    // stay as read, each one logged ("移出无效住客"). Another desk's change
-    // of the stay meanwhile refuses that write and the judging starts over on
-    // the stay as it then stands. The stay after it; Failed also when a
+    // stay as read, each one logged ("移出无效住客"); a guest whose 结账号 is
+    // no folio number (not twelve characters) names no folio and is left as
+    // he stands. Another desk's change of the stay meanwhile refuses that
+    // write and the judging starts over on the stay as it then stands. The stay after it; Failed also when a
     // folio's register could not be read or the write could not be settled:
     // nothing is decided on a guest who could not be judged. `makeItem`
     // creates the stay database and its item first, as ReadStay does.

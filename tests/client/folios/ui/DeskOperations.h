@@ -396,9 +396,12 @@ public:
     void prepare(Desk& desk) override { m_listed = GetKfjbxx(desk.api, m_room); }
     Reported act(Desk& desk) override
     {
-        const StatusWrite write = ChangeRoomStatus(desk.api, desk.login, m_room, m_listed, m_status,
+        // The stay is judged with its guests' folios; a change whose room got
+        // its guests' status back at once is told refused.
+        folios::FrontdeskFolioRegister folioRegister(&desk.api);
+        const StatusWrite write = ChangeRoomStatus(desk.api, desk.login, folioRegister, m_room, m_listed, m_status,
                                                    {QStringLiteral("住房"), QStringLiteral("散客")});
-        if (!write.written)
+        if (!write.written || write.guests.restored || write.guests.unread || write.guests.failed)
             return Reported::Told;
         ProtocolApi& log = desk.run.inspector();
         log.CreateDatabase(kBoardChanges);
@@ -443,8 +446,10 @@ inline QStringList NoFolioOfTwoCheckIns(PlanRun& run, const QStringList& guests)
 }
 
 // A room under repair (维修) holds nobody and counts nobody, and a status
-// the board set (and was not told failed) still stands: no check-in sold
-// the room over it.
+// the board set (and was not told failed) still stands while the room holds
+// nobody: no check-in sold the room over it. (An operation that had written
+// the room's record before the board decided, and its guests into the stay
+// after the board's change, gives the room their status back.)
 inline QStringList NoGuestUnderRepair(PlanRun& run)
 {
     QStringList faults;
@@ -457,7 +462,7 @@ inline QStringList NoGuestUnderRepair(PlanRun& run)
     }
     for (const auto& [room, status] : ItemRecords(run.inspector(), kBoardChanges, kRoomStatusTag)) {
         const QString now = tavo::GetTagValue(GetKfjbxx(run.inspector(), room), kRoomStatusTag);
-        if (tavo::TrimBlanks(now) != tavo::TrimBlanks(status))
+        if (tavo::TrimBlanks(now) != tavo::TrimBlanks(status) && StayGuests(run.inspector(), room).isEmpty())
             faults.append(QStringLiteral("the board set room %1 to %2, which shows %3").arg(room, status, now));
     }
     return faults;

@@ -1108,11 +1108,12 @@ TEST_F(FrontdeskClaims, TwoCheckInsMakingANewFolioInTheSameSecondNeverShareIt)
 // prepared: before A's commit, or just before A's register or room record
 // write. The check-in is refused and told; 201 stays under repair with
 // nobody in it, and the new folio is gone again. Between A's room record
-// write and its stay write, 201 is shown occupied by A's guest: a board that
-// judges by that record refuses, and A's guest stays; one that judges by the
-// stay sets 维修, and A's look at the record after its stay write refuses
-// the room as above. Either way nobody stands in a room under repair.
-TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
+// write and its stay write, 201 is shown occupied over an empty stay: the
+// board, judging by the stay, sets 维修 (its look at the stay after its write
+// still finds nobody), and A, once its guest is in, gives the room his
+// status back and logs the status it replaced: a room holding guests shows
+// them.
+TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairBeforeItsRecordIsRefusedAndOneAfterItKeepsItsGuest)
 {
     const QString told = QStringLiteral("客房201的房态已改为维修，请刷新后重试");
     const struct When {
@@ -1145,14 +1146,20 @@ TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
             byA = actA(a, api);
             EXPECT_TRUE(api.met());
         }
+        EXPECT_EQ(byBoard, Reported::Done);
         EXPECT_EQ(NoGuestUnderRepair(*run), QStringList());
         EXPECT_EQ(Invariants(*run), QStringList());
-        if (byBoard == Reported::Told) {
-            // The board refused a room its record showed occupied.
-            EXPECT_EQ(QString::fromUtf8(when.name), QStringLiteral("between A's room record write and its stay write"));
+        if (QString::fromUtf8(when.name) == QStringLiteral("between A's room record write and its stay write")) {
             EXPECT_EQ(byA, Reported::Done);
+            EXPECT_EQ(run->sink().messageTexts(), QStringList());
             EXPECT_EQ(StayGuests(inspector(), QStringLiteral("201")).keys(), QStringList{QStringLiteral("钱八")});
             EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomStatusTag), QStringLiteral("住房"));
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomGuestsTag), QStringLiteral("1"));
+            QStringList given;
+            for (const auto& entry : run->login().log())
+                if (entry.content == kOccupiedStatusLogContent)
+                    given.append(entry.remark);
+            EXPECT_EQ(given, QStringList{QStringLiteral("房间:201从：维修变为:住房")});
             continue;
         }
         EXPECT_EQ(byA, Reported::Told);

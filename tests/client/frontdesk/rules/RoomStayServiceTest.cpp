@@ -342,17 +342,21 @@ TEST_F(RoomStayServiceTest, AGuestHisFolioDoesNotListInTheRoomIsTakenOutOfItsSta
     const QString jia = Lodger("甲", "241001090001");
     const QString yi = Lodger("乙", "241001090001");
     const QString bing = Lodger("丙", "241001090002");
+    // Beds no folio could name: no guest, and a 结账号 that is no folio number.
     const QString nameless = QStringLiteral("<房间号>105</房间号><床位>4</床位>");
+    const QString numberless = Lodger("丁", "2410010900");
     const struct {
         const char* what;
         QMap<QString, QStringList> listed;
         QString stayAfter;
         QStringList logged;
     } cases[] = {
-        {"everyone listed", {{f + "|105", {"甲", "乙"}}, {g + "|105", {"丙"}}}, Beds({jia, yi, bing, nameless}), {}},
+        {"everyone listed", {{f + "|105", {"甲", "乙"}}, {g + "|105", {"丙"}}}, Beds({jia, yi, bing, nameless, numberless}),
+         {}},
         {"乙 listed in 201 only", {{f + "|105", {"甲"}}, {f + "|201", {"乙"}}, {g + "|105", {"丙"}}},
-         Beds({jia, QString(), bing, nameless}), {"客房105：结账号241001090001的乙不在该结账号的本房间中，已移出"}},
-        {"folio G not open", {{f + "|105", {"甲", "乙"}}}, Beds({jia, yi, QString(), nameless}),
+         Beds({jia, QString(), bing, nameless, numberless}),
+         {"客房105：结账号241001090001的乙不在该结账号的本房间中，已移出"}},
+        {"folio G not open", {{f + "|105", {"甲", "乙"}}}, Beds({jia, yi, QString(), nameless, numberless}),
          {"客房105：结账号241001090002的丙不在该结账号的本房间中，已移出"}},
     };
     for (const auto& c : cases) {
@@ -360,7 +364,7 @@ TEST_F(RoomStayServiceTest, AGuestHisFolioDoesNotListInTheRoomIsTakenOutOfItsSta
         store.removeDatabase(RoomStayDatabase(QStringLiteral("105")));
         store.putItem(RoomStayDatabase(QStringLiteral("105")), kRoomStayItem, {});
         ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem,
-                                    Beds({jia, yi, bing, nameless})),
+                                    Beds({jia, yi, bing, nameless, numberless})),
                   0);
         store.clearRequests();
         login.clearLog();
