@@ -207,10 +207,13 @@ StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, FolioRegisterA
         });
     result.written = write.written();
     result.unconfirmed = write.unknown;
-    // Guests who came in since the decision (a check-in or a room change
-    // between its record and its stay writes) get their status back.
-    if (result.written)
+    // Logged as it stands, before anything that follows it; then guests who
+    // came in since the decision (a check-in or a room change between its
+    // record and its stay writes) get their status back.
+    if (result.written) {
+        login.SaveLogRec(kStatusChangeLogContent, StatusChangeRemark(room, result.oldStatus, newStatus));
         result.guests = KeepGuestsShown(api, login, folios, room, newStatus, checkInStatuses, checkInStatusesRead);
+    }
     if (write.unknown && kept)
         // The statuses are category names, no guest's data: kept as the
         // subject, since the log record of a change found standing names them.

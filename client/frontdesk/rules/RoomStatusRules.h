@@ -143,7 +143,8 @@ struct StatusWrite {
 // by a stopped operation) may be set by hand; one whose stay holds guests
 // keeps a status that shows them. A stay that could not be read refuses the
 // change (kRoomStayUnread). The record written counts the stay's guests in
-// 住客数 when it counted otherwise. Once written, the stay is read again
+// 住客数 when it counted otherwise. Once written, the change is logged
+// (kStatusChangeLogContent, StatusChangeRemark) and the stay is read again
 // (KeepGuestsShown): guests who came in meanwhile get their status back.
 // Nothing is written for a decision other than Change, nor for a room
 // deleted meanwhile; a write that fails is not reported here. A write that

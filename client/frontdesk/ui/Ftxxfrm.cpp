@@ -601,7 +601,8 @@ void Ftxxfrm::ChangeStatus(int k)
     }
     if (!write.written)
         return;
-    ShowStatusChange(room, write.oldStatus, newStatus, SlotColour(k));
+    // Logged by the change itself, before what followed it.
+    ShowStatus(room, newStatus, SlotColour(k));
     ShowGuestsCheck(room, write.guests);
 }
 

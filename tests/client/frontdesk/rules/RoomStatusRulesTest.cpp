@@ -322,16 +322,16 @@ TEST(RoomStatusRulesTest, AGuestWhoCameInJustAfterTheChangeGetsHisStatusBack)
             EXPECT_TRUE(write.guests.unread);
             EXPECT_FALSE(write.guests.restored);
             EXPECT_EQ(tavo::GetTagValue(stored, "房态"), "维修");
-            EXPECT_TRUE(login.log().isEmpty());
+            EXPECT_EQ(login.log().size(), 1);
             continue;
         }
         EXPECT_TRUE(write.guests.restored);
         EXPECT_EQ(write.guests.status, "住人");
         EXPECT_EQ(tavo::GetTagValue(stored, "房态"), "住人");
         EXPECT_EQ(tavo::GetTagValue(stored, "住客数"), "1");
-        ASSERT_EQ(login.log().size(), 1);
-        EXPECT_EQ(login.log().constFirst().content, kOccupiedStatusLogContent);
-        EXPECT_EQ(login.log().constFirst().remark, "房间:105从：维修变为:住人");
+        // Both changes logged, in the order they were made.
+        EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{kStatusChangeLogContent, "房间:105从：住人变为:维修"},
+                                                                 {kOccupiedStatusLogContent, "房间:105从：维修变为:住人"}}));
     }
     SetParaTexts(nullptr);
 }
@@ -372,8 +372,9 @@ TEST(RoomStatusRulesTest, TheBoardJudgesAStayByItsGuestsFolios)
         EXPECT_EQ(tavo::GetTagValue(stored, "房态"), "维修");
         EXPECT_EQ(RoomGuestCount(stored), 0);
         EXPECT_EQ(tavo::TrimBlanks(stay), QString());
-        ASSERT_EQ(login.log().size(), 1);
+        ASSERT_EQ(login.log().size(), 2);
         EXPECT_EQ(login.log().constFirst().content, kPhantomLogContent);
+        EXPECT_EQ(login.log().constLast().remark, "房间:105从：空房变为:维修");
     }
     SetParaTexts(nullptr);
 }
