@@ -180,15 +180,24 @@ struct MoveWatch {
 class MoveOp final : public DeskOperation {
 public:
     // `watch`: the moves desk A (the plan's counted desk) was told done.
-    MoveOp(QString from, QString to, std::shared_ptr<MoveWatch> watch = nullptr)
-        : m_from(std::move(from)), m_to(std::move(to)), m_watch(std::move(watch))
+    // `only`: the one guest moved (the form re-confirms his block alone);
+    // none: every guest of the room.
+    MoveOp(QString from, QString to, std::shared_ptr<MoveWatch> watch = nullptr, QString only = {})
+        : m_from(std::move(from)), m_to(std::move(to)), m_watch(std::move(watch)), m_only(std::move(only))
     {
     }
     void prepare(Desk& desk) override
     {
         const RoomRow oldRoom{m_from, GetKfjbxx(desk.api, m_from)};
         const RoomRow newRoom{m_to, GetKfjbxx(desk.api, m_to)};
-        const QString stay = RoomStayService(desk.api, desk.login).GetRmRec(m_from);
+        QString stay = RoomStayService(desk.api, desk.login).GetRmRec(m_from);
+        if (!m_only.isEmpty()) {
+            QString his;
+            for (const auto& [slot, block] : RecordsOf(stay))
+                if (tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))) == m_only)
+                    his = tavo::ClientTag::SetTagValue(his, slot, block);
+            stay = his;
+        }
         m_guests = StayGuestNames(stay);
         m_buffer = RegistrationBuffer(RegistrationOwner::RoomChange,
                                       PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
@@ -215,6 +224,7 @@ private:
 
     QString m_from, m_to;
     std::shared_ptr<MoveWatch> m_watch;
+    QString m_only;
     QStringList m_guests;
     folios::FrontdeskFolioRegister m_register;
     RegistrationBuffer m_buffer;
@@ -412,6 +422,53 @@ public:
 
 private:
     QString m_room, m_status, m_listed;
+};
+
+// A guest checked into a room as the check-in desk makes it, its window
+// opened when it acts: the room listed with its status as it stands, the
+// registration prepared from the room's stay as the desk reads it (with its
+// guests' folios), the guest registered in the first bed it offers, and
+// committed. With no bed offered the registration is empty and the commit
+// tells so.
+class DeskCheckInOp final : public DeskOperation {
+public:
+    DeskCheckInOp(QString name, QString folio, QString room)
+        : m_name(std::move(name)), m_folio(std::move(folio)), m_room(std::move(room))
+    {
+    }
+    Reported act(Desk& desk) override
+    {
+        const QString record = GetKfjbxx(desk.api, m_room);
+        const QString listed = ListedStatus(record);
+        const QList<ChosenRoom> chosen{{m_room, listed, tavo::GetTagValue(record, QStringLiteral("客房类型")),
+                                        RoomGridCell(QStringLiteral("床位数"), record).toInt()}};
+        const std::optional<QString> prepared = PrepareRegistration(desk.api, desk.login, m_register, QString(), chosen);
+        if (!prepared)
+            return Reported::Told;
+        const QString element = tavo::GetTagValue(*prepared, m_room);
+        m_offered = tavo::ClientTag::GetTagNameAt(element, 1);
+        QString registration;
+        if (!m_offered.isEmpty()) {
+            const bool shared = IsSharedStatus(listed);
+            QString block = HotelGuest(m_name, m_folio, m_room, m_offered.mid(2).toInt(),
+                                       shared ? listed : QStringLiteral("住房"), QStringLiteral("2027-03-09 12:30"),
+                                       QString(), QStringLiteral("180"), true);
+            if (shared)
+                block = tavo::ClientTag::SetTagValue(block, QStringLiteral("散住"), QStringLiteral("1"));
+            registration = tavo::ClientTag::SetTagValue(QString(), m_room, Slot(m_offered.mid(2).toInt(), block));
+        }
+        RegistrationBuffer buffer(RegistrationOwner::CheckIn, registration);
+        QList<ChosenRoom> left = chosen;
+        CheckInCommit commit(desk.api, desk.login, m_register, [](const QString&) { return QString(); });
+        return commit.run(buffer, left) == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
+    }
+    // The bed the registration offered first ("客人02"; "" none).
+    const QString& offered() const { return m_offered; }
+
+private:
+    QString m_name, m_folio, m_room;
+    QString m_offered;
+    folios::FrontdeskFolioRegister m_register;
 };
 
 // No folio holds rooms of two check-ins: the guests named, each checked in
