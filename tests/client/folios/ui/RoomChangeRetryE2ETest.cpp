@@ -1,19 +1,23 @@
-// The room change through its window against the in-process server with the
-// real folio register, meeting what the desk meets: a write whose reply is
-// lost with the reads after it refused (a network cut of a second or two),
-// then the window opened again or the program started again; and the board
-// setting the new room's status while the change goes on.
+// The room change against the in-process server with the real folio
+// register, meeting what a desk meets: a write whose reply is lost with the
+// reads after it refused (a network cut of a second or two), then the window
+// opened again or the program started again; the board setting the new
+// room's status while the change goes on; and another desk that takes the
+// folio over after the claim's lease and checks it out.
 //
-// 李四 of F1 moves from 102 to 202. Whatever write the cut falls on, the
-// clerk is told "保存未确认" (never that the save failed and to log in again),
-// and the window opened again settles the change before it lists the rooms:
+// 李四 of F1 moves from 102 to 202. A write the change cannot settle is told
+// "保存未确认" (never that the save failed and to log in again), and the
+// window opened again settles the change before it lists the rooms:
 // finished and told saved when anything of it stands, else told not saved,
 // so that the clerk makes it again from the lists as they stand. Either way
 // 李四 ends in 202 alone, F1 names 202 and no longer 102, both rooms count
 // their stays, and the change is logged once.
+#include "tests/client/folios/ui/DeskOperations.h"
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RoomChangeKept.h"
@@ -64,6 +68,9 @@ public:
     bool lands = true;
     Pick before;
     std::function<void()> meanwhile;
+    // The desk's process killed just before the write this picks: nothing
+    // of it reaches the server any more.
+    Pick dieBefore;
     bool fired() const { return m_fired; }
 
     CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
@@ -72,6 +79,10 @@ public:
         if (before && before(d, k, v)) {
             before = nullptr;
             meanwhile();
+        }
+        if (dieBefore && dieBefore(d, k, v)) {
+            dieBefore = nullptr;
+            m_refuse = -1;
         }
         if (m_refuse == 0 && at && at(d, k, v)) {
             at = nullptr;
@@ -112,11 +123,12 @@ private:
     {
         if (m_refuse == 0)
             return false;
-        --m_refuse;
+        if (m_refuse > 0)
+            --m_refuse;
         return true;
     }
 
-    int m_refuse = 0;
+    int m_refuse = 0;  // requests still refused; -1: every one from now on
     bool m_fired = false;
 };
 
@@ -382,6 +394,237 @@ INSTANTIATE_TEST_SUITE_P(Cuts, RoomChangeLeftUnconfirmed, ::testing::ValuesIn(kR
                          [](const ::testing::TestParamInfo<RetryCase>& info) {
                              return CamelCaseName(info.param.name);
                          });
+
+// ---- the board changing the new room's status meanwhile ----
+
+// The board (another desk) sets 202 to a status, as the clerk there does.
+class BoardMeanwhile : public RoomChangeAtTheWindow {
+protected:
+    void SetUp() override
+    {
+        RoomChangeAtTheWindow::SetUp();
+        board = run.connectDesk();
+        ASSERT_NE(board, nullptr);
+    }
+    void TearDown() override
+    {
+        board.reset();
+        RoomChangeAtTheWindow::TearDown();
+    }
+    // The board's clerk sets 202 to `status` on the record as the board lists it now.
+    Reported setOnBoard(const QString& status)
+    {
+        BoardStatusOp op(QStringLiteral("202"), status);
+        Desk desk{board->api(), board->login(), board->sink(), run};
+        Reported reported = Reported::Told;
+        board->act([&] {
+            op.prepare(desk);
+            reported = op.act(desk);
+        });
+        return reported;
+    }
+
+    std::unique_ptr<DeskConnection> board;
+};
+
+struct BoardWhen {
+    const char* name;
+    DeskNetwork::Pick pick;  // none: before the confirm
+};
+
+void PrintTo(const BoardWhen& w, std::ostream* os) { *os << w.name; }
+
+class BoardSetsUnderRepair : public BoardMeanwhile, public ::testing::WithParamInterface<BoardWhen> {};
+
+// The window lists 202 vacant. The board sets it to 维修 (under repair) after
+// that: before the clerk confirms, just before the change enters 李四 into
+// F1 under 202, or just before it writes 202's record. The change decides
+// on 202's status under its claim and refuses the room, as the check-in
+// does; what it did for 202 is taken back. 202 stays under repair and empty,
+// 李四 in 102, F1 as before; the clerk's retry is refused again.
+TEST_P(BoardSetsUnderRepair, ARoomChangeIntoItIsRefused)
+{
+    const BoardWhen& when = GetParam();
+    openWindow();
+    Reported byBoard = Reported::Told;
+    if (!when.pick) {
+        byBoard = setOnBoard(QStringLiteral("维修"));
+    } else {
+        network.before = when.pick;
+        network.meanwhile = [&] { byBoard = setOnBoard(QStringLiteral("维修")); };
+    }
+    const int mark = run.mark();
+    ASSERT_TRUE(moveLiSi());
+    EXPECT_EQ(byBoard, Reported::Done);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{QStringLiteral("客房202的房态已改为维修，请刷新后重试")});
+    // Not done: the boxes keep the change.
+    EXPECT_EQ(window->Xfjh()->text(), QStringLiteral("202"));
+    EXPECT_EQ(roomField(QStringLiteral("202"), kRoomStatusTag), QStringLiteral("维修"));
+    EXPECT_EQ(RoomGuestCount(GetKfjbxx(run.inspector(), QStringLiteral("202"))), 0);
+    EXPECT_EQ(roomsHolding(kLiSi), QStringList{QStringLiteral("102")});
+    EXPECT_EQ(roomsOfF1(), (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
+    EXPECT_EQ(roomField(QStringLiteral("102"), kRoomStatusTag), QStringLiteral("住房"));
+    EXPECT_EQ(roomField(QStringLiteral("102"), kRoomGuestsTag), QStringLiteral("1"));
+    EXPECT_TRUE(logged(QStringLiteral("客人换房")).isEmpty());
+    EXPECT_TRUE(KeptRoomChanges().isEmpty());
+    EXPECT_EQ(HotelInvariants(run, kAllRooms, {kF0, kF1, kF2}), QStringList());
+
+    // The clerk's retry is refused again and writes nothing.
+    const StoreSnapshot refused = run.snapshot();
+    const int again = run.mark();
+    window->QrCmd()->click();
+    EXPECT_EQ(run.messagesSince(again), QStringList{QStringLiteral("客房202的房态已改为维修，请刷新后重试")});
+    EXPECT_EQ(SnapshotDifferences(refused, run.snapshot()), QStringList());
+}
+
+const BoardWhen kBoardWhens[] = {
+    {"before the confirm", {}},
+    {"just before F1 names 202",
+     [](const QString& d, const QString& k, const QString& v) {
+         return d == folios::FolioRegisterDb() && k == kF1 && !tavo::GetTagValue(v, QStringLiteral("202")).isEmpty();
+     }},
+    {"just before 202's record",
+     [](const QString& d, const QString& k, const QString&) { return d == RoomDatabase() && k == QStringLiteral("202"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Board, BoardSetsUnderRepair, ::testing::ValuesIn(kBoardWhens),
+                         [](const ::testing::TestParamInfo<BoardWhen>& info) {
+                             return CamelCaseName(info.param.name);
+                         });
+
+// The board sets 202 to 维修 between the change's record of 202 (shown
+// occupied, its stay still empty: the board judges by the stay and may) and
+// its stay write. Once 李四 is in 202's stay the change gives 202 his status
+// back and logs the status it replaced: 202 never shows 维修 with a guest in
+// it, and the night audit bills him there.
+TEST_F(BoardMeanwhile, ARoomSetUnderRepairBeforeTheMovedGuestEntersItsStayShowsHimOnceHeIsIn)
+{
+    openWindow();
+    Reported byBoard = Reported::Told;
+    QString shownMeanwhile;
+    network.before = [](const QString& d, const QString&, const QString&) {
+        return d == RoomStayDatabase(QStringLiteral("202"));
+    };
+    network.meanwhile = [&] {
+        byBoard = setOnBoard(QStringLiteral("维修"));
+        shownMeanwhile = roomField(QStringLiteral("202"), kRoomStatusTag);
+    };
+    ASSERT_TRUE(moveLiSi());
+    EXPECT_EQ(byBoard, Reported::Done);
+    EXPECT_EQ(shownMeanwhile, QStringLiteral("维修"));
+    EXPECT_EQ(run.messagesSince(0), QStringList());
+    expectMoved();
+    EXPECT_EQ(logged(kOccupiedStatusLogContent),
+              QStringList{kOccupiedStatusLogContent + QLatin1Char('|') +
+                          StatusChangeRemark(QStringLiteral("202"), QStringLiteral("维修"), QStringLiteral("住房"))});
+
+    // The night audit bills both of F1's guests, 李四 in 202 at his 160.00.
+    AuditOp audit;
+    Desk desk{run.api(), run.login(), run.sink(), run};
+    audit.prepare(desk);
+    folios::FolioAccount before(run.inspector());
+    ASSERT_TRUE(before.load(kF1));
+    EXPECT_EQ(audit.act(desk), Reported::Done) << audit.log().join(QStringLiteral(" / ")).toStdString();
+    folios::FolioAccount after(run.inspector());
+    ASSERT_TRUE(after.load(kF1));
+    EXPECT_EQ(tavo::Val(after.charges().toString()) - tavo::Val(before.charges().toString()), 340.0)
+        << audit.log().join(QStringLiteral(" / ")).toStdString();
+}
+
+// The same board change, and the desk killed just before it takes 李四 out
+// of 102's stay: 202, whose stay holds him, shows his status already (given
+// back right after the stay write, not only when the change recounts the
+// rooms it leaves), so the night audit finds him in a room it bills.
+TEST_F(BoardMeanwhile, AGuestsStatusIsGivenBackRightAfterHeEntersTheStay)
+{
+    openWindow();
+    network.before = [](const QString& d, const QString&, const QString&) {
+        return d == RoomStayDatabase(QStringLiteral("202"));
+    };
+    network.meanwhile = [&] { EXPECT_EQ(setOnBoard(QStringLiteral("维修")), Reported::Done); };
+    network.dieBefore = [](const QString& d, const QString&, const QString&) {
+        return d == RoomStayDatabase(QStringLiteral("102"));
+    };
+    ASSERT_TRUE(moveLiSi());
+    EXPECT_TRUE(StayGuests(run.inspector(), QStringLiteral("202")).contains(kLiSi));
+    EXPECT_EQ(roomField(QStringLiteral("202"), kRoomStatusTag), QStringLiteral("住房"));
+    EXPECT_EQ(roomField(QStringLiteral("202"), kRoomGuestsTag), QStringLiteral("1"));
+    EXPECT_EQ(GuestsInRoomsShownEmpty(run.inspector(), kAllRooms), QStringList());
+}
+
+// ---- a claim lost to another desk that finished the folio ----
+
+class ClaimLost : public RoomChangeAtTheWindow {
+protected:
+    void SetUp() override
+    {
+        RoomChangeAtTheWindow::SetUp();
+        other = run.connectDesk();
+        ASSERT_NE(other, nullptr);
+        FolioClaimTiming().leaseMs = 600;
+        FolioClaimTiming().steadyMs = [this] { return steady; };
+    }
+    void TearDown() override
+    {
+        FolioClaimTiming() = ClaimTiming();
+        other.reset();
+        RoomChangeAtTheWindow::TearDown();
+    }
+    Reported actOn(DeskConnection& desk, DeskOperation& op)
+    {
+        Desk d{desk.api(), desk.login(), desk.sink(), run};
+        Reported reported = Reported::Told;
+        desk.act([&] { reported = op.act(d); });
+        return reported;
+    }
+
+    qint64 steady = 5000;
+    std::unique_ptr<DeskConnection> other;
+};
+
+// Desk A's room change of 李四 (102 to 202) stalls past its claim's lease
+// just before it writes 202's stay; desk B, told F1 is busy, waits out the
+// lease, takes F1 over and checks F1 out: 张三 and 李四 leave, F1 is closed.
+// A goes on: its late stay write lands, its next write finds the claim lost.
+// What it wrote late is taken back, and its clerk is told only that F1 was
+// handled at another desk, never that a save failed.
+TEST_F(ClaimLost, ARoomChangeWhoseGuestsLeftAtAnotherDeskIsToldTheFolioWasHandledThere)
+{
+    MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+    CheckoutOp b(kF1);
+    Desk deskA{network, run.login(), run.sink(), run};
+    a.prepare(deskA);
+    {
+        Desk d{other->api(), other->login(), other->sink(), run};
+        other->act([&] { b.prepare(d); });
+    }
+    Reported byB = Reported::Told;
+    network.before = [](const QString& d, const QString&, const QString&) {
+        return d == RoomStayDatabase(QStringLiteral("202"));
+    };
+    network.meanwhile = [&] {
+        EXPECT_EQ(actOn(*other, b), Reported::Told);
+        steady += FolioClaimTiming().leaseMs + 1;
+        byB = actOn(*other, b);
+        // Told who moved meanwhile, the clerk there confirms the rows again.
+        if (byB != Reported::Done) {
+            Desk d{other->api(), other->login(), other->sink(), run};
+            other->act([&] { byB = b.retry(d); });
+        }
+    };
+    const int mark = run.mark();
+    SetProtocol(&network);
+    const Reported byA = a.act(deskA);
+    SetProtocol(&run.api());
+    EXPECT_EQ(byB, Reported::Done) << other->sink().messageTexts().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(byA, Reported::Told);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{FolioFinishedElsewhereMessage(kF1)});
+    EXPECT_FALSE(ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).found());
+    EXPECT_EQ(roomsHolding(kLiSi), QStringList());
+    EXPECT_EQ(roomsHolding(QStringLiteral("张三")), QStringList());
+    EXPECT_EQ(GuestsInRoomsShownEmpty(run.inspector(), kAllRooms), QStringList());
+    EXPECT_TRUE(KeptRoomChanges().isEmpty());
+}
 
 }  // namespace
 
