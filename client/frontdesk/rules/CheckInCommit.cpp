@@ -1,6 +1,5 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 
-#include "client/common/rules/CategoryRules.h"
 #include "client/core/ClockService.h"
 #include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/DeskClaims.h"
@@ -25,8 +24,6 @@ namespace {
 
 const QString kPhotoTags[] = {QStringLiteral("证件照片"), QStringLiteral("人像照片")};
 const QString kFolioTag = QStringLiteral("结账号");
-const QString kVacantStatus = QStringLiteral("空房");
-const QString kSellableCategory = QStringLiteral("可售房态");
 // Elements looked at in a room element of the registration.
 constexpr int kMaxRoomElements = 100;
 // Numbers tried for one new folio before the check-in gives up: each is the
@@ -173,7 +170,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_statusNow.clear();
     m_photoFailures.clear();
     m_renumbered.clear();
-    m_sellable.reset();
+    m_sellable = SellableStatus();
     m_keeping = false;
     // Only the desk's own registration is committed.
     const bool own = buffer.owner() == RegistrationOwner::CheckIn;
@@ -287,24 +284,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
 std::optional<bool> CheckInCommit::soldOut(ProtocolApi& api, const QString& status, const QString& listed,
                                            const QString& own)
 {
-    // Outside the board an empty status reads as 空房.
-    const auto named = [](const QString& s) {
-        const QString trimmed = tavo::TrimBlanks(s);
-        return trimmed.isEmpty() ? kVacantStatus : trimmed;
-    };
-    const QString now = named(status);
-    // A status a check-in gives (another desk's guests came in): the beds
-    // decide.
-    if (now == named(listed) || now == named(own) || IsDeskOnlyStatus(now))
-        return false;
-    if (!m_sellable) {
-        bool answered = true;
-        const QStringList sellable = ParaListEntries(api, CategoryDatabase(), kSellableCategory, &answered);
-        if (!answered)
-            return std::nullopt;
-        m_sellable = sellable;
-    }
-    return !m_sellable->contains(now);
+    return m_sellable.soldOut(api, status, listed, own);
 }
 
 bool CheckInCommit::takeOutAgain(RoomStayService& stays, const QString& room, const QString& stay,

@@ -44,6 +44,7 @@
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RegistrationBuffer.h"
+#include "client/frontdesk/rules/SellableStatus.h"
 
 #include <QList>
 #include <QPair>
@@ -191,7 +192,7 @@ private:
     QSet<QString> m_inUse;
     QList<QPair<QString, QString>> m_renumbered;
     // The 可售房态, read once per run when a room's status asks for them.
-    std::optional<QStringList> m_sellable;
+    SellableStatus m_sellable;
     QStringList m_done;
     QString m_failed;
     // The room whose bed another desk took meanwhile: told as such.

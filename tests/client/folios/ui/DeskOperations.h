@@ -199,12 +199,14 @@ public:
             stay = his;
         }
         m_guests = StayGuestNames(stay);
+        // The window offers the new room with its status as it stands.
+        m_listed = ListedStatus(newRoom.record);
         m_buffer = RegistrationBuffer(RegistrationOwner::RoomChange,
                                       PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
     }
     Reported act(Desk& desk) override
     {
-        const RoomChangeRequest request{m_from, m_to, QStringLiteral("空调故障"), QStringLiteral("待扫")};
+        const RoomChangeRequest request{m_from, m_to, QStringLiteral("空调故障"), QStringLiteral("待扫"), m_listed};
         const bool done =
             RoomChangeCommit(desk.api, desk.login, m_register).run(request, m_buffer) == RoomChangeCommit::Result::Done;
         if (done && m_watch && &desk.api == static_cast<ProtocolApi*>(&desk.run.api()))
@@ -222,7 +224,7 @@ private:
         return names;
     }
 
-    QString m_from, m_to;
+    QString m_from, m_to, m_listed;
     std::shared_ptr<MoveWatch> m_watch;
     QString m_only;
     QStringList m_guests;

@@ -833,12 +833,15 @@ TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnot
                 EXPECT_EQ(RoomTag(inspector(), QStringLiteral("102"), kRoomStatusTag), QStringLiteral("待扫"));
             }
             if (!killed && step.room == QStringLiteral("201")) {
-                // A finds its claim lost at its next write and is told so.
+                // A finds its claim lost at its next write and is told F1
+                // was finished at another desk, never a failed save; or, its
+                // remaining writes found done by the other desk, that F1 was
+                // another desk's meanwhile.
                 EXPECT_EQ(byA, Reported::Told);
-                // Or, its remaining writes found done by the other desk,
-                // that F1 was another desk's meanwhile.
-                EXPECT_TRUE(QStringList({busyF1, FolioTakenOverMessage(kF1)})
+                EXPECT_TRUE(QStringList({FolioFinishedElsewhereMessage(kF1), FolioTakenOverMessage(kF1)})
                                 .contains(run->sink().messageTexts().constLast()));
+                for (const QString& text : run->sink().messageTexts())
+                    EXPECT_FALSE(text.contains(QStringLiteral("保存失败"))) << text.toStdString();
             } else if (!killed) {
                 // A's move stands, its last count made already by B as A
                 // makes it; but F1 was another desk's meanwhile, so A does
@@ -869,7 +872,7 @@ TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnot
 // was another desk's meanwhile, and A says so.
 TEST_F(FrontdeskClaims, ARoomChangeResumedAfterAnotherDeskTookItsFolioOverIsNeverToldDone)
 {
-    const QStringList told{Busy(kF1), FolioTakenOverMessage(kF1)};
+    const QStringList told{FolioFinishedElsewhereMessage(kF1), FolioTakenOverMessage(kF1)};
     int writes = 0;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("A frozen before its hotel write " + std::to_string(n));
@@ -900,6 +903,8 @@ TEST_F(FrontdeskClaims, ARoomChangeResumedAfterAnotherDeskTookItsFolioOverIsNeve
         const QStringList shown = run->sink().messageTexts().mid(mark);
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(told.contains(shown.constLast())) << shown.constLast().toStdString();
+        // A write refused because the claim was lost is no failure of the save.
+        EXPECT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
         EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")).size(), 1);
         EXPECT_EQ(Invariants(*run), QStringList());
     }
@@ -1096,6 +1101,7 @@ TEST_F(FrontdeskClaims, ADeadDesksLateStayWriteIsTakenOutByWhicheverDeciderReads
         // The late write landed: the phantom.
         ASSERT_EQ(RoomsOf(inspector(), guest), (QStringList{QStringLiteral("201"), QStringLiteral("202")}));
 
+        const QString shownBefore = RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag);
         third->login().clearLog();
         Reported decided = Reported::Told;
         std::unique_ptr<DeskOperation> op;
@@ -1141,7 +1147,7 @@ TEST_F(FrontdeskClaims, ADeadDesksLateStayWriteIsTakenOutByWhicheverDeciderReads
             if (c.shared) {
                 // 钱八 stands in 202: no status hides him.
                 EXPECT_EQ(decided, Reported::Told);
-                EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag), QStringLiteral("住房"));
+                EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag), shownBefore);
                 EXPECT_EQ(in202, QStringList{QStringLiteral("钱八")});
             } else {
                 EXPECT_EQ(decided, Reported::Done);
