@@ -105,12 +105,17 @@ QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList&
             ensureStayItem(room);
     QStringList pending = rooms;
     for (int round = 0; round < kPhantomRounds && !pending.isEmpty(); ++round) {
-        // Every stay first, then the register of each guest's folio, once:
-        // the register is read after the stays, never before (see the header).
+        // Every stay first, then the register of the guests' folios, each
+        // folio once (FolioGuestsOf: the register whole for many): the
+        // register is read after the stays, never before (see the header).
         for (const QString& room : pending)
             result.insert(room, ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem));
-        QMap<QString, FolioListing> listings;
-        QMap<QString, QList<QPair<QString, QString>>> phantoms;  // room -> (tag, block)
+        // The guests to judge, room by room, and their folios in the order met.
+        struct Guest {
+            QString tag, block, name, folio;
+        };
+        QMap<QString, QList<Guest>> guests;
+        QStringList named;
         for (const QString& room : pending) {
             const CheckedRead& stay = result[room];
             if (stay.outcome != ReadOutcome::Found)
@@ -124,17 +129,25 @@ QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList&
                 // one that can be no folio's), is nobody a folio could name.
                 if (name.isEmpty() || !FolioNumber::hasLength(folio))
                     continue;
-                if (!listings.contains(folio))
-                    listings.insert(folio, folios.FolioGuestsNow(folio));
-                const FolioListing& listing = listings[folio];
+                guests[room].append({tag, block, name, folio});
+                if (!named.contains(folio))
+                    named.append(folio);
+            }
+        }
+        const QMap<QString, FolioListing> listings = named.isEmpty() ? QMap<QString, FolioListing>()
+                                                                     : folios.FolioGuestsOf(named);
+        QMap<QString, QList<QPair<QString, QString>>> phantoms;  // room -> (tag, block)
+        for (const QString& room : pending) {
+            for (const Guest& guest : guests.value(room)) {
+                const FolioListing listing = listings.value(guest.folio, FolioListing{false, false, {}});
                 if (!listing.answered) {
                     // Nothing is decided on a guest who could not be judged.
                     result.insert(room, CheckedRead{ReadOutcome::Failed, QString()});
                     phantoms.remove(room);
                     break;
                 }
-                if (!listing.lists(room, name))
-                    phantoms[room].append({tag, block});
+                if (!listing.lists(room, guest.name))
+                    phantoms[room].append({guest.tag, guest.block});
             }
         }
         QStringList again;

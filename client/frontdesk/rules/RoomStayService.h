@@ -115,7 +115,9 @@ public:
     // so the compare-and-set refuses.
     CheckedRead ReadStayOfFolios(const QString& room, FolioRegisterApi& folios, bool makeItem = false);
     // The same for several rooms at once: every stay is read first, then
-    // each guest's folio once. Room -> its stay as ReadStayOfFolios gives it.
+    // the guests' folios, each once, in one call (FolioGuestsOf, which may
+    // read the register whole). Room -> its stay as ReadStayOfFolios gives
+    // it.
     QMap<QString, CheckedRead> ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios,
                                                  bool makeItem = false);
 
