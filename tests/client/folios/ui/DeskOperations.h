@@ -180,24 +180,15 @@ struct MoveWatch {
 class MoveOp final : public DeskOperation {
 public:
     // `watch`: the moves desk A (the plan's counted desk) was told done.
-    // `only`: the one guest moved (the form re-confirms his block alone);
-    // none: every guest of the room.
-    MoveOp(QString from, QString to, std::shared_ptr<MoveWatch> watch = nullptr, QString only = {})
-        : m_from(std::move(from)), m_to(std::move(to)), m_watch(std::move(watch)), m_only(std::move(only))
+    MoveOp(QString from, QString to, std::shared_ptr<MoveWatch> watch = nullptr)
+        : m_from(std::move(from)), m_to(std::move(to)), m_watch(std::move(watch))
     {
     }
     void prepare(Desk& desk) override
     {
         const RoomRow oldRoom{m_from, GetKfjbxx(desk.api, m_from)};
         const RoomRow newRoom{m_to, GetKfjbxx(desk.api, m_to)};
-        QString stay = RoomStayService(desk.api, desk.login).GetRmRec(m_from);
-        if (!m_only.isEmpty()) {
-            QString his;
-            for (const auto& [slot, block] : RecordsOf(stay))
-                if (tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))) == m_only)
-                    his = tavo::ClientTag::SetTagValue(his, slot, block);
-            stay = his;
-        }
+        const QString stay = RoomStayService(desk.api, desk.login).GetRmRec(m_from);
         m_guests = StayGuestNames(stay);
         // The window offers the new room with its status as it stands.
         m_listed = ListedStatus(newRoom.record);
@@ -226,7 +217,6 @@ private:
 
     QString m_from, m_to, m_listed;
     std::shared_ptr<MoveWatch> m_watch;
-    QString m_only;
     QStringList m_guests;
     folios::FrontdeskFolioRegister m_register;
     RegistrationBuffer m_buffer;
