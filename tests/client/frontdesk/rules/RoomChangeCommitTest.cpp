@@ -593,9 +593,11 @@ TEST_F(RoomChangeCommitTest, TheUndoingGoesInReverseAndWhenItFailsTheSameClickCo
         EXPECT_EQ(stayOf("518").value_or(QString()).contains("甲"), c.guestIn518);
         EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
         EXPECT_EQ(recordOf("518", "住客数"), QString::fromUtf8(c.guestsOf518));
-        // Emptied, 518 takes the status after use: 包房 was this change's own.
+        // Emptied, 518 takes back the status it was offered with (空房, as
+        // an empty listed status reads): 包房 was this change's own, and the
+        // status after use is the old room's. So the retry may take it again.
         if (QString::fromUtf8(c.guestsOf518) == "0")
-            EXPECT_EQ(recordOf("518", "房态"), "待清扫");
+            EXPECT_EQ(recordOf("518", "房态"), "空房");
         EXPECT_EQ(folios.withdrawn.size(), c.withdrawn);
         EXPECT_EQ(recordOf("412", "住客数"), "2");
         EXPECT_TRUE(login.log().isEmpty());
