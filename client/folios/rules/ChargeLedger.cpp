@@ -128,16 +128,6 @@ bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& cloc
     return written;
 }
 
-QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login,
-                                             ClockService& clock)
-{
-    if (!ProgramJournalBacklog().holdsWaitingDeletion(FolioChargeDb(folio)))
-        return {};
-    ChargeLedger ledger(api, login, clock);
-    ledger.WriteKeptCopies();
-    return ledger.takeSettled();
-}
-
 QList<SettledEarlier> SettleFolioKeptPostings(ProtocolApi& api, const QString& folio, LoginState& login,
                                               ClockService& clock, const std::function<bool(const KeptWrite&)>& which)
 {

@@ -236,13 +236,6 @@ JournalBacklog& ProgramJournalBacklog();
 // is told through the message seam (KeptSaveFoundText, KeptSaveNotFoundText), and
 // logged when it was made (DeletionLog).
 bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
-// A deletion of the folio whose answer never came, settled as a window
-// opens the folio (the clerk could not delete a row that is gone): the
-// backlog is written, and what each deletion it settled found is handed
-// back for the window to show, tell and log. Empty when none of the
-// folio's waits (or the journal got no answer; it stays kept).
-QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login = CurrentLogin(),
-                                             ClockService& clock = Clock());
 
 // The folio's kept postings a window made (of every kind, named by their
 // label; those `which` picks, when given), settled as the folio is read (a window opens it, the check-out
