@@ -699,7 +699,7 @@ TEST_F(KeptPostingsE2E, AJournalCopyOrReversalThatCouldNotBeSettledLeavesThePost
         EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
         sink.calls.clear();
         click("XfDel");
-        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("删除 中餐 80.00"))});
         EXPECT_TRUE(rows(fee->CyylQd()).isEmpty());
         EXPECT_EQ(journal(f, ChargeKind::Catering), (QStringList{"80.00", "-80.00"}));
         EXPECT_EQ(loggedLines(), (QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80", "餐饮娱乐明细删除操作|中餐,餐厅,80.00"}));
