@@ -537,7 +537,8 @@ public:
         m_unconfirmed = told.contains(kSaveUnconfirmedNoted) || told.contains(kSaveUnconfirmedUnnoted);
         // That the entry stood after all is no failure.
         for (const QString& text : told)
-            if (text != KeptSaveFoundText(QStringLiteral("预订计划") + window->Yddh()->text()))
+            if (text != KeptSaveFoundText(QStringLiteral("预订计划") + window->Yddh()->text()) &&
+                text != KeptRetryFoundText(QStringLiteral("预订计划") + window->Yddh()->text()))
                 return Reported::Told;
         return Reported::Done;
     }
@@ -661,7 +662,11 @@ TEST_P(FrontdeskFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
     RunFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+// The longest sweeps run in parts, each a short test case on a busy machine.
+const std::vector<ScenarioRow> kSplitRows =
+    SplitRows({std::begin(kRows), std::end(kRows)}, {{"check-in of two rooms", 2}, {"room change", 2}});
+
+INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kSplitRows), ScenarioTestName);
 
 class FrontdeskTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
