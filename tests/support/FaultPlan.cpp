@@ -776,12 +776,12 @@ const ModeEnd& EndReached(const QList<ModeEnd>& ends, const StoreSnapshot& state
 // Nothing told saved that is not stored: after the clerk was told that a
 // save stands, the server holds what the undisturbed save stored (more
 // only where the mode saved another record).
-QStringList ToldSavedButNotStored(const QList<ModeEnd>& ends, const StoreSnapshot& state)
+QStringList ToldSavedButNotStored(const QList<ModeEnd>& ends, const StoreSnapshot& state, const QString& told)
 {
     QStringList faults;
     for (const QString& line : SnapshotDifferences(EndReached(ends, state, true).acted, state))
         if (!line.startsWith(QStringLiteral("extra ")))
-            faults.append(QStringLiteral("told saved, yet ") + line);
+            faults.append(told + QStringLiteral(", yet ") + line);
     return faults;
 }
 
@@ -856,7 +856,8 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
         QStringList told = run.messagesSince(hookMark);
         if (ToldSaved(told)) {
             Report(where, "after the settling the mode made",
-                   ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot())));
+                   ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot()),
+                                         QStringLiteral("a settling told it saved")));
         } else {
             // The clerk saves again, as "保存未确认" asked.
             const int retryMark = run.mark();
@@ -864,7 +865,9 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
             const QStringList retryTold = run.messagesSince(retryMark);
             // Told nothing, or only that the kept save stands: stored.
             if (again == Reported::Done || (ToldSaved(retryTold) && WithoutKeptSavesFound(retryTold).isEmpty())) {
-                Report(where, "after the retry", ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot())));
+                Report(where, "after the retry",
+                       ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot()),
+                                             QStringLiteral("the retry was told saved")));
             } else {
                 ADD_FAILURE() << where << ": the retry told a failure: "
                               << retryTold.join(QStringLiteral(" / ")).toStdString();

@@ -108,6 +108,12 @@ QString EntryLabel(const QString& item, const QString& record)
     return parts.join(QLatin1Char(' '));
 }
 
+QString RetryTakenText(const PostingResult& result)
+{
+    const QString label = EntryLabel(result.item, result.record);
+    return KeptRetryFoundText(result.deletion ? QStringLiteral("删除 ") + label : label);
+}
+
 WriteScope FolioScope(const QString& folio)
 {
     return {QStringLiteral("folio"), folio};
@@ -126,16 +132,6 @@ bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& cloc
     // A deletion found made is logged (its click could not log it).
     TellSettledEarlier(ledger.takeSettled(), login);
     return written;
-}
-
-QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login,
-                                             ClockService& clock)
-{
-    if (!ProgramJournalBacklog().holdsWaitingDeletion(FolioChargeDb(folio)))
-        return {};
-    ChargeLedger ledger(api, login, clock);
-    ledger.WriteKeptCopies();
-    return ledger.takeSettled();
 }
 
 QList<SettledEarlier> SettleFolioKeptPostings(ProtocolApi& api, const QString& folio, LoginState& login,
@@ -591,11 +587,18 @@ PostingResult ChargeLedger::delBills(const QString& folio, int kind, const QStri
     if (read.outcome == ReadOutcome::Missing || read.value.isEmpty()) {
         result.missing = true;
         // Gone by an earlier click's deletion whose answer never came: its
-        // reversal follows now. That deletion is this one, not another to tell.
+        // reversal follows now. That deletion is this one, not another to
+        // tell: the clerk's retry of it, told so.
         if (m_backlog.holds(db, item, key, true)) {
             WriteKeptCopies();
             m_settled.removeIf([&](const SettledEarlier& found) {
-                return found.deletion && found.folio == folio && found.kind == *chargeKind && found.key == key;
+                const bool mine =
+                    found.deletion && found.folio == folio && found.kind == *chargeKind && found.key == key;
+                if (mine && found.saved) {
+                    result.retryTaken = true;
+                    result.record = found.record;
+                }
+                return mine;
             });
             result.folioWritten = true;
             result.journalWritten = !m_backlog.holds(db, item, key, true);

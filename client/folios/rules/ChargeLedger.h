@@ -143,8 +143,10 @@ struct PostingResult {
     // posting above among them), in the order settled: each is told.
     QList<SettledEarlier> settledEarlier;
     // The clerk's retry of a posting kept unconfirmed, found standing and
-    // taken for this click (nothing was written again): the clerk is told
-    // so (KeptRetryFoundText) and the click logs it as it logs a posting.
+    // taken for this click (nothing was written again), or of a deletion
+    // kept unconfirmed, found made (`record`: the entry as it stood): the
+    // clerk is told so (KeptRetryFoundText, RetryTakenText) and the click
+    // logs it as it logs a posting (a deletion).
     bool retryTaken = false;
     // A deletion's result (its reversal is the journal's record).
     bool deletion = false;
@@ -161,6 +163,11 @@ struct PostingResult {
     // nothing was to be deleted), else one for each write that did not.
     int code() const { return missing ? 0 : int(!folioWritten) + int(!journalWritten); }
 };
+
+// What the clerk is told of a retry taken for its kept posting or deletion
+// (PostingResult::retryTaken): "上次未确认的保存已经核对：中餐 80.00 已经保存，
+// 本次没有重复保存", a deletion's label "删除 中餐 80.00".
+QString RetryTakenText(const PostingResult& result);
 
 // The scope of the writes kept for a folio (its postings whose answer never
 // came): every window and rule posting to that folio shares it.
@@ -236,13 +243,6 @@ JournalBacklog& ProgramJournalBacklog();
 // is told through the message seam (KeptSaveFoundText, KeptSaveNotFoundText), and
 // logged when it was made (DeletionLog).
 bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
-// A deletion of the folio whose answer never came, settled as a window
-// opens the folio (the clerk could not delete a row that is gone): the
-// backlog is written, and what each deletion it settled found is handed
-// back for the window to show, tell and log. Empty when none of the
-// folio's waits (or the journal got no answer; it stays kept).
-QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login = CurrentLogin(),
-                                             ClockService& clock = Clock());
 
 // The folio's kept postings a window made (of every kind, named by their
 // label; those `which` picks, when given), settled as the folio is read (a window opens it, the check-out

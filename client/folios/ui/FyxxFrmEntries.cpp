@@ -410,7 +410,7 @@ void FyxxFrm::PostEntry(const Posting& posting)
     // The clerk's retry of a posting left unconfirmed: it stood, and is
     // shown once.
     if (result.retryTaken) {
-        tavo::ui::Messages().showMessage(KeptRetryFoundText(folios::EntryLabel(result.item, result.record)),
+        tavo::ui::Messages().showMessage(folios::RetryTakenText(result),
                                          QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
                                          tavo::ui::MsgIcon::Information, this);
         if (!self)
@@ -489,6 +489,13 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     CurrentLogin().SaveLogRec(folios::DeletionLog(removal.kind, QString())->content, Joined(remark));
     if (!self)
         return;
+    // The clerk's retry of a deletion left unconfirmed: it was made.
+    if (result.retryTaken) {
+        tavo::ui::Messages().showMessage(folios::RetryTakenText(result), QStringLiteral("提示"),
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+        if (!self)
+            return;
+    }
     if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
         Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
 }

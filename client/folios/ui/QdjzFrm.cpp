@@ -503,7 +503,7 @@ void QdjzFrm::XfAdd_Click()
         // The clerk's retry of a slip left unconfirmed: it stood, and is
         // listed once.
         if (result.retryTaken) {
-            tavo::ui::Messages().showMessage(KeptRetryFoundText(folios::EntryLabel(result.item, result.record)),
+            tavo::ui::Messages().showMessage(folios::RetryTakenText(result),
                                              QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
                                              tavo::ui::MsgIcon::Information, this);
             if (!self)
@@ -587,6 +587,13 @@ void QdjzFrm::XfDel_Click()
         CurrentLogin().SaveLogRec(kSlipDeletionLog, Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
         if (!self)
             return;
+        // The clerk's retry of a deletion left unconfirmed: it was made.
+        if (result.retryTaken) {
+            tavo::ui::Messages().showMessage(folios::RetryTakenText(result), QStringLiteral("提示"),
+                                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+            if (!self)
+                return;
+        }
         if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
             Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
     });

@@ -467,6 +467,10 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
         const PostingResult retry = ChargeLedger(store, login, clock, backlog).DelBills(kFolio, 2, QStringLiteral("3"));
         EXPECT_EQ(retry.code(), 0);
         EXPECT_EQ(retry.missing, served);
+        // Found made, the retry is taken for it and told so.
+        EXPECT_EQ(retry.retryTaken, served);
+        if (served)
+            EXPECT_EQ(RetryTakenText(retry), QStringLiteral("上次未确认的保存已经核对：删除 中餐 50.00 已经保存，本次没有重复保存"));
         EXPECT_FALSE(retry.journalMissing());
         EXPECT_FALSE(store.record(kFolioDb, kCatering, QStringLiteral("3")).has_value());
         EXPECT_EQ(Keys(store, kJournal15, kCatering).size(), 1);

@@ -1038,6 +1038,51 @@ TEST(FoliosKeptPostings, AChargeLeftUnknownOnAFolioCheckedOutAtAnotherDeskIsTold
     }
 }
 
+// A charge left unknown, then the check-out at this desk: before it reads
+// the folio it settles the charge and tells the clerk what it found, the
+// folio named (logged when found standing); its due holds the charge only
+// when the folio does, and the folio is settled with what it holds.
+TEST(FoliosKeptPostings, AChargeLeftUnknownIsSettledAndToldWhenTheCheckOutReadsItsFolio)
+{
+    QTemporaryDir holder;
+    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    ASSERT_TRUE(BuildStartingData("read by the check-out", [](PlanRun& run) { BuildHotel(run); }, templateDir));
+    for (const Fault fault : {Fault::Lost, Fault::Refused}) {
+        const bool served = fault == Fault::Lost;
+        SCOPED_TRACE(served ? "the charge reached the folio" : "the charge never reached the server");
+        PlanRun run(templateDir);
+        ASSERT_TRUE(run.ready());
+        FeePosting posting(FeePosting::Panel::Catering);
+        posting.prepare(run);
+        posting.load(run);
+        run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads, fault);
+        ASSERT_EQ(posting.act(run), Reported::Told);
+        ASSERT_TRUE(run.channel().leftUnknown());
+
+        run.login().clearLog();
+        const int mark = run.mark();
+        Desk desk{run.api(), run.login(), run.sink(), run};
+        CheckoutOp checkout(kF1);
+        checkout.prepare(desk);
+        EXPECT_EQ(checkout.act(desk), Reported::Done) << run.messagesSince(mark).join(" / ").toStdString();
+        const QString label = QStringLiteral("结账号") + kF1 + QStringLiteral(" 酒水 66.00");
+        EXPECT_EQ(run.messagesSince(mark).filter(kKeptSettledPrefix),
+                  QStringList{served ? KeptSaveFoundText(label) : KeptSaveNotFoundText(label)});
+        bool stored = false;
+        for (const auto& [key, entry] : Entries(run.inspector(), kF1, ChargeKind::Catering))
+            stored = stored || tavo::TrimBlanks(GetTagValue(entry, QStringLiteral("金额"))) == QStringLiteral("66.00");
+        EXPECT_EQ(stored, served);
+        folios::FolioAccount account(run.inspector());
+        ASSERT_TRUE(account.load(kF1));
+        EXPECT_TRUE(folios::SettledAccount(account));
+        QStringList logged;
+        for (const MemoryLoginState::LogRecord& record : run.login().log())
+            logged.append(record.content);
+        EXPECT_EQ(logged.contains(QStringLiteral("餐饮娱乐服务增加操作")), served) << logged.join(" / ").toStdString();
+        EXPECT_TRUE(UnconfirmedWrites(folios::FolioScope(kF1)).isEmpty());
+    }
+}
+
 // A keeper's file written by another account on a workstation clerks share:
 // entries that would write an operator into the user database, or create a
 // database of their own, with the next clerk's rights. At the login nothing
@@ -1063,6 +1108,11 @@ TEST(FoliosKeptPostings, APlantedKeeperEntryWritesNothingAtTheNextLogin)
         SCOPED_TRACE(c.name);
         PlanRun run(templateDir);
         ASSERT_TRUE(run.ready());
+        // A real entry of the folio, which the planted entries claim to follow.
+        const QString entry = QStringLiteral("<费用名称>酒水</费用名称>\r\n<金额>10.00</金额>\r\n<序号>1</序号>");
+        run.inspector().CreateDatabase(folioDb);
+        run.inspector().CreateItem(folioDb, item, QString());
+        ASSERT_EQ(run.inspector().WriteRecord(folioDb, item, QStringLiteral("1"), entry), 0);
         const StoreSnapshot before = run.snapshot();
         KeptWrite planted;
         planted.scope = {QStringLiteral("journal backlog"), QString()};
@@ -1072,7 +1122,7 @@ TEST(FoliosKeptPostings, APlantedKeeperEntryWritesNothingAtTheNextLogin)
         planted.sent = ValueDigest(c.value);
         planted.before = kDigestAbsent;
         planted.value = c.value;
-        planted.follows = KeptWrite::Follows{folioDb, c.item, QStringLiteral("1"), ValueDigest(c.value)};
+        planted.follows = KeptWrite::Follows{folioDb, c.item, QStringLiteral("1"), ValueDigest(entry)};
         planted.operatorName = QStringLiteral("夜班");
         ASSERT_TRUE(run.keeper().put(planted));
         run.restartKeeper();

@@ -20,6 +20,7 @@
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/PostingChecks.h"
 #include "client/folios/ui/FyxxFrm.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/folios/ui/QdjzFrm.h"
@@ -530,17 +531,23 @@ TEST_F(KeptPostingsE2E, TheClerksRetryInTheSameWindowIsToldItStoodAndIsLoggedOnc
 // the program started again, the clerk who made it logs in at the login
 // window and is told what became of it, the folio named; found standing it
 // is logged. Opening the settled folio in the fee window tells the same
-// when the login has not (another clerk logged in).
+// when the login has not (another clerk logged in), and so does the
+// clerk's retry in the window still open, which finds the folio settled.
 TEST_F(KeptPostingsE2E, AKeptPostingWhoseFolioIsCheckedOutAtAnotherDeskIsToldAtTheNextLogin)
 {
+    enum class Told { AtLogin, AtOpening, AtRetry };
     struct Case {
         bool served;
-        bool atLogin;
+        Told told;
         int folio;
     };
-    for (const Case c : {Case{true, true, 7}, Case{false, true, 8}, Case{true, false, 9}, Case{false, false, 10}}) {
+    for (const Case c : {Case{true, Told::AtLogin, 7}, Case{false, Told::AtLogin, 8}, Case{true, Told::AtOpening, 9},
+                         Case{false, Told::AtOpening, 10}, Case{true, Told::AtRetry, 11},
+                         Case{false, Told::AtRetry, 12}}) {
         SCOPED_TRACE(std::string(c.served ? "the posting landed" : "the posting never arrived") +
-                     (c.atLogin ? ", told at the login" : ", told as the fee window opens the folio"));
+                     (c.told == Told::AtLogin     ? ", told at the login"
+                      : c.told == Told::AtOpening ? ", told as the fee window opens the folio"
+                                                  : ", told at the clerk's retry"));
         const QString f = folio(c.folio);
         login.setUserName(kUser);
         openFees(f, 2);
@@ -549,12 +556,19 @@ TEST_F(KeptPostingsE2E, AKeptPostingWhoseFolioIsCheckedOutAtAnotherDeskIsToldAtT
         ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
         // Another desk checks the guest out: the folio leaves the register.
         ASSERT_EQ(client.api.DeleteRecord(FolioRegisterDb(), kRegisterItem, f), 0);
-        restart();
+        if (c.told != Told::AtRetry)
+            restart();
         sink.calls.clear();
         login.clearLog();
         const QString told = QStringLiteral("上次未确认的保存已经核对：结账号%1 中餐 80.00 %2")
                                  .arg(f, c.served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"));
-        if (c.atLogin) {
+        if (c.told == Told::AtRetry) {
+            click("XfAdd");
+            EXPECT_EQ(sink.messageTexts(),
+                      (QStringList{kFolioNotOpenMessage,
+                                   (c.served ? KeptSaveFoundText : KeptSaveNotFoundText)(QStringLiteral("中餐 80.00"))}));
+            EXPECT_EQ(rows(fee->CyylQd()), c.served ? QStringList{"中餐 80.00"} : QStringList{});
+        } else if (c.told == Told::AtLogin) {
             ClientLink link{FastTiming()};
             LoginSession session;
             {
@@ -685,7 +699,7 @@ TEST_F(KeptPostingsE2E, AJournalCopyOrReversalThatCouldNotBeSettledLeavesThePost
         EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
         sink.calls.clear();
         click("XfDel");
-        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("删除 中餐 80.00"))});
         EXPECT_TRUE(rows(fee->CyylQd()).isEmpty());
         EXPECT_EQ(journal(f, ChargeKind::Catering), (QStringList{"80.00", "-80.00"}));
         EXPECT_EQ(loggedLines(), (QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80", "餐饮娱乐明细删除操作|中餐,餐厅,80.00"}));
