@@ -72,8 +72,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace hostra::test::faults {
 
@@ -355,7 +357,17 @@ public:
 struct ScenarioRow {
     const char* name;
     std::function<std::unique_ptr<FaultScenario>()> make;
+    // The share of the sweep this row runs, so that a long save's sweep
+    // runs as several short test cases: part `part` of `parts` takes the
+    // request indices (for the two- and three-fault plans, the writes) i
+    // with (i - 1) % parts == part; the loading runs in the first part.
+    int part = 0;
+    int parts = 1;
 };
+
+// The rows, each one `parts` names split into that many parts (named
+// "…Part1Of3"), the others whole.
+std::vector<ScenarioRow> SplitRows(const std::vector<ScenarioRow>& rows, const std::map<std::string, int>& parts);
 
 // The row's name, in the messages of a parameterised test.
 void PrintTo(const ScenarioRow& row, std::ostream* os);

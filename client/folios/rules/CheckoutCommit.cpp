@@ -931,7 +931,10 @@ std::optional<QSet<QString>> CheckoutCommit::withdrawLateDuplicates(const Checko
     }
     if (settled.isEmpty())
         return withdrawn;
-    const DepartureRecords records = ReadDepartureRecords(m_api, folio, days, m_clock.today());
+    days.append(m_clock.today());
+    const DepartureRecords records = m_readDepartures && m_readDepartures->covers(days)
+                                         ? *m_readDepartures
+                                         : ReadDepartureRecords(m_api, folio, days, m_clock.today());
     if (!records.read)
         return std::nullopt;
     const QString feeItem = ChargeItemName(ChargeKind::RoomFee);

@@ -216,6 +216,8 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     }
     CheckoutCommit commit(api, m_login, m_clock, m_backlog);
     commit.setClaimCheck([&claims] { return claims.renewIfDue(); });
+    if (!claims.tookOver())
+        commit.setReadDepartures(reading.departures);
     result.outcome = commit.Run(input, progress, dept, handler);
     result.settled = true;
     result.claimLost = result.outcome.claimLost;

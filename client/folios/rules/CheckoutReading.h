@@ -31,6 +31,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutDepartures.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "shared/text/Money.h"
@@ -117,6 +118,10 @@ struct CheckoutReading {
     // that stand, and the payment of the earlier settlement (its entries of
     // the 结账信息's date and time).
     QList<CheckoutProgress::PostedEntry> earlierEntries;
+    // The folio's departures as read (CheckoutDepartures.h), this
+    // settlement's own unconfirmed writes among them: kept for the look after
+    // the settlement's last write (CheckoutCommit::setReadDepartures).
+    DepartureRecords departures;
 
     explicit CheckoutReading(ProtocolApi& api) : account(api) {}
     bool read() const { return outcome == Outcome::Read; }

@@ -751,7 +751,13 @@ TEST_P(FoliosFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbed
     RunFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FoliosFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+// The check-outs send many requests: their sweeps run in parts, each a
+// short test case on a busy machine.
+const std::vector<ScenarioRow> kSplitRows = SplitRows(
+    {std::begin(kRows), std::end(kRows)},
+    {{"full check-out", 6}, {"group check-out", 6}, {"partial check-out", 3}, {"night audit", 2}});
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosFaultPlan, ::testing::ValuesIn(kSplitRows), ScenarioTestName);
 
 class FoliosTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
@@ -760,7 +766,10 @@ TEST_P(FoliosTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhereT
     RunTwoFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+const std::vector<ScenarioRow> kTwoFaultSplitRows =
+    SplitRows({std::begin(kRows), std::end(kRows)}, {{"full check-out", 3}, {"group check-out", 3}});
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kTwoFaultSplitRows), ScenarioTestName);
 
 // Three faults in one save (a reply lost, the next request refused, the one
 // after it lost) over every write of the check-outs: the settling of a write

@@ -707,7 +707,11 @@ TEST_P(FrontdeskFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
     RunFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+// The longest sweeps run in parts, each a short test case on a busy machine.
+const std::vector<ScenarioRow> kSplitRows =
+    SplitRows({std::begin(kRows), std::end(kRows)}, {{"check-in of two rooms", 2}, {"room change", 2}});
+
+INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kSplitRows), ScenarioTestName);
 
 class FrontdeskTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
