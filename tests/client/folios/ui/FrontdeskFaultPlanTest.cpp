@@ -710,7 +710,7 @@ TEST_P(FrontdeskFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
 
 // The longest sweeps run in parts, each a short test case on a busy machine.
 const std::vector<ScenarioRow> kSplitRows =
-    SplitRows({std::begin(kRows), std::end(kRows)}, {{"check-in of two rooms", 2}, {"room change", 2}});
+    SplitRows({std::begin(kRows), std::end(kRows)}, {{"check-in of two rooms", 2}, {"room change", 3}});
 
 INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kSplitRows), ScenarioTestName);
 
