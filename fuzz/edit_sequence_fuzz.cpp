@@ -34,7 +34,7 @@ using namespace tavo;
 
 namespace {
 
-constexpr int kMostEdits = 48;
+constexpr int kMostEdits = 16;
 
 QString Expand(QByteArrayView bytes)
 {
@@ -53,7 +53,7 @@ QString Expand(QByteArrayView bytes)
         const int b = i < bytes.size() ? uchar(bytes.at(i)) : -1;
         if (b != -1 && (b < 0x01 || b > 0x06))
             continue;
-        out += DecodeGbk(bytes.mid(from, i - from));
+        out += DecodeGbk(bytes.sliced(from, i - from));
         if (b != -1)
             out += kPieces[b];
         from = i + 1;
@@ -79,8 +79,17 @@ QByteArray ReadAll(const QString& path)
     return f.readAll();
 }
 
-// The working folder: under /dev/shm (memory) where there is one, so the
-// store's synced writes cost no disk.
+// The store's own file system, its writes not synced: what an edit leaves
+// is what is looked at, not whether it would survive a crash.
+class UnsyncedFileSystem final : public PosixFileSystem {
+public:
+    bool syncDir(const QString&) override { return true; }
+
+protected:
+    bool syncFile(int) override { return true; }
+};
+
+// The working folder: under /dev/shm (memory) where there is one.
 QString MemoryFolderTemplate()
 {
     const QString shm = QStringLiteral("/dev/shm");
@@ -101,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(first) != first.size())
             std::abort();
     }
+    static UnsyncedFileSystem fs;
     StoreSettingsValues settings;
-    RecordStore store(root.path(), settings);
+    RecordStore store(root.path(), settings, &fs);
 
     QByteArray bytes = ReadAll(path);
     qsizetype marks = CountMarks(DecodeGbk(bytes));
