@@ -132,7 +132,7 @@ WriteScope AttendanceCheckScope()
 QString RowRevisionRetryDigest(const QStringList& headers, const QStringList& row, const QString& key,
                                const QString& dateHeader)
 {
-    const QString keyTag = QStringLiteral("记录");
+    const QString keyTag = QStringLiteral("行键");
     QString made = tavo::OpenTag(keyTag) + key + tavo::CloseTag(keyTag);
     for (int c = 0; c < headers.size(); ++c)
         made += tavo::OpenTag(headers.at(c)) + tavo::SanitizeFieldText(row.value(c)) + tavo::CloseTag(headers.at(c));
