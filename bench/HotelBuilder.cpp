@@ -88,7 +88,7 @@ void CheckIn(ProtocolApi& api, MemoryLoginState& login, const QString& room, con
              const QString& folio, int guests, const QDateTime& at)
 {
     QList<ChosenRoom> chosen{ChosenRoom{room, QStringLiteral("空房"), type, 2}};
-    const std::optional<QString> prepared = PrepareRegistration(api, login, QString(), chosen);
+    const std::optional<QString> prepared = PrepareRegistration(api, login, FolioRegister(), QString(), chosen);
     Require(prepared.has_value(), "preparing a check-in", room);
     RegistrationBuffer buffer(RegistrationOwner::CheckIn, *prepared);
     for (int g = 1; g <= guests; ++g) {

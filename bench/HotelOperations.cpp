@@ -324,6 +324,12 @@ void OpenMonthlyReport(OperationContext& c)
     window.eDate()->setDate(ReportLastDay());
 }
 
+void OpenLastMonthReport(OperationContext& c)
+{
+    OpenMonthlyReport(c);
+    Windows().report->SsDate()->setDate(LastMonthFirstDay());
+}
+
 void MakeMonthlyReport(OperationContext& c)
 {
     FrmKqCount& window = *Windows().report;
@@ -489,6 +495,21 @@ QList<Operation> HotelOperations()
         op->units = Employees;
     }
     return ops;
+}
+
+Operation LastMonthReport()
+{
+    Operation op;
+    op.name = QStringLiteral("month_report");
+    op.caption = QStringLiteral("monthly attendance report of all staff over the attendance day's month");
+    op.workName = QStringLiteral("employees reported (rows), the month's records");
+    op.work = Employees;
+    op.prepare = OpenLastMonthReport;
+    op.run = MakeMonthlyReport;
+    op.finish = CloseWindows;
+    op.unitName = QStringLiteral("employee");
+    op.units = Employees;
+    return op;
 }
 
 }  // namespace hostra::bench

@@ -56,6 +56,10 @@ struct Operation {
 
 // Every operation, in the order they run.
 QList<Operation> HotelOperations();
+// The monthly report over the attendance day's month alone, as
+// "month_report" (monthly_report runs over all of a hotel's months; at a
+// hotel of one month they are the same report). Not among HotelOperations.
+Operation LastMonthReport();
 
 // The staff's message boxes answered as an operator would go on (Yes, Ok);
 // what was shown is kept, so a run that met an error can tell it.

@@ -181,7 +181,8 @@ void HotelSite::startRuntime()
     m_runtime->start();
     if (!m_runtime->startListening())
         qFatal("the server does not listen");
-    m_client = std::make_unique<ClientStack>(m_runtime->serverPort(), false);
+    m_port = m_runtime->serverPort();
+    m_client = std::make_unique<ClientStack>(m_port, false);
 }
 
 // The shipped program, headless, on the measured folder. It tells on its
@@ -228,6 +229,7 @@ void HotelSite::startShipped()
         if (start == 5)
             qFatal("the shipped server does not listen (port %d)", port);
     }
+    m_port = port;
     m_client = std::make_unique<ClientStack>(port, true);
 }
 
@@ -247,6 +249,21 @@ HotelSite::ServerMemory HotelSite::serverMemory() const
             memory.residentKb = parts.at(1).toLongLong();
     }
     return memory;
+}
+
+qint64 HotelSite::serverReadBytes() const
+{
+    if (!m_shipped || m_shipped->processId() <= 0)
+        return 0;
+    QFile io(QStringLiteral("/proc/%1/io").arg(m_shipped->processId()));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2 && parts.at(0) == "rchar:")
+            return parts.at(1).toLongLong();
+    }
+    return 0;
 }
 
 void HotelSite::stopServer()

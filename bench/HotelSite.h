@@ -86,6 +86,12 @@ public:
         qint64 residentKb = 0;
     };
     ServerMemory serverMemory() const;
+    // What the shipped program has read so far by its read calls (rchar of
+    // its /proc io: the database files it read, and the requests), in bytes;
+    // 0 while the runtime in this process serves.
+    qint64 serverReadBytes() const;
+    // The port the server listens on, for a second desk's connection.
+    quint16 port() const { return m_port; }
     // The measured folder's path.
     QString measuredFolder() const { return m_root.path(); }
 
@@ -102,6 +108,7 @@ private:
     std::unique_ptr<QProcess> m_shipped;
     std::unique_ptr<ClientStack> m_client;
     QString m_current;
+    quint16 m_port = 0;
 };
 
 }  // namespace hostra::bench

@@ -30,11 +30,13 @@
 //
 // build/bench/hotel_bench --extra-large builds the extra-large hotel (1,000
 // rooms, 5,000 employees, a year of attendance months of 22 working days)
-// and lists the late arrivals of its last month and makes the report over
-// its year, each cold then warm on a server just started, with the server's
-// peak memory (VmHWM) over each; the small hotel, the run's baseline, the
-// same. TAVO_BENCH_SERVER names another build of the server to set against
-// it.
+// and lists the late arrivals of its last month, makes the report over that
+// month and the report over its year, each cold then warm on a server just
+// started, with the server's peak memory (VmHWM) and what it read over each;
+// then each again with a second desk, a process of its own, refreshing the
+// room-status board once a second meanwhile; the small hotel, the run's
+// baseline, the same. TAVO_BENCH_SERVER names another build of the server to
+// set against it.
 #include "bench/HotelBuilder.h"
 #include "bench/HotelOperations.h"
 #include "bench/HotelSite.h"
@@ -55,16 +57,23 @@
 #include "client/core/ServApi.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/ui/Ftxxfrm.h"
 #include "shared/text/TimeStamp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -197,6 +206,8 @@ struct Bench {
     // operation -> hotel -> figures
     std::map<QString, std::map<QString, Measured>> results;
     QList<Operation> operations = HotelOperations();
+    // What --extra-large times cold and warm, alone and beside a second desk.
+    QList<Operation> coldWarmOperations;
 
     // The hotel ready for an operation, its procedures the program's.
     Hotel& use(Hotel& hotel)
@@ -420,16 +431,118 @@ bool g_extraLarge = false;
 // An operation made twice on a server just started: cold, then warm.
 struct ColdWarm {
     bool ran = false;
+    bool withBoard = false;  // a second desk refreshed the board meanwhile
     double coldSeconds = 0;
     double warmSeconds = 0;
     qint64 trips = 0;
     HotelSite::ServerMemory started;    // the server just started
     HotelSite::ServerMemory afterCold;  // after the first run
     HotelSite::ServerMemory afterWarm;  // after the second one
+    // What the server read during each run (its read calls), and the
+    // second desk's board refreshes during each.
+    qint64 coldReadBytes = 0;
+    qint64 warmReadBytes = 0;
+    int coldRefreshes = 0;
+    int warmRefreshes = 0;
     QStringList messages;
 };
-// hotel -> operation -> figures
+// hotel -> operation (with "+board" beside a second desk) -> figures
 std::map<QString, std::map<QString, ColdWarm>> g_coldWarm;
+
+QString ColdWarmKey(const QString& operation, bool withBoard)
+{
+    return withBoard ? operation + QStringLiteral("+board") : operation;
+}
+
+// --- A second desk: the room-status board refreshed once a second ---------
+
+constexpr int kBoardRefreshMs = 1000;
+const char kBoardDeskArg[] = "--board-desk";
+
+// The second desk, run as `hotel_bench --board-desk <port>`: the client as
+// another front desk runs it, logged in on a connection of its own, with
+// the room-status board open and refreshed (FreshCmd_Click, as its 刷新
+// button) once a second; each refresh is told on its standard output with
+// its milliseconds. It runs until it is ended (also when the benchmark ends).
+int RunBoardDesk(int argc, char** argv, quint16 port)
+{
+    QApplication app(argc, argv);
+    ClientState client;
+    ClientStack desk(port, true);
+    SetProtocol(&desk.api());
+    client.login.api = &desk.api();
+    Ftxxfrm board(desk.api(), client.login);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        QElapsedTimer timer;
+        timer.start();
+        board.FreshCmd_Click();
+        std::printf("%lld\n", static_cast<long long>(timer.elapsed()));
+        std::fflush(stdout);
+        QEventLoop pause;
+        QTimer::singleShot(kBoardRefreshMs, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+}
+
+// The benchmark's side of the second desk: started on the hotel's server
+// and ready once its board is open and refreshed once.
+class BoardDesk {
+public:
+    explicit BoardDesk(quint16 port)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kBoardDeskArg), QString::number(port)});
+        if (!m_process.waitForStarted())
+            qFatal("the second desk does not start");
+        QElapsedTimer waited;
+        waited.start();
+        while (m_refreshes == 0 && waited.elapsed() < 120000) {
+            if (m_process.state() != QProcess::Running)
+                qFatal("the second desk ended");
+            m_process.waitForReadyRead(100);
+            take();
+        }
+        if (m_refreshes == 0)
+            qFatal("the second desk's board does not refresh");
+    }
+    ~BoardDesk()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // The refreshes told since the last call.
+    int takeRefreshes()
+    {
+        m_process.waitForReadyRead(10);
+        take();
+        return std::exchange(m_refreshes, 0);
+    }
+
+private:
+    void take()
+    {
+        m_pending += m_process.readAllStandardOutput();
+        for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+            if (m_pending.left(end) != "ready")
+                ++m_refreshes;
+            m_pending.remove(0, end + 1);
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_pending;
+    int m_refreshes = 0;
+};
 
 const Operation& OperationNamed(const Bench& b, const QString& name)
 {
@@ -441,38 +554,49 @@ const Operation& OperationNamed(const Bench& b, const QString& name)
 }
 
 // The server started afresh, then the operation made twice (cold, then
-// warm); the server's peak memory (VmHWM) is that of this run alone.
-ColdWarm TimeColdWarm(Bench& b, Hotel& h, const Operation& op)
+// warm), alone or with a second desk refreshing the board meanwhile (started
+// before the first run); the server's peak memory (VmHWM) is that of this
+// run alone.
+ColdWarm TimeColdWarm(Bench& b, Hotel& h, const Operation& op, bool withBoard)
 {
     ColdWarm figures;
+    figures.withBoard = withBoard;
     h.dirty = true;
     Hotel& hotel = b.use(h);
     figures.started = hotel.site.serverMemory();
+    std::unique_ptr<BoardDesk> board = withBoard ? std::make_unique<BoardDesk>(hotel.site.port()) : nullptr;
     OperationContext context{hotel.site.api(), b.client.clock, b.client.login, hotel.built, 0};
-    const auto timed = [&] {
+    const auto timed = [&](qint64& readBytes, int& refreshes) {
         op.prepare(context);
         TakeShownMessages();
         hotel.site.counter().reset();
+        if (board)
+            board->takeRefreshes();
+        const qint64 readBefore = hotel.site.serverReadBytes();
         QElapsedTimer timer;
         timer.start();
         op.run(context);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        readBytes = hotel.site.serverReadBytes() - readBefore;
+        if (board)
+            refreshes = board->takeRefreshes();
         figures.trips = hotel.site.counter().total();
         figures.messages += TakeShownMessages();
         op.finish(context);
         return seconds;
     };
-    figures.coldSeconds = timed();
+    figures.coldSeconds = timed(figures.coldReadBytes, figures.coldRefreshes);
     figures.afterCold = hotel.site.serverMemory();
-    figures.warmSeconds = timed();
+    figures.warmSeconds = timed(figures.warmReadBytes, figures.warmRefreshes);
     figures.afterWarm = hotel.site.serverMemory();
     figures.ran = true;
     return figures;
 }
 
-// The month's late arrivals and the report over all of the hotel's
-// attendance months, cold and warm, at the extra-large hotel (12 months) or
-// at the small one (its month), the run's baseline.
+// The month's late arrivals, the report over the last month and the report
+// over all of the hotel's attendance months, each cold and warm, alone and
+// then with a second desk refreshing the board, at the extra-large hotel (12
+// months) or at the small one (its month), the run's baseline.
 void BM_ColdWarm(benchmark::State& state, bool extraLarge)
 {
     Bench& b = *g_bench;
@@ -481,13 +605,16 @@ void BM_ColdWarm(benchmark::State& state, bool extraLarge)
     Hotel& hotel = extraLarge ? *b.extraLarge : b.small;
     for (auto _ : state) {
         double seconds = 0;
-        for (const QString name : {QStringLiteral("month_list"), QStringLiteral("monthly_report")}) {
-            const ColdWarm figures = TimeColdWarm(b, hotel, OperationNamed(b, name));
-            g_coldWarm[hotel.size.name][name] = figures;
-            state.counters[(name + QStringLiteral("_cold_s")).toStdString()] = figures.coldSeconds;
-            state.counters[(name + QStringLiteral("_warm_s")).toStdString()] = figures.warmSeconds;
-            state.counters[(name + QStringLiteral("_peak_MB")).toStdString()] = figures.afterWarm.peakKb / 1024.0;
-            seconds += figures.coldSeconds;
+        for (const Operation& op : std::as_const(b.coldWarmOperations)) {
+            for (const bool withBoard : {false, true}) {
+                const ColdWarm figures = TimeColdWarm(b, hotel, op, withBoard);
+                const QString key = ColdWarmKey(op.name, withBoard);
+                g_coldWarm[hotel.size.name][key] = figures;
+                state.counters[(key + QStringLiteral("_cold_s")).toStdString()] = figures.coldSeconds;
+                state.counters[(key + QStringLiteral("_warm_s")).toStdString()] = figures.warmSeconds;
+                state.counters[(key + QStringLiteral("_peak_MB")).toStdString()] = figures.afterWarm.peakKb / 1024.0;
+                seconds += figures.coldSeconds;
+            }
         }
         state.SetIterationTime(seconds);
     }
@@ -552,13 +679,43 @@ void PrintSummary(const Bench& b)
         for (const auto& [name, f] : byOperation) {
             std::printf("%s hotel, %s: cold %.2f s, warm %.2f s, %lld round trips; server memory (MB): started: peak "
                         "%.1f, resident %.1f; after the cold run: peak %.1f, resident %.1f; after the warm one: peak "
-                        "%.1f, resident %.1f\n",
+                        "%.1f, resident %.1f; read by the server (MB): cold %.1f, warm %.1f",
                         qPrintable(hotelName), qPrintable(name), f.coldSeconds, f.warmSeconds,
                         static_cast<long long>(f.trips), mb(f.started.peakKb), mb(f.started.residentKb),
                         mb(f.afterCold.peakKb), mb(f.afterCold.residentKb), mb(f.afterWarm.peakKb),
-                        mb(f.afterWarm.residentKb));
+                        mb(f.afterWarm.residentKb), f.coldReadBytes / 1e6, f.warmReadBytes / 1e6);
+            if (f.withBoard)
+                std::printf("; board refreshes by the second desk: cold %d, warm %d", f.coldRefreshes,
+                            f.warmRefreshes);
+            std::printf("\n");
             for (const QString& message : std::as_const(f.messages))
                 std::printf("  shown: %s\n", qPrintable(message));
+        }
+    }
+    // Alone and beside the second desk, side by side; the months' size is
+    // that of the months the operation reads (the last one, or all).
+    const std::vector<const Hotel*> coldWarmHotels{&b.small, b.extraLarge.get()};
+    for (const Hotel* h : coldWarmHotels) {
+        if (!h || !h->isBuilt || !g_coldWarm.count(h->size.name))
+            continue;
+        const auto& byOperation = g_coldWarm.at(h->size.name);
+        std::printf("\n%s hotel: %-16s %23s %23s %26s %26s\n", qPrintable(h->size.name), "operation",
+                    "alone: cold / warm s", "with board: cold / warm", "read alone (x the months)",
+                    "read with board (x months)");
+        for (const Operation& op : b.coldWarmOperations) {
+            const auto alone = byOperation.find(op.name);
+            const auto board = byOperation.find(ColdWarmKey(op.name, true));
+            if (alone == byOperation.end() || board == byOperation.end())
+                continue;
+            const double months =
+                op.name == QStringLiteral("monthly_report") ? h->built.monthFileBytes : h->built.lastMonthBytes;
+            const ColdWarm& a = alone->second;
+            const ColdWarm& w = board->second;
+            std::printf("%s hotel: %-16s %11.2f / %9.2f %11.2f / %9.2f %12.2f / %11.2f %13.2f / %11.2f   "
+                        "(%d / %d refreshes)\n",
+                        qPrintable(h->size.name), qPrintable(op.name), a.coldSeconds, a.warmSeconds, w.coldSeconds,
+                        w.warmSeconds, a.coldReadBytes / months, a.warmReadBytes / months, w.coldReadBytes / months,
+                        w.warmReadBytes / months, w.coldRefreshes, w.warmRefreshes);
         }
     }
     if (b.extraLarge && b.extraLarge->isBuilt && g_coldWarm.count(kSmall.name) && g_coldWarm.count(kExtraLarge.name)) {
@@ -622,6 +779,12 @@ void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], kBoardDeskArg) == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_messages = qInstallMessageHandler(QuietPlatformNotes);
+        return RunBoardDesk(argc, argv, quint16(std::atoi(argv[2])));
+    }
     // Memory once taken stays with the process, as in a client that has run
     // a while. Otherwise the allocator hands a large day's texts back to the
     // system after each run and the next run pays the page faults of taking
@@ -647,7 +810,10 @@ int main(int argc, char** argv)
     }
     std::vector<char*> args(argv, argv + argc);
     static char extraLargeFilter[] = "--benchmark_filter=ExtraLarge";
-    if (g_extraLarge)
+    const bool filtered = std::any_of(args.begin() + 1, args.end(), [](const char* arg) {
+        return std::strncmp(arg, "--benchmark_filter=", 19) == 0;
+    });
+    if (g_extraLarge && !filtered)
         args.push_back(extraLargeFilter);
     argc = int(args.size());
     args.push_back(nullptr);
@@ -661,6 +827,8 @@ int main(int argc, char** argv)
         return 1;
     {
         Bench bench;
+        bench.coldWarmOperations = {OperationNamed(bench, QStringLiteral("month_list")), LastMonthReport(),
+                                    OperationNamed(bench, QStringLiteral("monthly_report"))};
         g_bench = &bench;
         if (g_extraLarge) {
             benchmark::RegisterBenchmark("BM_ExtraLarge/small_baseline", [](benchmark::State& state) {

@@ -33,6 +33,8 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <memory>
+
 namespace {
 
 // The shared windows reach the operator and the operation log through this.
@@ -93,11 +95,16 @@ int main(int argc, char* argv[])
     hostra::AppPaths::setConfigFileInUse(configFile);
     // The writes this workstation could not confirm, kept beside the
     // configuration across runs: read now, settled by the next save of
-    // their record. The journal copies it still owes are written at each
+    // their record. A file that is not the workstation user's own, or not
+    // whole, is moved aside and told now, and the program goes on with an
+    // empty keeper. The journal copies it still owes are written at each
     // login, before anything is posted.
-    hostra::WriteKeeper keeper(hostra::WriteKeeper::DefaultPath());
-    hostra::SetProgramWriteKeeper(&keeper);
-    login.setLoggedInHook([] { hostra::folios::WriteJournalBacklog(hostra::Serv()); });
+    const std::unique_ptr<hostra::WriteKeeper> keeper =
+        hostra::StartProgramWriteKeeper(hostra::WriteKeeper::DefaultPath(), &login);
+    hostra::SetProgramWriteKeeper(keeper.get());
+    // The clerk who logs in is told of the postings he left unconfirmed on
+    // folios settled since, before the backlog is written.
+    login.setLoggedInHook([] { hostra::folios::SettleKeptAtLogin(hostra::Serv()); });
     login.startUp(hostra::ClientConfig::Read(configFile));
 
     const int code = QApplication::exec();

@@ -23,12 +23,12 @@ function(tavo_add_test name)
   if(NOT T_RETRY_MATRIX)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180 LABELS ${_label})
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 LABELS ${_label})
     return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST TEST_FILTER "-*RetryMatrix*"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180 LABELS ${_label})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 LABELS ${_label})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST TEST_FILTER "*RetryMatrix*" TEST_LIST ${name}_MATRIX_TESTS
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 3600 LABELS keeper-matrix

@@ -1,8 +1,8 @@
 // The store's record edit on any file text, item, key and value, applied by
 // the store's splice. After a successful edit the item's other records are
 // unchanged and in order, the record reads back as written, and the spliced
-// bytes, text and index equal those of the file read afresh; a refused edit
-// changes nothing.
+// bytes, text and index equal those of the file read afresh, and the text
+// holds no frame mark more than before; a refused edit changes nothing.
 #include "fuzz/FuzzText.h"
 #include "server/store/RecordEdit.h"
 #include "server/store/StoreText.h"
@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RecordEdit edit = EditRecord(st, item, key, value, mode, step);
     if (!edit.ok()) {
         FUZZ_CHECK(edit.splice.removed == 0 && edit.splice.inserted.isEmpty());
-        FUZZ_CHECK(CheckRecordEdit(item, key, value, mode) != StoreError::None);
+        // Refused for what it would write, or for a frame mark its joints
+        // would make in the text (the edit_sequence target checks those).
+        FUZZ_CHECK(edit.error == StoreError::Refused);
         return 0;
     }
     FUZZ_CHECK(edit.splice.position >= 0 && edit.splice.removed >= 0 &&
@@ -85,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)st.indexOf(QStringLiteral("<x>"));  // build the index, so the splice updates it
     st.splice(edit.splice.position, edit.splice.removed, edit.splice.inserted);
     const QString after = st.text();
+
+    // No frame mark more than the text held.
+    FUZZ_CHECK(Count(after, QStringLiteral("<CmdID:"), 0, after.size()) +
+                   Count(after, QStringLiteral("</CmdID:"), 0, after.size()) <=
+               Count(before, QStringLiteral("<CmdID:"), 0, before.size()) +
+                   Count(before, QStringLiteral("</CmdID:"), 0, before.size()));
 
     // The splice equals a fresh read of the bytes the file would hold.
     const StoreText fresh(QByteArray(st.bytes()));

@@ -15,6 +15,9 @@ targets=$(cd "$src/fuzz" && ls -1 *_fuzz.cpp | sed 's/\.cpp$//')
 # whose ring moves to the next slot only past 20,000 characters.
 limits=(-rss_limit_mb=2048 -timeout=10)
 max_len() { [ "$1" = reply_assembler_fuzz ] && echo 24576 || echo 4096; }
+# The fixed run's length: 200,000 inputs, fewer for the edit sequences, each
+# of whose inputs runs up to 16 edits through the store and its files.
+ci_runs() { [ "$1" = edit_sequence_fuzz ] && echo 40000 || echo 200000; }
 
 run_target() {
   local t=$1 exe="$build/fuzz/$1" work="$build/fuzz-work/$1" crashes="$build/fuzz-crashes/$1/"
@@ -25,7 +28,7 @@ run_target() {
   if [ "$mode" = ci ]; then
     rm -rf "$work" && mkdir -p "$work"
     "$exe" "${limits[@]}" -artifact_prefix="$crashes" -runs=0 "$src/fuzz/corpus/$t" >"$log" 2>&1 &&
-      "$exe" "${limits[@]}" -artifact_prefix="$crashes" -runs=200000 -seed=1 "$work" "$src/fuzz/corpus/$t" >>"$log" 2>&1
+      "$exe" "${limits[@]}" -artifact_prefix="$crashes" -runs="$(ci_runs "$t")" -seed=1 "$work" "$src/fuzz/corpus/$t" >>"$log" 2>&1
     rc=$?
   else
     "$exe" "${limits[@]}" -artifact_prefix="$crashes" -max_total_time="$seconds" -print_final_stats=1 \

@@ -93,17 +93,28 @@ void SetPass::Image1_Click()
             m_hooks.saveLog(QStringLiteral("修改密码"), remark);
     };
     // A change whose answer was lost is settled first: found stored, it is
-    // this change.
+    // this change when this click is its retry (the same operator and new
+    // password); another change found stored is told, and this one is made
+    // on the password that now stands.
+    const QString change = SubjectDigest({m_userId->text(), m_newPass->text()});
     bool earlier = false;
+    bool other = false;
     const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {
         const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
-        earlier = earlier || (settled && settled->written());
+        if (settled && settled->written()) {
+            (change == m_keptChange ? earlier : other) = true;
+        }
     }
     if (!m_unconfirmed.isEmpty()) {
         TellSaveUnconfirmed(this);
         m_busy = false;
         return;
+    }
+    m_keptChange.clear();
+    if (other && !earlier) {
+        TellKeptSaveSettled(QStringLiteral("修改密码"), true, this);
+        log(QStringLiteral("成功"));
     }
     const PasswordChangeResult result =
         earlier ? PasswordChangeResult::Changed
@@ -137,6 +148,7 @@ void SetPass::Image1_Click()
         log(QStringLiteral("成功"));
         break;
     case PasswordChangeResult::Unconfirmed:
+        m_keptChange = change;
         TellSaveUnconfirmed(this);
         log(kSaveUnconfirmedTitle);
         break;

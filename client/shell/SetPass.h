@@ -51,6 +51,10 @@ private:
     // may hold the new one. An operator's record never goes into the
     // workstation's keeper: it stays in this window's memory.
     UnconfirmedWrites m_unconfirmed{WriteScope::InMemory(QStringLiteral("operator password"))};
+    // The change kept unconfirmed, as a digest of its operator and new
+    // password (for this run only): only the clerk's retry of that same
+    // change is taken for it.
+    QString m_keptChange;
     QLineEdit* m_userId;
     QLineEdit* m_userName;
     QLineEdit* m_oldPass;

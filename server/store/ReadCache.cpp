@@ -85,29 +85,50 @@ bool ReadCache::holds(const QString& realPath) const
     return find(realPath) != nullptr;
 }
 
-void ReadCache::trim(bool spareLast)
+ReadCache::Entry* ReadCache::largeEntry() const
+{
+    Entry* large = nullptr;
+    for (Entry& e : *m_entries) {
+        if (e.text && e.text->heldBytes() > m_budget && (!large || e.lastUse > large->lastUse))
+            large = &e;
+    }
+    return large;
+}
+
+qint64 ReadCache::largeTextBytes() const
+{
+    const Entry* large = largeEntry();
+    return large ? large->text->heldBytes() : 0;
+}
+
+void ReadCache::trimOthers(qint64 room, const Entry* large)
 {
     for (;;) {
         qint64 held = 0;
-        const Entry* last = nullptr;
-        for (const Entry& e : *m_entries) {
-            if (!e.text)
-                continue;
-            held += e.text->heldBytes();
-            if (!last || e.lastUse > last->lastUse)
-                last = &e;
-        }
-        if (held <= m_budget)
-            return;
         Entry* oldest = nullptr;
         for (Entry& e : *m_entries) {
-            if (e.text && (!spareLast || &e != last) && (!oldest || e.lastUse < oldest->lastUse))
+            if (!e.text || &e == large)
+                continue;
+            held += e.text->heldBytes();
+            if (!oldest || e.lastUse < oldest->lastUse)
                 oldest = &e;
         }
-        if (!oldest)
-            return;  // the text used last, alone over the budget: it stays
+        if (held <= room || !oldest)
+            return;
         oldest->clear();
     }
+}
+
+void ReadCache::trim()
+{
+    const Entry* large = largeEntry();
+    // One text over the budget at a time: another one (its index or a
+    // write took it past the budget) goes, the one used last stays.
+    for (Entry& e : *m_entries) {
+        if (e.text && &e != large && e.text->heldBytes() > m_budget)
+            e.clear();
+    }
+    trimOthers(m_budget, large);
 }
 
 std::shared_ptr<const StoreText> ReadCache::read(const QString& realPath, const FileStat* known)
@@ -126,21 +147,31 @@ std::shared_ptr<const StoreText> ReadCache::read(const QString& realPath, const 
         entry->clear();
     if (!st.isFile)
         return nullptr;
-    // The new text takes the place of the texts held beyond the budget
-    // (the one used last among them) before it is read: the memory never
-    // holds two texts that each pass the budget.
-    trim(false);
+    // Room for the text before it is read: a file that may take more than
+    // the budget takes the large text's place (the memory never holds two
+    // texts over the budget); a smaller one takes room among the others.
+    const qint64 most = StoreText::heldBytesBound(st.size);
+    Entry* large = largeEntry();
+    if (most > m_budget) {
+        if (large)
+            large->clear();
+    } else {
+        trimOthers(m_budget - most, large);
+    }
     QByteArray bytes;
     if (!m_fs.readFile(realPath, bytes))
         return nullptr;
     auto text = std::make_shared<StoreText>(std::move(bytes));
     countRead(true);
-    // The entry used longest ago; unused ones have 0, ties go to the lowest number.
-    entry = &m_entries->front();
+    // An unused entry, else the one used longest ago apart from the large
+    // text (unused ones have 0, ties go to the lowest number).
+    large = largeEntry();
+    entry = nullptr;
     for (Entry& e : *m_entries) {
-        if (e.lastUse < entry->lastUse)
+        if (&e != large && (!entry || e.lastUse < entry->lastUse))
             entry = &e;
     }
+    entry->clear();
     entry->path = realPath;
     entry->text = text;
     entry->take(st);

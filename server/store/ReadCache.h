@@ -1,14 +1,20 @@
 // The whole-file read cache of the record store: texts keyed by the file's
 // real path, each valid while the file keeps its nanosecond modification
-// time, size, inode and device. It holds at most kEntries files and at most
-// its budget of memory (StoreText::heldBytes: bytes, characters and tag
-// index together), the others making room for the text used last (those
-// used longest ago first): that one stays held, with its tag index, even
-// when it alone takes more than the budget (it is then held alone), so that
-// requests after one another on one large file read and decode it once.
-// Before a file is read from the disk the held texts are brought within the
-// budget, that one included, so the memory stays within the budget plus the
-// largest text in use with its tag index.
+// time, size, inode and device. It holds at most kEntries files, and its
+// memory (StoreText::heldBytes: bytes, characters and tag index together)
+// is bounded by its budget in two parts:
+// - the large text in use: one text that alone takes more than the budget
+//   (a month's attendance database). It stays held while requests on other
+//   files come, hits or reads from the disk, so that requests on it read
+//   and decode it once whatever other desks read meanwhile. It goes only
+//   when another text over the budget takes its place: a file that may
+//   take more than the budget is about to be read (it goes before that
+//   read, so two such texts are never held), or another held text passes
+//   the budget (a write or its tag index grew it; the one used last stays);
+// - the other texts, together within the budget, those used longest ago
+//   dropped first. Before a file is read from the disk they make room for
+//   the most it may take (StoreText::heldBytesBound).
+// So the held texts take at most the budget plus one text over it.
 #pragma once
 
 #include "server/store/FileSystem.h"
@@ -65,14 +71,23 @@ public:
     // Called after every read with the two counters (the server window shows them).
     void setCounterListener(std::function<void(qint64 readCount, qint64 readBuffCnt)> listener);
 
+    // What the large text in use (the one held over the budget) takes; 0
+    // when none is held. The other texts take heldBytes() less this, at
+    // most the budget.
+    qint64 largeTextBytes() const;
+
 private:
     struct Entry;
     void countRead(bool fromDisk);
     Entry* find(const QString& realPath) const;
-    // Drops the entries used longest ago until the held texts fit the
-    // budget; the one used last stays (also alone over the budget) unless
-    // spareLast is false (before a file is read from the disk).
-    void trim(bool spareLast = true);
+    // The text over the budget used last, or null.
+    Entry* largeEntry() const;
+    // Keeps one text over the budget (the one used last) and the others
+    // within the budget.
+    void trim();
+    // Drops the texts but `large`, those used longest ago first, until they
+    // take at most `room`.
+    void trimOthers(qint64 room, const Entry* large);
 
     FileSystem& m_fs;
     std::unique_ptr<std::array<Entry, kEntries>> m_entries;

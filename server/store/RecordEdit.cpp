@@ -143,6 +143,15 @@ RecordEdit EditRecord(const StoreText& st, const QString& item, const QString& k
         pos = size;
         edit.outcome = RecordOutcome::ItemCreated;
     }
+    // The text left must hold no reply frame mark it did not hold: the
+    // joints of the splice may complete one (a record deleted from another
+    // record's value, where the store finds it first, joins what stood
+    // around it). Checked on the text as the file will hold it.
+    if (SpliceAddsFrameMark(old, at, pos - at, AsStored(inserted))) {
+        RecordEdit refused;
+        refused.error = StoreError::Refused;
+        return refused;
+    }
     edit.splice.position = at;
     edit.splice.removed = pos - at;
     return edit;

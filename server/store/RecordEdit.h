@@ -51,7 +51,9 @@ struct RecordEdit {
 StoreError CheckRecordEdit(const QString& item, const QString& key, const QString& value, RecordEditMode mode);
 
 // The edit of the record in the text; indentStep is the setting 缩进 as read
-// by IndentStepOf.
+// by IndentStepOf. Refused, beside CheckRecordEdit's refusals, when the text
+// left would hold a reply's frame mark it did not hold (SpliceAddsFrameMark):
+// a deletion can join text before and after the record into one.
 RecordEdit EditRecord(const StoreText& text, const QString& item, const QString& key, const QString& value,
                       RecordEditMode mode, int indentStep);
 

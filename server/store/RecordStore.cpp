@@ -336,14 +336,17 @@ StoreError RecordStore::AddItemToFile(const ResolvedPath& target, const QString&
     } else if (!IsWritableTagName(item) || initialValue.contains(CloseTag(item)) || HoldsFrameMark(initialValue)) {
         error = StoreError::Refused;
     } else {
-        QString text = st->text();
-        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-            text += kCrLf;  // the item's tag must start a line of its own
-        text += OpenTag(item) + kCrLf;
+        const QString& old = st->text();
+        QString added;
+        if (!old.isEmpty() && !old.endsWith(QLatin1Char('\n')))
+            added += kCrLf;  // the item's tag must start a line of its own
+        added += OpenTag(item) + kCrLf;
         if (!initialValue.isEmpty())
-            text += initialValue + kCrLf;
-        text += CloseTag(item) + kCrLf;
-        if (!writeText(target, text, false))
+            added += initialValue + kCrLf;
+        added += CloseTag(item) + kCrLf;
+        if (SpliceAddsFrameMark(old, old.size(), 0, added))
+            return StoreError::Refused;  // nothing written: the held text stays valid
+        if (!writeText(target, old + added, false))
             error = StoreError::WriteFailed;
     }
     m_cache.drop(target.path);
@@ -369,12 +372,18 @@ StoreError RecordStore::DeleteItemInFile(const ResolvedPath& target, const QStri
         const QString close = CloseTag(item);
         const qsizetype open = st->find(OpenTag(item), 0);
         const qsizetype closeAt = open < 0 ? -1 : st->find(close, open);
+        const qsizetype end = closeAt + close.size();
         if (closeAt < 0) {
             error = StoreError::NotFound;
+        } else if (SpliceAddsFrameMark(st->text(), open, end - open, {})) {
+            // The text before the item and the text after it would join
+            // into a reply's frame mark (the item's name found first inside
+            // a record's value): nothing written, the held text stays valid.
+            return StoreError::Refused;
         } else {
             const QString& old = st->text();
             QString text = old.left(open);
-            text += QStringView(old).mid(closeAt + close.size());
+            text += QStringView(old).mid(end);
             if (!writeText(target, text, m_settings.makeBak()))
                 error = StoreError::WriteFailed;
         }

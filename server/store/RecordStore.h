@@ -17,7 +17,10 @@
 // closing tag or its item's closing tag, and a value that is not well-formed
 // tagged text. So is anything that would put a reply's frame mark ("<CmdID:"
 // or "</CmdID:") into a file or make a write depend on one: such a name
-// (in its tags), value, initial text or compared value (SetRecordInFileIf).
+// (in its tags), value, initial text or compared value (SetRecordInFileIf),
+// and any edit, a deletion included, whose text left would hold a mark it
+// did not hold (the joints of the edit are looked at: SpliceAddsFrameMark).
+// A refused edit changes neither the file nor its held text.
 #pragma once
 
 #include "server/store/FileSystem.h"
@@ -141,7 +144,8 @@ public:
 
     // Removes the item's first element (an empty line stays where it stood).
     // Errors: NoDatabase, NotFound (opening tag, or a closing tag after it,
-    // missing), Refused (a name that cannot be a tag), ReadFailed, WriteFailed.
+    // missing), Refused (a name that cannot be a tag, or text around the
+    // element that would join into a frame mark), ReadFailed, WriteFailed.
     StoreError DeleteItemInFile(const QString& database, const QString& item);
     StoreError DeleteItemInFile(const ResolvedPath& target, const QString& item);
 

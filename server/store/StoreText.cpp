@@ -87,6 +87,12 @@ qint64 StoreText::heldBytes() const
     return held;
 }
 
+qint64 StoreText::heldBytesBound(qint64 fileBytes)
+{
+    const qint64 marks = fileBytes / kMarkSpacing + 2;
+    return qint64(sizeof(StoreText)) + fileBytes + fileBytes * qint64(sizeof(QChar)) + marks * qint64(sizeof(Mark));
+}
+
 void StoreText::buildIndex() const
 {
     ++g_indexBuilds;

@@ -81,6 +81,9 @@ public:
     // index and byte marks once built. The read cache keeps its texts within
     // a budget of it.
     qint64 heldBytes() const;
+    // The most a file of that many bytes takes once read, before its tag
+    // index is built: its bytes and a character for each of them.
+    static qint64 heldBytesBound(qint64 fileBytes);
 
 private:
     // Positions of "<" of one name, ascending; most names (record keys)

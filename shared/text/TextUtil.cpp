@@ -2,6 +2,7 @@
 
 #include "shared/text/TaggedText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavo {
@@ -189,6 +190,71 @@ QString SanitizeFieldText(const QString& text)
 bool HoldsFrameMark(QStringView text)
 {
     return text.contains(u"<CmdID:") || text.contains(u"</CmdID:");
+}
+
+namespace {
+
+constexpr QStringView kFrameMarks[] = {u"<CmdID:", u"</CmdID:"};
+// How far a mark reaches past a joint: the longest mark less one character.
+constexpr qsizetype kMarkReach = 7;
+
+qsizetype CountFrameMarks(QStringView text)
+{
+    qsizetype n = 0;
+    for (const QStringView mark : kFrameMarks) {
+        for (qsizetype at = text.indexOf(mark); at >= 0; at = text.indexOf(mark, at + mark.size()))
+            ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool SpliceAddsFrameMark(QStringView text, qsizetype position, qsizetype removed, QStringView inserted)
+{
+    position = std::clamp<qsizetype>(position, 0, text.size());
+    removed = std::clamp<qsizetype>(removed, 0, text.size() - position);
+    QStringView replaced = text.mid(position, removed);
+    qsizetype same = 0;
+    while (same < replaced.size() && same < inserted.size() && replaced.at(same) == inserted.at(same))
+        ++same;
+    position += same;
+    replaced = replaced.mid(same);
+    inserted = inserted.mid(same);
+    qsizetype tail = 0;
+    while (tail < replaced.size() && tail < inserted.size() &&
+           replaced.at(replaced.size() - 1 - tail) == inserted.at(inserted.size() - 1 - tail))
+        ++tail;
+    replaced.chop(tail);
+    inserted.chop(tail);
+    if (replaced.isEmpty() && inserted.isEmpty())
+        return false;
+
+    // The new text around the change: the old text's last characters before
+    // it, what is inserted, the old text's first characters after it.
+    const qsizetype leftFrom = std::max<qsizetype>(0, position - kMarkReach);
+    const QStringView left = text.mid(leftFrom, position - leftFrom);
+    const qsizetype rightFrom = position + replaced.size();
+    const QStringView right = text.mid(rightFrom, std::min(kMarkReach, text.size() - rightFrom));
+    QString joined;
+    joined.reserve(left.size() + inserted.size() + right.size());
+    joined += left;
+    joined += inserted;
+    joined += right;
+    const qsizetype innerFrom = left.size();
+    const qsizetype innerEnd = innerFrom + inserted.size();
+    qsizetype inner = 0;
+    for (const QStringView mark : kFrameMarks) {
+        for (qsizetype at = joined.indexOf(mark); at >= 0; at = joined.indexOf(mark, at + 1)) {
+            const qsizetype end = at + mark.size();
+            if (end <= innerFrom || at >= innerEnd)
+                continue;  // in the old text on either side, as it stood
+            if (at < innerFrom || end > innerEnd)
+                return true;  // across a joint: made by the edit
+            ++inner;
+        }
+    }
+    return inner > 0 && inner > CountFrameMarks(replaced);
 }
 
 bool FormsFrameMark(QStringView name)

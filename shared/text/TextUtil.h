@@ -49,6 +49,14 @@ bool HoldsFrameMark(QStringView text);
 // True when the name's tags, "<name>" or "</name>", would hold a frame mark:
 // the name holds one, or begins with "CmdID:" or "/CmdID:".
 bool FormsFrameMark(QStringView name);
+// Whether replacing `removed` characters of the text at `position` by
+// `inserted` leaves a frame mark that did not stand there: one across either
+// joint of the new text (the one a deletion closes included), or more marks
+// inside the inserted text than in the text it replaces (text carried over
+// whole keeps its own). What the edit leaves as it was at either end is no
+// change. Looks at the changed span and a mark's length around it only, so a
+// deletion from a large file costs what its joint costs.
+bool SpliceAddsFrameMark(QStringView text, qsizetype position, qsizetype removed, QStringView inserted);
 
 // A name usable as a tag: not empty, free of "<", ">", "/", blanks and line
 // breaks, and not forming a frame mark (FormsFrameMark); other names with

@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include <iostream>
 #include <utility>
@@ -416,7 +418,8 @@ WriteKeeper& PlanRun::restartKeeper()
 {
     ++m_keeperRestarts;
     SetProgramWriteKeeper(m_outerKeeper);
-    m_keeper = std::make_unique<WriteKeeper>(keeperPath());
+    // As the program starts: a file it cannot trust is moved aside and told.
+    m_keeper = StartProgramWriteKeeper(keeperPath());
     SetProgramWriteKeeper(m_keeper.get());
     return *m_keeper;
 }
@@ -681,11 +684,18 @@ QString KeptSavedSuffix()
     return KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size());
 }
 
-// The clerk was told that an earlier save stands: it is not saved again.
+QString KeptRetrySuffix()
+{
+    return KeptRetryFoundText(QString()).mid(kKeptSettledPrefix.size());
+}
+
+// The clerk was told that an earlier save stands (or that this retry found
+// it standing and stored nothing again): it is not saved again.
 bool ToldSaved(const QStringList& texts)
 {
     for (const QString& text : texts)
-        if (text.startsWith(kKeptSettledPrefix) && text.endsWith(KeptSavedSuffix()))
+        if (text.startsWith(kKeptSettledPrefix) &&
+            (text.endsWith(KeptSavedSuffix()) || text.endsWith(KeptRetrySuffix())))
             return true;
     return false;
 }
@@ -763,6 +773,18 @@ const ModeEnd& EndReached(const QList<ModeEnd>& ends, const StoreSnapshot& state
     return ends.first();
 }
 
+// Nothing told saved that is not stored: after the clerk was told that a
+// save stands, the server holds what the undisturbed save stored (more
+// only where the mode saved another record).
+QStringList ToldSavedButNotStored(const QList<ModeEnd>& ends, const StoreSnapshot& state, const QString& told)
+{
+    QStringList faults;
+    for (const QString& line : SnapshotDifferences(EndReached(ends, state, true).acted, state))
+        if (!line.startsWith(QStringLiteral("extra ")))
+            faults.append(told + QStringLiteral(", yet ") + line);
+    return faults;
+}
+
 // One mode over every record write of the act left unknown; -1 when the
 // scenario does not offer it.
 int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& base, RetryMode mode)
@@ -832,18 +854,20 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
         if (mode == RetryMode::Restarted && run.keeperRestarts() == restarts)
             ADD_FAILURE() << where << ": the restart kept the old keeper (run.restartKeeper() not called)";
         QStringList told = run.messagesSince(hookMark);
-        if (!ToldSaved(told)) {
+        if (ToldSaved(told)) {
+            Report(where, "after the settling the mode made",
+                   ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot()),
+                                         QStringLiteral("a settling told it saved")));
+        } else {
             // The clerk saves again, as "保存未确认" asked.
             const int retryMark = run.mark();
             const Reported again = scenario->act(run);
             const QStringList retryTold = run.messagesSince(retryMark);
-            if (again == Reported::Done) {
-                const StoreSnapshot state = Masked(*scenario, run.snapshot());
-                QStringList faults;
-                for (const QString& line : SnapshotDifferences(EndReached(ends, state, true).acted, state))
-                    if (!line.startsWith(QStringLiteral("extra ")))
-                        faults.append(QStringLiteral("the retry was told saved, yet ") + line);
-                Report(where, "after the retry", faults);
+            // Told nothing, or only that the kept save stands: stored.
+            if (again == Reported::Done || (ToldSaved(retryTold) && WithoutKeptSavesFound(retryTold).isEmpty())) {
+                Report(where, "after the retry",
+                       ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot()),
+                                             QStringLiteral("the retry was told saved")));
             } else {
                 ADD_FAILURE() << where << ": the retry told a failure: "
                               << retryTold.join(QStringLiteral(" / ")).toStdString();
@@ -941,6 +965,16 @@ bool BuildStartingData(const char* name, const std::function<void(PlanRun&)>& se
     return true;
 }
 
+namespace {
+
+// Whether the row's part runs the sweep's i-th step (from 1).
+bool InPart(const ScenarioRow& row, int i)
+{
+    return row.parts <= 1 || (i - 1) % row.parts == row.part;
+}
+
+}  // namespace
+
 int RunFaultPlan(const ScenarioRow& row)
 {
     // The starting data, built once and copied for every run.
@@ -956,10 +990,13 @@ int RunFaultPlan(const ScenarioRow& row)
         std::cout << ", loading " << base.loading;
     std::cout << std::endl;
     ::testing::Test::RecordProperty("requests", n);
-    for (int i = 1; i <= base.loading; ++i)
-        for (const Fault fault : {Fault::Refused, Fault::Lost})
-            RunDisturbedLoading(row, templateDir, base, i, fault);
+    if (row.part == 0)
+        for (int i = 1; i <= base.loading; ++i)
+            for (const Fault fault : {Fault::Refused, Fault::Lost})
+                RunDisturbedLoading(row, templateDir, base, i, fault);
     for (int i = 1; i <= n; ++i) {
+        if (!InPart(row, i))
+            continue;
         for (const Fault fault : {Fault::Refused, Fault::Lost}) {
             RunDisturbedSave(
                 row, templateDir, base, [&](FaultChannel& channel) { channel.arm(i, fault); },
@@ -978,8 +1015,9 @@ int RunTwoFaultPlan(const ScenarioRow& row)
         return 0;
     namespace cmd = tavo::protocol::cmd;
     int runs = 0;
+    int write = 0;
     for (int k = 1; k <= base.n; ++k) {
-        if (!IsWriteWord(base.words.value(k - 1)))
+        if (!IsWriteWord(base.words.value(k - 1)) || !InPart(row, ++write))
             continue;
         // The recovery refused request by request: the settling read, its
         // repeats, and the first request after it.
@@ -1003,7 +1041,7 @@ int RunTwoFaultPlan(const ScenarioRow& row)
     }
     std::cout << row.name << ": " << runs << " two-fault runs" << std::endl;
     ::testing::Test::RecordProperty("two-fault runs", runs);
-    if (runs == 0)
+    if (write == 0)
         ADD_FAILURE() << row.name << ": the save sent no write";
     return runs;
 }
@@ -1017,11 +1055,14 @@ int RunThreeFaultPlan(const ScenarioRow& row, const QList<int>& writeSample)
         return 0;
     int runs = 0;
     int write = 0;
+    int sampled = 0;
     for (int k = 1; k <= base.n; ++k) {
         if (!IsWriteWord(base.words.value(k - 1)))
             continue;
         ++write;
         if (!writeSample.isEmpty() && !writeSample.contains(write))
+            continue;
+        if (!InPart(row, ++sampled))
             continue;
         ++runs;
         RunDisturbedSave(
@@ -1039,16 +1080,47 @@ int RunThreeFaultPlan(const ScenarioRow& row, const QList<int>& writeSample)
     }
     std::cout << row.name << ": " << runs << " three-fault runs" << std::endl;
     ::testing::Test::RecordProperty("three-fault runs", runs);
-    if (runs == 0)
+    if (sampled == 0)
         ADD_FAILURE() << row.name << ": the sample names no write of the save";
     return runs;
 }
 
-void PrintTo(const ScenarioRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ScenarioRow& row, std::ostream* os)
+{
+    *os << row.name;
+    if (row.parts > 1)
+        *os << ", part " << row.part + 1 << " of " << row.parts;
+}
 
 std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info)
 {
-    return CamelCaseName(info.param.name);
+    const ScenarioRow& row = info.param;
+    if (row.parts <= 1)
+        return CamelCaseName(row.name);
+    return CamelCaseName(row.name) + "Part" + std::to_string(row.part + 1) + "Of" + std::to_string(row.parts);
+}
+
+std::vector<ScenarioRow> SplitRows(const std::vector<ScenarioRow>& rows, const std::map<std::string, int>& parts)
+{
+    std::vector<ScenarioRow> split;
+    for (const ScenarioRow& row : rows) {
+        const auto named = parts.find(row.name);
+        const int count = named == parts.end() ? 1 : std::max(1, named->second);
+        for (int part = 0; part < count; ++part) {
+            ScenarioRow one = row;
+            one.part = part;
+            one.parts = count;
+            split.push_back(one);
+        }
+    }
+    // A name that matches no row would leave its sweep whole in silence.
+    for (const auto& [name, count] : parts) {
+        if (std::none_of(rows.begin(), rows.end(), [&](const ScenarioRow& row) { return name == row.name; })) {
+            std::cerr << "SplitRows: no scenario is named \"" << name << "\"" << std::endl;
+            std::abort();
+        }
+    }
+    return split;
 }
 
 std::string CamelCaseName(const char* name)

@@ -72,8 +72,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace hostra::test::faults {
 
@@ -246,8 +248,10 @@ public:
     WriteKeeper& keeper() { return *m_keeper; }
     QString keeperPath() const;
     // The program started again: a new keeper read from the same file takes
-    // the old one's place (the caller discards the windows and rules
-    // objects that the old program held).
+    // the old one's place, through the program's start check
+    // (StartProgramWriteKeeper: a file it cannot trust is moved aside and
+    // told); the caller discards the windows and rules objects that the old
+    // program held.
     WriteKeeper& restartKeeper();
     // How often restartKeeper was called.
     int keeperRestarts() const { return m_keeperRestarts; }
@@ -355,7 +359,17 @@ public:
 struct ScenarioRow {
     const char* name;
     std::function<std::unique_ptr<FaultScenario>()> make;
+    // The share of the sweep this row runs, so that a long save's sweep
+    // runs as several short test cases: part `part` of `parts` takes the
+    // request indices (for the two- and three-fault plans, the writes) i
+    // with (i - 1) % parts == part; the loading runs in the first part.
+    int part = 0;
+    int parts = 1;
 };
+
+// The rows, each one `parts` names split into that many parts (named
+// "…Part1Of3"), the others whole.
+std::vector<ScenarioRow> SplitRows(const std::vector<ScenarioRow>& rows, const std::map<std::string, int>& parts);
 
 // The row's name, in the messages of a parameterised test.
 void PrintTo(const ScenarioRow& row, std::ostream* os);
@@ -402,7 +416,10 @@ const char* RetryModeName(RetryMode mode);
 // requests); after a told failure the mode's hook, then the retry (act),
 // unless the clerk was told meanwhile that the save stands
 // (KeptSaveFoundText); then next(). Checked: the disturbed save as in
-// RunFaultPlan; a retry told done holds what the undisturbed save stored;
+// RunFaultPlan; nothing told saved (or told nothing) that is not stored:
+// once the clerk is told the save stands, by the mode's settling or by the
+// retry taken for it, and after a retry told done, the server holds what
+// the undisturbed save stored;
 // the end is the undisturbed one (for OtherRecord, the undisturbed save
 // followed by the other record, or the other record followed by the save),
 // nothing stored twice, totals and the operation log alike. Returns the runs made; -1 when the scenario does not
@@ -413,7 +430,8 @@ int RunRetryMode(const ScenarioRow& row, RetryMode mode);
 // and kept as the test's property "lacks").
 QStringList RunRetryModes(const ScenarioRow& row);
 // The texts without those telling an earlier save found stored
-// (KeptSaveFoundText): a save that tells one is no failure of its own.
+// (KeptSaveFoundText) or a retry taken for it (KeptRetryFoundText): a save
+// that tells one is no failure of its own.
 QStringList WithoutKeptSavesFound(QStringList texts);
 // The whole matrix asked for: the environment variable TAVO_KEEPER_MATRIX
 // is set (make test-keeper-matrix sets it to the report file).

@@ -3,11 +3,13 @@
 // and a save that reports done after a refused write, are caught, while the
 // claimed number passes. The retry modes catch a claim kept where the
 // reopened window or the restarted program no longer finds it, and a kept
-// claim another record takes for its own.
+// claim another record takes for its own, and a settling that tells a
+// save stored that the server does not hold.
 #include "tests/support/FaultPlan.h"
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -190,6 +192,29 @@ private:
     std::unique_ptr<UnconfirmedWrites> m_window;
 };
 
+// Two records written in turn; a first write without an answer stops the
+// save, told unconfirmed. Its window opened again tells the save stored
+// without looking (told saved when its second record was never written).
+class HastySettling final : public NumberedWrite {
+public:
+    Reported act(PlanRun& run) override
+    {
+        for (const QString& key : {QStringLiteral("a"), QStringLiteral("b")}) {
+            if (run.api().WriteRecord(kDb, kItem, key, kValue) != 0) {
+                tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+                return Reported::Told;
+            }
+        }
+        return Reported::Done;
+    }
+    bool reopen(PlanRun& run) override
+    {
+        (void)run;
+        tavo::ui::Messages().showMessage(KeptSaveFoundText(QStringLiteral("甲")), QString());
+        return true;
+    }
+};
+
 QStringList Failures(const std::function<void()>& plan)
 {
     ::testing::TestPartResultArray results;
@@ -340,6 +365,18 @@ TEST(RetryModes, AClaimInTheKeeperJudgedByItsValuePassesEveryModeAndAScenarioWit
     EXPECT_EQ(Failures([&] { lacks = RunRetryModes(bare); }), QStringList{});
     EXPECT_EQ(lacks, (QStringList{QStringLiteral("window reopened"), QStringLiteral("program restarted"),
                                   QStringLiteral("other record first")}));
+}
+
+// Nothing told saved that is not stored: a settling that tells the save
+// stored while its second record was never written is caught when it tells.
+TEST(RetryModes, ASaveToldStoredThatTheServerDoesNotHoldIsCaught)
+{
+    const ScenarioRow row{"hasty settling", [] { return std::make_unique<HastySettling>(); }};
+    const QStringList failures = Failures([&] { RunRetryMode(row, RetryMode::Reopened); });
+    EXPECT_FALSE(failures.filter(QStringLiteral("hasty settling, window reopened: request 1 (修改记录) lost reply"))
+                     .filter(QStringLiteral("a settling told it saved, yet missing DATA\\ITEMS.RVL|条目|b"))
+                     .isEmpty())
+        << failures.join('\n').toStdString();
 }
 
 }  // namespace hostra::test::faults

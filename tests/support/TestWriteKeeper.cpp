@@ -90,7 +90,8 @@ WriteKeeper& RestartTestKeeper()
 {
     KeeperOfTest& running = Running();
     SetProgramWriteKeeper(nullptr);
-    running.keeper = std::make_unique<WriteKeeper>(running.path());
+    // As the program starts: a file it cannot trust is moved aside and told.
+    running.keeper = StartProgramWriteKeeper(running.path());
     SetProgramWriteKeeper(running.keeper.get());
     return *running.keeper;
 }

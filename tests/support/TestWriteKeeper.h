@@ -23,7 +23,8 @@ QString TestKeeperPath();
 // owner has: nothing another view kept shows in it.
 UnconfirmedWrites FreshWrites();
 
-// The program started again: a new keeper read from the same file replaces
+// The program started again: a new keeper read from the same file, through
+// the program's start check (StartProgramWriteKeeper), replaces
 // the running test's (the old one is gone; nothing of its memory stays).
 WriteKeeper& RestartTestKeeper();
 

@@ -1,6 +1,7 @@
 #include "client/attendance/rules/AttendanceMonthDb.h"
 
-#include "client/common/rules/HeldItem.h"
+#include "client/common/rules/CalendarMonths.h"
+#include "client/common/rules/NamedRecords.h"
 #include "client/common/rules/QueryCondition.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/ParameterSet.h"
@@ -45,13 +46,9 @@ double LeadingNumber(const QString& text)
 QStringList BuildMonthList(const QDate& first, const QDate& last)
 {
     QStringList months;
-    if (!first.isValid() || !last.isValid())
-        return months;
-    const int s = first.toString(QStringLiteral("yyMM")).toInt();
-    const int e = last.toString(QStringLiteral("yyMM")).toInt();
     const QString folder = ParaTexts().Text(QStringLiteral("KqxxPath"));
-    for (int m = s; m <= e; ++m)
-        months.append(folder + QStringLiteral("%1").arg(m, 4, 10, QLatin1Char('0')) + QStringLiteral(".rvl"));
+    for (const QDate& month : CalendarMonths(first, last))
+        months.append(folder + month.toString(QStringLiteral("yyMM")) + QStringLiteral(".rvl"));
     return months;
 }
 
@@ -151,21 +148,21 @@ int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& c
     };
     int listed = 0;
     for (const QString& month : months) {
-        // The search names the records, in its order; the item, read once
-        // whole, gives each its value as 读取记录 of its name would. The
-        // search is sent without asking first whether the database is there:
-        // it fails alike for a month without database or without the item,
-        // and for one it could not search, which the item's read tells apart.
+        // The search names the records, in its order; each is read as
+        // 读取记录 of its name reads it. The search is sent without asking
+        // first whether the database is there: a field search fails alike
+        // for a month without database or without the item and for one it
+        // could not search, which the month's item list then tells apart.
         const CheckedList names = QueryChecked(api, month, kind.item, conditions, true);
-        if (!names.answered() || !names.entries.isEmpty()) {
-            const CheckedRead read = ReadChecked(api, month, QString(), kind.item);
-            if (!read.answered() || (!names.answered() && read.found()))
+        if (!names.answered()) {
+            const CheckedList items = ItemNamesChecked(api, month);
+            if (!items.answered() || items.entries.contains(kind.item))
                 unread(month);
-            // An item gone since the search lists nothing, as its records would.
-            const HeldItem item(read.found() ? read.value : QString());
-            const QStringList found = read.found() && names.answered() ? names.entries : QStringList();
-            for (const QString& name : found) {
-                const std::optional<QString> value = item.findRecord(tavo::TrimSpaces(name));
+        } else if (!names.entries.isEmpty()) {
+            const NamedRecords records = ReadNamedRecords(api, month, kind.item, names.entries, stopRequested);
+            if (!records.answered())
+                unread(month);
+            for (const std::optional<QString>& value : records.values) {
                 if (!value)
                     continue;  // gone since the search
                 ++listed;

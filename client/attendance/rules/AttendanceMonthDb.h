@@ -34,10 +34,9 @@ int RoundHalfEven(double x);
 // 0 when it does not begin with a number.
 double LeadingNumber(const QString& text);
 
-// The month databases from the first day's month to the last day's, counted
-// as four-digit numbers "yyMM", not as months: December 2008 to January 2009
-// lists 0812, 0813 … 0900, 0901 (the names between match no database).
-// Empty when the first month lies after the last.
+// The month databases of the calendar months from the first day's month to
+// the last day's (CalendarMonths): December 2008 to January 2009 lists 0812
+// and 0901, nothing between. Empty when the first month lies after the last.
 QStringList BuildMonthList(const QDate& first, const QDate& last);
 
 // Rows "00" and "01": the record name greater than the first day's "yyMMdd"
@@ -81,12 +80,14 @@ QStringList MonthListRow(const QStringList& headers, const QStringList& tags, co
 
 // Lists the records of the kind's item in every month database that match the
 // condition text, month after month, each to the sink: per month the search
-// (字段查找) names the records in its order, and the item read once, whole,
-// gives their values, as 读取记录 of each name would (at most two requests a
-// month whatever its records; one when the search finds nothing). A month
-// without database or without the item lists nothing. stopRequested is asked
-// after every record and after every month. Returns the number listed. A
-// month whose search or item could not be read is named in unreadable (when
+// (字段查找) names the records in its order, and they are read as 读取记录 of
+// each name reads them (ReadNamedRecords, NamedRecords.h): each by itself
+// while they are few against the month's size, else the item once, whole.
+// One request for a month whose search finds nothing, two for one record;
+// otherwise the month's length, then the records or the item. A month without
+// database or without the item lists nothing. stopRequested is asked after
+// every record and after every month. Returns the number listed. A month
+// whose search or records could not be read is named in unreadable (when
 // given) and lists nothing; a record gone since the search is not listed.
 int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& conditions, const MonthListKind& kind,
                    const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink,

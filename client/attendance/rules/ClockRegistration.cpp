@@ -4,6 +4,7 @@
 #include "client/attendance/rules/ClockFeedback.h"
 #include "client/attendance/rules/ClockRecord.h"
 #include "client/attendance/rules/MatchKqsd.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/core/ClockService.h"
@@ -81,11 +82,17 @@ QString EventSubject(const TerminalFields& fields)
     return EmployeeSubject(fields) + SubjectDigest({fields.direction});
 }
 
+// The moment an event's key names (its swipe, or the second it went on to).
+QDateTime KeyMoment(const QString& key)
+{
+    return QDateTime::fromString(QStringLiteral("20") + key, QStringLiteral("yyyyMMddHHmmss"));
+}
+
 // A kept event as the employee is told of it: his name and the moment its
 // key names.
 QString EventName(const TerminalFields& fields, const QString& key)
 {
-    const QDateTime at = QDateTime::fromString(QStringLiteral("20") + key, QStringLiteral("yyyyMMddHHmmss"));
+    const QDateTime at = KeyMoment(key);
     const QString when = at.isValid() ? at.toString(QStringLiteral("MM-dd HH:mm:ss")) : key;
     return QStringLiteral("%1的考勤（%2）").arg(fields.name, when);
 }
@@ -228,13 +235,16 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
                                     QStringLiteral("3"), QStringLiteral("提示"));
         }
     };
+    const QDateTime swipeAt(AttendanceDate(fields.date), QTime::fromString(fields.time, QStringLiteral("HH:mm:ss")));
     for (const UnconfirmedWrites::Entry& e : kept) {
         if (!e.subject.startsWith(EmployeeSubject(fields)))
             continue;
-        // The swipe the employee was told to repeat: the same day, the same
-        // direction.
+        // The swipe the employee was told to repeat: the same direction,
+        // within the terminal's repeat interval of the kept event. Any later
+        // swipe (his clock-out, his afternoon clock-in) is an event of its
+        // own, stored as usual, and the kept one is told as found.
         const bool sameDay = e.database.compare(today, Qt::CaseInsensitive) == 0;
-        const bool repeats = sameDay && e.subject == EventSubject(fields);
+        const bool repeats = IsSwipeRetryOf(e, EventSubject(fields), KeyMoment(e.key), swipeAt);
         const QStringList listed = m_pendingRows.value(e.key);
         const std::optional<WriteSettlement> settled = m_pending.settle(m_api, e.database, e.item, e.key);
         if (!settled)
@@ -264,15 +274,17 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
         result.earlierSameDay = sameDay;
         const QString what = EventName(fields, e.key);
         if (settled->written() && repeats) {
-            // It stands: this swipe is that event, stored once.
+            // It stands: this swipe is that event, stored once, and the
+            // employee is told so.
             result.outcome = RegistrationResult::Outcome::Stored;
             result.key = e.key;
             result.row = row;
             if (!result.row.isEmpty())
                 result.row.last() = e.key;
-            saved.append(what);
             tellStored(fields);
             tellSettled();
+            m_feedback.PopupMsg(QStringLiteral("103"), KeptRetryFoundText(what), QStringLiteral("3"),
+                                QStringLiteral("提示"));
             return true;
         }
         // Not stored, the swipe it repeats stores it now; any other earlier

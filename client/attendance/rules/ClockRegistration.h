@@ -136,9 +136,11 @@ public:
     // list. Afterwards name, number, job title and note are empty; the rule's
     // fields hold what it decided. An event of the same employee whose store
     // could not be settled is settled first: when it is the event this swipe
-    // repeats (the same day and direction), a stored one is this swipe's
-    // (nothing stored again), and one still not known is told again with
-    // nothing stored.
+    // repeats (the same direction within the terminal's repeat interval,
+    // IsSwipeRetryOf), a stored one is this swipe's (nothing stored again,
+    // told KeptRetryFoundText), and one still not known is told again with
+    // nothing stored. Any other kept event of his is told as found (its
+    // entry then leaves the keeper) and this swipe is stored as its own.
     RegistrationResult registerEvent(TerminalFields& fields, int rowNumber);
 
     // The list row of the fields, with the photo taken and uploaded now

@@ -2,6 +2,7 @@
 
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/common/rules/GuardedWrite.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
@@ -128,6 +129,37 @@ WriteScope AttendanceCheckScope()
     return {QStringLiteral("attendance check"), QString()};
 }
 
+QString RowRevisionRetryDigest(const QStringList& headers, const QStringList& row, const QString& key,
+                               const QString& dateHeader)
+{
+    const QString keyTag = QStringLiteral("行键");
+    QString made = tavo::OpenTag(keyTag) + key + tavo::CloseTag(keyTag);
+    for (int c = 0; c < headers.size(); ++c)
+        made += tavo::OpenTag(headers.at(c)) + tavo::SanitizeFieldText(row.value(c)) + tavo::CloseTag(headers.at(c));
+    return RetryDigest(made, {dateHeader});
+}
+
+QString ClockRevisionRetryDigest(const QStringList& row)
+{
+    QStringList cells;
+    for (const int col : kRevisionCols)
+        cells.append(row.value(col));
+    return RowRevisionRetryDigest(ClockRevisionTags(), cells, row.value(revision_col::kKey),
+                                  RevisionGridHeaders().at(revision_col::kRevisionDate));
+}
+
+QString ClockRowToldName(const QStringList& row)
+{
+    const QString key = row.value(revision_col::kKey);
+    const QString name = row.value(revision_col::kName);
+    const QString time = row.value(revision_col::kTime);
+    if (key.size() != 12 || name.isEmpty())
+        return QStringLiteral("考勤记录") + key;
+    return name + QStringLiteral("的考勤（") + key.mid(2, 2) + QLatin1Char('-') + key.mid(4, 2) + QLatin1Char(' ') +
+           (time.isEmpty() ? key.mid(6, 2) + QLatin1Char(':') + key.mid(8, 2) + QLatin1Char(':') + key.mid(10, 2) : time) +
+           QStringLiteral("）");
+}
+
 RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending)
 {
     using namespace revision_col;
@@ -160,7 +192,8 @@ RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, Unconf
     if (!written.unknown)
         return RevisionWrite::Failed;
     if (pending)
-        pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value});
+        pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value}, std::nullopt,
+                      QString(), ClockRevisionRetryDigest(row));
     return RevisionWrite::Unconfirmed;
 }
 

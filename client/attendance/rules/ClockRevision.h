@@ -23,6 +23,7 @@ const QStringList& RevisionGridHeaders();
 namespace revision_col {
 inline constexpr int kMark = 1;
 inline constexpr int kNumber = 2;
+inline constexpr int kName = 3;
 inline constexpr int kTime = 5;
 inline constexpr int kStatus = 6;
 inline constexpr int kShiftName = 7;
@@ -84,13 +85,25 @@ enum class RevisionWrite {
 // read (GuardedWrite.h): a clock event another desk changed in between keeps
 // that change and takes the revision on it, and one that disappears before
 // the write lands is not created again. A write that cannot be settled is
-// kept in pending, when given.
+// kept in pending, when given, with the row's ClockRevisionRetryDigest.
 RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending = nullptr);
 
 // The scope of what the attendance check window could not settle (its clock
 // revisions, absence lists and day statistics): the window opened again, or
 // after a restart, settles them first.
 WriteScope AttendanceCheckScope();
+
+// The retry digest (KeptRetry.h) of a revision of a grid row: the row's key
+// and the cells under `headers` as the click makes them, the cell headed
+// `dateHeader` (the day the revision was made) blanked. A kept revision is a
+// click's own only when the click makes the same row again.
+QString RowRevisionRetryDigest(const QStringList& headers, const QStringList& row, const QString& key,
+                               const QString& dateHeader);
+// RowRevisionRetryDigest of a clock row (its record number the key).
+QString ClockRevisionRetryDigest(const QStringList& row);
+// A clock record as the clerk knows it, in what a settling tells: the
+// employee's name and the record's day and time, "张三的考勤（03-09 12:05:00）".
+QString ClockRowToldName(const QStringList& row);
 // The row as the record stands: its seven revision cells from the record.
 void ShowClockRevision(QStringList& row, const QString& record);
 

@@ -8,6 +8,7 @@
 #include "client/attendance/rules/ShiftGrid.h"
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
@@ -51,6 +52,13 @@
 namespace hostra {
 
 namespace {
+
+// RowRevisionRetryDigest of an absence row (its element the key).
+QString AbsenceRevisionRetryDigest(const QStringList& cells, const QString& key)
+{
+    return RowRevisionRetryDigest(AbsenceGridHeaders().mid(absence_col::kNumber), cells.mid(absence_col::kNumber), key,
+                                  AbsenceGridHeaders().at(absence_col::kDate));
+}
 
 constexpr int kCentred = 4;  // centre horizontally and vertically
 constexpr int kMaxDayRecords = 10000;
@@ -693,15 +701,28 @@ void frmCheck::ModKqCell(int row, int col)
 {
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
+    const RevisionInputs inputs{m_kqzt->currentText(), m_kqbc->currentText(), m_kqsm->text(),
+                                CurrentSession().userName, Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
+    // The row this click would write: a kept revision of the same row is
+    // this click's only when it is that row again.
+    QString retry;
+    QString key;
+    if (row > 0 && row < m_kqqd->Rows()) {
+        QStringList made = m_kqqd->Matrix().RowTexts(row);
+        key = made.value(revision_col::kKey);
+        if (ReviseClockCell(made, col, inputs).kind == CellRevision::Kind::Revised)
+            retry = ClockRevisionRetryDigest(made);
+    }
     bool consumed = false;
-    if (!settlePending(m_kqqd, row, &consumed) || consumed || !self)
+    const auto retries = [&](const UnconfirmedWrites::Entry& e) {
+        return e.item == kClockItem && e.key == key && IsRetryOf(e, retry);
+    };
+    if (!settlePending(retries, &consumed) || consumed || !self)
         return;
     setStatus(QStringLiteral("分析处理考勤记录..."));
     if (row > 0 && row < m_kqqd->Rows()) {
         QStringList cells = m_kqqd->Matrix().RowTexts(row);
         const QStringList listed = cells;
-        const RevisionInputs inputs{m_kqzt->currentText(), m_kqbc->currentText(), m_kqsm->text(),
-                                    CurrentSession().userName, Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
         const CellRevision revision = ReviseClockCell(cells, col, inputs);
         switch (revision.kind) {
         case CellRevision::Kind::Revised:
@@ -748,13 +769,14 @@ void frmCheck::tellUnconfirmed()
                               kSaveUnconfirmedTitle);
 }
 
-bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
+bool frmCheck::settlePending(const std::function<bool(const UnconfirmedWrites::Entry&)>& retries, bool* consumed)
 {
     if (m_pending.isEmpty())
         return true;
     QPointer<frmCheck> self(this);
     QStringList saved;
     QStringList notSaved;
+    QStringList retried;
     const QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
     for (const UnconfirmedWrites::Entry& e : kept) {
         const std::optional<WriteSettlement> settled = m_pending.settle(m_api, e.database, e.item, e.key);
@@ -762,9 +784,8 @@ bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
             return false;
         if (!settled || settled->state == WriteState::Unknown)
             continue;
-        // A revised row shows its record as it stands now; the revision is
-        // told, unless it is the row this click revises again.
-        bool clicked = false;
+        // A revised row shows its record as it stands now.
+        QString what;
         if (e.item == kClockItem) {
             for (int r = 1; r < m_kqqd->Rows(); ++r) {
                 if (m_kqqd->TextMatrix(r, revision_col::kKey) != e.key)
@@ -772,8 +793,10 @@ bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
                 QStringList cells = m_kqqd->Matrix().RowTexts(r);
                 ShowClockRevision(cells, settled->current);
                 m_kqqd->Matrix().SetRowTexts(r, cells);
-                clicked = clicked || (grid == m_kqqd && r == row);
+                what = ClockRowToldName(cells);
             }
+            if (what.isEmpty())
+                what = QStringLiteral("考勤记录") + e.key;
         } else if (e.item == kAbsenceItem) {
             FlexGrid& absences = *m_kqqqQd;
             for (int r = 1; r < absences.Rows(); ++r) {
@@ -784,28 +807,34 @@ bool frmCheck::settlePending(const FlexGrid* grid, int row, bool* consumed)
                 for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
                     cells[c] = tavo::GetTagValue(settled->current, AbsenceGridHeaders().at(c));
                 absences.Matrix().SetRowTexts(r, cells);
-                clicked = clicked || (grid == m_kqqqQd && r == row);
+                if (!cells.value(kName).isEmpty())
+                    what = cells.value(kName) + QStringLiteral("的缺勤（") + cells.value(kShift) + QStringLiteral("）");
             }
+            if (what.isEmpty())
+                what = QStringLiteral("缺勤记录") + e.key;
+        } else {
+            // A whole list or the day's statistics.
+            what = e.key;
         }
-        if (consumed && clicked && settled->written())
-            *consumed = true;
-        // A whole list or the day's statistics not stored: the grid keeps
-        // them, and the next store writes them whole.
-        const bool oneRow = !e.item.isEmpty();
-        const QString what = e.item == kClockItem ? QStringLiteral("考勤记录") + e.key
-                             : oneRow            ? QStringLiteral("缺勤记录") + e.key
-                                                 : e.key;
-        if (settled->written())
+        const bool retry = retries && retries(e);
+        if (settled->written() && retry) {
+            if (consumed)
+                *consumed = true;
+            retried.append(what);
+        } else if (settled->written()) {
             saved.append(what);
-        else if (oneRow && !clicked)
+        } else if (!retry && !e.item.isEmpty()) {
+            // A row not stored is told; a whole list or the day's statistics
+            // not stored is not: the grid keeps them, and the next store
+            // writes them whole.
             notSaved.append(what);
+        }
     }
-    for (const bool found : {true, false}) {
-        const QStringList& what = found ? saved : notSaved;
+    for (const auto& [what, text] : {std::pair{retried, &KeptRetryFoundText}, std::pair{saved, &KeptSaveFoundText},
+                                     std::pair{notSaved, &KeptSaveNotFoundText}}) {
         if (!what.isEmpty())
-            PromptWindowApi::PopupMsg(this, QStringLiteral("103"),
-                                      (found ? KeptSaveFoundText : KeptSaveNotFoundText)(what.join(u'、')),
-                                      QStringLiteral("3"), QStringLiteral("提示"));
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), text(what.join(u'、')), QStringLiteral("3"),
+                                      QStringLiteral("提示"));
         if (!self)
             return false;
     }
@@ -979,10 +1008,19 @@ void frmCheck::SaveQqXd(const QString& day)
     if (row <= 0 || row >= grid.Rows())
         return;
     QPointer<frmCheck> self(this);
-    const AbsenceRevisionWrite written =
-        SaveAbsenceRevision(m_api, day, grid.Matrix().RowData(row), grid.Matrix().RowTexts(row), &m_pending);
-    if (self && written == AbsenceRevisionWrite::Unconfirmed)
+    const QString key = grid.Matrix().RowData(row);
+    const QStringList cells = grid.Matrix().RowTexts(row);
+    const AbsenceRevisionWrite written = SaveAbsenceRevision(m_api, day, key, cells, &m_pending);
+    if (self && written == AbsenceRevisionWrite::Unconfirmed) {
+        // The revision kept carries the click's retry digest.
+        QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
+        kept.removeIf([&key](const UnconfirmedWrites::Entry& e) { return e.item != kAbsenceItem || e.key != key; });
+        if (!kept.isEmpty()) {
+            kept.last().retryDigest = AbsenceRevisionRetryDigest(cells, key);
+            m_pending.keepAgain(kept.last());
+        }
         tellUnconfirmed();
+    }
     else if (self && written != AbsenceRevisionWrite::Written)
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
                                   QStringLiteral("意外错误"));
@@ -995,12 +1033,24 @@ void frmCheck::ModQqCell(int row, int col)
         return;
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
-    bool consumed = false;
-    if (!settlePending(&grid, row, &consumed) || consumed || !self)
-        return;
-    QStringList cells = grid.Matrix().RowTexts(row);
     const AbsenceInputs inputs{m_qqlb->currentText(), m_qqzs->text(), m_qqsm->text(), CurrentSession().userName,
                                Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
+    // The row this click would write: a kept revision of the same row is
+    // this click's only when it is that row again.
+    QString retry;
+    const QString key = grid.Matrix().RowData(row);
+    {
+        QStringList made = grid.Matrix().RowTexts(row);
+        if (ReviseAbsenceCell(made, col, inputs).kind == AbsenceCellRevision::Kind::Revised)
+            retry = AbsenceRevisionRetryDigest(made, key);
+    }
+    bool consumed = false;
+    const auto retries = [&](const UnconfirmedWrites::Entry& e) {
+        return e.item == kAbsenceItem && e.key == key && IsRetryOf(e, retry);
+    };
+    if (!settlePending(retries, &consumed) || consumed || !self)
+        return;
+    QStringList cells = grid.Matrix().RowTexts(row);
     const AbsenceCellRevision revision = ReviseAbsenceCell(cells, col, inputs);
     if (col == absence_col::kAmount)
         m_qqzs->setText(revision.normalised);

@@ -115,12 +115,15 @@ public:
     void SaveQqXd(const QString& day);
     void ModQqCell(int row, int col);
     // What an earlier click could not settle, settled before this click
-    // writes: a revised row shows what its record holds now. False (told)
-    // while one is still not known. *consumed: the revision found standing
-    // was of that row of that grid, which the click repeats. What it finds
-    // is told: a revision found stored, and one found not stored unless the
-    // click revises that row again.
-    bool settlePending(const FlexGrid* grid = nullptr, int row = -1, bool* consumed = nullptr);
+    // writes: a revised row shows what its record holds now, and every write
+    // settled leaves the keeper. False (told) while one is still not known.
+    // `retries`: the kept revision is the clerk's retry of it, this click
+    // making the same row again (KeptRetry.h); found standing it is this
+    // click's revision (*consumed), told so; found not stored it is not
+    // told, the click makes it. Any other is told: found stored, or found
+    // not stored.
+    bool settlePending(const std::function<bool(const UnconfirmedWrites::Entry&)>& retries = {},
+                       bool* consumed = nullptr);
     // A write that could not be settled (SaveUnconfirmedText).
     void tellUnconfirmed();
     void LoadYgBc();

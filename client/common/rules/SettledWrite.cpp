@@ -98,6 +98,11 @@ QString KeptSaveNotFoundText(const QString& record)
     return kKeptSettledPrefix + record + QStringLiteral(" 没有保存，请重新操作");
 }
 
+QString KeptRetryFoundText(const QString& record)
+{
+    return kKeptSettledPrefix + record + QStringLiteral(" 已经保存，本次没有重复保存");
+}
+
 UnconfirmedWrites::UnconfirmedWrites(WriteScope scope, WriteKeeper* keeper) : m_scope(std::move(scope)), m_keeper(keeper)
 {
 }
@@ -135,7 +140,8 @@ void UnconfirmedWrites::dropIf(const std::function<bool(const Entry&)>& which)
     keeper().dropIf([scope, which](const Entry& e) { return e.scope == scope && which(e); });
 }
 
-bool UnconfirmedWrites::keep(const Write& write, std::optional<KeptOperation> operation, const QString& subject)
+bool UnconfirmedWrites::keep(const Write& write, std::optional<KeptOperation> operation, const QString& subject,
+                             const QString& retryDigest)
 {
     Entry entry;
     entry.database = write.database;
@@ -143,6 +149,7 @@ bool UnconfirmedWrites::keep(const Write& write, std::optional<KeptOperation> op
     entry.key = write.key;
     entry.operation = operation.value_or(write.value.isEmpty() ? KeptOperation::Delete : KeptOperation::Write);
     entry.subject = subject;
+    entry.retryDigest = retryDigest;
     entry.sent = ValueDigest(write.value);
     entry.before = BeforeDigest(write.before);
     return put(std::move(entry));

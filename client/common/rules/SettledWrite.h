@@ -92,6 +92,11 @@ QString SaveUnconfirmedText();
 inline const QString kKeptSettledPrefix = QStringLiteral("上次未确认的保存已经核对：");
 QString KeptSaveFoundText(const QString& record);     // "上次未确认的保存已经核对：%1 已经保存"
 QString KeptSaveNotFoundText(const QString& record);  // "上次未确认的保存已经核对：%1 没有保存，请重新操作"
+// What the clerk's retry of a kept save is told when that save is found
+// standing and taken for this click (IsRetryOf, KeptRetry.h): nothing was
+// stored again.
+// "上次未确认的保存已经核对：%1 已经保存，本次没有重复保存"
+QString KeptRetryFoundText(const QString& record);
 
 // SettleByReading with the digests of a kept write (WriteKeeper.h): `sent`
 // the value written, `before` what stood (kDigestNotRead when not read).
@@ -124,10 +129,12 @@ public:
 
     // Keeps the write, in place of the scope's kept write of that key.
     // The operation is Delete for an empty value, else Write, unless given.
-    // False when the keeper could not note it in its file (held in memory
-    // for this run: SaveUnconfirmedText tells so).
+    // `retryDigest` (RetryDigest, KeptRetry.h) lets the clerk's retry of the
+    // same save be taken for it; "" matches no retry. False when the keeper
+    // could not note it in its file (held in memory for this run:
+    // SaveUnconfirmedText tells so).
     bool keep(const Write& write, std::optional<KeptOperation> operation = std::nullopt,
-              const QString& subject = QString());
+              const QString& subject = QString(), const QString& retryDigest = QString());
     // Keeps an entry again as it was found (a settling that must be made
     // once more).
     bool keepAgain(const Entry& entry);

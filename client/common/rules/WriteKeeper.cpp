@@ -5,6 +5,7 @@
 #include "client/core/LoginState.h"
 #include "shared/text/FileBytes.h"
 #include "shared/text/TextUtil.h"
+#include "shared/ui/MessageSink.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QLockFile>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +90,8 @@ QJsonObject ToJson(const KeptWrite& e)
     o.insert(QStringLiteral("operation"), OperationName(e.operation));
     if (!e.subject.isEmpty())
         o.insert(QStringLiteral("subject"), e.subject);
+    if (!e.retryDigest.isEmpty())
+        o.insert(QStringLiteral("retry"), e.retryDigest);
     o.insert(QStringLiteral("operator"), e.operatorName);
     o.insert(QStringLiteral("time"), e.at.toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("sent"), e.sent);
@@ -121,6 +126,8 @@ std::optional<KeptWrite> FromJson(const QJsonObject& o)
     e.key = o.value(QStringLiteral("key")).toString();
     e.operation = *operation;
     e.subject = o.value(QStringLiteral("subject")).toString();
+    // Absent in an older file: that entry matches no retry.
+    e.retryDigest = o.value(QStringLiteral("retry")).toString();
     e.operatorName = o.value(QStringLiteral("operator")).toString();
     e.at = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     e.sent = o.value(QStringLiteral("sent")).toString();
@@ -156,12 +163,11 @@ QByteArray Serialized(const QList<KeptWrite>& entries)
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
-// The file's entries; std::nullopt when it cannot be read or is not one of
-// ours (it is then never written over).
+// The file's entries; std::nullopt when it is not one of ours or not whole
+// (it is then never written over). The keeper never writes an empty file:
+// one found empty was cut short.
 std::optional<QList<KeptWrite>> Parsed(const QByteArray& bytes)
 {
-    if (bytes.trimmed().isEmpty())
-        return QList<KeptWrite>();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -178,6 +184,79 @@ std::optional<QList<KeptWrite>> Parsed(const QByteArray& bytes)
         entries.append(*entry);
     }
     return entries;
+}
+
+// The keeper's file as read, when it is the user's own.
+struct OwnFile {
+    bool exists = false;
+    KeeperFileFault fault = KeeperFileFault::None;
+    struct stat st {};
+    QByteArray bytes;  // read only when the file is the user's own
+};
+
+KeeperFileFault FaultOf(const struct stat& st, uid_t user)
+{
+    if (!S_ISREG(st.st_mode))
+        return KeeperFileFault::NotAFile;
+    if (st.st_uid != user)
+        return KeeperFileFault::OtherOwner;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return KeeperFileFault::OthersWrite;
+    if ((st.st_mode & S_IRUSR) == 0)
+        return KeeperFileFault::Unreadable;
+    return KeeperFileFault::None;
+}
+
+// Reads the file at `path` only when it is `user`'s own (FaultOf), judged on
+// the file opened, without following a link.
+OwnFile ReadOwnFile(const QString& path, uid_t user)
+{
+    OwnFile file;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &file.st) != 0) {
+        // Not there; a file its folder hides from this user is there unread.
+        file.exists = errno != ENOENT && errno != ENOTDIR;
+        if (file.exists)
+            file.fault = KeeperFileFault::Unreadable;
+        return file;
+    }
+    file.exists = true;
+    if ((file.fault = FaultOf(file.st, user)) != KeeperFileFault::None)
+        return file;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        file.fault = errno == ELOOP ? KeeperFileFault::NotAFile : KeeperFileFault::Unreadable;
+        return file;
+    }
+    // Judged again on what was opened: the name may have changed hands.
+    if (::fstat(fd, &file.st) != 0 || (file.fault = FaultOf(file.st, user)) != KeeperFileFault::None) {
+        if (file.fault == KeeperFileFault::None)
+            file.fault = KeeperFileFault::Unreadable;
+        ::close(fd);
+        return file;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            file.bytes.append(buffer, got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            file.fault = KeeperFileFault::Unreadable;
+        break;
+    }
+    ::close(fd);
+    return file;
+}
+
+// Why a change cannot use the file, for problem().
+QString ProblemOf(KeeperFileFault fault)
+{
+    return fault == KeeperFileFault::Invalid ? QStringLiteral("the file is not one of ours")
+                                             : QStringLiteral("the file is not the workstation user's own");
 }
 
 bool SyncFolder(const QString& folder)
@@ -209,10 +288,14 @@ struct WriteKeeper::FileState {
 
     static FileState Of(const QString& path)
     {
-        FileState state;
         struct stat st {};
-        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return state;
+        if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return FileState();
+        return From(st);
+    }
+    static FileState From(const struct stat& st)
+    {
+        FileState state;
         state.exists = true;
         state.device = st.st_dev;
         state.inode = st.st_ino;
@@ -280,16 +363,22 @@ void WriteKeeper::refresh() const
     if (now == *m_file)
         return;
     QList<KeptWrite> read;
+    FileState state = now;
     if (now.exists) {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return;  // read again at the next look
-        const std::optional<QList<KeptWrite>> parsed = Parsed(file.readAll());
+        // A file that is not the user's own, or not whole, is not taken:
+        // looked at again at the next look.
+        const OwnFile file = ReadOwnFile(m_path, ::geteuid());
+        if (!file.exists)
+            return;
+        if (file.fault != KeeperFileFault::None)
+            return;
+        const std::optional<QList<KeptWrite>> parsed = Parsed(file.bytes);
         if (!parsed)
             return;
         read = *parsed;
+        state = FileState::From(file.st);
     }
-    *m_file = now;
+    *m_file = state;
     m_fileEntries = read;
     m_entries = read;
     for (const Change& change : m_held)
@@ -375,16 +464,16 @@ bool WriteKeeper::apply(const Change& change)
         return hold(QStringLiteral("the lock file cannot be taken"));
     // The file as it stands now: another copy of the program may have
     // changed it since it was read.
-    const FileState state = FileState::Of(m_path);
+    FileState state;
     QList<KeptWrite> list;
-    if (state.exists) {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return hold(QStringLiteral("the file cannot be read"));
-        const std::optional<QList<KeptWrite>> parsed = Parsed(file.readAll());
+    if (const OwnFile file = ReadOwnFile(m_path, ::geteuid()); file.exists) {
+        if (file.fault != KeeperFileFault::None)
+            return hold(ProblemOf(file.fault));
+        const std::optional<QList<KeptWrite>> parsed = Parsed(file.bytes);
         if (!parsed)
-            return hold(QStringLiteral("the file is not one of ours"));
+            return hold(ProblemOf(KeeperFileFault::Invalid));
         list = *parsed;
+        state = FileState::From(file.st);
     }
     *m_file = state;
     m_fileEntries = list;
@@ -398,7 +487,10 @@ bool WriteKeeper::apply(const Change& change)
     }
     const QString temp = m_path + QStringLiteral(".new");
     const QByteArray bytes = Serialized(list);
-    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+    // A new file of this user's own: a leftover (or one put there) is
+    // removed, never written through.
+    ::unlink(QFile::encodeName(temp).constData());
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           S_IRUSR | S_IWUSR);
     if (fd < 0) {
         m_entries = m_fileEntries;
@@ -425,6 +517,77 @@ bool WriteKeeper::apply(const Change& change)
     m_fileEntries = list;
     m_entries = list;
     return true;
+}
+
+KeeperFileCheck CheckKeeperFileAtStart(const QString& path, std::optional<uint> user)
+{
+    KeeperFileCheck check;
+    if (path.isEmpty())
+        return check;
+    // A change another copy of the program is making is finished first.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.tryLock(kLockWaitMs);
+    const OwnFile file = ReadOwnFile(path, user ? uid_t(*user) : ::geteuid());
+    if (!file.exists)
+        return check;
+    check.present = true;
+    check.fault = file.fault;
+    if (check.trusted() && !Parsed(file.bytes))
+        check.fault = KeeperFileFault::Invalid;
+    if (check.trusted())
+        return check;
+    // Moved aside whole under a name of its own, never over another file.
+    const QString stamp = Clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= 99; ++n) {
+        const QString target =
+            path + QLatin1Char('.') + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        const QByteArray to = QFile::encodeName(target);
+        int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without the no-replace rename.
+            struct stat taken {};
+            if (::lstat(to.constData(), &taken) == 0)
+                continue;
+            moved = ::rename(from.constData(), to.constData());
+        }
+        if (moved == 0) {
+            check.movedTo = target;
+            SyncFolder(QFileInfo(path).absolutePath());
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return check;
+}
+
+QString KeeperFileUntrustedText(const QString& path, const KeeperFileCheck& check)
+{
+    QString why;
+    switch (check.fault) {
+    case KeeperFileFault::Unreadable: why = QStringLiteral("无法读取"); break;
+    case KeeperFileFault::NotAFile: why = QStringLiteral("不是普通文件"); break;
+    case KeeperFileFault::OtherOwner: why = QStringLiteral("不属于本机当前用户"); break;
+    case KeeperFileFault::OthersWrite: why = QStringLiteral("其他用户可以改写"); break;
+    case KeeperFileFault::Invalid:
+    case KeeperFileFault::None: why = QStringLiteral("内容不完整或无效"); break;
+    }
+    const QString head = QStringLiteral("本机上次未确认的保存无法核对：文件 %1 %2，").arg(path, why);
+    const QString advice =
+        QStringLiteral("请到相关窗口查看上次提示“保存未确认”的操作是否已经保存，再决定是否重新操作。");
+    if (check.movedTo.isEmpty())
+        return head + QStringLiteral("也无法移开，本次未确认的保存只能记在内存中。") + advice;
+    return head + QStringLiteral("已经原样移到 %1。").arg(check.movedTo) + advice;
+}
+
+std::unique_ptr<WriteKeeper> StartProgramWriteKeeper(const QString& path, QObject* parent, std::optional<uint> user)
+{
+    const KeeperFileCheck check = CheckKeeperFileAtStart(path, user);
+    if (!check.trusted())
+        tavo::ui::Messages().showMessage(KeeperFileUntrustedText(path, check), kKeeperFileUntrustedTitle,
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning, parent);
+    return std::make_unique<WriteKeeper>(path);
 }
 
 WriteKeeper& ProgramWriteKeeper()

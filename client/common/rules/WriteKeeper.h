@@ -26,6 +26,14 @@
 // memory for this run and tried again with the next change; meanwhile the
 // clerk is told that the workstation could not note the write
 // (SaveUnconfirmedText, SettledWrite.h).
+//
+// The file is trusted only when it is the workstation user's own: a plain
+// file (no link), owned by the user the program runs as, readable by that
+// user, writable by no group and no other user, and a whole, valid keeper.
+// An entry in it may make the program write at the next login, and a
+// damaged file would hide writes the clerk was promised a check of. A file
+// that is not trusted is never read nor written over; at start it is moved
+// aside whole and told (StartProgramWriteKeeper).
 #pragma once
 
 #include <QDateTime>
@@ -36,6 +44,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 namespace hostra {
 
@@ -86,6 +96,12 @@ struct KeptWrite {
     // them: identifiers only (an employee number and a direction), or a
     // SubjectDigest of anything personal.
     QString subject;
+    // The retry digest (RetryDigest, KeptRetry.h): a digest of the record as
+    // the clerk made it, its number and moment blanked, so that the clerk's
+    // retry of the same save is told from another save (IsRetryOf). Never
+    // the value itself. "" matches no retry (an owner that does not set it,
+    // an entry kept by an older program).
+    QString retryDigest;
     QString operatorName;  // the operator logged in when it was kept
     QDateTime at;          // the client's time when it was kept
     QString sent;          // ValueDigest of the value sent (kDigestAbsent: a deletion)
@@ -168,6 +184,45 @@ private:
     QList<Change> m_held;
     QString m_problem;
 };
+
+// Why a keeper file is not trusted.
+enum class KeeperFileFault {
+    None,          // trusted (or not there)
+    Unreadable,    // its user cannot read it
+    NotAFile,      // a link, a folder or another kind of file
+    OtherOwner,    // owned by another user than the one the program runs as
+    OthersWrite,   // writable by its group or by others
+    Invalid,       // empty, cut short, not JSON or not a keeper of this format
+};
+
+// What the start check did with the keeper's file.
+struct KeeperFileCheck {
+    bool present = false;
+    KeeperFileFault fault = KeeperFileFault::None;
+    // Where an untrusted file was moved ("" when it could not be moved: it
+    // stays, and the keeper then holds this run's entries in memory).
+    QString movedTo;
+    bool trusted() const { return fault == KeeperFileFault::None; }
+};
+
+// Checks the keeper file at `path` for the user `user` (the user the program
+// runs as, the effective user id when not given) and moves an untrusted one
+// aside whole, never deleting it: renamed in its folder to its name followed
+// by the time, "Hostra.Unconfirmed.20270310-080003" (with "-2", "-3", …
+// after it when that name is taken), never over another file.
+KeeperFileCheck CheckKeeperFileAtStart(const QString& path, std::optional<uint> user = std::nullopt);
+
+// What the clerk is told of a keeper file that was not trusted: this
+// workstation's unconfirmed saves could not be checked, the file's place,
+// why, and where it was moved.
+inline const QString kKeeperFileUntrustedTitle = QStringLiteral("未确认的保存无法核对");
+QString KeeperFileUntrustedText(const QString& path, const KeeperFileCheck& check);
+
+// The program's keeper at start: the file checked (CheckKeeperFileAtStart),
+// an untrusted one told in one box (owned by `parent`), then the keeper over
+// the file's place, empty when the file was moved aside.
+std::unique_ptr<WriteKeeper> StartProgramWriteKeeper(const QString& path, QObject* parent = nullptr,
+                                                     std::optional<uint> user = std::nullopt);
 
 // The program's keeper: the one installed, else one without a file (whose
 // entries are told as not noted).

@@ -19,6 +19,12 @@ void TellKeptSaveSettled(const QString& record, bool written, QObject* parent)
                                      written ? tavo::ui::MsgIcon::Information : tavo::ui::MsgIcon::Warning, parent);
 }
 
+void TellKeptRetryFound(const QString& record, QObject* parent)
+{
+    tavo::ui::Messages().showMessage(KeptRetryFoundText(record), QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                     tavo::ui::MsgIcon::Information, parent);
+}
+
 void TellKeptSavesSettled(const QStringList& saved, const QStringList& notSaved, QObject* parent)
 {
     const QPointer<QObject> alive(parent);

@@ -24,6 +24,11 @@ void TellSaveUnconfirmed(QObject* parent = nullptr);
 // made again (KeptSaveNotFoundText).
 void TellKeptSaveSettled(const QString& record, bool written, QObject* parent = nullptr);
 
+// The clerk's retry of a save left unconfirmed, found standing and taken
+// for this click (KeptRetry.h): it stands, and nothing was stored again
+// (KeptRetryFoundText).
+void TellKeptRetryFound(const QString& record, QObject* parent = nullptr);
+
 // The records several settlings found (TellKeptSaveSettled): one box naming
 // those found saved, one naming those found not saved, joined by "、";
 // nothing for empty lists.

@@ -1,5 +1,6 @@
 #include "client/folios/rules/ChargeLedger.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/ChargeEntries.h"
@@ -47,25 +48,20 @@ std::optional<ChargeKind> KindOfItem(const QString& item)
     }
 }
 
-// The same posting clicked again: equal but for its number and the moment
-// it was built.
-bool SamePosting(const QString& a, const QString& b)
+// What tells the clerk's retry of a posting from another posting: the entry
+// with its number and the moment it was built blanked (RetryDigest).
+QString PostingRetryDigest(const QString& record)
 {
-    return SameRecordBut(a, b, {kNumberTag, QStringLiteral("日期"), QStringLiteral("时间")});
+    return RetryDigest(record, NumberAndMomentTags(kNumberTag));
 }
 
 // What a kept posting's entry in the keeper names it by: the entry as the
-// clerk knows it (told when it is settled) and, after a tab, a digest of the
-// posting as SamePosting compares it (a retry of the same posting is no
-// other one). Names of fees and amounts only: nothing of the guest.
+// clerk knows it (told when it is settled), its fee and amount only; its
+// retry digest tells it from another posting of the same fee and amount.
+// Nothing of the guest.
 const QChar kSubjectSeparator = QLatin1Char('\t');
-QString PostingSubject(const QString& item, const QString& record)
-{
-    QString plain = record;
-    for (const QString& tag : {kNumberTag, QStringLiteral("日期"), QStringLiteral("时间")})
-        plain = SetTagValue(plain, tag, QString());
-    return EntryLabel(item, record) + kSubjectSeparator + ValueDigest(plain);
-}
+QString PostingSubject(const QString& item, const QString& record) { return EntryLabel(item, record); }
+// (Entries of an older program add a digest after a tab.)
 QString SubjectLabel(const QString& subject) { return subject.section(kSubjectSeparator, 0, 0); }
 
 // The label of a kept posting: its subject's, else (kept by an older
@@ -76,20 +72,20 @@ QString KeptLabel(const KeptWrite& kept)
     return label.isEmpty() ? kept.item + QStringLiteral("第") + kept.key + QStringLiteral("号") : label;
 }
 
-// A posting found standing by another posting and told saved, kept so
-// that the clerk's retry of it is taken for it: a write of the value it
-// found over that same value (nothing to write, nothing unsettled).
+// A posting an older program kept "as told" (found standing by another
+// posting and told saved: a write of the value found over that same value)
+// so that the clerk's retry of it would be taken for it. Told already, it is
+// no longer kept: it is dropped wherever it is met, and never matched.
 bool IsToldPosting(const KeptWrite& kept)
 {
     return kept.operation == KeptOperation::Write && kept.beforeRead() && kept.before == kept.sent;
 }
 
-std::optional<KeptWrite> ToldPosting(const UnconfirmedWrites& pending, const QString& database, const QString& item)
+void DropToldPostings(UnconfirmedWrites& pending)
 {
     for (const KeptWrite& kept : pending.entries())
-        if (kept.database == database && kept.item == item && IsToldPosting(kept))
-            return kept;
-    return std::nullopt;
+        if (IsToldPosting(kept))
+            pending.drop(kept.database, kept.item, kept.key);
 }
 
 }  // namespace
@@ -112,6 +108,12 @@ QString EntryLabel(const QString& item, const QString& record)
     return parts.join(QLatin1Char(' '));
 }
 
+QString RetryTakenText(const PostingResult& result)
+{
+    const QString label = EntryLabel(result.item, result.record);
+    return KeptRetryFoundText(result.deletion ? QStringLiteral("删除 ") + label : label);
+}
+
 WriteScope FolioScope(const QString& folio)
 {
     return {QStringLiteral("folio"), folio};
@@ -127,28 +129,93 @@ bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& cloc
 {
     ChargeLedger ledger(api, login, clock);
     const bool written = ledger.WriteKeptCopies();
-    // No window shows these: the clerk who logs in is told, and a deletion
-    // found made is logged (its click could not log it).
-    for (const SettledEarlier& found : ledger.takeSettled()) {
-        tavo::ui::Messages().showMessage(found.text(found.folioNamed()), QStringLiteral("提示"),
-                                         tavo::ui::MsgButtons::Ok,
-                                         found.saved ? tavo::ui::MsgIcon::Information : tavo::ui::MsgIcon::Warning);
-        const std::optional<DeletionLogText> log =
-            found.deletion && found.saved ? DeletionLog(found.kind, found.record) : std::nullopt;
-        if (log)
-            login.SaveLogRec(log->content, log->remark);
-    }
+    // A deletion found made is logged (its click could not log it).
+    TellSettledEarlier(ledger.takeSettled(), login);
     return written;
 }
 
-QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login,
-                                             ClockService& clock)
+QList<SettledEarlier> SettleFolioKeptPostings(ProtocolApi& api, const QString& folio, LoginState& login,
+                                              ClockService& clock, const std::function<bool(const KeptWrite&)>& which)
 {
-    if (!ProgramJournalBacklog().holdsWaitingDeletion(FolioChargeDb(folio)))
+    const QString db = FolioChargeDb(folio);
+    if (db.isEmpty())
         return {};
+    UnconfirmedWrites pending(FolioScope(folio));
+    DropToldPostings(pending);
     ChargeLedger ledger(api, login, clock);
-    ledger.WriteKeptCopies();
-    return ledger.takeSettled();
+    QList<SettledEarlier> settled;
+    for (int code = 0;; ++code) {
+        const std::optional<ChargeKind> kind = ChargeKindOf(code);
+        if (!kind)
+            break;
+        // One still unknown stays kept, settled at the folio's next reading
+        // or posting; those settled are told now.
+        const std::optional<QList<SettledEarlier>> found = ledger.SettleKeptEntries(
+            folio, *kind, [&](const KeptWrite& kept) { return !kept.subject.isEmpty() && (!which || which(kept)); });
+        if (found)
+            settled += *found;
+    }
+    // What was found standing has its copy follow; a deletion whose answer
+    // never came is settled with it.
+    if (!settled.isEmpty() || ledger.backlog().holdsWaitingDeletion(db)) {
+        ledger.WriteKeptCopies();
+        settled += ledger.takeSettled();
+    }
+    return settled;
+}
+
+void TellSettledEarlier(const QList<SettledEarlier>& settled, LoginState& login)
+{
+    // No window shows these: the clerk is told, with the folio named, and
+    // what was found made is logged as its click would have logged it.
+    for (const SettledEarlier& found : settled) {
+        tavo::ui::Messages().showMessage(found.text(found.folioNamed()), QStringLiteral("提示"),
+                                         tavo::ui::MsgButtons::Ok,
+                                         found.saved ? tavo::ui::MsgIcon::Information : tavo::ui::MsgIcon::Warning);
+        const std::optional<DeletionLogText> log = !found.saved     ? std::nullopt
+                                                   : found.deletion ? DeletionLog(found.kind, found.record)
+                                                                    : PostingLog(found.kind, found.record);
+        if (log)
+            login.SaveLogRec(log->content, log->remark);
+    }
+}
+
+void SettleKeptPostingsOnRead(ProtocolApi& api, LoginState& login, ClockService& clock, const QString& folio,
+                              const QSet<QString>& own)
+{
+    TellSettledEarlier(
+        SettleFolioKeptPostings(api, folio, login, clock, [&](const KeptWrite& kept) { return !own.contains(kept.id); }),
+        login);
+}
+
+void TellKeptPostingsOfClosedFolios(ProtocolApi& api, LoginState& login, ClockService& clock)
+{
+    const QString clerk = login.UserName();
+    const auto his = [&](const KeptWrite& kept) {
+        return kept.scope.kind == FolioScope(QString()).kind && kept.operation == KeptOperation::Claim &&
+               !kept.subject.isEmpty() && KindOfItem(kept.item) && kept.database == FolioChargeDb(kept.scope.record) &&
+               kept.operatorName == clerk;
+    };
+    QStringList folios;
+    for (const KeptWrite& kept : ProgramWriteKeeper().entries())
+        if (his(kept) && !folios.contains(kept.scope.record))
+            folios.append(kept.scope.record);
+    for (const QString& folio : folios) {
+        // An open folio's are settled when it is next read or posted to;
+        // one no longer in the register was settled meanwhile, maybe at
+        // another desk, and nothing else will read it here.
+        const CheckedRead open = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio);
+        if (open.outcome == ReadOutcome::Failed ||
+            (open.outcome == ReadOutcome::Found && !tavo::TrimBlanks(open.value).isEmpty()))
+            continue;
+        TellSettledEarlier(SettleFolioKeptPostings(api, folio, login, clock, his), login);
+    }
+}
+
+bool SettleKeptAtLogin(ProtocolApi& api, LoginState& login, ClockService& clock)
+{
+    TellKeptPostingsOfClosedFolios(api, login, clock);
+    return WriteJournalBacklog(api, login, clock);
 }
 
 bool FolioHasUnsettled(const QString& folio, JournalBacklog& backlog)
@@ -364,65 +431,46 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
         return copy;
     };
     // A posting an earlier click could not settle is settled first, by the
-    // claim: the same posting found standing is this one (nothing is
-    // written again, its copy follows); another found standing stays (its
-    // copy follows from the backlog) and this one claims a number of its
-    // own; one found absent is forgotten. Judged on what the settling read
-    // found: the kept entry holds no value.
+    // claim: found standing, it is this click's only when this click is the
+    // clerk's retry of it (the same entry, its number and moment aside:
+    // IsRetryOf), and then nothing is written again and its copy follows;
+    // another found standing stays (its copy follows from the backlog), is
+    // told, and this posting claims a number of its own; one found absent is
+    // forgotten. Once settled, a kept posting leaves the keeper: every later
+    // click is a posting of its own.
+    if (!m_pending)
+        DropToldPostings(pending);
     const std::optional<UnconfirmedWrites::Entry> kept = KeptRecord(pending, db, item);
-    const QString subject = PostingSubject(item, text);
+    const QString retry = PostingRetryDigest(text);
     // One claim per entry: its retry after a lost answer goes to the same
     // key, so the entry is never posted twice.
     const auto valueOf = [&](const QString& key) { return SetTagValue(text, kNumberTag, key); };
-    NumberClaim claim;
-    bool toldBefore = false;
-    // A posting another posting found standing and told saved: the clerk
-    // may still post it again, as the first click's message asked, and that
-    // is this one. Only the item's next posting is asked. (The folio's
-    // postings only: a caller that keeps its own settles its own.)
-    std::optional<UnconfirmedWrites::Entry> told;
-    if (!m_pending)
-        told = ToldPosting(pending, db, item);
-    if (told) {
-        if (told->subject == subject) {
-            const CheckedRead now = ReadChecked(m_api, db, item, told->key);
-            if (!now.answered())
-                return result;
-            if (now.found() && told->sentIs(now.value)) {
-                claim = NumberClaim{ClaimResult::Claimed, told->key, true, now.value};
-                toldBefore = true;
-            }
-        }
-        pending.drop(db, item, told->key);
-    }
-    if (!toldBefore)
-        claim = ClaimNextRecordNo(m_api, m_login, db, item, valueOf, &m_known, &pending,
-                                  [&](const QString& stored) { return SamePosting(stored, text); });
+    const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, item, valueOf, &m_known, &pending,
+                                                [&](const QString&) { return kept && IsRetryOf(*kept, retry); });
     if (claim.earlierRecord) {
         const NumberClaim::Found& found = *claim.earlierRecord;
         result.earlierEntry = qMakePair(found.key, found.record);
         result.settledEarlier.append({folio, *chargeKind, found.key, EntryLabel(item, found.record), false, true,
                                       found.record});
-        // Kept as told: its retry is no posting of its own.
-        if (!m_pending)
-            pending.keep({db, item, found.key, found.record, found.record}, KeptOperation::Write,
-                         PostingSubject(item, found.record));
     }
     // The kept posting proved not written (or not ours): its copy goes. A
     // posting other than this one is told: the clerk posts it again.
     if (kept && !claim.earlierRecord && !(claim.earlier && claim.key == kept->key)) {
         m_backlog.dropDigest(db, item, kept->key, false, kept->sent);
-        if (kept->subject != PostingSubject(item, text))
+        if (!IsRetryOf(*kept, retry))
             result.settledEarlier.append({folio, *chargeKind, kept->key, KeptLabel(*kept), false, false, QString()});
     }
     if (claim.result == ClaimResult::Unknown) {
         result.unconfirmed = true;
         result.key = claim.key;
-        // This click's claim, kept by the claim itself: named, so that a
-        // settling by another posting can tell what it finds.
+        // This click's claim, kept by the claim itself, with its retry
+        // digest, so that the clerk's retry of it is taken for it; a
+        // window's named too (KeptSubject), so that whoever reads the folio
+        // settles it and tells what it finds.
         if (!claim.earlier) {
             if (std::optional<UnconfirmedWrites::Entry> mine = pending.find(db, item, claim.key)) {
-                mine->subject = PostingSubject(item, text);
+                mine->subject = KeptSubject(item, text);
+                mine->retryDigest = retry;
                 pending.keepAgain(*mine);
             }
         }
@@ -443,7 +491,9 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     result.key = claim.key;
     result.record = claim.stored;
     result.folioWritten = true;
-    result.toldBefore = toldBefore;
+    // The clerk's retry of a posting kept unconfirmed, found standing: told
+    // so by the window, and logged as this click.
+    result.retryTaken = claim.earlier;
     if (standing) {
         const FolioStanding now = standing();
         result.folioClosed = now == FolioStanding::Closed;
@@ -462,7 +512,7 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
                 // posting's (the next click finds it, or posts afresh), its
                 // copy following it.
                 pending.keep({db, item, result.key, result.record, QString()}, KeptOperation::Claim,
-                             PostingSubject(item, result.record));
+                             KeptSubject(item, result.record), PostingRetryDigest(result.record));
                 if (!m_backlog.holds(db, item, result.key, false, result.record))
                     m_backlog.add(following(result.key, result.record));
                 result.folioWritten = false;
@@ -537,11 +587,18 @@ PostingResult ChargeLedger::delBills(const QString& folio, int kind, const QStri
     if (read.outcome == ReadOutcome::Missing || read.value.isEmpty()) {
         result.missing = true;
         // Gone by an earlier click's deletion whose answer never came: its
-        // reversal follows now. That deletion is this one, not another to tell.
+        // reversal follows now. That deletion is this one, not another to
+        // tell: the clerk's retry of it, told so.
         if (m_backlog.holds(db, item, key, true)) {
             WriteKeptCopies();
             m_settled.removeIf([&](const SettledEarlier& found) {
-                return found.deletion && found.folio == folio && found.kind == *chargeKind && found.key == key;
+                const bool mine =
+                    found.deletion && found.folio == folio && found.kind == *chargeKind && found.key == key;
+                if (mine && found.saved) {
+                    result.retryTaken = true;
+                    result.record = found.record;
+                }
+                return mine;
             });
             result.folioWritten = true;
             result.journalWritten = !m_backlog.holds(db, item, key, true);
@@ -554,6 +611,15 @@ PostingResult ChargeLedger::delBills(const QString& folio, int kind, const QStri
     QString reversal;
     if (!ReversalOf(read.value, folio, &reversal))
         return result;
+    // Its copy still owed is written first, while the entry stands: a copy
+    // is written only of an entry found standing. Until the journal takes
+    // it, the entry is not deleted (its reversal would reach the journal
+    // without it).
+    if (m_backlog.holds(db, item, key, false, read.value)) {
+        WriteKeptCopies();
+        if (m_backlog.holds(db, item, key, false, read.value))
+            return result;
+    }
     // The reversal follows the deletion only: an entry still in the folio
     // has nothing to reverse.
     const WriteSettlement deleted = DeleteSettled(m_api, db, item, key, read.value);
@@ -576,6 +642,14 @@ PostingResult ChargeLedger::delBills(const QString& folio, int kind, const QStri
     return result;
 }
 
+QString ChargeLedger::KeptSubject(const QString& item, const QString& record) const
+{
+    // A settlement's own kept writes are its to settle and resume from the
+    // folio's records (its pending): unnamed, no reader of the folio tells
+    // them.
+    return m_pending ? QString() : PostingSubject(item, record);
+}
+
 void ChargeLedger::ensureItem(const QString& database, const QString& item)
 {
     if (m_known.hasItem(database, item))
@@ -593,28 +667,138 @@ NumberClaim ChargeLedger::claimJournalKey(const QString& database, const QString
         &m_known, pending);
 }
 
+namespace {
+
+// The day of the journal of the kind the database is (ChargeJournalDb), or
+// an invalid date when it is no such journal.
+QDate JournalDay(const QString& item, const QString& database)
+{
+    const QString file = database.section(QLatin1Char('\\'), -1);
+    if (!file.endsWith(QStringLiteral(".rvl"), Qt::CaseInsensitive) || file.size() != 10)
+        return {};
+    const QString digits = file.left(6);
+    for (const QChar c : digits)
+        if (!c.isDigit())
+            return {};
+    const QDate day(2000 + digits.left(2).toInt(), digits.mid(2, 2).toInt(), digits.mid(4, 2).toInt());
+    if (!day.isValid() || ChargeJournalDb(item, day).compare(database, Qt::CaseInsensitive) != 0)
+        return {};
+    return day;
+}
+
+// The folio whose own database it is (FolioChargeDb), or "".
+QString FolioOfChargeDb(const QString& database)
+{
+    const QString folio = database.section(QLatin1Char('\\'), -1).section(QLatin1Char('.'), 0, 0);
+    const QString db = FolioChargeDb(folio);
+    return !db.isEmpty() && db.compare(database, Qt::CaseInsensitive) == 0 ? folio : QString();
+}
+
+// The entry a kept reversal reverses, as it stood, when its digest is the
+// kept one: its amounts negated back, 结账号 taken out, 序号 its key (a
+// deposit's 金额, which the reversal adds as 0.00, tried without).
+std::optional<QString> EntryOfReversal(const JournalBacklog::Copy& kept)
+{
+    QString entry = SetTagValue(kept.record, kFolioTag, QString());
+    for (const QString& tag : ChargeAmountElements()) {
+        const QString amount = GetTagValue(entry, tag);
+        if (tavo::TrimBlanks(amount).isEmpty())
+            continue;
+        const std::optional<QString> back = Negated(amount);
+        if (!back)
+            return std::nullopt;
+        entry = SetTagValue(entry, tag, *back);
+    }
+    entry = SetTagValue(entry, kNumberTag, kept.entryKey);
+    QStringList candidates{entry};
+    if (tavo::Money::Parse(GetTagValue(entry, kAmountTag)) == tavo::Money())
+        candidates.append(SetTagValue(entry, kAmountTag, QString()));
+    for (const QString& candidate : candidates)
+        if (ValueDigest(candidate) == kept.entryDigest)
+            return candidate;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> ChargeLedger::TrustedFolio(const JournalBacklog::Copy& kept)
+{
+    // Only into the journal of its own kind, of an entry of a folio's own
+    // database of that kind, named by a key the store takes.
+    if (!KindOfItem(kept.item) || !JournalDay(kept.item, kept.database).isValid() ||
+        !tavo::IsValidTagName(kept.entryKey) || (!kept.claimKey.isEmpty() && !tavo::IsValidTagName(kept.claimKey)) ||
+        kept.entryDigest.isEmpty())
+        return std::nullopt;
+    const QString folio = FolioOfChargeDb(kept.entryDb);
+    if (folio.isEmpty())
+        return std::nullopt;
+    return folio;
+}
+
+void ChargeLedger::dropUntrusted(const JournalBacklog::Copy& kept, const QString& why)
+{
+    m_backlog.removeFirst();
+    // The file may have been written by another account: nothing of it is
+    // written, and the operation log keeps where it would have gone.
+    m_login.SaveLogRec(kDroppedCopyLog,
+                       tavo::SanitizeFieldText(QStringList{why, kept.database, kept.item, kept.entryDb, kept.entryKey,
+                                                           kept.reversal ? QStringLiteral("冲销") : QStringLiteral("副本")}
+                                                   .join(QLatin1Char(','))));
+}
+
 bool ChargeLedger::WriteKeptCopies()
 {
     while (!m_backlog.isEmpty()) {
-        JournalBacklog::Copy kept = m_backlog.first();
-        if (kept.guarded) {
-            // The entry tells whether the copy (reversal) is owed.
-            const CheckedRead entry = ReadChecked(m_api, kept.entryDb, kept.item, kept.entryKey);
-            if (!entry.answered())
-                return false;
-            const bool stands = entry.found() && ValueDigest(entry.value) == kept.entryDigest;
-            // A deletion whose answer never came is settled here: told by
-            // whoever gets the result.
-            if (kept.reversal)
-                noteDeletion(kept, !stands);
-            if (stands == kept.reversal) {
-                m_backlog.removeFirst();
+        const JournalBacklog::Copy before = m_backlog.first();
+        JournalBacklog::Copy kept = before;
+        const std::optional<QString> folio = TrustedFolio(kept);
+        if (!folio) {
+            dropUntrusted(kept, QStringLiteral("不是日记账记录"));
+            continue;
+        }
+        // The entry it follows, as the folio holds it, tells whether the
+        // copy (reversal) is owed, and is what it is built from.
+        const CheckedRead entry = ReadChecked(m_api, kept.entryDb, kept.item, kept.entryKey);
+        if (!entry.answered())
+            return false;
+        const bool stands = entry.found() && ValueDigest(entry.value) == kept.entryDigest;
+        std::optional<QString> built;
+        if (!kept.reversal) {
+            if (stands)
+                built = SetTagValue(entry.value, kFolioTag, *folio);
+        } else {
+            const std::optional<QString> was = EntryOfReversal(kept);
+            QString reversal;
+            if (was && ReversalOf(*was, *folio, &reversal))
+                built = reversal;
+            else {
+                dropUntrusted(kept, QStringLiteral("冲销记录与原记录不符"));
                 continue;
             }
+        }
+        if (built)
+            kept.record = *built;
+        // A deletion whose answer never came is settled here: told by
+        // whoever gets the result.
+        if (kept.reversal && kept.guarded)
+            noteDeletion(kept, !stands);
+        if (stands == kept.reversal) {
+            // Not owed: a posting that never landed, a deletion that did
+            // not. One whose write was confirmed is no longer what the
+            // folio holds: nothing can be built from it, and it is logged.
+            if (kept.guarded)
+                m_backlog.removeFirst();
+            else
+                dropUntrusted(kept, kept.reversal ? QStringLiteral("原记录仍在") : QStringLiteral("原记录已经不在"));
+            continue;
+        }
+        if (kept.guarded) {
+            // Settled: told above, written now as any copy.
             kept.guarded = false;
             kept.label.clear();
-            m_backlog.update(kept);
         }
+        if (kept.record != before.record || kept.guarded != before.guarded || kept.label != before.label)
+            m_backlog.update(kept);
         // The copy's earlier claim that got no answer, settled first.
         UnconfirmedWrites earlier(WriteScope::InMemory(QStringLiteral("journal claim")));
         if (!kept.claimKey.isEmpty())
@@ -703,7 +887,7 @@ void ChargeLedger::UnconfirmedAsAWhole(const QString& folio, PostingResult& resu
     std::optional<UnconfirmedWrites> folioKept;
     UnconfirmedWrites& pending = m_pending ? *m_pending : folioKept.emplace(FolioScope(folio));
     pending.keep({result.database, result.item, result.key, result.record, QString()}, KeptOperation::Claim,
-                 PostingSubject(result.item, result.record));
+                 KeptSubject(result.item, result.record), PostingRetryDigest(result.record));
 }
 
 void ChargeLedger::noteDeletion(const JournalBacklog::Copy& reversal, bool gone)
@@ -726,14 +910,19 @@ void ChargeLedger::noteDeletion(const JournalBacklog::Copy& reversal, bool gone)
 std::optional<QList<SettledEarlier>> ChargeLedger::SettleKeptPostings(
     const QString& folio, ChargeKind kind, const std::function<bool(const QString& label)>& which)
 {
+    return SettleKeptEntries(folio, kind, [&](const KeptWrite& kept) { return which(SubjectLabel(kept.subject)); });
+}
+
+std::optional<QList<SettledEarlier>> ChargeLedger::SettleKeptEntries(
+    const QString& folio, ChargeKind kind, const std::function<bool(const KeptWrite& kept)>& which)
+{
     const QString db = FolioChargeDb(folio);
     const QString item = ChargeItemName(kind);
     UnconfirmedWrites pending(FolioScope(folio));
     QList<SettledEarlier> settled;
     bool sure = true;
     for (const UnconfirmedWrites::Entry& kept : pending.entries()) {
-        if (kept.database != db || kept.item != item || kept.operation != KeptOperation::Claim ||
-            !which(SubjectLabel(kept.subject)))
+        if (kept.database != db || kept.item != item || kept.operation != KeptOperation::Claim || !which(kept))
             continue;
         const std::optional<WriteSettlement> found = pending.settle(m_api, db, item, kept.key);
         if (!found)
@@ -744,8 +933,8 @@ std::optional<QList<SettledEarlier>> ChargeLedger::SettleKeptPostings(
         }
         if (!found->written())
             m_backlog.dropDigest(db, item, kept.key, false, kept.sent);
-        settled.append({folio, kind, kept.key, KeptLabel(kept), false, found->written(),
-                        found->written() ? found->current : QString()});
+        settled.append({folio, kind, kept.key, found->written() ? EntryLabel(item, found->current) : KeptLabel(kept),
+                        false, found->written(), found->written() ? found->current : QString()});
     }
     if (!sure)
         return std::nullopt;

@@ -15,18 +15,32 @@
 // be settled is kept as the save's unconfirmed write, under its folio's scope
 // (FolioScope): the posting is told as unconfirmed, and the next posting of
 // that item on that folio, from any window, in this run or after a restart,
-// settles it first, so the entry is never posted twice. Another posting that
-// settles it hands back what it found, to be told (SettledEarlier); one
-// found standing is kept as told, so that the clerk's retry of it is taken
-// for it. Its journal copy (or the reversal of a deletion that could not be
-// settled) waits in the backlog until the folio shows whether the entry
-// stands; a copy whose own answer never came waits there with its number,
-// settled before it is written again.
+// settles it first, so the entry is never posted twice. A kept posting found
+// standing is this click's only when this click is the clerk's retry of it
+// (KeptRetry.h: the same entry, its number and moment aside), told so
+// (KeptRetryFoundText). Any other settling hands back what it found, to be
+// told (SettledEarlier): the window opening the folio, another posting, the
+// check-out reading it, or the login when the folio was settled meanwhile.
+// Once told, a kept posting leaves the keeper, and every later click is a
+// posting of its own. Its journal copy (or the reversal of a deletion that
+// could not be settled) waits in the backlog until the folio shows whether
+// the entry stands; a copy whose own answer never came waits there with its
+// number, settled before it is written again.
+//
+// The backlog writes only what its kind writes: a copy or reversal goes only
+// into the journal of its kind (a day's ChargeJournalDb of its item), of an
+// entry of a folio's own database, only once that entry is found standing
+// with the kept digest (a reversal: found gone), and its value is built
+// from the entry as stored (a reversal: from the entry its kept reversal
+// proves to be the one of that digest), never taken from the file as it
+// stands. Any other entry is dropped and logged, never written (the file
+// may have been written by another account).
 #pragma once
 
 #include "client/common/rules/KnownStore.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
+#include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/ChargeKind.h"
@@ -34,6 +48,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -56,6 +71,11 @@ inline const QString kReversalUnconfirmedMessage =
 inline const QString kJournalUnnotedMessage = QStringLiteral("已记入账户，日记账记录未确认，且本机无法记下待核对的内容");
 inline const QString kReversalUnnotedMessage =
     QStringLiteral("已从账户删除，日记账冲销记录未确认，且本机无法记下待核对的内容");
+
+// The operation log's content for a journal copy or reversal of the
+// keeper's file that is not written (its remark says why and where it
+// would have gone).
+inline const QString kDroppedCopyLog = QStringLiteral("丢弃本机待补记的日记账记录");
 
 // An entry as the clerk knows it: its name and amount ("中餐 80.00"; a
 // deposit its kind and amount; room service its category, detail and
@@ -122,9 +142,12 @@ struct PostingResult {
     // Every earlier unconfirmed save this call settled on its way (the
     // posting above among them), in the order settled: each is told.
     QList<SettledEarlier> settledEarlier;
-    // The clerk's retry of a posting an earlier settling found standing and
-    // told saved (and logged): it is that posting, logged already.
-    bool toldBefore = false;
+    // The clerk's retry of a posting kept unconfirmed, found standing and
+    // taken for this click (nothing was written again), or of a deletion
+    // kept unconfirmed, found made (`record`: the entry as it stood): the
+    // clerk is told so (KeptRetryFoundText, RetryTakenText) and the click
+    // logs it as it logs a posting (a deletion).
+    bool retryTaken = false;
     // A deletion's result (its reversal is the journal's record).
     bool deletion = false;
     // The journal copy's (reversal's) own write got no answer and could
@@ -140,6 +163,11 @@ struct PostingResult {
     // nothing was to be deleted), else one for each write that did not.
     int code() const { return missing ? 0 : int(!folioWritten) + int(!journalWritten); }
 };
+
+// What the clerk is told of a retry taken for its kept posting or deletion
+// (PostingResult::retryTaken): "上次未确认的保存已经核对：中餐 80.00 已经保存，
+// 本次没有重复保存", a deletion's label "删除 中餐 80.00".
+QString RetryTakenText(const PostingResult& result);
 
 // The scope of the writes kept for a folio (its postings whose answer never
 // came): every window and rule posting to that folio shares it.
@@ -215,13 +243,33 @@ JournalBacklog& ProgramJournalBacklog();
 // is told through the message seam (KeptSaveFoundText, KeptSaveNotFoundText), and
 // logged when it was made (DeletionLog).
 bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
-// A deletion of the folio whose answer never came, settled as a window
-// opens the folio (the clerk could not delete a row that is gone): the
-// backlog is written, and what each deletion it settled found is handed
-// back for the window to show, tell and log. Empty when none of the
-// folio's waits (or the journal got no answer; it stays kept).
-QList<SettledEarlier> SettleWaitingDeletions(ProtocolApi& api, const QString& folio, LoginState& login = CurrentLogin(),
-                                             ClockService& clock = Clock());
+
+// The folio's kept postings a window made (of every kind, named by their
+// label; those `which` picks, when given), settled as the folio is read (a window opens it, the check-out
+// reads it, a posting finds it settled): each found standing or not leaves
+// the keeper and is handed back, with the deletions waiting in the backlog
+// that this settles too, for the caller to show, tell and log; one still
+// unknown stays kept. A told posting an older program kept is dropped.
+QList<SettledEarlier> SettleFolioKeptPostings(ProtocolApi& api, const QString& folio, LoginState& login = CurrentLogin(),
+                                              ClockService& clock = Clock(),
+                                              const std::function<bool(const KeptWrite&)>& which = {});
+// Tells each through the message seam, the folio named, and logs what was
+// found made as its click would have logged it (PostingLog, DeletionLog).
+void TellSettledEarlier(const QList<SettledEarlier>& settled, LoginState& login);
+// For a reader that shows none of them (the check-out): the folio's kept
+// postings but those whose keeper ids are `own` (the reader's own kept
+// writes) settled and told (TellSettledEarlier).
+void SettleKeptPostingsOnRead(ProtocolApi& api, LoginState& login, ClockService& clock, const QString& folio,
+                              const QSet<QString>& own = {});
+// After a login: the kept postings the clerk logged in kept on folios that
+// are no longer open (settled meanwhile, maybe at another desk, so that no
+// reading of the folio here would settle them) are settled and told to him.
+// Those of an open folio wait for its next reading or posting.
+void TellKeptPostingsOfClosedFolios(ProtocolApi& api, LoginState& login = CurrentLogin(),
+                                    ClockService& clock = Clock());
+// What the program does after each login, before anything is posted:
+// TellKeptPostingsOfClosedFolios, then WriteJournalBacklog (its result).
+bool SettleKeptAtLogin(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
 
 // Whether the folio has an entry this workstation posted or deleted whose
 // write could not be settled (kept under FolioScope, or a deletion whose
@@ -304,6 +352,9 @@ public:
     // could not be settled.
     std::optional<QList<SettledEarlier>> SettleKeptPostings(const QString& folio, ChargeKind kind,
                                                             const std::function<bool(const QString& label)>& which);
+    // The same, `which` picking the kept entries themselves.
+    std::optional<QList<SettledEarlier>> SettleKeptEntries(const QString& folio, ChargeKind kind,
+                                                           const std::function<bool(const KeptWrite& kept)>& which);
 
     // For a folio entry another desk posted (one that died or stalled
     // between the entry and its copy): its journal copy, written when the
@@ -337,12 +388,22 @@ private:
     // kept there.
     NumberClaim claimJournalKey(const QString& database, const QString& item, const QString& copy,
                                 UnconfirmedWrites* pending);
+    // What a posting kept unconfirmed is named by in the keeper: its label
+    // (EntryLabel) for a window's posting, nothing for a settlement's own
+    // (a caller's pending), which only its settlement settles.
+    QString KeptSubject(const QString& item, const QString& record) const;
     // Creates the item unless it is known to exist.
     void ensureItem(const QString& database, const QString& item);
     // Whether the journal holds that copy (equal but for its 序号);
     // std::nullopt when it could not be read.
     std::optional<bool> journalHolds(const QString& journal, const QString& item, const QString& copy);
 
+    // The folio whose entry a kept copy (reversal) follows, when the copy
+    // is one its kind writes: into the journal of its item, of an entry of
+    // that folio's own database and item. std::nullopt for anything else.
+    static std::optional<QString> TrustedFolio(const JournalBacklog::Copy& kept);
+    // Takes the backlog's first copy out unwritten, and logs it.
+    void dropUntrusted(const JournalBacklog::Copy& kept, const QString& why);
     // A reversal that waited for its deletion, found gone (or standing):
     // noted among the settled deletions.
     void noteDeletion(const JournalBacklog::Copy& reversal, bool gone);

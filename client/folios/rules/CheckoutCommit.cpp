@@ -252,6 +252,8 @@ QString KeptWriteName(const UnconfirmedWrites::Entry& entry)
 
 bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, CheckoutProgress& progress)
 {
+    // The folio's postings a window left unconfirmed: settled and told.
+    SettleKeptPostingsOnRead(api, login, clock, progress.folio, progress.kept);
     QStringList unknown;
     const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {
@@ -1158,7 +1160,10 @@ std::optional<QSet<QString>> CheckoutCommit::withdrawLateDuplicates(const Checko
     }
     if (settled.isEmpty())
         return withdrawn;
-    const DepartureRecords records = ReadDepartureRecords(m_api, folio, days, m_clock.today());
+    days.append(m_clock.today());
+    const DepartureRecords records = m_readDepartures && m_readDepartures->covers(days)
+                                         ? *m_readDepartures
+                                         : ReadDepartureRecords(m_api, folio, days, m_clock.today());
     if (!records.read)
         return std::nullopt;
     const QString feeItem = ChargeItemName(ChargeKind::RoomFee);

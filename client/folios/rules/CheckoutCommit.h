@@ -41,6 +41,7 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/CheckoutDepartures.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "shared/text/Money.h"
 
@@ -315,6 +316,12 @@ public:
     };
     void setClaimWatch(ClaimWatch watch) { m_claim = std::move(watch); }
     void setClaimCheck(std::function<bool()> held) { m_claim.held = std::move(held); }
+    // The departures the reading under this settlement's claim found
+    // (CheckoutReading::departures): the look after the last write decides
+    // on them instead of reading them again, for the days they cover. Not
+    // given when the claim was taken over: the desk taken over from may
+    // have written since, and they are read again.
+    void setReadDepartures(DepartureRecords read) { m_readDepartures = std::move(read); }
 
     // The entries of a full settlement, in posting order: name, kind, text.
     struct Entry {
@@ -408,6 +415,7 @@ private:
     // A release write (a stay, a room record, the register) got no answer
     // that could be settled: told unconfirmed, never as a failed save.
     bool m_releaseUnconfirmed = false;
+    std::optional<DepartureRecords> m_readDepartures;
     // The folio's kept writes at the run's start that are not the
     // settlement's own (their ids).
     QSet<QString> m_others;

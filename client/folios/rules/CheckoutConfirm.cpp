@@ -243,6 +243,8 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     watch.takenOver = [&claims] { return claims.takenOver(); };
     watch.leaseRanOut = [&claims] { return claims.leaseRanOut(); };
     commit.setClaimWatch(watch);
+    if (!claims.tookOver())
+        commit.setReadDepartures(reading.departures);
     result.outcome = commit.Run(input, progress, dept, handler);
     result.settled = true;
     result.claimLost = result.outcome.claimLost;

@@ -1,5 +1,6 @@
 #include "client/folios/rules/CheckoutDepartures.h"
 
+#include "client/common/rules/NamedRecords.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/FolioPaths.h"
@@ -8,6 +9,8 @@
 #include "shared/text/TextUtil.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace hostra::folios {
 
@@ -146,22 +149,38 @@ DepartureRecords ReadDepartureRecords(ProtocolApi& api, const QString& folio, co
             dates.append(DayOf(GetTagValue(block, QStringLiteral("结账日期"))));
         }
     }
-    QList<QDate> read;
     for (const QDate& day : dates) {
-        if (!day.isValid() || read.contains(day))
+        if (!day.isValid() || records.days.contains(day))
             continue;
-        read.append(day);
-        const CheckedRead list = ReadChecked(api, DeparturesDayDb(day), QString(), kDeparturesItem);
-        if (list.outcome == ReadOutcome::Failed)
+        records.days.append(day);
+        // The day's departures that hold the folio's number, found by the
+        // server's word search and read by their names: the cost follows
+        // the folio's departures, not the day's. The search holds the
+        // number anywhere in a record; its 结账号 decides.
+        const QString dayDb = DeparturesDayDb(day);
+        const CheckedList found = FindChecked(api, dayDb, kDeparturesItem, folio, QString(), QString());
+        if (!found.answered())
             return records;
-        if (list.outcome != ReadOutcome::Found)
-            continue;
-        for (const auto& [key, block] : RecordsOf(list.value))
-            if (Field(block, u"结账号") == folio)
-                records.departures.append({day, key, block});
+        const NamedRecords named = ReadNamedRecords(api, dayDb, kDeparturesItem, found.entries);
+        if (!named.answered())
+            return records;
+        for (qsizetype i = 0; i < named.values.size(); ++i) {
+            const std::optional<QString>& block = named.values.at(i);
+            if (block && Field(*block, u"结账号") == folio)
+                records.departures.append({day, tavo::TrimSpaces(found.entries.at(i)), *block});
+        }
     }
     records.read = true;
     return records;
+}
+
+bool DepartureRecords::covers(const QList<QDate>& asked) const
+{
+    if (!read)
+        return false;
+    return std::all_of(asked.cbegin(), asked.cend(), [this](const QDate& day) {
+        return !day.isValid() || days.contains(day);
+    });
 }
 
 }  // namespace hostra::folios

@@ -56,6 +56,8 @@ struct DepartureRecords {
         QString block;
     };
     QList<Kept> stays;
+    // The days whose departures were read.
+    QList<QDate> days;
 
     // The guest's departure from the room, of the stay that began at
     // `arrival` ("" any: the latest).
@@ -69,13 +71,19 @@ struct DepartureRecords {
     // released by a settlement of the folio. `elsewhere`: he stands in
     // another of the folio's rooms (moved there).
     bool released(const QString& room, const QString& guest, bool elsewhere) const;
+    // Every list was answered and the departures of each valid day asked
+    // were read: a later decision on those days may take these records.
+    bool covers(const QList<QDate>& asked) const;
 };
 
 // Reads the folio's settlement records, its check-out room fees, its stay
 // history and the departures that name it of the days given, of today and
 // of the days its settlement records, fees and stay history name. The
 // settlement records and the room-fee entries a caller has read already
-// are taken as given.
+// are taken as given. A day's departures of the folio are found by a word
+// search for its number (查找记录) and read by name (ReadNamedRecords), so
+// the requests and bytes follow the folio's departures, never all of the
+// day's.
 DepartureRecords ReadDepartureRecords(ProtocolApi& api, const QString& folio, const QList<QDate>& days,
                                       const QDate& today, const ChargeList* settlements = nullptr,
                                       const QList<ChargeEntry>* roomFees = nullptr);

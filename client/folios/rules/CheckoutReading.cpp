@@ -313,6 +313,7 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
         reading.outcome = CheckoutReading::Outcome::AccountFailed;
         return reading;
     }
+    reading.departures = departures;
     departures.departures.removeIf([&](const DepartureRecords::Listed& listed) {
         return KeptOwn(progress, DeparturesDayDb(listed.day), kDeparturesItem, listed.key);
     });

@@ -31,6 +31,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutDepartures.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "shared/text/Money.h"
@@ -127,6 +128,10 @@ struct CheckoutReading {
     // What of that earlier 结账信息 no entry stands for (its discount, a
     // group's unit account): finished from it (CheckoutProgress::Finishing).
     std::optional<CheckoutProgress::Finishing> finishing;
+    // The folio's departures as read (CheckoutDepartures.h), this
+    // settlement's own unconfirmed writes among them: kept for the look after
+    // the settlement's last write (CheckoutCommit::setReadDepartures).
+    DepartureRecords departures;
 
     explicit CheckoutReading(ProtocolApi& api) : account(api) {}
     bool read() const { return outcome == Outcome::Read; }

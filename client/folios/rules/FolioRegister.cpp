@@ -764,7 +764,39 @@ std::optional<QStringList> FrontdeskFolioRegister::FolioRoomsNow(const QString& 
 
 FolioListing FrontdeskFolioRegister::FolioGuestsNow(const QString& folio)
 {
-    const CheckedRead read = ReadChecked(api(), FolioRegisterDb(), kRegisterItem, folio);
+    return FolioListingOf(ReadChecked(api(), FolioRegisterDb(), kRegisterItem, folio));
+}
+
+QMap<QString, FolioListing> FrontdeskFolioRegister::FolioGuestsOf(const QStringList& folios)
+{
+    // A few folios are read one by one; more, with the register whole.
+    constexpr qsizetype kFewFolios = 4;
+    QStringList asked;
+    for (const QString& folio : folios)
+        if (!asked.contains(folio))
+            asked.append(folio);
+    if (asked.size() <= kFewFolios)
+        return FolioRegisterApi::FolioGuestsOf(asked);
+    QMap<QString, FolioListing> listings;
+    const CheckedRead all = ReadChecked(api(), FolioRegisterDb(), QString(), kRegisterItem);
+    QMap<QString, QString> records;
+    if (all.outcome == ReadOutcome::Found)
+        for (const auto& [folio, record] : RecordsOf(all.value))
+            records.insert(folio, record);
+    for (const QString& folio : asked) {
+        // Not answered: nothing is known of any; not there: not open.
+        if (!all.answered())
+            listings.insert(folio, FolioListingOf(CheckedRead{ReadOutcome::Failed, QString()}));
+        else if (!records.contains(folio))
+            listings.insert(folio, FolioListingOf(CheckedRead{ReadOutcome::Missing, QString()}));
+        else
+            listings.insert(folio, FolioListingOf(CheckedRead{ReadOutcome::Found, records.value(folio)}));
+    }
+    return listings;
+}
+
+FolioListing FrontdeskFolioRegister::FolioListingOf(const CheckedRead& read)
+{
     FolioListing listing;
     listing.answered = read.answered();
     if (read.outcome != ReadOutcome::Found)

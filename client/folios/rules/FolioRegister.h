@@ -234,10 +234,15 @@ public:
     FolioStanding FolioStatus(const QString& folio) override;
     std::optional<QStringList> FolioRoomsNow(const QString& folio) override;
     FolioListing FolioGuestsNow(const QString& folio) override;
+    // Beyond a few folios the register is read whole, once: a listing of
+    // many rooms (the night audit's) costs one request, not one a folio.
+    QMap<QString, FolioListing> FolioGuestsOf(const QStringList& folios) override;
     ProtocolApi* UseProtocol(ProtocolApi* protocol) override;
 
 private:
     ProtocolApi& api() const { return m_api ? *m_api : Protocol(); }
+    // The listing of a folio's register record as read.
+    static FolioListing FolioListingOf(const CheckedRead& read);
     FolioRegister registerOps() { return FolioRegister(api(), CurrentLogin(), Clock(), &m_unconfirmed); }
 
     ProtocolApi* m_api = nullptr;

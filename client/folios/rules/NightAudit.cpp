@@ -10,6 +10,7 @@
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -305,14 +306,26 @@ void NightAudit::SelectBillableRooms()
     if (rooms.outcome != ReadOutcome::Found)
         return;
     readClaimsAtStart();
-    // Every room of the item, in the order it holds them; a room a desk is
-    // working on is tried again at the end.
-    QStringList deferred;
+    // Every room of the item whose status is billable, in the order it holds
+    // them.
+    QStringList billed;
     for (const auto& [room, record] : RecordsOf(rooms.value)) {
         QString status = TrimBlanks(GetTagValue(record, kRoomStatusTag));
         if (status.isEmpty())
             status = kEmptyRoom;
-        if (billable.contains(status) && settleRoom(room, false) == RoomOutcome::Deferred)
+        if (billable.contains(status))
+            billed.append(room);
+    }
+    // Their stays read as every decider reads one: every stay first, then
+    // each of their guests' folios once. A guest his folio does not name in
+    // that room (a dead desk's late write) is taken out and logged, never
+    // billed there.
+    FrontdeskFolioRegister folios(&m_api);
+    const QMap<QString, CheckedRead> stays = RoomStayService(m_api, m_login).ReadStaysOfFolios(billed, folios);
+    // A room a desk is working on is tried again at the end.
+    QStringList deferred;
+    for (const QString& room : billed) {
+        if (settleRoom(room, false, stays.value(room)) == RoomOutcome::Deferred)
             deferred.append(room);
         m_api.YieldEvents();
     }
@@ -398,9 +411,13 @@ bool NightAudit::takeOverDead(const QString& room, const QStringList& folios, Fo
     return true;
 }
 
-NightAudit::RoomOutcome NightAudit::settleRoom(const QString& room, bool lastTry)
+NightAudit::RoomOutcome NightAudit::settleRoom(const QString& room, bool lastTry, std::optional<CheckedRead> read)
 {
-    const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), hostra::kRoomStayItem);
+    if (!read) {
+        FrontdeskFolioRegister folios(&m_api);
+        read = RoomStayService(m_api, m_login).ReadStayOfFolios(room, folios);
+    }
+    const CheckedRead stay = *read;
     if (stay.outcome == ReadOutcome::Failed) {
         AddAuditLine(2, QStringLiteral("读取") + room + QStringLiteral("房间的入住数据失败，房费没有结算"));
         unbilled(room);

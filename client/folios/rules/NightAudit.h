@@ -12,6 +12,11 @@
 // The stay records are read again right before they are written back, and
 // only the 结算日期 of the guests settled here change.
 //
+// The billable rooms' stays are read as every decider reads one, with their
+// guests' folios (RoomStayService::ReadStaysOfFolios, all stays first, then
+// each folio once): a guest his folio does not name in that room (a dead
+// desk's late stay write) is taken out and logged, never billed there.
+//
 // A room whose guests' folio is claimed at a desk (a check-out or a room
 // change under way) is left for the end of the run and tried once more. The
 // claims are judged as a desk judges them: read when the fee step starts,
@@ -35,6 +40,7 @@
 #pragma once
 
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
@@ -167,9 +173,11 @@ private:
     };
 
     enum class RoomOutcome { Settled, Deferred };
-    // SettleRoomFee; a room whose guests' folio is claimed at a desk is
-    // Deferred, or, on the last try, logged as not billed.
-    RoomOutcome settleRoom(const QString& room, bool lastTry);
+    // SettleRoomFee on the room's stay as `read` (none: read now, as every
+    // decider reads a stay, RoomStayService::ReadStayOfFolios); a room whose
+    // guests' folio is claimed at a desk is Deferred, or, on the last try,
+    // logged as not billed.
+    RoomOutcome settleRoom(const QString& room, bool lastTry, std::optional<CheckedRead> read = std::nullopt);
     // The folios of the stay's guests that a desk holds a claim on (none:
     // empty); std::nullopt when the claims could not be read.
     std::optional<QStringList> claimedFolios(const QString& stay);

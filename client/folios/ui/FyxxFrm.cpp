@@ -465,9 +465,11 @@ void FyxxFrm::FreshFyxx(const QString& folio)
             return;
         TotalsStep();
         SetPostingEnabled(CurrentSession().hasRight(kPostRight) && m_jzhTag != kExpired);
-        // A deletion of the folio whose answer never came is settled as the
-        // folio opens, and told: its row leaves, or stays to be deleted.
-        const QList<folios::SettledEarlier> settled = folios::SettleWaitingDeletions(m_api, next);
+        // What this workstation left unconfirmed on the folio (a posting, a
+        // deletion) is settled as the folio opens, and told: a posting found
+        // standing shows with its telling, a deletion's row leaves, or stays
+        // to be deleted.
+        const QList<folios::SettledEarlier> settled = folios::SettleFolioKeptPostings(m_api, next);
         if (!self)
             return;
         if (!settled.isEmpty()) {

@@ -235,13 +235,21 @@ bool FyxxFrm::PostingAllowed(const QString& folio, const QString& failure, const
         SetPostingEnabled(false);
         Tell(folios::kNoPostingRightMessage, folios::kNoPostingRightTitle);
         return false;
-    case folios::PostingRefusal::NotOpen:
+    case folios::PostingRefusal::NotOpen: {
         if (m_account.folio() == folio) {
             m_jzhTag = QStringLiteral("失效");
             SetPostingEnabled(false);
         }
         Tell(folios::kFolioNotOpenMessage, folios::kMissingInputTitle);
+        if (!self)
+            return false;
+        // Settled meanwhile: what this workstation kept of it unconfirmed
+        // is settled and told now, as nothing will post to it again.
+        const QList<folios::SettledEarlier> settled = folios::SettleFolioKeptPostings(m_api, folio);
+        if (self && !settled.isEmpty() && ShowSettledEarlier(settled))
+            ShowUnsettled(folio);
         return false;
+    }
     case folios::PostingRefusal::Busy:
         Tell(FolioBusyMessage(folio), kFolioBusyTitle);
         return false;
@@ -380,8 +388,7 @@ void FyxxFrm::PostEntry(const Posting& posting)
             login.SaveLogRec(posting.logContent, posting.logRemark);
         return;
     }
-    // A posting told saved earlier was logged then.
-    if (!posting.depositOrder && !result.toldBefore) {
+    if (!posting.depositOrder) {
         login.SaveLogRec(posting.logContent, posting.logRemark);
         if (!self)
             return;
@@ -397,6 +404,15 @@ void FyxxFrm::PostEntry(const Posting& posting)
     }
     if (posting.depositOrder) {
         login.SaveLogRec(posting.logContent, posting.logRemark);
+        if (!self)
+            return;
+    }
+    // The clerk's retry of a posting left unconfirmed: it stood, and is
+    // shown once.
+    if (result.retryTaken) {
+        tavo::ui::Messages().showMessage(folios::RetryTakenText(result),
+                                         QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Information, this);
         if (!self)
             return;
     }
@@ -473,6 +489,13 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     CurrentLogin().SaveLogRec(folios::DeletionLog(removal.kind, QString())->content, Joined(remark));
     if (!self)
         return;
+    // The clerk's retry of a deletion left unconfirmed: it was made.
+    if (result.retryTaken) {
+        tavo::ui::Messages().showMessage(folios::RetryTakenText(result), QStringLiteral("提示"),
+                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+        if (!self)
+            return;
+    }
     if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
         Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
 }

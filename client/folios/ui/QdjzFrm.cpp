@@ -251,9 +251,11 @@ void QdjzFrm::Jzh_Change()
         const folios::DefaultGuest guest = m_account.defaultGuest();
         m_krxm->setText(guest.guest);
         m_fjh->setText(guest.room);
-        // A deletion of the folio whose answer never came is settled as the
-        // folio opens, and told: its row leaves, or stays to be deleted.
-        const QList<folios::SettledEarlier> settled = folios::SettleWaitingDeletions(m_api, next);
+        // What this workstation left unconfirmed on the folio (a posting, a
+        // deletion) is settled as the folio opens, and told: a posting found
+        // standing shows with its telling, a deletion's row leaves, or stays
+        // to be deleted.
+        const QList<folios::SettledEarlier> settled = folios::SettleFolioKeptPostings(m_api, next);
         if (!self)
             return;
         if (!settled.isEmpty()) {
@@ -363,10 +365,18 @@ bool QdjzFrm::PostingAllowed(const QString& folio, const QString& failure, const
     case folios::PostingRefusal::NoRight:
         Tell(folios::kNoPostingRightMessage, folios::kNoPostingRightTitle);
         return false;
-    case folios::PostingRefusal::NotOpen:
+    case folios::PostingRefusal::NotOpen: {
         // Charges on a settled or unknown folio would never be settled.
         Tell(folios::kFolioNotOpenMessage, folios::kMissingInputTitle);
+        if (!self)
+            return false;
+        // Settled meanwhile: what this workstation kept of it unconfirmed
+        // is settled and told now, as nothing will post to it again.
+        const QList<folios::SettledEarlier> settled = folios::SettleFolioKeptPostings(m_api, folio);
+        if (self && !settled.isEmpty() && ShowSettledEarlier(settled))
+            ShowUnsettled(folio);
         return false;
+    }
     case folios::PostingRefusal::Busy:
         Tell(FolioBusyMessage(folio), kFolioBusyTitle);
         return false;
@@ -479,9 +489,7 @@ void QdjzFrm::XfAdd_Click()
             Tell(kSaveFailed, kChanceTitle);
             return;
         }
-        // A slip told saved earlier was logged then.
-        if (!result.toldBefore)
-            CurrentLogin().SaveLogRec(kSlipPostingLog, remark);
+        CurrentLogin().SaveLogRec(kSlipPostingLog, remark);
         if (!self)
             return;
         Control<QLineEdit>(QStringLiteral("Xfje"))->clear();
@@ -491,6 +499,15 @@ void QdjzFrm::XfAdd_Click()
             m_account.addEntry(ChargeKind::Catering, result.key, result.record);
             ShowGrid(result.key);
             ShowUnsettled(folio);
+        }
+        // The clerk's retry of a slip left unconfirmed: it stood, and is
+        // listed once.
+        if (result.retryTaken) {
+            tavo::ui::Messages().showMessage(folios::RetryTakenText(result),
+                                             QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                             tavo::ui::MsgIcon::Information, this);
+            if (!self)
+                return;
         }
         // The slip stands: its journal copy is written from the backlog.
         if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
@@ -570,6 +587,13 @@ void QdjzFrm::XfDel_Click()
         CurrentLogin().SaveLogRec(kSlipDeletionLog, Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
         if (!self)
             return;
+        // The clerk's retry of a deletion left unconfirmed: it was made.
+        if (result.retryTaken) {
+            tavo::ui::Messages().showMessage(folios::RetryTakenText(result), QStringLiteral("提示"),
+                                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+            if (!self)
+                return;
+        }
         if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
             Tell(notice->text, notice->unconfirmed ? kSaveUnconfirmedTitle : kChanceTitle);
     });

@@ -1,6 +1,5 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 
-#include "client/common/rules/CategoryRules.h"
 #include "client/core/ClockService.h"
 #include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/DeskClaims.h"
@@ -25,8 +24,6 @@ namespace {
 
 const QString kPhotoTags[] = {QStringLiteral("证件照片"), QStringLiteral("人像照片")};
 const QString kFolioTag = QStringLiteral("结账号");
-const QString kVacantStatus = QStringLiteral("空房");
-const QString kSellableCategory = QStringLiteral("可售房态");
 // Elements looked at in a room element of the registration.
 constexpr int kMaxRoomElements = 100;
 // Numbers tried for one new folio before the check-in gives up: each is the
@@ -76,13 +73,21 @@ QString RenumberFolio(const QString& registration, const QString& from, const QS
     return result;
 }
 
-std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
-                                           const QList<ChosenRoom>& chosen)
+std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
+                                           const QString& buffer, const QList<ChosenRoom>& chosen)
 {
     RoomStayService stays(api, login);
     QString result = buffer;
+    QStringList rooms;
+    for (const ChosenRoom& row : chosen)
+        rooms.append(row.room);
+    // Every chosen room's stay, then each of its guests' folios once: a bed a
+    // guest holds whom his folio does not name there (a stopped desk's late
+    // write) is taken out and offered.
+    const RegisterThrough through(folios, api);
+    const QMap<QString, CheckedRead> read = stays.ReadStaysOfFolios(rooms, folios, true);
     for (const ChosenRoom& row : chosen) {
-        const CheckedRead stay = stays.ReadStay(row.room);
+        const CheckedRead stay = read.value(row.room);
         if (stay.outcome == ReadOutcome::Failed) {
             ShowRoomReadFailed(row.room);
             return std::nullopt;
@@ -165,7 +170,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_statusNow.clear();
     m_photoFailures.clear();
     m_renumbered.clear();
-    m_sellable.reset();
+    m_sellable = SellableStatus();
     m_keeping = false;
     // Only the desk's own registration is committed.
     const bool own = buffer.owner() == RegistrationOwner::CheckIn;
@@ -279,24 +284,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
 std::optional<bool> CheckInCommit::soldOut(ProtocolApi& api, const QString& status, const QString& listed,
                                            const QString& own)
 {
-    // Outside the board an empty status reads as 空房.
-    const auto named = [](const QString& s) {
-        const QString trimmed = tavo::TrimBlanks(s);
-        return trimmed.isEmpty() ? kVacantStatus : trimmed;
-    };
-    const QString now = named(status);
-    // A status a check-in gives (another desk's guests came in): the beds
-    // decide.
-    if (now == named(listed) || now == named(own) || IsDeskOnlyStatus(now))
-        return false;
-    if (!m_sellable) {
-        bool answered = true;
-        const QStringList sellable = ParaListEntries(api, CategoryDatabase(), kSellableCategory, &answered);
-        if (!answered)
-            return std::nullopt;
-        m_sellable = sellable;
-    }
-    return !m_sellable->contains(now);
+    return m_sellable.soldOut(api, status, listed, own);
 }
 
 bool CheckInCommit::takeOutAgain(RoomStayService& stays, const QString& room, const QString& stay,
@@ -503,7 +491,6 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     // guests an earlier click put in its stay leave it and their folios
     // again.
     bool unread = false;
-    int counted = -1;
     QString recordWritten;
     const auto occupied = [&](const QString& current, int guests) -> std::optional<QString> {
         const QString now = tavo::GetTagValue(current, kRoomStatusTag);
@@ -515,7 +502,6 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
                 return std::nullopt;
             }
         }
-        counted = guests;
         recordWritten = tavo::ClientTag::SetTagValue(
             tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests)), kRoomStatusTag, own);
         return recordWritten;
@@ -559,22 +545,15 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         return false;
 
     // The record once more, on the stay as written: another desk's guests
-    // who came in meanwhile are counted too, and a status set meanwhile to
-    // one that cannot be sold (the room looked empty before its stay took
-    // the guests) refuses the room: its guests leave the stay and their
-    // folios again.
-    const CheckedRead after = stays.ReadRoom(room);
-    if (after.outcome != ReadOutcome::Found) {
+    // who came in meanwhile are counted too, and a status set meanwhile (the
+    // board's, while the room looked empty before its stay took the guests)
+    // gives way to the guests' own, the status it replaced logged: a room
+    // holding guests shows them.
+    const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, own);
+    if (shown.outcome == OccupiedStatus::Outcome::Unread)
         ShowRoomReadFailed(room);
+    if (!shown.ok())
         return false;
-    }
-    if (!SameRecordValue(after.value, recordWritten) || StayGuestCount(written.value) != counted) {
-        const int saved = stays.SaveOccupancyIf(room, after.value, occupied);
-        if (saved == kStayWriteRefused)
-            return refusedByStatus(written.value);
-        if (saved != 0)
-            return false;
-    }
 
     return saveArrivals(stays, room, stored);
 }
@@ -782,16 +761,12 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
             ShowRoomReadFailed(room);
             return false;
         }
-        const QString status = ElementStatus(kept.element);
-        if (tavo::Val(tavo::GetTagValue(record.value, kRoomGuestsTag)) != StayGuestCount(current) ||
-            tavo::TrimBlanks(tavo::GetTagValue(record.value, kRoomStatusTag)) != tavo::TrimBlanks(status)) {
-            const int saved = stays.SaveOccupancy(room, record.value, [&status](const QString& now, int count) {
-                return tavo::ClientTag::SetTagValue(
-                    tavo::ClientTag::SetTagValue(now, kRoomGuestsTag, QString::number(count)), kRoomStatusTag, status);
-            });
-            if (saved != 0)
-                return false;
-        }
+        // A status set meanwhile gives way to theirs, logged.
+        const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, ElementStatus(kept.element));
+        if (shown.outcome == OccupiedStatus::Outcome::Unread)
+            ShowRoomReadFailed(room);
+        if (!shown.ok())
+            return false;
         if (!saveArrivals(stays, room, in)) {
             unfinished();
             return false;

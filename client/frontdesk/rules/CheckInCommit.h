@@ -44,6 +44,7 @@
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RegistrationBuffer.h"
+#include "client/frontdesk/rules/SellableStatus.h"
 
 #include <QList>
 #include <QPair>
@@ -67,11 +68,15 @@ QString RoomStatusChangedMessage(const QString& room, const QString& status);
 QString RenumberFolio(const QString& registration, const QString& from, const QString& to);
 
 // The desk's registration: the buffer with a block for every free bed of
-// every chosen room, read from each room's current stay. A stay that cannot
-// be read is shown ("数据读取失败") and nothing is prepared (std::nullopt),
-// since a bed taken by a staying guest must never get a block.
-std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, const QString& buffer,
-                                           const QList<ChosenRoom>& chosen);
+// every chosen room, read from each room's current stay as every decider
+// reads one, with its guests' folios (RoomStayService::ReadStaysOfFolios:
+// every stay, then each folio once): a guest his folio does not name there
+// is taken out and his bed offered. A stay that cannot be read, or whose
+// guests' folios cannot be, is shown ("数据读取失败") and nothing is prepared
+// (std::nullopt), since a bed taken by a staying guest must never get a
+// block.
+std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
+                                           const QString& buffer, const QList<ChosenRoom>& chosen);
 
 // The scope of the arrivals records of a check-in's stopped rooms.
 WriteScope CheckInArrivalsScope();
@@ -187,7 +192,7 @@ private:
     QSet<QString> m_inUse;
     QList<QPair<QString, QString>> m_renumbered;
     // The 可售房态, read once per run when a room's status asks for them.
-    std::optional<QStringList> m_sellable;
+    SellableStatus m_sellable;
     QStringList m_done;
     QString m_failed;
     // The room whose bed another desk took meanwhile: told as such.

@@ -93,6 +93,16 @@ public:
         (void)folio;
         return FolioListing{true, true, {}};
     }
+    // The same for several folios at once, each as FolioGuestsNow gives it:
+    // folio -> its listing. A register may read itself once for many.
+    virtual QMap<QString, FolioListing> FolioGuestsOf(const QStringList& folios)
+    {
+        QMap<QString, FolioListing> listings;
+        for (const QString& folio : folios)
+            if (!listings.contains(folio))
+                listings.insert(folio, FolioGuestsNow(folio));
+        return listings;
+    }
     // The protocol the calls go through from here on (nullptr: the
     // program's); returns the one named before. An operation holding folio
     // claims names the claims' own, so that the register's writes renew them

@@ -1,13 +1,17 @@
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginState.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "client/frontdesk/rules/GuestBlock.h"
+#include "client/frontdesk/rules/CheckInCommit.h"
+#include "client/frontdesk/rules/RoomChangeKept.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
 #include "client/frontdesk/rules/RoomStayService.h"
+#include "client/frontdesk/rules/SellableStatus.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace hostra {
 
@@ -58,7 +63,140 @@ QString GuestsLeftMessage(const QString& room)
     return QStringLiteral("客房") + room + QStringLiteral("的客人已在其他工作站结账离开或换房，请刷新后重试");
 }
 
+const QString kSettledTitle = QStringLiteral("提示");
+const QString kFailureTitle = QStringLiteral("严重错误");
+
+// The guests of a change that move: its complete blocks; `refused` set when a
+// named guest would not move (incomplete) or the first block is incomplete.
+QList<QPair<QString, QString>> ConfirmedGuests(const QList<QPair<QString, QString>>& moved, bool* refused)
+{
+    QList<QPair<QString, QString>> complete;
+    bool stop = moved.isEmpty() || testKrJbxxFail(moved.first().second) != 0;
+    for (const auto& [tag, block] : moved) {
+        if (!IsBlank(block) && testKrJbxxFail(block) == 0)
+            complete.append({tag, block});
+        else if (!IsBlank(GetTagValue(block, kNameTag)))
+            stop = true;
+    }
+    if (refused)
+        *refused = stop;
+    return complete;
+}
+
+QStringList GuestNames(const QList<QPair<QString, QString>>& guests)
+{
+    QStringList names;
+    for (const auto& guest : guests)
+        names.append(tavo::TrimBlanks(GetTagValue(guest.second, kNameTag)));
+    return names;
+}
+
+// The same persons, whatever their order.
+bool SameGuests(const QList<QPair<QString, QString>>& a, const QList<QPair<QString, QString>>& b)
+{
+    const auto within = [](const QList<QPair<QString, QString>>& these, const QList<QPair<QString, QString>>& those) {
+        for (const auto& guest : these)
+            if (std::none_of(those.cbegin(), those.cend(),
+                             [&guest](const auto& other) { return SameGuest(guest.second, other.second); }))
+                return false;
+        return true;
+    };
+    return within(a, b) && within(b, a);
+}
+
+// The boxes the steps of a change tell, held until the change knows whether
+// its claims still stood: a write refused because another desk took the
+// folios over is no failure of this save (dropFailures), and the clerk is
+// told that instead. Everything else is told, in order, when the change ends;
+// a question is never held (what was held goes first).
+class HeldMessages final : public tavo::ui::MessageSink {
+public:
+    HeldMessages() : m_before(tavo::ui::InstalledMessages()), m_outer(tavo::ui::Messages())
+    {
+        tavo::ui::SetMessages(this);
+    }
+    ~HeldMessages() override
+    {
+        if (tavo::ui::InstalledMessages() == this)
+            tavo::ui::SetMessages(m_before);
+        flush();
+    }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    // The failures of writes (titled "严重错误") and the unconfirmed saves
+    // held so far are not told.
+    void dropFailures()
+    {
+        m_held.removeIf([](const Held& held) {
+            return held.title == kFailureTitle || held.title == kSaveUnconfirmedTitle;
+        });
+    }
+
+    tavo::ui::MsgAnswer showMessage(const QString& text, const QString& title, tavo::ui::MsgButtons buttons,
+                                    tavo::ui::MsgIcon icon, QObject* parent) override
+    {
+        if (buttons != tavo::ui::MsgButtons::Ok) {
+            flush();
+            return m_outer.showMessage(text, title, buttons, icon, parent);
+        }
+        m_held.append({text, title, icon});
+        return tavo::ui::MsgAnswer::Ok;
+    }
+    tavo::ui::MsgAnswer askYesNoOrClose(const QString& text, const QString& title, tavo::ui::MsgIcon icon,
+                                        QObject* parent) override
+    {
+        flush();
+        return m_outer.askYesNoOrClose(text, title, icon, parent);
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                                    QObject* parent) override
+    {
+        flush();
+        return m_outer.inputBox(prompt, title, defaultText, parent);
+    }
+    QString openFileName(const QString& caption, const QString& dir, const QString& filter, QObject* parent) override
+    {
+        flush();
+        return m_outer.openFileName(caption, dir, filter, parent);
+    }
+    QString saveFileName(const QString& caption, const QString& proposed, const QString& filter,
+                         QObject* parent) override
+    {
+        flush();
+        return m_outer.saveFileName(caption, proposed, filter, parent);
+    }
+    void popup(const QString& title, const QString& text, int durationMs, QObject* owner) override
+    {
+        flush();
+        m_outer.popup(title, text, durationMs, owner);
+    }
+    bool printerSetup(QPrinter& printer, QObject* parent) override
+    {
+        flush();
+        return m_outer.printerSetup(printer, parent);
+    }
+
+private:
+    struct Held {
+        QString text, title;
+        tavo::ui::MsgIcon icon;
+    };
+    void flush()
+    {
+        const QList<Held> held = std::exchange(m_held, {});
+        for (const Held& box : held)
+            m_outer.showMessage(box.text, box.title, tavo::ui::MsgButtons::Ok, box.icon);
+    }
+
+    tavo::ui::MessageSink* m_before;
+    tavo::ui::MessageSink& m_outer;
+    QList<Held> m_held;
+};
+
 }  // namespace
+
+QString FolioFinishedElsewhereMessage(const QString& folio) { return FolioHandledElsewhereMessage(folio); }
 
 QString RoomChangeNote(const QString& oldRoom, const QString& reason)
 {
@@ -148,19 +286,24 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     }
     // The old room is emptied, so a named guest who would not move is
     // refused like an unconfirmed first guest; nameless beds stay behind.
-    QList<QPair<QString, QString>> complete;
-    bool refused = testKrJbxxFail(moved.first().second) != 0;
-    for (const auto& [tag, block] : moved) {
-        if (!IsBlank(block) && testKrJbxxFail(block) == 0)
-            complete.append({tag, block});
-        else if (!IsBlank(GetTagValue(block, kNameTag)))
-            refused = true;
-    }
+    bool refused = false;
+    const QList<QPair<QString, QString>> complete = ConfirmedGuests(moved, &refused);
     if (refused) {
         Tell(QStringLiteral("客房：") + newRoom + QStringLiteral(" 客人信息还没有落实验证！不能继续"), kConfirmTitle);
         return Result::Refused;
     }
+    // What this workstation left unfinished is settled first; an earlier
+    // try of this very change is this click's to finish.
+    if (!settleKeptBut(&request, complete))
+        return Result::Stopped;
+    return commit(request, buffer, complete);
+}
 
+RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& request, const RegistrationBuffer& buffer,
+                                                  const QList<QPair<QString, QString>>& complete)
+{
+    const QString& oldRoom = request.oldRoom;
+    const QString& newRoom = request.newRoom;
     // The folios of the moving guests are claimed before anything is
     // decided, named by the re-confirmed guests: under the claims the stays
     // are read again, and it is on that reading that the change is decided
@@ -237,13 +380,20 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             TellClaimsNotTaken(taken, claims, kFolioFailed, kFolioFailedTitle);
         return Result::Refused;
     }
+    // What this change keeps for its retry leaves the keeper once nothing
+    // of it is left to finish: done, taken back, or another desk's.
+    const auto settled = [&]() { DropRoomChange(oldRoom, newRoom); };
     // Nobody left to move: what a move stopped at another desk left in the
     // guests' folios is put right below when their claims can be had now;
     // the clerk is told the guests left either way.
     if (staying.isEmpty() && claims.take(guestFolios) != ClaimTake::Taken) {
+        settled();
         Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
         return Result::Refused;
     }
+    // From here on what the steps tell waits for the end of the change: a
+    // write refused because the claims were lost is not told as a failure.
+    HeldMessages told;
 
     // The writes go through the claims, the folio register's too: renewed
     // when due, refused once lost.
@@ -264,14 +414,12 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     // 住客数 of a room as its stay stands (`standing`, as this change just
     // read or wrote it; a desk stopped between a stay and its record left
     // them apart); a room a stopped move, or this one, left empty takes the
-    // status chosen for the room left, one a guest stands in while it is
-    // shown empty or as left after use takes the guest's status. The board
-    // may set a room shown occupied over a stay still empty (this change
-    // between the new room's record and its stay) to such a status: the
-    // guests who came in meanwhile give it theirs back here.
-    const auto shownEmpty = [&](const QString& status) {
-        return IsVacantLike(status) || tavo::TrimBlanks(status) == tavo::TrimBlanks(statusAfter);
-    };
+    // status chosen for the room left. A room its guests stand in keeps a
+    // status that shows them: one of their own. The board may set a room
+    // shown occupied over a stay still empty (this change between the new
+    // room's record and its stay) to any status it sells or closes: the
+    // guests who came in meanwhile give it theirs back here, and the status
+    // replaced is logged (RoomStayService::RestoreOccupiedStatus).
     const auto recount = [&](const QString& room, const QString& standing) -> bool {
         const CheckedRead record = held.ReadRoom(room);
         if (record.outcome != ReadOutcome::Found) {
@@ -279,20 +427,32 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             return false;
         }
         const int stayGuests = StayGuestCount(standing);
-        if (WholeNumber(record.value, kRoomGuestsTag) == stayGuests &&
-            (stayGuests == 0 || !shownEmpty(GetTagValue(record.value, kRoomStatusTag))))
+        const QString shown = tavo::TrimBlanks(GetTagValue(record.value, kRoomStatusTag));
+        // The statuses of the guests who stand there (guests without a
+        // status of their own give the room none).
+        QStringList theirs;
+        for (int n = 1; n <= kMaxGuestNames; ++n) {
+            const QString block = GetTagValue(standing, GuestTag(n));
+            const QString own = tavo::TrimBlanks(GetTagValue(block, kRoomStatusTag));
+            if (!IsBlank(GetTagValue(block, kNameTag)) && !own.isEmpty())
+                theirs.append(own);
+        }
+        const bool counted = WholeNumber(record.value, kRoomGuestsTag) == stayGuests;
+        if (stayGuests > 0 && !theirs.isEmpty()) {
+            if (counted && theirs.contains(shown))
+                return true;
+            const OccupiedStatus back = held.RestoreOccupiedStatus(
+                room, QString(), roomFailed, nullptr, [&theirs](const QString& status) { return theirs.contains(status); });
+            if (back.outcome == OccupiedStatus::Outcome::Unread)
+                ShowRoomReadFailed(room);
+            return back.ok();
+        }
+        if (counted)
             return true;
-        QString guestStatus;
-        for (int n = kMaxGuestNames; n >= 1; --n)
-            if (!IsBlank(GetTagValue(GetTagValue(standing, GuestTag(n)), kNameTag)))
-                guestStatus = tavo::TrimBlanks(GetTagValue(GetTagValue(standing, GuestTag(n)), kRoomStatusTag));
         return held.SaveOccupancy(room, record.value, [&](const QString& current, int guests) {
                    const QString counted = SetTagValue(current, kRoomGuestsTag, QString::number(guests));
-                   const QString status = GetTagValue(current, kRoomStatusTag);
-                   if (guests == 0 && !IsVacantLike(status))
+                   if (guests == 0 && !IsVacantLike(GetTagValue(current, kRoomStatusTag)))
                        return SetTagValue(counted, kRoomStatusTag, statusAfter);
-                   if (guests > 0 && shownEmpty(status) && !guestStatus.isEmpty())
-                       return SetTagValue(counted, kRoomStatusTag, guestStatus);
                    return counted;
                }, roomFailed) == 0;
     };
@@ -370,6 +530,7 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     if (staying.isEmpty()) {
         // Left or moved meanwhile; what a stopped move left is put right.
         putRight({}, QString());
+        settled();
         Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
         return Result::Refused;
     }
@@ -431,10 +592,12 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     // The new room's record counted on its stay once this change's guests
     // are out of it again: emptied, it takes back the status it had when
     // this change read it, unless that was the guests' own (an earlier click
-    // of a change stopped part-way gave it): then the status after use.
+    // of a change stopped part-way gave it): then the status it was offered
+    // with, so that the change may take it again.
     const QString statusBefore = GetTagValue(newRecord.value, kRoomStatusTag);
-    const QString statusBack =
-        tavo::TrimBlanks(statusBefore) == tavo::TrimBlanks(status) ? statusAfter : statusBefore;
+    const QString statusBack = tavo::TrimBlanks(statusBefore) != tavo::TrimBlanks(status) ? statusBefore
+                               : tavo::TrimBlanks(request.newListed).isEmpty() ? QStringLiteral("空房")
+                                                                             : request.newListed;
     const auto restoreNewRoom = [&](RoomStayService& service, const QString& read,
                                     const std::function<bool(const QString&)>& mayChange) {
         return service.SaveOccupancyIf(newRoom, read, [&](const QString& current, int guests) -> std::optional<QString> {
@@ -491,70 +654,154 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             restoreNewRoom(bareStays, newRecordWritten,
                            [&](const QString& current) { return SameRecordValue(current, newRecordWritten); });
         }
-        Tell(FolioBusyMessage(claimed.value(0)), kFolioBusyTitle);
+        // Another desk has the folios now: what it did stands, and the
+        // clerk hears that rather than the refusals it caused here.
+        settled();
+        told.dropFailures();
+        Tell(FolioFinishedElsewhereMessage(claims.lostFolio().isEmpty() ? claimed.value(0) : claims.lostFolio()),
+             kFolioFailedTitle);
         return Result::Stopped;
     };
     // A write that failed stops the change; the same click completes it,
     // unless the claims were lost meanwhile.
     const auto stopped = [&]() { return claims.lost() ? withdrawLate() : Result::Stopped; };
+    // Whether the register answers now for every claimed folio: a write of
+    // it that failed while it did not (its answer lost, and the reads that
+    // would settle it refused) may stand, so the change is not known to
+    // have failed.
+    const auto registerAnswers = [&]() {
+        for (const QString& folio : claimed)
+            if (!m_folios.FolioGuestsNow(folio).answered)
+                return false;
+        return true;
+    };
+    const auto unconfirmed = [&]() {
+        Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+        return Result::Stopped;
+    };
     // The register stopped the change once its guests stood in the new room:
     // the same click completes it.
     const auto stoppedInRegister = [&]() {
         if (claims.lost())
             return withdrawLate();
+        if (!registerAnswers())
+            return unconfirmed();
         Tell(kUndoFailed, kFolioFailedTitle);
         return Result::Stopped;
     };
 
+    // What this click (or an earlier one) did for the new room for guests
+    // who still stand in the old room, undone in the reverse of its order:
+    // out of the new room's stay, the new room's record counted on its stay
+    // (emptied, it takes back the status it had, or with `keepStatus` keeps
+    // the one it shows), then out of their folios' entries there. Every
+    // write is a compare-and-set on the value that stands, so another desk's
+    // change made meanwhile stays. False when a step failed (told).
+    const auto takeBack = [&](const QList<QPair<QString, QString>>& back, bool keepStatus) {
+        QString stay = newStay;
+        bool there = false;
+        for (const auto& guest : back)
+            there = there || !heldBy(newStay, guest.second).isEmpty();
+        if (there) {
+            const GuardedWrite left =
+                WriteGuarded(claims.api(), m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem, newStay,
+                             [&](const QString& current) -> std::optional<QString> {
+                                 QString next = current;
+                                 for (const auto& guest : back) {
+                                     const QString tag = heldBy(next, guest.second);
+                                     if (!tag.isEmpty())
+                                         next = SetTagValue(next, tag, QString());
+                                 }
+                                 return StayHasGuest(next) ? next : QString();
+                             });
+            if (!left.written())
+                return false;
+            stay = left.value;
+        }
+        if (keepStatus) {
+            const CheckedRead record = held.ReadRoom(newRoom);
+            if (record.outcome != ReadOutcome::Found) {
+                ShowRoomReadFailed(newRoom);
+                return false;
+            }
+            if (WholeNumber(record.value, kRoomGuestsTag) != StayGuestCount(stay) &&
+                held.SaveOccupancy(newRoom, record.value, [](const QString& current, int guests) {
+                    return SetTagValue(current, kRoomGuestsTag, QString::number(guests));
+                }) != 0)
+                return false;
+        } else if (WholeNumber(newRecord.value, kRoomGuestsTag) != StayGuestCount(stay) &&
+                   restoreNewRoom(held, newRecord.value, [](const QString&) { return true; }) != 0) {
+            return false;
+        }
+        return m_folios.WithdrawGuests(enteredOf(*planned, back), newRoom);
+    };
+    // The guests of the change who still stand in the old room.
+    QList<QPair<QString, QString>> stillInOld;
+    for (const auto& guest : staying)
+        if (!heldBy(oldStay, guest.second).isEmpty())
+            stillInOld.append(guest);
+
     // The register stopped the change before any room was written: what this
-    // click (or an earlier one) did for the new room is undone in the reverse
-    // of its order, so that the guests stand in the old room as before and
-    // the message saying so is true: out of the new room's stay where an
-    // earlier click put them, the new room's record counted on its stay,
-    // then out of their folios' entries there. Every write is a
-    // compare-and-set on the value that stands, so another desk's change
-    // made meanwhile stays. A guest the old room no longer holds (an earlier
-    // click left it) has moved and stays.
+    // click (or an earlier one) did for the new room is undone, so that the
+    // guests stand in the old room as before and the message saying so is
+    // true. A guest the old room no longer holds (an earlier click left it)
+    // has moved and stays.
     const auto stopInRegister = [&]() {
         if (claims.lost())
             return withdrawLate();
-        QList<QPair<QString, QString>> back;
-        for (const auto& guest : staying)
-            if (!heldBy(oldStay, guest.second).isEmpty())
-                back.append(guest);
-        const auto undone = [&]() {
-            QString stay = newStay;
-            bool there = false;
-            for (const auto& guest : back)
-                there = there || !heldBy(newStay, guest.second).isEmpty();
-            if (there) {
-                const GuardedWrite left =
-                    WriteGuarded(claims.api(), m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem, newStay,
-                                 [&](const QString& current) -> std::optional<QString> {
-                                     QString next = current;
-                                     for (const auto& guest : back) {
-                                         const QString tag = heldBy(next, guest.second);
-                                         if (!tag.isEmpty())
-                                             next = SetTagValue(next, tag, QString());
-                                     }
-                                     return StayHasGuest(next) ? next : QString();
-                                 });
-                if (!left.written())
-                    return false;
-                stay = left.value;
-            }
-            if (WholeNumber(newRecord.value, kRoomGuestsTag) != StayGuestCount(stay) &&
-                restoreNewRoom(held, newRecord.value, [](const QString&) { return true; }) != 0)
-                return false;
-            return m_folios.WithdrawGuests(enteredOf(*planned, back), newRoom);
-        };
-        if (undone())
+        if (!registerAnswers())
+            return unconfirmed();
+        if (takeBack(stillInOld, false)) {
+            // Nothing of the change stands unless a guest had left the old room.
+            if (stillInOld.size() == staying.size())
+                settled();
             Tell(kFolioFailed, kFolioFailedTitle);
-        else
+        } else {
             Tell(kUndoFailed, kFolioFailedTitle);
+        }
         return Result::Stopped;
     };
+    // The new room was set meanwhile to a status that cannot be sold: it
+    // takes nobody, and what an earlier click did for it is undone; the
+    // status it shows stays.
+    const auto refuseStatus = [&](const QString& now) {
+        if (claims.lost())
+            return withdrawLate();
+        if (takeBack(stillInOld, true) && stillInOld.size() == staying.size())
+            settled();
+        Tell(RoomStatusChangedMessage(newRoom, tavo::TrimBlanks(now)), kFolioFailedTitle);
+        return Result::Refused;
+    };
+    // A guest who stands in the new room's stay already has entered it: the
+    // room is decided on only while someone is still to enter.
+    bool entersNewRoom = false;
+    for (const auto& guest : staying)
+        entersNewRoom = entersNewRoom || heldBy(newStay, guest.second).isEmpty();
+    SellableStatus sellable;
+    // Whether the status the new room shows is one it may take the guests
+    // in: the status it was read with under the claims, or one set since.
+    std::optional<QString> statusRefused;
+    bool sellableUnread = false;
+    const auto mayEnter = [&](const QString& shown) {
+        const std::optional<bool> closed = sellable.soldOut(claims.api(), shown, request.newListed, status);
+        sellableUnread = !closed;
+        if (!closed || *closed) {
+            statusRefused = shown;
+            return false;
+        }
+        return true;
+    };
+    if (entersNewRoom && !mayEnter(statusBefore)) {
+        if (sellableUnread) {
+            ShowRoomReadFailed(newRoom);
+            return Result::Refused;
+        }
+        return refuseStatus(*statusRefused);
+    }
 
+    // Kept from here until it is done or taken back, so that the window
+    // opened again or the program started again finishes it.
+    KeepRoomChange({request, buffer.text()});
     // Into their folios under the new room first: from here on every moved
     // guest stands in a room of his open folio whatever fails. A folio
     // settled at another desk meanwhile is not made anew: its guests have
@@ -568,22 +815,33 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             entering.append(guest);
     }
     if (entering.isEmpty()) {
+        settled();
         Tell(GuestsLeftMessage(oldRoom), kConfirmTitle);
         return Result::Refused;
     }
 
     // Then the new room's record, counting the guests as its stay will hold
     // them, with their status: from here on a room that holds them is shown
-    // occupied, whatever stops the change. The same click completes it.
+    // occupied, whatever stops the change. The same click completes it. A
+    // status set since it was read is decided on again.
     const int recorded = held.SaveOccupancyIf(
         newRoom, newRecord.value,
         [&](const QString& record, int guests) -> std::optional<QString> {
+            const QString shown = GetTagValue(record, kRoomStatusTag);
+            if (entersNewRoom && tavo::TrimBlanks(shown) != tavo::TrimBlanks(statusBefore) && !mayEnter(shown))
+                return std::nullopt;
             const QString counted = SetTagValue(record, kRoomGuestsTag, QString::number(guests));
             newRecordWritten = guests > 0 ? SetTagValue(counted, kRoomStatusTag, status) : counted;
             return newRecordWritten;
         },
         roomFailed,
         [&](const QString& stay) { return StayGuestCount(moveIn(stay, entering, *planned).value_or(stay)); });
+    if (recorded == kStayWriteRefused && statusRefused && !sellableUnread)
+        return refuseStatus(*statusRefused);
+    if (recorded == kStayWriteRefused) {
+        ShowRoomReadFailed(newRoom);
+        return Result::Stopped;
+    }
     if (recorded != 0)
         return stopped();
 
@@ -600,11 +858,19 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
             if (heldBy(newStay, guest.second).isEmpty())
                 placed.append(guest);
         restoreNewRoom(held, newRecordWritten, [](const QString&) { return true; });
-        m_folios.WithdrawGuests(enteredOf(*planned, placed), newRoom);
+        if (m_folios.WithdrawGuests(enteredOf(*planned, placed), newRoom) && placed.size() == staying.size())
+            settled();
         Tell(RoomTakenMessage(newRoom), kConfirmTitle);
         return Result::Refused;
     }
     if (!movedIn.written())
+        return stopped();
+    // The guests are in: the room shows them, whatever was set in between
+    // (the board's change of a room shown occupied over a stay still empty).
+    const OccupiedStatus shows = held.RestoreOccupiedStatus(newRoom, status, roomFailed);
+    if (shows.outcome == OccupiedStatus::Outcome::Unread)
+        ShowRoomReadFailed(newRoom);
+    if (!shows.ok())
         return stopped();
     // A bed taken meanwhile moved a guest to another one: the folio names
     // the bed he stands in, and no longer the one chosen before.
@@ -619,20 +885,28 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
 
     // The guests leave the old room (and any other a stopped move left them
     // in), each room then counts its stay, and a room left without a guest
-    // of a folio leaves it.
-    const auto finish = [&](Pass pass) -> std::optional<Result> {
-        if (pass == Pass::Done)
-            return std::nullopt;
-        return pass == Pass::RegisterFailed ? stoppedInRegister() : stopped();
+    // of a folio leaves it. A register write whose outcome was not known (it
+    // answers again now) is judged on what the register holds: the pass is
+    // made once more, and does only what is missing.
+    const auto pass = [&]() {
+        const Pass first = putRight(entering, newRoom);
+        if (first != Pass::RegisterFailed || claims.lost() || !registerAnswers())
+            return first;
+        return putRight(entering, newRoom);
     };
-    if (const std::optional<Result> stop = finish(putRight(entering, newRoom)))
+    const auto finish = [&](Pass done) -> std::optional<Result> {
+        if (done == Pass::Done)
+            return std::nullopt;
+        return done == Pass::RegisterFailed ? stoppedInRegister() : stopped();
+    };
+    if (const std::optional<Result> stop = finish(pass()))
         return *stop;
     // A desk whose claim this change took over may have sent, late, the one
     // request it was about to make (a guest into its new room, that room's
     // record, the room into the folio): looked at once more, so that this
     // desk's "done" holds.
     if (claims.tookOver())
-        if (const std::optional<Result> stop = finish(putRight(entering, newRoom)))
+        if (const std::optional<Result> stop = finish(pass()))
             return *stop;
 
     // Done only while the claims held to the end. A write with nothing left
@@ -640,6 +914,8 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     // its last check may have written over another desk's takeover: its
     // clerk looks at the rooms rather than trusting this change.
     if (!claims.renewIfDue()) {
+        settled();
+        told.dropFailures();
         Tell(FolioTakenOverMessage(claims.lostFolio()), kFolioFailedTitle);
         return Result::Stopped;
     }
@@ -647,7 +923,73 @@ RoomChangeCommit::Result RoomChangeCommit::run(const RoomChangeRequest& request,
     m_login.SaveLogRec(QStringLiteral("客人换房"), QStringLiteral("从") + oldRoom + QStringLiteral("因为:") +
                                                      tavo::SanitizeFieldText(request.reason) +
                                                      QStringLiteral("换房到") + newRoom);
+    settled();
     return Result::Done;
+}
+
+bool RoomChangeCommit::SettleKept()
+{
+    return settleKeptBut(nullptr, {});
+}
+
+bool RoomChangeCommit::settleKeptBut(const RoomChangeRequest* request, const QList<QPair<QString, QString>>& complete)
+{
+    const RegisterThrough plain(m_folios, m_api);
+    for (const KeptRoomChange& kept : KeptRoomChanges()) {
+        const QString& oldRoom = kept.request.oldRoom;
+        const QString& newRoom = kept.request.newRoom;
+        const RegistrationBuffer buffer(RegistrationOwner::RoomChange, kept.buffer);
+        const QList<QPair<QString, QString>> guests = ConfirmedGuests(MovedBlocks(buffer, newRoom), nullptr);
+        // This click's own earlier try: this click finishes it.
+        if (request && request->oldRoom == oldRoom && request->newRoom == newRoom && SameGuests(guests, complete))
+            continue;
+        const QString change = RoomChangeOf(oldRoom, newRoom, GuestNames(guests));
+        if (guests.isEmpty()) {
+            DropRoomChange(oldRoom, newRoom);
+            continue;
+        }
+        // Something of it stands once a guest stands in the new room's stay
+        // or his folio names him there (its first write): it is finished.
+        const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(newRoom), QString(), kRoomStayItem);
+        if (stay.outcome == ReadOutcome::Failed) {
+            ShowRoomReadFailed(newRoom);
+            return false;
+        }
+        bool stands = false;
+        for (const auto& guest : guests)
+            for (int n = 1; n <= kMaxGuestNames && !stands; ++n)
+                stands = stay.found() && SameGuest(GetTagValue(stay.value, GuestTag(n)), guest.second);
+        for (const auto& guest : guests) {
+            if (stands)
+                break;
+            const QString folio = tavo::TrimBlanks(GetTagValue(guest.second, kFolioTag));
+            const FolioListing listing = m_folios.FolioGuestsNow(folio);
+            if (!listing.answered) {
+                Tell(QStringLiteral("结账号") + folio + QStringLiteral(" 数据读取失败，请重试！"), QStringLiteral("请重试"));
+                return false;
+            }
+            // A register kept nowhere tells nothing of it.
+            stands = !listing.everyone && listing.lists(newRoom, tavo::TrimBlanks(GetTagValue(guest.second, kNameTag)));
+        }
+        if (!stands) {
+            DropRoomChange(oldRoom, newRoom);
+            Tell(KeptSaveNotFoundText(change), kSettledTitle);
+            continue;
+        }
+        const Result result = commit(kept.request, buffer, guests);
+        if (result == Result::Done) {
+            Tell(KeptSaveFoundText(change), kSettledTitle);
+            continue;
+        }
+        // Refused with nothing left to finish (told why): settled; else it
+        // stays kept for the next click.
+        const QList<KeptRoomChange> left = KeptRoomChanges();
+        if (std::any_of(left.cbegin(), left.cend(), [&](const KeptRoomChange& still) {
+                return still.request.oldRoom == oldRoom && still.request.newRoom == newRoom;
+            }))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace hostra

@@ -35,7 +35,14 @@ struct RoomChangeRequest {
     QString newRoom;
     QString reason;
     QString statusAfter;  // what the old room becomes
+    // The new room's status as its list showed it when it was chosen ("":
+    // 空房, as the lists read an empty status).
+    QString newListed;
 };
+
+// "结账号%1已在其他工作站处理，请刷新": told by a change whose write was refused
+// because another desk took its folio over and finished it.
+QString FolioFinishedElsewhereMessage(const QString& folio);
 
 class RoomChangeCommit {
 public:
@@ -78,15 +85,51 @@ public:
     // ("客人已写入新房间，换房未完成"). Claims lost meanwhile (the desk stalled
     // past the lease and another took over) stop the change at its next
     // write: what it wrote that still stands as it wrote it in the new room
-    // is taken back, and the folio is told busy. A change that took a claim
+    // is taken back, and the clerk is told the folio was finished at another
+    // desk (FolioFinishedElsewhereMessage). A change that took a claim
     // over from such a desk looks once more after its last write (the other
     // desk's one late request). After its last step the claims are renewed
     // when due: one found lost then ends the change without success, the
     // clerk told to look at the rooms ("结账号%1已在其他工作站处理，请查看房态
     // 后再操作"). Every exit gives the claims back.
+    //
+    // Under the claims the new room is decided on as read: a room set
+    // meanwhile to a status that cannot be sold (SellableStatus) takes
+    // nobody ("客房%1的房态已改为%2，请刷新后重试"), and what an earlier click
+    // did for it is undone as above; a guest who stands in its stay already
+    // has entered it. Once the guests are in its stay the new room shows
+    // them: a status set in between (the board's, on a room shown occupied
+    // over a stay still empty) gives way to theirs, and the status replaced
+    // is logged. A write refused because the claims were lost is no failure
+    // of the save: the clerk is told only that the folio was finished at
+    // another desk, never "严重错误". A register write whose answer was lost
+    // while the register could not be read is told "保存未确认", as any
+    // write left unsettled.
+    //
+    // The change is kept in the workstation's keeper (RoomChangeKept.h) from
+    // just before its first write until it is done, taken back, or found
+    // another desk's: a change this workstation left unfinished is settled
+    // first (SettleKept), unless it is this click's own (the same two rooms
+    // and guests), which this click finishes.
     Result run(const RoomChangeRequest& request, const RegistrationBuffer& buffer);
 
+    // The changes this workstation left unfinished (RoomChangeKept.h),
+    // settled as the room change window opens and before another change:
+    // one something of which stands (a guest in the new room's stay, or his
+    // folio naming him there) is finished as the same window's retry
+    // finishes it and told "上次未确认的保存已经核对：客房102 李四换房到202
+    // 已经保存"; one nothing of which stands is told "…没有保存，请重新操作".
+    // Either way it leaves the keeper. False when one could not be settled
+    // (told): it stays kept, and nothing else is done.
+    bool SettleKept();
+
 private:
+    // The change once its input is checked; `complete` its confirmed guests.
+    Result commit(const RoomChangeRequest& request, const RegistrationBuffer& buffer,
+                  const QList<QPair<QString, QString>>& complete);
+    // The kept changes but this click's own (none: every one); false as SettleKept.
+    bool settleKeptBut(const RoomChangeRequest* request, const QList<QPair<QString, QString>>& complete);
+
     ProtocolApi& m_api;
     LoginState& m_login;
     FolioRegisterApi& m_folios;

@@ -4,6 +4,7 @@
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/CellOrder.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -94,6 +95,11 @@ int RoomGuestCount(const QString& record)
 
 bool IsDeskOnlyStatus(const QString& status) { return kDeskOnlyStatuses.contains(status); }
 
+bool ShowsGuests(const QString& status, const QStringList& checkInStatuses)
+{
+    return kDeskOnlyStatuses.contains(status) || status == kFreeStatus || checkInStatuses.contains(status);
+}
+
 StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
                                 const QStringList& checkInStatuses, bool checkInStatusesRead)
 {
@@ -103,8 +109,7 @@ StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStat
         return guests != 0 ? DeskOnly() : StatusChange{StatusChange::Verdict::Change, {}, {}};
     if (oldStatus == kFreeStatus) {
         if (guests > 0)
-            return Refuse(QStringLiteral("目前该房间还有客人,不能随便更换房态,请先给客人换房!"),
-                          QStringLiteral("操作错误"));
+            return Refuse(kGuestsStayMessage, kGuestsStayTitle);
         return {StatusChange::Verdict::Change, {}, {}};
     }
     if (guests > 0 && !oldStatus.isEmpty() && !checkInStatusesRead)
@@ -113,6 +118,13 @@ StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStat
         return DeskOnly();
     if (kDeskOnlyStatuses.contains(newStatus))
         return DeskOnly();
+    // Guests stand in the room: a status that shows none would hide them
+    // (the night audit bills a room by its status). Without the list no
+    // status can be judged.
+    if (guests > 0 && !checkInStatusesRead)
+        return Refuse(kCheckInStatusesUnread, QStringLiteral("错误"));
+    if (guests > 0 && !ShowsGuests(newStatus, checkInStatuses))
+        return Refuse(kGuestsStayMessage, kGuestsStayTitle);
     return {StatusChange::Verdict::Change, {}, {}};
 }
 
@@ -121,11 +133,44 @@ QString StatusChangeRemark(const QString& room, const QString& oldStatus, const 
     return QStringLiteral("房间:") + room + QStringLiteral("从：") + oldStatus + QStringLiteral("变为:") + newStatus;
 }
 
-StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
-                             const QString& newStatus, const QStringList& checkInStatuses,
+GuestsCheck KeepGuestsShown(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios, const QString& room,
+                            const QString& shown, const QStringList& checkInStatuses, bool checkInStatusesRead)
+{
+    GuestsCheck check;
+    if (checkInStatusesRead && ShowsGuests(tavo::TrimBlanks(shown), checkInStatuses))
+        return check;
+    const RegisterThrough through(folios, api);
+    // Whatever shows the guests stays: a status set by another desk since.
+    const OccupiedStatus back = RoomStayService(api, login).RestoreOccupiedStatus(
+        room, QString(), QString(), &folios, [&](const QString& status) {
+            return checkInStatusesRead && ShowsGuests(status, checkInStatuses);
+        });
+    switch (back.outcome) {
+    case OccupiedStatus::Outcome::Unread:
+        check.unread = true;
+        break;
+    case OccupiedStatus::Outcome::Failed:
+    case OccupiedStatus::Outcome::Unconfirmed:
+        check.failed = true;
+        break;
+    case OccupiedStatus::Outcome::Restored:
+        check.restored = back.statusGivenBack();
+        check.status = back.status;
+        break;
+    case OccupiedStatus::Outcome::Shown:
+        break;
+    }
+    return check;
+}
+
+StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios, const QString& room,
+                             const QString& read, const QString& newStatus, const QStringList& checkInStatuses,
                              bool checkInStatusesRead, UnconfirmedWrites* kept)
 {
     StatusWrite result;
+    // The register's reads go through the same procedures as the record's.
+    const RegisterThrough through(folios, api);
+    RoomStayService stays(api, login);
     // The last value sent and the record it was made on: what a write whose
     // answer never came is settled against.
     QString sent;
@@ -142,7 +187,7 @@ StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString&
             // Read for each decision, after the record it is made on: when
             // that record changed meanwhile the compare fails and the stay is
             // read again for the record as it stands.
-            const CheckedRead stay = ReadKfrzxx(api, room);
+            const CheckedRead stay = stays.ReadStayOfFolios(room, folios);
             if (!stay.answered()) {
                 result.change = Refuse(kRoomStayUnread, QStringLiteral("错误"));
                 return std::nullopt;
@@ -162,6 +207,13 @@ StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString&
         });
     result.written = write.written();
     result.unconfirmed = write.unknown;
+    // Logged as it stands, before anything that follows it; then guests who
+    // came in since the decision (a check-in or a room change between its
+    // record and its stay writes) get their status back.
+    if (result.written) {
+        login.SaveLogRec(kStatusChangeLogContent, StatusChangeRemark(room, result.oldStatus, newStatus));
+        result.guests = KeepGuestsShown(api, login, folios, room, newStatus, checkInStatuses, checkInStatusesRead);
+    }
     if (write.unknown && kept)
         // The statuses are category names, no guest's data: kept as the
         // subject, since the log record of a change found standing names them.

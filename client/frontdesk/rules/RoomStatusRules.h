@@ -6,6 +6,7 @@
 
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
 
 #include <QList>
 #include <QString>
@@ -56,6 +57,16 @@ bool IsDeskOnlyStatus(const QString& status);
 // empty or not a number.
 int RoomGuestCount(const QString& record);
 
+// A status that shows a room's guests: one a registration gives
+// (checkInStatuses, the category 入住房态), one only check-in and room
+// change give, or 免费. Any other (空房, 维修, 待扫, …) shows none.
+bool ShowsGuests(const QString& status, const QStringList& checkInStatuses);
+
+// Told when a room whose stay holds guests would be set by hand to a status
+// that shows none (titled kGuestsStayTitle).
+inline const QString kGuestsStayMessage = QStringLiteral("目前该房间还有客人,不能随便更换房态,请先给客人换房!");
+inline const QString kGuestsStayTitle = QStringLiteral("操作错误");
+
 // What a manual change of a room's status does.
 struct StatusChange {
     enum class Verdict { Nothing, Change, Refused };
@@ -69,9 +80,11 @@ struct StatusChange {
 // 散客, 会议, 团队) cannot be set by hand, and a room leaves one of them, or
 // 免费, only without guests. A room in a status a registration gives (one of
 // checkInStatuses) keeps it while it has guests, so that nobody sells a room
-// whose guests stay. With checkInStatusesRead false (the category could not
-// be read) a room with guests whose status the list would judge keeps it,
-// and the operator is told why.
+// whose guests stay; nor is a room with guests set to a status that shows
+// none (ShowsGuests), whatever it showed before: kGuestsStayMessage. With
+// checkInStatusesRead false (the category could not be read) a room with
+// guests whose status the list would judge keeps it, and the operator is
+// told why.
 StatusChange DecideStatusChange(const QString& oldStatus, const QString& newStatus, int guests,
                                 const QStringList& checkInStatuses, bool checkInStatusesRead = true);
 inline const QString kCheckInStatusesUnread = QStringLiteral("入住房态读取失败，房态没有修改，请重试！");
@@ -80,6 +93,30 @@ inline const QString kRoomRecordUnread = QStringLiteral("房间信息读取失�
 // The room's stay could not be read: whether guests stand in it is not known,
 // so its status is left as it stands.
 inline const QString kRoomStayUnread = QStringLiteral("客房入住信息读取失败，房态没有修改，请重试！");
+
+// What the board found once a manual change stood: the room's stay read
+// again, with its guests' folios.
+struct GuestsCheck {
+    // Guests stand in the stay now (they came in between the decision and
+    // the write): the room got their status back (`status`), and the clerk
+    // is told kGuestsStayMessage.
+    bool restored = false;
+    QString status;
+    // The stay could not be read again: the change stands unchecked, and
+    // the clerk is told to look (RecountUnreadMessage).
+    bool unread = false;
+    // Giving their status back failed, and was told.
+    bool failed = false;
+};
+
+// A manual change to `shown` stands on the room: when that status shows no
+// guests (ShowsGuests) the room's stay is read again with its guests'
+// folios, and when it holds guests (a check-in or a room change wrote them
+// in after the change was decided) the room gets their status back
+// (RoomStayService::RestoreOccupiedStatus, logged there). Nothing is told
+// here.
+GuestsCheck KeepGuestsShown(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios, const QString& room,
+                            const QString& shown, const QStringList& checkInStatuses, bool checkInStatusesRead = true);
 
 // A manual change of a room's status as written.
 struct StatusWrite {
@@ -91,21 +128,29 @@ struct StatusWrite {
     // Not known whether it stands: the record could not be read to settle
     // a write whose answer never came (the caller tells SaveUnconfirmedText).
     bool unconfirmed = false;
+    // Once written: the stay read again (KeepGuestsShown).
+    GuestsCheck guests;
 };
 
 // The manual change made on the room's record read as `read`, written by
 // compare-and-set (WriteGuarded): when another desk changed the record
 // meanwhile the change is decided again on the record as it stands. The
-// room's guests are those of its stay, read for each decision: a room shown
-// occupied over an empty stay (left so by a stopped operation) may be set by
-// hand, one whose stay holds guests keeps a status that says so. A stay that
-// could not be read refuses the change (kRoomStayUnread). The record written
-// counts the stay's guests in 住客数 when it counted otherwise. Nothing is
-// written for a decision other than Change, nor for a room deleted
-// meanwhile; a write that fails is not reported here. A write that could not
-// be settled is kept in `kept` (when given) for the next click.
-StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, const QString& room, const QString& read,
-                             const QString& newStatus, const QStringList& checkInStatuses,
+// room's guests are those of its stay, read for each decision as every
+// decider reads a stay, with the registers of its guests' folios
+// (RoomStayService::ReadStayOfFolios, through `folios` over `api`): a guest
+// his folio does not name there (a stopped desk's late write) is taken out
+// and counts for nothing. A room shown occupied over an empty stay (left so
+// by a stopped operation) may be set by hand; one whose stay holds guests
+// keeps a status that shows them. A stay that could not be read refuses the
+// change (kRoomStayUnread). The record written counts the stay's guests in
+// 住客数 when it counted otherwise. Once written, the change is logged
+// (kStatusChangeLogContent, StatusChangeRemark) and the stay is read again
+// (KeepGuestsShown): guests who came in meanwhile get their status back.
+// Nothing is written for a decision other than Change, nor for a room
+// deleted meanwhile; a write that fails is not reported here. A write that
+// could not be settled is kept in `kept` (when given) for the next click.
+StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios, const QString& room,
+                             const QString& read, const QString& newStatus, const QStringList& checkInStatuses,
                              bool checkInStatusesRead = true, UnconfirmedWrites* kept = nullptr);
 
 // The board's manual changes whose answer never came, kept for the program:

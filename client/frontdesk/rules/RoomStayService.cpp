@@ -2,8 +2,10 @@
 
 #include "client/common/rules/RecordNumbering.h"
 #include "client/frontdesk/rules/CheckInRules.h"
+#include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -33,6 +35,22 @@ void ShowRoomReadFailed(const QString& room)
 {
     tavo::ui::Messages().showMessage(QStringLiteral("客房：") + room + QStringLiteral(" 数据读取失败，请重试！"),
                                      QStringLiteral("请重试"));
+}
+
+QString StayGuestStatus(const QString& stay)
+{
+    QString anyStatus;
+    for (int n = 1; n <= kStayGuests; ++n) {
+        const QString block = tavo::GetTagValue(stay, GuestTag(n));
+        const QString status = tavo::TrimBlanks(tavo::GetTagValue(block, kRoomStatusTag));
+        if (status.isEmpty())
+            continue;
+        if (!tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))).isEmpty())
+            return status;
+        if (anyStatus.isEmpty())
+            anyStatus = status;
+    }
+    return anyStatus;
 }
 
 QString RecountUnreadMessage(const QString& room)
@@ -87,12 +105,17 @@ QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList&
             ensureStayItem(room);
     QStringList pending = rooms;
     for (int round = 0; round < kPhantomRounds && !pending.isEmpty(); ++round) {
-        // Every stay first, then the register of each guest's folio, once:
-        // the register is read after the stays, never before (see the header).
+        // Every stay first, then the register of the guests' folios, each
+        // folio once (FolioGuestsOf: the register whole for many): the
+        // register is read after the stays, never before (see the header).
         for (const QString& room : pending)
             result.insert(room, ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem));
-        QMap<QString, FolioListing> listings;
-        QMap<QString, QList<QPair<QString, QString>>> phantoms;  // room -> (tag, block)
+        // The guests to judge, room by room, and their folios in the order met.
+        struct Guest {
+            QString tag, block, name, folio;
+        };
+        QMap<QString, QList<Guest>> guests;
+        QStringList named;
         for (const QString& room : pending) {
             const CheckedRead& stay = result[room];
             if (stay.outcome != ReadOutcome::Found)
@@ -102,20 +125,29 @@ QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList&
                 const QString block = tavo::GetTagValue(stay.value, tag);
                 const QString name = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
                 const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号")));
-                // A nameless bed, or a guest without a folio, is nobody a folio could name.
-                if (name.isEmpty() || folio.isEmpty())
+                // A nameless bed, or a guest without a folio number (none, or
+                // one that can be no folio's), is nobody a folio could name.
+                if (name.isEmpty() || !FolioNumber::hasLength(folio))
                     continue;
-                if (!listings.contains(folio))
-                    listings.insert(folio, folios.FolioGuestsNow(folio));
-                const FolioListing& listing = listings[folio];
+                guests[room].append({tag, block, name, folio});
+                if (!named.contains(folio))
+                    named.append(folio);
+            }
+        }
+        const QMap<QString, FolioListing> listings = named.isEmpty() ? QMap<QString, FolioListing>()
+                                                                     : folios.FolioGuestsOf(named);
+        QMap<QString, QList<QPair<QString, QString>>> phantoms;  // room -> (tag, block)
+        for (const QString& room : pending) {
+            for (const Guest& guest : guests.value(room)) {
+                const FolioListing listing = listings.value(guest.folio, FolioListing{false, false, {}});
                 if (!listing.answered) {
                     // Nothing is decided on a guest who could not be judged.
                     result.insert(room, CheckedRead{ReadOutcome::Failed, QString()});
                     phantoms.remove(room);
                     break;
                 }
-                if (!listing.lists(room, name))
-                    phantoms[room].append({tag, block});
+                if (!listing.lists(room, guest.name))
+                    phantoms[room].append({guest.tag, guest.block});
             }
         }
         QStringList again;
@@ -149,6 +181,67 @@ QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList&
         pending = again;
     }
     return result;
+}
+
+OccupiedStatus RoomStayService::RestoreOccupiedStatus(const QString& room, const QString& status,
+                                                     const QString& failure, FolioRegisterApi* folios,
+                                                     const std::function<bool(const QString&)>& showsGuests)
+{
+    OccupiedStatus out;
+    const CheckedRead stay =
+        folios ? ReadStayOfFolios(room, *folios) : ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+    if (stay.outcome == ReadOutcome::Failed) {
+        out.outcome = OccupiedStatus::Outcome::Unread;
+        return out;
+    }
+    const CheckedRead record = ReadRoom(room);
+    if (record.outcome == ReadOutcome::Failed) {
+        out.outcome = OccupiedStatus::Outcome::Unread;
+        return out;
+    }
+    const QString standing = stay.found() ? stay.value : QString();
+    out.guests = StayGuestCount(standing);
+    out.status = tavo::TrimBlanks(tavo::GetTagValue(record.value, kRoomStatusTag));
+    const QString theirs = tavo::TrimBlanks(status.isEmpty() ? StayGuestStatus(standing) : status);
+    const auto shows = [&](const QString& shown) {
+        const QString trimmed = tavo::TrimBlanks(shown);
+        return trimmed == theirs || (showsGuests && showsGuests(trimmed));
+    };
+    // Nobody to show, nothing to give them, or no room to give it to.
+    if (out.guests == 0 || theirs.isEmpty() || !record.found() || tavo::TrimBlanks(record.value).isEmpty())
+        return out;
+    if (shows(out.status) && RoomGuestCount(record.value) == out.guests)
+        return out;
+    QString replaced;
+    QString given;
+    const int saved = SaveOccupancyIf(
+        room, record.value,
+        [&](const QString& current, int guests) -> std::optional<QString> {
+            // Emptied meanwhile: the room is left as it stands.
+            if (guests == 0)
+                return std::nullopt;
+            replaced = tavo::TrimBlanks(tavo::GetTagValue(current, kRoomStatusTag));
+            given = shows(replaced) ? replaced : theirs;
+            const QString counted = tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests));
+            return given == replaced ? counted : tavo::ClientTag::SetTagValue(counted, kRoomStatusTag, given);
+        },
+        failure);
+    if (saved == kStayWriteRefused)
+        return out;
+    if (saved == kStayWriteUnconfirmed) {
+        out.outcome = OccupiedStatus::Outcome::Unconfirmed;
+        return out;
+    }
+    if (saved != 0) {
+        out.outcome = OccupiedStatus::Outcome::Failed;
+        return out;
+    }
+    out.outcome = OccupiedStatus::Outcome::Restored;
+    out.replaced = replaced;
+    out.status = given;
+    if (given != replaced)
+        m_login.SaveLogRec(kOccupiedStatusLogContent, StatusChangeRemark(room, replaced, given));
+    return out;
 }
 
 int RoomStayService::SaveRmRec(const QString& room, const QString& stay)

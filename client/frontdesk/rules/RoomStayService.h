@@ -48,6 +48,34 @@ QString PhantomLogRemark(const QString& room, const QString& block);
 // caller stops before writing anything of that room.
 void ShowRoomReadFailed(const QString& room);
 
+// The status a stay's guests give their room: the 房态 of the first guest
+// block (客人01..客人10) that names a guest and a status, else of the first
+// block that names a status; "" when none does.
+QString StayGuestStatus(const QString& stay);
+
+// The operation log's content for a room given its guests' status back
+// (RoomStayService::RestoreOccupiedStatus); the remark names the room, the
+// status replaced and the status given, as a manual change's does.
+inline const QString kOccupiedStatusLogContent = QStringLiteral("恢复住客房态");
+
+// What RestoreOccupiedStatus found and did.
+struct OccupiedStatus {
+    enum class Outcome {
+        Shown,        // the room shows a status that shows its guests, or holds none: nothing written
+        Restored,     // the record was written: the status given back (or 住客数 counted anew)
+        Unread,       // the room's record or stay could not be read: nothing written, nothing told
+        Failed,       // the write failed, told as SaveOccupancyIf tells it
+        Unconfirmed,  // the write could not be settled, told SaveUnconfirmedText
+    };
+    Outcome outcome = Outcome::Shown;
+    int guests = 0;    // the guests the stay held
+    QString replaced;  // Restored with another status: the status the room showed
+    QString status;    // the status the room shows now (the one given back, when it was)
+    bool ok() const { return outcome == Outcome::Shown || outcome == Outcome::Restored; }
+    // The room showed another status and got its guests' back.
+    bool statusGivenBack() const { return outcome == Outcome::Restored && replaced != status; }
+};
+
 // The guest and room of an arrival (结账号, 客人姓名, 证件种类, 证件号码,
 // 房间号) as a digest: what its kept entry names it by, so that no guest's
 // name or ID reaches the keeper's file.
@@ -68,9 +96,10 @@ public:
     // guest's folio (`folios`); a guest whose folio does not list him in this
     // room (not open, or naming him elsewhere) is a phantom, left by a
     // stopped desk's late write, and is taken out by a compare-and-set on the
-    // stay as read, each one logged ("移出无效住客"). Another desk's change
-    // of the stay meanwhile refuses that write and the judging starts over on
-    // the stay as it then stands. The stay after it; Failed also when a
+    // stay as read, each one logged ("移出无效住客"); a guest whose 结账号 is
+    // no folio number (not twelve characters) names no folio and is left as
+    // he stands. Another desk's change of the stay meanwhile refuses that
+    // write and the judging starts over on the stay as it then stands. The stay after it; Failed also when a
     // folio's register could not be read or the write could not be settled:
     // nothing is decided on a guest who could not be judged. `makeItem`
     // creates the stay database and its item first, as ReadStay does.
@@ -86,9 +115,30 @@ public:
     // so the compare-and-set refuses.
     CheckedRead ReadStayOfFolios(const QString& room, FolioRegisterApi& folios, bool makeItem = false);
     // The same for several rooms at once: every stay is read first, then
-    // each guest's folio once. Room -> its stay as ReadStayOfFolios gives it.
+    // the guests' folios, each once, in one call (FolioGuestsOf, which may
+    // read the register whole). Room -> its stay as ReadStayOfFolios gives
+    // it.
     QMap<QString, CheckedRead> ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios,
                                                  bool makeItem = false);
+
+    // A room holding guests keeps a status that shows them, whatever was
+    // set in between (the board's manual change landing between an
+    // operation's record write and its stay write). The room's stay is read
+    // (with `folios`, as ReadStayOfFolios reads it, so that a guest his folio
+    // does not name there gives the room nothing), then its record. While
+    // the stay holds guests and the record shows a status that does not show
+    // them, the record gets `status` (empty: the guests' own,
+    // StayGuestStatus) by compare-and-set and counts the stay's guests
+    // (SaveOccupancyIf); the operation log records the status it replaced
+    // (kOccupiedStatusLogContent, StatusChangeRemark). A status shows them
+    // when it is `status` itself, or when `showsGuests` (when given) accepts
+    // it. A room emptied meanwhile is left as it stands; a record that shows
+    // the status and counts otherwise is counted anew. A failed write is told
+    // as SaveOccupancyIf tells it (`failure`); a failed read is the caller's
+    // to tell.
+    OccupiedStatus RestoreOccupiedStatus(const QString& room, const QString& status = QString(),
+                                         const QString& failure = QString(), FolioRegisterApi* folios = nullptr,
+                                         const std::function<bool(const QString& shown)>& showsGuests = {});
 
     // A plain write of the whole stay (WriteSettled): 0 written, 1 not
     // written (after the failure message), kStayWriteUnconfirmed when it

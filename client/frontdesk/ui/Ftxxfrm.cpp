@@ -13,7 +13,9 @@
 #include "client/frontdesk/rules/BoardStatistics.h"
 #include "client/frontdesk/rules/ColourBlockLayout.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
+#include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "client/frontdesk/ui/KfxxFrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -548,9 +550,16 @@ void Ftxxfrm::ChangeStatus(int k)
             Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, MsgButtons::Ok, MsgIcon::None, this);
             return;
         }
-        if (kept->state == WriteState::Written)
+        if (kept->state == WriteState::Written) {
             ShowStatusChange(room, kept->oldStatus, kept->newStatus,
                              SlotColour(LegendSlotOf(m_model.legend(), kept->newStatus)));
+            // Never checked against the stay since it landed: guests who came
+            // in get their status back now.
+            const GuestsCheck guests = KeepGuestsShown(m_api, m_login, FolioRegister(), room, kept->newStatus,
+                                                       m_checkInStatuses, m_checkInStatusesRead);
+            if (!self || !ShowGuestsCheck(room, guests))
+                return;
+        }
     }
     const CheckedRead read = ReadKfjbxx(m_api, room);
     if (!self)
@@ -576,8 +585,8 @@ void Ftxxfrm::ChangeStatus(int k)
     }
     // Decided on the record read, and again on the record as it stands when
     // another desk changed it meanwhile: the write is a compare-and-set.
-    const StatusWrite write = ChangeRoomStatus(m_api, m_login, room, record, newStatus, m_checkInStatuses,
-                                               m_checkInStatusesRead, &BoardStatusWrites());
+    const StatusWrite write = ChangeRoomStatus(m_api, m_login, FolioRegister(), room, record, newStatus,
+                                               m_checkInStatuses, m_checkInStatusesRead, &BoardStatusWrites());
     if (!self)
         return;
     if (write.change.verdict == StatusChange::Verdict::Refused) {
@@ -592,11 +601,36 @@ void Ftxxfrm::ChangeStatus(int k)
     }
     if (!write.written)
         return;
-    ShowStatusChange(room, write.oldStatus, newStatus, SlotColour(k));
+    // Logged by the change itself, before what followed it.
+    ShowStatus(room, newStatus, SlotColour(k));
+    ShowGuestsCheck(room, write.guests);
+}
+
+bool Ftxxfrm::ShowGuestsCheck(const QString& room, const GuestsCheck& guests)
+{
+    if (guests.restored) {
+        // Guests came in meanwhile: the room shows them again (logged where
+        // it was given back), and the change is refused as the board refuses
+        // it for a room with guests.
+        ShowStatus(room, guests.status, SlotColour(LegendSlotOf(m_model.legend(), guests.status)));
+        Messages().showMessage(kGuestsStayMessage, kGuestsStayTitle, MsgButtons::Ok, MsgIcon::None, this);
+        return false;
+    }
+    if (guests.unread) {
+        Messages().showMessage(RecountUnreadMessage(room), QStringLiteral("错误"), MsgButtons::Ok, MsgIcon::None, this);
+        return false;
+    }
+    return !guests.failed;
 }
 
 void Ftxxfrm::ShowStatusChange(const QString& room, const QString& oldStatus, const QString& newStatus,
                                const QColor& colour)
+{
+    ShowStatus(room, newStatus, colour);
+    m_login.SaveLogRec(kStatusChangeLogContent, StatusChangeRemark(room, oldStatus, newStatus));
+}
+
+void Ftxxfrm::ShowStatus(const QString& room, const QString& status, const QColor& colour)
 {
     const QString prefix = room + QLatin1Char('/');
     bool recoloured = false;
@@ -612,11 +646,10 @@ void Ftxxfrm::ShowStatusChange(const QString& room, const QString& oldStatus, co
     }
     for (int r = 1; r < m_kfztQd->Rows(); ++r) {
         if (m_kfztQd->TextMatrix(r, kBoardRoom) == room) {
-            m_kfztQd->SetTextMatrix(r, kBoardStatus, newStatus);
+            m_kfztQd->SetTextMatrix(r, kBoardStatus, status);
             break;
         }
     }
-    m_login.SaveLogRec(kStatusChangeLogContent, StatusChangeRemark(room, oldStatus, newStatus));
 }
 
 QString Ftxxfrm::ListTitle() const

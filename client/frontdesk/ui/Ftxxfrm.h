@@ -94,6 +94,13 @@ private:
     // status, and the operation log records it.
     void ShowStatusChange(const QString& room, const QString& oldStatus, const QString& newStatus,
                           const QColor& colour);
+    // The room's block takes the colour and its row the status.
+    void ShowStatus(const QString& room, const QString& status, const QColor& colour);
+    // What the stay read again after a change found: guests who came in got
+    // their status back (shown, and the change refused as for a room with
+    // guests), or the stay could not be read (told). False when something
+    // was told or the window is gone.
+    bool ShowGuestsCheck(const QString& room, const GuestsCheck& guests);
     QString SelectedRoom() const;
     void OpenGuestList(const QString& room);
     QString ListTitle() const;

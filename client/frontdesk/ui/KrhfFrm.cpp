@@ -8,6 +8,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
+#include "client/frontdesk/rules/RoomChangeKept.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
@@ -223,6 +224,10 @@ void KrhfFrm::Form_Load()
     // The price table and the registration form wait hidden.
     Fjxxfrm::Instance(&m_api);
     RzdjFrm::Instance(&m_api);
+    // A change this workstation left unfinished is finished (or told) before
+    // the rooms are listed, so that the lists show the rooms as they stand.
+    if (!KeptRoomChanges().isEmpty())
+        RoomChangeCommit(m_api, m_login, FolioRegister()).SettleKept();
     const bool roomsRead = LoadRoomLists();
     SetBusy(false);
     if (!roomsRead)
@@ -375,6 +380,9 @@ void KrhfFrm::QrCmd_Click()
             return;
     }
     request.statusAfter = m_yhft->currentText();
+    // The status the new room was offered with: a status set since is decided on again.
+    if (const std::optional<RoomRow> listed = FindRoom(m_vacant, request.newRoom))
+        request.newListed = ListedStatus(listed->record);
     const RegistrationBuffer buffer(RegistrationOwner::RoomChange,
                                     RzdjFrm::Loaded() ? RzdjFrm::Instance().Registration(RegistrationOwner::RoomChange)
                                                       : QString());

@@ -4,7 +4,9 @@
 // the registration form (stay data only), then commits the move and may
 // print the room-change notice. While the lists load or a step talks to the
 // server the window is busy: its buttons and lists are disabled and it
-// refuses to close.
+// refuses to close. As it opens, before it lists the rooms, it settles the
+// room changes this workstation left unfinished (RoomChangeCommit::
+// SettleKept): finished and told saved, or told not saved.
 #pragma once
 
 #include "client/frontdesk/rules/RoomRecordService.h"

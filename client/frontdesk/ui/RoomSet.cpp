@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SafeFileName.h"
 #include "client/common/ui/CmnGrd.h"
@@ -313,7 +314,7 @@ void RoomSet::RemoveRoomRow(const QString& room)
     }
 }
 
-bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* roomDone)
+bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* roomDone, const QString& added)
 {
     if (roomDone)
         *roomDone = false;
@@ -329,8 +330,12 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
         }
         const bool removed = entry.operation == KeptOperation::Delete;
         // The same change of the same room as this click: this click makes
-        // it again, or tells it done.
-        const bool thisChange = roomDone && entry.key == room && removed == deletion;
+        // it again, or tells it done. An add is the same only when it holds
+        // the same room; another add of that number is told as found.
+        const bool sameRoom =
+            removed || (settled->written() ? RetryDigest(settled->current, {kPhotoTag}) == RetryDigest(added, {kPhotoTag})
+                                           : true);
+        const bool thisChange = roomDone && entry.key == room && removed == deletion && sameRoom;
         const QString what = (removed ? QStringLiteral("删除客房") : QStringLiteral("增加客房")) + entry.key;
         if (!settled->written()) {
             if (!thisChange)
@@ -346,7 +351,9 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
             RemoveRoomRow(entry.key);
         else
             UpdateKfGrid(*m_kfxxQd, entry.key, settled->current);
-        if (!(thisChange && deletion))
+        if (thisChange && !deletion)
+            TellKeptRetryFound(what, this);
+        else if (!thisChange)
             TellKeptSaveSettled(what, true, this);
     }
     return true;
@@ -377,10 +384,18 @@ void RoomSet::CmdAdd_Click()
 
     m_cmdAdd->setEnabled(false);
     const QString room = m_fjh->text();
+    QString record;
+    record = SetTagValue(record, QStringLiteral("房间号"), room);
+    record = SetTagValue(record, QStringLiteral("楼层号"), Typed(m_lch->text()));
+    record = SetTagValue(record, QStringLiteral("床位数"), Typed(FormatBedCount(m_cws->text())));
+    record = SetTagValue(record, QStringLiteral("客房类型"), Typed(type));
+    record = SetTagValue(record, QStringLiteral("电话号码"), Typed(m_dhhm->text()));
+    record = SetTagValue(record, QStringLiteral("网络端口"), Typed(m_wldk->text()));
+    record = SetTagValue(record, QStringLiteral("说明"), Typed(m_sm->text()));
     // An add of this room that an earlier click could not settle is settled
-    // first: found standing, the room is added (and listed).
+    // first: found standing with this room, it is this add (and listed).
     bool addedBefore = false;
-    if (!SettleEarlierWrites(room, false, &addedBefore) || addedBefore) {
+    if (!SettleEarlierWrites(room, false, &addedBefore, record) || addedBefore) {
         m_cmdAdd->setEnabled(true);
         return;
     }
@@ -392,14 +407,6 @@ void RoomSet::CmdAdd_Click()
         Messages().showMessage(QStringLiteral("房间信息保存失败，可能需要重新登录数据库！"),
                                QStringLiteral("数据库操作失败"), MsgButtons::Ok, MsgIcon::None, this);
     } else {
-        QString record;
-        record = SetTagValue(record, QStringLiteral("房间号"), room);
-        record = SetTagValue(record, QStringLiteral("楼层号"), Typed(m_lch->text()));
-        record = SetTagValue(record, QStringLiteral("床位数"), Typed(FormatBedCount(m_cws->text())));
-        record = SetTagValue(record, QStringLiteral("客房类型"), Typed(type));
-        record = SetTagValue(record, QStringLiteral("电话号码"), Typed(m_dhhm->text()));
-        record = SetTagValue(record, QStringLiteral("网络端口"), Typed(m_wldk->text()));
-        record = SetTagValue(record, QStringLiteral("说明"), Typed(m_sm->text()));
         const QString photo = UploadPhoto(room);
         if (!photo.isEmpty())
             record = SetTagValue(record, kPhotoTag, photo);

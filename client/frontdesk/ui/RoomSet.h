@@ -111,10 +111,13 @@ private:
     // since closed, or before a restart) could not settle, shows in the list
     // those found done (roomDone: that room's add, or its deletion, among
     // them) and tells the clerk what it found: done ("…已经保存"), or not
-    // done ("…没有保存，请重新操作") unless this click makes it again. False,
-    // after SaveUnconfirmedText, while one still cannot be settled: the
-    // click writes nothing.
-    bool SettleEarlierWrites(const QString& room = QString(), bool deletion = false, bool* roomDone = nullptr);
+    // done ("…没有保存，请重新操作") unless this click makes it again. An add
+    // of the room is this click's only when it holds `added` (the room this
+    // add would store, its photo aside): the clerk's retry, told so
+    // ("…已经保存，本次没有重复保存"). False, after SaveUnconfirmedText, while
+    // one still cannot be settled: the click writes nothing.
+    bool SettleEarlierWrites(const QString& room = QString(), bool deletion = false, bool* roomDone = nullptr,
+                             const QString& added = QString());
     void RemoveRoomRow(const QString& room);
     void ShowError(const QString& text, const QString& title);
     void ShowNotice(const QString& text);

@@ -331,7 +331,7 @@ void RzjdFrm::DjCmd_Click()
     SetBusy(true);
     RzdjFrm& form = RzdjFrm::Instance(&m_api);
     const std::optional<QString> prepared =
-        PrepareRegistration(m_api, m_login, form.Registration(RegistrationOwner::CheckIn), chosen);
+        PrepareRegistration(m_api, m_login, FolioRegister(), form.Registration(RegistrationOwner::CheckIn), chosen);
     SetBusy(false);
     if (!prepared)
         return;

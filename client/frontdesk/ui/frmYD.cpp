@@ -506,11 +506,15 @@ bool frmYD::SettleKeptEntries()
                 TellKeptSaveSettled(what, false, this);
             continue;
         }
-        // An earlier press stored it after all: it is listed and told, and
-        // the entry it was is never stored a second time.
+        // An earlier press stored it after all: it is listed and told (as
+        // this press's retry when it was this entry), and the entry it was
+        // is never stored a second time.
         if (!ListNumbers().contains(entry.number))
             ListStored(entry.number, entry.record);
-        TellKeptSaveSettled(what, true, this);
+        if (entry.thisEntry)
+            TellKeptRetryFound(what, this);
+        else
+            TellKeptSaveSettled(what, true, this);
         if (!self)
             return false;
         if (entry.thisEntry) {

@@ -56,7 +56,8 @@ QString PlanRegister::Issue(const QString& number, const QStringList& listed, in
             // Whether it stands is not known: kept, never issued again under
             // another number before it is settled.
             if (pending)
-                pending->keep({m_db, kPlanItem, candidate, value, QString()}, KeptOperation::Claim);
+                pending->keep({m_db, kPlanItem, candidate, value, QString()}, KeptOperation::Claim, QString(),
+                              PlanIssueRetryDigest(value));
             return QString();
         case ClaimResult::Failed:
             return QString();
@@ -76,11 +77,11 @@ CheckedRead PlanRegister::Read(const QString& number)
 }
 
 WriteState PlanRegister::Write(const QString& number, const QString& record, const QString& before,
-                              UnconfirmedWrites* pending, const QString& changed)
+                              UnconfirmedWrites* pending, const QString& changed, const QString& retryDigest)
 {
     const WriteSettlement settled = WriteSettled(m_api, m_db, kPlanItem, number, record, before);
     if (settled.state == WriteState::Unknown && pending)
-        pending->keep({m_db, kPlanItem, number, record, before}, std::nullopt, changed);
+        pending->keep({m_db, kPlanItem, number, record, before}, std::nullopt, changed, retryDigest);
     return settled.state;
 }
 

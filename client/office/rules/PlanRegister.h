@@ -45,7 +45,8 @@ public:
     // number is tried. The number stored, or "" on failure.
     // unsure: a number an earlier click of the same issue may have stored.
     // A claim whose outcome could not be settled is kept in `pending` (when
-    // given) and "" returned: the window settles it before it issues again.
+    // given, with the issue's retry digest, PlanIssueRetryDigest) and ""
+    // returned: the window settles it before it issues again.
     QString Issue(const QString& number, const QStringList& listed, int& tried,
                   const std::function<QString(const QString& number)>& valueOf, const QString& unsure = {},
                   UnconfirmedWrites* pending = nullptr);
@@ -56,9 +57,11 @@ public:
     // write is (SettledWrite.h): Written, NotWritten, Conflict (another
     // station's change found meanwhile, never written over) or Unknown (kept
     // in `pending` when given, named by `changed`: the fields the change
-    // list names, which the window logs once it is found stored).
+    // list names, which the window logs once it is found stored; with the
+    // change's retry digest, PlanChangeRetryDigest).
     WriteState Write(const QString& number, const QString& record, const QString& before,
-                     UnconfirmedWrites* pending = nullptr, const QString& changed = {});
+                     UnconfirmedWrites* pending = nullptr, const QString& changed = {},
+                     const QString& retryDigest = {});
 
     enum class DeleteResult { Deleted, Failed, Unconfirmed };
     // Copies the stored task (when there is one) into its month's history

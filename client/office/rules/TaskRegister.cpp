@@ -1,5 +1,6 @@
 #include "client/office/rules/TaskRegister.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/common/rules/RecordRows.h"
@@ -21,6 +22,35 @@ QString TaskRecord(const QStringList& cells)
     if (!row.isEmpty())
         row[kTaskKey].clear();
     return RowToRecord(TaskCaptions(), row);
+}
+
+QString TaskToldName(const QString& key, const QString& record)
+{
+    const QString name = QStringLiteral("定时任务") + key;
+    const auto field = [&record](int col) { return tavo::GetTagValue(record, TaskCaptions().at(col)); };
+    QStringList parts;
+    for (const int col : {kTaskContent, kTaskDate, kTaskTime})
+        if (!field(col).isEmpty())
+            parts << field(col);
+    return parts.isEmpty() ? name : name + QStringLiteral("（") + parts.join(QLatin1Char(' ')) + QStringLiteral("）");
+}
+
+QString TaskAddRetryDigest(const QString& record)
+{
+    return RetryDigest(record, {TaskCaptions().at(kTaskSetDate)});
+}
+
+QString TaskCompletionRetryDigest(const QString& key, const QString& stateField, const QString& result,
+                                  const QString& doneBy)
+{
+    QStringList cells(kTaskColumns);
+    cells[kTaskState] = stateField;
+    cells[kTaskResult] = result;
+    cells[kTaskDoneBy] = doneBy;
+    // The key is the record's name: it goes in as an element of its own.
+    return RetryDigest(tavo::OpenTag(TaskCaptions().at(kTaskKey)) + key + tavo::CloseTag(TaskCaptions().at(kTaskKey)) +
+                           TaskRecord(cells),
+                       {});
 }
 
 TaskRegister::TaskRegister(ProtocolApi& api, LoginState& login, const ClockService& clock)
@@ -78,7 +108,8 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
             // Whether it stands is not known: kept, never claimed again under
             // another key before it is settled.
             if (pending)
-                pending->keep({m_database, kTaskItem, key, value, QString()}, KeptOperation::Claim);
+                pending->keep({m_database, kTaskItem, key, value, QString()}, KeptOperation::Claim, QString(),
+                              TaskAddRetryDigest(value));
             return QString();
         case ClaimResult::Failed:
             return QString();
@@ -87,9 +118,17 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
     return QString();
 }
 
-int TaskRegister::Save(const QStringList& cells, UnconfirmedWrites* pending)
+int TaskRegister::Save(const QStringList& cells, UnconfirmedWrites* pending, const QString& retryDigest)
 {
-    return SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells, pending);
+    const int code = SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells, pending);
+    // The write kept unconfirmed carries the click's retry digest.
+    if (code == kWriteUnconfirmed && pending && !retryDigest.isEmpty()) {
+        if (std::optional<KeptWrite> kept = pending->find(m_database, kTaskItem, cells.value(kTaskKey))) {
+            kept->retryDigest = retryDigest;
+            pending->keepAgain(*kept);
+        }
+    }
+    return code;
 }
 
 std::optional<QStringList> TaskRegister::StoredRow(const QString& key)

@@ -49,15 +49,16 @@ public:
     // click of the same add may have stored (its write failed or its answer
     // was lost): the task found there counts as this one when it is equal.
     // A claim whose outcome could not be settled is kept in `pending` (when
-    // given) and "" returned: the window settles it before it adds again.
+    // given, with the add's retry digest, TaskAddRetryDigest) and ""
+    // returned: the window settles it before it adds again.
     QString Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys, const Wait& wait,
                 const QString& unsure = {}, UnconfirmedWrites* pending = nullptr);
 
     // Merges the row into the stored task (elements the list does not show
     // stay; an empty cell removes its element). 0 when stored; a write that
     // could not be settled is kWriteUnconfirmed (RecordRows.h), kept in
-    // `pending` when given.
-    int Save(const QStringList& cells, UnconfirmedWrites* pending = nullptr);
+    // `pending` when given, with `retryDigest` (TaskCompletionRetryDigest).
+    int Save(const QStringList& cells, UnconfirmedWrites* pending = nullptr, const QString& retryDigest = {});
     // The task as stored, as a list row; std::nullopt when it cannot be read
     // or is not there.
     std::optional<QStringList> StoredRow(const QString& key);
@@ -88,5 +89,20 @@ private:
 // The record value of a task: its cells under their captions, the key left
 // out, empty cells leaving no element, typed text made safe.
 QString TaskRecord(const QStringList& cells);
+
+// What the clerk knows a task by, in what a settling tells: "定时任务", its
+// key, then its content and target moment from the record,
+// "定时任务270309123000（叫醒 2027-03-10 07:00:00）"; the key alone without a
+// record (a task found not stored: the keeper holds no part of it).
+QString TaskToldName(const QString& key, const QString& record = QString());
+
+// The retry digests (KeptRetry.h) by which a click is told to be the clerk's
+// retry of a kept save. An add: the task's record with the day it was set
+// blanked (its key is the record's name). A completion: the task's key and
+// what the click takes from the fields (the state field, the result, who
+// carried it out).
+QString TaskAddRetryDigest(const QString& record);
+QString TaskCompletionRetryDigest(const QString& key, const QString& stateField, const QString& result,
+                                  const QString& doneBy);
 
 }  // namespace hostra::office

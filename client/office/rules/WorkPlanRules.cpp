@@ -1,5 +1,6 @@
 #include "client/office/rules/WorkPlanRules.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/office/rules/WorkPlanTask.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -137,6 +138,33 @@ QStringList PlanRowOf(const QString& number, const QString& record)
     for (int c = 1; c < kPlanColumns; ++c)
         cells[c] = GetTagValue(record, PlanCaptions().at(c));
     return cells;
+}
+
+QString PlanToldName(const QString& number, const QString& record)
+{
+    const QString name = QStringLiteral("计划任务") + number;
+    const QString person = GetTagValue(record, PlanCaptions().at(kPlanResponsible));
+    const QString task = GetTagValue(record, PlanCaptions().at(kPlanContent));
+    if (person.isEmpty() && task.isEmpty())
+        return name;
+    return name + QStringLiteral("（") + person + QStringLiteral("：") + task + QStringLiteral("）");
+}
+
+QString PlanIssueRetryDigest(const QString& record)
+{
+    return RetryDigest(record, {PlanCaptions().at(kPlanIssueDate)});
+}
+
+QString PlanChangeRetryDigest(const QString& number, const PlanChangeFields& fields)
+{
+    QString made = tavo::OpenTag(PlanCaptions().at(kPlanKey)) + number + tavo::CloseTag(PlanCaptions().at(kPlanKey));
+    const QStringList values = FieldValues(fields);
+    for (int i = 0; i < PlanChangeColumns().size(); ++i) {
+        const QString& tag = PlanCaptions().at(PlanChangeColumns().at(i));
+        made += tavo::OpenTag(tag) + tavo::SanitizeFieldText(values.at(i)) + tavo::CloseTag(tag);
+    }
+    made += tavo::OpenTag(kPlanDetail) + fields.detail + tavo::CloseTag(kPlanDetail);
+    return RetryDigest(made, {});
 }
 
 }  // namespace hostra::office

@@ -83,4 +83,18 @@ QString ApplyPlanChange(const QString& storedRecord, const PlanChangeFields& now
 // The list cells of a stored record (column 0 the number).
 QStringList PlanRowOf(const QString& number, const QString& record);
 
+// What the clerk knows a task by, in what a settling tells: "计划任务", its
+// number, then its responsible person and task from the record,
+// "计划任务270310090000（张工：更换灯泡）"; the number alone without a record
+// (a task found not stored: the keeper holds no part of it).
+QString PlanToldName(const QString& number, const QString& record = QString());
+
+// The retry digests (KeptRetry.h) by which a click is told to be the clerk's
+// retry of a kept save. An issue: its record with the issue date blanked
+// (its number is the record's name). A change: the task's number and the
+// fields as the click takes them from the window, before the change is
+// judged (an acceptance stamps the state and date itself).
+QString PlanIssueRetryDigest(const QString& record);
+QString PlanChangeRetryDigest(const QString& number, const PlanChangeFields& fields);
+
 }  // namespace hostra::office

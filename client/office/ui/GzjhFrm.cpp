@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
@@ -681,15 +682,17 @@ QStringList GzjhFrm::IssueCells() const
 }
 
 QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
-    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& retries)
 {
     QList<std::pair<UnconfirmedWrites::Entry, QString>> written;
+    QStringList retried;
     const bool stayed = SettleWindowSaves(
         this, m_api, m_unconfirmed, unsettled,
         [&](const auto& entry, const auto& settled) -> std::optional<KeptSaveTold> {
-            const QString what = QStringLiteral("计划任务") + entry.key;
+            const bool retry = retries && retries(entry);
+            const QString what = PlanToldName(entry.key, settled.current);
             if (!settled.written() || entry.operation == KeptOperation::Delete) {
-                if (settled.written() || (redoes && redoes(entry)))
+                if (settled.written() || retry)
                     return std::nullopt;
                 return KeptSaveTold{what, false};
             }
@@ -702,6 +705,10 @@ QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
             else
                 m_login.SaveLogRec(QStringLiteral("修改计划任务信息"),
                                    QStringLiteral("计划：") + entry.key + QStringLiteral(",修改了:") + entry.subject);
+            if (retry) {
+                retried.append(what);
+                return std::nullopt;
+            }
             return KeptSaveTold{what, true};
         });
     if (!stayed)
@@ -710,6 +717,14 @@ QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
         ShowCount();
         AutoFitGrid(*m_jhrwQd);
     }
+    if (!retried.isEmpty()) {
+        const QPointer<GzjhFrm> self(this);
+        tavo::ui::Messages().showMessage(KeptRetryFoundText(retried.join(QStringLiteral("、"))),
+                                         QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Information, this);
+        if (!self)
+            return {};
+    }
     return written;
 }
 
@@ -717,35 +732,32 @@ void GzjhFrm::CmdAdd_Click()
 {
     const QPointer<GzjhFrm> self(this);
     // An issue whose answer was lost, here or before the window was closed
-    // or the program started again, is settled first: found stored with
-    // what the fields hold now (its number and day aside), it is this
-    // issue, and nothing is stored a second time; any other is an earlier
-    // task, listed and told, and this issue stores its own.
-    const QString detail = m_rwxjTag;
-    const QStringList fields = IssueCells();
-    const auto undated = [](QStringList cells) {
-        cells[kPlanKey].clear();
-        cells[kPlanIssueDate].clear();
-        return cells;
-    };
-    const QString wanted = BuildPlanRecord(undated(fields), detail);
-    const auto thisIssue = [&](const UnconfirmedWrites::Entry& entry) {
-        return entry.operation == KeptOperation::Claim && entry.sentIs(BuildPlanRecord(fields, detail));
+    // or the program started again, is settled first. Found stored and
+    // still untold, holding what the fields hold now (its number and day
+    // aside), it is this issue: told so, and nothing is stored a second
+    // time. Any other is an earlier task, listed and told, and this issue
+    // stores its own, under a number of its own.
+    const QString retry = PlanIssueRetryDigest(BuildPlanRecord(IssueCells(), m_rwxjTag));
+    const auto thisIssue = [&retry](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Claim && IsRetryOf(entry, retry);
     };
     bool unsettled = false;
     const auto earlier = SettleEarlierSaves(unsettled, thisIssue);
     if (!self || unsettled)
         return;
     for (const auto& [entry, stored] : earlier) {
-        if (entry.operation != KeptOperation::Claim ||
-            !tavo::SameRecordValue(BuildPlanRecord(undated(PlanRowOf(entry.key, stored)),
-                                                   tavo::GetTagValue(stored, kPlanDetail)),
-                                   wanted))
+        if (!thisIssue(entry))
             continue;
         ClearEntry();
         ShowRowNearTop(RowOf(entry.key));
         return;
     }
+    // The number the fields kept from that earlier issue is its task's.
+    for (const auto& [entry, stored] : earlier) {
+        if (entry.operation == KeptOperation::Claim && entry.key == m_xdrqTag)
+            m_xdrqTag.clear();
+    }
+    const QString detail = m_rwxjTag;
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
     if (m_xdrqTag.isEmpty())
         m_xdrqTag = plans.Stamp();
@@ -849,17 +861,23 @@ void GzjhFrm::CmdModify_Click()
         return;
     }
     const QPointer<GzjhFrm> self(this);
-    // A change whose answer was lost is settled first: found stored, it is
-    // this change, and it is not made again; found not stored, this click
-    // makes it.
+    // A change whose answer was lost is settled first. Found stored and
+    // still untold, the same change of the same task (the fields as this
+    // click takes them), it is this change: told so, and not made again;
+    // found not stored, this click makes it. Any other is told, and this
+    // click makes its own change on the task as it now stands.
+    const QString retry = PlanChangeRetryDigest(
+        number, {m_jszt->currentText(), m_jdsm->currentText(), m_wcrq->text(), m_ysdw->currentText(), m_ysr->text(),
+                 m_yssm->currentText(), m_rwxjTag});
+    const auto thisChange = [&](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Write && entry.key == number && IsRetryOf(entry, retry);
+    };
     bool unsettled = false;
-    const auto earlier = SettleEarlierSaves(unsettled, [&number](const UnconfirmedWrites::Entry& entry) {
-        return entry.operation == KeptOperation::Write && entry.key == number;
-    });
+    const auto earlier = SettleEarlierSaves(unsettled, thisChange);
     if (!self || unsettled)
         return;
     for (const auto& [entry, stored] : earlier) {
-        if (entry.operation != KeptOperation::Write || entry.key != number)
+        if (!thisChange(entry))
             continue;
         ShowTaskRow(RowOf(number));
         ShowRowNearTop(RowOf(number));
@@ -926,7 +944,7 @@ void GzjhFrm::CmdModify_Click()
 
     SetBusy(true);
     const WriteState written =
-        plans.Write(number, ApplyPlanChange(stored.value, fields, changes), stored.value, &m_unconfirmed, changes);
+        plans.Write(number, ApplyPlanChange(stored.value, fields, changes), stored.value, &m_unconfirmed, changes, retry);
     if (!self)
         return;
     SetBusy(false);

@@ -163,12 +163,15 @@ private:
     QStringList IssueCells() const;
     // Settles the writes earlier clicks kept, in this window, another or
     // before a restart (their answer lost and the task unreadable): a task
-    // found stored is listed as stored, told and its save logged; one found
-    // not stored is told, unless the click makes it now (`redoes`). The
-    // writes found stored, each with the task as it stands; unsettled
-    // (told) when one is still unknown, and the click then writes nothing.
+    // found stored is listed as stored, told (by its number, person and
+    // task) and its save logged; one found not stored is told. A kept write
+    // this click retries (`retries`, KeptRetry.h) is told as this click's
+    // save when found stored, and not told when not: the click makes it.
+    // Every write settled leaves the keeper. The writes found stored, each
+    // with the task as it stands; unsettled (told) when one is still
+    // unknown, and the click then writes nothing.
     QList<std::pair<UnconfirmedWrites::Entry, QString>> SettleEarlierSaves(
-        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
+        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& retries = {});
     void RunQuery(bool history);
     void Message(const QString& text, const QString& title);
 

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
@@ -440,24 +441,38 @@ QStringList frmTimer::TaskCells() const
 }
 
 QList<std::pair<UnconfirmedWrites::Entry, QString>> frmTimer::SettleEarlierSaves(
-    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& retries)
 {
     QList<std::pair<UnconfirmedWrites::Entry, QString>> written;
+    QStringList retried;
     const bool stayed = SettleWindowSaves(
         this, m_api, m_unconfirmed, unsettled,
         [&](const auto& entry, const auto& settled) -> std::optional<KeptSaveTold> {
-            const QString what = QStringLiteral("定时任务") + entry.key;
+            const bool retry = retries && retries(entry);
+            const QString what = TaskToldName(entry.key, settled.current);
             if (!settled.written())
-                return redoes && redoes(entry) ? std::nullopt : std::optional<KeptSaveTold>({what, false});
+                return retry ? std::nullopt : std::optional<KeptSaveTold>({what, false});
             written.append({entry, settled.current});
             m_rwxxQd->Matrix().SetRowTexts(RowForKey(*m_rwxxQd, kTaskKey, entry.key),
                                            RecordCells(TaskCaptions(), entry.key, settled.current, kTaskKey));
+            if (retry) {
+                retried.append(what);
+                return std::nullopt;
+            }
             return KeptSaveTold{what, true};
         });
     if (!stayed)
         return {};
     if (!written.isEmpty())
         AutoFitGrid(*m_rwxxQd);
+    if (!retried.isEmpty()) {
+        const QPointer<frmTimer> self(this);
+        tavo::ui::Messages().showMessage(KeptRetryFoundText(retried.join(QStringLiteral("、"))),
+                                         QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Information, this);
+        if (!self)
+            return {};
+    }
     return written;
 }
 
@@ -467,20 +482,21 @@ void frmTimer::Store(const QString& key)
         return;
     const QPointer<frmTimer> self(this);
     // An earlier add whose answer was lost, here or before the window was
-    // closed or the program started again, is settled first: found stored
-    // with what the fields hold now, it is this add, and nothing is stored
-    // a second time; any other is an earlier task, listed and told, and
-    // this add stores its own.
-    const QString value = TaskRecord(TaskCells());
-    const auto thisAdd = [&value](const UnconfirmedWrites::Entry& entry) {
-        return entry.operation == KeptOperation::Claim && entry.sentIs(value);
+    // closed or the program started again, is settled first. Found stored
+    // and still untold, holding what the fields hold now (the day it was
+    // set aside), it is this add: told so, and nothing is stored a second
+    // time. Any other is an earlier task, listed and told, and this add
+    // stores its own.
+    const QString retry = TaskAddRetryDigest(TaskRecord(TaskCells()));
+    const auto thisAdd = [&retry](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Claim && IsRetryOf(entry, retry);
     };
     bool unsettled = false;
     const auto earlier = SettleEarlierSaves(unsettled, thisAdd);
     if (!self || unsettled)
         return;
     for (const auto& [entry, stored] : earlier) {
-        if (entry.operation == KeptOperation::Claim && tavo::SameRecordValue(stored, value)) {
+        if (thisAdd(entry)) {
             m_rwdh->setText(entry.key);
             return;
         }
@@ -532,18 +548,23 @@ void frmTimer::CmdModify_Click()
         Message(QStringLiteral("定时处理结果没有确定,不能完成定时任务!"), QStringLiteral("操作错误"));
         return;
     }
-    // A completion whose answer was lost is settled first: found stored, it
-    // is this one, and the task is never advanced twice; found not stored,
-    // this click makes it.
+    // A completion whose answer was lost is settled first. Found stored and
+    // still untold, the same completion of the same task (what this click
+    // takes from the fields), it is this one: told so, and the task is never
+    // advanced twice; found not stored, this click makes it. Any other is
+    // told, and this click completes the task as it now stands.
     const QPointer<frmTimer> self(this);
+    const QString retry = TaskCompletionRetryDigest(key, m_rwzt->currentText(), m_cljg->currentText(),
+                                                    m_jbr->text().isEmpty() ? m_session.userName : m_jbr->text());
+    const auto thisCompletion = [&](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Write && entry.key == key && IsRetryOf(entry, retry);
+    };
     bool unsettled = false;
-    const auto earlier = SettleEarlierSaves(unsettled, [&key](const UnconfirmedWrites::Entry& entry) {
-        return entry.operation == KeptOperation::Write && entry.key == key;
-    });
+    const auto earlier = SettleEarlierSaves(unsettled, thisCompletion);
     if (!self || unsettled)
         return;
     for (const auto& [entry, stored] : earlier) {
-        if (entry.operation == KeptOperation::Write && entry.key == key)
+        if (thisCompletion(entry))
             return;
     }
     const int row = int(ListedKeys().indexOf(key)) + 1;
@@ -569,7 +590,7 @@ void frmTimer::CmdModify_Click()
 
     m_busy = true;
     TaskRegister tasks(m_api, m_login, m_clock);
-    const int code = tasks.Save(cells, &m_unconfirmed);
+    const int code = tasks.Save(cells, &m_unconfirmed, retry);
     if (!self)
         return;
     if (code == 0) {

@@ -120,12 +120,15 @@ private:
     QStringList TaskCells() const;
     // Settles the writes earlier clicks kept, in this window, another or
     // before a restart (their answer lost and the task unreadable): a task
-    // found stored is listed as stored and told, one found not stored is
-    // told, unless the click makes it now (`redoes`). The writes found
-    // stored, each with the task as it stands; unsettled (told) when one is
-    // still unknown, and the click then writes nothing.
+    // found stored is listed as stored and told (by its key, content and
+    // target moment), one found not stored is told. A kept write this click
+    // retries (`retries`, KeptRetry.h) is told as this click's save when
+    // found stored, and not told when not: the click makes it. Every write
+    // settled leaves the keeper. The writes found stored, each with the
+    // task as it stands; unsettled (told) when one is still unknown, and the
+    // click then writes nothing.
     QList<std::pair<UnconfirmedWrites::Entry, QString>> SettleEarlierSaves(
-        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
+        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& retries = {});
     void DropRow(int row);
     void PlayAlarm();
     void Beep();

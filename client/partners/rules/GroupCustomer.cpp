@@ -107,7 +107,7 @@ CustomerSave AddNumbered(ProtocolApi& api, LoginState& login, const std::functio
     if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, database, kCustomerItem, pending,
                                                               CustomerAddKind(), [&] { return valueOf(QString()); }, earlier)) {
         if (kept->claimed())
-            return {CustomerSave::Outcome::Saved, kept->key};
+            return {CustomerSave::Outcome::Saved, kept->key, std::nullopt, true};
         return {CustomerSave::Outcome::Unconfirmed, kept->key};
     }
     bool prepared = false;
@@ -134,7 +134,7 @@ CustomerSave AddNumbered(ProtocolApi& api, LoginState& login, const std::functio
         case ClaimResult::Unknown:
             if (pending)
                 pending->keep({database, kCustomerItem, free.number, value, QString()}, KeptOperation::Claim,
-                              AddSubject(CustomerAddKind(), value));
+                              QString(), AddRetryDigest(CustomerAddKind(), value));
             return {CustomerSave::Outcome::Unconfirmed, free.number};
         case ClaimResult::Failed: return {};
         }

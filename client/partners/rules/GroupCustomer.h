@@ -65,6 +65,9 @@ struct CustomerSave {
     // Another customer an earlier add left unconfirmed, settled by this one
     // (told to the clerk: stored, or to be added again).
     std::optional<EarlierAdd> earlier;
+    // Saved as the clerk's retry of an add left unconfirmed, found stored:
+    // nothing was stored again (told KeptRetryFoundText).
+    bool retried = false;
 };
 
 // How customer adds are judged and named (KeptAdd.h): 单位名称 names one;

@@ -1,5 +1,6 @@
 #include "client/partners/rules/KeptAdd.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/WriteKeeper.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -9,15 +10,6 @@
 namespace hostra::partners {
 
 namespace {
-
-// The value with the tags the save fills itself taken out.
-QString Aside(const AddKind& kind, const QString& value)
-{
-    QString text = value;
-    for (const QString& tag : kind.aside)
-        text = tavo::ClientTag::SetTagValue(text, tag, QString());
-    return tavo::TrimBlanks(text);
-}
 
 // The name of a kept claim's record where the keeper holds it: a later
 // write of the claim that names it (a supplier's record).
@@ -30,11 +22,10 @@ QString KeptName(const UnconfirmedWrites& pending, const AddKind& kind, const Ke
     return QString();
 }
 
-// A claim kept over an absent record, whose subject names another record
-// than `mine` (a claim kept without a subject tells nothing).
-bool AnotherRecordsClaim(const AddKind& kind, const KeptWrite& kept, const QString& mine)
+// A claim kept over an absent record that this add is not the retry of.
+bool AnotherRecordsClaim(const KeptWrite& kept, const QString& mineDigest)
 {
-    return kept.before == kDigestAbsent && !kept.subject.isEmpty() && kept.subject != AddSubject(kind, mine);
+    return kept.before == kDigestAbsent && !IsRetryOf(kept, mineDigest);
 }
 
 }  // namespace
@@ -48,14 +39,9 @@ QString AddRecordName(const AddKind& kind, const QString& key, const QString& va
     return text;
 }
 
-bool SameAdd(const AddKind& kind, const QString& a, const QString& b)
+QString AddRetryDigest(const AddKind& kind, const QString& record)
 {
-    return Aside(kind, a) == Aside(kind, b);
-}
-
-QString AddSubject(const AddKind& kind, const QString& value)
-{
-    return SubjectDigest({Aside(kind, value)});
+    return RetryDigest(record, kind.aside);
 }
 
 std::optional<NumberClaim> SettleKeptAdd(ProtocolApi& api, const QString& database, const QString& item,
@@ -65,25 +51,48 @@ std::optional<NumberClaim> SettleKeptAdd(ProtocolApi& api, const QString& databa
     earlier.reset();
     if (!pending)
         return std::nullopt;
-    // The keeper's names of its claims, taken before a settling drops them.
+    // The keeper's claims of the item, with their names, taken before a
+    // settling drops them.
+    QList<KeptWrite> claims;
     QHash<QString, QString> names;
     for (const KeptWrite& kept : pending->entries()) {
-        if (kept.item == item && (database.isEmpty() || kept.database == database))
+        if (kept.item == item && (database.isEmpty() || kept.database == database) &&
+            kept.operation != KeptOperation::Delete && kept.before == kDigestAbsent) {
+            claims.append(kept);
             names.insert(kept.key, KeptName(*pending, kind, kept));
+        }
     }
-    if (names.isEmpty())
+    if (claims.isEmpty())
         return std::nullopt;
-    const QString value = mine();
+    const QString digest = AddRetryDigest(kind, mine());
+    // The claim found standing holds what it sent: it is told from the
+    // others by that.
+    const auto claimOf = [&claims](const QString& stored) -> const KeptWrite* {
+        const QString sent = ValueDigest(stored);
+        for (const KeptWrite& kept : claims) {
+            if (kept.sent == sent)
+                return &kept;
+        }
+        return nullptr;
+    };
     std::optional<NumberClaim::Found> standing;
     std::optional<KeptWrite> notWritten;
     std::optional<NumberClaim> claim = SettleKeptClaim(
-        api, database, item, pending, nullptr, [&](const QString& stored) { return SameAdd(kind, stored, value); },
+        api, database, item, pending, nullptr,
+        [&](const QString& stored) {
+            const KeptWrite* kept = claimOf(stored);
+            return kept && IsRetryOf(*kept, digest);
+        },
         &standing, &notWritten);
-    if (standing)
-        earlier = EarlierAdd{standing->key, standing->record, AddRecordName(kind, standing->key, standing->record), true};
-    else if (notWritten && AnotherRecordsClaim(kind, *notWritten, value))
+    if (standing) {
+        const KeptWrite* kept = claimOf(standing->record);
+        earlier = EarlierAdd{standing->key, standing->record, AddRecordName(kind, standing->key, standing->record),
+                             true, kept ? kept->retryDigest : QString()};
+    } else if (notWritten && AnotherRecordsClaim(*notWritten, digest)) {
         earlier = EarlierAdd{notWritten->key, QString(),
-                             AddRecordName(kind, notWritten->key, names.value(notWritten->key)), false};
+                             AddRecordName(kind, notWritten->key, names.value(notWritten->key)), false,
+                             notWritten->retryDigest};
+    }
     return claim;
 }
 
@@ -101,15 +110,17 @@ std::optional<KeptKey> SettleKeptKey(ProtocolApi& api, const QString& database, 
     const std::optional<WriteSettlement> settled = pending->settle(api, database, item, key);
     if (!settled)
         return std::nullopt;
+    const QString digest = AddRetryDigest(kind, mine);
     KeptKey result{settled->state, false};
     if (settled->written()) {
-        result.mine = SameAdd(kind, settled->current, mine);
+        result.mine = IsRetryOf(*kept, digest);
         if (!result.mine)
-            earlier = EarlierAdd{key, settled->current, AddRecordName(kind, key, settled->current), true};
+            earlier = EarlierAdd{key, settled->current, AddRecordName(kind, key, settled->current), true,
+                                 kept->retryDigest};
     } else if (settled->state != WriteState::Unknown) {
-        result.mine = !AnotherRecordsClaim(kind, *kept, mine);
+        result.mine = !AnotherRecordsClaim(*kept, digest);
         if (!result.mine)
-            earlier = EarlierAdd{key, QString(), AddRecordName(kind, key, name), false};
+            earlier = EarlierAdd{key, QString(), AddRecordName(kind, key, name), false, kept->retryDigest};
     }
     return result;
 }

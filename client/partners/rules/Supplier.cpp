@@ -2,6 +2,7 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
+#include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -87,17 +88,25 @@ SupplierSave WriteSupplierAndFunds(ProtocolApi& api, const QString& key, const S
     return {OutcomeOf({supplier, funds}), key};
 }
 
+// The supplier record a card's fields make, number aside: what a kept add
+// and the clerk's retry of it are compared by (its retry digest).
+QString SupplierRetryDigest(const SupplierFields& fields)
+{
+    return AddRetryDigest(SupplierAddKind(), BuildSupplierRecord(QString(), fields));
+}
+
 // An index claim whose answer was lost, or whose records could not all be
 // written, kept with the writes that were to follow it (the supplier's
-// record and funds, in full). `entry` is the index entry the claim wrote
-// (what a settling read finds when it stands).
+// record and funds, in full) and the retry digest of the whole supplier.
+// `entry` is the index entry the claim wrote (what a settling read finds
+// when it stands).
 void KeepClaim(UnconfirmedWrites* pending, const QString& index, const QString& key, const QString& entry,
                const SupplierFields& numbered)
 {
     if (!pending)
         return;
-    pending->keep({index, kSupplierItem, key, entry, QString()}, KeptOperation::Claim,
-                  AddSubject(SupplierAddKind(), entry));
+    pending->keep({index, kSupplierItem, key, entry, QString()}, KeptOperation::Claim, QString(),
+                  SupplierRetryDigest(numbered));
     pending->keepLater({SupplierDatabase(key), kSupplierItem, key, BuildSupplierRecord(QString(), numbered), QString()},
                        index, kSupplierItem, key);
     pending->keepLater({SupplierFundsDatabase(), kSupplierFundsItem, key, BuildSupplierFundsRecord(numbered),
@@ -113,7 +122,7 @@ void KeepClaim(UnconfirmedWrites* pending, const QString& index, const QString& 
 SupplierSave FinishClaim(ProtocolApi& api, UnconfirmedWrites* pending, const QString& index, const QString& key,
                          const QString& entry, const SupplierFields& numbered)
 {
-    const SupplierSave saved = WriteSupplierAndFunds(api, key, numbered);
+    SupplierSave saved = WriteSupplierAndFunds(api, key, numbered);
     if (pending) {
         if (saved.outcome == SupplierSave::Outcome::Saved)
             pending->dropLater(index, kSupplierItem, key);
@@ -123,17 +132,57 @@ SupplierSave FinishClaim(ProtocolApi& api, UnconfirmedWrites* pending, const QSt
     return saved;
 }
 
-// The records an earlier add of another supplier still had to write after
-// its index claim, made from the keeper: each one written unless a record
-// stands there already (its own, or a change made on it since, which is
-// never written over). Written when every one stands; the claim is kept
-// again otherwise, its records with it.
-WriteState CompleteEarlier(ProtocolApi& api, UnconfirmedWrites& pending, const QString& index, const EarlierAdd& earlier)
+// A kept write dropped unwritten because it names no place its add writes
+// (the file may have been written by another account): the operation log
+// keeps where it would have gone, as harmless text.
+void LogDroppedKeptWrite(LoginState& login, const KeptWrite& dropped)
 {
-    bool unknown = false;
+    login.SaveLogRec(kDroppedLaterWriteLog,
+                     tavo::SanitizeFieldText(QStringList{dropped.database, dropped.item, dropped.key}.join(u',')));
+}
+
+// Whether a later write the keeper holds for the supplier numbered `key`
+// writes one of that supplier's own records (its record, its funds): the
+// file may have been written by another account, and an entry naming any
+// other place is never written.
+bool OwnLaterWrite(const KeptWrite& later, const QString& key)
+{
+    if (later.key != key || !later.value)
+        return false;
+    return (later.item == kSupplierItem && later.database == SupplierDatabase(key)) ||
+           (later.item == kSupplierFundsItem && later.database == SupplierFundsDatabase());
+}
+
+// The records an earlier add of another supplier still had to write after
+// its index claim (found standing with the digest kept), made from the
+// keeper: each one written unless a record stands there already (its own,
+// or a change made on it since, which is never written over). Written when
+// every one stands; the claim is kept again otherwise, its records with it.
+// A later write naming another place is dropped and logged, never written.
+WriteState CompleteEarlier(ProtocolApi& api, LoginState& login, UnconfirmedWrites& pending, const QString& index,
+                           const EarlierAdd& earlier)
+{
+    const auto keepAgain = [&] {
+        pending.keep({index, kSupplierItem, earlier.key, earlier.stored, QString()}, KeptOperation::Claim, QString(),
+                     earlier.retryDigest);
+    };
+    QList<KeptWrite> own;
+    bool foreign = false;
     for (const KeptWrite& later : pending.laterWrites(index, kSupplierItem, earlier.key)) {
-        if (!later.value)
-            continue;
+        if (OwnLaterWrite(later, earlier.key)) {
+            own.append(later);
+        } else {
+            foreign = true;
+            LogDroppedKeptWrite(login, later);
+        }
+    }
+    if (foreign) {
+        pending.dropLater(index, kSupplierItem, earlier.key);
+        for (const KeptWrite& later : own)
+            pending.keepAgain(later);
+    }
+    bool unknown = false;
+    for (const KeptWrite& later : own) {
         const CheckedRead stored = ReadChecked(api, later.database, later.item, later.key);
         WriteState state = WriteState::Written;
         if (stored.outcome == ReadOutcome::Failed)
@@ -143,14 +192,12 @@ WriteState CompleteEarlier(ProtocolApi& api, UnconfirmedWrites& pending, const Q
         if (state == WriteState::Unknown) {
             unknown = true;
         } else if (state != WriteState::Written) {
-            pending.keep({index, kSupplierItem, earlier.key, earlier.stored, QString()}, KeptOperation::Claim,
-                         AddSubject(SupplierAddKind(), earlier.stored));
+            keepAgain();
             return state;
         }
     }
     if (unknown) {
-        pending.keep({index, kSupplierItem, earlier.key, earlier.stored, QString()}, KeptOperation::Claim,
-                     AddSubject(SupplierAddKind(), earlier.stored));
+        keepAgain();
         return WriteState::Unknown;
     }
     pending.dropLater(index, kSupplierItem, earlier.key);
@@ -267,7 +314,8 @@ WriteScope SupplierCardScope()
 
 const AddKind& SupplierAddKind()
 {
-    static const AddKind kind{QStringLiteral("供应商"), kSupplierNameTag, {}};
+    static const AddKind kind{QStringLiteral("供应商"), kSupplierNameTag,
+                              {kSupplierNumberTag, kSupplierDateTag, QStringLiteral("操作员")}};
     return kind;
 }
 
@@ -286,16 +334,21 @@ SupplierSave AddNumbered(ProtocolApi& api, LoginState& login, const SupplierFiel
     // written) is settled before any number is claimed: found stored with
     // this supplier's entry, the number is this supplier's, and its records
     // are written under it.
+    // The claim is this supplier's only when this add is the clerk's retry
+    // of it: the whole supplier (credit and products included) is compared,
+    // not only the name and short code its index entry holds.
     if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, index, kSupplierItem, pending, SupplierAddKind(),
-                                                              [&] { return BuildSupplierIndexRecord(QString(), fields); }, earlier)) {
+                                                              [&] { return BuildSupplierRecord(QString(), fields); }, earlier)) {
         if (!kept->claimed())
             return {SupplierSave::Outcome::Unconfirmed, {}};
-        return FinishClaim(api, pending, index, kept->key, kept->stored, WithNumber(fields, kept->key));
+        SupplierSave saved = FinishClaim(api, pending, index, kept->key, kept->stored, WithNumber(fields, kept->key));
+        saved.retried = saved.outcome == SupplierSave::Outcome::Saved;
+        return saved;
     }
     // Another supplier's entry: that supplier is made whole from the keeper
     // before this one claims a number of its own.
     if (earlier && earlier->written && pending) {
-        const WriteState made = CompleteEarlier(api, *pending, index, *earlier);
+        const WriteState made = CompleteEarlier(api, login, *pending, index, *earlier);
         if (made != WriteState::Written) {
             earlier.reset();
             return {made == WriteState::Unknown ? SupplierSave::Outcome::Unconfirmed : SupplierSave::Outcome::Failed,
@@ -372,14 +425,18 @@ SupplierSave ModifyNumbered(ProtocolApi& api, LoginState& login, const SupplierF
         // found stored, it is this card's only when it holds the card's
         // index entry; another supplier's is made whole from the keeper,
         // and the number is in use.
-        if (const std::optional<KeptKey> kept =
-                SettleKeptKey(api, index, kSupplierItem, key, pending, SupplierAddKind(), claim, earlier)) {
+        if (const std::optional<KeptKey> kept = SettleKeptKey(api, index, kSupplierItem, key, pending,
+                                                              SupplierAddKind(), BuildSupplierRecord(QString(), numbered),
+                                                              earlier)) {
             if (kept->state == WriteState::Unknown)
                 return {SupplierSave::Outcome::Unconfirmed, {}};
             if (kept->state == WriteState::Written) {
-                if (kept->mine)
-                    return FinishClaim(api, pending, index, key, claim, numbered);
-                const WriteState made = CompleteEarlier(api, *pending, index, *earlier);
+                if (kept->mine) {
+                    SupplierSave saved = FinishClaim(api, pending, index, key, claim, numbered);
+                    saved.retried = saved.outcome == SupplierSave::Outcome::Saved;
+                    return saved;
+                }
+                const WriteState made = CompleteEarlier(api, login, *pending, index, *earlier);
                 if (made != WriteState::Written) {
                     earlier.reset();
                     return {made == WriteState::Unknown ? SupplierSave::Outcome::Unconfirmed

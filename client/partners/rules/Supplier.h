@@ -88,7 +88,16 @@ struct SupplierSave {
     // (told to the clerk: stored, its records made from the keeper, or to be
     // added again).
     std::optional<EarlierAdd> earlier;
+    // Saved as the clerk's retry of an add left unconfirmed, its index
+    // claim found standing: no second supplier was made (told
+    // KeptRetryFoundText).
+    bool retried = false;
 };
+
+// The operation log's content for a write the keeper's file holds for a
+// kept supplier that names another place than that supplier's own records:
+// never written (its remark: the database, item and key it named).
+inline const QString kDroppedLaterWriteLog = QStringLiteral("丢弃本机待补记的供应商记录");
 
 // The scope of what the supplier card could not settle (WriteKeeper.h): the
 // index claims of its adds, with the supplier and funds records that were

@@ -114,7 +114,7 @@ SupplyInfoSave AddNumbered(ProtocolApi& api, LoginState& login, const QString& n
     if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, QString(), kSupplyInfoItem, pending,
                                                               SupplyInfoAddKind(), [&] { return valueOf(number); }, earlier)) {
         if (kept->claimed())
-            return {SupplyInfoSave::Outcome::Saved, kept->key};
+            return {SupplyInfoSave::Outcome::Saved, kept->key, std::nullopt, true};
         return {SupplyInfoSave::Outcome::Unconfirmed, kept->key};
     }
     const QDateTime first = QDateTime::fromString(QStringLiteral("20") + number, QStringLiteral("yyyyMMddHHmm"));
@@ -129,7 +129,7 @@ SupplyInfoSave AddNumbered(ProtocolApi& api, LoginState& login, const QString& n
         case ClaimResult::Unknown:
             if (pending)
                 pending->keep({SupplyInfoDatabase(key), kSupplyInfoItem, key, value, QString()},
-                              KeptOperation::Claim, AddSubject(SupplyInfoAddKind(), value));
+                              KeptOperation::Claim, QString(), AddRetryDigest(SupplyInfoAddKind(), value));
             return {SupplyInfoSave::Outcome::Unconfirmed, key};
         case ClaimResult::Failed: return {};
         }
@@ -182,7 +182,8 @@ SupplyInfoSave ModifyNumbered(ProtocolApi& api, LoginState& login, const QString
             if (kept->state == WriteState::Unknown)
                 return {SupplyInfoSave::Outcome::Unconfirmed, key};
             if (kept->state == WriteState::Written)
-                return {kept->mine ? SupplyInfoSave::Outcome::Saved : SupplyInfoSave::Outcome::NumberInUse, key};
+                return {kept->mine ? SupplyInfoSave::Outcome::Saved : SupplyInfoSave::Outcome::NumberInUse, key,
+                        std::nullopt, kept->mine};
         }
         switch (ClaimRecordKey(api, login, database, kSupplyInfoItem, key, value)) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
@@ -190,7 +191,7 @@ SupplyInfoSave ModifyNumbered(ProtocolApi& api, LoginState& login, const QString
         case ClaimResult::Unknown:
             if (pending)
                 pending->keep({database, kSupplyInfoItem, key, value, QString()}, KeptOperation::Claim,
-                              AddSubject(SupplyInfoAddKind(), value));
+                              QString(), AddRetryDigest(SupplyInfoAddKind(), value));
             return {SupplyInfoSave::Outcome::Unconfirmed, key};
         case ClaimResult::Failed: return {};
         }

@@ -68,6 +68,9 @@ struct SupplyInfoSave {
     // Another entry an earlier save left unconfirmed, settled by this one
     // (told to the clerk: stored, or to be entered again).
     std::optional<EarlierAdd> earlier;
+    // Saved as the clerk's retry of an add left unconfirmed, found stored:
+    // nothing was stored again (told KeptRetryFoundText).
+    bool retried = false;
 };
 
 // How supply information adds are judged and named (KeptAdd.h): 名称 names

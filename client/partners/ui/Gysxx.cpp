@@ -266,8 +266,12 @@ void Gysxx::bc_cmd_Click()
     }
     switch (saved.outcome) {
     case Outcome::Saved:
-        messages.showMessage(QStringLiteral("记录保存成功！"), QString(), tavo::ui::MsgButtons::Ok,
-                             tavo::ui::MsgIcon::Information, this);
+        // The clerk's retry of an add left unconfirmed, found stored: said so.
+        messages.showMessage(saved.retried ? KeptRetryFoundText(partners::AddRecordName(
+                                                 partners::SupplierAddKind(), saved.key,
+                                                 partners::BuildSupplierIndexRecord(QString(), Fields())))
+                                           : QStringLiteral("记录保存成功！"),
+                             QString(), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
         m_opened = saved.key;
         m_claimed.clear();
         hide();

@@ -209,7 +209,12 @@ void Gyxxxx::bc_cmd_Click()
                                  MsgIcon::None, this);
         }
         m_openedKey = saved.key;
-        messages.showMessage(QStringLiteral("记录保存成功！"), QString(), MsgButtons::Ok, MsgIcon::Information, this);
+        // The clerk's retry of a save left unconfirmed, found stored: said so.
+        messages.showMessage(saved.retried ? KeptRetryFoundText(partners::AddRecordName(
+                                                 partners::SupplyInfoAddKind(), saved.key,
+                                                 partners::BuildSupplyInfoRecord(QString(), Fields())))
+                                           : QStringLiteral("记录保存成功！"),
+                             QString(), MsgButtons::Ok, MsgIcon::Information, this);
         if (!self)
             return;
         hide();

@@ -284,6 +284,14 @@ void khxxxx::bc_cmd_Click()
             messages.showMessage(QStringLiteral("编号已经调整为：") + saved.key, kNotice, tavo::ui::MsgButtons::Ok,
                                  tavo::ui::MsgIcon::None, this);
         }
+        // The clerk's retry of an add left unconfirmed, found stored: said so.
+        if (saved.retried) {
+            messages.showMessage(KeptRetryFoundText(partners::AddRecordName(partners::CustomerAddKind(), saved.key,
+                                                                            ModRec(QString()))),
+                                 kNotice, tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+            if (!self)
+                return;
+        }
         m_tag = saved.key;
         hide();
         return;

@@ -614,6 +614,47 @@ QString StaffRegister::unfinishedMove(const QString& department, const QString& 
     return name.isEmpty() ? number : name;
 }
 
+QList<StaffRegister::FinishedMove> StaffRegister::settleFinishedMoves(const QString& department,
+                                                                     const QStringList& listed)
+{
+    QList<FinishedMove> finished;
+    if (department.isEmpty())
+        return finished;
+    const QString kind = StaffMoveScope(department, QString()).kind;
+    QStringList numbers;
+    for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
+        if (entry.scope.kind != kind || entry.scope.record.section(QLatin1Char('|'), 0, 0) != department)
+            continue;
+        const QString number = entry.scope.record.section(QLatin1Char('|'), 1);
+        if (!number.isEmpty() && !listed.contains(number) && !numbers.contains(number))
+            numbers.append(number);
+    }
+    for (const QString& number : numbers) {
+        // A staff record still standing: the list shows him, and deleting
+        // him again finishes the move.
+        bool gone = true;
+        for (const QString& database : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
+            const CheckedRead read = ReadChecked(m_api, database, department, number);
+            gone = gone && read.answered() && !(read.found() && !read.value.isEmpty());
+        }
+        if (!gone)
+            continue;
+        bool ok = true;
+        const QString name = unfinishedMove(department, number, ok);
+        if (!ok)
+            continue;
+        // Its writes settled (each one settled leaves the keeper): told once
+        // the last one has.
+        UnconfirmedWrites kept(StaffMoveScope(department, number));
+        kept.settleEach(m_api, [](const UnconfirmedWrites::Entry&, const WriteSettlement&) { return true; });
+        if (!kept.isEmpty() || name.isEmpty())
+            continue;
+        finished.append(
+            {number, QStringLiteral("删除员工") + number + (name == number ? QString() : QLatin1Char(' ') + name)});
+    }
+    return finished;
+}
+
 QString StaffRegister::detailCopyKey(const QString& department, const QString& number, const QString& detail,
                                      bool& ok)
 {
@@ -653,28 +694,39 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
 
     // What an earlier deletion left unsettled is settled first; its detail
     // copy found standing is this employee's copy, never written again.
+    // A history copy found standing stays kept until the move is finished:
+    // a click that stops on a failed read after settling it must not leave
+    // the next click without its key (it would write a second copy).
+    UnconfirmedWrites kept(StaffMoveScope(department, number));
     QString keptCopy;
     bool summaryCopied = false;
     {
-        UnconfirmedWrites kept(StaffMoveScope(department, number));
+        QList<UnconfirmedWrites::Entry> copies;
         kept.settleEach(m_api, [&](const UnconfirmedWrites::Entry& e, const WriteSettlement& found) {
             const bool thisOne = TopLevelValue(found.current, kDepartmentTag) == department &&
                                  TopLevelValue(found.current, kNumberTag) == number;
-            if (found.written() && thisOne && e.database == detailHistory)
+            if (found.written() && thisOne && e.database == detailHistory) {
                 keptCopy = e.key;
-            if (found.written() && thisOne && e.database == summaryHistory)
+                copies.append(e);
+            }
+            if (found.written() && thisOne && e.database == summaryHistory) {
                 summaryCopied = true;
+                copies.append(e);
+            }
             return true;
         });
-        // What stays kept is still unknown.
-        if (!kept.isEmpty()) {
+        // What stays kept now is still unknown.
+        const bool unknown = !kept.isEmpty();
+        for (const UnconfirmedWrites::Entry& copy : copies)
+            kept.keepAgain(copy);
+        if (unknown) {
             m.status = Status::Unconfirmed;
             return m;
         }
     }
     // Keeps a step that could not be settled, for the next deletion.
     const auto unconfirmed = [&](const UnconfirmedWrites::Write& entry) {
-        UnconfirmedWrites(StaffMoveScope(department, number)).keep(entry);
+        kept.keep(entry);
         m.status = Status::Unconfirmed;
         return m;
     };
@@ -786,6 +838,8 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
             return m;
         }
     }
+    // Finished: nothing of the move is kept any more.
+    kept.clear();
     m.status = Status::Moved;
     return m;
 }

@@ -214,6 +214,23 @@ public:
     // could not be read.
     QString unfinishedMove(const QString& department, const QString& number, bool& ok);
 
+    // A move into history of the department that an earlier click left
+    // unconfirmed and that is found finished: both staff records gone, its
+    // history copy of the department standing (its last write, the
+    // detail's deletion, had landed). No click of the list can reach it any
+    // more, so the list's reading settles it: its entries leave the keeper,
+    // and the window tells and logs it as the click would have.
+    struct FinishedMove {
+        QString number;
+        QString record;  // as the clerk knows it: "删除员工0002 张三"
+    };
+    // The department's kept moves, those numbers the list shows aside
+    // (their next deletion finishes them). A move whose records cannot be
+    // read, or whose kept writes are still not known, stays kept; one of
+    // which nothing stands any more (no record, no history copy) is dropped
+    // untold.
+    QList<FinishedMove> settleFinishedMoves(const QString& department, const QStringList& listed);
+
     // The steps, for the window and the tests.
     // Uploads newPhoto under the staff photo name and sets 照片 to it; a
     // failure puts previousPhoto back ("" removes 照片). "Nul" in 照片 counts

@@ -353,6 +353,7 @@ void FrmYgxx::ComBm_Click()
         };
         StaffDirectory directory(m_api);
         QStringList unread;
+        QList<StaffRegister::FinishedMove> finished;
         if (department == kAllDepartments) {
             // Everyone under the home department; no part-timer search.
             for (const QString& each : departments) {
@@ -373,6 +374,11 @@ void FrmYgxx::ComBm_Click()
                 const int numberCol = FindGridCol(*YgxxQd, kNumberTitle);
                 for (int r = 1; numberCol >= 0 && r < YgxxQd->Rows(); ++r)
                     listed.append(YgxxQd->TextMatrix(r, numberCol));
+                // A move whose last write landed unconfirmed leaves nobody to
+                // list or delete again: it is settled here, told and logged.
+                finished = StaffRegister(m_api, m_login, &m_pending).settleFinishedMoves(department, listed);
+                if (!self)
+                    return;
                 end = directory.forEachUnfinishedMove(department, listed, row);
                 if (!self)
                     return;
@@ -387,6 +393,16 @@ void FrmYgxx::ComBm_Click()
         }
         AutoFitGrid(*YgxxQd);
         setBusy(false);
+        if (!finished.isEmpty()) {
+            QStringList moved;
+            for (const StaffRegister::FinishedMove& move : finished) {
+                m_login.SaveLogRec(QStringLiteral("删除员工信息"), kRemark.arg(department, move.number));
+                moved.append(move.record);
+            }
+            TellKeptSavesSettled(moved, {}, this);
+            if (!self)
+                return;
+        }
         if (!unread.isEmpty()) {
             // The rows read stand; the list is not taken as the department's
             // whole staff, so a save lists the department again.

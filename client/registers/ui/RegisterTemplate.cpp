@@ -435,9 +435,12 @@ QString RegisterTemplate::SettleEarlierSaves(bool& unsettled, const QString& thi
             const int row = RowForKey(*m_grid, 0, entry.key);
             m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, settled.current, 0));
             UploadPhotos(row, FieldPhase::Entry);
-            // Found written, the key holds what that add sent.
-            if (self && found.isEmpty() && !thisAdd.isEmpty() && entry.subject == thisAdd)
+            // Found written, the key holds what that add sent: the clerk's
+            // retry of it is told as such by the add.
+            if (self && found.isEmpty() && !thisAdd.isEmpty() && entry.subject == thisAdd) {
                 found = entry.key;
+                return std::nullopt;
+            }
             return KeptSaveTold{number + entry.key, true};
         });
     if (!stayed)
@@ -462,12 +465,15 @@ void RegisterTemplate::Store()
     const QString earlier = SettleEarlierSaves(unsettled, identity, [&](const UnconfirmedWrites::Entry& entry) {
         return entry.subject == identity;
     });
-    if (!self || unsettled)
+    if (!self)
         return;
     if (!earlier.isEmpty()) {
         m_number->setText(earlier);
+        TellKeptRetryFound(m_member.columns.value(0).caption + earlier, this);
         return;
     }
+    if (unsettled)
+        return;
     QStringList cells;
     for (int c = 0; c < m_member.columns.size(); ++c)
         cells << FieldText(c);

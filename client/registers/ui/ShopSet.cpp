@@ -1,5 +1,6 @@
 #include "client/registers/ui/ShopSet.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
@@ -365,12 +366,13 @@ bool ShopSet::WriteUnit(const QString& unit, const QString& record, const std::o
     return false;
 }
 
-QStringList ShopSet::SettleEarlierSaves(bool& unsettled, const QString& unit)
+bool ShopSet::SettleEarlierSaves(bool& unsettled, const QString& unit, const std::optional<QString>& added)
 {
     // What an earlier click could not settle is read first: a unit it
     // stored is shown as stored, and nothing is written while one is
-    // still unknown.
-    QStringList written;
+    // still unknown. A kept add of the unit is this add only when it holds
+    // the same unit (its photo aside): the clerk's retry of it.
+    bool retried = false;
     QStringList saved;
     QStringList notSaved;
     const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
@@ -381,8 +383,12 @@ QStringList ShopSet::SettleEarlierSaves(bool& unsettled, const QString& unit)
         const bool deletion = entry.operation == KeptOperation::Delete;
         const QString what = (deletion ? QStringLiteral("删除铺面") : QStringLiteral("铺面")) + entry.key;
         if (settled->written() && !deletion) {
-            written.append(entry.key);
             UpdatePmGrid(entry.key, settled->current);
+            if (added && entry.key == unit && entry.before == kDigestAbsent &&
+                RetryDigest(settled->current, {kShopPhotoTag}) == RetryDigest(*added, {kShopPhotoTag})) {
+                retried = true;
+                continue;
+            }
         } else if (!settled->written() && deletion && !settled->current.isEmpty()) {
             // The unit stands after all: listed again.
             UpdatePmGrid(entry.key, settled->current);
@@ -393,10 +399,12 @@ QStringList ShopSet::SettleEarlierSaves(bool& unsettled, const QString& unit)
             saved.append(what);
     }
     TellKeptSavesSettled(saved, notSaved, this);
+    if (retried)
+        TellKeptRetryFound(QStringLiteral("铺面") + unit, this);
     unsettled = !m_unconfirmed.isEmpty();
     if (unsettled)
         TellSaveUnconfirmed(this);
-    return written;
+    return retried;
 }
 
 void ShopSet::CmdAdd_Click()
@@ -422,10 +430,16 @@ void ShopSet::CmdAdd_Click()
 
     m_cmdAdd->setEnabled(false);
     const QString unit = m_pm->text();
+    QString record;
+    record = SetTagValue(record, kShopUnitNameTag, unit);
+    record = SetTagValue(record, QStringLiteral("楼层号"), Typed(m_lch->text()));
+    record = SetTagValue(record, QStringLiteral("面积"), Typed(FormatShopArea(m_mj->text())));
+    record = SetTagValue(record, QStringLiteral("电话号码"), Typed(m_dhhm->text()));
+    record = SetTagValue(record, QStringLiteral("网络端口"), Typed(m_wldk->text()));
+    record = SetTagValue(record, QStringLiteral("说明"), Typed(m_sm->text()));
     bool unsettled = false;
-    const QStringList earlier = SettleEarlierSaves(unsettled, unit);
-    if (unsettled || earlier.contains(unit)) {
-        // Still unknown, or this add went through at its earlier click.
+    if (SettleEarlierSaves(unsettled, unit, record) || unsettled) {
+        // This add went through at its earlier click, or that is still unknown.
         m_cmdAdd->setEnabled(true);
         return;
     }
@@ -436,13 +450,6 @@ void ShopSet::CmdAdd_Click()
         // Nothing is known of the stored unit: a write could replace it.
         ReportSaveFailed();
     } else {
-        QString record;
-        record = SetTagValue(record, kShopUnitNameTag, unit);
-        record = SetTagValue(record, QStringLiteral("楼层号"), Typed(m_lch->text()));
-        record = SetTagValue(record, QStringLiteral("面积"), Typed(FormatShopArea(m_mj->text())));
-        record = SetTagValue(record, QStringLiteral("电话号码"), Typed(m_dhhm->text()));
-        record = SetTagValue(record, QStringLiteral("网络端口"), Typed(m_wldk->text()));
-        record = SetTagValue(record, QStringLiteral("说明"), Typed(m_sm->text()));
         QString photo;
         const Upload upload = UploadPhoto(unit, photo);
         if (upload == Upload::Done)

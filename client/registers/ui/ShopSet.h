@@ -122,7 +122,10 @@ private:
     // is the unit this click saves (`unit`), which the click makes or
     // finds itself. The units found written (deletions found done are not
     // named); unsettled (told) when one is still unknown.
-    QStringList SettleEarlierSaves(bool& unsettled, const QString& unit);
+    // Settles what earlier clicks could not (told). With `added` (the unit
+    // this add would store, its photo aside), true when the kept add of that
+    // unit stands and this add is the clerk's retry of it (told so).
+    bool SettleEarlierSaves(bool& unsettled, const QString& unit, const std::optional<QString>& added = std::nullopt);
     void ReportSaveFailed();
     void ReportUploadFailed();
 

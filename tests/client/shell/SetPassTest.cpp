@@ -129,3 +129,28 @@ TEST_F(SetPassTest, AChangeThatCouldNotBeConfirmedIsSettledByTheNextClick)
     EXPECT_EQ(logged, QStringList({kSaveUnconfirmedTitle, QStringLiteral("成功")}));
     EXPECT_EQ(loginWith(kNew), 0);
 }
+
+// The kept change is taken only for the clerk's retry of it: a click that
+// asks for another new password is told that the earlier change stands and
+// is made on it (the old password typed no longer proves anything), never
+// told changed to a password that is not stored.
+TEST_F(SetPassTest, AKeptChangeIsNeverTakenForAnotherNewPassword)
+{
+    LosingChannel channel(client.exchange, WriteSettleTiming().reads);
+    ServApi api(channel, FastTiming());
+    SetPass window(client.exchange, api, kOperator, QStringLiteral("张三"),
+                   {[this](const QString&, const QString& remark) { logged << remark; }, {}});
+    window.show();
+    change(window);
+    ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+
+    sink.calls.clear();
+    const QString other = QStringLiteral("new-2");
+    window.findChild<QLineEdit*>(QStringLiteral("OldPass"))->setText(kOld);
+    window.findChild<QLineEdit*>(QStringLiteral("NewPass"))->setText(other);
+    window.findChild<QLineEdit*>(QStringLiteral("ReTypePass"))->setText(other);
+    window.findChild<QToolButton*>(QStringLiteral("Image1"))->click();
+    EXPECT_EQ(sink.messageTexts(), QStringList({KeptSaveFoundText(QStringLiteral("修改密码")), SetPass::kVerifyFailed}));
+    EXPECT_EQ(loginWith(kNew), 0);
+    EXPECT_NE(loginWith(other), 0);
+}

@@ -317,5 +317,67 @@ TEST_F(SocketCommands, NoRequestStoresAReplysFrameMark)
               QStringLiteral("<F:2>\r\n<x>CmdID:000</x>\r\n  </F:2>\r\n"));
 }
 
+// The requests of a desk that stores a value with no mark in it, yet with
+// the pieces of one around records of its own, then deletes those records:
+// the store finds them first (inside the value) and the deletion would join
+// the pieces into a frame mark in the file. Every such request is refused
+// with its command's own error and changes no file; the record's later
+// replies keep their frames.
+TEST_F(SocketCommands, NoDeletionJoinsAReplysFrameMarkIntoAFile)
+{
+    const QString db = QStringLiteral("kzxx\\Jzh.Rvl");
+    const QString item = QStringLiteral("结账号信息");
+    Write(QStringLiteral("kzxx/Jzh.Rvl"),
+          EncodeWireText(QStringLiteral("<库说明>\r\n</库说明>\r\n<结账号信息>\r\n</结账号信息>\r\n")));
+    const QString dbTag = QStringLiteral("库文件名"), itemTag = QStringLiteral("项目名"), keyTag = QStringLiteral("记录"),
+                  valueTag = QStringLiteral("记录值"), expectedTag = QStringLiteral("原记录值");
+    const QString pieces = QStringLiteral(
+        "x<<K1>z</K1>CmdID:001><SUCCESS>\r\n记录比较替换成功\r\n</SUCCESS><<K2>z</K2>/CmdID:001>");
+    ASSERT_EQ(Ask(QStringLiteral("修改记录"),
+                  {{dbTag, db}, {itemTag, item}, {keyTag, QStringLiteral("240305091503")}, {valueTag, pieces}}),
+              Success(QStringLiteral("记录创建成功")));
+    const QMap<QString, QByteArray> before = FolderFiles(dir.path());
+
+    struct Case {
+        const char* what;
+        QString word;
+        Args args;
+        QString answer;
+    };
+    const QList<Case> cases = {
+        {"删除记录 of K1", QStringLiteral("删除记录"), {{dbTag, db}, {itemTag, item}, {keyTag, QStringLiteral("K1")}},
+         QStringLiteral("记录设定错误！")},
+        {"删除记录 of K2", QStringLiteral("删除记录"), {{dbTag, db}, {itemTag, item}, {keyTag, QStringLiteral("K2")}},
+         QStringLiteral("记录设定错误！")},
+        {"删除项目 K1", QStringLiteral("删除项目"), {{dbTag, db}, {itemTag, QStringLiteral("K1")}},
+         QStringLiteral("数据库读入错误！")},
+        {"修改记录 with an empty item and value", QStringLiteral("修改记录"),
+         {{dbTag, db}, {itemTag, QString()}, {keyTag, QStringLiteral("K1")}, {valueTag, QString()}},
+         QStringLiteral("记录保存错误！")},
+        {"替换记录 deleting K2 by compare", QStringLiteral("替换记录"),
+         {{dbTag, db}, {itemTag, item}, {keyTag, QStringLiteral("K2")}, {valueTag, QString()}, {expectedTag, QStringLiteral("z")}},
+         QStringLiteral("记录保存错误！")},
+        {"创建记录 with an empty value", QStringLiteral("创建记录"),
+         {{dbTag, db}, {itemTag, item}, {keyTag, QStringLiteral("K2")}, {valueTag, QString()}},
+         QStringLiteral("记录增加错误！")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ask(c.word, c.args), Error(c.answer)) << c.what;
+        EXPECT_EQ(FolderFiles(dir.path()), before) << c.what;
+    }
+
+    // A refused compare-and-set on the record is told as refused, in its frame.
+    EXPECT_EQ(Ask(QStringLiteral("替换记录"), {{dbTag, db},
+                                              {itemTag, item},
+                                              {keyTag, QStringLiteral("240305091503")},
+                                              {valueTag, QStringLiteral("<结账>已结</结账>")},
+                                              {expectedTag, QStringLiteral("<结账>未结</结账>")}}),
+              QStringLiteral("<240305091503>\r\n") + pieces + QStringLiteral("\r\n</240305091503>") +
+                  Error(QStringLiteral("原记录值不符")));
+    const QByteArray file = Bytes(QStringLiteral("kzxx/Jzh.Rvl"));
+    EXPECT_FALSE(file.contains("<CmdID:") || file.contains("</CmdID:"));
+    EXPECT_EQ(FolderFiles(dir.path()), before);
+}
+
 }  // namespace
 }  // namespace tavo

@@ -1,10 +1,15 @@
 // The read cache's bounds: the memory its texts take (bytes, characters and
 // tag index) and the number of files, with texts handed out staying valid
-// whatever the cache drops, and writes that still splice in place. The text
-// used last stays held with its index, even alone over the budget, so that a
-// large file in use is read, decoded and indexed once; the others make room.
+// whatever the cache drops, and writes that still splice in place. One text
+// over the budget, the large text in use, stays held with its index while
+// other files are hit and read, so that a large file in use is read, decoded
+// and indexed once whatever else is read meanwhile; it goes only for another
+// text over the budget. The other texts keep within the budget.
 #include "server/store/ReadCache.h"
 #include "tests/server/store/StoreTestUtil.h"
+
+#include <QFileInfo>
+#include <QHash>
 
 namespace tavo::testing {
 namespace {
@@ -38,6 +43,8 @@ protected:
         return text.heldBytes();
     }
     std::shared_ptr<const StoreText> read(ReadCache& cache, const QString& name) { return cache.read(path(name)); }
+    // The most the file's text may take once read: the room made for it.
+    qint64 boundSize(const QString& name) { return StoreText::heldBytesBound(QFileInfo(path(name)).size()); }
 };
 
 struct BoundCase {
@@ -54,21 +61,22 @@ TEST_F(ReadCacheTest, HoldsTheFilesReadLastWithinTheBudgetAndTheEntryCount)
         {"the budget bounds before the entry count", 20, 3.5, 3},
         {"all fit", 5, 5.5, 5},
         {"exactly the budget", 4, 4, 4},
-        {"one file over the budget: held as the one used last", 1, 0.5, 1},
+        {"one file over the budget: held as the large text in use", 1, 0.5, 1},
     };
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < c.files; ++i)
             writeFile(QStringLiteral("f%1.rvl").arg(i), Records(50, QStringLiteral("k%1_").arg(i)));
-        const qint64 unit = heldSize(QStringLiteral("f0.rvl"));
+        // The room each file takes before it is read: the most its text may take.
+        const qint64 unit = boundSize(QStringLiteral("f0.rvl"));
         ReadCache cache(m_fs, qint64(unit * c.budgetInFiles));
         for (int i = 0; i < c.files; ++i) {
             const QString name = QStringLiteral("f%1.rvl").arg(i);
             const auto text = read(cache, name);
             ASSERT_TRUE(text);
             EXPECT_EQ(text->text(), this->text(name));
-            // Over the budget only by the text used last, held alone.
-            EXPECT_TRUE(cache.heldBytes() <= cache.budget() || cache.heldEntries() == 1) << cache.heldBytes();
+            // Over the budget only by the one text that passes it alone.
+            EXPECT_LE(cache.heldBytes() - cache.largeTextBytes(), cache.budget());
             EXPECT_TRUE(cache.holds(path(name)));
             EXPECT_LE(cache.heldEntries(), ReadCache::kEntries);
         }
@@ -85,41 +93,110 @@ TEST_F(ReadCacheTest, HoldsTheFilesReadLastWithinTheBudgetAndTheEntryCount)
     }
 }
 
-// A text over the budget in use: read from the disk once however often it
-// is served, the other texts dropped to make room; the next file read from
-// the disk takes its place before it is read.
-TEST_F(ReadCacheTest, ATextOverTheBudgetIsReadOnceWhileInUseAndTheOthersMakeRoom)
+// The large text in use (over the budget) is read from the disk once
+// however often it is served, while other files are hit and read from the
+// disk in between, as other desks' requests come between a report's: the
+// small texts make room among themselves and keep within the budget.
+TEST_F(ReadCacheTest, ALargeTextInUseSurvivesHitsAndReadsOfSmallFiles)
 {
-    writeFile(QStringLiteral("a.rvl"), Records(10));
-    writeFile(QStringLiteral("b.rvl"), Records(10));
+    for (int i = 0; i < 8; ++i)
+        writeFile(QStringLiteral("s%1.rvl").arg(i), Records(10, QStringLiteral("s%1_").arg(i)));
     writeFile(QStringLiteral("big.rvl"), Records(2000));
-    ReadCache cache(m_fs, 3 * heldSize(QStringLiteral("a.rvl")));
+    ReadCache cache(m_fs, 3 * boundSize(QStringLiteral("s0.rvl")));
     ASSERT_GT(heldSize(QStringLiteral("big.rvl")), cache.budget());
+    const QString whole = text(QStringLiteral("big.rvl"));
     m_fs.reads = 0;
-    read(cache, QStringLiteral("a.rvl"));
-    read(cache, QStringLiteral("b.rvl"));
-    EXPECT_EQ(m_fs.reads, 2);
-
-    for (int i = 0; i < 20; ++i) {
+    qint64 smallReads = 0;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
         const auto big = read(cache, QStringLiteral("big.rvl"));
         ASSERT_TRUE(big);
-        EXPECT_EQ(big->text(), text(QStringLiteral("big.rvl")));
-        EXPECT_EQ(big->indexOf(QStringLiteral("<r01999>")), big->text().indexOf(QStringLiteral("<r01999>")));
+        EXPECT_EQ(big->text(), whole);
+        EXPECT_EQ(big->indexOf(QStringLiteral("<r01999>")), whole.indexOf(QStringLiteral("<r01999>")));
+        // Another desk: a small file held (a hit), or one read from the disk.
+        const QString other = QStringLiteral("s%1.rvl").arg(i % 2 == 0 ? 0 : i % 8);
+        const qint64 fromDisk = cache.readCount();
+        ASSERT_TRUE(read(cache, other));
+        smallReads += cache.readCount() - fromDisk;
+        EXPECT_TRUE(cache.holds(path(QStringLiteral("big.rvl"))));
+        EXPECT_EQ(cache.largeTextBytes(), big->heldBytes());
+        EXPECT_LE(cache.heldBytes() - cache.largeTextBytes(), cache.budget());
     }
-    EXPECT_EQ(m_fs.reads, 3);  // the big file from the disk once
-    EXPECT_EQ(cache.readCount(), 3);
-    EXPECT_TRUE(cache.holds(path(QStringLiteral("big.rvl"))));
-    EXPECT_FALSE(cache.holds(path(QStringLiteral("a.rvl"))));
-    EXPECT_FALSE(cache.holds(path(QStringLiteral("b.rvl"))));
-    EXPECT_EQ(cache.heldEntries(), 1);
+    EXPECT_EQ(m_fs.reads, 1 + smallReads);  // the big file from the disk once
+    EXPECT_GT(smallReads, 8);  // the small files did make room among themselves
+    EXPECT_TRUE(cache.holds(path(QStringLiteral("s0.rvl"))));  // the one hit all along
+}
 
-    // Another file read from the disk: the big text is let go before it.
+// Through the store, as a report over a month runs while another desk
+// refreshes its board and logs what it does: the month's items read whole
+// and its records one by one, the other desk's rooms read and its log
+// written (a new day's log file among them) between every two of them. The
+// month is read from the disk once, and so are the desk's rooms.
+TEST_F(ReadCacheTest, AMonthInUseIsReadOnceWhileAnotherDeskReadsAndWrites)
+{
+    QString month = Records(3000);
+    month += QStringLiteral("<统计>\r\n<合计>1</合计>\r\n</统计>\r\n");
+    writeFile(QStringLiteral("2401.rvl"), month);
+    writeFile(QStringLiteral("rooms.rvl"), Records(300, QStringLiteral("房")));
+    writeFile(QStringLiteral("log1.rvl"), QStringLiteral("<日志>\r\n</日志>\r\n"));
+    writeFile(QStringLiteral("log2.rvl"), QStringLiteral("<日志>\r\n</日志>\r\n"));
+    store().setCacheBudget(2 * indexedSize(QStringLiteral("rooms.rvl")));
+    ASSERT_GT(heldSize(QStringLiteral("2401.rvl")), store().cache().budget());
+    QHash<QString, int> diskReads;
+    m_fs.beforeRead = [&](const QString& file) { ++diskReads[QFileInfo(file).fileName()]; };
+    const QString item = QStringLiteral("项目");
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        if (step % 10 == 0) {
+            const auto whole = store().ReadRecordInFile(QStringLiteral("2401.rvl"), QString(), QStringLiteral("统计"));
+            EXPECT_TRUE(whole.data.contains(QStringLiteral("<合计>1</合计>")));
+        } else {
+            const QString key = QStringLiteral("r%1").arg(step * 37, 5, 10, QLatin1Char('0'));
+            EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("2401.rvl"), item, key).ok());
+        }
+        // The other desk.
+        const QString room = QStringLiteral("房%1").arg(step % 300, 5, 10, QLatin1Char('0'));
+        EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("rooms.rvl"), item, room).ok());
+        const QString log = step < 30 ? QStringLiteral("log1.rvl") : QStringLiteral("log2.rvl");
+        EXPECT_TRUE(Wrote(store().SetRecordInFile(log, QStringLiteral("日志"), QStringLiteral("t%1").arg(step),
+                                                  QStringLiteral("<内容>刷新</内容>")),
+                          RecordOutcome::Created));
+    }
+    EXPECT_EQ(diskReads.value(QStringLiteral("2401.rvl")), 1);
+    EXPECT_EQ(diskReads.value(QStringLiteral("rooms.rvl")), 1);
+    EXPECT_TRUE(store().cache().holds(path(QStringLiteral("2401.rvl"))));
+}
+
+// The large text goes only for another text over the budget, and before that
+// one is read: two such texts are never held; the small ones stay.
+TEST_F(ReadCacheTest, ALargeTextGoesBeforeAnotherLargeTextIsRead)
+{
+    writeFile(QStringLiteral("a.rvl"), Records(10));
+    writeFile(QStringLiteral("big.rvl"), Records(2000));
+    writeFile(QStringLiteral("next.rvl"), Records(3000, QStringLiteral("n")));
+    ReadCache cache(m_fs, 3 * boundSize(QStringLiteral("a.rvl")));
+    read(cache, QStringLiteral("a.rvl"));
+    ASSERT_TRUE(read(cache, QStringLiteral("big.rvl")));
+    ASSERT_GT(cache.largeTextBytes(), 0);
+
+    const qint64 small = heldSize(QStringLiteral("a.rvl"));
     qint64 heldAtRead = -1;
     m_fs.beforeRead = [&](const QString&) { heldAtRead = cache.heldBytes(); };
-    read(cache, QStringLiteral("a.rvl"));
-    EXPECT_EQ(heldAtRead, 0);
+    const auto next = read(cache, QStringLiteral("next.rvl"));
+    m_fs.beforeRead = nullptr;
+    ASSERT_TRUE(next);
+    EXPECT_EQ(heldAtRead, small);  // the big text let go before the read
     EXPECT_FALSE(cache.holds(path(QStringLiteral("big.rvl"))));
+    EXPECT_TRUE(cache.holds(path(QStringLiteral("next.rvl"))));
     EXPECT_TRUE(cache.holds(path(QStringLiteral("a.rvl"))));
+    EXPECT_EQ(cache.largeTextBytes(), next->heldBytes());
+
+    // Used in turn, two large files are each read from the disk every time.
+    const int reads = m_fs.reads;
+    read(cache, QStringLiteral("big.rvl"));
+    read(cache, QStringLiteral("next.rvl"));
+    EXPECT_EQ(m_fs.reads, reads + 2);
+    EXPECT_EQ(cache.heldEntries(), 2);
 }
 
 TEST_F(ReadCacheTest, ATextHandedOutStaysValidAfterItsEntryIsDropped)
@@ -135,21 +212,32 @@ TEST_F(ReadCacheTest, ATextHandedOutStaysValidAfterItsEntryIsDropped)
     EXPECT_EQ(a->indexOf(QStringLiteral("<r00019>")), expected.indexOf(QStringLiteral("<r00019>")));
 }
 
+// A text its tag index takes past the budget after the read is a text over
+// the budget: held as the large text in use beside the small ones, and gone
+// when another text over the budget comes.
 TEST_F(ReadCacheTest, AnIndexBuiltAfterTheReadCountsAgainstTheBudget)
 {
     writeFile(QStringLiteral("tags.rvl"), Records(500));
     writeFile(QStringLiteral("small.rvl"), Records(2, QStringLiteral("s")));
+    writeFile(QStringLiteral("big.rvl"), Records(3000, QStringLiteral("b")));
     const qint64 plain = heldSize(QStringLiteral("tags.rvl"));
-    ReadCache cache(m_fs, plain + heldSize(QStringLiteral("small.rvl")) + plain / 20);
+    ASSERT_LT(boundSize(QStringLiteral("tags.rvl")), plain * 2);
+    ReadCache cache(m_fs, boundSize(QStringLiteral("tags.rvl")) + boundSize(QStringLiteral("small.rvl")));
     const auto tags = read(cache, QStringLiteral("tags.rvl"));
     EXPECT_EQ(cache.heldBytes(), plain);
+    EXPECT_EQ(cache.largeTextBytes(), 0);
     ASSERT_GE(tags->indexOf(QStringLiteral("<r00250>")), 0);  // builds the index
     ASSERT_GT(tags->heldBytes(), cache.budget());  // 500 names and 2,000 positions
 
     read(cache, QStringLiteral("small.rvl"));
+    EXPECT_TRUE(cache.holds(path(QStringLiteral("tags.rvl"))));
+    EXPECT_TRUE(cache.holds(path(QStringLiteral("small.rvl"))));
+    EXPECT_EQ(cache.largeTextBytes(), tags->heldBytes());
+
+    read(cache, QStringLiteral("big.rvl"));
     EXPECT_FALSE(cache.holds(path(QStringLiteral("tags.rvl"))));
     EXPECT_TRUE(cache.holds(path(QStringLiteral("small.rvl"))));
-    EXPECT_LE(cache.heldBytes(), cache.budget());
+    EXPECT_LE(cache.heldBytes() - cache.largeTextBytes(), cache.budget());
 }
 
 // The text whose tag index takes it past the budget is the one in use: the
@@ -175,12 +263,12 @@ TEST_F(ReadCacheTest, ATextItsIndexTakesPastTheBudgetKeepsItAcrossHits)
         const QString expected = whole.mid(from, whole.indexOf(close) + close.size() - from);
         EXPECT_EQ(store().ReadRecordInFile(QStringLiteral("month.rvl"), item, key).data, expected) << key.toStdString();
         EXPECT_TRUE(store().ReadRecordFromCache(QStringLiteral("month.rvl"), item, key).data.startsWith(expected));
-        EXPECT_GT(store().cache().heldBytes(), store().cache().budget());
-        EXPECT_EQ(store().cache().heldEntries(), 1);
+        EXPECT_GT(store().cache().largeTextBytes(), store().cache().budget());
+        EXPECT_EQ(store().cache().heldEntries(), 2);
     }
     EXPECT_EQ(m_fs.reads, readsBefore + 1);
     EXPECT_EQ(StoreText::indexBuilds(), builds + 1);
-    EXPECT_FALSE(store().cache().holds(path(QStringLiteral("small.rvl"))));  // the other text made room
+    EXPECT_TRUE(store().cache().holds(path(QStringLiteral("small.rvl"))));  // within the budget beside it
 }
 
 // An item read whole, once for each of a file's items (as the monthly report
@@ -269,9 +357,9 @@ TEST_F(ReadCacheTest, AWriteSplicesTheHeldTextInPlaceUnlessAReaderHoldsIt)
 }
 
 // The store itself, with a small budget: a file that grows past it on a
-// write stays held as the one in use, the other text making room; writes to
-// it still splice, and its reads come from memory.
-TEST_F(ReadCacheTest, AFileThatGrowsPastTheBudgetOnAWriteStaysHeldAndTheOthersMakeRoom)
+// write becomes the large text in use, the other text held beside it; writes
+// to it still splice, and its reads come from memory.
+TEST_F(ReadCacheTest, AFileThatGrowsPastTheBudgetOnAWriteStaysHeldBesideTheOthers)
 {
     writeFile(QStringLiteral("db.rvl"), Records(20));
     writeFile(QStringLiteral("other.rvl"), Records(20, QStringLiteral("o")));
@@ -288,39 +376,41 @@ TEST_F(ReadCacheTest, AFileThatGrowsPastTheBudgetOnAWriteStaysHeldAndTheOthersMa
     EXPECT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00005"), large),
                       RecordOutcome::Replaced));
     EXPECT_TRUE(store().cache().holds(path(QStringLiteral("db.rvl"))));
-    EXPECT_FALSE(store().cache().holds(path(QStringLiteral("other.rvl"))));
-    EXPECT_GT(store().cache().heldBytes(), budget);
-    EXPECT_EQ(store().cache().heldEntries(), 1);
+    EXPECT_TRUE(store().cache().holds(path(QStringLiteral("other.rvl"))));
+    EXPECT_GT(store().cache().largeTextBytes(), budget);
     EXPECT_TRUE(text(QStringLiteral("db.rvl")).contains(large));
 
-    // Written and read again: spliced into the held text, nothing read from the disk.
+    // Written and read again, the other file read between: spliced into the
+    // held text, nothing read from the disk.
     EXPECT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00006"),
                                               QStringLiteral("<值>六</值>")),
                       RecordOutcome::Replaced));
+    ASSERT_TRUE(store().ReadRecordInFile(QStringLiteral("other.rvl"), item, QStringLiteral("o00002")).ok());
     const auto six = store().ReadRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00006"));
     EXPECT_EQ(six.data, QStringLiteral("<r00006>\r\n<值>六</值>\r\n</r00006>"));
     EXPECT_TRUE(store().ReadRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00005")).data.contains(large));
     EXPECT_TRUE(text(QStringLiteral("db.rvl")).contains(large));
     EXPECT_EQ(m_fs.reads, reads);
 
-    // Back under the budget: the other file is held beside it again.
+    // Back under the budget: one of the texts within it.
     EXPECT_TRUE(Wrote(store().SetRecordInFile(QStringLiteral("db.rvl"), item, QStringLiteral("r00005"),
                                               QStringLiteral("<值>五</值>")),
                       RecordOutcome::Replaced));
-    ASSERT_TRUE(store().ReadRecordInFile(QStringLiteral("other.rvl"), item, QStringLiteral("o00002")).ok());
+    ASSERT_TRUE(store().ReadRecordInFile(QStringLiteral("other.rvl"), item, QStringLiteral("o00003")).ok());
     EXPECT_TRUE(store().cache().holds(path(QStringLiteral("db.rvl"))));
     EXPECT_TRUE(store().cache().holds(path(QStringLiteral("other.rvl"))));
+    EXPECT_EQ(store().cache().largeTextBytes(), 0);
     EXPECT_LE(store().cache().heldBytes(), budget);
-    EXPECT_EQ(m_fs.reads, reads + 1);
+    EXPECT_EQ(m_fs.reads, reads);
 }
 
 // Files of every size read in turn, each by records (so with its tag
-// index): the held texts stay within the budget, or the text used last is
-// held alone; no file is read from the disk while the held texts pass the
-// budget, so the memory stays within the budget plus the largest text in use
-// with its index. A file read again while it is the one in use comes from
-// memory.
-TEST_F(ReadCacheTest, TheMemoryStaysWithinTheBudgetPlusTheTextInUse)
+// index): the texts other than the large one stay within the budget; at
+// every read from the disk the others and the most the file may take fit
+// the budget, or the file may pass it alone and no large text is held then,
+// so the memory stays within the budget plus one text over it. A file read
+// again while it is in use comes from memory.
+TEST_F(ReadCacheTest, TheMemoryStaysWithinTheBudgetPlusOneTextOverIt)
 {
     const int sizes[] = {10, 400, 30, 4000, 20, 3000, 5000, 50, 60, 3500, 10};
     for (int i = 0; i < int(std::size(sizes)); ++i)
@@ -328,8 +418,17 @@ TEST_F(ReadCacheTest, TheMemoryStaysWithinTheBudgetPlusTheTextInUse)
     const qint64 budget = indexedSize(QStringLiteral("f1.rvl")) * 3 / 2;
     ASSERT_GT(heldSize(QStringLiteral("f3.rvl")), budget);
     store().setCacheBudget(budget);
-    qint64 heldAtRead = 0;
-    m_fs.beforeRead = [&](const QString&) { heldAtRead = std::max(heldAtRead, store().cache().heldBytes()); };
+    const ReadCache& cache = store().cache();
+    qint64 worstRead = 0;  // what was held at a read, with the room made for the file
+    m_fs.beforeRead = [&](const QString& file) {
+        const qint64 most = StoreText::heldBytesBound(QFileInfo(file).size());
+        if (most > budget) {
+            EXPECT_EQ(cache.largeTextBytes(), 0) << file.toStdString();
+            worstRead = std::max(worstRead, cache.heldBytes());
+        } else {
+            worstRead = std::max(worstRead, cache.heldBytes() - cache.largeTextBytes() + most);
+        }
+    };
     qint64 largest = 0;
     const QString item = QStringLiteral("项目");
     for (int round = 0; round < 2; ++round) {
@@ -342,13 +441,12 @@ TEST_F(ReadCacheTest, TheMemoryStaysWithinTheBudgetPlusTheTextInUse)
                 ASSERT_TRUE(store().ReadRecordInFile(name, item, key).data.startsWith(QLatin1Char('<') + key));
             }
             EXPECT_LE(m_fs.reads, reads + 1);
-            const ReadCache& cache = store().cache();
             EXPECT_TRUE(cache.holds(path(name)));
-            EXPECT_TRUE(cache.heldBytes() <= budget || cache.heldEntries() == 1) << cache.heldBytes();
-            largest = std::max(largest, cache.heldBytes());
+            EXPECT_LE(cache.heldBytes() - cache.largeTextBytes(), budget);
+            largest = std::max(largest, cache.largeTextBytes());
         }
     }
-    EXPECT_LE(heldAtRead, budget);
+    EXPECT_LE(worstRead, budget);
     EXPECT_GT(largest, budget);  // the large files were held in their turn
 }
 
@@ -368,10 +466,11 @@ TEST_F(ReadCacheTest, AHeldFileGrowingPastTheBudgetThroughItsEntryStaysHeldOnSto
     f.close();
     cache.store(a, edit);
     EXPECT_TRUE(cache.holds(a));
-    EXPECT_FALSE(cache.holds(path(QStringLiteral("b.rvl"))));
-    EXPECT_EQ(cache.heldEntries(), 1);
+    EXPECT_TRUE(cache.holds(path(QStringLiteral("b.rvl"))));
+    EXPECT_EQ(cache.largeTextBytes(), edit->heldBytes());
     const int reads = m_fs.reads;
     EXPECT_TRUE(cache.read(a)->text().startsWith(QStringLiteral("yyyy")));
+    EXPECT_TRUE(read(cache, QStringLiteral("b.rvl")));
     EXPECT_EQ(m_fs.reads, reads);
 }
 

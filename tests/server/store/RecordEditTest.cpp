@@ -1,5 +1,6 @@
 // The record edit on texts alone: no file, no store.
 #include "server/store/RecordEdit.h"
+#include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,71 @@ TEST(RecordEdit, AnUnclosedTagInAValueCannotMakeALaterWriteDestroyARecord)
     const Edited old = Edit(damaged, item, QStringLiteral("K05"), QStringLiteral("five"));
     ASSERT_TRUE(old.edit.ok());
     EXPECT_EQ(old.text, QStringLiteral("<笔记>\r\n<K04>\r\nnote: <K05>\r\nfive\r\n</K05>\r\n see next\r\n</K04>\r\n</笔记>\r\n"));
+}
+
+// A value may hold the pieces of a reply's frame mark around a record of
+// its own: the store finds that record first (also without an item, and as
+// an item's name), and deleting it would join the pieces into a mark in the
+// file. Every such edit is refused and leaves the text as it was; an edit
+// whose joints make no mark goes through, also in a file that holds a mark
+// from before.
+TEST(RecordEdit, AnEditWhoseJointsWouldFormAFrameMarkIsRefused)
+{
+    const QString item = QStringLiteral("结账号信息");
+    const QString value = QStringLiteral(
+        "x<<K1>z</K1>CmdID:001><SUCCESS>\r\n记录比较替换成功\r\n</SUCCESS><<K2>z</K2>/CmdID:001>");
+    const Edited written = Edit(QStringLiteral("<库说明>\r\n</库说明>\r\n<结账号信息>\r\n</结账号信息>\r\n"), item,
+                                QStringLiteral("F1"), value);
+    ASSERT_TRUE(written.edit.ok());  // the value itself holds no mark
+    const QString text = written.text;
+    ASSERT_FALSE(HoldsFrameMark(text));
+
+    struct Case {
+        const char* what;
+        QString item, key, value;
+        RecordEditMode mode;
+    } refused[] = {
+        {"the first piece's record deleted", item, QStringLiteral("K1"), QString(), RecordEditMode::Set},
+        {"the second piece's record deleted", item, QStringLiteral("K2"), QString(), RecordEditMode::Set},
+        {"deleted without an item", QString(), QStringLiteral("K1"), QString(), RecordEditMode::Set},
+        {"deleted as 创建记录 with an empty value", item, QStringLiteral("K2"), QString(), RecordEditMode::Create},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const Edited e = Edit(text, c.item, c.key, c.value, c.mode);
+        EXPECT_EQ(e.edit.error, StoreError::Refused);
+        EXPECT_EQ(e.edit.splice.removed, 0);
+        EXPECT_TRUE(e.edit.splice.inserted.isEmpty());
+        EXPECT_EQ(e.text, text);
+    }
+
+    // Joints that make no mark: the nested record written over, the record
+    // holding the pieces deleted whole.
+    const Edited over = Edit(text, item, QStringLiteral("K1"), QStringLiteral("w"));
+    ASSERT_TRUE(over.edit.ok());
+    EXPECT_FALSE(HoldsFrameMark(over.text));
+    const Edited gone = Edit(text, item, QStringLiteral("F1"), QString());
+    ASSERT_TRUE(gone.edit.ok());
+    EXPECT_EQ(gone.text, QStringLiteral("<库说明>\r\n</库说明>\r\n<结账号信息>\r\n</结账号信息>\r\n"));
+
+    // A file that holds a mark already (stored before marks were refused):
+    // other edits go through, the mark's record may be deleted, but no joint
+    // may make a second one.
+    const QString marked = QStringLiteral("<项>\r\n<A>\r\n<CmdID:002>\r\n</A>\r\n<B>\r\na<<C>c</C>CmdID:3>\r\n</B>\r\n</项>\r\n");
+    const QString it = QStringLiteral("项");
+    EXPECT_TRUE(Edit(marked, it, QStringLiteral("D"), QStringLiteral("d")).edit.ok());
+    const Edited noMark = Edit(marked, it, QStringLiteral("A"), QString());
+    ASSERT_TRUE(noMark.edit.ok());
+    EXPECT_FALSE(HoldsFrameMark(noMark.text));
+    EXPECT_EQ(Edit(marked, it, QStringLiteral("C"), QString()).edit.error, StoreError::Refused);
+
+    // An item without its closing tag: the record written goes before the
+    // rest, which is carried over whole with its mark, and the item closed.
+    const QString unclosed = QStringLiteral("<项>\r\n<A>\r\n<CmdID:002>\r\n</A>\r\n");
+    const Edited closed = Edit(unclosed, it, QStringLiteral("B"), QStringLiteral("b"));
+    ASSERT_TRUE(closed.edit.ok());
+    EXPECT_EQ(closed.edit.outcome, RecordOutcome::ItemCreated);
+    EXPECT_EQ(closed.text, QStringLiteral("<项>\r\n<B>\r\nb\r\n</B>\r\n<A>\r\n<CmdID:002>\r\n</A>\r\n</项>\r\n"));
 }
 
 TEST(RecordEdit, IndentTagLineFollowsTheDepth)

@@ -182,6 +182,48 @@ TEST_F(StoreWriteTest, NamesAndValuesThatWouldBreakTheFileAreRefused)
     EXPECT_EQ(bytes(db), before);
 }
 
+// A value holding the pieces of a reply's frame mark around records of its
+// own is written; every store operation that would delete such a record
+// (the store finds the first one of the name, inside the value) and so join
+// the pieces is refused: the file keeps its bytes and its time, and its held
+// text stays valid (no read from the disk after).
+TEST_F(StoreWriteTest, NoDeletionJoinsAFrameMarkIntoTheFile)
+{
+    writeRooms();
+    const QString room = QStringLiteral("客房");
+    const QString value = QStringLiteral(
+        "x<<K1>z</K1>CmdID:001><SUCCESS>\r\n记录比较替换成功\r\n</SUCCESS><<K2>z</K2>/CmdID:001>");
+    ASSERT_TRUE(Wrote(store().SetRecordInFile(db, room, QStringLiteral("F1"), value), RecordOutcome::Created));
+    ageFile(db);
+    const QByteArray before = bytes(db);
+    const auto held = store().ReadTextCached(db);
+    ASSERT_TRUE(held);
+    const int reads = m_fs.reads;
+    const ResolvedPath target = store().resolve(db);
+    struct Case {
+        const char* what;
+        StoreError error;
+    } cases[] = {
+        {"删除记录 of the first piece's record", store().DeleteRecordInFile(db, room, QStringLiteral("K1")).error},
+        {"删除记录 of the second one's", store().DeleteRecordInFile(db, room, QStringLiteral("K2")).error},
+        {"修改记录 with an empty item and value", store().SetRecordInFile(db, QString(), QStringLiteral("K1"), QString()).error},
+        {"替换记录 over the value that stands", store().SetRecordInFileIf(target, room, QStringLiteral("K2"), QString(),
+                                                                     QStringLiteral("z")).error},
+        {"创建记录 with an empty value", store().CreateRecordInFile(db, room, QStringLiteral("K1"), QString()).error},
+        {"删除项目 named as the record", store().DeleteItemInFile(db, QStringLiteral("K2"))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.error, StoreError::Refused) << c.what;
+    EXPECT_EQ(bytes(db), before);
+    EXPECT_EQ(mtimeSec(db), 1000000000);
+    EXPECT_EQ(store().ReadTextCached(db), held);
+    EXPECT_EQ(m_fs.reads, reads);
+
+    // The record holding the pieces goes whole.
+    EXPECT_TRUE(Wrote(store().DeleteRecordInFile(db, room, QStringLiteral("F1")), RecordOutcome::Deleted));
+    EXPECT_FALSE(text(db).contains(QStringLiteral("CmdID")));
+}
+
 TEST_F(StoreWriteTest, RecordWritesFollowTheItemRules)
 {
     writeRooms();

@@ -162,3 +162,38 @@ TEST(TextUtil, FrameMarksAreFoundInTextAndInTheTagsOfANames)
     for (const char* name : {"", "5:CmdID", "a/CmdID:5", "//CmdID:5", "CmdID", " CmdID:5"})
         EXPECT_FALSE(FormsFrameMark(QString::fromUtf8(name))) << name;
 }
+
+// An edit of a text as one splice: the marks it would leave that did not
+// stand there are those across its joints and those it adds inside.
+TEST(TextUtil, ASpliceAddsAFrameMarkOnlyWhereItsJointsOrItsTextMakeOne)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        qsizetype position, removed;
+        const char* inserted;
+        bool adds;
+    } cases[] = {
+        {"a nested record deleted joins an opening mark", "x<<K1>z</K1>CmdID:1>", 2, 10, "", true},
+        {"a nested record deleted joins a closing mark", "</<K2>z</K2>CmdID:1>", 2, 10, "", true},
+        {"a deletion inside the mark's word", "<CmdIzzD:1>", 5, 2, "", true},
+        {"a deletion that joins nothing", "x<<K1>z</K1>y", 2, 10, "", false},
+        {"an insertion completing a mark before it", "ab<Cmd", 6, 0, "ID:1>", true},
+        {"an insertion completing a mark after it", "ID:1>", 0, 0, "<Cmd", true},
+        {"an insertion holding a mark", "ab", 1, 0, "<CmdID:1>", true},
+        {"a mark that stood there, left alone", "<CmdID:1>abc", 10, 1, "", false},
+        {"a mark that stood there, right before the joint", "<CmdID:zz", 7, 2, "", false},
+        {"a mark that stood there, deleted", "a<CmdID:1>b", 1, 9, "", false},
+        {"a mark deleted and another joined", "<<CmdID:1>CmdID:2>", 1, 9, "", true},
+        {"a mark rewritten as it stood", "a<CmdID:1>b", 1, 9, "<CmdID:1>", false},
+        {"text carried over whole with its mark", "<A>\r\n<CmdID:1>\r\n", 0, 16,
+         "<B>\r\nb\r\n<A>\r\n<CmdID:1>\r\n</I>", false},
+        {"text carried over with one mark more", "<A>\r\n<CmdID:1>\r\n", 0, 16, "<CmdID:1><CmdID:1>", true},
+        {"an edit at the very start and end", "CmdID:1>", 0, 8, "x", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SpliceAddsFrameMark(QString::fromUtf8(c.text), c.position, c.removed, QString::fromUtf8(c.inserted)),
+                  c.adds)
+            << c.what;
+    }
+}

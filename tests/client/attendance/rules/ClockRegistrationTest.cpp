@@ -524,7 +524,7 @@ TEST_F(ClockRegistrationTest, ASwipeWhoseStoreAnswerWasLostIsStoredOnce)
             QStringList heard{QStringLiteral("sound:Wave\\成功.wav")};
             if (c.served)
                 heard << QStringLiteral("popup:103|") +
-                             KeptSaveFoundText(QStringLiteral("张三的考勤（05-06 07:58:00）")) +
+                             KeptRetryFoundText(QStringLiteral("张三的考勤（05-06 07:58:00）")) +
                              QStringLiteral("|3|提示");
             EXPECT_EQ(feedback.take(), heard);
         }

@@ -51,15 +51,30 @@ TEST(MonthDbNumbers, TheLeadingNumberOfAText)
     EXPECT_EQ(LeadingNumber(QString()), 0.0);
 }
 
-TEST_F(MonthDbRules, TheMonthListStepsThroughNumbersNotMonths)
+TEST_F(MonthDbRules, TheMonthListHoldsTheCalendarMonthsOfTheRange)
 {
-    EXPECT_EQ(BuildMonthList(QDate(2009, 1, 1), QDate(2009, 1, 31)), QStringList{QStringLiteral("Kqxx\\0901.rvl")});
-    const QStringList across = BuildMonthList(QDate(2008, 12, 15), QDate(2009, 1, 15));
-    ASSERT_EQ(across.size(), 90);
-    EXPECT_EQ(across.first(), QStringLiteral("Kqxx\\0812.rvl"));
-    EXPECT_EQ(across.at(1), QStringLiteral("Kqxx\\0813.rvl"));
-    EXPECT_EQ(across.last(), QStringLiteral("Kqxx\\0901.rvl"));
-    EXPECT_TRUE(BuildMonthList(QDate(2009, 3, 1), QDate(2009, 2, 28)).isEmpty());
+    const struct {
+        const char* name;
+        QDate first, last;
+        QStringList months;  // yyMM
+    } cases[] = {
+        {"one month", QDate(2009, 1, 1), QDate(2009, 1, 31), {"0901"}},
+        {"across a new year", QDate(2025, 12, 15), QDate(2026, 2, 3), {"2512", "2601", "2602"}},
+        {"a whole year from March", QDate(2026, 3, 1), QDate(2027, 2, 28),
+         {"2603", "2604", "2605", "2606", "2607", "2608", "2609", "2610", "2611", "2612", "2701", "2702"}},
+        {"into a new century", QDate(2099, 11, 30), QDate(2100, 1, 1), {"9911", "9912", "0001"}},
+        // The days do not count, the months do.
+        {"a first day after the last in one month", QDate(2009, 1, 20), QDate(2009, 1, 5), {"0901"}},
+        {"a first month after the last", QDate(2009, 3, 1), QDate(2009, 2, 28), {}},
+        {"no first day", QDate(), QDate(2009, 2, 28), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList expected;
+        for (const QString& month : c.months)
+            expected.append(QStringLiteral("Kqxx\\") + month + QStringLiteral(".rvl"));
+        EXPECT_EQ(BuildMonthList(c.first, c.last), expected);
+    }
     texts.set(QStringLiteral("KqxxPath"), QStringLiteral("考勤\\"));
     EXPECT_EQ(BuildMonthList(QDate(2031, 5, 1), QDate(2031, 5, 6)), QStringList{QStringLiteral("考勤\\3105.rvl")});
 }

@@ -3,6 +3,7 @@
 // same report worked out request by request (RequestByRequestReport.h).
 #include "client/attendance/rules/AttendanceMonthDb.h"
 #include "client/attendance/rules/MonthlyReport.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/core/ClockService.h"
 #include "client/core/ParameterSet.h"
 #include "shared/text/TaggedText.h"
@@ -29,9 +30,12 @@ public:
     QString SendCommand(const QString& request) override
     {
         ++sent;
-        return m_inner.SendCommand(request);
+        const QString reply = m_inner.SendCommand(request);
+        received += reply.size();
+        return reply;
     }
     int sent = 0;
+    qint64 received = 0;  // characters of the replies
 
 private:
     CommandChannel& m_inner;
@@ -51,31 +55,43 @@ public:
     bool failList = false;
     QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
     {
+        if (n <= 1)
+            asked.append(d);
         if (failingSearches.contains(d))
             return Unanswered(kTimeOut);
         return ForwardingProtocolApi::QueryRecords(d, i, c, n);
     }
     QString QueryKnownRecords(const QString& d, const QString& i, const QString& c, int n) override
     {
+        if (n <= 1)
+            asked.append(d);
         if (failingSearches.contains(d))
             return Unanswered(kTimeOut);
         return ForwardingProtocolApi::QueryKnownRecords(d, i, c, n);
     }
+    QStringList asked;      // the database of every request, in order
+    QStringList wholeItems; // the items read whole (an empty item, the item's name as the key)
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
         read.append(d);
+        asked.append(d);
+        if (i.isEmpty())
+            wholeItems.append(k);
         if (failing.contains(d) && (failingKey.isEmpty() || k == failingKey))
             return Unanswered(kTimeOut);
         return ForwardingProtocolApi::ReadRecord(d, i, k);
     }
     QString CheckDatabase(const QString& d, int code) override
     {
+        asked.append(d);
         if (failCount && d == StaffDatabases::Detail())
             return Unanswered(QStringLiteral("-1"));
         return ForwardingProtocolApi::CheckDatabase(d, code);
     }
     QString GetItemName(const QString& d, int n) override
     {
+        if (n <= 1)
+            asked.append(d);
         if (failList && d == StaffDatabases::Detail())
             return Unanswered();
         return ForwardingProtocolApi::GetItemName(d, n);
@@ -235,19 +251,47 @@ TEST_F(MonthlyReportE2E, TheRangeLeavesOutMidnightOfItsFirstDayAndKeepsAllOfItsL
     EXPECT_TRUE(counting.read.isEmpty());
 }
 
-TEST_F(MonthlyReportE2E, MonthsAcrossAYearAreReadOnceEachWhereTheyExist)
+// A range from December to February asks for December, January and
+// February, the report and the lists alike, and for no month between them
+// that cannot exist (2513 … 2599).
+TEST_F(MonthlyReportE2E, ARangeAcrossANewYearAsksOnlyItsCalendarMonths)
 {
-    WriteMonthRecords(api(), MonthDb("3012"), kMonthClockInItem, {{"301220080500", ClockInValue("0001", kDesk, "是")}});
-    WriteMonthRecords(api(), MonthDb("3101"), kMonthClockInItem, {{"310110080500", ClockInValue("0001", kDesk, "是")}});
-    CountingApi counting(api());
-    const MonthRange range = MakeMonthRange(QDate(2030, 12, 15), QDate(2031, 1, 15));
-    EXPECT_EQ(CountLate(tallies(counting, range), "0001"), QStringLiteral("2次"));
-    // 90 numbers from 3012 to 3101: the two databases are read item by item,
-    // every other number once, its answer telling there is no database.
-    EXPECT_EQ(QSet<QString>(counting.read.cbegin(), counting.read.cend()).size(), 90);
-    EXPECT_EQ(counting.read.count(MonthDb("3012")), 3);
-    EXPECT_EQ(counting.read.count(MonthDb("3101")), 3);
-    EXPECT_EQ(counting.read.size(), 88 + 6);
+    writeStaff();
+    WriteMonthRecords(api(), MonthDb("2512"), kMonthClockInItem, {{"251220080500", ClockInValue("0001", kDesk, "是")}});
+    WriteMonthRecords(api(), MonthDb("2601"), kMonthClockInItem, {{"260110080500", ClockInValue("0001", kDesk, "是")}});
+    WriteMonthRecords(api(), MonthDb("2602"), kMonthClockInItem, {{"260202080500", ClockInValue("0002", kDesk, "是")}});
+    const MonthRange range = MakeMonthRange(QDate(2025, 12, 15), QDate(2026, 2, 3));
+    const QStringList months = {MonthDb("2512"), MonthDb("2601"), MonthDb("2602")};
+    EXPECT_EQ(range.months, months);
+    const auto asked = [](const CountingApi& counting) {
+        QStringList databases;
+        for (const QString& d : counting.asked)
+            if (d != StaffDatabases::Detail() && !databases.contains(d))
+                databases.append(d);
+        return databases;
+    };
+
+    CountingApi report(api());
+    const QList<QStringList> rows =
+        Collect([&](const auto& sink) { return RunMonthlyReport(report, range, QString(), {}, sink); });
+    QStringList lates;
+    for (const QStringList& row : rows)
+        lates.append(row.at(0) + QLatin1Char(' ') + row.at(3));
+    lates.sort();
+    EXPECT_EQ(lates, (QStringList{"0001 2次", "0002 1次", "0003 0次"}));
+    EXPECT_EQ(asked(report), months);
+    // Each month's three items, read once.
+    EXPECT_EQ(report.read.count(MonthDb("2512")) + report.read.count(MonthDb("2601")) +
+                  report.read.count(MonthDb("2602")),
+              9);
+
+    CountingApi list(api());
+    QStringList listed;
+    EXPECT_EQ(FillRecordList(list, range.months, WrapConditions(range.dateRows), ClockInListKind(), {},
+                             [&](const QStringList& row) { listed.append(row.at(0)); }),
+              3);
+    EXPECT_EQ(listed, (QStringList{"0001", "0001", "0002"}));
+    EXPECT_EQ(asked(list), months);
 }
 
 TEST_F(MonthlyReportE2E, TheListTakesTheUserRowsAfterTheDateRangeAndStopsWhenAsked)
@@ -529,10 +573,11 @@ TEST_F(MonthlyReportE2E, TheRecordListNamesAMonthItCouldNotReadWhole)
 }
 
 // Each list gives the rows, in their order, that it gave reading record by
-// record, in two requests a month whatever the month holds: the search and
-// the item read whole (which also tells a month without database from one
-// that could not be searched); one for a month whose search finds nothing.
-TEST_F(MonthlyReportE2E, EachListGivesItsRowsRecordByRecordInTwoRequestsAMonth)
+// record. A fixture month is small: a search naming one record reads it by
+// itself (two requests), one naming more reads the item whole (the month's
+// length, the search and the item: three), one naming none costs the search
+// alone, whatever the month holds.
+TEST_F(MonthlyReportE2E, EachListGivesItsRowsRecordByRecordInAFewRequestsAMonth)
 {
     writeTwoMonths();
     // A record whose name first occurs inside an earlier one: read as
@@ -545,17 +590,19 @@ TEST_F(MonthlyReportE2E, EachListGivesItsRowsRecordByRecordInTwoRequestsAMonth)
     const MonthRange range = AcrossTheYear();
     const QString late = UserConditionRows({{}, {"", "迟到", "等于", "是"}}, 2, kListRowRelation);
     const QString early = UserConditionRows({{}, {"", "早退", "等于", "是"}}, 2, kListRowRelation);
+    const QString of4 = UserConditionRows({{}, {"", "编号", "等于", "0004"}}, 2, kListRowRelation);
     const struct {
         const char* name;
         const MonthListKind& kind;
         QString userRows;
-        int unmatched;  // months there whose search finds nothing
+        int requests;  // December and January
     } cases[] = {
-        {"clock-ins", ClockInListKind(), {}, 0},
-        {"late arrivals", ClockInListKind(), late, 0},
-        {"clock-outs", ClockOutListKind(), {}, 0},
-        {"early departures: none in January", ClockOutListKind(), early, 1},
-        {"absences", AbsenceListKind(), {}, 0},
+        {"clock-ins", ClockInListKind(), {}, 3 + 3},
+        {"late arrivals", ClockInListKind(), late, 3 + 3},
+        {"clock-outs", ClockOutListKind(), {}, 3 + 2},
+        {"early departures: none in January", ClockOutListKind(), early, 3 + 1},
+        {"one employee's clock-ins: none in December, one in January", ClockInListKind(), of4, 1 + 2},
+        {"absences", AbsenceListKind(), {}, 3 + 3},
     };
     int rowsInAll = 0;
     for (const auto& c : cases) {
@@ -566,7 +613,7 @@ TEST_F(MonthlyReportE2E, EachListGivesItsRowsRecordByRecordInTwoRequestsAMonth)
         channel.sent = 0;
         const int count = FillRecordList(counted, range.months, conditions, c.kind, {},
                                          [&](const QStringList& row) { rows.append(row); });
-        EXPECT_EQ(channel.sent, 2 * int(range.months.size()) - c.unmatched);
+        EXPECT_EQ(channel.sent, c.requests);
         EXPECT_EQ(count, rows.size());
         EXPECT_EQ(rows, RecordByRecordList(api(), range.months, conditions, c.kind));
         rowsInAll += int(rows.size());
@@ -586,8 +633,82 @@ TEST_F(MonthlyReportE2E, EachListGivesItsRowsRecordByRecordInTwoRequestsAMonth)
         EXPECT_EQ(FillRecordList(counted, may.months, WrapConditions(may.dateRows), ClockInListKind(), {}, {}), records);
         return channel.sent;
     };
-    EXPECT_EQ(requests(3), 2);
-    EXPECT_EQ(requests(60), 2);
+    EXPECT_EQ(requests(3), 3);
+    EXPECT_EQ(requests(60), 3);
+}
+
+// Three months across a new year of 30 employees × 22 days of clock-ins
+// (each record about 400 bytes, a month about 280 KB), as files of the
+// server's folder; every third employee late every day.
+class LargeMonths : public MonthlyReportE2E {
+protected:
+    static constexpr int kEmployees = 30;
+    static constexpr int kDays = 22;
+    void SetUp() override
+    {
+        MonthlyReportE2E::SetUp();
+        for (const QString& month : {QStringLiteral("2512"), QStringLiteral("2601"), QStringLiteral("2602")}) {
+            QString item;
+            for (int day = 1; day <= kDays; ++day)
+                for (int e = 0; e < kEmployees; ++e) {
+                    const QString key = month + QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0')) +
+                                        QStringLiteral("080") + QStringLiteral("%1").arg(e, 3, 10, QLatin1Char('0'));
+                    const QString number = QStringLiteral("%1").arg(e + 1, 4, 10, QLatin1Char('0'));
+                    item += tavo::OpenTag(key) + QStringLiteral("\r\n") +
+                            ClockInValue(number, kDesk, e % 3 == 0 ? "是" : "否", key + QStringLiteral(".JPG")) +
+                            QStringLiteral("\r\n<备注>") + QString(150, QChar(u'注')) + QStringLiteral("</备注>\r\n") +
+                            tavo::CloseTag(key) + QStringLiteral("\r\n");
+                }
+            WriteGbkFile(server.path(QStringLiteral("Kqxx/") + month + QStringLiteral(".rvl")),
+                         QStringLiteral("<库说明>\r\n</库说明>\r\n<上班记录>\r\n") + item +
+                             QStringLiteral("</上班记录>\r\n<下班记录>\r\n</下班记录>\r\n<缺勤记录>\r\n</缺勤记录>\r\n"));
+            itemChars += ReadChecked(api(), MonthDb(month), QString(), kMonthClockInItem).value.size();
+        }
+    }
+    static MonthRange Winter() { return MakeMonthRange(QDate(2025, 12, 1), QDate(2026, 2, 28)); }
+    qint64 itemChars = 0;  // the three items read whole
+};
+
+// One employee's clock-ins over the three months: his records alone are read,
+// each by its name (the search, the month's length and his 22 records a
+// month), never an item whole; the rows are those read record by record.
+TEST_F(LargeMonths, OneEmployeesListReadsOnlyTheRecordsItsSearchNamed)
+{
+    const MonthRange range = Winter();
+    ASSERT_EQ(range.months.size(), 3);
+    const QString conditions = WrapConditions(
+        range.dateRows + QStringLiteral("\r\n") +
+        UserConditionRows({{}, {"", "编号", "等于", "0007"}}, 2, kListRowRelation));
+    CountingChannel channel(client.exchange);
+    ServApi served(channel, FastTiming());
+    CountingApi counted(served);
+    QList<QStringList> rows;
+    EXPECT_EQ(FillRecordList(counted, range.months, conditions, ClockInListKind(), {},
+                             [&](const QStringList& row) { rows.append(row); }),
+              3 * kDays);
+    EXPECT_EQ(rows, RecordByRecordList(api(), range.months, conditions, ClockInListKind()));
+    EXPECT_EQ(channel.sent, 3 * (1 + 1 + kDays));
+    EXPECT_TRUE(counted.wholeItems.isEmpty());
+    // A small part of what the items read whole would bring.
+    EXPECT_LT(channel.received * 10, itemChars) << channel.received << " of " << itemChars;
+}
+
+// A search naming every record of the range reads each month's item once,
+// whole: three requests a month, never one per record.
+TEST_F(LargeMonths, AListNamingMostRecordsReadsEachMonthsItemWhole)
+{
+    const MonthRange range = Winter();
+    const QString conditions = WrapConditions(range.dateRows);
+    CountingChannel channel(client.exchange);
+    ServApi served(channel, FastTiming());
+    CountingApi counted(served);
+    QList<QStringList> rows;
+    EXPECT_EQ(FillRecordList(counted, range.months, conditions, ClockInListKind(), {},
+                             [&](const QStringList& row) { rows.append(row); }),
+              3 * kDays * kEmployees);
+    EXPECT_EQ(channel.sent, 3 * 3);
+    EXPECT_EQ(counted.wholeItems, QStringList(3, kMonthClockInItem));
+    EXPECT_EQ(rows, RecordByRecordList(api(), range.months, conditions, ClockInListKind()));
 }
 
 // The server reads each month database from the disk once for the report and

@@ -113,7 +113,10 @@ public:
     // newDay: the terminal was opened the evening before and the swipe is the
     // first of the day, so the day database is created by it. Otherwise the
     // day is open and another terminal's event holds the swipe's second.
-    explicit TerminalSwipe(bool newDay) : m_newDay(newDay) {}
+    // laterSelf: the other record is the same employee's swipe at 13:00:05,
+    // of the morning's direction as the terminal decides it: an event of
+    // its own, never taken for the morning's swipe kept unconfirmed.
+    explicit TerminalSwipe(bool newDay, bool laterSelf = false) : m_newDay(newDay), m_laterSelf(laterSelf) {}
     ~TerminalSwipe() override
     {
         m_window.reset();
@@ -167,16 +170,27 @@ public:
         lines.removeAll(QStringLiteral("启动员工考勤登记|"));
         return lines;
     }
-    // 李四 swipes first.
+    // 李四 swipes first; or 张三 himself in the afternoon, told (on the
+    // terminal) that his morning swipe stands when it was kept.
     bool otherRecord(PlanRun& run) override
     {
-        (void)run;
-        swipe(QStringLiteral("8800000002"));
+        if (!m_laterSelf) {
+            swipe(QStringLiteral("8800000002"));
+            return true;
+        }
+        run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(13, 0, 5)));
+        m_feedback.calls.clear();
+        swipe(QStringLiteral("8800000001"));
+        m_toldStands = !m_feedback.calls.filter(QStringLiteral("|") + kKeptSettledPrefix).isEmpty() &&
+                       m_feedback.calls.filter(QStringLiteral("没有保存")).isEmpty();
         return true;
     }
     Reported act(PlanRun& run) override
     {
         (void)run;
+        // Told that his swipe stands, the employee does not swipe again.
+        if (std::exchange(m_toldStands, false))
+            return Reported::Done;
         m_feedback.calls.clear();
         swipe(QStringLiteral("8800000001"));
         return m_feedback.calls.contains(QStringLiteral("sound:") + ParaTexts().Text(QStringLiteral("KqCg")))
@@ -238,6 +252,8 @@ private:
         PressEnterKey();
     }
     bool m_newDay;
+    bool m_laterSelf;
+    bool m_toldStands = false;
     bool m_wasRefreshing = false;
     RecordingClockFeedback m_feedback;
     std::unique_ptr<AutoCam> m_camera;
@@ -341,11 +357,17 @@ public:
     }
     QStringList invariants(PlanRun& run) override
     {
-        // Every row shows the shift and the reviser its record holds.
+        // Every row shows the shift and the reviser its record holds, but
+        // for one whose revision was told "保存未确认" (the keeper holds it):
+        // which of the two stands is not known, and the row shows the one
+        // it read.
         QStringList faults;
         FlexGrid& grid = *m_window->Kqqd();
+        const QList<KeptWrite> kept = run.keeper().entries(AttendanceCheckScope());
         for (int r = 1; r < grid.Rows(); ++r) {
             const QString key = grid.TextMatrix(r, revision_col::kKey);
+            if (std::any_of(kept.cbegin(), kept.cend(), [&key](const KeptWrite& e) { return e.key == key; }))
+                continue;
             const QString stored = run.inspector().ReadRecord(kYesterdayDb, kClockItem, key);
             for (const auto& [col, tag] : {std::pair{revision_col::kShiftName, QStringLiteral("班次名称")},
                                            std::pair{revision_col::kReviser, QStringLiteral("修订人")}}) {
@@ -557,6 +579,16 @@ const std::vector<ScenarioRow> kRows = [] {
     return rows;
 }();
 
+// The open day's swipe whose other record is the same employee an hour
+// later: its act is the open day's, so it runs in the retry modes only.
+const ScenarioRow kLaterSelfRow{"terminal: swipe, then the same employee an hour later",
+                                [] { return std::make_unique<TerminalSwipe>(false, true); }};
+const std::vector<ScenarioRow> kRetryRows = [] {
+    std::vector<ScenarioRow> rows = kRows;
+    rows.push_back(kLaterSelfRow);
+    return rows;
+}();
+
 class AttendanceFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
 TEST_P(AttendanceFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
@@ -586,7 +618,7 @@ TEST_P(AttendanceRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTh
     RunRetryMatrix(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, AttendanceRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+INSTANTIATE_TEST_SUITE_P(Saves, AttendanceRetryMatrix, ::testing::ValuesIn(kRetryRows), ScenarioTestName);
 
 // The family's sample of the retry modes in every run: a swipe in an open
 // day, each write left unknown, retried from the terminal opened again,
@@ -596,100 +628,220 @@ TEST(AttendanceRetryModes, ASwipeLeftUnknownIsOneEventInEveryRetryMode)
     EXPECT_EQ(RunRetryModes(kRows[1]), QStringList{});
 }
 
+// The sample's swipe kept unconfirmed, then the same employee's swipe of the
+// same direction an hour later: stored as his own, the morning's told.
+TEST(AttendanceRetryModes, ASwipeOfTheSameEmployeeAnHourAfterAKeptOneIsStored)
+{
+    EXPECT_GT(RunRetryMode(kLaterSelfRow, RetryMode::OtherRecord), 0);
+}
+
 // ---- a swipe left unconfirmed, the terminal opened again ----
 
-// 张三's swipe at 08:00:03: its claim's reply lost, the reads that would
-// settle it refused, the employee told that it is not known. The terminal
-// is closed and opened again, or the program ends and starts again (its
-// keeper read anew from the workstation's file): the terminal lists the
-// event it kept as "未确认", never as stored. The employee swipes again six
-// seconds later: the kept event is found standing and is this swipe, so the
-// day holds one event, listed once under its key, and the employee is told
-// it was saved.
-TEST(TerminalRetry, ASwipeLeftUnconfirmedIsOneEventAfterTheTerminalIsOpenedAgainOrStartsAgain)
-{
-    for (const bool restart : {false, true}) {
-        SCOPED_TRACE(restart ? "the program started again" : "the terminal closed and opened again");
-        PlanRun run;
+// The terminal of the retry tests: 张三 (card 8800000001) and 李四 at a
+// terminal opened at 07:59 of 2027-03-10, the server's clock the client's.
+class TerminalRetry : public ::testing::Test {
+public:
+    void SetUp() override
+    {
         ASSERT_TRUE(run.ready());
         PutStaff(run.inspector());
-        const bool wasRefreshing = Parameters().option(QStringLiteral("KqQdSx")) != 0;
+        m_wasRefreshing = Parameters().option(QStringLiteral("KqQdSx")) != 0;
         Parameters().setOption(QStringLiteral("KqQdSx"), false);
         FixedClock& clock = run.clock();
         tavo::SetTimeStampSource([&clock] { return clock.now(); });
-        clock.set(QDateTime(QDate(2027, 3, 10), QTime(7, 59, 0)));
-        RecordingClockFeedback feedback;
-        AutoCam camera(std::make_unique<FakeCaptureBackend>(0));
-        const auto openTerminal = [&] {
-            FrmKq::Seams seams;
-            seams.api = &run.api();
-            seams.camera = &camera;
-            seams.feedback = &feedback;
-            seams.workdays = [](const QString&, QString&) { return 0; };
-            seams.random = [] { return 0.5; };
-            seams.machineNumber = QStringLiteral("12345678");
-            auto window = std::make_unique<FrmKq>(seams);
-            window->Timer1()->stop();
-            EXPECT_TRUE(ShowActive(window.get()));
-            return window;
-        };
-        const auto swipe = [](const QString& code) {
-            for (const QChar c : code)
-                PressKey(KeyFor(c), QString(c));
-            PressEnterKey();
-        };
-        const int keyCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kKey));
-        const int numberCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kNumber));
-        const auto rowsOf = [&](const FrmKq& window, const QString& number) {
-            QStringList keys;
-            for (int r = 1; r < window.Kqqd()->Rows(); ++r)
-                if (window.Kqqd()->TextMatrix(r, numberCol) == number)
-                    keys.append(window.Kqqd()->TextMatrix(r, keyCol));
-            return keys;
-        };
-        const QString dayDb = QStringLiteral("Kqxx\\2703\\270310.rvl").toUpper();
-        const auto events = [&] {
-            QStringList keys;
-            const StoreSnapshot state = run.snapshot();
-            for (auto it = state.cbegin(); it != state.cend(); ++it)
-                if (it.key().startsWith(dayDb + QLatin1Char('|') + kClockItem + QLatin1Char('|')))
-                    keys.append(it.key().section(QLatin1Char('|'), 2));
-            return keys;
-        };
+        at(QTime(7, 59, 0));
+        window = openTerminal();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        tavo::SetTimeStampSource({});
+        Parameters().setOption(QStringLiteral("KqQdSx"), m_wasRefreshing);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
-        std::unique_ptr<FrmKq> window = openTerminal();
-        clock.set(QDateTime(QDate(2027, 3, 10), QTime(8, 0, 3)));
-        run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads);
-        feedback.calls.clear();
-        swipe(QStringLiteral("8800000001"));
-        ASSERT_TRUE(run.channel().leftUnknown());
-        EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|%1|3|%2").arg(kSaveUnconfirmedNoted, kSaveUnconfirmedTitle)))
-            << feedback.calls.join('\n').toStdString();
-        EXPECT_EQ(rowsOf(*window, QStringLiteral("0001")), QStringList{kNotConfirmed});
-        ASSERT_EQ(events(), QStringList{QStringLiteral("270310080003")});
-
+    void at(const QTime& time) { run.clock().set(QDateTime(QDate(2027, 3, 10), time)); }
+    std::unique_ptr<FrmKq> openTerminal()
+    {
+        FrmKq::Seams seams;
+        seams.api = &run.api();
+        seams.camera = &camera;
+        seams.feedback = &feedback;
+        seams.workdays = [](const QString&, QString&) { return 0; };
+        seams.random = [] { return 0.5; };
+        seams.machineNumber = QStringLiteral("12345678");
+        auto terminal = std::make_unique<FrmKq>(seams);
+        terminal->Timer1()->stop();
+        EXPECT_TRUE(ShowActive(terminal.get()));
+        return terminal;
+    }
+    // The terminal closed and opened again; with `restart`, the program
+    // started again in between (its keeper read anew from its file).
+    void reopen(bool restart)
+    {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (restart)
             run.restartKeeper();
         window = openTerminal();
-        EXPECT_EQ(rowsOf(*window, QStringLiteral("0001")), QStringList{kNotConfirmed});
-
-        clock.set(QDateTime(QDate(2027, 3, 10), QTime(8, 0, 9)));
-        feedback.calls.clear();
-        swipe(QStringLiteral("8800000001"));
-        EXPECT_EQ(events(), QStringList{QStringLiteral("270310080003")});
-        EXPECT_EQ(rowsOf(*window, QStringLiteral("0001")), QStringList{QStringLiteral("270310080003")});
-        EXPECT_TRUE(feedback.calls.contains(QStringLiteral("popup:103|%1|3|提示")
-                                                .arg(KeptSaveFoundText(QStringLiteral("张三的考勤（03-10 08:00:03）")))))
-            << feedback.calls.join('\n').toStdString();
-        EXPECT_TRUE(feedback.calls.contains(QStringLiteral("sound:") + ParaTexts().Text(QStringLiteral("KqCg"))));
-
-        window.reset();
-        tavo::SetTimeStampSource({});
-        Parameters().setOption(QStringLiteral("KqQdSx"), wasRefreshing);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A card swiped at `time`; the feedback it got.
+    QStringList swipe(const QTime& time, const QString& code = QStringLiteral("8800000001"))
+    {
+        at(time);
+        feedback.calls.clear();
+        for (const QChar c : code)
+            PressKey(KeyFor(c), QString(c));
+        PressEnterKey();
+        return feedback.calls;
+    }
+    // The employee's swipe at 08:00:03 (张三's card unless another is
+    // given) with its claim's reply lost and the reads that would settle it
+    // refused: told "保存未确认", the event stands.
+    void unconfirmedSwipe(const QString& code = QStringLiteral("8800000001"),
+                          const QString& number = QStringLiteral("0001"))
+    {
+        const QStringList before = events();
+        run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads);
+        const QStringList told = swipe(QTime(8, 0, 3), code);
+        ASSERT_TRUE(run.channel().leftUnknown());
+        EXPECT_TRUE(told.contains(QStringLiteral("popup:103|%1|3|%2").arg(kSaveUnconfirmedNoted, kSaveUnconfirmedTitle)))
+            << told.join('\n').toStdString();
+        EXPECT_EQ(rowsOf(number), QStringList{kNotConfirmed});
+        ASSERT_EQ(events().size(), before.size() + 1);
+    }
+    // The keys of the employee's rows in the terminal's clock list.
+    QStringList rowsOf(const QString& number) const
+    {
+        const int keyCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kKey));
+        const int numberCol = int(ClockRecord::ListHeaders().indexOf(clock_tag::kNumber));
+        QStringList keys;
+        for (int r = 1; r < window->Kqqd()->Rows(); ++r)
+            if (window->Kqqd()->TextMatrix(r, numberCol) == number)
+                keys.append(window->Kqqd()->TextMatrix(r, keyCol));
+        return keys;
+    }
+    // The keys of the day's events as stored.
+    QStringList events() const
+    {
+        const QString dayDb = QStringLiteral("Kqxx\\2703\\270310.rvl").toUpper();
+        QStringList keys;
+        const StoreSnapshot state = run.snapshot();
+        for (auto it = state.cbegin(); it != state.cend(); ++it)
+            if (it.key().startsWith(dayDb + QLatin1Char('|') + kClockItem + QLatin1Char('|')))
+                keys.append(it.key().section(QLatin1Char('|'), 2));
+        return keys;
+    }
+    static QString popup(const QString& text) { return QStringLiteral("popup:103|%1|3|提示").arg(text); }
+    static QString success() { return QStringLiteral("sound:") + ParaTexts().Text(QStringLiteral("KqCg")); }
+
+    PlanRun run;
+    RecordingClockFeedback feedback;
+    AutoCam camera{std::make_unique<FakeCaptureBackend>(0)};
+    std::unique_ptr<FrmKq> window;
+
+private:
+    bool m_wasRefreshing = false;
+};
+
+// The terminal is closed and opened again, or the program ends and starts
+// again (its keeper read anew from the workstation's file): the terminal
+// lists the event it kept as "未确认", never as stored. The employee swipes
+// again six seconds later: the kept event is found standing and is this
+// swipe, so the day holds one event of his, listed once under its key, and
+// he is told it was saved and not stored again.
+TEST_F(TerminalRetry, ASwipeLeftUnconfirmedIsOneEventAfterTheTerminalIsOpenedAgainOrStartsAgain)
+{
+    struct Case {
+        const char* what;
+        bool restart;
+        const char* code;
+        const char* number;
+        const char* name;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"the terminal closed and opened again", false, "8800000001", "0001", "张三", "270310080003"},
+        {"the program started again", true, "8800000002", "0002", "李四", "270310080004"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString number = QString::fromLatin1(c.number);
+        const QString key = QString::fromLatin1(c.key);
+        unconfirmedSwipe(QString::fromLatin1(c.code), number);
+        ASSERT_TRUE(events().contains(key));
+        reopen(c.restart);
+        EXPECT_EQ(rowsOf(number), QStringList{kNotConfirmed});
+
+        const int stored = int(events().size());
+        const QStringList told = swipe(QTime(8, 0, 9), QString::fromLatin1(c.code));
+        EXPECT_EQ(events().size(), stored);
+        EXPECT_EQ(rowsOf(number), QStringList{key});
+        EXPECT_TRUE(told.contains(popup(KeptRetryFoundText(QStringLiteral("%1的考勤（03-10 %2）")
+                                                               .arg(QString::fromUtf8(c.name),
+                                                                    QDateTime::fromString(QStringLiteral("20") + key,
+                                                                                          QStringLiteral("yyyyMMddHHmmss"))
+                                                                        .toString(QStringLiteral("HH:mm:ss")))))))
+            << told.join('\n').toStdString();
+        EXPECT_TRUE(told.contains(success()));
+        EXPECT_TRUE(run.keeper().entries(ClockTerminalScope()).isEmpty());
+    }
+}
+
+// His next swipe an hour or more on is an event of its own, whatever was
+// kept of his morning: at 09:05:00, 12:05:00 and 13:00:05, each of the
+// direction the terminal gave the kept one, it is stored, on the same
+// terminal, on the terminal opened again and after a restart; the kept
+// 08:00:03 is told as found and leaves the keeper.
+TEST_F(TerminalRetry, ASwipeOfTheSameEmployeeAnHourAfterAKeptOneIsStored)
+{
+    const QList<QTime> times{QTime(9, 5, 0), QTime(12, 5, 0), QTime(13, 0, 5)};
+    for (const QTime& time : times) {
+        for (int reopened = 0; reopened < 3; ++reopened) {
+            SCOPED_TRACE(time.toString().toStdString() +
+                         (reopened == 0 ? ", the same terminal" : reopened == 1 ? ", opened again" : ", after a restart"));
+            for (const QString& key : events())
+                run.inspector().DeleteRecord(QStringLiteral("Kqxx\\2703\\270310.rvl"), kClockItem, key);
+            // A terminal of its own each time: its list read afresh.
+            at(QTime(7, 59, 0));
+            reopen(false);
+            unconfirmedSwipe();
+            ASSERT_EQ(events(), QStringList{QStringLiteral("270310080003")});
+            if (reopened > 0)
+                reopen(reopened == 2);
+            const QString key = QStringLiteral("270310") + time.toString(QStringLiteral("HHmmss"));
+            const QStringList told = swipe(time);
+            EXPECT_EQ(events(), (QStringList{QStringLiteral("270310080003"), key}));
+            EXPECT_TRUE(told.contains(popup(KeptSaveFoundText(QStringLiteral("张三的考勤（03-10 08:00:03）")))))
+                << told.join('\n').toStdString();
+            EXPECT_TRUE(told.contains(success()));
+            EXPECT_TRUE(rowsOf(QStringLiteral("0001")).contains(key));
+            EXPECT_TRUE(run.keeper().entries(ClockTerminalScope()).isEmpty());
+            // Each of the kept one's direction, as the terminal decides it.
+            const auto direction = [&](const QString& of) {
+                return GetTagValue(
+                    ReadChecked(run.inspector(), QStringLiteral("Kqxx\\2703\\270310.rvl"), kClockItem, of).value,
+                    QStringLiteral("考勤功能"));
+            };
+            EXPECT_EQ(direction(key), direction(QStringLiteral("270310080003")));
+        }
+    }
+}
+
+// A kept swipe absorbs the employee's retry only until he is told how it
+// ended: taken once (told saved, nothing stored again), its entry leaves,
+// and his next swipe a few seconds later is stored as an event of its own.
+TEST_F(TerminalRetry, AKeptSwipeAbsorbsOnlyTheRetryBeforeItIsTold)
+{
+    unconfirmedSwipe();
+    const QStringList retried = swipe(QTime(8, 0, 9));
+    EXPECT_TRUE(retried.contains(popup(KeptRetryFoundText(QStringLiteral("张三的考勤（03-10 08:00:03）")))))
+        << retried.join('\n').toStdString();
+    EXPECT_EQ(events(), QStringList{QStringLiteral("270310080003")});
+    const QStringList again = swipe(QTime(8, 0, 20));
+    EXPECT_TRUE(again.filter(kKeptSettledPrefix).isEmpty()) << again.join('\n').toStdString();
+    EXPECT_TRUE(again.contains(success()));
+    EXPECT_EQ(events(), (QStringList{QStringLiteral("270310080003"), QStringLiteral("270310080020")}));
 }
 
 }  // namespace

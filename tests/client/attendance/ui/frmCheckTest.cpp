@@ -305,8 +305,9 @@ TEST_F(frmCheckTest, RevisionsAreStampedAndWrittenBackAndNothingElseChanges)
 // A revision whose write was answered by nothing and could not be read back:
 // told that it is not known whether it was saved, the row as listed. The
 // clerk's next click settles it first: while the record still cannot be
-// read nothing is written; found standing, the row shows it and the click
-// that repeats it toggles nothing back.
+// read nothing is written; found standing, the row shows it, the click that
+// repeats it is told it stood (the record named as the clerk knows it) and
+// toggles nothing back.
 TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsSettledByTheNextClick)
 {
     const SettleTiming saved = WriteSettleTiming();
@@ -339,7 +340,7 @@ TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsSettledByTheNextClick)
     store.interceptor = nullptr;
     w.ModKqCell(1, revision_col::kDirection);
     ASSERT_EQ(notifier.alerts.size(), 3);
-    EXPECT_TRUE(notifier.alerts[2].text.contains(KeptSaveFoundText(QStringLiteral("考勤记录310630080000"))));
+    EXPECT_TRUE(notifier.alerts[2].text.contains(KeptRetryFoundText(QStringLiteral("员工0001的考勤（06-30 08:00:00）"))));
     EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("下班"));
     EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kReviser), QStringLiteral("王经理"));
     EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("下班"));
@@ -347,6 +348,33 @@ TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsSettledByTheNextClick)
     // The next click revises as ever.
     w.ModKqCell(1, revision_col::kDirection);
     EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("上班"));
+    WriteSettleTiming() = saved;
+}
+
+// A revision left unconfirmed, then a click on another cell of the same
+// row: the kept revision is not this click's. It is told found stored, and
+// the click makes its own revision on the record as it stands: the
+// direction stays as the kept revision left it, and the shift is set.
+TEST_F(frmCheckTest, AnotherRevisionOfARowWithAKeptOneIsToldAndMadeItself)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    putDay({{QStringLiteral("310630080000"), Event("0001", "08:00:00", "上班")}});
+    frmCheck& w = open();
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    w.ModKqCell(1, revision_col::kDirection);
+    ASSERT_EQ(notifier.alerts.size(), 1);
+    ASSERT_TRUE(notifier.alerts[0].text.contains(kSaveUnconfirmedNoted));
+
+    w.Kqbc()->setCurrentText(QStringLiteral("晚班"));
+    w.ModKqCell(1, revision_col::kShiftName);
+    ASSERT_EQ(notifier.alerts.size(), 2);
+    EXPECT_TRUE(notifier.alerts[1].text.contains(KeptSaveFoundText(QStringLiteral("员工0001的考勤（06-30 08:00:00）"))));
+    const QString record = stored(QStringLiteral("310630080000"));
+    EXPECT_EQ(GetTagValue(record, QStringLiteral("考勤功能")), QStringLiteral("下班"));
+    EXPECT_EQ(GetTagValue(record, QStringLiteral("班次名称")), QStringLiteral("晚班"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("下班"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kShiftName), QStringLiteral("晚班"));
     WriteSettleTiming() = saved;
 }
 

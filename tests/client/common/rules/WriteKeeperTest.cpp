@@ -5,6 +5,7 @@
 // settle a write as the store compares values, an operator's record never
 // reaches the file, and no value is there but the ones a later write is
 // made from.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/rules/WriteKeeper.h"
 #include "client/core/CommandExchange.h"
@@ -57,7 +58,7 @@ protected:
 QString Described(const KeptWrite& e)
 {
     QStringList parts{e.scope.kind, e.scope.record, e.database, e.item, e.key, QString::number(int(e.operation)),
-                      e.subject, e.operatorName, e.at.toString(Qt::ISODateWithMs), e.sent, e.before,
+                      e.subject, e.retryDigest, e.operatorName, e.at.toString(Qt::ISODateWithMs), e.sent, e.before,
                       e.value.value_or(QStringLiteral("<no value>")), QString::number(e.waitsForEntry)};
     if (e.follows)
         parts << e.follows->database << e.follows->item << e.follows->key << e.follows->digest;
@@ -73,7 +74,7 @@ TEST_F(WriteKeeperTest, WhatItKeepsIsReadBackFromItsFileByTheNextProgram)
         WriteKeeper keeper(path());
         UnconfirmedWrites folio(kFolio, &keeper);
         EXPECT_TRUE(folio.keep({kDb, kItem, QStringLiteral("1"), QStringLiteral("<金额>80.00</金额>"), QString()},
-                               KeptOperation::Claim, QStringLiteral("subject")));
+                               KeptOperation::Claim, QStringLiteral("subject"), QStringLiteral("retry digest")));
         EXPECT_TRUE(folio.keep({kDb, kItem, QStringLiteral("2"), QString(), QStringLiteral("<金额>30.00</金额>")}));
         EXPECT_TRUE(folio.keepLater({QStringLiteral("GYS\\000002.RVL"), kItem, QStringLiteral("000002"),
                                      QStringLiteral("<名称>青海建材公司</名称>"), std::nullopt},
@@ -353,7 +354,8 @@ TEST_F(WriteKeeperTest, NothingOfAValueIsInTheFileButWhatALaterWriteIsMadeFrom)
     UnconfirmedWrites folio(kFolio, &keeper);
     folio.keep({kDb, kItem, QStringLiteral("1"), guest, QStringLiteral("<客人姓名>司徒浩南</客人姓名>")});
     folio.keep({kDb, kItem, QStringLiteral("2"), guest, QString()}, KeptOperation::Claim,
-               SubjectDigest({QStringLiteral("欧阳震华"), QStringLiteral("110101199003077777")}));
+               SubjectDigest({QStringLiteral("欧阳震华"), QStringLiteral("110101199003077777")}),
+               RetryDigest(guest, {QStringLiteral("序号")}));
     QByteArray bytes = FileBytes(path());
     ASSERT_FALSE(bytes.isEmpty());
     for (const QString& piece : {QStringLiteral("欧阳震华"), QStringLiteral("110101199003077777"),

@@ -467,6 +467,10 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
         const PostingResult retry = ChargeLedger(store, login, clock, backlog).DelBills(kFolio, 2, QStringLiteral("3"));
         EXPECT_EQ(retry.code(), 0);
         EXPECT_EQ(retry.missing, served);
+        // Found made, the retry is taken for it and told so.
+        EXPECT_EQ(retry.retryTaken, served);
+        if (served)
+            EXPECT_EQ(RetryTakenText(retry), QStringLiteral("上次未确认的保存已经核对：删除 中餐 50.00 已经保存，本次没有重复保存"));
         EXPECT_FALSE(retry.journalMissing());
         EXPECT_FALSE(store.record(kFolioDb, kCatering, QStringLiteral("3")).has_value());
         EXPECT_EQ(Keys(store, kJournal15, kCatering).size(), 1);
@@ -477,12 +481,10 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
 
 // Another posting clicked after an unconfirmed one: the earlier one is
 // settled by itself, found standing it stays beside the new one and is
-// handed back to be told. The clerk's retry of it on that folio, as the
-// first click's message asked, is that one, not a second posting; only the
-// item's next posting is taken so: a later equal posting is one of its own.
-// A caller that keeps its own postings (a settlement) settles its own: no
-// posting is taken for one told.
-TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBothAndTheRetryOfTheFirstIsIt)
+// handed back to be told, and it leaves the keeper. The clerk, told it
+// stands, who posts the same charge again (later that day, the next day) is
+// making a posting of his own: it is stored, never taken for the one told.
+TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBothAndALaterEqualPostingIsItsOwn)
 {
     const SettleTimingScope timing;
     for (const bool folioScope : {true, false}) {
@@ -514,24 +516,88 @@ TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBothAndTheRe
         EXPECT_EQ(next.settledEarlier.at(0).key, QStringLiteral("1"));
         EXPECT_EQ(Sum(store, kFolioDb, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
         EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("75.00"));
-        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
-        // Nothing of the folio is unsettled now.
-        EXPECT_FALSE(FolioHasUnsettled(kFolio, backlog));
-        EXPECT_EQ(kept.isEmpty(), !folioScope);
-
-        const PostingResult retry =
-            ChargeLedger(store, login, clock, backlog, pending).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
-        EXPECT_EQ(retry.code(), 0);
-        EXPECT_EQ(retry.key, folioScope ? QStringLiteral("1") : QStringLiteral("3"));
-        EXPECT_TRUE(retry.settledEarlier.isEmpty());
+        // Told: nothing of it is kept, nothing of the folio unsettled.
         EXPECT_TRUE(kept.isEmpty());
-        EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), folioScope ? 2 : 3);
-        if (!folioScope)
-            continue;
-        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
-        EXPECT_EQ(ChargeLedger(store, login, clock, backlog).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00"))).key,
-                  QStringLiteral("3"));
-        EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("105.00"));
+        EXPECT_TRUE(TestKeeper().entries().isEmpty());
+        EXPECT_FALSE(FolioHasUnsettled(kFolio, backlog));
+
+        // The same charge again the next day, after a restart.
+        test::RestartTestKeeper();
+        clock.set(QDateTime(QDate(2026, 12, 15), QTime(12, 0)));
+        const PostingResult again =
+            ChargeLedger(store, login, clock, backlog, pending).SaveBills(kFolio, 2, Catering(QStringLiteral("30.00")));
+        EXPECT_EQ(again.code(), 0);
+        EXPECT_EQ(again.key, QStringLiteral("3"));
+        EXPECT_FALSE(again.retryTaken);
+        EXPECT_TRUE(again.settledEarlier.isEmpty());
+        EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), 3);
+        EXPECT_EQ(Sum(store, kJournal15, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("30.00"));
+    }
+}
+
+// A kept posting found standing is the click's own only when the click is
+// the clerk's retry of it: the same entry, its number, date and time aside.
+// Another entry (another amount, another charge) is told and posted as its
+// own; an entry kept by an older program, without its retry digest, is
+// never taken for a retry.
+TEST(ChargeLedgerTwoFaults, AKeptPostingIsTakenOnlyForTheClerksRetryOfTheSameEntry)
+{
+    const SettleTimingScope timing;
+    const auto charge = [](const char* name, const char* amount, const char* day, const char* time) {
+        return BuildChargeRecord(ChargeKind::Catering, {{QStringLiteral("费用名称"), QString::fromUtf8(name)},
+                                                        {QStringLiteral("日期"), QString::fromUtf8(day)},
+                                                        {QStringLiteral("时间"), QString::fromUtf8(time)},
+                                                        {QStringLiteral("金额"), QString::fromUtf8(amount)},
+                                                        {QStringLiteral("经办人"), QStringLiteral("王芳")}});
+    };
+    struct Case {
+        const char* name;
+        QString retry;
+        bool olderEntry;  // the kept entry as an older program wrote it
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the same charge a minute later", charge("中餐", "80.00", "2026-12-14", "09:31:00"), false, true},
+        {"the same charge the next day", charge("中餐", "80.00", "2026-12-15", "08:00:00"), false, true},
+        {"another amount", charge("中餐", "60.00", "2026-12-14", "09:31:00"), false, false},
+        {"another charge", charge("酒水", "80.00", "2026-12-14", "09:31:00"), false, false},
+        {"kept by an older program", charge("中餐", "80.00", "2026-12-14", "09:31:00"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NewTestKeeper();
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        JournalBacklog backlog;
+        {
+            const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
+            ASSERT_TRUE(ChargeLedger(store, login, clock, backlog)
+                            .SaveBills(kFolio, 2, charge("中餐", "80.00", "2026-12-14", "09:30:00"))
+                            .unconfirmed);
+        }
+        store.interceptor = nullptr;
+        UnconfirmedWrites folio(FolioScope(kFolio));
+        ASSERT_EQ(folio.entries().size(), 1);
+        EXPECT_EQ(folio.entries().first().subject, QStringLiteral("中餐 80.00"));
+        if (c.olderEntry) {
+            KeptWrite older = folio.entries().first();
+            older.retryDigest.clear();
+            folio.keepAgain(older);
+        }
+        const PostingResult retry = ChargeLedger(store, login, clock, backlog).SaveBills(kFolio, 2, c.retry);
+        EXPECT_EQ(retry.code(), 0);
+        EXPECT_EQ(retry.retryTaken, c.taken);
+        EXPECT_EQ(retry.key, c.taken ? QStringLiteral("1") : QStringLiteral("2"));
+        EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), c.taken ? 1 : 2);
+        // Not taken, the kept one is told as found; taken, nothing is told
+        // of another save.
+        ASSERT_EQ(retry.settledEarlier.size(), c.taken ? 0 : 1);
+        if (!c.taken)
+            EXPECT_EQ(retry.settledEarlier.first().text(), QStringLiteral("上次未确认的保存已经核对：中餐 80.00 已经保存"));
+        EXPECT_TRUE(folio.isEmpty());
+        EXPECT_TRUE(backlog.isEmpty());
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), c.taken ? 1 : 2);
     }
 }
 
@@ -726,4 +792,189 @@ TEST(ChargeLedgerNotices, AnEntryIsNamedByItsNameOrKindAndItsAmount)
     EXPECT_EQ(KeptSaveFoundText(QStringLiteral("中餐 80.00")), QStringLiteral("上次未确认的保存已经核对：中餐 80.00 已经保存"));
     EXPECT_EQ(KeptSaveNotFoundText(QStringLiteral("删除 中餐 80.00")),
               QStringLiteral("上次未确认的保存已经核对：删除 中餐 80.00 没有保存，请重新操作"));
+}
+
+// ---- what the keeper's file may make the backlog write ----
+
+namespace {
+
+// A journal copy or reversal as a keeper's file may hold it (planted by
+// another account, or kept by this program).
+KeptWrite PlantedCopy(const QString& database, const QString& item, const QString& value, const QString& entryDb,
+                      const QString& entryKey, const QString& entryDigest, bool reversal = false)
+{
+    KeptWrite kept;
+    kept.scope = {QStringLiteral("journal backlog"), QString()};
+    kept.database = database;
+    kept.item = item;
+    kept.operation = reversal ? KeptOperation::JournalReversal : KeptOperation::JournalCopy;
+    kept.sent = ValueDigest(value);
+    kept.before = kDigestAbsent;
+    kept.value = value;
+    kept.follows = KeptWrite::Follows{entryDb, item, entryKey, entryDigest};
+    kept.operatorName = QStringLiteral("前台");
+    return kept;
+}
+
+}  // namespace
+
+// A backlog entry writes only into the journal of its kind, of an entry of
+// a folio's own database found standing with the kept digest (a reversal:
+// found gone), and what it writes is built from that entry, never taken
+// from the file. Anything else is dropped, logged and never written: the
+// file may be another account's.
+TEST(ChargeLedgerBacklogTrust, AnEntryIsWrittenOnlyWhereItsKindWritesAndAsTheEntryStands)
+{
+    const SettleTimingScope timing;
+    const QString entry = QStringLiteral("<费用名称>中餐</费用名称>\r\n<日期>2026-12-14</日期>\r\n<金额>80.00</金额>\r\n<序号>1</序号>");
+    const QString digest = ValueDigest(entry);
+    const QString copy = entry + QStringLiteral("\r\n<结账号>") + kFolio + QStringLiteral("</结账号>");
+    const QString operatorRecord = QStringLiteral("<用户名称>1</用户名称><密码>1</密码><权限>用户管理</权限>");
+    QString reversal;
+    ASSERT_TRUE(ChargeLedger::ReversalOf(entry, kFolio, &reversal));
+    struct Case {
+        const char* name;
+        KeptWrite kept;
+        bool entryStands;
+        // What the journal of the 14th holds after the login, by 金额 ("" nothing).
+        QString journal;
+    };
+    const QString usersDb = QStringLiteral("USER.RVL");
+    const QString evilDb = QStringLiteral("EVIL.RVL");
+    const Case cases[] = {
+        {"a planted operator entry", PlantedCopy(usersDb, QStringLiteral("操作员定义"), operatorRecord, kFolioDb,
+                                                 QStringLiteral("1"), digest),
+         true, QString()},
+        {"a planted new database", PlantedCopy(evilDb, kCatering, copy, kFolioDb, QStringLiteral("1"), digest), true,
+         QString()},
+        {"another kind's journal", PlantedCopy(ChargeJournalDb(kDeposits, QDate(2026, 12, 14)), kDeposits, copy,
+                                               kFolioDb, QStringLiteral("1"), digest),
+         true, QString()},
+        {"following no folio's entry", PlantedCopy(kJournal14, kCatering, copy, evilDb, QStringLiteral("1"), digest),
+         true, QString()},
+        {"its entry not standing", PlantedCopy(kJournal14, kCatering, copy, kFolioDb, QStringLiteral("1"), digest),
+         false, QString()},
+        {"a value of its own", PlantedCopy(kJournal14, kCatering, QString(copy).replace(QStringLiteral("80.00"), QStringLiteral("8000.00")), kFolioDb,
+                                           QStringLiteral("1"), digest),
+         true, QStringLiteral("80.00")},
+        {"a reversal of another value",
+         PlantedCopy(kJournal14, kCatering, QString(reversal).replace(QStringLiteral("-80.00"), QStringLiteral("-8000.00")), kFolioDb,
+                     QStringLiteral("1"), digest, true),
+         false, QString()},
+        {"a reversal of its entry's value", PlantedCopy(kJournal14, kCatering, reversal, kFolioDb, QStringLiteral("1"), digest, true),
+         false, QStringLiteral("-80.00")},
+        {"a copy of its entry's value", PlantedCopy(kJournal14, kCatering, copy, kFolioDb, QStringLiteral("1"), digest),
+         true, QStringLiteral("80.00")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NewTestKeeper();
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+        store.putItem(usersDb, QStringLiteral("操作员定义"), {});
+        const QString usersBefore = store.databaseText(usersDb);
+        store.putItem(kFolioDb, kCatering, {});
+        if (c.entryStands)
+            ASSERT_EQ(store.WriteRecord(kFolioDb, kCatering, QStringLiteral("1"), entry), 0);
+        ASSERT_TRUE(TestKeeper().put(c.kept));
+
+        EXPECT_TRUE(SettleKeptAtLogin(store, login, clock));
+        EXPECT_TRUE(TestKeeper().entries().isEmpty());
+        EXPECT_EQ(store.databaseText(usersDb), usersBefore);
+        EXPECT_FALSE(store.hasDatabase(evilDb));
+        EXPECT_FALSE(store.hasDatabase(ChargeJournalDb(kDeposits, QDate(2026, 12, 14))));
+        const QStringList keys = Keys(store, kJournal14, kCatering);
+        ASSERT_EQ(keys.size(), c.journal.isEmpty() ? 0 : 1);
+        if (!c.journal.isEmpty()) {
+            const QString written = Stored(store, kJournal14, kCatering, keys.first());
+            EXPECT_EQ(tavo::TrimBlanks(tavo::GetTagValue(written, QStringLiteral("金额"))), c.journal);
+            EXPECT_EQ(tavo::GetTagValue(written, QStringLiteral("结账号")), kFolio);
+            EXPECT_TRUE(login.log().isEmpty());
+        } else {
+            // Dropped and logged: where it would have gone.
+            ASSERT_EQ(login.log().size(), 1);
+            EXPECT_EQ(login.log().first().content, kDroppedCopyLog);
+            EXPECT_TRUE(login.log().first().remark.contains(c.kept.database)) << login.log().first().remark.toStdString();
+        }
+    }
+}
+
+// A deletion of an entry whose journal copy the journal refused writes the
+// copy first; while the journal still refuses it the entry is not deleted,
+// so that no reversal reaches the journal without its copy.
+TEST(ChargeLedgerBacklogTrust, AnEntryWhoseCopyIsStillOwedIsDeletedOnlyOnceTheCopyIsWritten)
+{
+    const SettleTimingScope timing;
+    test::NewTestKeeper();
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    JournalBacklog backlog;
+    RefuseWritesTo(store, QStringLiteral("餐饮娱乐费用\\"));
+    const PostingResult posted = ChargeLedger(store, login, clock, backlog).SaveBills(kFolio, 2, Catering(QStringLiteral("80.00")));
+    ASSERT_TRUE(posted.journalMissing());
+    const PostingResult refused = ChargeLedger(store, login, clock, backlog).DelBills(kFolio, 2, posted.key);
+    EXPECT_FALSE(refused.folioWritten);
+    EXPECT_FALSE(refused.missing);
+    EXPECT_TRUE(store.record(kFolioDb, kCatering, posted.key).has_value());
+    store.interceptor = nullptr;
+    const PostingResult deleted = ChargeLedger(store, login, clock, backlog).DelBills(kFolio, 2, posted.key);
+    EXPECT_EQ(deleted.code(), 0);
+    EXPECT_FALSE(store.record(kFolioDb, kCatering, posted.key).has_value());
+    EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+    EXPECT_TRUE(backlog.isEmpty());
+}
+
+// A posting left unconfirmed on a folio that is settled since (at another
+// desk): at the next login of the clerk who kept it, it is settled and told
+// with its folio named, and logged when found standing; another clerk's
+// login leaves it to him, and an open folio's waits for its next reading.
+TEST(ChargeLedgerKeeper, AKeptPostingOfAFolioSettledSinceIsToldToItsClerkAtTheNextLogin)
+{
+    const SettleTimingScope timing;
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "the posting landed" : "the posting never arrived");
+        test::NewTestKeeper();
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login;
+        login.setUserName(QStringLiteral("王芳"));
+        SetCurrentLogin(&login);
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, QStringLiteral("<基本信息>王芳</基本信息>")}});
+        {
+            const LostWrite fault(store, kFolioDb, served, WriteSettleTiming().reads);
+            ASSERT_TRUE(ChargeLedger(store, login, clock).SaveBills(kFolio, 2, Catering(QStringLiteral("80.00"))).unconfirmed);
+        }
+        store.interceptor = nullptr;
+        test::RestartTestKeeper();
+        // Still open: nothing is told at the login.
+        EXPECT_TRUE(SettleKeptAtLogin(store, login, clock));
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_FALSE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+
+        // Checked out at another desk.
+        ASSERT_EQ(store.DeleteRecord(FolioRegisterDb(), kRegisterItem, kFolio), 0);
+        MemoryLoginState other;
+        other.setUserName(QStringLiteral("李明"));
+        EXPECT_TRUE(SettleKeptAtLogin(store, other, clock));
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_FALSE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+
+        EXPECT_TRUE(SettleKeptAtLogin(store, login, clock));
+        EXPECT_EQ(sink.messageTexts(),
+                  QStringList{QStringLiteral("上次未确认的保存已经核对：结账号%1 中餐 80.00 %2")
+                                  .arg(kFolio, served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"))});
+        QStringList logged;
+        for (const MemoryLoginState::LogRecord& record : login.log())
+            logged.append(record.content);
+        EXPECT_EQ(logged, served ? QStringList{QStringLiteral("餐饮娱乐服务增加操作")} : QStringList{});
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+        // Its copy reached the journal when it stood, and only then.
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), served ? 1 : 0);
+        EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+        SetCurrentLogin(nullptr);
+    }
 }

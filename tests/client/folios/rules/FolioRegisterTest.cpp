@@ -404,3 +404,47 @@ TEST_F(FolioRegisterTest, GuestsGoingBackKeepTheEntriesThatStand)
     EXPECT_EQ(folios.ReturnIntoOpenFolios(other, QStringLiteral("412")), kRegisterClosed);
     EXPECT_FALSE(store.record(kRegister, kRegisterItem, kG).has_value());
 }
+
+// The guests of several folios as the front desk's register lists them: a
+// few folios read one by one, more with the register read whole once; the
+// listings are the same either way. A folio not in the register is not open
+// (it lists nobody); a register that gives no answer lists nothing known.
+TEST_F(FolioRegisterTest, TheGuestsOfManyFoliosAreListedFromOneReadOfTheRegister)
+{
+    QList<QPair<QString, QString>> records;
+    QStringList numbers;
+    for (int n = 0; n < 6; ++n) {
+        const QString folio = QStringLiteral("2612140930%1").arg(n, 2, 10, QLatin1Char('0'));
+        numbers.append(folio);
+        records.append({folio, QStringLiteral("<基本信息><客人姓名>客%1</客人姓名></基本信息>"
+                                              "<30%1><床位01><客人姓名>客%1</客人姓名></床位01>"
+                                              "<床位02><客人姓名>伴%1</客人姓名></床位02></30%1>")
+                                   .arg(n)});
+    }
+    store.putItem(kRegister, kRegisterItem, records);
+    FrontdeskFolioRegister frontdesk(&store);
+    const QString gone = QStringLiteral("261214095959");
+    for (const int asked : {3, 7}) {
+        SCOPED_TRACE(asked);
+        QStringList folios = numbers.mid(0, asked - 1);
+        folios.append(gone);
+        store.clearRequests();
+        const QMap<QString, FolioListing> listings = frontdesk.FolioGuestsOf(folios);
+        EXPECT_EQ(store.requestCount(cmd::kReadRecord), asked <= 4 ? asked : 1);
+        EXPECT_EQ(listings.keys().size(), asked);
+        for (const QString& folio : folios) {
+            const FolioListing one = frontdesk.FolioGuestsNow(folio);
+            const FolioListing& listed = listings[folio];
+            EXPECT_TRUE(listed.answered);
+            EXPECT_EQ(listed.rooms, one.rooms) << folio.toStdString();
+        }
+        const QString room = QStringLiteral("30%1").arg(1);
+        EXPECT_TRUE(listings[numbers.at(1)].lists(room, QStringLiteral("伴1")));
+        EXPECT_FALSE(listings[numbers.at(1)].lists(QStringLiteral("300"), QStringLiteral("伴1")));
+        EXPECT_TRUE(listings[gone].rooms.isEmpty());
+    }
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    const QMap<QString, FolioListing> unread = frontdesk.FolioGuestsOf(numbers);
+    for (const QString& folio : numbers)
+        EXPECT_FALSE(unread[folio].answered);
+}

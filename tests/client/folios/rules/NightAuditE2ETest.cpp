@@ -61,12 +61,14 @@ protected:
             ASSERT_EQ(c->exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
             ASSERT_EQ(Login(c->exchange, kUser, kPassword), 0);
         }
-        QString folioRooms;
         for (const QString room : {"208", "209"}) {
             GetKfjbxx(first.api, room);
             ASSERT_EQ(SetKfjbxx(first.api, room, QStringLiteral("<房间号>%1</房间号><房态>住房</房态>").arg(room)), 0);
-            folioRooms += QStringLiteral("<%1><床位01>x</床位01></%1>").arg(room);
         }
+        // The folio lists each guest where his stay holds him.
+        const QString folioRooms = QStringLiteral(
+            "<208><床位01><客人姓名>张三</客人姓名></床位01></208>"
+            "<209><床位01><客人姓名>李四</客人姓名></床位01><床位02><客人姓名>王五</客人姓名></床位02></209>");
         writeStay("208", QStringLiteral("<客人01>%1</客人01>").arg(StayGuest("张三", "2027-05-20")));
         writeStay("209", QStringLiteral("<客人01>%1</客人01><客人02>%2</客人02>")
                              .arg(StayGuest("李四", "2027-05-20", "散客"), StayGuest("王五", "2027-05-19", "散客")));

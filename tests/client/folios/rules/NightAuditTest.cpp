@@ -7,6 +7,7 @@
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/NightAudit.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/TestWriteKeeper.h"
@@ -52,8 +53,14 @@ protected:
     void SetUp() override
     {
         rooms({{kRoom, QStringLiteral("<房间号>208</房间号><房态>住房</房态>")}});
+        // The folio lists every guest the tests put in 208: a guest a stay
+        // holds stands in his folio there.
         folios({{kFolio, QStringLiteral("<基本信息><客人姓名>张三</客人姓名></基本信息>"
-                                        "<208><床位01><客人姓名>张三</客人姓名></床位01></208>")}});
+                                        "<208><床位01><客人姓名>张三</客人姓名></床位01>"
+                                        "<床位02><客人姓名>李四</客人姓名></床位02>"
+                                        "<床位03><客人姓名>甲</客人姓名></床位03>"
+                                        "<床位04><客人姓名>乙</客人姓名></床位04>"
+                                        "<床位05><客人姓名>丙</客人姓名></床位05></208>")}});
     }
 
     // Each replaces what its database held.
@@ -493,8 +500,16 @@ TEST_F(NightAuditTest, NothingIsPostedAndTheDateStaysWhenTheNightCannotBeBilled)
         QString line;
     };
     const Case cases[] = {
-        {"closed folio", [&] { store.removeDatabase(FolioRegisterDb()); }, "188",
-         "  客房：208的客人01结账号已结清或不存在"},
+        // Settled at a desk after the audit read the stay.
+        {"closed folio",
+         [&] {
+             store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                 if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == "房费明细信息")
+                     store.removeDatabase(FolioRegisterDb());
+                 return std::nullopt;
+             };
+         },
+         "188", "  客房：208的客人01结账号已结清或不存在"},
         {"price abc", [] {}, "abc", "    结算208房间的客人01的确认房价无效"},
         {"unreadable register",
          [&] {
@@ -504,7 +519,7 @@ TEST_F(NightAuditTest, NothingIsPostedAndTheDateStaysWhenTheNightCannotBeBilled)
                  return std::nullopt;
              };
          },
-         "188", "    结算208房间的客人01的2027-05-19房费保存失败"},
+         "188", "  读取208房间的入住数据失败，房费没有结算"},
         {"unreadable folio",
          [&] {
              store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
@@ -584,6 +599,39 @@ TEST_F(NightAuditTest, ARoomIsBilledOnceThroughItsFirstGuestUnlessItsGuestsAreBi
     EXPECT_EQ(settled("客人04"), "2027-05-20");
 }
 
+// 208's first bed holds 乙客, whom his folio names in 209 (a dead desk's
+// late stay write), its second 张三, whom the folio names in 208. The audit
+// reads the billable rooms' stays with their folios' register: 乙客 is taken
+// out of 208, logged, and billed once for the night, in 209; 208 is billed
+// through 张三.
+TEST_F(NightAuditTest, AGuestHisFolioDoesNotNameInTheRoomIsTakenOutAndBilledOnlyWhereHeStands)
+{
+    rooms({{kRoom, QStringLiteral("<房间号>208</房间号><房态>住房</房态>")},
+           {QStringLiteral("209"), QStringLiteral("<房间号>209</房间号><房态>住房</房态>")}});
+    folios({{kFolio, QStringLiteral("<基本信息><客人姓名>张三</客人姓名></基本信息>"
+                                    "<208><床位01><客人姓名>张三</客人姓名></床位01></208>"
+                                    "<209><床位01><客人姓名>乙客</客人姓名></床位01></209>")}});
+    stay(kRoom, {{QStringLiteral("客人01"), StayGuest("乙客", "2027-05-17", "14:00", "150", "2027-05-19")},
+                 {QStringLiteral("客人02"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
+    stay(QStringLiteral("209"), {{QStringLiteral("客人01"), StayGuest("乙客", "2027-05-17", "14:00", "150", "2027-05-19")}});
+    const QStringList log = audit();
+    const QStringList guests = fees("客人");
+    const QStringList rooms = fees("房间号");
+    QStringList billed;
+    for (int n = 0; n < guests.size(); ++n)
+        billed.append(guests.value(n) + QLatin1Char('|') + rooms.value(n));
+    billed.sort();
+    EXPECT_EQ(billed, (QStringList{"乙客|209", "张三|208"})) << log.join('\n').toStdString();
+    EXPECT_EQ(guestField(kRoom, QStringLiteral("客人01"), QStringLiteral("客人姓名")), QString());
+    EXPECT_EQ(settled(QStringLiteral("客人02")), "2027-05-20");
+    EXPECT_EQ(settled(QStringLiteral("客人01"), QStringLiteral("209")), "2027-05-20");
+    QStringList taken;
+    for (const auto& entry : login.log())
+        if (entry.content == kPhantomLogContent)
+            taken.append(entry.remark);
+    EXPECT_EQ(taken, QStringList{QStringLiteral("客房208：结账号270518140000的乙客不在该结账号的本房间中，已移出")});
+}
+
 TEST_F(NightAuditTest, BillableRoomsAreMatchedWithinTheStatusList)
 {
     struct Case {
@@ -615,6 +663,7 @@ TEST_F(NightAuditTest, EveryRoomOfALargeItemIsWalked)
         records.append({QString::number(n), n == 1150 ? QStringLiteral("<房态>住房</房态>")
                                                        : QStringLiteral("<房态>空闲</房态>")});
     rooms(records);
+    folios({{kFolio, QStringLiteral("<1150><床位01><客人姓名>张三</客人姓名></床位01></1150>")}});
     stay(QStringLiteral("1150"),
          {{QStringLiteral("客人01"), StayGuest("张三", "2027-05-17", "14:00", "188", "2027-05-19")}});
     audit();

@@ -190,12 +190,14 @@ public:
         const RoomRow newRoom{m_to, GetKfjbxx(desk.api, m_to)};
         const QString stay = RoomStayService(desk.api, desk.login).GetRmRec(m_from);
         m_guests = StayGuestNames(stay);
+        // The window offers the new room with its status as it stands.
+        m_listed = ListedStatus(newRoom.record);
         m_buffer = RegistrationBuffer(RegistrationOwner::RoomChange,
                                       PrepareRoomChange(stay, oldRoom, newRoom, QStringLiteral("空调故障")));
     }
     Reported act(Desk& desk) override
     {
-        const RoomChangeRequest request{m_from, m_to, QStringLiteral("空调故障"), QStringLiteral("待扫")};
+        const RoomChangeRequest request{m_from, m_to, QStringLiteral("空调故障"), QStringLiteral("待扫"), m_listed};
         const bool done =
             RoomChangeCommit(desk.api, desk.login, m_register).run(request, m_buffer) == RoomChangeCommit::Result::Done;
         if (done && m_watch && &desk.api == static_cast<ProtocolApi*>(&desk.run.api()))
@@ -213,7 +215,7 @@ private:
         return names;
     }
 
-    QString m_from, m_to;
+    QString m_from, m_to, m_listed;
     std::shared_ptr<MoveWatch> m_watch;
     QStringList m_guests;
     folios::FrontdeskFolioRegister m_register;
@@ -396,9 +398,12 @@ public:
     void prepare(Desk& desk) override { m_listed = GetKfjbxx(desk.api, m_room); }
     Reported act(Desk& desk) override
     {
-        const StatusWrite write = ChangeRoomStatus(desk.api, desk.login, m_room, m_listed, m_status,
+        // The stay is judged with its guests' folios; a change whose room got
+        // its guests' status back at once is told refused.
+        folios::FrontdeskFolioRegister folioRegister(&desk.api);
+        const StatusWrite write = ChangeRoomStatus(desk.api, desk.login, folioRegister, m_room, m_listed, m_status,
                                                    {QStringLiteral("住房"), QStringLiteral("散客")});
-        if (!write.written)
+        if (!write.written || write.guests.restored || write.guests.unread || write.guests.failed)
             return Reported::Told;
         ProtocolApi& log = desk.run.inspector();
         log.CreateDatabase(kBoardChanges);
@@ -409,6 +414,53 @@ public:
 
 private:
     QString m_room, m_status, m_listed;
+};
+
+// A guest checked into a room as the check-in desk makes it, its window
+// opened when it acts: the room listed with its status as it stands, the
+// registration prepared from the room's stay as the desk reads it (with its
+// guests' folios), the guest registered in the first bed it offers, and
+// committed. With no bed offered the registration is empty and the commit
+// tells so.
+class DeskCheckInOp final : public DeskOperation {
+public:
+    DeskCheckInOp(QString name, QString folio, QString room)
+        : m_name(std::move(name)), m_folio(std::move(folio)), m_room(std::move(room))
+    {
+    }
+    Reported act(Desk& desk) override
+    {
+        const QString record = GetKfjbxx(desk.api, m_room);
+        const QString listed = ListedStatus(record);
+        const QList<ChosenRoom> chosen{{m_room, listed, tavo::GetTagValue(record, QStringLiteral("客房类型")),
+                                        RoomGridCell(QStringLiteral("床位数"), record).toInt()}};
+        const std::optional<QString> prepared = PrepareRegistration(desk.api, desk.login, m_register, QString(), chosen);
+        if (!prepared)
+            return Reported::Told;
+        const QString element = tavo::GetTagValue(*prepared, m_room);
+        m_offered = tavo::ClientTag::GetTagNameAt(element, 1);
+        QString registration;
+        if (!m_offered.isEmpty()) {
+            const bool shared = IsSharedStatus(listed);
+            QString block = HotelGuest(m_name, m_folio, m_room, m_offered.mid(2).toInt(),
+                                       shared ? listed : QStringLiteral("住房"), QStringLiteral("2027-03-09 12:30"),
+                                       QString(), QStringLiteral("180"), true);
+            if (shared)
+                block = tavo::ClientTag::SetTagValue(block, QStringLiteral("散住"), QStringLiteral("1"));
+            registration = tavo::ClientTag::SetTagValue(QString(), m_room, Slot(m_offered.mid(2).toInt(), block));
+        }
+        RegistrationBuffer buffer(RegistrationOwner::CheckIn, registration);
+        QList<ChosenRoom> left = chosen;
+        CheckInCommit commit(desk.api, desk.login, m_register, [](const QString&) { return QString(); });
+        return commit.run(buffer, left) == CheckInCommit::Result::Done ? Reported::Done : Reported::Told;
+    }
+    // The bed the registration offered first ("客人02"; "" none).
+    const QString& offered() const { return m_offered; }
+
+private:
+    QString m_name, m_folio, m_room;
+    QString m_offered;
+    folios::FrontdeskFolioRegister m_register;
 };
 
 // No folio holds rooms of two check-ins: the guests named, each checked in
@@ -443,8 +495,10 @@ inline QStringList NoFolioOfTwoCheckIns(PlanRun& run, const QStringList& guests)
 }
 
 // A room under repair (维修) holds nobody and counts nobody, and a status
-// the board set (and was not told failed) still stands: no check-in sold
-// the room over it.
+// the board set (and was not told failed) still stands while the room holds
+// nobody: no check-in sold the room over it. (An operation that had written
+// the room's record before the board decided, and its guests into the stay
+// after the board's change, gives the room their status back.)
 inline QStringList NoGuestUnderRepair(PlanRun& run)
 {
     QStringList faults;
@@ -457,7 +511,7 @@ inline QStringList NoGuestUnderRepair(PlanRun& run)
     }
     for (const auto& [room, status] : ItemRecords(run.inspector(), kBoardChanges, kRoomStatusTag)) {
         const QString now = tavo::GetTagValue(GetKfjbxx(run.inspector(), room), kRoomStatusTag);
-        if (tavo::TrimBlanks(now) != tavo::TrimBlanks(status))
+        if (tavo::TrimBlanks(now) != tavo::TrimBlanks(status) && StayGuests(run.inspector(), room).isEmpty())
             faults.append(QStringLiteral("the board set room %1 to %2, which shows %3").arg(room, status, now));
     }
     return faults;

@@ -8,6 +8,7 @@
 // recovery refused), the check-outs three, and every record write of every
 // save is tried with its answer lost (or the request refused) and every
 // read that would settle it refused: told, kept, and settled by the retry.
+#include "tests/client/folios/ui/DeskOperations.h"
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 #include "tests/client/folios/ui/FeeWindowFields.h"
 
@@ -60,7 +61,9 @@ QList<QPair<QString, QString>> Entries(ProtocolApi& api, const QString& folio, C
     return ItemRecords(api, folios::FolioChargeDb(folio), folios::ChargeItemName(kind));
 }
 
-bool AnyMessage(PlanRun& run, int mark) { return !run.messagesSince(mark).isEmpty(); }
+// A failure told: any message but those telling that a kept save stands
+// (found by a settling, or this click's retry taken for it).
+bool AnyMessage(PlanRun& run, int mark) { return !WithoutKeptSavesFound(run.messagesSince(mark)).isEmpty(); }
 
 // ---- the fee window ----
 
@@ -111,7 +114,7 @@ protected:
     {
         closeProgram();
         run.restartKeeper();
-        folios::WriteJournalBacklog(run.api(), run.login(), run.clock());
+        folios::SettleKeptAtLogin(run.api(), run.login(), run.clock());
         openProgram(run);
     }
 
@@ -162,11 +165,13 @@ protected:
     std::unique_ptr<FyxxFrm> fee;
 };
 
-// A posting on one panel; the next ordinary action is a second posting.
+// A posting on one panel; the next ordinary action is a second posting, or
+// (nextDay) the same posting the next day after the program started again:
+// a posting of its own however the first one was settled and told.
 class FeePosting final : public FeeWindowScenario {
 public:
     enum class Panel { Catering, Deposit, Credit };
-    explicit FeePosting(Panel panel) : m_panel(panel) {}
+    explicit FeePosting(Panel panel, bool nextDay = false) : m_panel(panel), m_nextDay(nextDay) {}
 
     void prepare(PlanRun& run) override
     {
@@ -188,9 +193,18 @@ public:
     }
     void next(PlanRun& run) override
     {
-        (void)run;
-        fill(QStringLiteral("34"));
+        if (m_nextDay) {
+            restartProgram(run);
+            run.clock().set(run.clock().now().addDays(1));
+            fillAgain();
+        } else {
+            fill(QStringLiteral("34"));
+        }
+        const int mark = run.mark();
         click(button());
+        // A posting of its own: stored, nothing told.
+        if (m_nextDay)
+            EXPECT_EQ(run.messagesSince(mark), QStringList{}) << "the same posting the next day";
     }
     QStringList invariants(PlanRun& run) override
     {
@@ -256,6 +270,7 @@ private:
     }
 
     Panel m_panel;
+    bool m_nextDay;
 };
 
 // The operator's own newest charge deleted, its reversal in the journal.
@@ -392,7 +407,7 @@ public:
     {
         closeProgram();
         run.restartKeeper();
-        folios::WriteJournalBacklog(run.api(), run.login(), run.clock());
+        folios::SettleKeptAtLogin(run.api(), run.login(), run.clock());
         openProgram(run);
         return true;
     }
@@ -694,7 +709,7 @@ public:
     {
         closeWindow();
         run.restartKeeper();
-        folios::WriteJournalBacklog(run.api(), run.login(), run.clock());
+        folios::SettleKeptAtLogin(run.api(), run.login(), run.clock());
         load(run);
         return true;
     }
@@ -751,7 +766,13 @@ TEST_P(FoliosFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbed
     RunFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FoliosFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+// The check-outs send many requests: their sweeps run in parts, each a
+// short test case on a busy machine.
+const std::vector<ScenarioRow> kSplitRows = SplitRows(
+    {std::begin(kRows), std::end(kRows)},
+    {{"full check-out", 6}, {"group check-out", 6}, {"partial check-out", 3}, {"night audit", 2}});
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosFaultPlan, ::testing::ValuesIn(kSplitRows), ScenarioTestName);
 
 class FoliosTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
@@ -760,7 +781,10 @@ TEST_P(FoliosTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhereT
     RunTwoFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+const std::vector<ScenarioRow> kTwoFaultSplitRows =
+    SplitRows({std::begin(kRows), std::end(kRows)}, {{"full check-out", 3}, {"group check-out", 3}});
+
+INSTANTIATE_TEST_SUITE_P(Saves, FoliosTwoFaultPlan, ::testing::ValuesIn(kTwoFaultSplitRows), ScenarioTestName);
 
 // Three faults in one save (a reply lost, the next request refused, the one
 // after it lost) over every write of the check-outs: the settling of a write
@@ -927,6 +951,18 @@ TEST(FoliosRetryModes, AChargeLeftUnconfirmedIsStoredOnceInEveryRetryMode)
     EXPECT_EQ(RunRetryModes(row), QStringList{});
 }
 
+// A kept charge told by a settling (the window opened again, the program
+// started again, another posting) leaves the keeper: the same charge posted
+// the next day after a restart is stored and logged as a posting of its
+// own, in every mode.
+const ScenarioRow kNextDayRow{"fee window: the same charge the next day",
+                              [] { return std::make_unique<FeePosting>(FeePosting::Panel::Catering, true); }};
+
+TEST(FoliosRetryModes, AChargeToldStoredLeavesTheSameChargeTheNextDayAPostingOfItsOwn)
+{
+    EXPECT_EQ(RunRetryModes(kNextDayRow), QStringList{});
+}
+
 // The whole retry matrix (make test-keeper-matrix): every save of the
 // table, each write left unknown, retried from the window opened again,
 // after a restart, and after another record; the saves without a retry
@@ -939,6 +975,172 @@ TEST_P(FoliosRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheUnd
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FoliosRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+INSTANTIATE_TEST_SUITE_P(KeptPostings, FoliosRetryMatrix, ::testing::Values(kNextDayRow), ScenarioTestName);
+
+// ---- kept postings of a folio settled elsewhere, and the keeper's file ----
+
+// A charge whose posting is left unknown (its reply lost, or the request
+// refused, and the reads that would settle it refused), then another desk
+// checks the folio out. The program started again, the clerk logs in and
+// is told, with the folio named, whether it stood: told saved only when the
+// folio holds it (and the check-out counted it: the folio settled with it),
+// logged then; told not saved when it does not.
+TEST(FoliosKeptPostings, AChargeLeftUnknownOnAFolioCheckedOutAtAnotherDeskIsToldAtTheNextLogin)
+{
+    QTemporaryDir holder;
+    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    ASSERT_TRUE(BuildStartingData("checked out at another desk", [](PlanRun& run) { BuildHotel(run); }, templateDir));
+    for (const Fault fault : {Fault::Lost, Fault::Refused}) {
+        const bool served = fault == Fault::Lost;
+        SCOPED_TRACE(served ? "the charge reached the folio" : "the charge never reached the server");
+        PlanRun run(templateDir);
+        ASSERT_TRUE(run.ready());
+        FeePosting posting(FeePosting::Panel::Catering);
+        posting.prepare(run);
+        posting.load(run);
+        run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads, fault);
+        int mark = run.mark();
+        ASSERT_EQ(posting.act(run), Reported::Told);
+        ASSERT_TRUE(run.channel().leftUnknown());
+        ASSERT_EQ(run.messagesSince(mark), QStringList{SaveUnconfirmedText()});
+
+        // Another desk settles the folio.
+        const std::unique_ptr<DeskConnection> other = run.connectDesk();
+        ASSERT_NE(other, nullptr);
+        Desk desk{other->api(), other->login(), other->sink(), run};
+        CheckoutOp checkout(kF1);
+        other->act([&] {
+            checkout.prepare(desk);
+            EXPECT_EQ(checkout.act(desk), Reported::Done) << other->sink().messageTexts().join(" / ").toStdString();
+        });
+        ASSERT_FALSE(ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).found());
+
+        // The program started again and the clerk logged in.
+        run.login().clearLog();
+        mark = run.mark();
+        posting.restart(run);
+        const QString label = QStringLiteral("结账号") + kF1 + QStringLiteral(" 酒水 66.00");
+        EXPECT_EQ(run.messagesSince(mark).mid(0, 1),
+                  QStringList{served ? KeptSaveFoundText(label) : KeptSaveNotFoundText(label)});
+        bool stored = false;
+        for (const auto& [key, entry] : Entries(run.inspector(), kF1, ChargeKind::Catering))
+            stored = stored || tavo::TrimBlanks(GetTagValue(entry, QStringLiteral("金额"))) == QStringLiteral("66.00");
+        // Nothing told saved that is not stored, nor the other way round.
+        EXPECT_EQ(stored, served);
+        folios::FolioAccount account(run.inspector());
+        ASSERT_TRUE(account.load(kF1));
+        EXPECT_TRUE(folios::SettledAccount(account)) << "the check-out's due left out a charge the folio holds";
+        QStringList logged;
+        for (const MemoryLoginState::LogRecord& record : run.login().log())
+            logged.append(record.content);
+        EXPECT_EQ(logged.contains(QStringLiteral("餐饮娱乐服务增加操作")), served) << logged.join(" / ").toStdString();
+        EXPECT_TRUE(run.keeper().entries().isEmpty());
+    }
+}
+
+// A charge left unknown, then the check-out at this desk: before it reads
+// the folio it settles the charge and tells the clerk what it found, the
+// folio named (logged when found standing); its due holds the charge only
+// when the folio does, and the folio is settled with what it holds.
+TEST(FoliosKeptPostings, AChargeLeftUnknownIsSettledAndToldWhenTheCheckOutReadsItsFolio)
+{
+    QTemporaryDir holder;
+    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    ASSERT_TRUE(BuildStartingData("read by the check-out", [](PlanRun& run) { BuildHotel(run); }, templateDir));
+    for (const Fault fault : {Fault::Lost, Fault::Refused}) {
+        const bool served = fault == Fault::Lost;
+        SCOPED_TRACE(served ? "the charge reached the folio" : "the charge never reached the server");
+        PlanRun run(templateDir);
+        ASSERT_TRUE(run.ready());
+        FeePosting posting(FeePosting::Panel::Catering);
+        posting.prepare(run);
+        posting.load(run);
+        run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads, fault);
+        ASSERT_EQ(posting.act(run), Reported::Told);
+        ASSERT_TRUE(run.channel().leftUnknown());
+
+        run.login().clearLog();
+        const int mark = run.mark();
+        Desk desk{run.api(), run.login(), run.sink(), run};
+        CheckoutOp checkout(kF1);
+        checkout.prepare(desk);
+        EXPECT_EQ(checkout.act(desk), Reported::Done) << run.messagesSince(mark).join(" / ").toStdString();
+        const QString label = QStringLiteral("结账号") + kF1 + QStringLiteral(" 酒水 66.00");
+        EXPECT_EQ(run.messagesSince(mark).filter(kKeptSettledPrefix),
+                  QStringList{served ? KeptSaveFoundText(label) : KeptSaveNotFoundText(label)});
+        bool stored = false;
+        for (const auto& [key, entry] : Entries(run.inspector(), kF1, ChargeKind::Catering))
+            stored = stored || tavo::TrimBlanks(GetTagValue(entry, QStringLiteral("金额"))) == QStringLiteral("66.00");
+        EXPECT_EQ(stored, served);
+        folios::FolioAccount account(run.inspector());
+        ASSERT_TRUE(account.load(kF1));
+        EXPECT_TRUE(folios::SettledAccount(account));
+        QStringList logged;
+        for (const MemoryLoginState::LogRecord& record : run.login().log())
+            logged.append(record.content);
+        EXPECT_EQ(logged.contains(QStringLiteral("餐饮娱乐服务增加操作")), served) << logged.join(" / ").toStdString();
+        EXPECT_TRUE(UnconfirmedWrites(folios::FolioScope(kF1)).isEmpty());
+    }
+}
+
+// A keeper's file written by another account on a workstation clerks share:
+// entries that would write an operator into the user database, or create a
+// database of their own, with the next clerk's rights. At the login nothing
+// of them is written; they are dropped and logged.
+TEST(FoliosKeptPostings, APlantedKeeperEntryWritesNothingAtTheNextLogin)
+{
+    QTemporaryDir holder;
+    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
+    ASSERT_TRUE(BuildStartingData("planted keeper entries", [](PlanRun& run) { BuildHotel(run); }, templateDir));
+    const QString operatorRecord =
+        QStringLiteral("<用户名称>1</用户名称>\r\n<密码>1</密码>\r\n<权限>用户管理</权限>");
+    const QString folioDb = folios::FolioChargeDb(kF1);
+    const QString item = folios::ChargeItemName(ChargeKind::Catering);
+    struct Case {
+        const char* name;
+        QString database, item, value;
+    };
+    const Case cases[] = {
+        {"a planted operator entry", QStringLiteral("USER.RVL"), QStringLiteral("操作员定义"), operatorRecord},
+        {"a planted new database", QStringLiteral("EVIL.RVL"), item, QStringLiteral("<金额>-5000.00</金额>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanRun run(templateDir);
+        ASSERT_TRUE(run.ready());
+        // A real entry of the folio, which the planted entries claim to follow.
+        const QString entry = QStringLiteral("<费用名称>酒水</费用名称>\r\n<金额>10.00</金额>\r\n<序号>1</序号>");
+        run.inspector().CreateDatabase(folioDb);
+        run.inspector().CreateItem(folioDb, item, QString());
+        ASSERT_EQ(run.inspector().WriteRecord(folioDb, item, QStringLiteral("1"), entry), 0);
+        const StoreSnapshot before = run.snapshot();
+        KeptWrite planted;
+        planted.scope = {QStringLiteral("journal backlog"), QString()};
+        planted.database = c.database;
+        planted.item = c.item;
+        planted.operation = KeptOperation::JournalCopy;
+        planted.sent = ValueDigest(c.value);
+        planted.before = kDigestAbsent;
+        planted.value = c.value;
+        planted.follows = KeptWrite::Follows{folioDb, c.item, QStringLiteral("1"), ValueDigest(entry)};
+        planted.operatorName = QStringLiteral("夜班");
+        ASSERT_TRUE(run.keeper().put(planted));
+        run.restartKeeper();
+        const int mark = run.mark();
+        EXPECT_TRUE(folios::SettleKeptAtLogin(run.api(), run.login(), run.clock()));
+        EXPECT_TRUE(run.messagesSince(mark).isEmpty());
+        EXPECT_EQ(SnapshotDifferences(before, run.snapshot()), QStringList{});
+        EXPECT_FALSE(ReadChecked(run.inspector(), QStringLiteral("USER.RVL"), QStringLiteral("操作员定义"),
+                                 QStringLiteral("1"))
+                         .found());
+        EXPECT_NE(ReadChecked(run.inspector(), QStringLiteral("EVIL.RVL"), QString(), c.item).outcome,
+                  ReadOutcome::Found);
+        EXPECT_TRUE(run.keeper().entries().isEmpty());
+        ASSERT_EQ(run.login().log().size(), 1);
+        EXPECT_EQ(run.login().log().first().content, folios::kDroppedCopyLog);
+        EXPECT_TRUE(run.login().log().first().remark.contains(c.database)) << run.login().log().first().remark.toStdString();
+    }
+}
 
 }  // namespace
 

@@ -833,12 +833,15 @@ TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnot
                 EXPECT_EQ(RoomTag(inspector(), QStringLiteral("102"), kRoomStatusTag), QStringLiteral("待扫"));
             }
             if (!killed && step.room == QStringLiteral("201")) {
-                // A finds its claim lost at its next write and is told so.
+                // A finds its claim lost at its next write and is told F1
+                // was finished at another desk, never a failed save; or, its
+                // remaining writes found done by the other desk, that F1 was
+                // another desk's meanwhile.
                 EXPECT_EQ(byA, Reported::Told);
-                // Or, its remaining writes found done by the other desk,
-                // that F1 was another desk's meanwhile.
-                EXPECT_TRUE(QStringList({busyF1, FolioTakenOverMessage(kF1)})
+                EXPECT_TRUE(QStringList({FolioFinishedElsewhereMessage(kF1), FolioTakenOverMessage(kF1)})
                                 .contains(run->sink().messageTexts().constLast()));
+                for (const QString& text : run->sink().messageTexts())
+                    EXPECT_FALSE(text.contains(QStringLiteral("保存失败"))) << text.toStdString();
             } else if (!killed) {
                 // A's move stands, its last count made already by B as A
                 // makes it; but F1 was another desk's meanwhile, so A does
@@ -869,7 +872,7 @@ TEST_F(FrontdeskClaims, ARoomChangeStoppedHalfWayLeavesTheGuestInOneRoomOnceAnot
 // was another desk's meanwhile, and A says so.
 TEST_F(FrontdeskClaims, ARoomChangeResumedAfterAnotherDeskTookItsFolioOverIsNeverToldDone)
 {
-    const QStringList told{Busy(kF1), FolioTakenOverMessage(kF1)};
+    const QStringList told{FolioFinishedElsewhereMessage(kF1), FolioTakenOverMessage(kF1)};
     int writes = 0;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("A frozen before its hotel write " + std::to_string(n));
@@ -900,6 +903,8 @@ TEST_F(FrontdeskClaims, ARoomChangeResumedAfterAnotherDeskTookItsFolioOverIsNeve
         const QStringList shown = run->sink().messageTexts().mid(mark);
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(told.contains(shown.constLast())) << shown.constLast().toStdString();
+        // A write refused because the claim was lost is no failure of the save.
+        EXPECT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
         EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")).size(), 1);
         EXPECT_EQ(Invariants(*run), QStringList());
     }
@@ -1037,6 +1042,216 @@ TEST_F(FrontdeskClaims, AStalledRoomChangesLateStayWriteIsTakenOutByTheNextOpera
     EXPECT_EQ(Invariants(*run), QStringList());
 }
 
+// ---- a dead desk's late stay write, read by whoever decides next ----
+
+// A guest his folio names in another room is taken out of a stay by every
+// decider that reads that stay: the night audit, a check-out, the board and
+// the check-in desk. Each case starts from a dead desk's late stay write:
+// desk A moves 李四 of F1 from 102 into 202 and freezes just before its 202
+// stay write; desk B takes F1 over after the lease and moves him to 201,
+// taking 202 out of F1 and counting it without him; A's late write lands
+// and A dies: 202's stay holds 李四, whom F1 names in 201 only.
+//  - shared room: 202 holds 钱八 (folio F3, 散客) in its second bed, and is
+//    counted with him alone, shown occupied (billable);
+//  - empty room: 202 is counted empty and shown after use (待扫).
+// The decider reads 202, takes him out (logged) and decides on the rest:
+// the audit bills 李四 once, in 201, and 202 through 钱八; 钱八's check-out
+// settles 202 empty; the board judges 202 by 钱八 alone (refused), or sets
+// the empty room 空房 counting nobody; the check-in desk offers the bed he
+// held.
+TEST_F(FrontdeskClaims, ADeadDesksLateStayWriteIsTakenOutByWhicheverDeciderReadsThatRoomNext)
+{
+    qint64 steady = 5000;
+    FolioClaimTiming().leaseMs = 600;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    enum class Decider { Audit, CheckOut, Board, CheckIn };
+    const struct Case {
+        const char* name;
+        bool shared;
+        Decider decider;
+    } cases[] = {
+        {"shared room, the night audit", true, Decider::Audit},
+        {"shared room, 钱八's check-out", true, Decider::CheckOut},
+        {"shared room, the board", true, Decider::Board},
+        {"shared room, a check-in", true, Decider::CheckIn},
+        {"empty room, the board", false, Decider::Board},
+        {"empty room, a check-in", false, Decider::CheckIn},
+    };
+    const QString guest = QStringLiteral("李四");
+    const QString folio = kF1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (c.shared) {
+            CheckInOp qian(QStringLiteral("钱八"), kF3, QStringLiteral("202"), 2, 2, true);
+            prepareA(qian);
+            ASSERT_EQ(actA(qian), Reported::Done);
+        }
+        MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+        MoveOp b(QStringLiteral("102"), QStringLiteral("201"));
+        prepareA(a);
+        prepareOn(*other, b);
+        StopBefore api(run->api(), First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202"))), [&] {
+            EXPECT_EQ(actOn(*other, b), Reported::Told);
+            steady += FolioClaimTiming().leaseMs + 1;
+            EXPECT_EQ(actOn(*other, b), Reported::Done);
+        }, StopBefore::Late::ThenKilled);
+        EXPECT_EQ(actA(a, api), Reported::Told);
+        ASSERT_TRUE(api.met());
+        // The late write landed: the phantom.
+        ASSERT_EQ(RoomsOf(inspector(), guest), (QStringList{QStringLiteral("201"), QStringLiteral("202")}));
+
+        const QString shownBefore = RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag);
+        third->login().clearLog();
+        Reported decided = Reported::Told;
+        std::unique_ptr<DeskOperation> op;
+        switch (c.decider) {
+        case Decider::Audit: op = std::make_unique<AuditOp>(); break;
+        case Decider::CheckOut: op = std::make_unique<CheckoutOp>(kF3); break;
+        case Decider::Board:
+            op = std::make_unique<BoardStatusOp>(QStringLiteral("202"),
+                                                 c.shared ? QStringLiteral("维修") : QStringLiteral("空房"));
+            break;
+        case Decider::CheckIn: op = std::make_unique<DeskCheckInOp>(QStringLiteral("周九"), kF4, QStringLiteral("202")); break;
+        }
+        prepareOn(*third, *op);
+        decided = actOn(*third, *op);
+        // Taken out where his folio does not name him, and logged.
+        EXPECT_EQ(RoomsOf(inspector(), guest), QStringList{QStringLiteral("201")});
+        QStringList taken;
+        for (const auto& entry : third->login().log())
+            if (entry.content == kPhantomLogContent)
+                taken.append(entry.remark);
+        EXPECT_EQ(taken, QStringList{PhantomLogRemark(QStringLiteral("202"),
+                                                      SetTagValue(SetTagValue(QString(), QStringLiteral("客人姓名"), guest),
+                                                                  QStringLiteral("结账号"), folio))});
+        const QStringList in202 = StayGuests(inspector(), QStringLiteral("202")).keys();
+        switch (c.decider) {
+        case Decider::Audit: {
+            EXPECT_EQ(decided, Reported::Done);
+            QStringList nights;
+            for (const auto& [key, entry] :
+                 ItemRecords(inspector(), folios::FolioChargeDb(folio), folios::ChargeItemName(folios::ChargeKind::RoomFee)))
+                if (GetTagValue(entry, QStringLiteral("客人")) == guest)
+                    nights.append(GetTagValue(entry, QStringLiteral("房间号")));
+            EXPECT_EQ(nights, QStringList{QStringLiteral("201")});
+            EXPECT_EQ(in202, QStringList{QStringLiteral("钱八")});
+            break;
+        }
+        case Decider::CheckOut:
+            EXPECT_EQ(decided, Reported::Done);
+            EXPECT_TRUE(in202.isEmpty());
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag), QStringLiteral("待扫"));
+            break;
+        case Decider::Board:
+            if (c.shared) {
+                // 钱八 stands in 202: no status hides him.
+                EXPECT_EQ(decided, Reported::Told);
+                EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag), shownBefore);
+                EXPECT_EQ(in202, QStringList{QStringLiteral("钱八")});
+            } else {
+                EXPECT_EQ(decided, Reported::Done);
+                EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag), QStringLiteral("空房"));
+                EXPECT_EQ(RoomGuestCount(GetKfjbxx(inspector(), QStringLiteral("202"))), 0);
+                EXPECT_TRUE(in202.isEmpty());
+            }
+            break;
+        case Decider::CheckIn: {
+            EXPECT_EQ(decided, Reported::Done);
+            // The bed the phantom held is offered.
+            const auto* checkIn = static_cast<DeskCheckInOp*>(op.get());
+            EXPECT_EQ(checkIn->offered(), QStringLiteral("客人01"));
+            QStringList expected{QStringLiteral("周九")};
+            if (c.shared)
+                expected.prepend(QStringLiteral("钱八"));
+            QStringList sorted = in202;
+            sorted.sort();
+            expected.sort();
+            EXPECT_EQ(sorted, expected);
+            break;
+        }
+        }
+        const QStringList faults = Invariants(*run);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+}
+
+// ---- the board meeting a room change between its writes ----
+
+// Desk A moves 李四 of F1 from 102 to 202: 202's record shows him (住房, 1)
+// before his stay write. The board, judging 202 by its stay (empty), sets it
+// under repair (维修) there:
+//  - wholly before A's stay write: A, once he is in, gives 202 his status
+//    back and logs the status it replaced;
+//  - its write before A's stay write, its look at the stay after it: the
+//    board finds him, gives 202 his status back, logs the status it
+//    replaced and tells its clerk the room holds a guest.
+// Either way 202 ends shown 住房 with 李四 in it and counted, and the night
+// audit bills his night there.
+TEST_F(FrontdeskClaims, TheBoardsRepairSetBetweenARoomChangesRecordAndStayEndsWithTheRoomShowingItsGuestAndBilled)
+{
+    for (const bool boardLooksAfter : {false, true}) {
+        SCOPED_TRACE(boardLooksAfter ? "the board's look after A's stay write" : "the board wholly before it");
+        fresh();
+        MoveOp a(QStringLiteral("102"), QStringLiteral("202"));
+        BoardStatusOp board(QStringLiteral("202"), QStringLiteral("维修"));
+        prepareA(a);
+        Reported byBoard = Reported::Done;
+        bool boardActed = false;
+        // The board's procedures: A's stay write sent just before the
+        // board's first request after its own write (its look at the stay).
+        Meanwhile boardApi(other->api(), After(First(cmd::kReplaceRecord, RoomDatabase(), QStringLiteral("202"))),
+                           [&] { run->channel().sendNow(); });
+        Meanwhile api(run->api(), First(cmd::kReplaceRecord, RoomStayDatabase(QStringLiteral("202"))), [&] {
+            // The board acts as A's stay write leaves A's channel.
+            run->channel().beforeRequest = [&](int) {
+                if (boardActed)
+                    return;
+                boardActed = true;
+                // Its clerk sees 202 shown occupied (A's record) and clicks 维修.
+                ProtocolApi& used = boardLooksAfter ? static_cast<ProtocolApi&>(boardApi) : other->api();
+                Desk desk{used, other->login(), other->sink(), *run};
+                other->act([&] {
+                    board.prepare(desk);
+                    byBoard = board.act(desk);
+                });
+            };
+        });
+        EXPECT_EQ(actA(a, api), Reported::Done);
+        run->channel().beforeRequest = nullptr;
+        ASSERT_TRUE(boardActed);
+        EXPECT_EQ(boardApi.met(), boardLooksAfter);
+        EXPECT_EQ(RoomsOf(inspector(), QStringLiteral("李四")), QStringList{QStringLiteral("202")});
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomStatusTag), QStringLiteral("住房"));
+        EXPECT_EQ(RoomTag(inspector(), QStringLiteral("202"), kRoomGuestsTag), QStringLiteral("1"));
+        // Who gave it back logged the status it replaced.
+        MemoryLoginState& giver = boardLooksAfter ? other->login() : run->login();
+        QStringList given;
+        for (const auto& entry : giver.log())
+            if (entry.content == kOccupiedStatusLogContent)
+                given.append(entry.remark);
+        EXPECT_EQ(given, QStringList{QStringLiteral("房间:202从：维修变为:住房")}) << given.join('\n').toStdString();
+        EXPECT_EQ(byBoard, boardLooksAfter ? Reported::Told : Reported::Done);
+        const QStringList faults = NoGuestUnderRepair(*run) + Invariants(*run);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+
+        AuditOp audit;
+        prepareOn(*third, audit);
+        EXPECT_EQ(actOn(*third, audit), Reported::Done);
+        QStringList billed;
+        for (const auto& [key, entry] :
+             ItemRecords(inspector(), folios::FolioChargeDb(kF1), folios::ChargeItemName(folios::ChargeKind::RoomFee)))
+            if (GetTagValue(entry, QStringLiteral("备注")) == folios::kAuditRemark)
+                billed.append(GetTagValue(entry, QStringLiteral("客人")) + QLatin1Char('|') +
+                              GetTagValue(entry, QStringLiteral("房间号")));
+        billed.sort();
+        EXPECT_EQ(billed, (QStringList{QStringLiteral("张三|101"), QStringLiteral("李四|202")}))
+            << billed.join('\n').toStdString();
+        const QStringList after = Invariants(*run);
+        EXPECT_TRUE(after.isEmpty()) << after.join('\n').toStdString();
+    }
+}
+
 // ---- a new folio's number, claimed ----
 
 // Two desks' forms made F3 in the same second for two unrelated guests
@@ -1108,11 +1323,12 @@ TEST_F(FrontdeskClaims, TwoCheckInsMakingANewFolioInTheSameSecondNeverShareIt)
 // prepared: before A's commit, or just before A's register or room record
 // write. The check-in is refused and told; 201 stays under repair with
 // nobody in it, and the new folio is gone again. Between A's room record
-// write and its stay write, 201 is shown occupied by A's guest: a board that
-// judges by that record refuses, and A's guest stays; one that judges by the
-// stay sets 维修, and A's look at the record after its stay write refuses
-// the room as above. Either way nobody stands in a room under repair.
-TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
+// write and its stay write, 201 is shown occupied over an empty stay: the
+// board, judging by the stay, sets 维修 (its look at the stay after its write
+// still finds nobody), and A, once its guest is in, gives the room his
+// status back and logs the status it replaced: a room holding guests shows
+// them.
+TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairBeforeItsRecordIsRefusedAndOneAfterItKeepsItsGuest)
 {
     const QString told = QStringLiteral("客房201的房态已改为维修，请刷新后重试");
     const struct When {
@@ -1145,14 +1361,20 @@ TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairMeanwhileIsRefused)
             byA = actA(a, api);
             EXPECT_TRUE(api.met());
         }
+        EXPECT_EQ(byBoard, Reported::Done);
         EXPECT_EQ(NoGuestUnderRepair(*run), QStringList());
         EXPECT_EQ(Invariants(*run), QStringList());
-        if (byBoard == Reported::Told) {
-            // The board refused a room its record showed occupied.
-            EXPECT_EQ(QString::fromUtf8(when.name), QStringLiteral("between A's room record write and its stay write"));
+        if (QString::fromUtf8(when.name) == QStringLiteral("between A's room record write and its stay write")) {
             EXPECT_EQ(byA, Reported::Done);
+            EXPECT_EQ(run->sink().messageTexts(), QStringList());
             EXPECT_EQ(StayGuests(inspector(), QStringLiteral("201")).keys(), QStringList{QStringLiteral("钱八")});
             EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomStatusTag), QStringLiteral("住房"));
+            EXPECT_EQ(RoomTag(inspector(), QStringLiteral("201"), kRoomGuestsTag), QStringLiteral("1"));
+            QStringList given;
+            for (const auto& entry : run->login().log())
+                if (entry.content == kOccupiedStatusLogContent)
+                    given.append(entry.remark);
+            EXPECT_EQ(given, QStringList{QStringLiteral("房间:201从：维修变为:住房")});
             continue;
         }
         EXPECT_EQ(byA, Reported::Told);

@@ -334,18 +334,44 @@ public:
     Reported load(PlanRun& run) override
     {
         const int mark = run.mark();
-        window = std::make_unique<KrhfFrm>(run.api(), run.login());
-        window->show();
-        if (SelectRoom(*window->KrfjQd(), QStringLiteral("102")))
-            window->KrfjQd_DblClick();
-        if (SelectRoom(*window->Kxkfqd(), QStringLiteral("202")))
-            window->Kxkfqd_DblClick();
-        window->Hfyy()->setEditText(QStringLiteral("空调故障"));
-        window->Yhft()->setCurrentText(QStringLiteral("待扫"));
-        window->XgCmd_Click();
-        if (RzdjFrm::Loaded())
-            RzdjFrm::Instance().close();
+        openWindow(run);
+        choose(QStringLiteral("102"), QStringLiteral("202"));
         return Told(run, mark);
+    }
+    // The window closed and opened again: it settles the change left
+    // unconfirmed as it opens (finished and told saved, or told not saved),
+    // then the clerk chooses the rooms it offers and re-confirms the guest.
+    bool reopen(PlanRun& run) override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openWindow(run);
+        choose(QStringLiteral("102"), QStringLiteral("202"));
+        return true;
+    }
+    // The program started again: the registration form is gone with it; the
+    // window opened anew settles the change from the keeper's file.
+    bool restart(PlanRun& run) override
+    {
+        window.reset();
+        CloseForm();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.restartKeeper();
+        openWindow(run);
+        choose(QStringLiteral("102"), QStringLiteral("202"));
+        return true;
+    }
+    // Another change first, in the same window: 张三 from 101 to 201, which
+    // settles the change left unconfirmed before it writes; then the clerk
+    // chooses 102 and 202 again for the retry, where the lists (not
+    // reloaded after a change) still show them.
+    bool otherRecord(PlanRun& run) override
+    {
+        choose(QStringLiteral("101"), QStringLiteral("201"));
+        window->QrCmd()->click();
+        choose(QStringLiteral("102"), QStringLiteral("202"));
+        (void)run;
+        return true;
     }
     // The reasons only offer what may be typed, and the statuses after use
     // are read again at the confirm when the loading could not: neither is
@@ -372,6 +398,26 @@ public:
     QStringList totals(PlanRun& run) override { return FolioTotals(run.inspector(), {kF1}); }
 
 private:
+    void openWindow(PlanRun& run)
+    {
+        window = std::make_unique<KrhfFrm>(run.api(), run.login());
+        window->show();
+    }
+    // The rooms chosen where the lists offer them, the reason given, the
+    // status after use chosen and the guests re-confirmed.
+    void choose(const QString& from, const QString& to)
+    {
+        if (SelectRoom(*window->KrfjQd(), from))
+            window->KrfjQd_DblClick();
+        if (SelectRoom(*window->Kxkfqd(), to))
+            window->Kxkfqd_DblClick();
+        window->Hfyy()->setEditText(QStringLiteral("空调故障"));
+        window->Yhft()->setCurrentText(QStringLiteral("待扫"));
+        window->XgCmd_Click();
+        if (RzdjFrm::Loaded())
+            RzdjFrm::Instance().close();
+    }
+
     std::unique_ptr<KrhfFrm> window;
 };
 
@@ -537,7 +583,8 @@ public:
         m_unconfirmed = told.contains(kSaveUnconfirmedNoted) || told.contains(kSaveUnconfirmedUnnoted);
         // That the entry stood after all is no failure.
         for (const QString& text : told)
-            if (text != KeptSaveFoundText(QStringLiteral("预订计划") + window->Yddh()->text()))
+            if (text != KeptSaveFoundText(QStringLiteral("预订计划") + window->Yddh()->text()) &&
+                text != KeptRetryFoundText(QStringLiteral("预订计划") + window->Yddh()->text()))
                 return Reported::Told;
         return Reported::Done;
     }
@@ -661,7 +708,11 @@ TEST_P(FrontdeskFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndistur
     RunFaultPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
+// The longest sweeps run in parts, each a short test case on a busy machine.
+const std::vector<ScenarioRow> kSplitRows =
+    SplitRows({std::begin(kRows), std::end(kRows)}, {{"check-in of two rooms", 2}, {"room change", 3}});
+
+INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskFaultPlan, ::testing::ValuesIn(kSplitRows), ScenarioTestName);
 
 class FrontdeskTwoFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
@@ -699,6 +750,9 @@ const ModeRow kModeRows[] = {
     {kRows[6], RetryMode::Reopened},
     {kRows[6], RetryMode::Restarted},
     {kRows[6], RetryMode::OtherRecord},
+    {kRows[2], RetryMode::Reopened},
+    {kRows[2], RetryMode::Restarted},
+    {kRows[2], RetryMode::OtherRecord},
 };
 
 INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskRetryModes, ::testing::ValuesIn(kModeRows),

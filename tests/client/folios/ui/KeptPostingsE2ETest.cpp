@@ -20,6 +20,7 @@
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/PostingChecks.h"
 #include "client/folios/ui/FyxxFrm.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/folios/ui/QdjzFrm.h"
@@ -313,14 +314,17 @@ private:
 }  // namespace
 
 // The steps a clerk met: 中餐 80.00 left unconfirmed; 酒水 30.00 posted,
-// which settles the kept 中餐 and tells what it found; the clerk then
-// presses 中餐 80.00 again, as the first message asked. Found standing, 中餐
+// which settles the kept 中餐 and tells what it found. Found standing, 中餐
 // is shown only with its telling and stands once on the folio and once in
-// the day's journal; found not written, it is told so and the retry posts it.
-TEST_F(KeptPostingsE2E, AChargeAnotherPostingSettlesIsToldAndTheClerksRetryStoresItOnce)
+// the day's journal; found not written, it is told so and the clerk posts
+// it again. The next day, after a restart, the guest has another 中餐 80.00:
+// the clerk posts it, and it is stored, logged and shown as a posting of its
+// own, nothing told.
+TEST_F(KeptPostingsE2E, AChargeAnotherPostingSettlesIsToldAndTheSameChargeTheNextDayIsAPostingOfItsOwn)
 {
     for (const bool served : {true, false}) {
         SCOPED_TRACE(served ? "中餐 reached the folio" : "中餐 never reached the server");
+        clock.set(QDateTime(kDay, QTime(12, 0)));
         const QString f = folio(served ? 0 : 1);
         openFees(f, 2);
         sink.calls.clear();
@@ -338,39 +342,43 @@ TEST_F(KeptPostingsE2E, AChargeAnotherPostingSettlesIsToldAndTheClerksRetryStore
         if (served) {
             EXPECT_EQ(sink.messageTexts(), QStringList{"上次未确认的保存已经核对：中餐 80.00 已经保存"});
             EXPECT_EQ(rows(fee->CyylQd()), (QStringList{"中餐 80.00", "酒水 30.00"}));
-            EXPECT_EQ(fee->Zhxfe()->text(), "110.00");
         } else {
             EXPECT_EQ(sink.messageTexts(), QStringList{"上次未确认的保存已经核对：中餐 80.00 没有保存，请重新操作"});
             EXPECT_EQ(rows(fee->CyylQd()), QStringList{"酒水 30.00"});
-            EXPECT_EQ(fee->Zhxfe()->text(), "30.00");
+            // As the message asked.
+            sink.calls.clear();
+            catering(QStringLiteral("中餐"), QStringLiteral("80"));
+            EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
         }
+        EXPECT_EQ(fee->Zhxfe()->text(), "110.00");
+        // Told: the workstation keeps nothing of it.
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
+        EXPECT_TRUE(TestKeeper().entries().isEmpty());
 
+        // The next day, after a restart and the login.
+        restart();
+        clock.set(QDateTime(kDay.addDays(1), QTime(12, 5)));
         sink.calls.clear();
+        login.clearLog();
+        EXPECT_TRUE(SettleKeptAtLogin(client.api, login, clock));
+        openFees(f, 2);
         catering(QStringLiteral("中餐"), QStringLiteral("80"));
         EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
-        // 酒水 took the number after 中餐 when 中餐 stood, the first one when
-        // not: never a second 中餐.
-        const QStringList order = served ? QStringList{"中餐", "酒水"} : QStringList{"酒水", "中餐"};
-        const QStringList amounts = served ? QStringList{"80.00", "30.00"} : QStringList{"30.00", "80.00"};
+        const QStringList order = served ? QStringList{"中餐", "酒水", "中餐"} : QStringList{"酒水", "中餐", "中餐"};
         EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("费用名称")), order);
-        EXPECT_EQ(journal(f, ChargeKind::Catering), amounts);
-        EXPECT_EQ(rows(fee->CyylQd()).size(), 2);
-        EXPECT_EQ(fee->Zhxfe()->text(), "110.00");
-        // Each logged once: 中餐 when found standing (as stored; the retry
-        // that is it logs nothing more), else by the retry.
-        const QStringList logged =
-            served ? QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80.00", "餐饮娱乐服务增加操作|酒水,餐厅,30"}
-                   : QStringList{"餐饮娱乐服务增加操作|酒水,餐厅,30", "餐饮娱乐服务增加操作|中餐,餐厅,80"};
-        EXPECT_EQ(loggedLines(), logged);
-        EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
-        EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+        EXPECT_EQ(rows(fee->CyylQd()).size(), 3);
+        EXPECT_EQ(fee->Zhxfe()->text(), "190.00");
+        EXPECT_EQ(loggedLines(), QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80"});
+        EXPECT_EQ(JournalAmounts(client.api, f, ChargeKind::Catering, kDay.addDays(1)), QStringList{"80.00"});
+        EXPECT_TRUE(TestKeeper().entries().isEmpty());
         close();
     }
 }
 
 // The charge slips meet the same: the kept slip settled by the next one is
-// told, and the clerk's retry stores it once.
-TEST_F(KeptPostingsE2E, ASlipAnotherSlipSettlesIsToldAndTheRetryStoresItOnce)
+// told and leaves the keeper, so the same slip posted later is one of its
+// own.
+TEST_F(KeptPostingsE2E, ASlipAnotherSlipSettlesIsToldAndALaterEqualSlipIsItsOwn)
 {
     const QString f = folio(2);
     openSlips(f);
@@ -381,20 +389,25 @@ TEST_F(KeptPostingsE2E, ASlipAnotherSlipSettlesIsToldAndTheRetryStoresItOnce)
     slip(QStringLiteral("酒水"), QStringLiteral("30"));
     EXPECT_EQ(sink.messageTexts(), QStringList{"上次未确认的保存已经核对：中餐 80.00 已经保存"});
     EXPECT_EQ(rows(slips->CyylQd()), (QStringList{"中餐 80.00", "酒水 30.00"}));
-    sink.calls.clear();
-    slip(QStringLiteral("中餐"), QStringLiteral("80"));
-    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
     EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), (QStringList{"80.00", "30.00"}));
     EXPECT_EQ(journal(f, ChargeKind::Catering), (QStringList{"80.00", "30.00"}));
     EXPECT_EQ(slips->Zhxfe()->text(), "110.00");
     EXPECT_EQ(loggedLines(), (QStringList{"签单记账增加操作|中餐,餐厅,80.00", "签单记账增加操作|酒水,餐厅,30"}));
+    EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
+    sink.calls.clear();
+    slip(QStringLiteral("中餐"), QStringLiteral("80"));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+    EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), (QStringList{"80.00", "30.00", "80.00"}));
+    EXPECT_EQ(slips->Zhxfe()->text(), "190.00");
 }
 
-// A charge, deposit, credit or telephone posting left unconfirmed, the fee
-// window closed and opened again (or the program started again), then the
-// same posting again: stored once on the folio and once in the journal,
-// whether the first one reached the server or not.
-TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsStoredOnceByTheRetryAfterAReopenOrARestart)
+// A charge, deposit, credit or telephone posting left unconfirmed, then the
+// fee window closed and opened again (or the program started again and the
+// clerk logged in): opening the folio settles the posting and tells what it
+// found. Found standing, it shows with its telling and nothing more is
+// posted; found not written, the clerk posts it again. Stored once on the
+// folio and once in the journal either way.
+TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsToldWhenItsFolioOpensAgainAndStoredOnce)
 {
     struct Panel {
         const char* name;
@@ -403,6 +416,7 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsStoredOnceByTheRetryAfterAReope
         const char* button;
         std::function<void(FyxxFrm&)> fill;
         const char* amount;
+        const char* label;
     };
     const Panel panels[] = {
         {"charge", ChargeKind::Catering, 2, "XfAdd",
@@ -411,7 +425,7 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsStoredOnceByTheRetryAfterAReope
              SetFeeField(fee, "Jsdd", QStringLiteral("餐厅"));
              SetFeeField(fee, "Xfje", QStringLiteral("80"));
          },
-         "80.00"},
+         "80.00", "中餐 80.00"},
         {"deposit", ChargeKind::Deposit, 0, "YjAdd",
          [](FyxxFrm& fee) {
              SetFeeField(fee, "Xyzl", QStringLiteral("现金押金"));
@@ -419,7 +433,7 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsStoredOnceByTheRetryAfterAReope
              SetFeeField(fee, "Yje", QStringLiteral("100"));
              SetFeeField(fee, "Xysm", QStringLiteral("收据A1"));
          },
-         "100.00"},
+         "100.00", "现金押金 100.00"},
         {"credit", ChargeKind::Deposit, 0, "YjAdd",
          [](FyxxFrm& fee) {
              SetFeeField(fee, "Xyzl", QStringLiteral("担保"));
@@ -427,7 +441,7 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsStoredOnceByTheRetryAfterAReope
              SetFeeField(fee, "Yje", QStringLiteral("5000"));
              SetFeeField(fee, "Xysm", QStringLiteral("经理签字"));
          },
-         "5000.00"},
+         "5000.00", "担保 5000.00"},
         {"telephone", ChargeKind::Telephone, 4, "DhfAdd",
          [](FyxxFrm& fee) {
              SetFeeField(fee, "DxywMc", QStringLiteral("长途"));
@@ -436,7 +450,7 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsStoredOnceByTheRetryAfterAReope
              SetFeeField(fee, "Hfje", QStringLiteral("12"));
              SetFeeField(fee, "Fwfje", QStringLiteral("3"));
          },
-         "15.00"},
+         "15.00", "长途 15.00"},
     };
     int n = 3;
     for (const Panel& panel : panels) {
@@ -453,16 +467,23 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsStoredOnceByTheRetryAfterAReope
                 ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
                 if (restarted) {
                     restart();
-                    // The login writes the journal copies the workstation owes.
-                    WriteJournalBacklog(client.api, login, clock);
+                    // The folio is open: the login leaves it to its reading.
+                    EXPECT_TRUE(SettleKeptAtLogin(client.api, login, clock));
                 } else {
                     close();
                 }
-                openFees(f, panel.tab);
                 sink.calls.clear();
-                panel.fill(*fee);
-                click(panel.button);
-                EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+                openFees(f, panel.tab);
+                const QString label = QString::fromUtf8(panel.label);
+                EXPECT_EQ(sink.messageTexts(),
+                          QStringList{served ? KeptSaveFoundText(label) : KeptSaveNotFoundText(label)});
+                EXPECT_EQ(fee->Grid(panel.kind)->Rows(), served ? 2 : 1);
+                if (!served) {
+                    sink.calls.clear();
+                    panel.fill(*fee);
+                    click(panel.button);
+                    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+                }
                 const QString tag = panel.kind != ChargeKind::Deposit ? QStringLiteral("金额")
                                     : QString::fromUtf8(panel.name) == QStringLiteral("deposit")
                                         ? QStringLiteral("实收金额")
@@ -475,6 +496,118 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsStoredOnceByTheRetryAfterAReope
                 close();
             }
         }
+    }
+}
+
+// The clerk presses the same posting again in the same window, as "保存未确认"
+// asked: found standing, it is taken for this click, told so and logged
+// once; found not written, the click posts it, nothing told.
+TEST_F(KeptPostingsE2E, TheClerksRetryInTheSameWindowIsToldItStoodAndIsLoggedOnce)
+{
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "中餐 reached the folio" : "中餐 never reached the server");
+        const QString f = folio(served ? 5 : 6);
+        openFees(f, 2);
+        login.clearLog();
+        cut.cutNextWrite(FolioChargeDb(f), served);
+        catering(QStringLiteral("中餐"), QStringLiteral("80"));
+        ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+        EXPECT_TRUE(loggedLines().isEmpty());
+        sink.calls.clear();
+        click("XfAdd");
+        EXPECT_EQ(sink.messageTexts(),
+                  served ? QStringList{"上次未确认的保存已经核对：中餐 80.00 已经保存，本次没有重复保存"} : QStringList{});
+        EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
+        EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"80.00"});
+        EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"80.00"});
+        EXPECT_EQ(loggedLines(), QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80"});
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
+        close();
+        sink.calls.clear();
+    }
+}
+
+// A posting left unconfirmed on a folio that another desk then checks out:
+// the program started again, the clerk who made it logs in at the login
+// window and is told what became of it, the folio named; found standing it
+// is logged. Opening the settled folio in the fee window tells the same
+// when the login has not (another clerk logged in), and so does the
+// clerk's retry in the window still open, which finds the folio settled.
+TEST_F(KeptPostingsE2E, AKeptPostingWhoseFolioIsCheckedOutAtAnotherDeskIsToldAtTheNextLogin)
+{
+    enum class Told { AtLogin, AtOpening, AtRetry };
+    struct Case {
+        bool served;
+        Told told;
+        int folio;
+    };
+    for (const Case c : {Case{true, Told::AtLogin, 7}, Case{false, Told::AtLogin, 8}, Case{true, Told::AtOpening, 9},
+                         Case{false, Told::AtOpening, 10}, Case{true, Told::AtRetry, 11},
+                         Case{false, Told::AtRetry, 12}}) {
+        SCOPED_TRACE(std::string(c.served ? "the posting landed" : "the posting never arrived") +
+                     (c.told == Told::AtLogin     ? ", told at the login"
+                      : c.told == Told::AtOpening ? ", told as the fee window opens the folio"
+                                                  : ", told at the clerk's retry"));
+        const QString f = folio(c.folio);
+        login.setUserName(kUser);
+        openFees(f, 2);
+        cut.cutNextWrite(FolioChargeDb(f), c.served);
+        catering(QStringLiteral("中餐"), QStringLiteral("80"));
+        ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+        // Another desk checks the guest out: the folio leaves the register.
+        ASSERT_EQ(client.api.DeleteRecord(FolioRegisterDb(), kRegisterItem, f), 0);
+        if (c.told != Told::AtRetry)
+            restart();
+        sink.calls.clear();
+        login.clearLog();
+        const QString told = QStringLiteral("上次未确认的保存已经核对：结账号%1 中餐 80.00 %2")
+                                 .arg(f, c.served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"));
+        if (c.told == Told::AtRetry) {
+            click("XfAdd");
+            EXPECT_EQ(sink.messageTexts(),
+                      (QStringList{kFolioNotOpenMessage,
+                                   (c.served ? KeptSaveFoundText : KeptSaveNotFoundText)(QStringLiteral("中餐 80.00"))}));
+            EXPECT_EQ(rows(fee->CyylQd()), c.served ? QStringList{"中餐 80.00"} : QStringList{});
+        } else if (c.told == Told::AtLogin) {
+            ClientLink link{FastTiming()};
+            LoginSession session;
+            {
+                Loginfrm window(link, session);
+                window.setLoggedInHook([&] { SettleKeptAtLogin(link.api, login, clock); });
+                ClientConfig config;
+                config.port = server.port();
+                window.show();
+                SetClock(nullptr);
+                window.startUp(config);
+                auto* user = window.findChild<QComboBox*>(QStringLiteral("usercmb"));
+                ASSERT_TRUE(WaitFor([user] { return user->count() > 0; }));
+                user->setEditText(kUser);
+                window.findChild<QLineEdit*>(QStringLiteral("passtxt"))->setText(kPassword);
+                window.findChild<QPushButton*>(QStringLiteral("Logincmd"))->click();
+                SetClock(&clock);
+                EXPECT_FALSE(window.isVisible()) << sink.messageTexts().join(" / ").toStdString();
+                link.transport.closeSocket();
+            }
+            delete &WaitFrm::Instance();
+            EXPECT_EQ(sink.messageTexts(), QStringList{told});
+        } else {
+            // Another clerk logs in: not told to him.
+            login.setUserName(QStringLiteral("夜班"));
+            EXPECT_TRUE(SettleKeptAtLogin(client.api, login, clock));
+            EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+            openFees(f, 2);
+            // (The folio view says first that it finds no such open folio.)
+            EXPECT_EQ(sink.messageTexts().filter(kKeptSettledPrefix),
+                      QStringList{(c.served ? KeptSaveFoundText : KeptSaveNotFoundText)(QStringLiteral("中餐 80.00"))});
+            EXPECT_EQ(rows(fee->CyylQd()), c.served ? QStringList{"中餐 80.00"} : QStringList{});
+        }
+        EXPECT_EQ(loggedLines().size(), c.served ? 1 : 0) << loggedLines().join(" / ").toStdString();
+        EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), c.served ? QStringList{"80.00"} : QStringList{});
+        // A posting that stands has its copy in the journal; none else.
+        EXPECT_EQ(journal(f, ChargeKind::Catering), c.served ? QStringList{"80.00"} : QStringList{});
+        EXPECT_TRUE(TestKeeper().entries().isEmpty());
+        close();
+        sink.calls.clear();
     }
 }
 
@@ -549,13 +682,14 @@ TEST_F(KeptPostingsE2E, AJournalCopyOrReversalThatCouldNotBeSettledLeavesThePost
         EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
         sink.calls.clear();
         click("XfAdd");
-        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("中餐 80.00"))});
         EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
         EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"80.00"});
         EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"80.00"});
         EXPECT_EQ(fee->Zhxfe()->text(), "80.00");
 
         // The entry deleted, its reversal's answer lost.
+        sink.calls.clear();
         ASSERT_EQ(fee->CyylQd()->Row(), 1);
         cut.cutNextWrite(journalDb, served);
         click("XfDel");
@@ -565,7 +699,7 @@ TEST_F(KeptPostingsE2E, AJournalCopyOrReversalThatCouldNotBeSettledLeavesThePost
         EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
         sink.calls.clear();
         click("XfDel");
-        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("删除 中餐 80.00"))});
         EXPECT_TRUE(rows(fee->CyylQd()).isEmpty());
         EXPECT_EQ(journal(f, ChargeKind::Catering), (QStringList{"80.00", "-80.00"}));
         EXPECT_EQ(loggedLines(), (QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80", "餐饮娱乐明细删除操作|中餐,餐厅,80.00"}));

@@ -98,7 +98,8 @@ protected:
                             QStringLiteral("<客人姓名>客%1</客人姓名><结账号>%2</结账号><房态>住房</房态>"
                                            "<确认房价>100</确认房价><结算日期>2027-05-19</结算日期>")
                                 .arg(room, kFolio)}});
-            folio += QStringLiteral("<%1><床位01>x</床位01></%1>").arg(room);
+            // The folio lists the guest where his stay holds him.
+            folio += QStringLiteral("<%1><床位01><客人姓名>客%1</客人姓名></床位01></%1>").arg(room);
         }
         store.putItem(RoomDatabase(), kRoomItem, rooms);
         store.putItem(FolioRegisterDb(), kRegisterItem, {{kFolio, folio}});

@@ -496,16 +496,54 @@ TEST_F(CheckInCommitTest, PreparationReadsEveryRoomsStayAndSkipsItsTakenBeds)
                                 SetTagValue(QString(), "客人01", Complete("住客", "302", 1))),
               0);
     const std::optional<QString> prepared =
-        PrepareRegistration(store, login, QString(), {{"302", "包房", "三人间", 3}, {"303", "空房", "单人间", 1}});
+        PrepareRegistration(store, login, folios, QString(), {{"302", "包房", "三人间", 3}, {"303", "空房", "单人间", 1}});
     ASSERT_TRUE(prepared.has_value());
     EXPECT_EQ(RegistrationRooms(*prepared), QStringList({"302", "303"}));
     EXPECT_EQ(guestsIn(tavo::GetTagValue(*prepared, "302")), QStringList({"客人02", "客人03"}));
     EXPECT_EQ(guestsIn(tavo::GetTagValue(*prepared, "303")), QStringList({"客人01"}));
 
     store.scriptReply(cmd::kReadRecord, kTimeoutReply);
-    EXPECT_FALSE(PrepareRegistration(store, login, QString(), {{"302", "包房", "三人间", 3}}).has_value());
+    EXPECT_FALSE(PrepareRegistration(store, login, folios, QString(), {{"302", "包房", "三人间", 3}}).has_value());
     ASSERT_FALSE(sink.of(Kind::Message).isEmpty());
     EXPECT_EQ(sink.of(Kind::Message).last().text, "客房：302 数据读取失败，请重试！");
+}
+
+// 303's one bed holds 乙客, whom his folio names in 305 (a stopped desk's
+// late stay write): the registration takes him out, logged, and offers the
+// bed; 302's guest, whom the same folio names there, keeps his. The folio's
+// register is read once for both rooms, after their stays. A folio that
+// cannot be read prepares nothing.
+TEST_F(CheckInCommitTest, PreparationOffersABedHeldByAGuestHisFolioDoesNotNameThere)
+{
+    room("302", 3, 1, "包房");
+    room("303", 1, 0);
+    store.putItem(RoomStayDatabase("302"), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase("302"), QString(), kRoomStayItem,
+                                SetTagValue(QString(), "客人01", Complete("住客", "302", 1))),
+              0);
+    store.putItem(RoomStayDatabase("303"), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase("303"), QString(), kRoomStayItem,
+                                SetTagValue(QString(), "客人01", Complete("乙客", "305", 1))),
+              0);
+    folios.listed = {{"241001090000|302", {"住客"}}, {"241001090000|305", {"乙客"}}};
+    const QList<ChosenRoom> chosen{{"302", "包房", "三人间", 3}, {"303", "空房", "单人间", 1}};
+    const std::optional<QString> prepared = PrepareRegistration(store, login, folios, QString(), chosen);
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(guestsIn(tavo::GetTagValue(*prepared, "302")), QStringList({"客人02", "客人03"}));
+    EXPECT_EQ(guestsIn(tavo::GetTagValue(*prepared, "303")), QStringList({"客人01"}));
+    EXPECT_EQ(tavo::TrimBlanks(stayOf("303")), QString());
+    EXPECT_EQ(folios.listingsAsked, QStringList({"241001090000"}));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().constFirst().content, kPhantomLogContent);
+
+    // Unjudged, undecided.
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase("303"), QString(), kRoomStayItem,
+                                SetTagValue(QString(), "客人01", Complete("乙客", "305", 1))),
+              0);
+    folios.unreadable = {"241001090000"};
+    EXPECT_FALSE(PrepareRegistration(store, login, folios, QString(), chosen).has_value());
+    EXPECT_EQ(sink.of(Kind::Message).value(0).text, "客房：302 数据读取失败，请重试！");
+    EXPECT_FALSE(tavo::TrimBlanks(stayOf("303")).isEmpty());
 }
 
 }  // namespace

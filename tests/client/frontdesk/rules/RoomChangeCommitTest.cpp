@@ -4,6 +4,7 @@
 // old room emptied, and a failed read or write stopping where it happened.
 #include "client/common/rules/FolioClaims.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
+#include "client/frontdesk/rules/RoomChangeKept.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -593,9 +594,11 @@ TEST_F(RoomChangeCommitTest, TheUndoingGoesInReverseAndWhenItFailsTheSameClickCo
         EXPECT_EQ(stayOf("518").value_or(QString()).contains("甲"), c.guestIn518);
         EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
         EXPECT_EQ(recordOf("518", "住客数"), QString::fromUtf8(c.guestsOf518));
-        // Emptied, 518 takes the status after use: 包房 was this change's own.
+        // Emptied, 518 takes back the status it was offered with (空房, as
+        // an empty listed status reads): 包房 was this change's own, and the
+        // status after use is the old room's. So the retry may take it again.
         if (QString::fromUtf8(c.guestsOf518) == "0")
-            EXPECT_EQ(recordOf("518", "房态"), "待清扫");
+            EXPECT_EQ(recordOf("518", "房态"), "空房");
         EXPECT_EQ(folios.withdrawn.size(), c.withdrawn);
         EXPECT_EQ(recordOf("412", "住客数"), "2");
         EXPECT_TRUE(login.log().isEmpty());
@@ -750,6 +753,66 @@ TEST_F(RoomChangeCommitTest, TheNewRoomTakesTheGuestsStatusOnlyWhileGuestsStandI
     EXPECT_EQ(recordOf("518", "房态"), "待清扫");
     EXPECT_EQ(recordOf("412", "住客数"), "0");
     EXPECT_EQ(recordOf("412", "房态"), "待清扫");
+}
+
+// A change stopped after its first write (518's stay refused) is kept by
+// the workstation with what it was confirmed with. Settled as the window
+// opens: finished and told saved while the register names 甲 in 518 (its
+// first write stands); told not saved, nothing written, while it does not.
+// Either way it leaves the keeper.
+TEST_F(RoomChangeCommitTest, AChangeStoppedPartWayIsKeptUntilItIsSettledAndTold)
+{
+    const struct {
+        const char* what;
+        bool named;  // the register names 甲 in 518
+        const char* told;
+    } cases[] = {
+        {"its folio names 518", true, "上次未确认的保存已经核对：客房412 甲换房到518 已经保存"},
+        {"nothing of it stands", false, "上次未确认的保存已经核对：客房412 甲换房到518 没有保存，请重新操作"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        folios.listed.clear();
+        moving({{"客人01", Complete("甲", "241001090001")}});
+        store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == RoomStayDatabase("518"))
+                return QStringLiteral("<ERROR>写入失败</ERROR>");
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit({"412", "518", "噪音", "待清扫", "空房"}), RoomChangeCommit::Result::Stopped);
+        store.interceptor = nullptr;
+        const QList<KeptRoomChange> kept = KeptRoomChanges();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept[0].request.oldRoom, "412");
+        EXPECT_EQ(kept[0].request.newRoom, "518");
+        EXPECT_EQ(kept[0].request.reason, "噪音");
+        EXPECT_EQ(kept[0].request.statusAfter, "待清扫");
+        EXPECT_EQ(kept[0].request.newListed, "空房");
+        EXPECT_EQ(kept[0].buffer, buffer.text());
+
+        folios.listed.insert("241001090001|412", {"甲"});
+        if (c.named)
+            folios.listed.insert("241001090001|518", {"甲"});
+        // Nothing of a change that stands nowhere is undone: 518's record,
+        // written before its stay, is left to count its stay.
+        store.clearRequests();
+        sink.calls.clear();
+        login.clearLog();
+        EXPECT_TRUE(RoomChangeCommit(store, login, folios).SettleKept());
+        EXPECT_EQ(sink.messageTexts(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_TRUE(KeptRoomChanges().isEmpty());
+        if (c.named) {
+            EXPECT_TRUE(stayOf("518").value_or(QString()).contains("甲"));
+            EXPECT_FALSE(stayOf("412").value_or(QString()).contains("甲"));
+            ASSERT_EQ(login.log().size(), 1);
+            EXPECT_EQ(login.log()[0].remark, "从412因为:噪音换房到518");
+        } else {
+            EXPECT_EQ(hotelWrites(), 0);
+            EXPECT_TRUE(stayOf("412").value_or(QString()).contains("甲"));
+            EXPECT_TRUE(login.log().isEmpty());
+        }
+    }
 }
 
 }  // namespace

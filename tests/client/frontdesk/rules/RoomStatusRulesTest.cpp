@@ -3,10 +3,12 @@
 #include "client/core/CommandExchange.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/RecordingFolioRegister.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +116,11 @@ TEST(RoomStatusRulesTest, ManualChangeFollowsTheTransitionRules)
         {"免费", "空房", 0, V::Change, "", ""},
         {"免费", "空房", -2, V::Change, "", ""},
         {"免费", "维修", 2, V::Refused, guestsStay, "操作错误"},
-        {"空房", "维修", 1, V::Change, "", ""},  // a count left over by an earlier error
+        // A guest in the stay is never hidden by a status that shows none.
+        {"空房", "维修", 1, V::Refused, guestsStay, "操作错误"},
+        {"维修", "空房", 2, V::Refused, guestsStay, "操作错误"},
+        {"维修", "入住", 1, V::Change, "", ""},
+        {"空房", "免费", 1, V::Change, "", ""},
         {"空房", "散客", 0, V::Refused, deskOnly, "不能操作"},
         {"", "团队", 0, V::Refused, deskOnly, "不能操作"},
         {"", "维修", 0, V::Change, "", ""},
@@ -131,8 +137,11 @@ TEST(RoomStatusRulesTest, ManualChangeFollowsTheTransitionRules)
         EXPECT_EQ(change.message, c.message) << label;
         EXPECT_EQ(change.title, c.title) << label;
     }
-    // Without the check-in list the six names still hold.
-    EXPECT_EQ(DecideStatusChange("入住", "空房", 2, {}).verdict, V::Change);
+    // Without the check-in list the six names still hold, and guests are
+    // still never hidden.
+    EXPECT_EQ(DecideStatusChange("入住", "空房", 0, {}).verdict, V::Change);
+    EXPECT_EQ(DecideStatusChange("入住", "免费", 2, {}).verdict, V::Change);
+    EXPECT_EQ(DecideStatusChange("入住", "空房", 2, {}).message, guestsStay);
 }
 
 TEST(RoomStatusRulesTest, AnUnreadCheckInListKeepsARoomWithGuestsAndSaysWhy)
@@ -152,7 +161,8 @@ TEST(RoomStatusRulesTest, AnUnreadCheckInListKeepsARoomWithGuestsAndSaysWhy)
         {"维修", "空房", 1, V::Refused, kCheckInStatusesUnread, "错误"},
         // The list would not be asked: the answer stays as with it.
         {"入住", "空房", 0, V::Change, "", ""},
-        {"", "维修", 1, V::Change, "", ""},
+        {"", "维修", 1, V::Refused, kCheckInStatusesUnread, "错误"},
+        {"", "维修", 0, V::Change, "", ""},
         {"空房", "空房", 2, V::Nothing, "", ""},
         {"长包", "维修", 1, V::Refused, deskOnly, "不能操作"},
         {"免费", "维修", 2, V::Refused, guestsStay, "操作错误"},
@@ -196,9 +206,12 @@ TEST(RoomStatusRulesTest, AnOccupiedRoomIsJudgedByTheGuestsOfItsStay)
         {"入住", "2", 2, "维修", V::Refused, deskOnly, "2"},
         {"包房", "", 2, "空房", V::Refused, deskOnly, ""},
         {"免费", "0", 1, "维修", V::Refused, guestsStay, "0"},
-        // Other statuses as ever; the count follows the stay.
-        {"空房", "1", 1, "维修", V::Change, "", "1"},
-        {"空房", "0", 2, "维修", V::Change, "", "2"},
+        // A count left over by an earlier error: the stay decides.
+        {"空房", "1", 0, "维修", V::Change, "", "0"},
+        // Guests stand in a room shown otherwise: a status that shows them
+        // may be set, the count following the stay; one that shows none not.
+        {"空房", "0", 2, "入住", V::Change, "", "2"},
+        {"空房", "0", 1, "维修", V::Refused, guestsStay, "0"},
         {"空房", "", 0, "散客", V::Refused, deskOnly, ""},
         {"住人", "", -1, "空房", V::Change, "", ""},
         {"入住", "1", 0, "入住", V::Nothing, "", "1"},
@@ -208,6 +221,7 @@ TEST(RoomStatusRulesTest, AnOccupiedRoomIsJudgedByTheGuestsOfItsStay)
             (c.from + "/" + c.counted + "/" + QString::number(c.guests) + "->" + c.to).toStdString();
         FakeRvlStore store;
         MemoryLoginState login;
+        NoFolioRegister none;
         QString record = "<房间号>101</房间号><床位数>2</床位数><房态>" + c.from + "</房态>";
         if (!c.counted.isEmpty())
             record += "<住客数>" + c.counted + "</住客数>";
@@ -220,7 +234,7 @@ TEST(RoomStatusRulesTest, AnOccupiedRoomIsJudgedByTheGuestsOfItsStay)
             ASSERT_EQ(store.WriteRecord(RoomStayDatabase("101"), QString(), kRoomStayItem, stay), 0) << label;
         }
         store.clearRequests();
-        const StatusWrite write = ChangeRoomStatus(store, login, "101", record, c.to, {"入住", "住人"});
+        const StatusWrite write = ChangeRoomStatus(store, login, none, "101", record, c.to, {"入住", "住人"});
         const QString stored = store.record(RoomDatabase(), kRoomItem, "101").value_or(QString());
         EXPECT_EQ(write.change.verdict, c.verdict) << label;
         EXPECT_EQ(write.change.message, c.message) << label;
@@ -252,13 +266,115 @@ TEST(RoomStatusRulesTest, AStayThatCouldNotBeReadRefusesTheChange)
                 return reply;
             return std::nullopt;
         };
-        const StatusWrite write = ChangeRoomStatus(store, login, "101", record, "空房", {"入住"});
+        NoFolioRegister none;
+        const StatusWrite write = ChangeRoomStatus(store, login, none, "101", record, "空房", {"入住"});
         EXPECT_EQ(write.change.verdict, StatusChange::Verdict::Refused);
         EXPECT_EQ(write.change.message, kRoomStayUnread);
         EXPECT_EQ(write.change.title, "错误");
         EXPECT_FALSE(write.written);
         EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 0);
         EXPECT_EQ(tavo::TrimBlanks(store.record(RoomDatabase(), kRoomItem, "101").value_or(QString())), record);
+    }
+    SetParaTexts(nullptr);
+}
+
+// The board decides on 105 shown 住人 over an empty stay (a check-in between
+// its record write and its stay write, or a stopped one) and sets 维修; the
+// check-in's guest enters the stay right after the board's write. The board
+// reads the stay again: the room gets its guest's status back, counts him,
+// and the status replaced is logged; the clerk is to be told the change is
+// refused. Read again without an answer, the change stands unchecked.
+TEST(RoomStatusRulesTest, AGuestWhoCameInJustAfterTheChangeGetsHisStatusBack)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    const QString record = "<房间号>105</房间号><床位数>1</床位数><房态>住人</房态><住客数>1</住客数>";
+    const QString guest = "<客人01><客人姓名>乙客</客人姓名><结账号>241001090001</结账号><房态>住人</房态></客人01>";
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "read again" : "not read again");
+        FakeRvlStore store;
+        MemoryLoginState login;
+        NoFolioRegister none;
+        store.putItem(RoomDatabase(), kRoomItem, {{"105", record}});
+        store.putItem(RoomStayDatabase("105"), kRoomStayItem, {});
+        bool written = false;
+        bool cameIn = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == tavo::protocol::cmd::kReplaceRecord &&
+                r.arg(tavo::protocol::arg::kDatabase) == RoomDatabase())
+                written = true;
+            if (written && !cameIn && r.command == tavo::protocol::cmd::kReadRecord &&
+                r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase("105")) {
+                cameIn = true;
+                EXPECT_EQ(store.WriteRecord(RoomStayDatabase("105"), QString(), kRoomStayItem, guest), 0);
+                if (!answered)
+                    return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+        const StatusWrite write = ChangeRoomStatus(store, login, none, "105", record, "维修", {"住人"});
+        store.interceptor = nullptr;
+        ASSERT_TRUE(cameIn);
+        EXPECT_TRUE(write.written);
+        EXPECT_EQ(write.oldStatus, "住人");
+        const QString stored = store.record(RoomDatabase(), kRoomItem, "105").value_or(QString());
+        if (!answered) {
+            EXPECT_TRUE(write.guests.unread);
+            EXPECT_FALSE(write.guests.restored);
+            EXPECT_EQ(tavo::GetTagValue(stored, "房态"), "维修");
+            EXPECT_EQ(login.log().size(), 1);
+            continue;
+        }
+        EXPECT_TRUE(write.guests.restored);
+        EXPECT_EQ(write.guests.status, "住人");
+        EXPECT_EQ(tavo::GetTagValue(stored, "房态"), "住人");
+        EXPECT_EQ(tavo::GetTagValue(stored, "住客数"), "1");
+        // Both changes logged, in the order they were made.
+        EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{kStatusChangeLogContent, "房间:105从：住人变为:维修"},
+                                                                 {kOccupiedStatusLogContent, "房间:105从：维修变为:住人"}}));
+    }
+    SetParaTexts(nullptr);
+}
+
+// 105 is shown 空房 and its stay holds 乙客, whom his folio names in 107 (a
+// dead desk's late stay write). The board reads the stay with the folios:
+// 乙客 is taken out and logged, and 105 is set 维修 counting nobody; a guest
+// his folio names in 105 keeps the room from a status that shows none.
+TEST(RoomStatusRulesTest, TheBoardJudgesAStayByItsGuestsFolios)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    const QString record = "<房间号>105</房间号><床位数>1</床位数><房态>空房</房态>";
+    const QString guest = "<客人01><客人姓名>乙客</客人姓名><结账号>241001090001</结账号><房态>住人</房态></客人01>";
+    for (const char* listedIn : {"107", "105"}) {
+        SCOPED_TRACE(listedIn);
+        FakeRvlStore store;
+        MemoryLoginState login;
+        test::RecordingFolioRegister folios;
+        folios.listed = {{QStringLiteral("241001090001|") + listedIn, {"乙客"}}};
+        store.putItem(RoomDatabase(), kRoomItem, {{"105", record}});
+        store.putItem(RoomStayDatabase("105"), kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase("105"), QString(), kRoomStayItem, guest), 0);
+        const StatusWrite write = ChangeRoomStatus(store, login, folios, "105", record, "维修", {"住人"});
+        const QString stored = store.record(RoomDatabase(), kRoomItem, "105").value_or(QString());
+        const QString stay = store.record(RoomStayDatabase("105"), QString(), kRoomStayItem).value_or(QString());
+        if (QString::fromUtf8(listedIn) == "105") {
+            EXPECT_EQ(write.change.message, kGuestsStayMessage);
+            EXPECT_EQ(write.change.title, kGuestsStayTitle);
+            EXPECT_FALSE(write.written);
+            EXPECT_EQ(tavo::GetTagValue(stored, "房态"), "空房");
+            EXPECT_EQ(tavo::TrimBlanks(stay), guest);
+            EXPECT_TRUE(login.log().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(write.written);
+        EXPECT_FALSE(write.guests.restored);
+        EXPECT_EQ(tavo::GetTagValue(stored, "房态"), "维修");
+        EXPECT_EQ(RoomGuestCount(stored), 0);
+        EXPECT_EQ(tavo::TrimBlanks(stay), QString());
+        ASSERT_EQ(login.log().size(), 2);
+        EXPECT_EQ(login.log().constFirst().content, kPhantomLogContent);
+        EXPECT_EQ(login.log().constLast().remark, "房间:105从：空房变为:维修");
     }
     SetParaTexts(nullptr);
 }

@@ -342,17 +342,21 @@ TEST_F(RoomStayServiceTest, AGuestHisFolioDoesNotListInTheRoomIsTakenOutOfItsSta
     const QString jia = Lodger("甲", "241001090001");
     const QString yi = Lodger("乙", "241001090001");
     const QString bing = Lodger("丙", "241001090002");
+    // Beds no folio could name: no guest, and a 结账号 that is no folio number.
     const QString nameless = QStringLiteral("<房间号>105</房间号><床位>4</床位>");
+    const QString numberless = Lodger("丁", "2410010900");
     const struct {
         const char* what;
         QMap<QString, QStringList> listed;
         QString stayAfter;
         QStringList logged;
     } cases[] = {
-        {"everyone listed", {{f + "|105", {"甲", "乙"}}, {g + "|105", {"丙"}}}, Beds({jia, yi, bing, nameless}), {}},
+        {"everyone listed", {{f + "|105", {"甲", "乙"}}, {g + "|105", {"丙"}}}, Beds({jia, yi, bing, nameless, numberless}),
+         {}},
         {"乙 listed in 201 only", {{f + "|105", {"甲"}}, {f + "|201", {"乙"}}, {g + "|105", {"丙"}}},
-         Beds({jia, QString(), bing, nameless}), {"客房105：结账号241001090001的乙不在该结账号的本房间中，已移出"}},
-        {"folio G not open", {{f + "|105", {"甲", "乙"}}}, Beds({jia, yi, QString(), nameless}),
+         Beds({jia, QString(), bing, nameless, numberless}),
+         {"客房105：结账号241001090001的乙不在该结账号的本房间中，已移出"}},
+        {"folio G not open", {{f + "|105", {"甲", "乙"}}}, Beds({jia, yi, QString(), nameless, numberless}),
          {"客房105：结账号241001090002的丙不在该结账号的本房间中，已移出"}},
     };
     for (const auto& c : cases) {
@@ -360,7 +364,7 @@ TEST_F(RoomStayServiceTest, AGuestHisFolioDoesNotListInTheRoomIsTakenOutOfItsSta
         store.removeDatabase(RoomStayDatabase(QStringLiteral("105")));
         store.putItem(RoomStayDatabase(QStringLiteral("105")), kRoomStayItem, {});
         ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem,
-                                    Beds({jia, yi, bing, nameless})),
+                                    Beds({jia, yi, bing, nameless, numberless})),
                   0);
         store.clearRequests();
         login.clearLog();
@@ -427,6 +431,114 @@ TEST_F(RoomStayServiceTest, AStayIsJudgedOnlyOnWhatWasReadAndNeverOnAnUnanswered
     NoFolioRegister none;
     ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, Beds({ghost})), 0);
     EXPECT_EQ(tavo::TrimBlanks(stays.ReadStayOfFolios(QStringLiteral("105"), none).value), Beds({ghost}));
+}
+
+// ---- A room holding guests keeps a status that shows them ----
+
+// 105 (one guest's room) after an operation's stay write, or after the
+// board's change: a room whose stay holds a guest his folio names there gets
+// the guests' status back, whatever it was set to meanwhile, counts him, and
+// the status replaced is logged; a room that shows them already, or holds
+// nobody, is left as it stands; a guest his folio does not name there (read
+// with the folios) gives the room nothing.
+TEST_F(RoomStayServiceTest, ARoomHoldingGuestsGetsTheirStatusBackAndTheStatusItReplacedIsLogged)
+{
+    const QString f = QStringLiteral("241001090001");
+    const QString yi = Lodger("乙", "241001090001") + QStringLiteral("<房态>住房</房态>");
+    const QString record = QStringLiteral("<房间号>105</房间号><床位数>1</床位数>");
+    const auto shown = [&](const char* status, int guests) {
+        QString value = record + QStringLiteral("<房态>%1</房态>").arg(QString::fromUtf8(status));
+        return guests < 0 ? value : value + QStringLiteral("<住客数>%1</住客数>").arg(guests);
+    };
+    using Outcome = OccupiedStatus::Outcome;
+    const struct {
+        const char* what;
+        QString stay;
+        QString before;
+        const char* status;    // asked for ("" the guests' own)
+        bool byFolios;         // read with the folios: 乙 is listed in 107 only
+        bool freeShowsGuests;  // 免费 counts as a status that shows guests
+        QString after;
+        Outcome outcome;
+        QStringList logged;
+    } cases[] = {
+        {"set to 维修 meanwhile", Beds({yi}), shown("维修", 0), "", false, false, shown("住房", 1), Outcome::Restored,
+         {"房间:105从：维修变为:住房"}},
+        {"set empty by hand, no status", Beds({yi}), record, "", false, false, shown("住房", 1), Outcome::Restored,
+         {"房间:105从：变为:住房"}},
+        {"the status asked for", Beds({yi}), shown("住房", 1), "散客", false, false, shown("散客", 1),
+         Outcome::Restored, {"房间:105从：住房变为:散客"}},
+        {"shown, miscounted", Beds({yi}), shown("住房", 0), "", false, false, shown("住房", 1), Outcome::Restored, {}},
+        {"shown and counted", Beds({yi}), shown("住房", 1), "", false, false, shown("住房", 1), Outcome::Shown, {}},
+        {"a status that shows guests too", Beds({yi}), shown("免费", 1), "", false, true, shown("免费", 1),
+         Outcome::Shown, {}},
+        {"nobody in the stay", QString(), shown("维修", 0), "", false, false, shown("维修", 0), Outcome::Shown, {}},
+        {"a guest his folio names elsewhere", Beds({yi}), shown("维修", 0), "", true, false, shown("维修", 0),
+         Outcome::Shown, {"客房105：结账号241001090001的乙不在该结账号的本房间中，已移出"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.removeDatabase(kRoomDb);
+        store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("105"), c.before}});
+        store.removeDatabase(RoomStayDatabase(QStringLiteral("105")));
+        store.putItem(RoomStayDatabase(QStringLiteral("105")), kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, c.stay), 0);
+        store.clearRequests();
+        login.clearLog();
+        test::RecordingFolioRegister folios;
+        folios.listed = {{f + "|107", {"乙"}}};
+        const OccupiedStatus out = stays.RestoreOccupiedStatus(
+            QStringLiteral("105"), QString::fromUtf8(c.status), QString(), c.byFolios ? &folios : nullptr,
+            [&c](const QString& status) { return c.freeShowsGuests && status == QStringLiteral("免费"); });
+        EXPECT_EQ(out.outcome, c.outcome);
+        const QString after = stored(kRoomDb, kRoomItem, QStringLiteral("105"));
+        for (const QString& tag : {kRoomStatusTag, kRoomGuestsTag, QStringLiteral("床位数")})
+            EXPECT_EQ(tavo::GetTagValue(after, tag), tavo::GetTagValue(c.after, tag)) << tag.toStdString();
+        if (c.outcome == Outcome::Shown)
+            EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), c.byFolios ? 1 : 0);
+        QStringList remarks;
+        for (const auto& entry : login.log())
+            remarks.append(entry.remark);
+        EXPECT_EQ(remarks, c.logged);
+        if (!c.logged.isEmpty() && !c.byFolios)
+            EXPECT_EQ(login.log().value(0).content, QStringLiteral("恢复住客房态"));
+        EXPECT_EQ(out.statusGivenBack(), c.outcome == Outcome::Restored && !c.logged.isEmpty());
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
+}
+
+// The guests left between the read and the compare: the room is left as it
+// stands; a stay that cannot be read writes nothing and tells nothing (the
+// caller tells it).
+TEST_F(RoomStayServiceTest, ARoomEmptiedMeanwhileOrUnreadKeepsItsStatus)
+{
+    const QString yi = Lodger("乙", "241001090001") + QStringLiteral("<房态>住房</房态>");
+    const QString before = QStringLiteral("<房间号>105</房间号><房态>维修</房态><住客数>0</住客数>");
+    store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("105"), before}});
+    store.putItem(RoomStayDatabase(QStringLiteral("105")), kRoomStayItem, {});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, Beds({yi})), 0);
+    int stayReads = 0;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomStayItem && ++stayReads == 2)
+            EXPECT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, QString()), 0);
+        return std::nullopt;
+    };
+    EXPECT_EQ(stays.RestoreOccupiedStatus(QStringLiteral("105")).outcome, OccupiedStatus::Outcome::Shown);
+    EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("105")), before);
+
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, Beds({yi})), 0);
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kRoomStayItem)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    store.clearRequests();
+    EXPECT_EQ(stays.RestoreOccupiedStatus(QStringLiteral("105")).outcome, OccupiedStatus::Outcome::Unread);
+    store.interceptor = nullptr;
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("105")), before);
+    EXPECT_TRUE(login.log().isEmpty());
+    EXPECT_TRUE(sink.calls.isEmpty());
 }
 
 // ---- Room lists ----

@@ -406,6 +406,41 @@ TEST_F(ManualChangeTest, AChangeThatCouldNotBeSettledIsToldAsNotKnown)
     EXPECT_TRUE(login.log().isEmpty());
 }
 
+// A guest enters room 20's stay just after the board set it under repair (a
+// check-in between its record and its stay): the board reads the stay again
+// after its write, gives the room his status back, shows it and tells the
+// clerk the room holds a guest; both changes are logged.
+TEST_F(ManualChangeTest, AGuestWhoCameInJustAfterTheChangeGetsHisStatusBackAndTheClerkIsTold)
+{
+    pick(1);
+    bool written = false;
+    bool cameIn = false;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReplaceRecord && r.arg(tavo::protocol::arg::kKey) == "20")
+            written = true;
+        else if (written && !cameIn && r.command == cmd::kReadRecord &&
+                 r.arg(tavo::protocol::arg::kDatabase) == RoomStayDatabase("20")) {
+            cameIn = true;
+            store.putItem(RoomStayDatabase("20"), kRoomStayItem, {});
+            EXPECT_EQ(store.WriteRecord(RoomStayDatabase("20"), QString(), kRoomStayItem,
+                                        "<客人01><客人姓名>甲</客人姓名><房态>入住</房态></客人01>"),
+                      0);
+        }
+        return std::nullopt;
+    };
+    clickLegend(2);  // 维修
+    store.interceptor = nullptr;
+    ASSERT_TRUE(cameIn);
+    EXPECT_EQ(stored("20"), "入住");
+    EXPECT_EQ(tavo::GetTagValue(GetKfjbxx(store, "20"), "住客数"), "1");
+    EXPECT_EQ(window->KfztQd()->TextMatrix(1, 2), "入住");
+    EXPECT_EQ(window->KfztTb()->CellBackColor(0, 1), QColor(0, 0, 255));
+    EXPECT_EQ(sink.messageTexts(), QStringList({"目前该房间还有客人,不能随便更换房态,请先给客人换房!"}));
+    EXPECT_EQ(sink.calls.value(0).title, "操作错误");
+    EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{{"人工设定房态", "房间:20从：钟点变为:维修"},
+                                                             {"恢复住客房态", "房间:20从：维修变为:入住"}}));
+}
+
 // The change is a compare-and-set over the record the board read: another
 // desk's change made meanwhile stays, and the change is decided again on the
 // record as it stands.

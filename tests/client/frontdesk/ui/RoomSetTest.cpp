@@ -220,14 +220,19 @@ TEST_F(RoomSetTest, AnAddThatCouldNotBeSettledIsToldAndListedByTheNextPressWhere
         bool landed;
         const char* next;  // the room the next press adds
         QStringList told;
+        const char* roomType = "大床房";  // the next press's
     };
     const QString standing = QStringLiteral("上次未确认的保存已经核对：增加客房301 已经保存");
+    const QString retried = QStringLiteral("上次未确认的保存已经核对：增加客房301 已经保存，本次没有重复保存");
     const QString lost = QStringLiteral("上次未确认的保存已经核对：增加客房301 没有保存，请重新操作");
     const Case cases[] = {
-        {"the same window", Then::SameWindow, true, "301", {standing}},
-        {"the window opened again", Then::Reopened, true, "301", {standing}},
-        {"the program started again", Then::Restarted, true, "301", {standing}},
+        {"the same window", Then::SameWindow, true, "301", {retried}},
+        {"the window opened again", Then::Reopened, true, "301", {retried}},
+        {"the program started again", Then::Restarted, true, "301", {retried}},
         {"another room first, after a restart", Then::Restarted, true, "302", {standing}},
+        // Another room under the same number is no retry: refused as a room that exists.
+        {"the same number as another room, after a restart", Then::Restarted, true, "301",
+         {standing, QStringLiteral("房间信息已经存在，请使用修改命令")}, "标准间"},
         {"not added, another room", Then::Reopened, false, "302", {lost}},
         {"not added, the same room again", Then::Restarted, false, "301", {}},
     };
@@ -262,7 +267,7 @@ TEST_F(RoomSetTest, AnAddThatCouldNotBeSettledIsToldAndListedByTheNextPressWhere
             open();
         }
         const QString next = QString::fromLatin1(c.next);
-        type(next, QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+        type(next, QStringLiteral("3"), QStringLiteral("2"), QString::fromUtf8(c.roomType));
         sink.calls.clear();
         store.clearRequests();
         window->CmdAdd_Click();

@@ -483,7 +483,7 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
     clock.advanceMs(60000);
     sink.calls.clear();
     window->CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{"上次未确认的保存已经核对：预订计划240510093000 已经保存"});
+    EXPECT_EQ(sink.messageTexts(), QStringList{"上次未确认的保存已经核对：预订计划240510093000 已经保存，本次没有重复保存"});
     EXPECT_EQ(numbers(), QStringList({"240510093000"}));
     EXPECT_EQ(Column(*window->YdxxQd(), 2), QStringList({"东方公司"}));
     EXPECT_EQ(window->SSTab1()->currentIndex(), 0);
@@ -510,8 +510,8 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
 
 // A store left unconfirmed, the window closed and opened again (or the
 // program started again), and the entry made afresh under a new number: the
-// press settles the kept store first. The same entry found stored is told and
-// never stored a second time; another entry is stored beside it; one found
+// press settles the kept store first. The same entry found stored is told as
+// this press's retry and never stored a second time; another entry is stored beside it; one found
 // not stored is told only when the press stores another entry.
 TEST_F(frmYDTest, AStoreLeftUnconfirmedIsSettledByTheWindowOpenedAgainOrAfterARestart)
 {
@@ -528,9 +528,10 @@ TEST_F(frmYDTest, AStoreLeftUnconfirmedIsSettledByTheWindowOpenedAgainOrAfterARe
     const QString second = QStringLiteral("240510093100");
     const QString standing = QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 已经保存");
     const QString lost = QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 没有保存，请重新操作");
+    const QString retried = QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 已经保存，本次没有重复保存");
     const Case cases[] = {
-        {"reopened, stored, the same entry", false, true, true, {standing}, {first}},
-        {"restarted, stored, the same entry", true, true, true, {standing}, {first}},
+        {"reopened, stored, the same entry", false, true, true, {retried}, {first}},
+        {"restarted, stored, the same entry", true, true, true, {retried}, {first}},
         {"restarted, stored, another entry", true, true, false, {standing}, {first, second}},
         {"reopened, not stored, the same entry", false, false, true, {}, {second}},
         {"restarted, not stored, another entry", true, false, false, {lost}, {second}},

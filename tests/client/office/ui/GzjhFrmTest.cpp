@@ -780,8 +780,8 @@ TEST_F(GzjhFrmTest, AnAcceptanceWhoseAnswerIsLostAndWhoseCheckIsRefusedIsShownAs
 }
 
 // No read answers within the save: told unconfirmed, the row keeps the task
-// as read; the next click finds the acceptance stored, shows and logs it,
-// and writes nothing again.
+// as read; the same acceptance clicked again finds it stored, shows it, says
+// it is this click's and logs it, and writes nothing again.
 TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
 {
     const QString number = "310520100000";
@@ -796,7 +796,7 @@ TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextCli
 
     sink.calls.clear();
     window->CmdModify()->click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("计划任务" + number)});
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText("计划任务310520100000（丙：检修）")});
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "完成");
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, doneCol), "2031-05-20");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
@@ -804,9 +804,42 @@ TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextCli
     EXPECT_EQ(login.log().first().content, "修改计划任务信息");
 }
 
+// A progress note left unconfirmed, then another note on the same task: the
+// kept one is not this click's, so it is told (by the task's number, person
+// and task) and logged as found, and this click's note is written over the
+// task as it now stands and logged too.
+TEST_F(GzjhFrmTest, AnotherChangeAfterOneLeftUnconfirmedIsToldByNameAndMadeItself)
+{
+    const QString number = "310520100000";
+    store.putItem(kPlanDb, kPlanItem, {{number, Task("下达", "甲")}});
+    session.rights = "所有计划";
+    GzjhFrm& w = open();
+    w.Dw()->setEditText("所有部门");
+    w.FreshCmd_Click();
+    w.JhrwQd()->SetRow(1);
+    w.JhrwQd_DblClick();
+    ASSERT_EQ(w.XdrqTag(), number);
+    w.Jdsm()->setEditText("已订配件");
+    store.loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
+    w.CmdModify()->click();
+    ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+
+    sink.calls.clear();
+    w.Jdsm()->setEditText("已到货");
+    w.CmdModify()->click();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("计划任务310520100000（甲：检修）")});
+    EXPECT_EQ(tavo::GetTagValue(store.record(kPlanDb, kPlanItem, number).value_or(""), "进度说明"), "已到货");
+    EXPECT_EQ(w.JhrwQd()->TextMatrix(1, kPlanProgress), "已到货");
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 2);
+    EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>(
+                               {{"修改计划任务信息", "计划：310520100000,修改了:进度说明 "},
+                                {"修改计划任务信息", "计划：310520100000,修改了:进度说明 "}}));
+}
+
 // An issue whose claim got no answer and could not be read back: told
-// unconfirmed and not listed; the retry finds it stored and lists it: one
-// task, one number, one log record.
+// unconfirmed and not listed; the retry finds it stored, lists it and says
+// it is this click's, named by its number, person and task: one task, one
+// number, one log record.
 TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnce)
 {
     store.putItem(kPlanDb, kPlanItem, {});
@@ -823,7 +856,7 @@ TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnce)
     sink.calls.clear();
     clock.advanceMs(60000);
     w.CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("计划任务310520100000")});
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText("计划任务310520100000（乙：检修空调）")});
     EXPECT_EQ(keys(), QStringList({"310520100000"}));
     EXPECT_EQ(store.databaseText(kPlanDb).count("<任务内容>检修空调</任务内容>"), 1);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);

@@ -6,6 +6,8 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/PhraseComboController.h"
 #include "client/core/LoginSession.h"
+#include "client/office/rules/PlanRegister.h"
+#include "client/office/rules/TaskRegister.h"
 #include "client/office/rules/TimedTask.h"
 #include "client/office/rules/WorkPlanScope.h"
 #include "client/office/rules/WorkPlanTask.h"
@@ -56,9 +58,11 @@ QStringList LogWithoutNumbers(PlanRun& run)
 
 // Rows of a list whose key column and captions name records of one item:
 // every row shows its record as stored, and no stored record of the keys
-// looked at is missing from the list.
+// looked at is missing from the list. A row whose change or deletion was
+// told "保存未确认" (`unsure`) is not judged: which state stands is not
+// known, and the row shows the one the window read, for the retry.
 QStringList ListMatchesStore(ProtocolApi& inspector, const FlexGrid& grid, const QString& db, const QString& item,
-                             const QStringList& keys, const QList<int>& columns)
+                             const QStringList& keys, const QList<int>& columns, const QStringList& unsure = {})
 {
     QStringList faults;
     QStringList shown;
@@ -67,6 +71,8 @@ QStringList ListMatchesStore(ProtocolApi& inspector, const FlexGrid& grid, const
         if (key.isEmpty())
             continue;
         shown.append(key);
+        if (unsure.contains(key))
+            continue;
         const CheckedRead stored = ReadChecked(inspector, db, item, key);
         if (stored.outcome != ReadOutcome::Found) {
             faults.append(QStringLiteral("the list shows %1, which is not stored").arg(key));
@@ -84,6 +90,17 @@ QStringList ListMatchesStore(ProtocolApi& inspector, const FlexGrid& grid, const
             faults.append(QStringLiteral("the list lacks %1, which is still stored").arg(key));
     }
     return faults;
+}
+
+// The keys of the changes (writes over a stored record) the keeper holds
+// under the scope: told "保存未确认".
+QStringList KeptChanges(PlanRun& run, const WriteScope& scope)
+{
+    QStringList keys;
+    for (const KeptWrite& e : run.keeper().entries(scope))
+        if (e.operation == KeptOperation::Write)
+            keys.append(e.key);
+    return keys;
 }
 
 Reported ClickAndSee(PlanRun& run, ImageButton* button)
@@ -177,7 +194,14 @@ public:
             break;
         }
     }
-    Reported act(PlanRun& run) override { return ClickAndSee(run, button()); }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const Reported reported = ClickAndSee(run, button());
+        // A deletion told "保存未确认" leaves its row, as a failed one does.
+        m_deletionUnsure = m_action == Action::Delete && run.messagesSince(mark).contains(SaveUnconfirmedText());
+        return reported;
+    }
     // The retry modes, for the add: the window closed and opened again, the
     // task typed in anew (a restart reads the keeper anew in between).
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
@@ -200,7 +224,10 @@ public:
         for (int c = 1; c < kTaskColumns; ++c)
             columns.append(c);
         QStringList keys{kTaskA, kTaskB};
-        return ListMatchesStore(run.inspector(), *window->RwxxQd(), TaskDatabase(), kTaskItem, keys, columns);
+        QStringList unsure = KeptChanges(run, TimedTaskScope());
+        if (m_deletionUnsure)
+            unsure.append(kTaskB);
+        return ListMatchesStore(run.inspector(), *window->RwxxQd(), TaskDatabase(), kTaskItem, keys, columns, unsure);
     }
     void mask(StoreSnapshot& state) override { RenumberByContent(state, {kTaskItem}); }
 
@@ -229,6 +256,7 @@ private:
     }
 
     Action m_action;
+    bool m_deletionUnsure = false;
     std::unique_ptr<frmTimer> window;
 };
 
@@ -385,14 +413,21 @@ public:
     // the plan typed in anew (a restart reads the keeper anew in between).
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
     bool restart(PlanRun& run) override { return reopenWindow(run, true); }
-    // Another plan (检修电梯) issued first through the same window.
+    // Another plan (检修电梯) issued first through the same window, a minute
+    // later, and the first typed in again a minute after that (a plan issued
+    // within the same second as another asks whether to add a new record).
     bool otherRecord(PlanRun& run) override
     {
         if (m_action != Action::Issue)
             return false;
+        run.clock().advanceMs(60000);
         window->Zrr()->setEditText(QStringLiteral("张工"));
         window->Rwnr()->setEditText(QStringLiteral("检修电梯"));
+        const int mark = run.mark();
         window->CmdAdd()->click();
+        // A plan left unconfirmed in this window lends it no number.
+        EXPECT_FALSE(run.messagesSince(mark).contains(QStringLiteral("该任务号已经存在，增加一个新的纪录吗？")));
+        run.clock().advanceMs(60000);
         window->Zrr()->setEditText(QStringLiteral("张工"));
         window->Rwnr()->setEditText(QStringLiteral("更换灯泡"));
         return true;
@@ -411,7 +446,8 @@ public:
         QList<int> columns;
         for (int c = 1; c < kPlanColumns; ++c)
             columns.append(c);
-        return ListMatchesStore(run.inspector(), *window->JhrwQd(), PlanDatabase(), kPlanItem, {kPlanA}, columns);
+        return ListMatchesStore(run.inspector(), *window->JhrwQd(), PlanDatabase(), kPlanItem, {kPlanA}, columns,
+                                KeptChanges(run, WorkPlanScope()));
     }
     void mask(StoreSnapshot& state) override { RenumberByContent(state, {kPlanItem}); }
     QStringList log(PlanRun& run) override { return LogWithoutNumbers(run); }

@@ -3,8 +3,11 @@
 // "保存未确认"), against the real server: retried with the same fields after
 // the program started again (its windows gone, its keeper read anew from
 // the workstation's file), the task or plan is stored once and the clerk is
-// told it was saved; another task or plan added first tells the kept one
-// saved and is stored under a number of its own.
+// told that it stood and nothing was stored again. Another task or plan
+// added first tells the kept one saved, named as the clerk knows it (a work
+// plan by its number, person and task), and is stored under a number of its
+// own; once told, the kept one is no longer any click's: the same task or
+// plan added after that is one of its own.
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginSession.h"
 #include "client/office/rules/TimedTask.h"
@@ -20,6 +23,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -60,6 +66,11 @@ QStringList Keys(PlanRun& run, const QString& database, const QString& item)
 QStringList KeptText(const QString& what, bool saved)
 {
     return {(saved ? KeptSaveFoundText : KeptSaveNotFoundText)(what)};
+}
+
+QStringList RetryText(const QString& what)
+{
+    return {KeptRetryFoundText(what)};
 }
 
 // ---- timed tasks ----
@@ -113,13 +124,13 @@ protected:
     std::unique_ptr<frmTimer> window;
 };
 
-TEST_F(TimedTaskRetry, AnAddRetriedAfterARestartIsStoredOnceAndToldSaved)
+TEST_F(TimedTaskRetry, AnAddRetriedAfterARestartIsStoredOnceAndToldItStood)
 {
     ASSERT_EQ(unconfirmedAdd(QStringLiteral("叫醒")), QStringList{kSaveUnconfirmedNoted});
     const QString key = window->Rwdh()->text();
     restart();
     run.clock().advanceMs(60000);
-    EXPECT_EQ(add(QStringLiteral("叫醒")), KeptText(QStringLiteral("定时任务") + key, true));
+    EXPECT_EQ(add(QStringLiteral("叫醒")), RetryText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key)));
     EXPECT_EQ(contents(), QStringList{QStringLiteral("叫醒")});
     EXPECT_EQ(window->Rwdh()->text(), key);
     // Listed once, as stored.
@@ -129,15 +140,58 @@ TEST_F(TimedTaskRetry, AnAddRetriedAfterARestartIsStoredOnceAndToldSaved)
     EXPECT_EQ(listed, 1);
 }
 
-TEST_F(TimedTaskRetry, AnotherTaskAddedFirstTellsTheKeptOneAndIsStoredItself)
+TEST_F(TimedTaskRetry, AnotherTaskAddedFirstTellsTheKeptOneAndIsStoredItselfAndTheKeptOneIsNoClicksAfterThat)
 {
     ASSERT_EQ(unconfirmedAdd(QStringLiteral("叫醒")), QStringList{kSaveUnconfirmedNoted});
     const QString key = window->Rwdh()->text();
     restart();
     run.clock().advanceMs(60000);
-    EXPECT_EQ(add(QStringLiteral("送花")), KeptText(QStringLiteral("定时任务") + key, true));
+    EXPECT_EQ(add(QStringLiteral("送花")), KeptText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key), true));
     EXPECT_EQ(contents(), (QStringList{QStringLiteral("叫醒"), QStringLiteral("送花")}));
     EXPECT_NE(window->Rwdh()->text(), key);
+    // Told: a task added with the same fields is a task of its own.
+    run.clock().advanceMs(60000);
+    EXPECT_EQ(add(QStringLiteral("叫醒")), QStringList());
+    EXPECT_EQ(contents(), (QStringList{QStringLiteral("叫醒"), QStringLiteral("送花"), QStringLiteral("叫醒")}));
+}
+
+// The workstation's keeper file cut short (a disk fault) before the program
+// starts again: the start tells in one box that the unconfirmed saves could
+// not be checked, naming the file and where it was moved whole; the window
+// then settles nothing (the program goes on with an empty keeper), and a
+// save it cannot confirm afterwards is noted in a file of its own that the
+// next start trusts.
+TEST_F(TimedTaskRetry, AKeeperFileCutShortBeforeARestartIsMovedAsideAndToldAndTheProgramGoesOn)
+{
+    ASSERT_EQ(unconfirmedAdd(QStringLiteral("叫醒")), QStringList{kSaveUnconfirmedNoted});
+    const QString path = run.keeperPath();
+    QByteArray whole;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        whole = file.readAll();
+        ASSERT_TRUE(file.resize(whole.size() / 2));
+    }
+    const int mark = run.mark();
+    restart();
+    const QStringList told = run.messagesSince(mark);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(run.sink().calls.last().title, kKeeperFileUntrustedTitle);
+    EXPECT_TRUE(told.first().contains(path));
+    const QStringList aside =
+        QFileInfo(path).dir().entryList({WriteKeeper::kFileName + QStringLiteral(".2*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(told.first().contains(QFileInfo(path).dir().filePath(aside.first())));
+    EXPECT_TRUE(run.keeper().entries().isEmpty());
+
+    run.clock().advanceMs(60000);
+    EXPECT_EQ(unconfirmedAdd(QStringLiteral("送花")), QStringList{kSaveUnconfirmedNoted});
+    EXPECT_TRUE(run.keeper().allInFile());
+    const int again = run.mark();
+    restart();
+    EXPECT_TRUE(run.messagesSince(again).isEmpty());
+    ASSERT_EQ(run.keeper().entries().size(), 1);
+    EXPECT_EQ(run.keeper().entries().first().operation, KeptOperation::Claim);
 }
 
 // ---- work plans ----
@@ -198,7 +252,7 @@ protected:
     std::unique_ptr<GzjhFrm> window;
 };
 
-TEST_F(WorkPlanRetry, AnIssueRetriedAfterARestartIsStoredAndLoggedOnce)
+TEST_F(WorkPlanRetry, AnIssueRetriedAfterARestartIsStoredAndLoggedOnceAndToldItStood)
 {
     run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
     ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{kSaveUnconfirmedNoted});
@@ -207,12 +261,16 @@ TEST_F(WorkPlanRetry, AnIssueRetriedAfterARestartIsStoredAndLoggedOnce)
     const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
     restart();
     run.clock().advanceMs(60000);
-    EXPECT_EQ(issue(QStringLiteral("更换灯泡")), KeptText(QStringLiteral("计划任务") + number, true));
+    EXPECT_EQ(issue(QStringLiteral("更换灯泡")), RetryText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number)));
     EXPECT_EQ(contents(), QStringList{QStringLiteral("更换灯泡")});
     EXPECT_EQ(issued(), QStringList{QStringLiteral("计划：") + number});
 }
 
-TEST_F(WorkPlanRetry, AnotherPlanIssuedFirstTellsAndLogsTheKeptOneAndIsStoredItself)
+// With another plan issued first, the kept plan is told by its number,
+// person and task, so the clerk knows which plan stands and does not issue
+// it again; a clerk who does issue it again (it was told) stores a plan of
+// its own.
+TEST_F(WorkPlanRetry, AnotherPlanIssuedFirstTellsAndLogsTheKeptOneByNumberPersonAndTask)
 {
     run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
     ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{kSaveUnconfirmedNoted});
@@ -220,11 +278,34 @@ TEST_F(WorkPlanRetry, AnotherPlanIssuedFirstTellsAndLogsTheKeptOneAndIsStoredIts
     const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
     restart();
     run.clock().advanceMs(60000);
-    EXPECT_EQ(issue(QStringLiteral("检修空调")), KeptText(QStringLiteral("计划任务") + number, true));
+    EXPECT_EQ(issue(QStringLiteral("检修空调")), KeptText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number), true));
     EXPECT_EQ(contents(), (QStringList{QStringLiteral("更换灯泡"), QStringLiteral("检修空调")}));
-    const QStringList logged = issued();
+    QStringList logged = issued();
     ASSERT_EQ(logged.size(), 2);
     EXPECT_EQ(logged.first(), QStringLiteral("计划：") + number);
+
+    run.clock().advanceMs(60000);
+    EXPECT_EQ(issue(QStringLiteral("更换灯泡")), QStringList());
+    EXPECT_EQ(contents(), (QStringList{QStringLiteral("更换灯泡"), QStringLiteral("检修空调"), QStringLiteral("更换灯泡")}));
+    EXPECT_EQ(issued().size(), 3);
+}
+
+// In the same window, the fields still hold the number of the issue left
+// unconfirmed: another plan issued a minute later finds that plan stored
+// under it, and takes a number of its own without asking whether to add a
+// record under a number that already exists.
+TEST_F(WorkPlanRetry, AnotherPlanInTheSameWindowTakesANumberOfItsOwnUnasked)
+{
+    run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{kSaveUnconfirmedNoted});
+    const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
+    ASSERT_EQ(window->XdrqTag(), number);
+    run.clock().advanceMs(60000);
+    EXPECT_EQ(issue(QStringLiteral("检修电梯")), KeptText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number), true));
+    const QStringList numbers = Keys(run, PlanDatabase(), kPlanItem);
+    ASSERT_EQ(numbers.size(), 2);
+    EXPECT_EQ(contents(), (QStringList{QStringLiteral("更换灯泡"), QStringLiteral("检修电梯")}));
+    EXPECT_EQ(issued(), (QStringList{QStringLiteral("计划：") + number, QStringLiteral("计划：") + numbers.last()}));
 }
 
 }  // namespace

@@ -432,8 +432,8 @@ TEST_F(frmTimerTest, CompletionReArmsAndMergesIntoTheStoredTask)
 }
 
 // A completion stored without an answer, its check unanswered too: told
-// unconfirmed. The next click finds it stored and takes it as this one: the
-// weekly task moves on one week, not two.
+// unconfirmed. The same completion clicked again finds it stored and takes
+// it as this one, and says so: the weekly task moves on one week, not two.
 TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwice)
 {
     const QString key = "310506080000";
@@ -450,14 +450,41 @@ TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwice)
 
     sink.calls.clear();
     w.CmdModify()->click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("定时任务" + key)});
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText("定时任务310506080000（周会 2031-05-13 08:30:00）")});
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
     EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-13");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
 }
 
+// A completion left unconfirmed, then a completion with another result: the
+// kept one is not this click's, so it is told, and this click completes the
+// task as it now stands (a weekly task moves on once for each).
+TEST_F(frmTimerTest, AnotherCompletionAfterOneLeftUnconfirmedIsToldAndMadeItself)
+{
+    const QString key = "310506080000";
+    store.putItem(kDb, kTaskItem, {{key, Task("每周", "定时", "2031-05-06", "08:30:00", "周会", "2031-05-01")}});
+    frmTimer& w = open();
+    hostra::test::ClickCell(*w.RwxxQd(), 1, 0);
+    ASSERT_EQ(w.Rwdh()->text(), key);
+    w.Rwzt()->setEditText("继续");
+    w.Cljg()->setEditText("已开");
+    store.loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
+    w.CmdModify()->click();
+    ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+
+    sink.calls.clear();
+    w.Cljg()->setEditText("改期");
+    w.CmdModify()->click();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("定时任务310506080000（周会 2031-05-13 08:30:00）")});
+    EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-20");
+    EXPECT_EQ(stored(kDb, key, "处理结果"), "改期");
+    EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-20");
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 2);
+}
+
 // An add whose claim got no answer and could not be read back: told
-// unconfirmed and not listed; the same button finds it stored: one task.
+// unconfirmed and not listed; the same button finds it stored, says so,
+// and stores nothing again: one task.
 TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnce)
 {
     store.putItem(kDb, kTaskItem, {});
@@ -473,7 +500,7 @@ TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnce)
     sink.calls.clear();
     clock.set(QDateTime(kToday, QTime(10, 1, 0)));
     w.CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("定时任务310520100000")});
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText("定时任务310520100000（开会 2031-05-20 14:00:00）")});
     EXPECT_EQ(keys(), QStringList({"310520100000"}));
     EXPECT_EQ(store.databaseText(kDb).count("<任务内容>开会</任务内容>"), 1);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);

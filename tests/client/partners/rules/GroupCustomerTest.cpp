@@ -220,11 +220,12 @@ TEST_F(GroupCustomerTest, AKeptClaimIsThisAddOnlyWhenItHoldsTheSameCustomer)
         fake.removeDatabase(kDb);
         store(3);
         UnconfirmedWrites pending = test::FreshWrites();
+        // Outlives the interceptor's use of it, through the add below.
+        int refused = -1;
         if (c.landed) {
             fake.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
         } else {
             // The claim refused before it reached the store, and the reads after it.
-            int refused = -1;
             fake.interceptor = [&refused](const FakeRvlStore::Request& r) -> std::optional<QString> {
                 if (refused < 0 && r.command == cmd::kReplaceRecord)
                     refused = WriteSettleTiming().reads + 1;
@@ -246,6 +247,8 @@ TEST_F(GroupCustomerTest, AKeptClaimIsThisAddOnlyWhenItHoldsTheSameCustomer)
             &pending);
         EXPECT_EQ(next.outcome, CustomerSave::Outcome::Saved);
         EXPECT_EQ(next.key, QString::fromUtf8(c.key));
+        // Found stored and the same customer: the clerk's retry, said so.
+        EXPECT_EQ(next.retried, c.landed && !c.earlier);
         ASSERT_EQ(next.earlier.has_value(), c.earlier.has_value());
         if (c.earlier) {
             EXPECT_EQ(next.earlier->key, c.earlier->key);

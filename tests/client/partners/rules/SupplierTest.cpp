@@ -285,6 +285,147 @@ TEST_F(SupplierTest, AnotherSuppliersKeptAddIsMadeWholeUnderItsOwnNumber)
     WriteSettleTiming() = timing;
 }
 
+// Two suppliers of one name and short code, told apart by the rest of the
+// card (the town, the products): 甘肃贸易公司 of 兰州 left unknown at its
+// index claim, then 甘肃贸易公司 of 天水 added on the same card or after a
+// restart. The first is never taken for the second: found stored, it is
+// told so and made whole from the keeper (its credit and products) under
+// its own number, the second under the next; found not written, it is told
+// to be added again and the second takes the number. The same card again
+// is the clerk's retry: stored once, under the kept number, and said so.
+TEST_F(SupplierTest, AKeptAddIsThisAddOnlyWhenTheWholeSupplierIsTheSame)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const auto supplier = [](const QString& town, const QString& products) {
+        SupplierFields fields = card(QStringLiteral("甘肃贸易公司"));
+        fields.insert(QStringLiteral("地址"), town);
+        fields.insert(kSupplierProductTag, QStringLiteral("<产品信息>%1</产品信息>").arg(products));
+        return fields;
+    };
+    const SupplierFields lanzhou = supplier(QStringLiteral("兰州"), QStringLiteral("水果"));
+    const SupplierFields tianshui = supplier(QStringLiteral("天水"), QStringLiteral("蔬菜"));
+    struct Case {
+        const char* name;
+        bool landed;     // the first add's claim reached the server
+        bool restart;    // the second add after the program started again
+        bool same;       // the second add is the first one's card again
+        std::optional<EarlierAdd> earlier;
+        const char* key; // the second add's number
+        QStringList towns;  // what 000005 and 000006 hold
+    };
+    const Case cases[] = {
+        {"another supplier, the first stored, the same card", true, false, false,
+         EarlierAdd{Key(5), {}, QStringLiteral("供应商 000005 甘肃贸易公司"), true}, "000006", {"兰州", "天水"}},
+        {"another supplier, the first stored, after a restart", true, true, false,
+         EarlierAdd{Key(5), {}, QStringLiteral("供应商 000005 甘肃贸易公司"), true}, "000006", {"兰州", "天水"}},
+        {"another supplier, the first not written", false, true, false,
+         EarlierAdd{Key(5), {}, QStringLiteral("供应商 000005 甘肃贸易公司"), false}, "000005", {"天水", ""}},
+        {"the same supplier again, after a restart", true, true, true, std::nullopt, "000005", {"兰州", ""}},
+        {"the same supplier again, the first not written", false, false, true, std::nullopt, "000005", {"兰州", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NewTestKeeper();
+        for (const QString& db : {kIndex, QStringLiteral("Gys\\Gys000.RVL"), kFunds})
+            store.removeDatabase(db);
+        suppliers(1, 4);
+        auto card1 = std::make_unique<UnconfirmedWrites>(SupplierCardScope());
+        int refused = -1;
+        if (c.landed) {
+            store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+        } else {
+            // The claim refused before it reached the store, and the reads after it.
+            store.interceptor = [&refused](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (refused < 0 && r.command == cmd::kReplaceRecord)
+                    refused = WriteSettleTiming().reads + 1;
+                if (refused > 0) {
+                    --refused;
+                    return kTimeout;
+                }
+                return std::nullopt;
+            };
+        }
+        ASSERT_EQ(AddSupplier(store, login, lanzhou, QString(), card1.get()).outcome, SupplierSave::Outcome::Unconfirmed);
+        store.interceptor = nullptr;
+        if (c.restart) {
+            card1.reset();
+            test::RestartTestKeeper();
+            card1 = std::make_unique<UnconfirmedWrites>(SupplierCardScope());
+        }
+        const SupplierSave saved = AddSupplier(store, login, c.same ? lanzhou : tianshui, QString(), card1.get());
+        EXPECT_EQ(saved.outcome, SupplierSave::Outcome::Saved);
+        EXPECT_EQ(saved.key, QString::fromLatin1(c.key));
+        EXPECT_EQ(saved.retried, c.same && c.landed);
+        ASSERT_EQ(saved.earlier.has_value(), c.earlier.has_value());
+        if (c.earlier) {
+            EXPECT_EQ(saved.earlier->key, c.earlier->key);
+            EXPECT_EQ(saved.earlier->record, c.earlier->record);
+            EXPECT_EQ(saved.earlier->written, c.earlier->written);
+        }
+        for (int n : {5, 6}) {
+            const QString town = c.towns.at(n - 5);
+            const QString record = stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(n));
+            EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("地址")), town) << n;
+            // Each supplier with its own products, in its record and its funds.
+            const QString products = town.isEmpty() ? QString() : town == QStringLiteral("兰州") ? QStringLiteral("水果")
+                                                                                                 : QStringLiteral("蔬菜");
+            EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("产品信息")), products) << n;
+            EXPECT_EQ(tavo::GetTagValue(stored(kFunds, kSupplierFundsItem, Key(n)), QStringLiteral("产品信息")),
+                      products)
+                << n;
+            EXPECT_EQ(store.record(kIndex, kSupplierItem, Key(n)).has_value(), !town.isEmpty()) << n;
+        }
+        EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+    }
+    WriteSettleTiming() = timing;
+}
+
+// A keeper file written by another account may name any place in a later
+// write of a kept add: only the add's own records (its supplier record and
+// funds, under its own number) are ever written from it; an entry naming
+// another database, item or number is dropped and logged, never written.
+TEST_F(SupplierTest, AKeptAddsLaterWritesGoOnlyIntoItsOwnRecords)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    suppliers(1, 4);
+    UnconfirmedWrites card1(SupplierCardScope());
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &card1).outcome,
+              SupplierSave::Outcome::Unconfirmed);
+    store.interceptor = nullptr;
+    const QString planted = QStringLiteral("<姓名>1</姓名>\r\n<权限>用户管理</权限>");
+    card1.keepLater({QStringLiteral("USER.RVL"), QStringLiteral("操作员定义"), QStringLiteral("1"), planted, QString()},
+                    kIndex, kSupplierItem, Key(5));
+    card1.keepLater({QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(1), planted, QString()}, kIndex,
+                    kSupplierItem, Key(5));
+    test::RestartTestKeeper();
+
+    UnconfirmedWrites card2(SupplierCardScope());
+    SupplierFields other = card(QStringLiteral("青海建材公司"));
+    other.insert(kSupplierCodeTag, QStringLiteral("QHJC"));
+    const SupplierSave saved = AddSupplier(store, login, other, QString(), &card2);
+    EXPECT_EQ(saved.outcome, SupplierSave::Outcome::Saved);
+    ASSERT_TRUE(saved.earlier.has_value());
+    EXPECT_TRUE(saved.earlier->written);
+    EXPECT_FALSE(store.record(QStringLiteral("USER.RVL"), QStringLiteral("操作员定义"), QStringLiteral("1")).has_value());
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(1)), kSupplierNameTag),
+              QStringLiteral("供应商号1"));
+    // The kept supplier's own records are made all the same.
+    EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(5)), kSupplierNameTag),
+              QStringLiteral("甘肃贸易公司"));
+    EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, Key(5)).has_value());
+    QStringList dropped;
+    for (const auto& record : login.log())
+        if (record.content == kDroppedLaterWriteLog)
+            dropped.append(record.remark);
+    EXPECT_EQ(dropped, (QStringList{QStringLiteral("USER.RVL,操作员定义,1"),
+                                    QStringLiteral("Gys\\Gys000.RVL,供应商记录,000001")}));
+    EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+    WriteSettleTiming() = timing;
+}
+
 // A record after the index claim left unknown: the add is kept with its
 // records, so that the same supplier added after a restart completes it
 // under its number and never claims a second one.

@@ -148,10 +148,27 @@ private:
 
 // 甘肃贸易公司, a new supplier whose credit and product blocks the dialogs
 // handed back: its record, its index entry and its funds entry; then
-// 青海建材公司.
+// 青海建材公司. With `twin`, the other record is another 甘肃贸易公司 of the
+// same short code, of 天水 and with other products: a supplier of its own,
+// never taken for the first one kept unconfirmed (both stored, or the first
+// told not saved).
 class SupplierAdd final : public CardScenario {
 public:
+    explicit SupplierAdd(bool twin = false) : m_twin(twin) {}
     ~SupplierAdd() override { m_window.reset(); }
+    bool otherRecord(PlanRun& run) override
+    {
+        if (!m_twin)
+            return CardScenario::otherRecord(run);
+        card()->hide();
+        m_addingTwin = true;
+        add(first());
+        m_addingTwin = false;
+        act(run);
+        card()->hide();
+        add(first());
+        return true;
+    }
     QStringList invariants(PlanRun& run) override
     {
         // The card closes only with the supplier's three records stored.
@@ -179,12 +196,17 @@ private:
         card.show();
         card.khmc()->setText(name);
         card.khjm()->setText(name == first() ? QStringLiteral("GSMYGS") : QStringLiteral("QHJCGS"));
+        card.findChild<QLineEdit*>(QStringLiteral("Txdz"))->setText(m_addingTwin ? QStringLiteral("天水")
+                                                                                  : QStringLiteral("兰州"));
         card.SetCreditTag(QStringLiteral("<信用等级>A</信用等级>\r\n<发货控制额度>5000</发货控制额度>"));
-        card.SetProductTag(name == first() ? QStringLiteral("<产品信息>水果 蔬菜</产品信息>")
-                                           : QStringLiteral("<产品信息>建材</产品信息>"));
+        card.SetProductTag(m_addingTwin            ? QStringLiteral("<产品信息>花椒</产品信息>")
+                           : name == first() ? QStringLiteral("<产品信息>水果 蔬菜</产品信息>")
+                                             : QStringLiteral("<产品信息>建材</产品信息>"));
     }
     QString first() const override { return QStringLiteral("甘肃贸易公司"); }
     QString other() const override { return QStringLiteral("青海建材公司"); }
+    bool m_twin;
+    bool m_addingTwin = false;
     std::unique_ptr<Gysmain> m_window;
 };
 
@@ -217,6 +239,12 @@ const ScenarioRow kRows[] = {
     {"monthly supply information added", [] { return std::make_unique<SupplyInfoAdd>(); }},
 };
 
+// The supplier's add whose other record is a supplier of the same name and
+// short code: its act is the supplier's, so it runs in the retry modes only.
+const ScenarioRow kTwinSupplierRow{"supplier added, then another of the same name and short code",
+                                   [] { return std::make_unique<SupplierAdd>(true); }};
+const ScenarioRow kRetryRows[] = {kRows[0], kRows[1], kRows[2], kTwinSupplierRow};
+
 class PartnersFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 
 TEST_P(PartnersFaultPlan, EveryRequestRefusedOrItsReplyLostEndsWhereTheUndisturbedSaveEnds)
@@ -242,6 +270,14 @@ TEST(PartnersRetryModes, ASupplierAddLeftUnknownIsStoredOnceWhateverTheRetry)
     EXPECT_EQ(RunRetryModes(kRows[1]), QStringList{});
 }
 
+// The supplier's add left unknown, then another supplier of its name and
+// short code on the same card: both stored, or the first told not saved;
+// never one told saved and the other lost.
+TEST(PartnersRetryModes, TwoSuppliersOfOneNameAndShortCodeAreBothStored)
+{
+    EXPECT_GT(RunRetryMode(kTwinSupplierRow, RetryMode::OtherRecord), 0);
+}
+
 // The whole retry matrix (make test-keeper-matrix): every save of the
 // table, each write left unknown, retried from the window opened again,
 // after a restart, and after another record; the saves without a retry
@@ -253,7 +289,7 @@ TEST_P(PartnersRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereTheU
     RunRetryMatrix(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, PartnersRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
+INSTANTIATE_TEST_SUITE_P(Saves, PartnersRetryMatrix, ::testing::ValuesIn(kRetryRows), ScenarioTestName);
 
 }  // namespace
 

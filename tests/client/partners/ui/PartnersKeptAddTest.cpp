@@ -339,6 +339,11 @@ TEST_F(PartnersKeptAddTest, AnAddLeftUnknownIsStoredOnceWhateverTheClerkDoesNext
                 break;
             }
             EXPECT_EQ(kind->stored(run), expected);
+            // The same record added again is the clerk's retry, told so.
+            if (next == Next::Reopened || next == Next::Restarted)
+                EXPECT_TRUE(run.messagesSince(mark).contains(KeptRetryFoundText(
+                    kind->label() + QLatin1Char(' ') + kind->number(1) + QLatin1Char(' ') + kind->first())))
+                    << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
             for (const QString& text : run.messagesSince(mark))
                 EXPECT_FALSE(text == kSaveUnconfirmedNoted || text == QStringLiteral("记录保存失败！")) << text.toStdString();
             EXPECT_TRUE(run.keeper().entries().isEmpty());

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace hostra::test::faults {
@@ -350,6 +352,134 @@ TEST_F(PersonnelRetry, AMoveIntoHistoryLeftUnconfirmedIsFinishedFromTheReopenedL
     EXPECT_EQ(places.filter(StaffDatabases::SummaryHistory().toUpper() + QLatin1Char('|')).size(), 1);
     EXPECT_EQ(places.filter(StaffDatabases::DetailHistory().toUpper() + QLatin1Char('|')).size(), 1);
     EXPECT_FALSE(list().contains(QStringLiteral("0002")));
+}
+
+// An employee deleted into history: the claim of his detail's history copy
+// loses its reply and the reads that would settle it are refused ("保存未确认").
+// Deleting him again settles the claim (the copy stands) and then gets no
+// answer to its read of his summary (told a failure). Deleting him once
+// more, from the same list or after a restart, finishes the move with the
+// copy that stands: the detail history holds him once.
+TEST_F(PersonnelRetry, AMoveWhoseCopyWasFoundBeforeAFailedReadWritesNoSecondCopy)
+{
+    for (const auto& [number, name, restarted] : {std::tuple{"0002", "张三", false}, std::tuple{"0003", "李四", true}}) {
+        SCOPED_TRACE(restarted ? "the last deletion after a restart" : "the same list");
+        const QString employee = QString::fromLatin1(number);
+        if (restarted) {
+            for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+                ASSERT_EQ(run.inspector().WriteRecord(db, kDepartment, employee, Record(employee, QString::fromUtf8(name))),
+                          0);
+        }
+        const auto list = [this] {
+            window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+            window->ComBm_Click();
+            return Column(*window->YgxxQd, 1);
+        };
+        const auto remove = [&] {
+            const int row = int(Column(*window->YgxxQd, 1).indexOf(employee)) + 1;
+            ClickCell(*window->YgxxQd, row, 1);
+            run.sink().answers = {MsgAnswer::Ok};
+            const int alerts = int(notifier.alerts.size());
+            window->cmdDel->click();
+            return notifier.alerts.mid(alerts);
+        };
+        ASSERT_TRUE(list().contains(employee));
+        run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
+        const auto first = remove();
+        ASSERT_TRUE(run.channel().leftUnknown());
+        ASSERT_EQ(first.size(), 1);
+        EXPECT_TRUE(first.first().text.contains(SaveUnconfirmedText()));
+
+        // The list's read of the summary, the claim's settling read, then
+        // the move's own read of the summary: refused.
+        ASSERT_TRUE(list().contains(employee));
+        run.channel().arm(3, Fault::Refused);
+        const auto second = remove();
+        run.channel().disarm();
+        ASSERT_EQ(second.size(), 1);
+        EXPECT_TRUE(second.first().text.contains(QStringLiteral("员工信息读取失败，不能删除！")))
+            << second.first().text.toStdString();
+
+        if (restarted)
+            restart();
+        ASSERT_TRUE(list().contains(employee));
+        remove();
+        const QStringList places = placesOf(QString::fromUtf8(name));
+        EXPECT_EQ(places.filter(StaffDatabases::DetailHistory().toUpper() + QLatin1Char('|')).size(), 1)
+            << places.join('\n').toStdString();
+        EXPECT_EQ(places.filter(StaffDatabases::SummaryHistory().toUpper() + QLatin1Char('|')).size(), 1);
+        EXPECT_EQ(places.filter(StaffDatabases::Detail().toUpper() + QLatin1Char('|')), QStringList{});
+        EXPECT_FALSE(list().contains(employee));
+        EXPECT_TRUE(run.keeper().entries(StaffMoveScope(kDepartment, employee)).isEmpty());
+    }
+}
+
+// A move whose last write, the deletion of the detail record, lost its
+// reply with the reads after it refused: the employee is gone from the
+// list, so no click can finish the move. The list opened again (or after a
+// restart) finds it finished: it is told, logged as the click would have
+// logged it, and leaves the keeper.
+TEST_F(PersonnelRetry, AMoveWhoseLastWriteWasLeftUnknownIsToldAndLoggedWhenFoundFinished)
+{
+    for (const auto& [number, name, restarted] : {std::tuple{"0002", "张三", false}, std::tuple{"0003", "李四", true}}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "the list opened again");
+        const QString employee = QString::fromLatin1(number);
+        const QString remark = QStringLiteral("员工部门:客房部,编号:") + employee;
+        if (restarted) {
+            for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+                ASSERT_EQ(run.inspector().WriteRecord(db, kDepartment, employee, Record(employee, QString::fromUtf8(name))),
+                          0);
+        }
+        const auto list = [this] {
+            window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+            window->ComBm_Click();
+            return Column(*window->YgxxQd, 1);
+        };
+        const auto logged = [&] {
+            QStringList lines;
+            for (const auto& record : run.login().log())
+                if (record.content == QStringLiteral("删除员工信息") && record.remark == remark)
+                    lines.append(record.remark);
+            return lines;
+        };
+        ASSERT_TRUE(list().contains(employee));
+        const int row = int(Column(*window->YgxxQd, 1).indexOf(employee)) + 1;
+        ClickCell(*window->YgxxQd, row, 1);
+        run.sink().answers = {MsgAnswer::Ok};
+        // The summary's deletion goes through; the detail's, the move's last
+        // write, has its reply lost.
+        int deletions = 0;
+        run.channel().beforeRequest = [&](int) {
+            if (run.channel().words().constLast() == cmd::kDeleteRecord && ++deletions == 2)
+                run.channel().leaveUnknown(cmd::kDeleteRecord, WriteSettleTiming().reads);
+        };
+        window->cmdDel->click();
+        run.channel().beforeRequest = nullptr;
+        ASSERT_TRUE(run.channel().leftUnknown());
+        const QStringList places = placesOf(QString::fromUtf8(name));
+        EXPECT_TRUE(places.filter(StaffDatabases::Detail().toUpper() + QLatin1Char('|')).isEmpty());
+        EXPECT_FALSE(run.keeper().entries(StaffMoveScope(kDepartment, employee)).isEmpty());
+        EXPECT_EQ(logged(), QStringList{});
+
+        if (restarted) {
+            restart();
+        } else {
+            window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            open();
+        }
+        const int mark = run.mark();
+        EXPECT_FALSE(list().contains(employee));
+        EXPECT_EQ(run.messagesSince(mark),
+                  QStringList{KeptSaveFoundText(QStringLiteral("删除员工%1 %2").arg(employee, QString::fromUtf8(name)))});
+        EXPECT_EQ(logged(), QStringList{remark});
+        EXPECT_TRUE(run.keeper().entries(StaffMoveScope(kDepartment, employee)).isEmpty());
+        // Told once: the list read again says nothing more.
+        const int again = run.mark();
+        list();
+        EXPECT_EQ(run.messagesSince(again), QStringList{});
+        EXPECT_EQ(logged().size(), 1);
+    }
 }
 
 }  // namespace

@@ -141,9 +141,9 @@ TEST_F(ReceivablesTest, AStoreRefusedTwiceLeavesNoRowAndTheNextAddStoresTheSameF
 }
 
 // The entry stored, its answer lost and every read that judges it refused:
-// told unconfirmed and not listed; the next add finds it stored under the
-// number the box kept, tells so and lists it: one entry, never a second
-// under a later stamp.
+// told unconfirmed and not listed; the next add of the same entry finds it
+// stored under the number the box kept, tells it as the retry of that save
+// and lists it: one entry, never a second under a later stamp.
 TEST_F(ReceivablesTest, AStoreThatCouldNotBeConfirmedIsFoundByTheNextAdd)
 {
     const SettleTiming timing = WriteSettleTiming();
@@ -169,7 +169,7 @@ TEST_F(ReceivablesTest, AStoreThatCouldNotBeConfirmedIsFoundByTheNextAdd)
     sink.calls.clear();
     clock.advanceMs(60000);
     press(ButtonRole::Add);
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("应收款单号270130093000"))});
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("应收款单号270130093000"))});
     EXPECT_EQ(keys(), QStringList({"270130093000"}));
     EXPECT_EQ(stored(kReceivablesDb, kReceivablesItem, "270130093000", "金额"), "250.50");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), before + 1);

@@ -106,7 +106,8 @@ TEST_F(RegistersRetry, AnAddRetriedAfterARestartIsFoundStoredAndTold)
     ASSERT_EQ(stored().keys(), QStringList{number});
     restart();
     run.clock().advanceMs(90000);
-    EXPECT_EQ(add(QStringLiteral("黑色钱包")), QStringList{told(number, true)});
+    // The clerk's retry of that add: told so, nothing stored again.
+    EXPECT_EQ(add(QStringLiteral("黑色钱包")), QStringList{KeptRetryFoundText(QStringLiteral("失物编号") + number)});
     EXPECT_EQ(stored().keys(), QStringList{number});
     EXPECT_EQ(window->NumberBox()->text(), number);
     EXPECT_EQ(listed(number), 1);

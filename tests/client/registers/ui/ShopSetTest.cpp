@@ -275,12 +275,32 @@ TEST_F(ShopSetTest, AnAddThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
     EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList());
     EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35.0"));
 
-    // Told found saved; the add itself writes nothing.
+    // The clerk's retry, told found saved; the add itself writes nothing.
     sink.calls.clear();
     window->CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("铺面12号铺"))});
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("铺面12号铺"))});
     EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"12号铺"}));
     EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("35.0"));
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+}
+
+// The kept add of a unit is taken only for the clerk's retry of it: the
+// same unit typed with another area is another save, the kept one told as
+// found saved and this one refused as a unit that exists.
+TEST_F(ShopSetTest, AKeptAddIsTakenOnlyForTheSameUnit)
+{
+    open();
+    fill(QStringLiteral("12号铺"), QStringLiteral("2"), QStringLiteral("35"));
+    loseTheWriteAndRefuseNext(WriteSettleTiming().reads);
+    window->CmdAdd_Click();
+    ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+
+    sink.calls.clear();
+    fill(QStringLiteral("12号铺"), QStringLiteral("2"), QStringLiteral("40"));
+    window->CmdAdd_Click();
+    EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText(QStringLiteral("铺面12号铺")),
+                                                QStringLiteral("铺面房信息已经存在，请使用修改命令")}));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35.0"));
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
 }
 
