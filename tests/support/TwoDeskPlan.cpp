@@ -394,24 +394,6 @@ const char* SuccessorName(Successor successor)
 
 int PairRunNumber() { return g_runNumber; }
 
-QStringList RunStopOnce(const PairRow& row, int k, bool killed, Successor successor, int lateAt, int* takeover)
-{
-    QTemporaryDir holder;
-    const QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
-    if (!BuildStartingData(row.name, row.setUp, templateDir))
-        return {QStringLiteral("the starting data could not be made")};
-    RunSpec spec;
-    spec.stopAt = k;
-    spec.killed = killed;
-    spec.successor = successor;
-    spec.lateAt = killed ? 0 : lateAt;
-    RunOutput out;
-    const QStringList faults = RunPair(row, templateDir, spec, &out);
-    if (takeover)
-        *takeover = out.takeover;
-    return faults;
-}
-
 bool WholeTwoDeskMatrix() { return qEnvironmentVariable("TAVO_TWO_DESK_MATRIX") == QStringLiteral("whole"); }
 
 int RunStopModes(const PairRow& row, const StopModes& modes)

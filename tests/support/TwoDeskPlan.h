@@ -164,14 +164,6 @@ struct LateRequests {
 };
 int RunLateRequests(const PairRow& row, const LateRequests& sample);
 
-// One run of a sweep, as RunStopModes and RunLateRequests make it: A
-// stopped before its request k (killed, or stalled past the lease), the
-// successor going on; a stalled A's request k landing just before request
-// `lateAt` of B's (0: once A resumes). The faults found, with B's requests
-// counted in `takeover` when given. For a plain test of one stop point.
-QStringList RunStopOnce(const PairRow& row, int k, bool killed, Successor successor = Successor::OtherDesk,
-                        int lateAt = 0, int* takeover = nullptr);
-
 // The number of the pair's run under way (from 1, counted over the test
 // program): an operation that keeps what one run saw across the desk's
 // windows (a watch) starts afresh when it changes.

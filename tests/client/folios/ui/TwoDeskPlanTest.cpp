@@ -2417,6 +2417,9 @@ TEST_F(SettlementFaults, AStalledDesksLateWriteDuringTheTakeoverIsWithdrawnNotCo
     const Late lates[] = {
         {"its settlement record", QStringLiteral("找赎金额"), folios::kSettlementItem},
         {"张三's room fee", QStringLiteral("结账房费"), QStringLiteral("101房间张三的结账房费")},
+        // B resumed A's 结账信息 and took the due without A's payment: A's
+        // landing after B's reading is a second payment, withdrawn.
+        {"its payment", QStringLiteral("<信用保证种类>结账实收"), QStringLiteral("结账实收")},
     };
     for (const Late& late : lates) {
         SCOPED_TRACE(late.name);
