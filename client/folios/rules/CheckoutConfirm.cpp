@@ -260,7 +260,7 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
 }
 
 std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims, CheckoutInput& input,
-                                                            const CheckoutProgress& progress, FolioAccount account,
+                                                            CheckoutProgress& progress, FolioAccount account,
                                                             const CheckoutConfirmHooks& hooks,
                                                             CheckoutConfirmResult& result)
 {
@@ -312,6 +312,19 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims,
             tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
             return std::nullopt;
         }
+        // What the resumed 结账信息 leaves unfinished, as the folio stands
+        // now: an entry of it that landed meanwhile (its desk's one late
+        // request) is no longer to be written from it.
+        const FinishingRead finishing = ReadFinishing(api, input.folio, again, progress);
+        if (!alive() || claimLost())
+            return std::nullopt;
+        if (!finishing.read) {
+            tavo::ui::Messages().showMessage(kIncompleteDueMessage, kCheckTitle);
+            return std::nullopt;
+        }
+        progress.finishing = finishing.finishing;
+        for (const CheckoutProgress::PostedEntry& entry : finishing.entries)
+            progress.counted.insert(RecordId(FolioChargeDb(input.folio), ChargeItemName(entry.kind), entry.key));
         // A fee of a departure this settlement is to charge, written late
         // meanwhile by the desk it took over from, is withdrawn after the
         // settlement: never in the due.

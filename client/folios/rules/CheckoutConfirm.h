@@ -132,7 +132,7 @@ private:
     // the dialog; std::nullopt when the confirm stops (told, or cancelled).
     // A lost claim is noted in `result`.
     std::optional<CheckoutPayment> takePayment(FolioClaims& claims, CheckoutInput& input,
-                                               const CheckoutProgress& progress, FolioAccount account,
+                                               CheckoutProgress& progress, FolioAccount account,
                                                const CheckoutConfirmHooks& hooks, CheckoutConfirmResult& result);
     // After a claim lost: this settlement's write whose answer came after
     // its lease ran out (or never came, found standing) taken back from a

@@ -134,7 +134,65 @@ std::optional<CheckoutProgress::Finishing> Unfinished(const QString& record,
     return finishing;
 }
 
+// The entries of a 结账信息 another desk wrote (of its very date and time)
+// that stand, this settlement's own aside, and what of the record they
+// leave unfinished (its own entries posted from it counted too).
+struct RecordPayment {
+    QList<CheckoutProgress::PostedEntry> entries;
+    std::optional<CheckoutProgress::Finishing> finishing;
+};
+RecordPayment PaymentOfRecord(const QString& record, const QList<ChargeEntry>& deposits,
+                              const QList<ChargeEntry>& groups, const CheckoutProgress& progress)
+{
+    const auto when = [](const QString& text) {
+        return TrimBlanks(GetTagValue(text, QStringLiteral("日期"))) + QLatin1Char(' ') +
+               TrimBlanks(GetTagValue(text, QStringLiteral("时间")));
+    };
+    const QString at = when(record);
+    RecordPayment payment;
+    QList<CheckoutProgress::PostedEntry> own;
+    for (const ChargeEntry& deposit : deposits) {
+        const QString kind = TrimBlanks(GetTagValue(deposit.record, QStringLiteral("信用保证种类")));
+        const bool paid = kind == QStringLiteral("结账实收") || kind == kCheckoutDiscountDeposit ||
+                          kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit;
+        if (!paid || when(deposit.record) != at)
+            continue;
+        const bool ours = progress.posted.contains(EntryId(ChargeKind::Deposit, deposit.key));
+        (ours ? own : payment.entries).append({ChargeKind::Deposit, deposit.key, deposit.record, kind});
+    }
+    for (const ChargeEntry& group : groups) {
+        if (when(group.record) != at)
+            continue;
+        const bool ours = progress.posted.contains(EntryId(ChargeKind::Group, group.key));
+        (ours ? own : payment.entries).append({ChargeKind::Group, group.key, group.record, kGroupUnitEntryName});
+    }
+    payment.finishing = Unfinished(record, payment.entries + own);
+    return payment;
+}
+
 }  // namespace
+
+FinishingRead ReadFinishing(ProtocolApi& api, const QString& folio, const FolioAccount& account,
+                            const CheckoutProgress& progress)
+{
+    FinishingRead read;
+    if (!progress.resumed || progress.settlementKey.isEmpty()) {
+        read.read = true;
+        return read;
+    }
+    const CheckedRead record = ReadChecked(api, FolioChargeDb(folio), kSettlementItem, progress.settlementKey);
+    const ChargeList groups = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
+    if (!record.answered() || groups.failed)
+        return read;
+    read.read = true;
+    if (record.found()) {
+        const RecordPayment payment =
+            PaymentOfRecord(record.value, account.entries(ChargeKind::Deposit), groups.entries, progress);
+        read.finishing = payment.finishing;
+        read.entries = payment.entries;
+    }
+    return read;
+}
 
 QString ResumedSettlementMessage(const QString& folio)
 {
@@ -213,45 +271,15 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
             continue;
         if (!resumedBefore)
             reading.earlierSettlement = entry.key;
-        // Its payment: the entries it posted at its very date and time.
-        const auto when = [](const QString& record) {
-            return TrimBlanks(GetTagValue(record, QStringLiteral("日期"))) + QLatin1Char(' ') +
-                   TrimBlanks(GetTagValue(record, QStringLiteral("时间")));
-        };
-        const QString at = when(entry.record);
-        QList<CheckoutProgress::PostedEntry> payment;
-        for (const ChargeEntry& deposit : reading.account.entries(ChargeKind::Deposit)) {
-            const QString kind = TrimBlanks(GetTagValue(deposit.record, QStringLiteral("信用保证种类")));
-            const bool paid = kind == QStringLiteral("结账实收") || kind == kCheckoutDiscountDeposit ||
-                              kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit;
-            if (paid && when(deposit.record) == at)
-                payment.append({ChargeKind::Deposit, deposit.key, deposit.record, kind});
-        }
         const ChargeList groups = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
         if (groups.failed) {
             reading.outcome = CheckoutReading::Outcome::AccountFailed;
             return reading;
         }
-        for (const ChargeEntry& group : groups.entries)
-            if (when(group.record) == at)
-                payment.append({ChargeKind::Group, group.key, group.record, kGroupUnitEntryName});
-        // Entries this settlement posted itself are its own, counted already.
-        payment.removeIf([&](const CheckoutProgress::PostedEntry& posted) {
-            return progress.posted.contains(EntryId(posted.kind, posted.key));
-        });
-        reading.finishing = Unfinished(entry.record, payment + [&] {
-            // The entries this settlement posted from that record count
-            // for it as well.
-            QList<CheckoutProgress::PostedEntry> own;
-            for (const ChargeEntry& deposit : reading.account.entries(ChargeKind::Deposit))
-                if (progress.posted.contains(EntryId(ChargeKind::Deposit, deposit.key)) && when(deposit.record) == at)
-                    own.append({ChargeKind::Deposit, deposit.key, deposit.record, QString()});
-            for (const ChargeEntry& group : groups.entries)
-                if (progress.posted.contains(EntryId(ChargeKind::Group, group.key)) && when(group.record) == at)
-                    own.append({ChargeKind::Group, group.key, group.record, QString()});
-            return own;
-        }());
-        reading.earlierEntries += payment;
+        const RecordPayment payment =
+            PaymentOfRecord(entry.record, reading.account.entries(ChargeKind::Deposit), groups.entries, progress);
+        reading.finishing = payment.finishing;
+        reading.earlierEntries += payment.entries;
         break;
     }
     const QString feeItem = ChargeItemName(ChargeKind::RoomFee);

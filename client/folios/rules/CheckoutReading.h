@@ -145,6 +145,19 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
                                   const QList<QStringList>& rows, const CheckoutProgress& progress,
                                   const QDate& today = Clock().today());
 
+// What of the 结账信息 a settlement resumed is unfinished, as the account
+// given (read again) and the folio's unit entries stand: read false when
+// those could not be read. Nothing for a settlement that resumed none.
+struct FinishingRead {
+    bool read = false;
+    std::optional<CheckoutProgress::Finishing> finishing;
+    // The record's entries that stand (another desk's): counted by the due
+    // taken on this reading.
+    QList<CheckoutProgress::PostedEntry> entries;
+};
+FinishingRead ReadFinishing(ProtocolApi& api, const QString& folio, const FolioAccount& account,
+                            const CheckoutProgress& progress);
+
 // The reading taken into the progress: the earlier settlement record counts
 // as written (the settlement is a resumed one), the fees that stand as
 // posted, the fees decided and the steps made as done. True when the
