@@ -17,9 +17,9 @@ xdotool:
   - check a walk-in into 101 (double click on the room number, the guest typed
     into the registration form, the desk's negotiated price kind), post a
     deposit and a charge in the fee window, check the guest out and see the
-    room dirty; in the fee window and at check-out the folio's number typed
-    at a clerk's speed and Enter show that folio, and at check-out so do the
-    guest's name and Enter;
+    room dirty; in the fee window and at check-out the folio's number and
+    Enter typed at the keyboard's own pace show that folio, and at check-out
+    so do the guest's name and Enter;
   - check the next walk-in into 201 and see a folio of their own, paid by
     them, at the time they arrived;
   - begin a third walk-in into 202 while the form still holds the second
@@ -101,6 +101,10 @@ FORM_FOLIO_OWNER = (560, 134) # 住客信息: JzhOwner, beside the folio number
 FORM_ROOM = (140, 356)        # Fh
 STAFF_ADD = (82, 537)         # 员工信息管理: CmdAdd
 CARD_NAME = (486, 91)         # 员工信息 (the record card): YgXm
+
+# Milliseconds between the keys of a number typed at the keyboard's own pace
+# (xdotool's default): its keys come while the client waits for the server.
+KEYBOARD_MS = 12
 
 # Every text typed that a plain keyboard has no key for.
 TYPED_TEXTS = ("张三", "李四", "王五", "孙七", "护照", "收据001", "中餐", "客房部")
@@ -371,11 +375,12 @@ class Day:
         # The desk hands over to the fee window, loaded with the new folio.
         fee = self.desktop.wait_window("^账号账务详细信息清单", 60)
         self.check_geometry(fee)
-        # The folio's number typed at a clerk's speed and Enter: the folio
-        # loads as its last digit comes, and Enter, come during that load,
-        # finds the number typed, which the entries below are posted on.
-        fee.fill(*FEE_FOLIO, folio)
-        fee.key("Return")
+        # The folio's number and Enter typed at the keyboard's own pace: the
+        # folio loads as its last digit comes, and Enter, come during that
+        # load, finds the number typed, which the entries below go on.
+        fee.click(*FEE_FOLIO)
+        fee.key("ctrl+a")
+        fee.type(folio + "\n", delay_ms=KEYBOARD_MS)
         self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, folio, name)
 
         def post_deposit():
@@ -402,10 +407,10 @@ class Day:
     def check_out(self, name, folio, room):
         checkout = self.open_function("alt+s", 3, "^客人结账退房$")
         self.check_geometry(checkout)
-        # The folio box has the focus: the folio's number typed at a clerk's
-        # speed and Enter load that folio; so do the guest's name and Enter.
-        checkout.type(folio)
-        checkout.key("Return")
+        # The folio box has the focus: the folio's number and Enter typed at
+        # the keyboard's own pace load that folio; so do the guest's name and
+        # Enter.
+        checkout.type(folio + "\n", delay_ms=KEYBOARD_MS)
         self.folio_shown(checkout, CHECKOUT_FOLIO, CHECKOUT_GUEST, folio, name)
         checkout.fill(*CHECKOUT_FOLIO, name)
         checkout.key("Return")
