@@ -341,8 +341,7 @@ TEST_F(FyxxFrmE2E, TypingSearchingAndPickingLoadTheFolio)
     ASSERT_TRUE(FocusOn(edit));
     EXPECT_EQ(fee->Jzh()->currentText(), "270311100000");
     EXPECT_EQ(fee->Account().folio(), "270311100000");
-    // Eleven digits load nothing; the box completes a number only from the
-    // open folios it lists, and a listed one loads once it stands whole.
+    // Eleven digits load nothing; a listed folio loads once it stands whole.
     fee->Jzh()->setEditText(QString());
     Type(edit, QStringLiteral("10000000000"));
     EXPECT_EQ(fee->Jzh()->currentText(), "10000000000");
