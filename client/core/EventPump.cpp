@@ -7,6 +7,9 @@
 #include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
+
+#include <memory>
 
 namespace hostra {
 
@@ -42,6 +45,44 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
+// A field text is typed into. The client core has no widgets: the classes
+// are known by name, and an editable combo box by its property.
+bool IsTextField(const QObject* o)
+{
+    if (!o || !o->isWidgetType())
+        return false;
+    if (o->inherits("QLineEdit") || o->inherits("QAbstractSpinBox") || o->inherits("QTextEdit") ||
+        o->inherits("QPlainTextEdit"))
+        return true;
+    return o->inherits("QComboBox") && o->property("editable").toBool();
+}
+
+// Typing into a text field: held back while the client waits, handed on
+// after. A key a shortcut takes never reaches the field: the shortcut is
+// kept out meanwhile, and the key goes with it.
+bool IsTyping(const QObject* receiver, QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        return IsTextField(receiver);
+    default:
+        return false;
+    }
+}
+
+bool HasFocus(const QObject* o)
+{
+    return o && o->property("focus").toBool() && o->property("enabled").toBool();
+}
+
+// Keeps user input out while the client waits, except what reaches a stop
+// control. Typing into a text field is not dropped: it is held, and handed to
+// the field, in the order typed, once the outermost wait is over and the
+// event loop is back at the top, so a clerk's keys neither get lost nor run a
+// handler inside another's wait.
 class InputFilter : public QObject {
 public:
     QList<QPointer<QObject>> stops;
@@ -49,16 +90,125 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!IsUserInput(event->type()))
+        if (event == m_handing)
             return false;
+        if (event->type() == QEvent::FocusIn && m_delivering && watched->isWidgetType())
+            m_focusIn = watched;
+        const bool typing = IsTyping(watched, event->type());
+        if (!typing && !IsUserInput(event->type()))
+            return false;
+        if (depth == 0) {
+            // Typing that comes before the held keys are handed on goes
+            // behind them; anything else is free again.
+            if (typing && !m_held.isEmpty() && !m_delivering && event->type() != QEvent::ShortcutOverride) {
+                hold(watched, event);
+                return true;
+            }
+            return false;
+        }
         for (QObject* o = watched; o; o = o->parent()) {
             for (const QPointer<QObject>& stop : stops) {
                 if (stop && stop.data() == o)
                     return false;
             }
         }
+        if (!typing)
+            return true;
+        // The field may take the key from a shortcut (it does for what it
+        // types); the key itself then comes and is held.
+        if (event->type() == QEvent::ShortcutOverride)
+            return false;
+        hold(watched, event);
         return true;
     }
+
+    void begin()
+    {
+        if (depth++ == 0)
+            update();
+    }
+
+    void end()
+    {
+        if (--depth > 0)
+            return;
+        if (!m_held.isEmpty() && !m_posted) {
+            m_posted = true;
+            QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+        }
+        update();
+    }
+
+private:
+    struct Held {
+        QPointer<QObject> receiver;
+        std::shared_ptr<QEvent> event;
+    };
+
+    void hold(QObject* receiver, QEvent* event)
+    {
+        m_held.append(Held{receiver, std::shared_ptr<QEvent>(event->clone())});
+        update();
+    }
+
+    // Installed while a wait runs, while typing is held, and while it is
+    // handed on (to follow the focus a Tab moves).
+    void update()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        const bool wanted = depth > 0 || !m_held.isEmpty() || m_delivering;
+        if (!app || wanted == m_installed)
+            return;
+        if (wanted)
+            app->installEventFilter(this);
+        else
+            app->removeEventFilter(this);
+        m_installed = wanted;
+    }
+
+    // Hands the held typing on, each to the field it was typed into while
+    // that field still has the focus; typing that moved the focus on (Tab)
+    // takes what follows with it. Typing into a field that lost the focus
+    // meanwhile (a message box, another window) goes nowhere.
+    void deliver()
+    {
+        m_posted = false;
+        if (depth > 0 || m_delivering)
+            return;  // the end of that wait hands them on
+        m_delivering = true;
+        QPointer<QObject> movedFrom;
+        QPointer<QObject> movedTo;
+        while (!m_held.isEmpty() && depth == 0) {
+            const Held next = m_held.takeFirst();
+            QObject* target = next.receiver;
+            if (target && target == movedFrom)
+                target = movedTo;
+            if (!HasFocus(target) || !IsTextField(target))
+                continue;
+            m_focusIn = nullptr;
+            m_handing = next.event.get();
+            QCoreApplication::sendEvent(target, next.event.get());
+            m_handing = nullptr;
+            if (m_focusIn && m_focusIn != target) {
+                if (!movedFrom || next.receiver != movedFrom)
+                    movedFrom = next.receiver;
+                movedTo = m_focusIn;
+            }
+        }
+        m_delivering = false;
+        if (!m_held.isEmpty() && depth == 0 && !m_posted) {
+            m_posted = true;
+            QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+        }
+        update();
+    }
+
+    QList<Held> m_held;
+    const QEvent* m_handing = nullptr;
+    QPointer<QObject> m_focusIn;
+    bool m_delivering = false;
+    bool m_posted = false;
+    bool m_installed = false;
 };
 
 InputFilter& Filter()
@@ -93,19 +243,9 @@ WaitNotifier& Notifier()
 
 }  // namespace
 
-BusyInputGuard::BusyInputGuard()
-{
-    InputFilter& f = Filter();
-    if (f.depth++ == 0 && QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(&f);
-}
+BusyInputGuard::BusyInputGuard() { Filter().begin(); }
 
-BusyInputGuard::~BusyInputGuard()
-{
-    InputFilter& f = Filter();
-    if (--f.depth == 0 && QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(&f);
-}
+BusyInputGuard::~BusyInputGuard() { Filter().end(); }
 
 bool WaitInProgress()
 {

@@ -2,6 +2,10 @@
 // for a reply and inside long loops (YieldEvents). User input is kept out
 // meanwhile, so no button can start a second command, except window close
 // requests and clicks on the stop controls a busy window has registered.
+// What is typed into a text field meanwhile is not lost: it is held and
+// handed to the field that has the focus, in the order typed, once the wait
+// is over and the event loop is back at the top; typing into a field that
+// lost the focus meanwhile (to a message box, say) is dropped.
 #pragma once
 
 #include <functional>
@@ -33,7 +37,8 @@ void WakeWaits();
 void RegisterStopControl(QObject* control);
 void UnregisterStopControl(QObject* control);
 
-// While one exists, user input reaches only registered stop controls.
+// While one exists, user input reaches only registered stop controls, and
+// typing into text fields is held until the last one ends.
 class BusyInputGuard {
 public:
     BusyInputGuard();

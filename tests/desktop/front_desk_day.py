@@ -16,8 +16,10 @@ xdotool:
     event is stored;
   - check a walk-in into 101 (double click on the room number, the guest typed
     into the registration form, the desk's negotiated price kind), post a
-    deposit and a charge in the fee window, check the guest out (the folio
-    found by the guest's name and Enter) and see the room dirty;
+    deposit and a charge in the fee window, check the guest out and see the
+    room dirty; in the fee window and at check-out the folio's number and
+    Enter typed at the keyboard's own pace show that folio, and at check-out
+    so do the guest's name and Enter;
   - check the next walk-in into 201 and see a folio of their own, paid by
     them, at the time they arrived;
   - begin a third walk-in into 202 while the form still holds the second
@@ -80,13 +82,17 @@ FORM_NAME = (155, 50)         # 住客信息: Krxm
 FORM_PRICE_KIND = (120, 412)  # Fjzl
 FORM_PRICE = (380, 412)       # Qrfj
 FORM_DONE = (884, 510)        # ExitCmd
-FEE_AMOUNT = (463, 546)       # 账号账务详细信息清单, deposits: Yje
+FEE_FOLIO = (180, 21)         # 账号账务详细信息清单: Jzh
+FEE_GUEST = (145, 50)         # Krxm
+FEE_AMOUNT = (463, 546)       # deposits: Yje
 FEE_REMARK = (743, 546)       # Xysm
 FEE_ADD = (74, 574)           # YjAdd / XfAdd
 FEE_CATERING_TAB = (251, 109)
 FEE_CHARGE_NAME = (170, 518)  # Cymc
 FEE_CHARGE_AMOUNT = (184, 546)  # Xfje
-CHECKOUT_COMPUTE = (23, 187)  # 客人结账退房: DjCmd
+CHECKOUT_FOLIO = (180, 21)    # 客人结账退房: Jzh
+CHECKOUT_GUEST = (482, 21)    # Krxm
+CHECKOUT_COMPUTE = (23, 187)  # DjCmd
 CHECKOUT_CONFIRM = (53, 187)  # QrCmd
 DEPT_NAME = (200, 368)        # 部门信息管理: Bmmc
 DEPT_ADD_CAPTION = (88, 398)  # LbAdd, the caption 增加部门
@@ -95,6 +101,10 @@ FORM_FOLIO_OWNER = (560, 134) # 住客信息: JzhOwner, beside the folio number
 FORM_ROOM = (140, 356)        # Fh
 STAFF_ADD = (82, 537)         # 员工信息管理: CmdAdd
 CARD_NAME = (486, 91)         # 员工信息 (the record card): YgXm
+
+# Milliseconds between the keys of a number typed at the keyboard's own pace
+# (xdotool's default): its keys come while the client waits for the server.
+KEYBOARD_MS = 12
 
 # Every text typed that a plain keyboard has no key for.
 TYPED_TEXTS = ("张三", "李四", "王五", "孙七", "护照", "收据001", "中餐", "客房部")
@@ -283,9 +293,8 @@ class Day:
     def log_in(self):
         login = self.desktop.wait_window("^用户登录$", 60)
         self.check_geometry(login)
-        # The name box fetches the operators as it takes the focus, and keys
-        # that come while the client waits for the server are dropped: the
-        # name is typed until the box holds it, as a clerk types it again.
+        # The name box fetches the operators as it takes the focus: the name
+        # is typed until the box holds it, as a clerk types it again.
         for _attempt in range(5):
             login.key("ctrl+a")
             login.type("USER")
@@ -353,10 +362,26 @@ class Day:
         wait_until(lambda: folio in self.open_folios(), 30, "folio %s in the register" % folio)
         return block
 
-    def deposit_and_charge(self, folio):
+    def folio_shown(self, window, folio_at, guest_at, folio, name):
+        """Waits until the window's folio field holds the folio and its guest
+        field the guest's name, as the clerk reads them off the window."""
+        settle()
+
+        def shown():
+            return window.copied_text(*folio_at) == folio and window.copied_text(*guest_at) == name
+        wait_until(shown, 30, "folio %s of %s in %r" % (folio, name, window.title), interval=1.0)
+
+    def deposit_and_charge(self, folio, name):
         # The desk hands over to the fee window, loaded with the new folio.
         fee = self.desktop.wait_window("^账号账务详细信息清单", 60)
         self.check_geometry(fee)
+        # The folio's number and Enter typed at the keyboard's own pace: the
+        # folio loads as its last digit comes, and Enter, come during that
+        # load, finds the number typed, which the entries below go on.
+        fee.click(*FEE_FOLIO)
+        fee.key("ctrl+a")
+        fee.type(folio + "\n", delay_ms=KEYBOARD_MS)
+        self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, folio, name)
 
         def post_deposit():
             fee.fill(*FEE_AMOUNT, "500")
@@ -375,18 +400,21 @@ class Day:
             fee.click(*FEE_ADD)
         charge = retry(post_charge, lambda: self.folio_entries(folio, "餐饮娱乐费用"), "the charge stored",
                        before_retry=self.close_messages)
-        if len(charge) != 1 or tag(charge[0], "金额") != "88.00" or tag(charge[0], "客人") != "张三":
+        if len(charge) != 1 or tag(charge[0], "金额") != "88.00" or tag(charge[0], "客人") != name:
             raise DesktopError("the charges stored are %r" % charge)
         settle()
 
     def check_out(self, name, folio, room):
         checkout = self.open_function("alt+s", 3, "^客人结账退房$")
         self.check_geometry(checkout)
-        # The folio box has the focus: the guest's name and Enter find the
-        # folio and load it.
-        checkout.type(name)
+        # The folio box has the focus: the folio's number and Enter typed at
+        # the keyboard's own pace load that folio; so do the guest's name and
+        # Enter.
+        checkout.type(folio + "\n", delay_ms=KEYBOARD_MS)
+        self.folio_shown(checkout, CHECKOUT_FOLIO, CHECKOUT_GUEST, folio, name)
+        checkout.fill(*CHECKOUT_FOLIO, name)
         checkout.key("Return")
-        settle(2.0)
+        self.folio_shown(checkout, CHECKOUT_FOLIO, CHECKOUT_GUEST, folio, name)
 
         def confirm():
             checkout.click(*CHECKOUT_COMPUTE)
@@ -724,7 +752,7 @@ class Day:
 
         first = self.walk_in("101", "张三", "E12345678")
         first_folio = tag(first, "结账号")
-        self.deposit_and_charge(first_folio)
+        self.deposit_and_charge(first_folio, "张三")
         self.check_out("张三", first_folio, "101")
 
         # The next walk-in registers in a later minute than the first did, so

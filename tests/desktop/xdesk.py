@@ -51,10 +51,11 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition", interval=0.
 def retry(action, done, what, tries=3, timeout=20.0, before_retry=None):
     """Runs action() until done() gives a true value, which is returned.
 
-    The client keeps user input out while it waits for the server, so a key
-    or click that arrives then is dropped: an action whose effect does not
-    show within the timeout is done again (it must be safe to repeat), after
-    before_retry() when given."""
+    The client keeps user input out while it waits for the server, so a click,
+    or a key to anything but a text field, that arrives then is dropped (what
+    is typed into a text field is held and handed on after the wait): an
+    action whose effect does not show within the timeout is done again (it
+    must be safe to repeat), after before_retry() when given."""
     for attempt in range(tries):
         if attempt and before_retry:
             before_retry()
@@ -69,7 +70,7 @@ def retry(action, done, what, tries=3, timeout=20.0, before_retry=None):
 
 def settle(seconds=1.0):
     """Lets the programs finish what a step started before the next input
-    (input that arrives while the client waits for the server is dropped).
+    (a click that arrives while the client waits for the server is dropped).
     Never an assertion: every result is checked by a wait on a condition."""
     time.sleep(seconds)
 

@@ -13,6 +13,13 @@
 
 namespace hostra {
 
+void SetUpFolioBox(QComboBox& box)
+{
+    box.setEditable(true);
+    box.setInsertPolicy(QComboBox::NoInsert);
+    box.setCompleter(nullptr);
+}
+
 void ShowFolioHits(QComboBox& box, const QStringList& hits, const QString& countLead)
 {
     const bool blocked = box.blockSignals(true);

@@ -21,6 +21,13 @@ class TreeStore;
 
 namespace hostra {
 
+// Makes the box a folio field: editable, adding nothing to its list, and
+// with no completion. What the clerk types stands as typed: a completion
+// would put a listed folio's number in the box after the first digits, and
+// every change of the text loads the folio it names, so a folio the clerk
+// did not ask for would load, and Enter would search a number not typed.
+void SetUpFolioBox(QComboBox& box);
+
 // A folio box after a search of the register: the hits become its list; one
 // hit becomes its text (which loads that folio), else the count followed by
 // "个相关结账号" after `countLead` (a text that loads nothing). The list is

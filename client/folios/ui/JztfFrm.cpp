@@ -112,8 +112,7 @@ JztfFrm::JztfFrm(ProtocolApi& api, LoginState& login, tavo::TreeStore& store, QW
 
     m_jzh = new QComboBox(this);
     m_jzh->setObjectName(QStringLiteral("Jzh"));
-    m_jzh->setEditable(true);
-    m_jzh->setInsertPolicy(QComboBox::NoInsert);
+    SetUpFolioBox(*m_jzh);
     m_jzh->setToolTip(QStringLiteral("输入结账号，也可以输入多个条件查找，各个条件用逗号隔开，回车开始查询。"));
     // Keys reach the box (the focus widget), which hands them to its line
     // edit past that edit's filters.

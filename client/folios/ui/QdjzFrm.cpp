@@ -20,6 +20,7 @@
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "client/folios/ui/JzhxxFrm.h"
+#include "client/folios/ui/Jzhfrm.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
@@ -94,6 +95,7 @@ QdjzFrm::QdjzFrm(ProtocolApi& api, JzhxxFrm& folioView, QWidget* parent)
         return box;
     };
     m_jzh = combo("Jzh");
+    SetUpFolioBox(*m_jzh);
     m_krxm = edit("Krxm");
     m_fjh = edit("Fjh");
     m_zhxfe = edit("Zhxfe");

@@ -719,9 +719,7 @@ QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
     }
     if (!retried.isEmpty()) {
         const QPointer<GzjhFrm> self(this);
-        tavo::ui::Messages().showMessage(KeptRetryFoundText(retried.join(QStringLiteral("、"))),
-                                         QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
-                                         tavo::ui::MsgIcon::Information, this);
+        TellKeptRetryFound(retried.join(QStringLiteral("、")), this);
         if (!self)
             return {};
     }

@@ -467,9 +467,7 @@ QList<std::pair<UnconfirmedWrites::Entry, QString>> frmTimer::SettleEarlierSaves
         AutoFitGrid(*m_rwxxQd);
     if (!retried.isEmpty()) {
         const QPointer<frmTimer> self(this);
-        tavo::ui::Messages().showMessage(KeptRetryFoundText(retried.join(QStringLiteral("、"))),
-                                         QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
-                                         tavo::ui::MsgIcon::Information, this);
+        TellKeptRetryFound(retried.join(QStringLiteral("、")), this);
         if (!self)
             return {};
     }

@@ -3,11 +3,14 @@
 #include "tests/client/core/ClientTestSupport.h"
 
 #include "shared/ui/MessageSink.h"
+#include "tests/support/KeyboardInput.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -298,4 +301,121 @@ TEST(EventPump, WaitInProgressHoldsOnlyInsideAWaitOrAPump)
     PumpEvents();
     EXPECT_TRUE(seenInPump);
     EXPECT_FALSE(WaitInProgress());
+}
+
+namespace {
+
+// Two fields and a button in a window, as a clerk meets them.
+struct TypingForm {
+    QWidget window;
+    QLineEdit* first = new QLineEdit(&window);
+    QLineEdit* second = new QLineEdit(&window);
+    QPushButton* button = new QPushButton(QStringLiteral("增加"), &window);
+    int clicks = 0;
+    // What each text change saw: whether it ran inside a wait.
+    QList<bool> changedInWait;
+
+    TypingForm()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        for (QLineEdit* field : {first, second})
+            QObject::connect(field, &QLineEdit::textChanged, [this] { changedInWait.append(WaitInProgress()); });
+    }
+};
+
+// Runs the steps inside a wait for the server, one after the other.
+void DuringAWait(const std::function<void()>& steps)
+{
+    bool ran = false;
+    QTimer::singleShot(5, [&] {
+        steps();
+        ran = true;
+    });
+    WaitUntil([&] { return ran; }, 2000);
+    ASSERT_TRUE(ran);
+}
+
+// Lets the held typing be handed on.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+}  // namespace
+
+TEST(EventPump, TypingDuringAWaitReachesTheFieldAfterItInOrderAndNothingElseActs)
+{
+    TypingForm form;
+    ASSERT_TRUE(FocusOn(form.first));
+    DuringAWait([&] {
+        TypeText(QStringLiteral("2703x"));
+        PressKey(Qt::Key_Backspace);
+        TypeText(QStringLiteral("王五"));
+        // Nothing is typed meanwhile.
+        EXPECT_EQ(form.first->text(), "");
+    });
+    EXPECT_TRUE(form.changedInWait.isEmpty());
+    // Typed after the wait, before what was held is handed on: it follows.
+    TypeText(QStringLiteral("1"));
+    Settle();
+    EXPECT_EQ(form.first->text(), "2703王五1");
+    EXPECT_FALSE(form.changedInWait.contains(true));
+
+    // A key to a button is no typing: dropped, never pressed later.
+    ASSERT_TRUE(FocusOn(form.button));
+    DuringAWait([] { PressKey(Qt::Key_Space, QStringLiteral(" ")); });
+    Settle();
+    EXPECT_EQ(form.clicks, 0);
+    PressKey(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(form.clicks, 1);
+}
+
+TEST(EventPump, HeldTypingFollowsTheFocusTabMovesAndIsDroppedWhereTheFocusWasTaken)
+{
+    TypingForm form;
+    ASSERT_TRUE(FocusOn(form.first));
+    DuringAWait([] {
+        TypeText(QStringLiteral("张三"));
+        PressKey(Qt::Key_Tab, QStringLiteral("\t"));
+        TypeText(QStringLiteral("306"));
+    });
+    Settle();
+    EXPECT_EQ(form.first->text(), "张三");
+    EXPECT_EQ(form.second->text(), "306");
+
+    // The window moves the focus to the button before the wait ends (as a
+    // message box takes it): what was typed for the field goes nowhere.
+    form.second->clear();
+    ASSERT_TRUE(FocusOn(form.second));
+    DuringAWait([&] {
+        TypeText(QStringLiteral("12"));
+        form.button->setFocus();
+    });
+    Settle();
+    EXPECT_EQ(form.second->text(), "");
+    EXPECT_EQ(form.clicks, 0);
+}
+
+TEST(EventPump, TypingHandedOnThatStartsAWaitIsHeldAgainAndKeepsItsOrder)
+{
+    TypingForm form;
+    // The field waits for the server whenever its text reaches four characters.
+    int waits = 0;
+    QObject::connect(form.first, &QLineEdit::textChanged, [&](const QString& text) {
+        if (text.size() != 4)
+            return;
+        ++waits;
+        DuringAWait([] { TypeText(QStringLiteral("56")); });
+    });
+    ASSERT_TRUE(FocusOn(form.first));
+    DuringAWait([] { TypeText(QStringLiteral("1234")); });
+    Settle();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(form.first->text(), "123456");
+    EXPECT_FALSE(form.changedInWait.contains(true));
 }

@@ -21,8 +21,11 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
+#include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
+#include "tests/support/PacedTyping.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -33,6 +36,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryFile>
 #include <QKeyEvent>
 #include <QTimer>
@@ -336,8 +341,7 @@ TEST_F(FyxxFrmE2E, TypingSearchingAndPickingLoadTheFolio)
     ASSERT_TRUE(FocusOn(edit));
     EXPECT_EQ(fee->Jzh()->currentText(), "270311100000");
     EXPECT_EQ(fee->Account().folio(), "270311100000");
-    // Eleven digits load nothing; the box completes a number only from the
-    // open folios it lists, and a listed one loads once it stands whole.
+    // Eleven digits load nothing; a listed folio loads once it stands whole.
     fee->Jzh()->setEditText(QString());
     Type(edit, QStringLiteral("10000000000"));
     EXPECT_EQ(fee->Jzh()->currentText(), "10000000000");
@@ -398,6 +402,59 @@ TEST_F(FyxxFrmE2E, TypingSearchingAndPickingLoadTheFolio)
     fee->Jzh()->setEditText(QStringLiteral("2703"));
     Press(edit, Qt::Key_Escape, "\x1b");
     EXPECT_EQ(fee->Jzh()->currentText(), "");
+}
+
+// As 费用签单 is used at the desk: the number of an open folio typed at a
+// clerk's pace and Enter, while the server is slow, load that folio and
+// nothing else on the way, and the charge then added is taken on it.
+TEST_F(FyxxFrmE2E, AFolioNumberTypedAtAClerksPaceThenEnterLoadsItAndTakesACharge)
+{
+    registerFolio(kOther, QStringLiteral("<基本信息>") + Bed("赵强", "1") + QStringLiteral("</基本信息>"));
+    const QString newest = QStringLiteral("270311100000");
+    registerFolio(newest, QStringLiteral("<基本信息>") + Bed("孙丽", "1") + QStringLiteral("</基本信息>"));
+    SlowReplies slow(client.api, 15);
+    open(&slow);
+    // Another folio is listed first: the first digits would complete to it.
+    ASSERT_EQ(fee->Jzh()->count(), 3);
+    ASSERT_NE(fee->Jzh()->itemText(0), kOther);
+    // Shown, the window offers the newest folio; Esc empties the field.
+    ASSERT_TRUE(FocusOn(fee->Jzh()));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == newest; }));
+    ASSERT_TRUE(TypePaced(QStringLiteral("\x1b"), 15));
+    ASSERT_EQ(fee->Jzh()->currentText(), "");
+
+    // Eleven digits read nothing and load nothing.
+    const int before = slow.waits;
+    ASSERT_TRUE(TypePaced(kOther.left(11), 15));
+    EXPECT_EQ(fee->Jzh()->currentText(), kOther.left(11));
+    EXPECT_EQ(slow.waits, before);
+    EXPECT_EQ(fee->Account().folio(), newest);
+    // The twelfth loads the folio; Enter, come during the load, then finds
+    // the number typed.
+    int duringWaits = 0;
+    ASSERT_TRUE(TypePaced(kOther.right(1) + QStringLiteral("\r"), 15, &duringWaits));
+    EXPECT_GT(duringWaits, 0);
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Jzh()->count() == 1; }));
+    EXPECT_EQ(fee->Jzh()->currentText(), kOther);
+    EXPECT_EQ(fee->Account().folio(), kOther);
+    EXPECT_EQ(fee->Krxm()->text(), "赵强");
+
+    // A charge of the catering tab, typed and added with a click.
+    QTabBar* tabs = fee->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->tabBar();
+    ClickAt(tabs, tabs->tabRect(2).center());
+    ASSERT_TRUE(FocusOn(fee->Control<QComboBox>(QStringLiteral("Cymc"))));
+    ASSERT_TRUE(TypePaced(QStringLiteral("中餐"), 15));
+    ASSERT_TRUE(FocusOn(fee->Control<QLineEdit>(QStringLiteral("Xfje"))));
+    ASSERT_TRUE(TypePaced(QStringLiteral("88"), 15));
+    auto* add = fee->Control<QPushButton>(QStringLiteral("XfAdd"));
+    ASSERT_TRUE(add->isVisible());
+    ClickAt(add, add->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->CyylQd()->Rows() == 2; }));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(StoredEntries(client.api, kOther, ChargeKind::Catering, QStringLiteral("金额")),
+              QStringList{"88.00"});
+    EXPECT_EQ(StoredEntries(client.api, kOther, ChargeKind::Catering, QStringLiteral("客人")),
+              QStringList{"赵强"});
 }
 
 // A search that got no answer is told, never shown as "0个相关结账号"; the

@@ -8,6 +8,7 @@
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/shell/WindowRegistry.h"
+#include "tests/support/PacedTyping.h"
 
 #include <QIcon>
 #include <QImage>
@@ -117,6 +118,43 @@ TEST_F(JztfFrmE2E, TypingAGuestsNameFindsTheFolioAndEscEmptiesTheField)
     EXPECT_EQ(window->Jzh()->currentText(), "0个相关结账号");
     Press(window->Jzh(), Qt::Key_Escape);
     EXPECT_EQ(window->Jzh()->currentText(), "");
+}
+
+TEST_F(JztfFrmE2E, AFolioNumberTypedAtAClerksPaceThenEnterLoadsThatFolio)
+{
+    // A server slow enough that keys come while the window waits for it.
+    SlowReplies slow(client.api, 25);
+    open(&slow);
+    // Listed before the folio typed, so its first digits would complete to it.
+    ASSERT_EQ(window->Jzh()->itemText(0), kSolo);
+    ASSERT_EQ(window->Jzh()->itemText(1), kFolio);
+    ASSERT_TRUE(FocusOn(window->Jzh()));
+    // Eleven digits of a listed folio: the box offers no completion, so
+    // nothing is read and nothing loads.
+    const int before = slow.waits;
+    ASSERT_TRUE(TypePaced(kFolio.left(11), 15));
+    EXPECT_EQ(window->Jzh()->currentText(), kFolio.left(11));
+    EXPECT_EQ(slow.waits, before);
+    EXPECT_EQ(window->Folio(), "");
+    // The twelfth digit loads the folio, and Enter comes while the load
+    // waits for the server: it is neither lost nor run inside the load, and
+    // then searches the number typed, which finds that one folio.
+    int duringWaits = 0;
+    ASSERT_TRUE(TypePaced(kFolio.right(1) + QStringLiteral("\r"), 15, &duringWaits));
+    EXPECT_GT(duringWaits, 0);
+    ASSERT_TRUE(WaitFor([&] { return !window->Busy() && window->Jzh()->count() == 1; }));
+    EXPECT_EQ(window->Jzh()->currentText(), kFolio);
+    EXPECT_EQ(window->Jzh()->itemText(0), kFolio);
+    EXPECT_EQ(window->Folio(), kFolio);
+    EXPECT_EQ(Column(grid(), kGuestCol), (QStringList{"李四", "甲", "丙"}));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+
+    // A guest's name typed the same way and Enter find that guest's folio.
+    ASSERT_TRUE(TypePaced(QStringLiteral("\x1b王五\r"), 15));
+    ASSERT_TRUE(WaitFor([&] { return !window->Busy() && window->Folio() == kSolo; }))
+        << window->Jzh()->currentText().toStdString() << " " << window->Folio().toStdString();
+    EXPECT_EQ(window->Jzh()->currentText(), kSolo);
+    EXPECT_EQ(Column(grid(), kGuestCol), QStringList{"王五"});
 }
 
 TEST_F(JztfFrmE2E, TheAmountDueComesFromTheFoliosAccountWithinOneTick)

@@ -23,7 +23,9 @@
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/support/ForwardingProtocolApi.h"
+#include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
+#include "tests/support/PacedTyping.h"
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -174,8 +177,7 @@ TEST_F(SlipsE2E, TypingLoadsTheFolioAtTheTwelfthDigitWithThePayingGuest)
     EXPECT_FALSE(slips->Control<QWidget>("SjPrint")->isEnabled());
     EXPECT_EQ(slips->Jzh()->count(), 2);
     QComboBox* edit = slips->Jzh();
-    // Eleven digits load nothing (the box completes only listed folios); a
-    // listed folio typed whole loads.
+    // Eleven digits load nothing; a listed folio typed whole loads.
     Type(edit, QStringLiteral("10000000000"));
     EXPECT_EQ(slips->Account().folio(), "");
     slips->Jzh()->setEditText(QString());
@@ -195,6 +197,44 @@ TEST_F(SlipsE2E, TypingLoadsTheFolioAtTheTwelfthDigitWithThePayingGuest)
     slip(QStringLiteral("酒水"), QStringLiteral("10"));
     EXPECT_EQ(sink.messageTexts(), QStringList{"结账号错误"});
     EXPECT_TRUE(stored(kFolio, "金额").isEmpty());
+}
+
+// A listed folio's number typed at a clerk's pace, the server slow: nothing
+// loads on the way, every key stays, the folio loads as it stands whole, and
+// the slip then added is posted on it.
+TEST_F(SlipsE2E, AFolioNumberTypedAtAClerksPaceLoadsItWholeAndTakesTheSlip)
+{
+    SlowReplies slow(client.api, 15);
+    open(&slow);
+    // Another folio is listed first: the first digits would complete to it.
+    ASSERT_EQ(slips->Jzh()->itemText(0), kNobodyPays);
+    ASSERT_TRUE(FocusOn(slips->Jzh()));
+    const int before = slow.waits;
+    ASSERT_TRUE(TypePaced(kFolio.left(11), 15));
+    EXPECT_EQ(slips->Jzh()->currentText(), kFolio.left(11));
+    EXPECT_EQ(slow.waits, before);
+    EXPECT_EQ(slips->Account().folio(), "");
+    // The twelfth digit loads it; what is typed while it loads stays too.
+    int duringWaits = 0;
+    ASSERT_TRUE(TypePaced(kFolio.right(1) + QStringLiteral("  "), 15, &duringWaits));
+    EXPECT_GT(duringWaits, 0);
+    ASSERT_TRUE(WaitFor([&] { return !slips->Busy() && slips->Account().folio() == kFolio; }));
+    EXPECT_EQ(slips->Jzh()->currentText(), kFolio + QStringLiteral("  "));
+    ASSERT_TRUE(TypePaced(QStringLiteral("\b\b"), 15));
+    ASSERT_EQ(slips->Jzh()->currentText(), kFolio);
+    EXPECT_EQ(slips->Krxm()->text(), "王芳");
+
+    ASSERT_TRUE(FocusOn(slips->Control<QComboBox>(QStringLiteral("Cymc"))));
+    ASSERT_TRUE(TypePaced(QStringLiteral("酒水"), 15));
+    ASSERT_TRUE(FocusOn(slips->Control<QLineEdit>(QStringLiteral("Xfje"))));
+    ASSERT_TRUE(TypePaced(QStringLiteral("36"), 15));
+    auto* add = slips->Control<QPushButton>(QStringLiteral("XfAdd"));
+    ClickAt(add, add->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return !slips->Busy() && slips->CyylQd()->Rows() == 2; }));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(stored(kFolio, "金额"), QStringList{"36.00"});
+    EXPECT_EQ(stored(kFolio, "客人"), QStringList{"王芳"});
+    EXPECT_TRUE(stored(kNobodyPays, "金额").isEmpty());
 }
 
 TEST_F(SlipsE2E, SlipsAddUpAndShowInTheFeeWindow)
