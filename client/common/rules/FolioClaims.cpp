@@ -106,6 +106,11 @@ QString FolioBusyMessage(const QString& folio)
     return QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(folio);
 }
 
+QString FolioHandledElsewhereMessage(const QString& folio)
+{
+    return QStringLiteral("结账号%1已在其他工作站处理，请刷新").arg(folio);
+}
+
 QString FolioTakenOverMessage(const QString& folio)
 {
     return QStringLiteral("结账号%1已在其他工作站处理，请查看房态后再操作").arg(folio);
@@ -248,6 +253,8 @@ ClaimTake FolioClaims::take(const QStringList& folios)
     }
     if (m_timer && !m_timer->isActive())
         m_timer->start(int(std::max<qint64>(FolioClaimTiming().leaseMs / 6, 10)));
+    if (!taken.isEmpty())
+        m_confirmedAt = m_renewedAt;
     return ClaimTake::Taken;
 }
 
@@ -303,6 +310,7 @@ bool FolioClaims::renew()
         const QString folio = it.key();
         const QString value = it.value();
         bool renewed = false;
+        bool other = false;
         for (int attempt = 0; attempt < 2 && !renewed; ++attempt) {
             const CompareWrite write = m_api.ReplaceRecordIf(db, kFolioClaimItem, folio, next, value);
             if (write.written()) {
@@ -313,8 +321,10 @@ bool FolioClaims::renew()
                 renewed = true;  // an earlier attempt landed
                 break;
             }
-            if (write.outcome != CompareOutcome::Failed)
+            if (write.outcome != CompareOutcome::Failed) {
+                other = write.outcome == CompareOutcome::Changed;
                 break;  // taken over, or the database gone: the claim is lost
+            }
             const CheckedRead fresh = ReadChecked(m_api, db, kFolioClaimItem, folio);
             if (fresh.outcome == ReadOutcome::Found && SameRecordValue(fresh.value, next)) {
                 renewed = true;
@@ -324,11 +334,14 @@ bool FolioClaims::renew()
                 m_unsettled.insert(folio, next);  // given back by either value
                 break;
             }
-            if (!(fresh.outcome == ReadOutcome::Found && SameRecordValue(fresh.value, value)))
+            if (!(fresh.outcome == ReadOutcome::Found && SameRecordValue(fresh.value, value))) {
+                other = true;
                 break;  // another value stands
+            }
         }
         if (!renewed) {
             m_lost = true;
+            m_takenOver = other;
             m_lostFolio = folio;
             m_login.SaveLogRec(QStringLiteral("结账号占用续期失败"), folio);
             return false;
@@ -336,7 +349,13 @@ bool FolioClaims::renew()
         it.value() = next;
     }
     ++m_count;
+    m_confirmedAt = m_renewedAt;
     return true;
+}
+
+bool FolioClaims::leaseRanOut() const
+{
+    return SteadyNow() - m_confirmedAt > FolioClaimTiming().leaseMs;
 }
 
 bool FolioClaims::giveBack(const QString& folio, const QString& value, const QString& alsoValue)

@@ -61,6 +61,11 @@ QString FolioBusyMessage(const QString& folio);
 // met the other desk's, so it claims no success.
 // "结账号%1已在其他工作站处理，请查看房态后再操作"
 QString FolioTakenOverMessage(const QString& folio);
+// Told in place of a write's failure when the write was refused because the
+// operation's claim was lost to another desk, which finished the work: the
+// cause is the other desk, not the save.
+// "结账号%1已在其他工作站处理，请刷新"
+QString FolioHandledElsewhereMessage(const QString& folio);
 
 enum class ClaimTake {
     Taken,          // every claim is held
@@ -97,6 +102,14 @@ public:
     // could not be confirmed).
     bool renewIfDue();
     bool lost() const { return m_lost; }
+    // The claim was lost to another desk: another value stood where this
+    // desk renewed it (taken over after the lease, or given back by the
+    // desk that took it), not a renewal left without an answer.
+    bool takenOver() const { return m_takenOver; }
+    // A whole lease has passed, on this desk's steady clock, since the claims
+    // were last taken or renewed: another desk may have taken them over, so
+    // a write whose answer came only now may have landed after its work.
+    bool leaseRanOut() const;
     // The folio whose claim was found lost ("" while none is).
     const QString& lostFolio() const { return m_lostFolio; }
     // A claim was taken over from a desk that held it for the whole lease:
@@ -134,8 +147,11 @@ private:
     QString m_busy;
     bool m_lost = false;
     bool m_tookOver = false;
+    bool m_takenOver = false;
     QString m_lostFolio;
     qint64 m_renewedAt = 0;
+    // When the last take or renewal that went through was sent.
+    qint64 m_confirmedAt = 0;
     std::unique_ptr<KeepingApi> m_keeping;
     QTimer* m_timer = nullptr;
 };

@@ -117,6 +117,25 @@ std::optional<bool> JournalCopiesAll(ProtocolApi& api, const QString& folio, Cha
     return copies >= equal;
 }
 
+// The date and time an entry or a settlement record names.
+QString StampOf(const QString& record)
+{
+    return tavo::TrimBlanks(GetTagValue(record, QStringLiteral("日期"))) + QLatin1Char(' ') +
+           tavo::TrimBlanks(GetTagValue(record, QStringLiteral("时间")));
+}
+
+// A settlement's payment entry as the clerk is told it (its deposit kind, or
+// the unit's account); "" for any other entry.
+QString PaymentEntryName(ChargeKind kind, const QString& record)
+{
+    if (kind == ChargeKind::Group)
+        return kGroupUnitEntryName;
+    const QString name = tavo::TrimBlanks(GetTagValue(record, QStringLiteral("信用保证种类")));
+    const bool payment = name == QStringLiteral("结账实收") || name == kCheckoutDiscountDeposit ||
+                         name == kGroupSettlementDeposit || name == kGroupDiscountDeposit;
+    return kind == ChargeKind::Deposit && payment ? name : QString();
+}
+
 // A payment entry that moves no money: every amount it holds is zero.
 bool NoAmount(const QString& entry)
 {
@@ -218,11 +237,24 @@ QList<UnconfirmedWrites::Entry> CheckoutProgress::keptEntries() const
 
 QString ClosingSubject(const QDate& day) { return QStringLiteral("closing ") + day.toString(Qt::ISODate); }
 
+namespace {
+
+// A kept write as the clerk is told it.
+QString KeptWriteName(const UnconfirmedWrites::Entry& entry)
+{
+    if (entry.database == FolioRegisterDb() && entry.item == kRegisterItem)
+        return entry.subject.startsWith(QStringLiteral("closing ")) ? QStringLiteral("结账号关闭")
+                                                                    : QStringLiteral("结账号登记");
+    return entry.item.isEmpty() ? entry.key : entry.item + QLatin1Char(' ') + entry.key;
+}
+
+}  // namespace
+
 bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, CheckoutProgress& progress)
 {
     // The folio's postings a window left unconfirmed: settled and told.
     SettleKeptPostingsOnRead(api, login, clock, progress.folio, progress.kept);
-    bool settled = true;
+    QStringList unknown;
     const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {
         if (progress.kept.contains(entry.id))
@@ -230,7 +262,7 @@ bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, 
         const std::optional<WriteSettlement> outcome =
             progress.unconfirmed.settle(api, entry.database, entry.item, entry.key);
         if (!outcome || outcome->state == WriteState::Unknown) {
-            settled = false;
+            unknown.append(KeptWriteName(entry));
             continue;
         }
         // A closing that went through: listed once among its day's closed
@@ -242,12 +274,20 @@ bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, 
         const QDate day = QDate::fromString(entry.subject.mid(QStringLiteral("closing ").size()), Qt::ISODate);
         if (FolioRegister(api, login, clock, &progress.unconfirmed).ListClosedOnce(entry.key, day).isEmpty()) {
             progress.unconfirmed.keepAgain(entry);
-            settled = false;
+            unknown.append(QStringLiteral("结账号关闭的清单"));
         }
     }
-    if (!settled)
-        tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + SaveUnconfirmedText(), kSaveUnconfirmedTitle);
-    return settled;
+    // The clerk learns which of them could not be settled, never a confirm
+    // that does nothing.
+    if (!unknown.isEmpty())
+        tavo::ui::Messages().showMessage(KeptWritesUnsettledMessage(unknown), kSaveUnconfirmedTitle);
+    return unknown.isEmpty();
+}
+
+QString KeptWritesUnsettledMessage(const QStringList& writes)
+{
+    return QStringLiteral("结账没有完成：上次未确认的保存（%1）还不能核对。").arg(writes.join(QStringLiteral("、"))) +
+           SaveUnconfirmedText();
 }
 
 bool ListSettledClosing(ProtocolApi& api, LoginState& login, ClockService& clock, const QString& folio)
@@ -341,7 +381,71 @@ QList<CheckoutCommit::Entry> CheckoutCommit::PaymentEntries(const CheckoutPaymen
                                                         {QStringLiteral("经办人"), handler}})}};
 }
 
+QList<CheckoutCommit::Entry> CheckoutCommit::FinishingEntries(const CheckoutProgress::Finishing& finishing,
+                                                              const CheckoutPayment& payment)
+{
+    const auto field = [&finishing](const char16_t* tag) { return GetTagValue(finishing.record, QString::fromUtf16(tag)); };
+    QList<Entry> entries;
+    if (!finishing.discount.isZero()) {
+        // Its kind as the record's own entries show it, else as this
+        // settlement's payment is made.
+        const QString name = !finishing.discountName.isEmpty() ? finishing.discountName
+                             : payment.isGroup()               ? kGroupDiscountDeposit
+                                                               : kCheckoutDiscountDeposit;
+        entries.append({name, int(ChargeKind::Deposit),
+                        BuildChargeRecord(ChargeKind::Deposit, {{QStringLiteral("信用保证种类"), name},
+                                                                {QStringLiteral("支付方式"), field(u"支付方式")},
+                                                                {QStringLiteral("客人"), field(u"客人")},
+                                                                {QStringLiteral("日期"), field(u"日期")},
+                                                                {QStringLiteral("时间"), field(u"时间")},
+                                                                {QStringLiteral("信用金额"), finishing.discount.toString()},
+                                                                {QStringLiteral("备注"), field(u"备注")},
+                                                                {QStringLiteral("经办单位"), field(u"经办单位")},
+                                                                {QStringLiteral("经办人"), field(u"经办人")}})});
+    }
+    // The unit's account needs the unit's number, which only a group's
+    // payment gives.
+    if (finishing.unitMissing && payment.isGroup())
+        entries.append({kGroupUnitEntryName, int(ChargeKind::Group),
+                        BuildChargeRecord(ChargeKind::Group, {{QStringLiteral("团队编号"), payment.groupNumber},
+                                                              {QStringLiteral("单位名称"), field(u"备注")},
+                                                              {QStringLiteral("客人"), field(u"客人")},
+                                                              {QStringLiteral("日期"), field(u"日期")},
+                                                              {QStringLiteral("时间"), field(u"时间")},
+                                                              {QStringLiteral("金额"), finishing.unit.toString()},
+                                                              {QStringLiteral("备注"), field(u"备注")},
+                                                              {QStringLiteral("经办单位"), field(u"经办单位")},
+                                                              {QStringLiteral("经办人"), field(u"经办人")}})});
+    return entries;
+}
+
 CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                                    const QString& handler)
+{
+    m_lostTold = false;
+    m_releaseUnconfirmed = false;
+    CheckoutOutcome outcome = run(input, progress, dept, handler);
+    if (m_lostTold && !outcome.claimLost) {
+        // A write refused for the claim another desk took: nothing more was
+        // written, and what this desk posted last is its caller's to judge.
+        outcome.claimLost = true;
+        outcome.lastPosted = progress.lastPosted;
+    }
+    return outcome;
+}
+
+bool CheckoutCommit::lostToAnother(const CheckoutInput& input)
+{
+    if (m_lostTold)
+        return true;
+    if (!m_claim.held || m_claim.held() || !m_claim.takenOver || !m_claim.takenOver())
+        return false;
+    tavo::ui::Messages().showMessage(FolioHandledElsewhereMessage(input.folio), kFailureTitle);
+    m_lostTold = true;
+    return true;
+}
+
+CheckoutOutcome CheckoutCommit::run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                                     const QString& handler)
 {
     CheckoutOutcome outcome;
@@ -455,12 +559,14 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
 
 bool CheckoutCommit::claimLostAtEnd(const CheckoutInput& input, CheckoutProgress& progress, CheckoutOutcome& outcome)
 {
-    if (!m_claimHeld || m_claimHeld())
+    if (!m_lostTold && (!m_claim.held || m_claim.held()))
         return false;
     // Another desk took the folio over after the lease: what this desk
     // wrote last may have met its work. Nothing more is written and no
     // success told; the clerk looks at what stands.
-    tavo::ui::Messages().showMessage(FolioTakenOverMessage(input.folio), kFailureTitle);
+    if (!m_lostTold)
+        tavo::ui::Messages().showMessage(FolioTakenOverMessage(input.folio), kFailureTitle);
+    m_lostTold = true;
     outcome.claimLost = true;
     outcome.lastPosted = progress.lastPosted;
     progress = CheckoutProgress{};
@@ -505,9 +611,41 @@ bool CheckoutCommit::settleRows(const CheckoutInput& input, CheckoutProgress& pr
     return true;
 }
 
+bool CheckoutCommit::occupancySaved(int result)
+{
+    // A write that could not be settled was told as unconfirmed by the
+    // write itself.
+    m_releaseUnconfirmed = m_releaseUnconfirmed || result == kStayWriteUnconfirmed;
+    return result == 0;
+}
+
+bool CheckoutCommit::registerLetGo(const QString& folio, const QString& room, const QString& bed)
+{
+    // The register's write failed or got no answer: what stands tells. A
+    // room (bed) out of the folio, or a folio out of the register, is done;
+    // a register that cannot be read leaves it unknown.
+    const CheckedRead read = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
+    if (!read.answered()) {
+        if (!m_releaseUnconfirmed)
+            tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + SaveUnconfirmedText(),
+                                             kSaveUnconfirmedTitle);
+        m_releaseUnconfirmed = true;
+        return false;
+    }
+    if (!read.found() || tavo::TrimBlanks(read.value).isEmpty())
+        return true;
+    if (!read.value.contains(tavo::OpenTag(room)))
+        return true;
+    return !bed.isEmpty() && tavo::TrimBlanks(GetTagValue(GetTagValue(read.value, room), BedTag(bed))).isEmpty();
+}
+
 void CheckoutCommit::releaseFailed(const CheckoutInput& input, const CheckoutProgress& progress,
                                    const CheckoutOutcome& outcome)
 {
+    // Told unconfirmed already: whether the write stands is not known, and
+    // the next confirm settles it from what the records hold.
+    if (m_releaseUnconfirmed && outcome.skippedRooms.isEmpty() && !lostToAnother(input))
+        return;
     left(outcome.skippedRooms.isEmpty()
              ? QStringLiteral("退房数据保存失败。")
              : QStringLiteral("以下房间的入住数据读取失败，其客人没有退房，请检查：") +
@@ -555,6 +693,38 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
 {
     ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
     bool journalGap = false;
+    // The postings whose journal copy was not written when they returned:
+    // told once the settlement's folio writes are done, as they stand then
+    // (a later write of this click may have written the copy from the
+    // backlog, or its answer was lost: JournalCopyNotice).
+    QList<PostingResult> copiesMissing;
+    // Notes what a posting left: its entry as the settlement posted it, and
+    // whether its answer came after the claim's lease ran out.
+    const auto posted = [&](const PostingResult& result, ChargeKind kind, const QString& name, const QString& row) {
+        CheckoutProgress::PostedEntry entry{kind, result.key, result.record, name, row};
+        entry.late = m_claim.leaseRanOut && m_claim.leaseRanOut();
+        if (result.journalWritten) {
+            entry.journalDb = ChargeJournalDb(ChargeItemName(kind), m_clock.today());
+            entry.journalKey = result.journalKey;
+        }
+        progress.posted.insert(EntryId(kind, result.key));
+        progress.counted.insert(RecordId(FolioChargeDb(input.folio), ChargeItemName(kind), result.key));
+        progress.lastPosted = entry;
+        if (result.journalMissing())
+            copiesMissing.append(result);
+    };
+    const auto tellCopies = [&] {
+        std::optional<JournalNotice> told;
+        for (const PostingResult& result : copiesMissing) {
+            const std::optional<JournalNotice> notice = JournalCopyNotice(result, m_backlog);
+            if (notice && (!told || (notice->unconfirmed && !told->unconfirmed)))
+                told = notice;
+        }
+        if (!told && journalGap)
+            told = JournalNotice{kJournalMissingMessage, false};
+        if (told)
+            tavo::ui::Messages().showMessage(told->text, told->unconfirmed ? kSaveUnconfirmedTitle : kFailureTitle);
+    };
     // What another desk posted for this departure keeps its journal copy; a
     // copy that cannot be written now is kept, as any, and told below.
     for (qsizetype i = progress.standing.size() - 1; i >= 0; --i) {
@@ -578,6 +748,29 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             progress.settlementKey = key;
             progress.counted.insert(RecordId(FolioChargeDb(input.folio), kSettlementItem, key));
         }
+        // What the 结账信息 this settlement resumed granted and no entry
+        // holds yet is written from it, as its own desk would have: its
+        // discount, and a group's unit account.
+        if (progress.finishing) {
+            for (const Entry& entry : FinishingEntries(*progress.finishing, payment)) {
+                const PostingResult result = ledger.SaveBills(input.folio, entry.kind, entry.text);
+                if (!result.folioWritten) {
+                    tellCopies();
+                    stopped(entry.name, progress, input);
+                    return false;
+                }
+                posted(result, ChargeKind(entry.kind), entry.name, QString());
+                if (entry.kind == int(ChargeKind::Group))
+                    progress.finishing->unitMissing = false;
+                else
+                    progress.finishing->discount = tavo::Money();
+            }
+            if (progress.finishing->unitMissing)
+                m_login.SaveLogRec(QStringLiteral("结账号%1：%2 %3没有补记，缺少团队编号")
+                                       .arg(input.folio, kGroupUnitEntryName, progress.finishing->unit.toString()),
+                                   QString());
+            progress.finishing.reset();
+        }
         const QList<Entry> entries = PaymentEntries(payment, input.guest, progress.date, progress.time, dept, handler);
         for (int i = 0; i < entries.size(); ++i) {
             const Entry& entry = entries.at(i);
@@ -587,16 +780,12 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             if (!progress.entries.contains(entry.name)) {
                 const PostingResult result = ledger.SaveBills(input.folio, entry.kind, entry.text);
                 if (!result.folioWritten) {
+                    tellCopies();
                     stopped(entry.name, progress, input);
                     return false;
                 }
-                progress.posted.insert(EntryId(ChargeKind(entry.kind), result.key));
-                progress.counted.insert(
-                    RecordId(FolioChargeDb(input.folio), ChargeItemName(ChargeKind(entry.kind)), result.key));
                 progress.entries.insert(entry.name);
-                progress.lastPosted = CheckoutProgress::PostedEntry{ChargeKind(entry.kind), result.key, result.record,
-                                                                    entry.name};
-                journalGap = journalGap || result.journalMissing();
+                posted(result, ChargeKind(entry.kind), entry.name, QString());
             }
         }
     }
@@ -606,25 +795,26 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
             continue;
         const PostingResult result = SaveRoomFeeLine(ledger, input.folio, row, dept, handler);
         if (!result.folioWritten) {
+            tellCopies();
             // An unconfirmed fee was told as such already.
             if (!result.unconfirmed)
                 stopped(FeeLineName(row), progress, input);
             return false;
         }
-        progress.posted.insert(EntryId(ChargeKind::RoomFee, result.key));
-        progress.counted.insert(RecordId(FolioChargeDb(input.folio), ChargeItemName(ChargeKind::RoomFee), result.key));
         progress.feeLines.insert(RowId(row));
-        progress.lastPosted =
-            CheckoutProgress::PostedEntry{ChargeKind::RoomFee, result.key, result.record, FeeLineName(row), RowId(row)};
+        // The fee line tells its own copy's fate (SaveRoomFeeLine).
+        posted(result, ChargeKind::RoomFee, FeeLineName(row), RowId(row));
+        copiesMissing.removeIf([&](const PostingResult& missing) {
+            return missing.item == result.item && missing.key == result.key;
+        });
     }
-    if (journalGap)
-        tavo::ui::Messages().showMessage(kJournalMissingMessage, kFailureTitle);
+    tellCopies();
     return true;
 }
 
 void CheckoutCommit::stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input)
 {
-    if (toldUnconfirmed(progress))
+    if (lostToAnother(input) || toldUnconfirmed(progress))
         return;
     QStringList done;
     if (progress.settlementRecord)
@@ -745,6 +935,7 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                                    return current;
                                });
                            stayNow = write.value;
+                           m_releaseUnconfirmed = m_releaseUnconfirmed || write.unknown;
                            return write.outcome != GuardedOutcome::Failed;
                        });
             } else if (bedBegun) {
@@ -757,19 +948,20 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
             // took them out in this settlement.
             if (done && roomKnown && progress.steps.contains(stayStep)) {
                 done = once(QStringLiteral("room|") + rowId, [&] {
-                    return stays.SaveOccupancy(room, roomRecord, stayNow,
-                                               [&](const QString& record, int guests) {
-                                                   QString counted = record;
-                                                   if (guests == 0)
-                                                       counted = SetTagValue(counted, kRoomStatusTag,
-                                                                             input.afterUseStatus);
-                                                   return SetTagValue(counted, kRoomGuestsTag,
-                                                                      QString::number(guests));
-                                               }) == 0;
+                    return occupancySaved(stays.SaveOccupancy(room, roomRecord, stayNow,
+                                                              [&](const QString& record, int guests) {
+                                                                  QString counted = record;
+                                                                  if (guests == 0)
+                                                                      counted = SetTagValue(counted, kRoomStatusTag,
+                                                                                            input.afterUseStatus);
+                                                                  return SetTagValue(counted, kRoomGuestsTag,
+                                                                                     QString::number(guests));
+                                                              }));
                 });
             }
             if (done && !full)
-                done = folioRegister.DelKrFromJzh(folio, room, row.value(kBedCol));
+                done = folioRegister.DelKrFromJzh(folio, room, row.value(kBedCol)) ||
+                       registerLetGo(folio, room, row.value(kBedCol));
         } else {
             // A room row: every guest of the folio leaves, the others stay.
             QString stayHistory = stay;
@@ -809,24 +1001,25 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                                 return StayHasGuest(remaining) ? remaining : QString();
                             });
                         stayNow = write.value;
+                        m_releaseUnconfirmed = m_releaseUnconfirmed || write.unknown;
                         return write.outcome != GuardedOutcome::Failed;
                     });
                 }
             }
             if (done && roomKnown) {
                 done = once(QStringLiteral("room|") + room, [&] {
-                    return stays.SaveOccupancy(room, roomRecord, stayNow,
-                                               [&](const QString& record, int guests) {
-                                                   // An empty room loses its count and takes the status after use.
-                                                   if (guests == 0)
-                                                       return SetTagValue(SetTagValue(record, kRoomGuestsTag, QString()),
-                                                                          kRoomStatusTag, input.afterUseStatus);
-                                                   return SetTagValue(record, kRoomGuestsTag, QString::number(guests));
-                                               }) == 0;
+                    return occupancySaved(stays.SaveOccupancy(
+                        room, roomRecord, stayNow, [&](const QString& record, int guests) {
+                            // An empty room loses its count and takes the status after use.
+                            if (guests == 0)
+                                return SetTagValue(SetTagValue(record, kRoomGuestsTag, QString()), kRoomStatusTag,
+                                                   input.afterUseStatus);
+                            return SetTagValue(record, kRoomGuestsTag, QString::number(guests));
+                        }));
                 });
             }
             if (done && !full)
-                done = folioRegister.DelRmFromJzh(folio, room);
+                done = folioRegister.DelRmFromJzh(folio, room) || registerLetGo(folio, room, QString());
         }
         if (!done)
             return false;
@@ -919,16 +1112,50 @@ std::optional<QSet<QString>> CheckoutCommit::withdrawLateDuplicates(const Checko
     days.append(QDate::fromString(progress.date, Qt::ISODate));
 
     // A second settlement record.
+    QString settledAt;
     if (progress.payment && !progress.settlementKey.isEmpty()) {
         const ChargeList settlements = LoadChargeList(m_api, folio, kSettlementItem);
         if (settlements.failed)
             return std::nullopt;
         for (const ChargeEntry& entry : settlements.entries) {
+            if (entry.key == progress.settlementKey)
+                settledAt = StampOf(entry.record);
             if (entry.key == progress.settlementKey || tavo::TrimBlanks(entry.record).isEmpty() ||
                 keptOwn(db, kSettlementItem, entry.key))
                 continue;
             if (takeOut(db, kSettlementItem, entry.key, entry.record))
                 logged(kSettlementItem);
+        }
+    }
+    // A payment entry of the settlement this one counts (of its date and
+    // time) that it did not count: the desk it took over from posted it
+    // after this settlement read the folio and took the due. The payment
+    // this settlement recorded stands; that one is withdrawn, never a
+    // second payment kept or a receipt the folio opens again for.
+    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
+    if (!settledAt.trimmed().isEmpty()) {
+        for (const ChargeKind kind : {ChargeKind::Deposit, ChargeKind::Group}) {
+            const QString item = ChargeItemName(kind);
+            const ChargeList list = LoadChargeList(m_api, folio, item);
+            if (list.failed)
+                return std::nullopt;
+            for (const ChargeEntry& entry : list.entries) {
+                const QString id = EntryId(kind, entry.key);
+                const QString name = PaymentEntryName(kind, entry.record);
+                if (name.isEmpty() || StampOf(entry.record) != settledAt || progress.posted.contains(id) ||
+                    progress.counted.contains(RecordId(db, item, entry.key)) || keptOwn(db, item, entry.key) ||
+                    (input.accountKnown && input.accountEntries.contains(id)))
+                    continue;
+                const std::optional<bool> copied = JournalCopiesAll(m_api, folio, kind, entry.record, list.entries);
+                if (!copied)
+                    return std::nullopt;
+                const bool out = *copied ? ledger.DelBills(folio, int(kind), entry.key).folioWritten
+                                         : takeOut(db, item, entry.key, entry.record);
+                if (out) {
+                    withdrawn.insert(id);
+                    logged(name);
+                }
+            }
         }
     }
     if (settled.isEmpty())
@@ -940,7 +1167,6 @@ std::optional<QSet<QString>> CheckoutCommit::withdrawLateDuplicates(const Checko
     if (!records.read)
         return std::nullopt;
     const QString feeItem = ChargeItemName(ChargeKind::RoomFee);
-    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
     for (const Departure& departure : settled) {
         // A second room fee of the departure: the one the settlement counts
         // stays (a fee it decided as nothing leaves none to count).
@@ -1108,7 +1334,7 @@ bool CheckoutCommit::toldUnconfirmed(const CheckoutProgress& progress) const
 
 void CheckoutCommit::left(const QString& failure, const CheckoutInput& input, const CheckoutProgress& progress)
 {
-    if (toldUnconfirmed(progress))
+    if (lostToAnother(input) || toldUnconfirmed(progress))
         return;
     const QStringList rooms = roomsLeft(input, progress);
     tavo::ui::Messages().showMessage(failure + QStringLiteral("还没有退房的房间：") +

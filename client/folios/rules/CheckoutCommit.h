@@ -180,6 +180,11 @@ struct CheckoutProgress {
         ChargeKind kind = ChargeKind::Deposit;
         QString key, record, name;
         QString row;  // a room fee's row (RowId)
+        // Its answer came only after the claim's lease had run out: it may
+        // have landed after another desk took the folio over and read it.
+        bool late = false;
+        // Its journal copy as written ("" when none was).
+        QString journalDb, journalKey;
     };
     std::optional<PostedEntry> lastPosted;
     // Entries of this departure another desk posted (its room fees, its
@@ -189,6 +194,23 @@ struct CheckoutProgress {
     // The 结账信息 this settlement counts (its own, or the one it resumed):
     // another one found after closing is a late one.
     QString settlementKey;
+    // What of the 结账信息 another desk wrote (the one this settlement
+    // resumes) no entry stands for yet, read from the folio at each confirm:
+    // its discount (折扣金额 less the discount entries of its date and time),
+    // and for a group the unit's account (its 团队结算 less its unit
+    // entries). Written from that record, with its date and time, before
+    // this settlement's own payment entries; the due asked is what the
+    // record leaves owing.
+    struct Finishing {
+        QString record;  // the 结账信息 as it stands
+        tavo::Money discount, unit;
+        // Its 团队结算 stands and no unit entry: `unit` is owed to the unit.
+        bool unitMissing = false;
+        // The discount's entry when the record's own entries show its kind
+        // (结账折扣 or 团队折扣); "" leaves it to this settlement's payment.
+        QString discountName;
+    };
+    std::optional<Finishing> finishing;
     // The records this settlement counts as its departures' (RecordId): its
     // own, and those another desk wrote for them that its reading found (a
     // settlement record, payment entries, room fees, departure records,
@@ -227,8 +249,12 @@ QString ClosingSubject(const QDate& day);
 // (a window closed or a program stopped meanwhile, or a posting to the
 // folio) is settled by reading it. A closing found gone through is listed
 // among the closed folios of its day, when they do not name it. False
-// while one is still not known (told, SaveUnconfirmedText).
+// while one is still not known (told, KeptWritesUnsettledMessage, naming
+// each one).
 bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, CheckoutProgress& progress);
+// "结账没有完成：上次未确认的保存（信用押金信息 2、结账号关闭）还不能核对。" and
+// SaveUnconfirmedText.
+QString KeptWritesUnsettledMessage(const QStringList& writes);
 
 // A folio out of the register whose settlement record stands was closed by
 // that settlement: listed among the closed folios of the settlement's day
@@ -272,10 +298,24 @@ public:
     // (a progress of another folio is started afresh).
     CheckoutOutcome Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                         const QString& handler);
-    // Asked after the settlement's last write, before any success is told
-    // or the log written: false when the folio's claim was lost (renewed
-    // when due, FolioClaims::renewIfDue). None: the claim counts as held.
-    void setClaimCheck(std::function<bool()> held) { m_claimHeld = std::move(held); }
+    // What the settlement asks of the folio's claim (FolioClaims); an
+    // answer not given counts as the claim held, not lost, its lease
+    // running.
+    struct ClaimWatch {
+        // Asked after a write failed and after the settlement's last write,
+        // before any success is told or the log written: false when the
+        // claim was lost (renewed when due, FolioClaims::renewIfDue).
+        std::function<bool()> held;
+        // The claim was lost to another desk (FolioClaims::takenOver): a
+        // write it refused is told as the other desk's work
+        // (FolioHandledElsewhereMessage), never as a failed save.
+        std::function<bool()> takenOver;
+        // Asked as each entry's posting returns: its answer came after the
+        // claim's lease ran out (FolioClaims::leaseRanOut).
+        std::function<bool()> leaseRanOut;
+    };
+    void setClaimWatch(ClaimWatch watch) { m_claim = std::move(watch); }
+    void setClaimCheck(std::function<bool()> held) { m_claim.held = std::move(held); }
     // The departures the reading under this settlement's claim found
     // (CheckoutReading::departures): the look after the last write decides
     // on them instead of reading them again, for the days they cover. Not
@@ -291,6 +331,10 @@ public:
     };
     static QList<Entry> PaymentEntries(const CheckoutPayment& payment, const QString& guest, const QString& date,
                                        const QString& time, const QString& dept, const QString& handler);
+    // The entries that finish the 结账信息 another desk wrote (its
+    // discount; a group's unit account, given this payment's unit number),
+    // with its date, time and clerk.
+    static QList<Entry> FinishingEntries(const CheckoutProgress::Finishing& finishing, const CheckoutPayment& payment);
     static QString SettlementRecord(const CheckoutPayment& payment, const QString& guest, const QString& date,
                                     const QString& time, const QString& dept, const QString& handler);
 
@@ -302,6 +346,14 @@ private:
     bool settleRows(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
                     const QString& handler, bool full, CheckoutOutcome& outcome);
     void releaseFailed(const CheckoutInput& input, const CheckoutProgress& progress, const CheckoutOutcome& outcome);
+    // A room record's write (SaveOccupancy's result) went through; one left
+    // unknown is noted as told unconfirmed.
+    bool occupancySaved(int result);
+    // After a register write of a partial settlement failed: the room (the
+    // bed) is out of the folio as the register stands (the write stood, its
+    // answer lost), or the folio out of the register. A register that cannot
+    // be read is told unconfirmed (false).
+    bool registerLetGo(const QString& folio, const QString& room, const QString& bed);
     // Each ticked row's guests out of their rooms (and, partial, the row out
     // of the folio), row after row; false at the first row that could not
     // be released (a room that could not be read goes to skippedRooms).
@@ -345,12 +397,24 @@ private:
     // place of the failure.
     bool toldUnconfirmed(const CheckoutProgress& progress) const;
     void stopped(const QString& failed, const CheckoutProgress& progress, const CheckoutInput& input);
+    // A write that failed was refused because the claim was lost to another
+    // desk: told so (FolioHandledElsewhereMessage) in place of the failure
+    // (true).
+    bool lostToAnother(const CheckoutInput& input);
+    CheckoutOutcome run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
+                        const QString& handler);
 
     ProtocolApi& m_api;
     LoginState& m_login;
     ClockService& m_clock;
     JournalBacklog& m_backlog;
-    std::function<bool()> m_claimHeld;
+    ClaimWatch m_claim;
+    // The claim was found lost to another desk and the clerk told so
+    // (lostToAnother): told once, and the outcome notes it.
+    bool m_lostTold = false;
+    // A release write (a stay, a room record, the register) got no answer
+    // that could be settled: told unconfirmed, never as a failed save.
+    bool m_releaseUnconfirmed = false;
     std::optional<DepartureRecords> m_readDepartures;
     // The folio's kept writes at the run's start that are not the
     // settlement's own (their ids).

@@ -1,17 +1,35 @@
 #include "client/folios/rules/CheckoutConfirm.h"
 
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/CheckoutReading.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/frontdesk/rules/DeskClaims.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
 #include <algorithm>
 
 namespace hostra::folios {
+
+namespace {
+
+// The kind whose folio item is named so.
+std::optional<ChargeKind> ChargeKindOfItem(const QString& item)
+{
+    for (int kind = 0; kind <= 6; ++kind)
+        if (ChargeItemName(ChargeKind(kind)) == item)
+            return ChargeKind(kind);
+    return std::nullopt;
+}
+
+}  // namespace
 
 CheckoutConfirm::CheckoutConfirm(ProtocolApi& api, LoginState& login, ClockService& clock, JournalBacklog& backlog)
     : m_api(api), m_login(login), m_clock(clock), m_backlog(backlog)
@@ -134,7 +152,8 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
             // seen; a settlement whose money is recorded already goes on
             // with them, its payment dialog taking what the account then
             // owes, once every fee is decided.
-            const QList<QStringList> again = RowsListedAgain(reading, unlisted, full, m_clock.now(), hooks.feeOf);
+            const QList<QStringList> again =
+                RowsListedAgain(reading, unlisted, full, m_clock.now(), hooks.feeOf, &progress);
             result.relisted = again;
             if (hooks.relisted) {
                 hooks.relisted(again);
@@ -155,8 +174,12 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
         // A partial settlement all of whose rows left meanwhile has nothing
         // left to settle.
         const bool anyTicked = std::any_of(input.rows.cbegin(), input.rows.cend(), IsTicked);
-        if (!anyTicked && (partial || (resuming && !progress.payment)))
+        if (!anyTicked && (partial || (resuming && !progress.payment))) {
+            // Told why, unless the rows dropped were told already.
+            if (dropped.isEmpty())
+                tavo::ui::Messages().showMessage(kNothingTickedMessage, kCheckTitle);
             return stop();
+        }
     }
     if (!resuming && partial) {
         if (!hooks.confirmPartial || !hooks.confirmPartial() || !alive())
@@ -215,19 +238,29 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
         }
     }
     CheckoutCommit commit(api, m_login, m_clock, m_backlog);
-    commit.setClaimCheck([&claims] { return claims.renewIfDue(); });
+    CheckoutCommit::ClaimWatch watch;
+    watch.held = [&claims] { return claims.renewIfDue(); };
+    watch.takenOver = [&claims] { return claims.takenOver(); };
+    watch.leaseRanOut = [&claims] { return claims.leaseRanOut(); };
+    commit.setClaimWatch(watch);
     if (!claims.tookOver())
         commit.setReadDepartures(reading.departures);
     result.outcome = commit.Run(input, progress, dept, handler);
     result.settled = true;
     result.claimLost = result.outcome.claimLost;
-    if (claims.lost())
+    if (claims.lost()) {
         withdrawLate(input.folio, progress, result.outcome);
+        // The folio is the other desk's: nothing of this settlement is
+        // gone on with here (its writes still unconfirmed stay kept under
+        // the folio, settled before its next check-out reads it).
+        if (!result.outcome.finished && claims.takenOver())
+            progress = CheckoutProgress{};
+    }
     return result;
 }
 
 std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims, CheckoutInput& input,
-                                                            const CheckoutProgress& progress, FolioAccount account,
+                                                            CheckoutProgress& progress, FolioAccount account,
                                                             const CheckoutConfirmHooks& hooks,
                                                             CheckoutConfirmResult& result)
 {
@@ -246,9 +279,6 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims,
             tavo::ui::Messages().showMessage(kIncompleteDueMessage, kCheckTitle);
             return std::nullopt;
         }
-        const std::optional<CheckoutPayment> payment = hooks.takePayment ? hooks.takePayment(*due) : std::nullopt;
-        if (!alive() || !payment)
-            return std::nullopt;
         // The dialog may have waited past the lease on a desk that froze
         // meanwhile: another desk may have taken the folio over and settled
         // it. The money is recorded only while the claim holds, and the
@@ -261,6 +291,14 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims,
             tavo::ui::Messages().showMessage(PaymentClaimLostMessage(input.folio), kCheckTitle);
             return true;
         };
+        // No dialog opens on a due read under a claim that is gone (the desk
+        // froze after its reads): the clerk would take money for a folio
+        // another desk settled.
+        if (claimLost())
+            return std::nullopt;
+        const std::optional<CheckoutPayment> payment = hooks.takePayment ? hooks.takePayment(*due) : std::nullopt;
+        if (!alive() || !payment)
+            return std::nullopt;
         if (claimLost())
             return std::nullopt;
         // A charge posted at another desk while the dialog was open (a
@@ -274,6 +312,19 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims,
             tavo::ui::Messages().showMessage(kFolioNotOpenMessage, kCheckTitle);
             return std::nullopt;
         }
+        // What the resumed 结账信息 leaves unfinished, as the folio stands
+        // now: an entry of it that landed meanwhile (its desk's one late
+        // request) is no longer to be written from it.
+        const FinishingRead finishing = ReadFinishing(api, input.folio, again, progress);
+        if (!alive() || claimLost())
+            return std::nullopt;
+        if (!finishing.read) {
+            tavo::ui::Messages().showMessage(kIncompleteDueMessage, kCheckTitle);
+            return std::nullopt;
+        }
+        progress.finishing = finishing.finishing;
+        for (const CheckoutProgress::PostedEntry& entry : finishing.entries)
+            progress.counted.insert(RecordId(FolioChargeDb(input.folio), ChargeItemName(entry.kind), entry.key));
         // A fee of a departure this settlement is to charge, written late
         // meanwhile by the desk it took over from, is withdrawn after the
         // settlement: never in the due.
@@ -341,43 +392,159 @@ void CheckoutConfirm::ListClosing(const QString& folio)
 
 void CheckoutConfirm::withdrawLate(const QString& folio, CheckoutProgress& progress, const CheckoutOutcome& outcome)
 {
-    // The claim is gone: another desk took the folio over after the lease.
-    // Its reading saw every entry of this settlement that stood by then (and
-    // wrote the journal copies they lacked); the one request that passed
-    // the claim's check before this desk stalled may have landed after it.
-    // The folio's standing tells: closed on an account that no longer
-    // balances, it was settled without that entry, and the entry goes. One
-    // the account balances with is the other desk's count (its own equal
-    // entry, or this one seen by its reading) and stays.
+    // The claim is gone: another desk took the folio over after the lease,
+    // its reading saw every entry of this settlement that stood by then (and
+    // wrote the journal copies they lacked). Only a write whose answer came
+    // after the lease ran out (the one request that passed the claim's check
+    // before this desk froze) or never came may have landed after that
+    // reading; any other was counted, and stays whatever the account says.
     ChargeLedger ledger(m_api, m_login, m_clock, m_backlog);
     ledger.DropCopiesStanding(folio);
+    const QString db = FolioChargeDb(folio);
+    QList<CheckoutProgress::PostedEntry> late;
     const std::optional<CheckoutProgress::PostedEntry> last =
         progress.lastPosted ? progress.lastPosted : outcome.lastPosted;
-    if (last && ReadFolioStanding(m_api, folio) == FolioStanding::Closed) {
-        FolioAccount account(m_api);
-        const bool unbalanced = account.load(folio) && account.complete() && !SettledAccount(account);
-        const CheckoutProgress::PostedEntry entry = *last;
-        const QString db = FolioChargeDb(folio);
-        const QString item = ChargeItemName(entry.kind);
-        bool withdrawn = false;
-        if (unbalanced && m_backlog.holds(db, item, entry.key, false, entry.record)) {
-            // Its journal copy was never written: the entry alone goes.
-            withdrawn = DeleteSettled(m_api, db, item, entry.key, entry.record).written();
-            if (withdrawn)
-                m_backlog.drop(db, item, entry.key, false, entry.record);
-        } else if (unbalanced) {
-            withdrawn = ledger.DelBills(folio, int(entry.kind), entry.key).folioWritten;
-        }
-        if (withdrawn) {
+    if (last && last->late)
+        late.append(*last);
+    // This settlement's postings whose answer never came, found standing.
+    for (const UnconfirmedWrites::Entry& kept : progress.keptEntries()) {
+        const std::optional<ChargeKind> kind = ChargeKindOfItem(kept.item);
+        if (kept.database != db || !kind || kept.operation != KeptOperation::Claim)
+            continue;
+        const CheckedRead read = ReadChecked(m_api, db, kept.item, kept.key);
+        if (!read.found() || !kept.sentIs(read.value))
+            continue;
+        CheckoutProgress::PostedEntry entry{*kind, kept.key, read.value, EntryLabel(kept.item, read.value)};
+        entry.late = true;
+        late.append(entry);
+    }
+    for (const CheckoutProgress::PostedEntry& entry : late) {
+        const LateWrite judged = judgeLate(folio, entry);
+        if (judged == LateWrite::Withdrawn || judged == LateWrite::WithdrawnElsewhere) {
             progress.posted.remove(EntryId(entry.kind, entry.key));
             progress.entries.remove(entry.name);
             progress.feeLines.remove(entry.row);
-            progress.lastPosted.reset();
+            if (progress.lastPosted && progress.lastPosted->key == entry.key && progress.lastPosted->kind == entry.kind)
+                progress.lastPosted.reset();
+            progress.unconfirmed.drop(db, ChargeItemName(entry.kind), entry.key);
+            // Its money is not recorded: the clerk gives it back.
             tavo::ui::Messages().showMessage(WithdrawnMessage(folio, entry.name), kCheckTitle);
         }
     }
     // The copies of what stands in the folio as the other desk counted it.
     ledger.WriteKeptCopies();
+}
+
+CheckoutConfirm::LateWrite CheckoutConfirm::judgeLate(const QString& folio, const CheckoutProgress::PostedEntry& entry)
+{
+    const QString db = FolioChargeDb(folio);
+    const QString item = ChargeItemName(entry.kind);
+    const auto keptBecause = [&](const QString& why) {
+        m_login.SaveLogRec(LateWriteKeptMessage(folio, entry.name), why);
+        return LateWrite::Kept;
+    };
+    const CheckedRead stands = ReadChecked(m_api, db, item, entry.key);
+    if (!stands.answered())
+        return keptBecause(QStringLiteral("读取失败"));
+    if (!stands.found() || !tavo::SameRecordValue(stands.value, entry.record)) {
+        // Taken back already by the desk that took the folio over: its copy
+        // waiting here is owed no more.
+        m_backlog.drop(db, item, entry.key, false, entry.record);
+        return LateWrite::WithdrawnElsewhere;
+    }
+    // It stands: counted by the other desk, its journal copy may have
+    // landed beside the one that desk wrote for it; this desk's own copy
+    // goes then.
+    withdrawSurplusCopy(folio, entry);
+    const CheckedRead registered = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
+    if (!registered.answered())
+        return keptBecause(QStringLiteral("读取失败"));
+    if (registered.found() && !tavo::TrimBlanks(registered.value).isEmpty())
+        return keptBecause(QStringLiteral("结账号未结清"));
+    // Settled at the other desk: withdrawn only when that settlement did not
+    // count it, that is when the closed account balances without it and
+    // does not balance with it (every settlement credit counted, the other
+    // desk's discount included). A closed folio is never left owing by a
+    // withdrawal.
+    FolioAccount account(m_api);
+    if (!account.load(folio) || !account.complete())
+        return keptBecause(QStringLiteral("读取失败"));
+    bool withIt = false;
+    bool withoutIt = false;
+    if (entry.kind == ChargeKind::Group) {
+        // The unit's account balances when it holds what the folio's group
+        // settlements credited, no more.
+        const ChargeList units = LoadChargeList(m_api, folio, item);
+        if (units.failed)
+            return keptBecause(QStringLiteral("读取失败"));
+        tavo::Money signed_, billed;
+        for (const ChargeEntry& deposit : account.entries(ChargeKind::Deposit))
+            if (tavo::TrimBlanks(tavo::GetTagValue(deposit.record, QStringLiteral("信用保证种类"))) == kGroupSettlementDeposit)
+                signed_ = signed_.plus(tavo::Money::Parse(tavo::GetTagValue(deposit.record, QStringLiteral("信用金额")))
+                                           .value_or(tavo::Money()))
+                              .value_or(signed_);
+        for (const ChargeEntry& unit : units.entries)
+            billed = billed.plus(tavo::Money::Parse(tavo::GetTagValue(unit.record, QStringLiteral("金额"))).value_or(tavo::Money()))
+                         .value_or(billed);
+        const tavo::Money own = tavo::Money::Parse(tavo::GetTagValue(entry.record, QStringLiteral("金额"))).value_or(tavo::Money());
+        withIt = billed == signed_;
+        withoutIt = billed.minus(own).value_or(billed) == signed_;
+    } else {
+        withIt = SettledAccount(account);
+        FolioAccount without = account;
+        without.removeEntry(entry.kind, entry.key);
+        withoutIt = SettledAccount(without);
+    }
+    if (withIt || !withoutIt)
+        return keptBecause(withIt ? QStringLiteral("其他工作站的结账已经计入") : QStringLiteral("撤回后账务仍不平衡"));
+    bool withdrawn = false;
+    if (m_backlog.holds(db, item, entry.key, false, entry.record)) {
+        // Its journal copy was never written: the entry alone goes.
+        withdrawn = DeleteSettled(m_api, db, item, entry.key, entry.record).written();
+        if (withdrawn)
+            m_backlog.drop(db, item, entry.key, false, entry.record);
+    } else {
+        ChargeLedger ledger(m_api, m_login, m_clock, m_backlog);
+        withdrawn = ledger.DelBills(folio, int(entry.kind), entry.key).folioWritten;
+    }
+    if (!withdrawn)
+        return keptBecause(QStringLiteral("撤回失败"));
+    return LateWrite::Withdrawn;
+}
+
+void CheckoutConfirm::withdrawSurplusCopy(const QString& folio, const CheckoutProgress::PostedEntry& entry)
+{
+    if (entry.journalKey.isEmpty())
+        return;
+    const QString item = ChargeItemName(entry.kind);
+    const CheckedRead folioEntries = ReadChecked(m_api, FolioChargeDb(folio), QString(), item);
+    const CheckedRead journal = ReadChecked(m_api, entry.journalDb, QString(), item);
+    if (!folioEntries.answered() || !journal.answered())
+        return;
+    const QString number = QStringLiteral("序号");
+    qsizetype equal = 0;
+    for (const auto& [key, value] : RecordsOf(folioEntries.value))
+        equal += SameRecordBut(value, entry.record, {number}) ? 1 : 0;
+    const QString copy = tavo::ClientTag::SetTagValue(entry.record, QStringLiteral("结账号"), folio);
+    qsizetype copies = 0;
+    QString own;
+    for (const auto& [key, value] : RecordsOf(journal.value)) {
+        if (!SameRecordBut(value, copy, {number}))
+            continue;
+        ++copies;
+        if (key == entry.journalKey)
+            own = value;
+    }
+    if (copies <= equal || own.isEmpty())
+        return;
+    const GuardedWrite out = WriteGuarded(m_api, m_login, entry.journalDb, item, entry.journalKey, own,
+                                          [&own](const QString& current) -> std::optional<QString> {
+                                              if (!tavo::SameRecordValue(current, own))
+                                                  return std::nullopt;
+                                              return QString();
+                                          });
+    if (out.written())
+        m_login.SaveLogRec(OwnLateWriteWithdrawnMessage(folio, entry.name + QStringLiteral("的日记账")), QString());
 }
 
 }  // namespace hostra::folios

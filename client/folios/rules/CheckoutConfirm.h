@@ -132,11 +132,27 @@ private:
     // the dialog; std::nullopt when the confirm stops (told, or cancelled).
     // A lost claim is noted in `result`.
     std::optional<CheckoutPayment> takePayment(FolioClaims& claims, CheckoutInput& input,
-                                               const CheckoutProgress& progress, FolioAccount account,
+                                               CheckoutProgress& progress, FolioAccount account,
                                                const CheckoutConfirmHooks& hooks, CheckoutConfirmResult& result);
-    // After a claim lost: the entry the settlement posted last taken back
-    // from a folio settled elsewhere without it.
+    // After a claim lost: this settlement's write whose answer came after
+    // its lease ran out (or never came, found standing) taken back from a
+    // folio settled elsewhere, only when that settlement did not count it
+    // (judgeLate); the clerk told of each one taken back, here or by the
+    // desk that took the folio over.
     void withdrawLate(const QString& folio, CheckoutProgress& progress, const CheckoutOutcome& outcome);
+    enum class LateWrite {
+        Kept,                // stands as counted (or not judged: logged why)
+        Withdrawn,           // taken back here
+        WithdrawnElsewhere,  // gone: taken back by the desk that took the folio over
+    };
+    // The late entry judged on the folio as it stands: withdrawn when the
+    // closed folio's account balances without it and does not balance with
+    // it; any other case keeps it and logs why (LateWriteKeptMessage).
+    LateWrite judgeLate(const QString& folio, const CheckoutProgress::PostedEntry& entry);
+    // A late entry that stays: its journal copy written here is taken out
+    // when the journal holds more copies of it than the folio holds such
+    // entries (the other desk copied it too).
+    void withdrawSurplusCopy(const QString& folio, const CheckoutProgress::PostedEntry& entry);
 
     ProtocolApi& m_api;
     LoginState& m_login;

@@ -85,7 +85,114 @@ bool KeptOwn(const CheckoutProgress& progress, const QString& db, const QString&
     return progress.unconfirmed.find(db, item, key).has_value();
 }
 
+// An amount element of an entry (0 when it holds none).
+tavo::Money AmountOf(const QString& record, const QString& tag)
+{
+    return tavo::Money::Parse(GetTagValue(record, tag)).value_or(tavo::Money());
+}
+
+// What of a 结账信息 another desk wrote no entry of its date and time
+// stands for: its discount, and a group's unit account. std::nullopt when
+// nothing is left.
+std::optional<CheckoutProgress::Finishing> Unfinished(const QString& record,
+                                                      const QList<CheckoutProgress::PostedEntry>& entries)
+{
+    const QString credit = QStringLiteral("信用金额");
+    // The discount as typed, worked out as the dialog works it out.
+    tavo::Money discount = FeeValue(GetTagValue(record, QStringLiteral("折扣金额"))).value_or(tavo::Money());
+    tavo::Money unit;
+    bool signedFor = false;
+    bool billed = false;
+    QString discountName;
+    for (const CheckoutProgress::PostedEntry& entry : entries) {
+        const QString kind = TrimBlanks(GetTagValue(entry.record, QStringLiteral("信用保证种类")));
+        if (entry.kind == ChargeKind::Group) {
+            billed = true;
+        } else if (kind == kCheckoutDiscountDeposit || kind == kGroupDiscountDeposit) {
+            discount = discount.minus(AmountOf(entry.record, credit)).value_or(discount);
+            discountName = kind;
+        } else if (kind == kGroupSettlementDeposit) {
+            // What the group signed for (a refund to the unit as well).
+            unit = unit.plus(AmountOf(entry.record, credit)).value_or(unit);
+            signedFor = true;
+            discountName = kGroupDiscountDeposit;
+        } else if (kind == QStringLiteral("结账实收") && discountName.isEmpty()) {
+            discountName = kCheckoutDiscountDeposit;
+        }
+    }
+    const tavo::Money none;
+    // The unit's account is owed only while none of its entries stands.
+    CheckoutProgress::Finishing finishing;
+    finishing.record = record;
+    finishing.discount = none < discount ? discount : none;
+    finishing.discountName = discountName;
+    finishing.unitMissing = signedFor && !billed;
+    if (finishing.unitMissing)
+        finishing.unit = unit;
+    if (finishing.discount.isZero() && !finishing.unitMissing)
+        return std::nullopt;
+    return finishing;
+}
+
+// The entries of a 结账信息 another desk wrote (of its very date and time)
+// that stand, this settlement's own aside, and what of the record they
+// leave unfinished (its own entries posted from it counted too).
+struct RecordPayment {
+    QList<CheckoutProgress::PostedEntry> entries;
+    std::optional<CheckoutProgress::Finishing> finishing;
+};
+RecordPayment PaymentOfRecord(const QString& record, const QList<ChargeEntry>& deposits,
+                              const QList<ChargeEntry>& groups, const CheckoutProgress& progress)
+{
+    const auto when = [](const QString& text) {
+        return TrimBlanks(GetTagValue(text, QStringLiteral("日期"))) + QLatin1Char(' ') +
+               TrimBlanks(GetTagValue(text, QStringLiteral("时间")));
+    };
+    const QString at = when(record);
+    RecordPayment payment;
+    QList<CheckoutProgress::PostedEntry> own;
+    for (const ChargeEntry& deposit : deposits) {
+        const QString kind = TrimBlanks(GetTagValue(deposit.record, QStringLiteral("信用保证种类")));
+        const bool paid = kind == QStringLiteral("结账实收") || kind == kCheckoutDiscountDeposit ||
+                          kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit;
+        if (!paid || when(deposit.record) != at)
+            continue;
+        const bool ours = progress.posted.contains(EntryId(ChargeKind::Deposit, deposit.key));
+        (ours ? own : payment.entries).append({ChargeKind::Deposit, deposit.key, deposit.record, kind});
+    }
+    for (const ChargeEntry& group : groups) {
+        if (when(group.record) != at)
+            continue;
+        const bool ours = progress.posted.contains(EntryId(ChargeKind::Group, group.key));
+        (ours ? own : payment.entries).append({ChargeKind::Group, group.key, group.record, kGroupUnitEntryName});
+    }
+    payment.finishing = Unfinished(record, payment.entries + own);
+    return payment;
+}
+
 }  // namespace
+
+FinishingRead ReadFinishing(ProtocolApi& api, const QString& folio, const FolioAccount& account,
+                            const CheckoutProgress& progress)
+{
+    FinishingRead read;
+    if (!progress.resumed || progress.settlementKey.isEmpty()) {
+        read.read = true;
+        return read;
+    }
+    const CheckedRead record = ReadChecked(api, FolioChargeDb(folio), kSettlementItem, progress.settlementKey);
+    const ChargeList groups = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
+    if (!record.answered() || groups.failed)
+        return read;
+    read.read = true;
+    if (record.found()) {
+        const RecordPayment payment =
+            PaymentOfRecord(record.value, account.entries(ChargeKind::Deposit), groups.entries, progress);
+        read.finishing = payment.finishing;
+        read.entries = payment.entries;
+    }
+    return read;
+}
 
 QString ResumedSettlementMessage(const QString& folio)
 {
@@ -105,6 +212,16 @@ QString DroppedRowsMessage(const QStringList& dropped)
 QString WithdrawnMessage(const QString& folio, const QString& entry)
 {
     return QStringLiteral("结账号%1已在其他工作站结清，本工作站刚记入的%2已经撤回").arg(folio, entry);
+}
+
+QString LateWriteKeptMessage(const QString& folio, const QString& entry)
+{
+    return QStringLiteral("结账号%1：本工作站迟到的%2没有撤回").arg(folio, entry);
+}
+
+QString OwnLateWriteWithdrawnMessage(const QString& folio, const QString& what)
+{
+    return QStringLiteral("结账号%1：本工作站迟到的%2已经撤回").arg(folio, what);
 }
 
 QString RelistedMessage(const QStringList& guests)
@@ -144,34 +261,26 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
     if (!reading.registered)
         return reading;
 
-    if (!progress.settlementRecord) {
-        for (const ChargeEntry& entry : settlements.entries) {
-            if (TrimBlanks(entry.record).isEmpty() || KeptOwn(progress, db, kSettlementItem, entry.key))
-                continue;
+    // A 结账信息 another desk wrote: this settlement resumes it (found now),
+    // or resumed it at an earlier confirm.
+    const bool resumedBefore = progress.settlementRecord && progress.resumed && !progress.settlementKey.isEmpty();
+    for (const ChargeEntry& entry : settlements.entries) {
+        if (progress.settlementRecord && !(resumedBefore && entry.key == progress.settlementKey))
+            continue;
+        if (TrimBlanks(entry.record).isEmpty() || KeptOwn(progress, db, kSettlementItem, entry.key))
+            continue;
+        if (!resumedBefore)
             reading.earlierSettlement = entry.key;
-            // Its payment: the entries it posted at its very date and time.
-            const auto when = [](const QString& record) {
-                return TrimBlanks(GetTagValue(record, QStringLiteral("日期"))) + QLatin1Char(' ') +
-                       TrimBlanks(GetTagValue(record, QStringLiteral("时间")));
-            };
-            const QString at = when(entry.record);
-            for (const ChargeEntry& deposit : reading.account.entries(ChargeKind::Deposit)) {
-                const QString kind = TrimBlanks(GetTagValue(deposit.record, QStringLiteral("信用保证种类")));
-                const bool payment = kind == QStringLiteral("结账实收") || kind == kCheckoutDiscountDeposit ||
-                                     kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit;
-                if (payment && when(deposit.record) == at)
-                    reading.earlierEntries.append({ChargeKind::Deposit, deposit.key, deposit.record, kind});
-            }
-            const ChargeList groups = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
-            if (groups.failed) {
-                reading.outcome = CheckoutReading::Outcome::AccountFailed;
-                return reading;
-            }
-            for (const ChargeEntry& group : groups.entries)
-                if (when(group.record) == at)
-                    reading.earlierEntries.append({ChargeKind::Group, group.key, group.record, QString()});
-            break;
+        const ChargeList groups = LoadChargeList(api, folio, ChargeItemName(ChargeKind::Group));
+        if (groups.failed) {
+            reading.outcome = CheckoutReading::Outcome::AccountFailed;
+            return reading;
         }
+        const RecordPayment payment =
+            PaymentOfRecord(entry.record, reading.account.entries(ChargeKind::Deposit), groups.entries, progress);
+        reading.finishing = payment.finishing;
+        reading.earlierEntries += payment.entries;
+        break;
     }
     const QString feeItem = ChargeItemName(ChargeKind::RoomFee);
     reading.standing = listing.rows;
@@ -370,6 +479,7 @@ bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& p
                                     : ChargeKind::Deposit;
         progress.counted.insert(RecordId(db, ChargeItemName(kind), it.key().section(QLatin1Char('|'), 1)));
     }
+    progress.finishing = reading.finishing;
     if (reading.earlierSettlement.isEmpty())
         return false;
     progress.settlementRecord = true;
@@ -421,7 +531,11 @@ std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QLis
 {
     const std::optional<tavo::Money> due = OwedAsItStands(account);
     const std::optional<tavo::Money> fees = FeesToPost(rows, progress);
-    return due && fees ? due->plus(*fees) : std::nullopt;
+    std::optional<tavo::Money> owed = due && fees ? due->plus(*fees) : std::nullopt;
+    // The discount the earlier 结账信息 granted is no more to be paid.
+    if (owed && progress.finishing)
+        owed = owed->minus(progress.finishing->discount);
+    return owed;
 }
 
 std::optional<tavo::Money> PaymentStillToPost(const CheckoutProgress& progress)
@@ -445,9 +559,22 @@ std::optional<tavo::Money> PaymentStillToPost(const CheckoutProgress& progress)
 
 QList<QStringList> RowsListedAgain(const CheckoutReading& reading, const QList<UnlistedGuest>& guests, bool tick,
                                    const QDateTime& now,
-                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf)
+                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf,
+                                   const CheckoutProgress* progress)
 {
-    QList<QStringList> rows = reading.rows;
+    // A row of a room where no guest of the folio stands (the room the
+    // guest moved out of, a move stopped before the register let go of it;
+    // a row of no room) is no longer listed: a fee typed into it would be
+    // charged for nobody. A row already done, or begun by this settlement,
+    // stays.
+    QList<QStringList> rows;
+    for (const QStringList& row : reading.rows) {
+        const QString room = row.value(kRoomCol);
+        const bool stands = !room.isEmpty() && std::any_of(reading.guests.cbegin(), reading.guests.cend(),
+                                                            [&room](const StandingGuest& guest) { return guest.room == room; });
+        if (stands || IsReleased(row) || (progress && RowBegun(row, *progress)))
+            rows.append(row);
+    }
     QSet<QString> listed;
     for (const QStringList& row : rows)
         listed.insert(RowId(row));

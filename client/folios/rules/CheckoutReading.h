@@ -60,6 +60,13 @@ QString DroppedRowsMessage(const QStringList& dropped);
 // Told when a desk that lost the folio's claim took back the entry it had
 // just posted on a folio another desk settled meanwhile.
 QString WithdrawnMessage(const QString& folio, const QString& entry);
+// Logged when a desk that lost the folio's claim keeps a write of its own
+// whose answer came late (the settlement at the other desk counted it, or
+// the account would not balance without it either): "结账号%1：本工作站迟到的%2没有撤回".
+QString LateWriteKeptMessage(const QString& folio, const QString& entry);
+// Logged when such a desk took back its own late journal copy beside the
+// one the other desk wrote: "结账号%1：本工作站迟到的%2已经撤回".
+QString OwnLateWriteWithdrawnMessage(const QString& folio, const QString& what);
 // Told when the settlement stopped, or takes a further payment, for guests
 // the window did not list where they stand ("104乙客→105", "105丙客").
 QString RelistedMessage(const QStringList& guests);
@@ -118,6 +125,9 @@ struct CheckoutReading {
     // that stand, and the payment of the earlier settlement (its entries of
     // the 结账信息's date and time).
     QList<CheckoutProgress::PostedEntry> earlierEntries;
+    // What of that earlier 结账信息 no entry stands for (its discount, a
+    // group's unit account): finished from it (CheckoutProgress::Finishing).
+    std::optional<CheckoutProgress::Finishing> finishing;
     // The folio's departures as read (CheckoutDepartures.h), this
     // settlement's own unconfirmed writes among them: kept for the look after
     // the settlement's last write (CheckoutCommit::setReadDepartures).
@@ -135,6 +145,19 @@ CheckoutReading ReadCheckoutFolio(ProtocolApi& api, LoginState& login, const QSt
                                   const QList<QStringList>& rows, const CheckoutProgress& progress,
                                   const QDate& today = Clock().today());
 
+// What of the 结账信息 a settlement resumed is unfinished, as the account
+// given (read again) and the folio's unit entries stand: read false when
+// those could not be read. Nothing for a settlement that resumed none.
+struct FinishingRead {
+    bool read = false;
+    std::optional<CheckoutProgress::Finishing> finishing;
+    // The record's entries that stand (another desk's): counted by the due
+    // taken on this reading.
+    QList<CheckoutProgress::PostedEntry> entries;
+};
+FinishingRead ReadFinishing(ProtocolApi& api, const QString& folio, const FolioAccount& account,
+                            const CheckoutProgress& progress);
+
 // The reading taken into the progress: the earlier settlement record counts
 // as written (the settlement is a resumed one), the fees that stand as
 // posted, the fees decided and the steps made as done. True when the
@@ -146,8 +169,9 @@ bool TakeReadingIntoProgress(const CheckoutReading& reading, CheckoutProgress& p
 std::optional<tavo::Money> FeesToPost(const QList<QStringList>& rows, const CheckoutProgress& progress);
 
 // The due as the account stands: the fees of the ticked rows whose fee is
-// not posted yet, plus the charges, less what was received. std::nullopt
-// past the range of money.
+// not posted yet, plus the charges, less what was received and what an
+// earlier 结账信息 still credits (its discount not entered yet,
+// CheckoutProgress::finishing). std::nullopt past the range of money.
 std::optional<tavo::Money> DueAsItStands(const FolioAccount& account, const QList<QStringList>& rows,
                                          const CheckoutProgress& progress);
 
@@ -178,9 +202,12 @@ std::optional<tavo::Money> PaymentStillToPost(const CheckoutProgress& progress);
 // The reading's rows with a row added where each of the guests given stands
 // and they list none (the room's row, or his own bed row, as the stays hold
 // them now): ticked when `tick`, stamped with `now`, its fee as `feeOf`
-// decides ("" when it cannot).
+// decides ("" when it cannot). A row of a room where no guest of the folio
+// stands is left out, unless it is done or begun by the settlement of
+// `progress`.
 QList<QStringList> RowsListedAgain(const CheckoutReading& reading, const QList<UnlistedGuest>& guests, bool tick,
                                    const QDateTime& now,
-                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf);
+                                   const std::function<std::optional<QString>(const QStringList&)>& feeOf,
+                                   const CheckoutProgress* progress = nullptr);
 
 }  // namespace hostra::folios

@@ -75,10 +75,10 @@ tavo::Money GuaranteeHeld(const FolioAccount& account)
     tavo::Money held;
     for (const ChargeEntry& entry : account.entries(ChargeKind::Deposit)) {
         const QString kind = tavo::TrimBlanks(tavo::GetTagValue(entry.record, QStringLiteral("信用保证种类")));
-        // What a settlement itself enters pays; it holds nothing. A group's
-        // discount (a negative credit) is what the unit does not pay: the
-        // settled folio keeps it below its guarantees.
-        if (kind == kCheckoutDiscountDeposit || kind == kGroupSettlementDeposit)
+        // What a settlement itself enters pays; it holds nothing: its
+        // discount and a group's signature and discount are credited as
+        // what the folio was paid (CheckoutCommit::PaymentEntries).
+        if (kind == kCheckoutDiscountDeposit || kind == kGroupSettlementDeposit || kind == kGroupDiscountDeposit)
             continue;
         held = held.plus(tavo::Money::Parse(tavo::GetTagValue(entry.record, QStringLiteral("信用金额")))
                              .value_or(tavo::Money()))

@@ -57,8 +57,8 @@ inline const QString kClosedMeanwhileMessage = QStringLiteral("结账号已在�
 inline const QString kPostedOnClosedMessage = QStringLiteral("费用已记入已结清的结账号，请处理");
 
 // The credit guarantees the folio's deposits hold (信用金额 of every deposit
-// but the payment entries a settlement makes), less a group's discount: what
-// a settled account keeps as its balance.
+// but the payment entries a settlement makes: 结账折扣, 团队结算 and
+// 团队折扣): what a settled account keeps as its balance.
 tavo::Money GuaranteeHeld(const FolioAccount& account);
 // A settled account stands at its guarantees: it owes nothing and holds no
 // money beyond them.

@@ -1,5 +1,6 @@
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginState.h"
@@ -195,10 +196,7 @@ private:
 
 }  // namespace
 
-QString FolioFinishedElsewhereMessage(const QString& folio)
-{
-    return QStringLiteral("结账号%1已在其他工作站处理，请刷新").arg(folio);
-}
+QString FolioFinishedElsewhereMessage(const QString& folio) { return FolioHandledElsewhereMessage(folio); }
 
 QString RoomChangeNote(const QString& oldRoom, const QString& reason)
 {

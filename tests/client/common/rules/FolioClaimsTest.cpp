@@ -131,6 +131,42 @@ TEST_F(ClaimsTest, WritesThroughTheClaimsRenewWhenDueAndStopOnceTheClaimIsLost)
     EXPECT_TRUE(SameRecordValue(*claim(kF1), QStringLiteral("<序号>OTHER</序号>")));
 }
 
+// What a holder knows of its claim once time passed: its lease runs out a
+// whole lease after its last renewal that went through, and a claim lost
+// to another desk is told apart from a renewal left without an answer.
+TEST_F(ClaimsTest, TheHolderKnowsWhenItsLeaseRanOutAndWhetherAnotherDeskTookTheClaim)
+{
+    {
+        FolioClaims a(store, deskA);
+        ASSERT_EQ(a.take({kF1}), ClaimTake::Taken);
+        steady += 60000;
+        EXPECT_FALSE(a.leaseRanOut());
+        steady += 1;
+        EXPECT_TRUE(a.leaseRanOut());
+        // Taken over meanwhile: the renewal finds another value.
+        store.WriteRecord(FolioClaimDb(), kFolioClaimItem, kF1, QStringLiteral("<序号>OTHER</序号>"));
+        EXPECT_FALSE(a.renewIfDue());
+        EXPECT_TRUE(a.takenOver());
+        // A renewal that failed renews no lease.
+        EXPECT_TRUE(a.leaseRanOut());
+    }
+    store.DeleteRecord(FolioClaimDb(), kFolioClaimItem, kF1);
+    FolioClaims a(store, deskA);
+    ASSERT_EQ(a.take({kF1}), ClaimTake::Taken);
+    steady += 30000;
+    ASSERT_TRUE(a.renewIfDue());
+    steady += 40000;
+    EXPECT_FALSE(a.leaseRanOut());
+    // The renewal and its settling read get no answer: lost, not taken over.
+    store.scriptReply(cmd::kReplaceRecord, kTimeoutReply);
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    store.scriptReply(cmd::kReplaceRecord, kTimeoutReply);
+    store.scriptReply(cmd::kReadRecord, kTimeoutReply);
+    EXPECT_FALSE(a.renewIfDue());
+    EXPECT_TRUE(a.lost());
+    EXPECT_FALSE(a.takenOver());
+}
+
 // Lost replies: a taking whose reply was lost is judged by a read; when the
 // read is lost too, whatever may stand of the claim is given back.
 TEST_F(ClaimsTest, ALostReplyIsJudgedByAReadAndAnUnjudgedClaimIsGivenBack)

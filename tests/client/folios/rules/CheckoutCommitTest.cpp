@@ -216,6 +216,43 @@ TEST(CheckoutEntries, GroupEntriesCreditTheDueLessTheDiscountAndOrdinaryOnesPayI
     EXPECT_EQ(Element(record, "找赎金额"), "5.00");
 }
 
+TEST(CheckoutEntries, AResumedSettlementFinishesAnotherDesksRecordWithItsDateTimeAndClerk)
+{
+    // Desk A's 结账信息: 400.00 due, 50.00 off, its 团队结算 of 350.00
+    // standing alone.
+    const QString record = CheckoutCommit::SettlementRecord(Payment("400.00", "50", "0", "TD000012", "华联公司"), "张三",
+                                                            "2027-03-09", "12:30:00", "前台", "收银员");
+    CheckoutProgress::Finishing finishing;
+    finishing.record = record;
+    finishing.discount = *tavo::Money::Parse("50");
+    finishing.unit = *tavo::Money::Parse("350");
+    finishing.unitMissing = true;
+    finishing.discountName = kGroupDiscountDeposit;
+    // Desk B's clerk signs for the group: its number goes into the unit's
+    // account; the record's date, time, remark and clerk stay A's.
+    const QList<CheckoutCommit::Entry> group =
+        CheckoutCommit::FinishingEntries(finishing, Payment("0.00", "0.00", "0", "TD000099", "华联公司"));
+    ASSERT_EQ(group.size(), 2);
+    EXPECT_EQ(group[0].name, "团队折扣");
+    EXPECT_EQ(Element(group[0].text, "信用金额"), "50.00");
+    EXPECT_EQ(Element(group[0].text, "日期"), "2027-03-09");
+    EXPECT_EQ(Element(group[0].text, "时间"), "12:30:00");
+    EXPECT_EQ(Element(group[0].text, "经办人"), "收银员");
+    EXPECT_EQ(group[1].kind, int(ChargeKind::Group));
+    EXPECT_EQ(Element(group[1].text, "金额"), "350.00");
+    EXPECT_EQ(Element(group[1].text, "团队编号"), "TD000099");
+    EXPECT_EQ(Element(group[1].text, "单位名称"), "华联公司");
+
+    // A record with no entry of its own to tell its kind: the discount
+    // follows the resuming payment; a cash payment gives no unit number,
+    // so no unit entry is made up.
+    finishing.discountName.clear();
+    const QList<CheckoutCommit::Entry> cash = CheckoutCommit::FinishingEntries(finishing, Payment("350.00", "0", "350"));
+    ASSERT_EQ(cash.size(), 1);
+    EXPECT_EQ(cash[0].name, "结账折扣");
+    EXPECT_EQ(Element(cash[0].text, "信用金额"), "50.00");
+}
+
 TEST(CheckoutRelease, ARoomRowReleasesOnlyTheFoliosGuests)
 {
     tavo::ui::RecordingMessageSink sink;

@@ -569,6 +569,11 @@ public:
         std::function<void()> whilePaying;
         // The clerk confirms the rows listed anew at once (once).
         bool confirmRelisted = false;
+        // The discount the clerk grants in the payment dialog (no more than
+        // the due asked).
+        tavo::Money discount;
+        // Where the dues its payment dialogs asked are noted (none: not noted).
+        std::shared_ptr<QList<tavo::Money>> dues;
     };
     // The payment dialogs the last act opened.
     int dialogs() const { return m_dialogs; }
@@ -634,6 +639,8 @@ private:
         int dialogs = 0;
         hooks.takePayment = [&](const tavo::Money& due) {
             ++dialogs;
+            if (m_spec.dues)
+                m_spec.dues->append(due);
             if (m_spec.whilePaying)
                 m_spec.whilePaying();
             dialogDue = due;
@@ -645,13 +652,14 @@ private:
             folios::CheckoutPayment payment;
             payment.method = m_spec.group ? QStringLiteral("挂账") : QStringLiteral("现金");
             payment.dueText = due.toString();
-            payment.discountText = QStringLiteral("0.00");
+            payment.discount = std::clamp(m_spec.discount, tavo::Money(), std::max(due, tavo::Money()));
+            payment.discountText = payment.discount.toString();
             payment.due = due;
             if (m_spec.group) {
                 payment.remark = QStringLiteral("华联公司");
                 payment.groupNumber = QStringLiteral("00012346");
             } else {
-                payment.received = due;
+                payment.received = due.minus(payment.discount).value_or(due);
             }
             return std::optional<folios::CheckoutPayment>(payment);
         };

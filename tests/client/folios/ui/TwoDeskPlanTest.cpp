@@ -343,6 +343,79 @@ DeskFactory ConfirmingF1(QStringList rooms = {}, bool group = false)
     return Make<SettleOp>(spec);
 }
 
+// A desk's requests passed on until it wrote a stay; from then on its writes
+// of the folio register are refused, as a network cut refuses them: a room
+// change stops with the guest in his new room and the old room emptied, the
+// register still naming it (its claim given back).
+class RegisterRefusedAfterStay final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (refused(d))
+            return CompareWrite{};
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
+    int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
+    {
+        if (refused(d))
+            return 1;
+        return ForwardingProtocolApi::WriteRecord(d, i, k, v);
+    }
+
+private:
+    bool refused(const QString& database)
+    {
+        for (const char* room : {"102", "202"})
+            m_stay = m_stay || database.compare(RoomStayDatabase(QString::fromLatin1(room)), Qt::CaseInsensitive) == 0;
+        return m_stay && database.compare(folios::FolioRegisterDb(), Qt::CaseInsensitive) == 0;
+    }
+    bool m_stay = false;
+};
+
+// 李四 moved from 102 to 202 by a room change whose register writes are
+// refused once it wrote a stay.
+class StoppedMoveOp final : public DeskOperation {
+public:
+    void prepare(Desk& desk) override
+    {
+        m_buffer = PrepareMove(desk.api, desk.login, QStringLiteral("202"));
+    }
+    Reported act(Desk& desk) override
+    {
+        RegisterRefusedAfterStay api(desk.api);
+        return Move(api, desk.login, m_buffer, QStringLiteral("202"));
+    }
+
+private:
+    RegistrationBuffer m_buffer;
+};
+
+// Each departure charged once, whatever room it was listed in: a check-out
+// fee per guest and day. While F1 is open (the check-out refused, or the
+// move alone) the stopped move's leftover stands: the register naming 102
+// beside 202, which a room change opened on 102 puts right.
+QStringList InvariantsAndOneFeePerGuest(PlanRun& run)
+{
+    QStringList faults = Invariants(run);
+    if (ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1).found())
+        faults.removeIf([](const QString& fault) {
+            return fault.contains(QStringLiteral("李四 in room 102, whose stay lacks them")) ||
+                   fault.contains(QStringLiteral("李四 in rooms 102 and 202")) ||
+                   fault.contains(QStringLiteral("names room 102, where no guest"));
+        });
+    QMap<QString, int> fees;
+    for (const auto& [key, entry] : ItemRecords(run.inspector(), folios::FolioChargeDb(kF1),
+                                                folios::ChargeItemName(ChargeKind::RoomFee)))
+        if (GetTagValue(entry, QStringLiteral("费用名称")) == QStringLiteral("结账房费"))
+            ++fees[GetTagValue(entry, QStringLiteral("客人")) + QLatin1Char(' ') + GetTagValue(entry, QStringLiteral("日期"))];
+    for (auto it = fees.cbegin(); it != fees.cend(); ++it)
+        if (it.value() > 1)
+            faults.append(QStringLiteral("folio %1 charged %2 a check-out fee %3 times").arg(kF1, it.key()).arg(it.value()));
+    return faults;
+}
+
 const PairRow kListedGuestMoved[] = {
     {"full check-out and a room change of its guest", BuildHotel, ConfirmingF1(), MoveLiSi("202"), Invariants},
     {"full check-out and a room change of its guest into the folio's other room", BuildHotel, ConfirmingF1(),
@@ -353,6 +426,10 @@ const PairRow kListedGuestMoved[] = {
      MoveLiSi("202"), Invariants},
     {"partial check-out of a room and a room change into it", BuildHotel, ConfirmingF1({QStringLiteral("101")}),
      MoveLiSi("101"), Invariants},
+    // The move stops before the register lets go of 102: the window's row
+    // of 102, where nobody stands any more, is not listed again.
+    {"full check-out and a room change of its guest stopped before the register", BuildHotel, ConfirmingF1(),
+     Make<StoppedMoveOp>(), InvariantsAndOneFeePerGuest},
 };
 
 class ListedGuestMoved : public ::testing::TestWithParam<PairRow> {};
@@ -363,6 +440,40 @@ TEST_P(ListedGuestMoved, ARoomChangeBeforeAnyRequestOfTheCheckOutLeavesNoGuestRe
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ListedGuestMoved, ::testing::ValuesIn(kListedGuestMoved), PairTestName);
+
+// The hotel with F1 owing 400.00 at its check-out: a banquet of 440.00
+// beside its lunch, so that a group settles it with a discount of 50.00
+// (团队结算 350.00 and 团队折扣 50.00).
+void BuildGroupHotel(PlanRun& run)
+{
+    BuildHotel(run);
+    HotelCharge(run, kF1, ChargeKind::Catering,
+                QStringLiteral("<费用名称>宴会</费用名称><结算地点>餐厅</结算地点><房间号>101</房间号><客人>张三</客人>"
+                               "<日期>2027-03-08</日期><时间>20:00:00</时间><金额>440.00</金额>"
+                               "<经办单位>前台</经办单位><经办人>收银员</经办人>"));
+}
+const tavo::Money kGroupDiscount = *tavo::Money::Parse(QStringLiteral("50"));
+
+// Each folio's group settlements billed to its unit as they credited the
+// folio: the unit's account (团队结算信息) holds what the folio's 团队结算
+// entries credit, no more and no less.
+QStringList UnitAccountsBalance(PlanRun& run)
+{
+    QStringList faults;
+    for (const QString& folio : {kF0, kF1, kF2}) {
+        const QString db = folios::FolioChargeDb(folio);
+        tavo::Money signedFor, billed;
+        for (const auto& [key, entry] : ItemRecords(run.inspector(), db, folios::ChargeItemName(ChargeKind::Deposit)))
+            if (tavo::TrimBlanks(GetTagValue(entry, QStringLiteral("信用保证种类"))) == folios::kGroupSettlementDeposit)
+                signedFor = *signedFor.plus(tavo::Money::Parse(GetTagValue(entry, QStringLiteral("信用金额"))).value_or(tavo::Money()));
+        for (const auto& [key, entry] : ItemRecords(run.inspector(), db, folios::ChargeItemName(ChargeKind::Group)))
+            billed = *billed.plus(tavo::Money::Parse(GetTagValue(entry, QStringLiteral("金额"))).value_or(tavo::Money()));
+        if (!(signedFor == billed))
+            faults.append(QStringLiteral("folio %1: its group settlements credit %2, its unit is billed %3")
+                              .arg(folio, signedFor.toString(), billed.toString()));
+    }
+    return faults;
+}
 
 // What the settlements of a stopped-desk run told their clerks: a watch per
 // run, made afresh with desk A.
@@ -383,7 +494,7 @@ DeskFactory StoppedSettleF1(QStringList rooms, bool group, bool deskA)
 }
 QStringList InvariantsAndOutcomes(PlanRun& run)
 {
-    QStringList faults = Invariants(run) + StoppedOutcomes()->faults;
+    QStringList faults = Invariants(run) + UnitAccountsBalance(run) + StoppedOutcomes()->faults;
     StoppedOutcomes()->faults.clear();
     return faults;
 }
@@ -436,6 +547,8 @@ struct StoppedSweep {
     // The sweep's stops split over `shards` test cases, this one's `shard`.
     int shards = 1;
     int shard = 0;
+    // Desk A's clerk grants a discount (BuildGroupHotel's due).
+    bool discounted = false;
 };
 
 void PrintTo(const StoppedSweep& sweep, std::ostream* os)
@@ -471,6 +584,12 @@ const StoppedSweep kStoppedSweeps[] = {
     {"group settlement", {}, true, Successor::OtherDeskOpenedAfter, 2},
     {"group settlement", {}, true, Successor::WindowReopened},
     {"group settlement", {}, true, Successor::ProgramRestarted},
+    // Desk A's clerk grants 50.00 of the 400.00 due; the clerk who goes on
+    // takes what he is asked.
+    {"group settlement with a discount", {}, true, Successor::OtherDesk, 3, 0, true},
+    {"group settlement with a discount", {}, true, Successor::OtherDeskOpenedAfter, 3, 0, true},
+    {"group settlement with a discount", {}, true, Successor::WindowReopened, 2, 0, true},
+    {"group settlement with a discount", {}, true, Successor::ProgramRestarted, 2, 0, true},
 };
 
 std::string ShardName(int shard, int shards)
@@ -493,7 +612,7 @@ std::string StoppedSweepName(const ::testing::TestParamInfo<StoppedSweep>& info)
 // The folios' settlements as the stopped desk's successors make them: the
 // outcomes watched from desk A's first operation on (the same desk's next
 // window keeps the watch).
-PairRow StoppedRow(const char* name, const QStringList& rooms, bool group)
+PairRow StoppedRow(const char* name, const QStringList& rooms, bool group, bool discounted = false)
 {
     const auto run = std::make_shared<int>(0);
     DeskFactory a = [=] {
@@ -501,9 +620,12 @@ PairRow StoppedRow(const char* name, const QStringList& rooms, bool group)
             StoppedOutcomes()->reset();
         SettleOp::Spec spec = Settle(rooms, group);
         spec.outcomes = StoppedOutcomes();
+        if (discounted)
+            spec.discount = kGroupDiscount;
         return std::make_unique<SettleOp>(spec);
     };
-    return PairRow{name, BuildHotel, a, StoppedSettleF1(rooms, group, false), InvariantsAndOutcomes};
+    return PairRow{name, discounted ? BuildGroupHotel : BuildHotel, a, StoppedSettleF1(rooms, group, false),
+                   InvariantsAndOutcomes};
 }
 
 class StoppedSweeps : public ::testing::TestWithParam<StoppedSweep> {};
@@ -517,7 +639,7 @@ TEST_P(StoppedSweeps, ACheckOutStoppedBeforeAnyRequestIsFinishedOnceByWhoeverGoe
     modes.stride = 2;
     modes.shard = sweep.shard;
     modes.shards = sweep.shards;
-    EXPECT_GT(RunStopModes(StoppedRow(sweep.name, sweep.rooms, sweep.group), modes), 0);
+    EXPECT_GT(RunStopModes(StoppedRow(sweep.name, sweep.rooms, sweep.group, sweep.discounted), modes), 0);
     FolioClaimTiming() = ClaimTiming();
 }
 
@@ -531,6 +653,7 @@ struct LateSweep {
     bool group;
     int shards = 1;
     int shard = 0;
+    bool discounted = false;
 };
 
 void PrintTo(const LateSweep& sweep, std::ostream* os)
@@ -542,6 +665,7 @@ const LateSweep kLateSweeps[] = {
     {"full check-out", {}, false, 3},
     {"partial check-out", {QStringLiteral("102")}, false},
     {"group settlement", {}, true, 3},
+    {"group settlement with a discount", {}, true, 4, 0, true},
 };
 
 class LateRequestSweeps : public ::testing::TestWithParam<LateSweep> {};
@@ -555,13 +679,138 @@ TEST_P(LateRequestSweeps, AStalledCheckOutsLateRequestMeetingTheTakeoverAnywhere
     sample.takeoverStride = 9;
     sample.shard = sweep.shard;
     sample.shards = sweep.shards;
-    EXPECT_GT(RunLateRequests(StoppedRow(sweep.name, sweep.rooms, sweep.group), sample), 0);
+    EXPECT_GT(RunLateRequests(StoppedRow(sweep.name, sweep.rooms, sweep.group, sweep.discounted), sample), 0);
     FolioClaimTiming() = ClaimTiming();
 }
 
 INSTANTIATE_TEST_SUITE_P(Settlements, LateRequestSweeps, ::testing::ValuesIn(Sharded(kLateSweeps)),
                          [](const ::testing::TestParamInfo<LateSweep>& info) {
                              return CamelCaseName(info.param.name) + ShardName(info.param.shard, info.param.shards);
+                         });
+
+// ---- a check-out killed after a room's release, then the night audit ----
+
+// The hotel's invariants and the outcomes told, and the folio checked out:
+// whoever went on finished it.
+QStringList InvariantsAndClosed(PlanRun& run)
+{
+    QStringList faults = InvariantsAndOutcomes(run);
+    for (const QString& folio : {kF1, kF2})
+        if (ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, folio).found() &&
+            !ItemRecords(run.inspector(), folios::FolioChargeDb(folio), folios::kSettlementItem).isEmpty())
+            faults.append(QStringLiteral("folio %1 holds a settlement record and is still open").arg(folio));
+    return faults;
+}
+
+// The night audit of the day run to its end, then the check-out window
+// opened on F1 and confirmed, as a desk goes on in the evening with a folio
+// whose check-out was stopped at noon.
+class AuditThenSettleOp final : public DeskOperation {
+public:
+    // `nextMorning`: the check-out window is opened at 08:00 the next day.
+    AuditThenSettleOp(SettleOp::Spec spec, bool nextMorning) : m_settle(std::move(spec)), m_nextMorning(nextMorning) {}
+    Reported act(Desk& desk) override
+    {
+        if (!m_audited) {
+            m_audit.prepare(desk);
+            m_audit.act(desk);
+            m_audited = true;
+            if (m_nextMorning)
+                desk.run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(8, 0)));
+            m_settle.prepare(desk);
+        }
+        return m_settle.act(desk);
+    }
+    Reported retry(Desk& desk) override { return m_settle.retry(desk); }
+
+private:
+    AuditOp m_audit;
+    SettleOp m_settle;
+    bool m_nextMorning;
+    bool m_audited = false;
+};
+
+// Desk A's full check-out of F1, killed; whoever goes on runs the night
+// audit first and then checks F1 out (desk B, or desk A's window opened
+// again or its program started again).
+PairRow KilledThenAuditedRow(const char* name, const QStringList& rooms, const QString& folio, bool nextMorning)
+{
+    const auto run = std::make_shared<int>(0);
+    const auto spec = [rooms, folio] {
+        SettleOp::Spec settle = Settle(rooms, false);
+        settle.folio = folio;
+        settle.outcomes = StoppedOutcomes();
+        return settle;
+    };
+    DeskFactory a = [=]() -> std::unique_ptr<DeskOperation> {
+        if (std::exchange(*run, PairRunNumber()) != PairRunNumber()) {
+            StoppedOutcomes()->reset();
+            return std::make_unique<SettleOp>(spec());
+        }
+        return std::make_unique<AuditThenSettleOp>(spec(), nextMorning);
+    };
+    DeskFactory b = [=] { return std::make_unique<AuditThenSettleOp>(spec(), nextMorning); };
+    return PairRow{name, BuildHotel, a, b, InvariantsAndClosed};
+}
+
+struct AuditSweep {
+    const char* name;
+    QString folio;
+    Successor successor;
+    bool nextMorning = false;
+    int shards = 1;
+    int shard = 0;
+};
+
+void PrintTo(const AuditSweep& sweep, std::ostream* os)
+{
+    *os << sweep.name << ", " << SuccessorName(sweep.successor) << ", part " << sweep.shard + 1 << " of "
+        << sweep.shards;
+}
+
+// F1 (101 and 102, billed room by room) and F2 (103, billed guest by
+// guest), each gone on with by another desk and by the same desk's window
+// opened again or its program started again.
+const AuditSweep kAuditSweeps[] = {
+    {"full check-out of F1 killed, then the night audit", kF1, Successor::OtherDeskOpenedAfter, false, 2},
+    {"full check-out of F1 killed, then the night audit", kF1, Successor::WindowReopened, false, 2},
+    {"full check-out of F1 killed, then the night audit", kF1, Successor::ProgramRestarted, false, 2},
+    {"full check-out of F2 killed, then the night audit", kF2, Successor::OtherDeskOpenedAfter, false, 2},
+    {"full check-out of F2 killed, then the night audit", kF2, Successor::WindowReopened, false, 2},
+    {"full check-out of F2 killed, then the night audit", kF2, Successor::ProgramRestarted, false, 2},
+    {"full check-out of F1 killed, the night audit, the check-out next morning", kF1, Successor::OtherDeskOpenedAfter,
+     true, 2},
+    {"full check-out of F2 killed, the night audit, the check-out next morning", kF2, Successor::WindowReopened, true,
+     2},
+};
+
+class KilledThenAudited : public ::testing::TestWithParam<AuditSweep> {};
+
+// The successor's check-out finishes the settlement after the audit as it
+// would without it: the folio closed, nothing charged, paid or billed
+// twice, no room shown occupied over an empty stay.
+TEST_P(KilledThenAudited, ACheckOutKilledAnywhereIsFinishedAfterTheNightAuditAsWithoutIt)
+{
+    FolioClaimTiming().leaseMs = 600;
+    const AuditSweep& sweep = GetParam();
+    StopModes modes;
+    modes.stalled = false;
+    modes.successors = {sweep.successor};
+    modes.stride = 4;
+    modes.shard = sweep.shard;
+    modes.shards = sweep.shards;
+    EXPECT_GT(RunStopModes(KilledThenAuditedRow(sweep.name, {}, sweep.folio, sweep.nextMorning), modes), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settlements, KilledThenAudited, ::testing::ValuesIn(Sharded(kAuditSweeps)),
+                         [](const ::testing::TestParamInfo<AuditSweep>& info) {
+                             const char* successor = info.param.successor == Successor::WindowReopened   ? "WindowReopened"
+                                                     : info.param.successor == Successor::ProgramRestarted ? "ProgramRestarted"
+                                                                                                           : "OtherDeskOpenedAfter";
+                             return (info.param.folio == kF1 ? std::string("F1") : std::string("F2")) + successor +
+                                    (info.param.nextMorning ? "NextMorning" : "") +
+                                    ShardName(info.param.shard, info.param.shards);
                          });
 
 // ==== end of the folios' settlements ====
@@ -1613,7 +1862,8 @@ TEST_F(SettlementFaults, AStalledHoldersLateSettlementRecordFindsItsNumberTakenB
     // 结账信息; desk B (another clerk) takes F1 over and settles it whole;
     // then A's record reaches the server: B's settlement took the number A
     // claimed, so A's record is refused, and its next number is a write its
-    // lost claim no longer makes. F1 holds B's settlement alone.
+    // lost claim no longer makes. F1 holds B's settlement alone, and A's
+    // clerk is told the folio was handled elsewhere, not that a save failed.
     shortLease();
     SettleOp a(Settle());
     SettleOp::Spec spec = Settle();
@@ -1626,8 +1876,7 @@ TEST_F(SettlementFaults, AStalledHoldersLateSettlementRecordFindsItsNumberTakenB
     Desk desk{api, run->login(), run->sink(), *run};
     const int mark = run->mark();
     EXPECT_EQ(a.act(desk), Reported::Told);
-    EXPECT_EQ(run->messagesSince(mark),
-              QStringList{QStringLiteral("结账没有完成：结账信息保存失败，客人没有退房。已经保存：无。再按确认时只补存其余项目。")});
+    EXPECT_EQ(run->messagesSince(mark), QStringList{QStringLiteral("结账号270308150000已在其他工作站处理，请刷新")});
     EXPECT_EQ(f1Values(folios::kSettlementItem, QStringLiteral("经办人")), QStringList{QStringLiteral("值班经理")});
     EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
     EXPECT_EQ(departureFees(), QStringList({QStringLiteral("张三|101"), QStringLiteral("李四|102")}));
@@ -2102,23 +2351,26 @@ TEST_F(SettlementFaults, APartialCheckOutStoppedBetweenTheStayAndTheRegisterIsLi
     }
 }
 
-TEST_F(SettlementFaults, APartialCheckOutThatStopsNamesOnlyTheRoomsWhoseStayStillHoldsItsGuest)
+TEST_F(SettlementFaults, APartialCheckOutCutOffMidwayIsToldUnconfirmedAndFinishedByTheRetry)
 {
-    // Desk A checks 李四 out of 102 alone; the server refuses its requests
-    // from one of its writes on. The clerk is told which rooms still hold
-    // their guests.
+    // Desk A checks 李四 out of 102 alone; the server answers nothing more
+    // from one of its writes on (102's stay, or the register): whether that
+    // write stands is not known. The clerk is told so once, never that the
+    // save failed, and the next confirm, the server answering again,
+    // finishes from what stands.
     struct Stop {
         const char* name;
         QString database;
         bool left;  // 李四 has left 102's stay
     };
     const Stop stops[] = {
-        {"102's stay refused", RoomStayDatabase(QStringLiteral("102")), false},
-        {"the register refused", folios::FolioRegisterDb(), true},
+        {"102's stay cut off", RoomStayDatabase(QStringLiteral("102")), false},
+        {"the register cut off", folios::FolioRegisterDb(), true},
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.name);
         fresh();
+        shortLease();
         SettleOp a(Settle({QStringLiteral("102")}));
         Desk prepared = deskA();
         a.prepare(prepared);
@@ -2132,14 +2384,22 @@ TEST_F(SettlementFaults, APartialCheckOutThatStopsNamesOnlyTheRoomsWhoseStayStil
             stop.database);
         Desk desk{api, run->login(), run->sink(), *run};
         const int mark = run->mark();
-        a.act(desk);
+        EXPECT_EQ(a.act(desk), Reported::Told);
         run->channel().disarm();
         EXPECT_EQ(StayGuests(run->inspector(), QStringLiteral("102")).isEmpty(), stop.left);
-        const QStringList told = run->messagesSince(mark).filter(QStringLiteral("退房数据保存失败。"));
-        ASSERT_EQ(told.size(), 1) << run->messagesSince(mark).join('\n').toStdString();
-        EXPECT_TRUE(told.constFirst().contains(stop.left ? QStringLiteral("还没有退房的房间：无")
-                                                         : QStringLiteral("还没有退房的房间：102")))
-            << told.constFirst().toStdString();
+        const QStringList told = run->messagesSince(mark);
+        EXPECT_TRUE(told.filter(QStringLiteral("保存失败")).isEmpty()) << told.join('\n').toStdString();
+        EXPECT_EQ(told.filter(SaveUnconfirmedText()).size(), 1) << told.join('\n').toStdString();
+        // The claim the cut-off desk could not give back is taken over once
+        // seen unchanged for the lease.
+        EXPECT_EQ(a.retry(prepared), Reported::Told);
+        steady += FolioClaimTiming().leaseMs + 1;
+        EXPECT_EQ(a.retry(prepared), Reported::Done) << run->messagesSince(mark).join('\n').toStdString();
+        EXPECT_TRUE(StayGuests(run->inspector(), QStringLiteral("102")).isEmpty());
+        const CheckedRead record = ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+        EXPECT_EQ(folios::FolioRooms(record.value), QStringList{QStringLiteral("101")});
+        EXPECT_EQ(departureFees(), QStringList{QStringLiteral("李四|102")});
+        EXPECT_EQ(invariants(), QStringList());
     }
 }
 
@@ -2157,6 +2417,9 @@ TEST_F(SettlementFaults, AStalledDesksLateWriteDuringTheTakeoverIsWithdrawnNotCo
     const Late lates[] = {
         {"its settlement record", QStringLiteral("找赎金额"), folios::kSettlementItem},
         {"张三's room fee", QStringLiteral("结账房费"), QStringLiteral("101房间张三的结账房费")},
+        // B resumed A's 结账信息 and took the due without A's payment: A's
+        // landing after B's reading is a second payment, withdrawn.
+        {"its payment", QStringLiteral("<信用保证种类>结账实收"), QStringLiteral("结账实收")},
     };
     for (const Late& late : lates) {
         SCOPED_TRACE(late.name);
@@ -2207,6 +2470,382 @@ TEST_F(SettlementFaults, AStalledDesksLateWriteDuringTheTakeoverIsWithdrawnNotCo
         folios::FolioAccount account(run->inspector());
         ASSERT_TRUE(account.load(kF1));
         EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
+// ---- a group settled with a discount, stopped and taken over ----
+
+// F1 owing 400.00 (BuildGroupHotel's banquet), its group settlement with a
+// discount of 50.00: 团队结算 350.00, 团队折扣 50.00, the unit billed 350.00.
+class DiscountFaults : public SettlementFaults {
+protected:
+    void banquet()
+    {
+        HotelCharge(*run, kF1, ChargeKind::Catering,
+                    QStringLiteral("<费用名称>宴会</费用名称><结算地点>餐厅</结算地点><房间号>101</房间号><客人>张三</客人>"
+                                   "<日期>2027-03-08</日期><时间>20:00:00</时间><金额>440.00</金额>"
+                                   "<经办单位>前台</经办单位><经办人>收银员</经办人>"));
+    }
+    SettleOp::Spec discounted()
+    {
+        SettleOp::Spec spec = Settle({}, true);
+        spec.discount = kGroupDiscount;
+        return spec;
+    }
+    // F1's deposits of a kind, their 信用金额.
+    QStringList credits(const QString& kind)
+    {
+        QStringList amounts;
+        for (const auto& [key, entry] : f1(folios::ChargeItemName(ChargeKind::Deposit)))
+            if (GetTagValue(entry, QStringLiteral("信用保证种类")) == kind)
+                amounts.append(GetTagValue(entry, QStringLiteral("信用金额")));
+        return amounts;
+    }
+    QStringList unitBilled() { return f1Values(folios::ChargeItemName(ChargeKind::Group), QStringLiteral("金额")); }
+    // Closed, at its guarantee, each entry once, the unit billed what the
+    // group signed for.
+    void settledOnce()
+    {
+        EXPECT_FALSE(registered());
+        EXPECT_EQ(credits(folios::kGroupSettlementDeposit), QStringList{QStringLiteral("350.00")});
+        EXPECT_EQ(credits(folios::kGroupDiscountDeposit), QStringList{QStringLiteral("50.00")});
+        EXPECT_EQ(unitBilled(), QStringList{QStringLiteral("350.00")});
+        folios::FolioAccount account(run->inspector());
+        ASSERT_TRUE(account.load(kF1));
+        EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
+        EXPECT_EQ(invariants() + UnitAccountsBalance(*run), QStringList());
+    }
+};
+
+TEST_F(DiscountFaults, AStalledGroupSettlementNeverTakesBackWhatTheTakeoverCounted)
+{
+    // Desk A settles F1 for a group with 50.00 off and stalls past the lease
+    // after its 结账信息 and 团队结算 (or after its 团队折扣 too), just as it
+    // sends its next entry; desk B takes F1 over and finishes the
+    // settlement from A's record; then A goes on. Its entry finds its number
+    // taken by B and its claim lost: nothing more is written, and the
+    // 团队结算 that stood before A stalled, counted by B, stays. A's clerk is
+    // told the folio was handled elsewhere.
+    struct Stall {
+        const char* name;
+        QString text;  // A stalls before its write that holds it
+    };
+    const Stall stalls[] = {
+        {"after its 结账信息 and 团队结算", QStringLiteral("<信用保证种类>团队折扣")},
+        {"after its 团队折扣 too", QStringLiteral("<团队编号>")},
+    };
+    for (const Stall& stall : stalls) {
+        SCOPED_TRACE(stall.name);
+        fresh();
+        banquet();
+        shortLease();
+        SettleOp a(discounted());
+        SettleOp b(Settle({}, true));
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        prepareB(b);
+        BeforeWriteOf api(run->api(), stall.text, [&] { EXPECT_EQ(takeOver(b), Reported::Done); });
+        Desk desk{api, run->login(), run->sink(), *run};
+        const int mark = run->mark();
+        EXPECT_EQ(a.act(desk), Reported::Told);
+        const QStringList toldB = other->sink().messageTexts();
+        EXPECT_TRUE(toldB.contains(folios::ResumedSettlementMessage(kF1))) << toldB.join('\n').toStdString();
+        EXPECT_EQ(toldB.constLast(), folios::kGroupSavedMessage) << toldB.join('\n').toStdString();
+        EXPECT_EQ(run->messagesSince(mark), QStringList{FolioHandledElsewhereMessage(kF1)});
+        settledOnce();
+    }
+}
+
+TEST_F(DiscountFaults, AResumedGroupSettlementFinishesTheDiscountItsRecordGrantedAndAsksWhatItLeavesOwing)
+{
+    // Desk A settles F1 for a group with 50.00 off and is killed, or stalls
+    // past the lease, after its 结账信息 and 团队结算 (before its 团队折扣),
+    // or after its 结账信息 alone; desk B takes F1 over. B's dialog asks
+    // what A's 结账信息 leaves owing, its discount written from it: nothing
+    // more after the 团队结算, the 350.00 to sign for after the record alone.
+    struct Stop {
+        const char* name;
+        QString text;  // A stops before its write that holds it
+        QString due;   // what B's dialog asks
+    };
+    const Stop stops[] = {
+        {"after its 结账信息 and 团队结算", QStringLiteral("<信用保证种类>团队折扣"), QStringLiteral("0.00")},
+        {"after its 结账信息 alone", QStringLiteral("<信用保证种类>团队结算"), QStringLiteral("350.00")},
+    };
+    for (const Stop& stop : stops) {
+        for (const bool killed : {true, false}) {
+            SCOPED_TRACE(std::string(stop.name) + (killed ? ", killed" : ", stalled"));
+            fresh();
+            banquet();
+            shortLease();
+            SettleOp a(discounted());
+            SettleOp::Spec spec = Settle({}, true);
+            spec.dues = std::make_shared<QList<tavo::Money>>();
+            SettleOp b(spec);
+            Desk prepared = deskA();
+            a.prepare(prepared);
+            prepareB(b);
+            BeforeWriteOf api(run->api(), stop.text, [&] {
+                if (killed)
+                    run->channel().cutFrom(1);
+                else
+                    EXPECT_EQ(takeOver(b), Reported::Done);
+            });
+            Desk desk{api, run->login(), run->sink(), *run};
+            EXPECT_EQ(a.act(desk), Reported::Told);
+            run->channel().disarm();
+            if (killed)
+                EXPECT_EQ(takeOver(b), Reported::Done);
+            QStringList dues;
+            for (const tavo::Money& due : *spec.dues)
+                dues.append(due.toString());
+            EXPECT_EQ(dues, QStringList{stop.due});
+            settledOnce();
+        }
+    }
+}
+
+TEST_F(SettlementFaults, ACheckOutWhoseClaimWasLostBeforeItsDialogOpensNoDialogAndRecordsNothing)
+{
+    // Desk A read F1 under its claim and froze before its payment dialog
+    // opened; desk B took F1 over meanwhile and settled it. A's dialog never
+    // opens: its clerk would take money for a folio settled elsewhere.
+    shortLease();
+    SettleOp b(Settle());
+    prepareB(b);
+    Desk desk = deskA();
+    const QDateTime now = run->clock().now();
+    folios::CheckoutInput input;
+    input.folio = kF1;
+    input.rows = folios::TickedForCheckout(folios::LoadCheckoutListing(desk.api, desk.login, kF1).rows, now);
+    for (QStringList& row : input.rows)
+        row[folios::kFeeCol] = FullBandFee(row, now).value_or(QString());
+    input.guest = folios::SumTickedRows(input.rows).guest;
+    input.afterUseStatus = QStringLiteral("待扫");
+    int dialogs = 0;
+    folios::CheckoutConfirmHooks hooks;
+    hooks.accountRead = [&](const folios::FolioAccount&) {
+        if (dialogs == 0)
+            EXPECT_EQ(takeOver(b), Reported::Done);
+    };
+    hooks.takePayment = [&](const tavo::Money&) {
+        ++dialogs;
+        return std::optional<folios::CheckoutPayment>();
+    };
+    folios::CheckoutProgress progress;
+    const int mark = run->mark();
+    const folios::CheckoutConfirmResult result =
+        folios::CheckoutConfirm(desk.api, desk.login, desk.run.clock())
+            .Run(input, progress, false, QStringLiteral("前台"), QStringLiteral("收银员"), hooks);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(result.claimLost);
+    EXPECT_EQ(run->messagesSince(mark), QStringList{folios::PaymentClaimLostMessage(kF1)});
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+TEST_F(SettlementFaults, ACheckOutKilledAfterReleasingItsRoomsIsFinishedAfterTheNightAudit)
+{
+    // Desk A checks F2 (王五 and 赵六 in 103) out and is killed once 103 is
+    // released, before the closing; the night audit runs; then F2's
+    // check-out is confirmed again: at desk A, its window opened anew, or at
+    // desk B. It is finished, told settled, as without the audit.
+    for (const bool atB : {false, true}) {
+        SCOPED_TRACE(atB ? "desk B" : "desk A's window anew");
+        fresh();
+        shortLease();
+        FolioClaimTiming().wait = [this](qint64 ms) { steady += ms; };
+        SettleOp::Spec spec = Settle();
+        spec.folio = kF2;
+        SettleOp a(spec);
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        BeforeWriteOf api(run->api(), {}, [&] { run->channel().cutFrom(1); }, folios::FolioRegisterDb());
+        Desk desk{api, run->login(), run->sink(), *run};
+        EXPECT_EQ(a.act(desk), Reported::Told);
+        run->channel().disarm();
+        ASSERT_TRUE(StayGuests(run->inspector(), QStringLiteral("103")).isEmpty());
+        ASSERT_TRUE(ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF2).found());
+        AuditOp audit;
+        Desk at = atB ? deskB() : deskA();
+        const auto audited = [&] {
+            audit.prepare(at);
+            audit.act(at);
+        };
+        atB ? other->act(audited) : audited();
+        SettleOp again(spec);
+        atB ? prepareB(again) : again.prepare(at);
+        tavo::ui::RecordingMessageSink& sink = atB ? other->sink() : run->sink();
+        const qsizetype mark = sink.messageTexts().size();
+        // Told busy while the dead desk's claim stands, the clerk confirms
+        // again once the lease has passed.
+        Reported reported = atB ? actB(again) : again.act(at);
+        if (reported == Reported::Told) {
+            steady += FolioClaimTiming().leaseMs + 1;
+            reported = atB ? actB(again) : again.retry(at);
+        }
+        const QStringList told = sink.messageTexts().mid(mark);
+        EXPECT_EQ(reported, Reported::Done) << told.join('\n').toStdString();
+        EXPECT_EQ(told.constLast(), folios::kSettledMessage) << told.join('\n').toStdString();
+        EXPECT_FALSE(ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF2).found());
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
+// ---- a save of the check-out that stands is never told failed ----
+
+// The first write to a database whose value holds a text: its answer lost
+// (it lands, the desk learns nothing), or refused with every write of that
+// value until a write holding `until` is sent; with `unread`, every later
+// read of that database gets no answer either, so that the write cannot be
+// settled.
+class OneWriteDisturbed final : public ForwardingProtocolApi {
+public:
+    OneWriteDisturbed(ProtocolApi& inner, QString database, QString text, bool lost, bool unread, QString until = {})
+        : ForwardingProtocolApi(inner), m_database(std::move(database)), m_text(std::move(text)), m_lost(lost),
+          m_unread(unread), m_until(std::move(until))
+    {
+    }
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        m_over = m_over || (!m_until.isEmpty() && v.contains(m_until));
+        if (m_over || (m_lost && m_hits > 0) || !hit(d, v))
+            return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+        ++m_hits;
+        if (m_lost)
+            ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+        return CompareWrite{};
+    }
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (unreadable(d))
+            return Unanswered();
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+    QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
+    {
+        if (unreadable(d))
+            return Unanswered();
+        return ForwardingProtocolApi::ReadRecordBuffered(d, i, k);
+    }
+    QString GetRecordName(const QString& d, const QString& i, int n) override
+    {
+        if (unreadable(d))
+            return Unanswered();
+        return ForwardingProtocolApi::GetRecordName(d, i, n);
+    }
+    QString CheckDatabase(const QString& d, int code) override
+    {
+        if (unreadable(d))
+            return Unanswered();
+        return ForwardingProtocolApi::CheckDatabase(d, code);
+    }
+    QString FindRecords(const QString& d, const QString& i, const QString& r, const QString& o, const QString& e,
+                        int n) override
+    {
+        if (unreadable(d))
+            return Unanswered();
+        return ForwardingProtocolApi::FindRecords(d, i, r, o, e, n);
+    }
+    QString QueryKnownRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        if (unreadable(d))
+            return Unanswered();
+        return ForwardingProtocolApi::QueryKnownRecords(d, i, c, n);
+    }
+
+private:
+    bool hit(const QString& database, const QString& value) const
+    {
+        return database.compare(m_database, Qt::CaseInsensitive) == 0 && value.contains(m_text);
+    }
+    bool unreadable(const QString& database) const
+    {
+        return m_hits > 0 && m_unread && database.compare(m_database, Qt::CaseInsensitive) == 0;
+    }
+    QString m_database, m_text;
+    bool m_lost, m_unread;
+    QString m_until;
+    int m_hits = 0;
+    bool m_over = false;
+};
+
+TEST_F(SettlementFaults, APaymentsJournalCopyThatStandsOrMayStandIsNeverToldFailed)
+{
+    // F1's full check-out, its fees waived (so that the payment's entries
+    // are its last journal writes): the journal copy of its 结账折扣 gets no
+    // answer and cannot be settled; or the copy of its 结账实收 is refused
+    // once and written from the backlog by the click's next posting.
+    const QString journal =
+        folios::ChargeJournalDb(folios::ChargeItemName(ChargeKind::Deposit), QDate(2027, 3, 9));
+    struct Case {
+        const char* name;
+        QString entry;
+        bool lost;
+        QString told;  // "" for nothing said of the journal
+    };
+    const Case cases[] = {
+        {"a copy whose answer never came", folios::kCheckoutDiscountDeposit, true, folios::kJournalUnconfirmedMessage},
+        {"a copy refused, then written from the backlog by the next posting", QStringLiteral("结账实收"), false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        SettleOp::Spec spec = Settle();
+        spec.fee = QStringLiteral("0.00");
+        SettleOp a(spec);
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        OneWriteDisturbed api(run->api(), journal, QStringLiteral("<信用保证种类>") + c.entry, c.lost, c.lost,
+                              c.lost ? QString() : QStringLiteral("<信用保证种类>") + folios::kCheckoutDiscountDeposit);
+        Desk desk{api, run->login(), run->sink(), *run};
+        const int mark = run->mark();
+        EXPECT_EQ(a.act(desk), Reported::Done);
+        const QStringList told = run->messagesSince(mark);
+        EXPECT_FALSE(told.contains(folios::kJournalMissingMessage)) << told.join('\n').toStdString();
+        EXPECT_EQ(told.contains(folios::kJournalUnconfirmedMessage), !c.told.isEmpty()) << told.join('\n').toStdString();
+        for (qsizetype call = mark; call < run->sink().calls.size(); ++call)
+            if (run->sink().calls.at(call).text == c.told)
+                EXPECT_EQ(run->sink().calls.at(call).title, kSaveUnconfirmedTitle);
+        EXPECT_EQ(told.constLast(), folios::kSettledMessage);
+        // The copy stands once in the journal.
+        int copies = 0;
+        for (const auto& [key, copy] : ItemRecords(run->inspector(), journal, folios::ChargeItemName(ChargeKind::Deposit)))
+            copies += GetTagValue(copy, QStringLiteral("信用保证种类")) == c.entry ? 1 : 0;
+        EXPECT_EQ(copies, 1);
+        EXPECT_FALSE(registered());
+    }
+}
+
+TEST_F(SettlementFaults, APartialCheckOutWhoseRegisterWriteStandsIsNeverToldFailed)
+{
+    // 李四 checked out of 102 alone; the register's write taking 102 out of
+    // F1 lands, its answer lost. Settled by reading the register: done, as
+    // any. The register unread too: told unconfirmed, and the next confirm
+    // finishes from what stands.
+    for (const bool unread : {false, true}) {
+        SCOPED_TRACE(unread ? "the register unread after it" : "the register read after it");
+        fresh();
+        SettleOp a(Settle({QStringLiteral("102")}));
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        OneWriteDisturbed api(run->api(), folios::FolioRegisterDb(), QStringLiteral("<101>"), true, unread);
+        Desk desk{api, run->login(), run->sink(), *run};
+        const int mark = run->mark();
+        const Reported reported = a.act(desk);
+        const QStringList told = run->messagesSince(mark);
+        EXPECT_TRUE(told.filter(QStringLiteral("退房数据保存失败")).isEmpty()) << told.join('\n').toStdString();
+        EXPECT_EQ(reported, unread ? Reported::Told : Reported::Done) << told.join('\n').toStdString();
+        if (unread) {
+            EXPECT_EQ(told, QStringList{QStringLiteral("结账没有完成：") + SaveUnconfirmedText()});
+            EXPECT_EQ(a.retry(prepared), Reported::Done);
+        }
+        const CheckedRead record = ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF1);
+        EXPECT_EQ(folios::FolioRooms(record.value), QStringList{QStringLiteral("101")});
+        EXPECT_EQ(departureFees(), QStringList{QStringLiteral("李四|102")});
         EXPECT_EQ(invariants(), QStringList());
     }
 }
