@@ -303,11 +303,40 @@ bool IsRecordWrite(const QString& word)
            word == cmd::kDeleteRecord;
 }
 
-void PrintTo(const PairRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const PairRow& row, std::ostream* os)
+{
+    *os << row.name;
+    if (row.parts > 1)
+        *os << ", part " << row.part + 1 << " of " << row.parts;
+}
 
 std::string PairTestName(const ::testing::TestParamInfo<PairRow>& info)
 {
-    return CamelCaseName(info.param.name);
+    const PairRow& row = info.param;
+    return CamelCaseName(row.name) +
+           (row.parts > 1 ? "Part" + std::to_string(row.part + 1) + "Of" + std::to_string(row.parts) : std::string());
+}
+
+std::vector<PairRow> SplitPairRows(const std::vector<PairRow>& rows, const std::map<std::string, int>& parts)
+{
+    std::vector<PairRow> split;
+    for (const PairRow& row : rows) {
+        const auto named = parts.find(row.name);
+        const int count = named == parts.end() ? 1 : std::max(1, named->second);
+        for (int part = 0; part < count; ++part) {
+            PairRow one = row;
+            one.part = part;
+            one.parts = count;
+            split.push_back(one);
+        }
+    }
+    for (const auto& [name, count] : parts) {
+        if (std::none_of(rows.begin(), rows.end(), [&](const PairRow& row) { return name == row.name; })) {
+            std::cerr << "SplitPairRows: no pair is named \"" << name << "\"" << std::endl;
+            std::abort();
+        }
+    }
+    return split;
 }
 
 int RunTwoDeskPlan(const PairRow& row)
@@ -315,9 +344,9 @@ int RunTwoDeskPlan(const PairRow& row)
     Plan plan;
     if (!Prepare(row, plan))
         return 0;
-    // Each other desk alone keeps the invariants too.
+    // Each other desk alone keeps the invariants too (once, in the first part).
     for (const auto& [name, factory] : {std::pair{"B", row.b}, std::pair{"C", row.c}}) {
-        if (!factory)
+        if (!factory || row.part != 0)
             continue;
         PairRow alone = row;
         alone.a = factory;
@@ -326,7 +355,10 @@ int RunTwoDeskPlan(const PairRow& row)
     }
     std::cout << row.name << ": N = " << plan.n << std::endl;
     ::testing::Test::RecordProperty("requests", plan.n);
-    for (int point = 1; point <= plan.n + 1; ++point) {
+    QList<int> points;
+    for (int point = 1; point <= plan.n + 1; ++point)
+        points.append(point);
+    for (const int point : Shard(points, row.part, row.parts)) {
         const QString name = QString::fromUtf8(row.name);
         const std::string where = point <= plan.n ? QStringLiteral("%1, %2 before request %3 (%4) of desk A")
                                                         .arg(name, Others(row))
@@ -344,11 +376,12 @@ int RunTwoDeskLostWrites(const PairRow& row)
     Plan plan;
     if (!Prepare(row, plan))
         return 0;
-    int writes = 0;
-    for (int w = 1; w <= plan.n; ++w) {
-        if (!IsRecordWrite(plan.words.value(w - 1)))
-            continue;
-        ++writes;
+    QList<int> written;
+    for (int w = 1; w <= plan.n; ++w)
+        if (IsRecordWrite(plan.words.value(w - 1)))
+            written.append(w);
+    const int writes = int(written.size());
+    for (const int w : Shard(written, row.part, row.parts)) {
         for (const int point : {w, w + 1}) {
             const std::string where = QStringLiteral("%1, reply to write %2 (%3) of desk A lost, %4 before request %5")
                                           .arg(QString::fromUtf8(row.name))

@@ -39,9 +39,11 @@
 #include "tests/support/FaultPlan.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace hostra::test::faults {
 
@@ -77,10 +79,20 @@ struct PairRow {
     std::function<QStringList(PlanRun&)> invariants;
     // A third desk, acting right after B (none when empty).
     DeskFactory c = {};
+    // A row whose runs are many is run as several short test cases: part
+    // `part` of `parts` takes every `parts`-th of the other desks' points
+    // (RunTwoDeskPlan) or of A's lost writes (RunTwoDeskLostWrites), from
+    // the `part`-th; the desks alone run in the first part.
+    int part = 0;
+    int parts = 1;
 };
 
 void PrintTo(const PairRow& row, std::ostream* os);
+// The row's name, with "Part<i>Of<n>" when it is split.
 std::string PairTestName(const ::testing::TestParamInfo<PairRow>& info);
+// The rows, each one `parts` names split into that many parts (a name that
+// matches no row stops the program: its sweep would stay whole in silence).
+std::vector<PairRow> SplitPairRows(const std::vector<PairRow>& rows, const std::map<std::string, int>& parts);
 
 // The whole plan for one pair; failures are added to the running test.
 // Returns A's N (also printed, and kept as the test's property "requests").

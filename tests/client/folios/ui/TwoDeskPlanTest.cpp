@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -166,6 +167,13 @@ const PairRow kRoomChangeStopped[] = {
 
 // ---- end of the front desk's block ----
 
+// A table's rows, those named split into that many short test cases.
+template <std::size_t N>
+std::vector<PairRow> InParts(const PairRow (&rows)[N], const std::map<std::string, int>& parts)
+{
+    return SplitPairRows(std::vector<PairRow>(std::begin(rows), std::end(rows)), parts);
+}
+
 class TwoDesks : public ::testing::TestWithParam<PairRow> {};
 
 TEST_P(TwoDesks, AnotherDesksWholeOperationBeforeAnyRequestLosesNoGuestChargeOrRecord)
@@ -178,8 +186,18 @@ TEST_P(TwoDesks, AnyWriteReplyLostWithAnotherDeskBeforeItOrAfterItLosesNoGuestCh
     RunTwoDeskLostWrites(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, TwoDesks, ::testing::ValuesIn(kPairs), PairTestName);
-INSTANTIATE_TEST_SUITE_P(FrontdeskPairs, TwoDesks, ::testing::ValuesIn(kFrontdeskPairs), PairTestName);
+// A check-out's requests are many: its rows run in two parts each.
+INSTANTIATE_TEST_SUITE_P(Pairs, TwoDesks,
+                         ::testing::ValuesIn(InParts(kPairs, {{"check-out and posting", 2},
+                                                              {"check-out and room change", 2},
+                                                              {"check-out and check-out", 2},
+                                                              {"check-out and deposit", 2},
+                                                              {"check-out and deleting the newest deposit", 2}})),
+                         PairTestName);
+INSTANTIATE_TEST_SUITE_P(FrontdeskPairs, TwoDesks,
+                         ::testing::ValuesIn(InParts(kFrontdeskPairs, {{"check-out and a check-in into its folio", 2},
+                                                                       {"check-out and check-in in one shared room", 2}})),
+                         PairTestName);
 INSTANTIATE_TEST_SUITE_P(NewFolioPairs, TwoDesks, ::testing::ValuesIn(kNewFolioPairs), PairTestName);
 
 // ---- front desk: the holder killed or stalled ----
@@ -329,7 +347,11 @@ const PairRow kSettlementPairs[] = {
      Make<PostingOp>(QStringLiteral("50")), InvariantsAndPayment},
 };
 
-INSTANTIATE_TEST_SUITE_P(SettlementPairs, TwoDesks, ::testing::ValuesIn(kSettlementPairs), PairTestName);
+INSTANTIATE_TEST_SUITE_P(SettlementPairs, TwoDesks,
+                         ::testing::ValuesIn(InParts(kSettlementPairs,
+                                                     {{"group settlement and a member's check-out", 2},
+                                                      {"check-out with its payment dialog open and posting", 2}})),
+                         PairTestName);
 
 // A check-out whose window listed 李四 (in 102) and a room change of 李四
 // within F1, into a free room or into F1's other room: a settlement that
@@ -439,7 +461,14 @@ TEST_P(ListedGuestMoved, ARoomChangeBeforeAnyRequestOfTheCheckOutLeavesNoGuestRe
     RunTwoDeskPlan(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, ListedGuestMoved, ::testing::ValuesIn(kListedGuestMoved), PairTestName);
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ListedGuestMoved,
+    ::testing::ValuesIn(InParts(kListedGuestMoved,
+                                {{"full check-out and a room change of its guest", 2},
+                                 {"full check-out and a room change of its guest into the folio's other room", 2},
+                                 {"group settlement and a room change of its guest", 2},
+                                 {"full check-out and a room change of its guest stopped before the register", 2}})),
+    PairTestName);
 
 // The hotel with F1 owing 400.00 at its check-out: a banquet of 440.00
 // beside its lunch, so that a group settles it with a discount of 50.00
