@@ -1100,29 +1100,6 @@ std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info)
     return CamelCaseName(row.name) + "Part" + std::to_string(row.part + 1) + "Of" + std::to_string(row.parts);
 }
 
-std::vector<ScenarioRow> SplitRows(const std::vector<ScenarioRow>& rows, const std::map<std::string, int>& parts)
-{
-    std::vector<ScenarioRow> split;
-    for (const ScenarioRow& row : rows) {
-        const auto named = parts.find(row.name);
-        const int count = named == parts.end() ? 1 : std::max(1, named->second);
-        for (int part = 0; part < count; ++part) {
-            ScenarioRow one = row;
-            one.part = part;
-            one.parts = count;
-            split.push_back(one);
-        }
-    }
-    // A name that matches no row would leave its sweep whole in silence.
-    for (const auto& [name, count] : parts) {
-        if (std::none_of(rows.begin(), rows.end(), [&](const ScenarioRow& row) { return name == row.name; })) {
-            std::cerr << "SplitRows: no scenario is named \"" << name << "\"" << std::endl;
-            std::abort();
-        }
-    }
-    return split;
-}
-
 std::string CamelCaseName(const char* name)
 {
     std::string id;

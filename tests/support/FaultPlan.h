@@ -71,7 +71,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -367,9 +370,38 @@ struct ScenarioRow {
     int parts = 1;
 };
 
+// The rows (any with `name`, `part` and `parts`), each one `parts` names
+// split into that many parts, the others whole. A name that matches no row
+// stops the program: its sweep would stay whole in silence.
+template <typename Row>
+std::vector<Row> SplitNamedRows(const std::vector<Row>& rows, const std::map<std::string, int>& parts)
+{
+    std::vector<Row> split;
+    for (const Row& row : rows) {
+        const auto named = parts.find(row.name);
+        const int count = named == parts.end() ? 1 : std::max(1, named->second);
+        for (int part = 0; part < count; ++part) {
+            Row one = row;
+            one.part = part;
+            one.parts = count;
+            split.push_back(one);
+        }
+    }
+    for (const auto& [name, count] : parts) {
+        if (std::none_of(rows.begin(), rows.end(), [&](const Row& row) { return name == row.name; })) {
+            std::cerr << "no row to split is named \"" << name << "\"" << std::endl;
+            std::abort();
+        }
+    }
+    return split;
+}
+
 // The rows, each one `parts` names split into that many parts (named
 // "…Part1Of3"), the others whole.
-std::vector<ScenarioRow> SplitRows(const std::vector<ScenarioRow>& rows, const std::map<std::string, int>& parts);
+inline std::vector<ScenarioRow> SplitRows(const std::vector<ScenarioRow>& rows, const std::map<std::string, int>& parts)
+{
+    return SplitNamedRows(rows, parts);
+}
 
 // The row's name, in the messages of a parameterised test.
 void PrintTo(const ScenarioRow& row, std::ostream* os);

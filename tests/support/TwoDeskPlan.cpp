@@ -319,24 +319,7 @@ std::string PairTestName(const ::testing::TestParamInfo<PairRow>& info)
 
 std::vector<PairRow> SplitPairRows(const std::vector<PairRow>& rows, const std::map<std::string, int>& parts)
 {
-    std::vector<PairRow> split;
-    for (const PairRow& row : rows) {
-        const auto named = parts.find(row.name);
-        const int count = named == parts.end() ? 1 : std::max(1, named->second);
-        for (int part = 0; part < count; ++part) {
-            PairRow one = row;
-            one.part = part;
-            one.parts = count;
-            split.push_back(one);
-        }
-    }
-    for (const auto& [name, count] : parts) {
-        if (std::none_of(rows.begin(), rows.end(), [&](const PairRow& row) { return name == row.name; })) {
-            std::cerr << "SplitPairRows: no pair is named \"" << name << "\"" << std::endl;
-            std::abort();
-        }
-    }
-    return split;
+    return SplitNamedRows(rows, parts);
 }
 
 int RunTwoDeskPlan(const PairRow& row)
