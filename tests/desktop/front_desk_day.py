@@ -27,13 +27,14 @@ xdotool:
   - add a department through the caption of the department window;
   - begin a new employee on the record card, close it, press Esc on its
     save question and find the card still there with what was typed;
-  - open every window of the main menu and see each, with every message box
+  - (--menu-only) open every window of the main menu and see each, with every message box
     it brings, wholly on the screen, frame included, the menu where it was,
     and every window that has room beside the menu clear of it (a wider one
     from the screen's left edge).
 
-With --menu-only the day is only the log-in and the main menu's windows (on
-a screen of --screen's size, 1600x1000 by default).
+The main menu's windows are a run of their own (--menu-only: the log-in and
+the main menu's windows, on a screen of --screen's size, 1600x1000 by
+default), so that neither run is long on a busy machine.
 
 What the programs stored is read from the server's files; the windows'
 geometry from xdotool, xwininfo and _NET_FRAME_EXTENTS.
@@ -772,7 +773,6 @@ class Day:
 
         self.add_department("客房部")
         self.card_back_on_esc("孙七")
-        self.every_menu_window()
 
 
 def main():
