@@ -27,19 +27,23 @@ xdotool:
   - add a department through the caption of the department window;
   - begin a new employee on the record card, close it, press Esc on its
     save question and find the card still there with what was typed;
-  - (--menu-only) open every window of the main menu and see each, with every message box
+  - open every window of the main menu and see each, with every message box
     it brings, wholly on the screen, frame included, the menu where it was,
     and every window that has room beside the menu clear of it (a wider one
     from the screen's left edge).
 
-The main menu's windows are a run of their own (--menu-only: the log-in and
-the main menu's windows, on a screen of --screen's size, 1600x1000 by
-default), so that neither run is long on a busy machine.
+With --part the day runs one part on a desktop of its own, the log-in first:
+"reminder" (the clock-in with the reminder due), "check-out" (the two
+walk-ins and the check-out between them), "records" (a walk-in, the kept
+folio's owner, the department and the record card) or "menu" (the main
+menu's windows, with --share K/N the K-th of N runs of its functions), on a
+screen of --screen's size (1600x1000 by default), so that no run is long on
+a busy machine. Without it the whole day runs on one desktop.
 
 What the programs stored is read from the server's files; the windows'
 geometry from xdotool, xwininfo and _NET_FRAME_EXTENTS.
 
-Usage: front_desk_day.py --build BUILD_DIR --source SOURCE_DIR
+Usage: front_desk_day.py --build BUILD_DIR --source SOURCE_DIR [--part PART [--share K/N]] [--screen WxH]
 """
 
 import argparse
@@ -127,9 +131,27 @@ def overlaps(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
+# The day's parts, each a desktop run of its own (--part): the whole day
+# runs them one after another on one desktop.
+PARTS = ("reminder", "check-out", "records", "menu", "day")
+
+
+def menu_share(share):
+    """The menu's functions of a share "K/N": the K-th of N runs of them in
+    their order (the night audit, last, in the last share)."""
+    functions = [(group, index) for group, indexes in MENU_WINDOWS for index in indexes]
+    k, n = (int(x) for x in share.split("/"))
+    if not 1 <= k <= n:
+        raise DesktopError("no share %s of the menu" % share)
+    size = -(-len(functions) // n)
+    return functions[(k - 1) * size:k * size]
+
+
 class Day:
-    def __init__(self, desktop, build, source, work, menu_only=False):
-        self.menu_only = menu_only
+    def __init__(self, desktop, build, source, work, part="day", share="1/1"):
+        self.part = part
+        self.menu_functions = menu_share(share)
+        self.menu_only = part == "menu"
         self.desktop = desktop
         self.build = build
         self.source = source
@@ -172,9 +194,9 @@ class Day:
         xdesk.write_gbk(rooms, text.replace("</%s>" % ROOM_ITEM, room + "</%s>" % ROOM_ITEM, 1))
         # A timed reminder due since midnight: it comes up at the first tick
         # after the log-in, and every 15 s while it stays due.
-        if not self.menu_only:
+        if self.part in ("reminder", "day"):
             self.write_timed_task("定时")
-        else:
+        elif self.menu_only:
             # An open folio, as a day leaves one, for the windows that list them.
             guest = "<客人姓名>USER</客人姓名>\n<付费客人>1</付费客人>\n<证件号码>E1</证件号码>"
             folio = time.strftime("%y%m%d") + "080000"
@@ -642,7 +664,7 @@ class Day:
         menu = self.menu()
         menu_place = menu.client_rect()
         checked = 0
-        for group, indexes in MENU_WINDOWS:
+        for group, indexes in [(g, [i]) for g, i in self.menu_functions]:
             for index in indexes:
                 before = set(self.desktop.window_ids())
 
@@ -711,8 +733,9 @@ class Day:
         edge = sorted(t for t, how in self.placed.items() if how == "left edge")
         print("%d menu windows clear of the menu, %d wider from the left edge: %s"
               % (len(self.placed) - len(edge), len(edge), ", ".join(edge)), file=sys.stderr)
-        if checked < 42:
-            raise DesktopError("only %d windows came up from the menu's 42 functions" % checked)
+        if checked < len(self.menu_functions):
+            raise DesktopError("only %d windows came up from %d of the menu's functions"
+                               % (checked, len(self.menu_functions)))
 
     def checked_unless_gone(self, window):
         """Checks the window's geometry; False when it went meanwhile."""
@@ -746,11 +769,24 @@ class Day:
         self.prepare()
         self.start_programs()
         self.log_in()
-        if self.menu_only:
+        if self.part in ("reminder", "day"):
+            self.clock_in_with_reminder_due()
+        # 李四's walk-in is the registration the form last held: into 201
+        # after the day's check-out, into 101 when the records part runs alone.
+        if self.part in ("check-out", "day"):
+            self.check_out_and_next_walk_in()
+            last_room, next_room = "201", "202"
+        elif self.part == "records":
+            self.walk_in("101", "李四", "E87654321")
+            last_room, next_room = "101", "201"
+        if self.part in ("records", "day"):
+            self.kept_folio_owner(next_room, "王五", "李四", last_room)
+            self.add_department("客房部")
+            self.card_back_on_esc("孙七")
+        if self.part in ("menu", "day"):
             self.every_menu_window()
-            return
-        self.clock_in_with_reminder_due()
 
+    def check_out_and_next_walk_in(self):
         first = self.walk_in("101", "张三", "E12345678")
         first_folio = tag(first, "结账号")
         self.deposit_and_charge(first_folio, "张三")
@@ -769,10 +805,6 @@ class Day:
         register = self.store.record(FOLIO_REGISTER, FOLIO_ITEM, second_folio)
         if tag(tag(register, "基本信息"), "客人姓名") != "李四":
             raise DesktopError("folio %s is not 李四's own: %r" % (second_folio, register))
-        self.kept_folio_owner("202", "王五", "李四", "201")
-
-        self.add_department("客房部")
-        self.card_back_on_esc("孙七")
 
 
 def main():
@@ -780,7 +812,9 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the working folder")
-    parser.add_argument("--menu-only", action="store_true", help="only the log-in and the main menu's windows")
+    parser.add_argument("--part", choices=PARTS, default="day",
+                        help="one part of the day (default: the whole day, the menu's windows included)")
+    parser.add_argument("--share", default="1/1", help="with --part menu: the share K/N of the menu's functions")
     parser.add_argument("--screen", default="1600x1000", help="the screen's size, WIDTHxHEIGHT")
     args = parser.parse_args()
     width, height = (int(n) for n in args.screen.split("x"))
@@ -789,7 +823,7 @@ def main():
     try:
         code = xdesk.run_with_desktop(work, lambda desktop: Day(desktop, os.path.abspath(args.build),
                                                                os.path.abspath(args.source), work,
-                                                               args.menu_only).run(), width, height)
+                                                               args.part, args.share).run(), width, height)
     finally:
         if code == 0 and not args.keep:
             shutil.rmtree(work, ignore_errors=True)
