@@ -108,10 +108,10 @@ QString EntryLabel(const QString& item, const QString& record)
     return parts.join(QLatin1Char(' '));
 }
 
-QString RetryTakenText(const PostingResult& result)
+QString RetryTakenName(const PostingResult& result)
 {
     const QString label = EntryLabel(result.item, result.record);
-    return KeptRetryFoundText(result.deletion ? QStringLiteral("删除 ") + label : label);
+    return result.deletion ? QStringLiteral("删除 ") + label : label;
 }
 
 WriteScope FolioScope(const QString& folio)

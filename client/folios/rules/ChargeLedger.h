@@ -145,7 +145,7 @@ struct PostingResult {
     // The clerk's retry of a posting kept unconfirmed, found standing and
     // taken for this click (nothing was written again), or of a deletion
     // kept unconfirmed, found made (`record`: the entry as it stood): the
-    // clerk is told so (KeptRetryFoundText, RetryTakenText) and the click
+    // clerk is told so (RetryTakenName, TellKeptRetryFound) and the click
     // logs it as it logs a posting (a deletion).
     bool retryTaken = false;
     // A deletion's result (its reversal is the journal's record).
@@ -164,10 +164,10 @@ struct PostingResult {
     int code() const { return missing ? 0 : int(!folioWritten) + int(!journalWritten); }
 };
 
-// What the clerk is told of a retry taken for its kept posting or deletion
-// (PostingResult::retryTaken): "上次未确认的保存已经核对：中餐 80.00 已经保存，
-// 本次没有重复保存", a deletion's label "删除 中餐 80.00".
-QString RetryTakenText(const PostingResult& result);
+// The entry a retry was taken for (PostingResult::retryTaken), as the clerk
+// is told of it (KeptRetryFoundText): "中餐 80.00", a deletion's "删除 中餐
+// 80.00".
+QString RetryTakenName(const PostingResult& result);
 
 // The scope of the writes kept for a folio (its postings whose answer never
 // came): every window and rule posting to that folio shares it.

@@ -410,9 +410,7 @@ void FyxxFrm::PostEntry(const Posting& posting)
     // The clerk's retry of a posting left unconfirmed: it stood, and is
     // shown once.
     if (result.retryTaken) {
-        tavo::ui::Messages().showMessage(folios::RetryTakenText(result),
-                                         QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
-                                         tavo::ui::MsgIcon::Information, this);
+        TellKeptRetryFound(folios::RetryTakenName(result), this);
         if (!self)
             return;
     }
@@ -491,8 +489,7 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         return;
     // The clerk's retry of a deletion left unconfirmed: it was made.
     if (result.retryTaken) {
-        tavo::ui::Messages().showMessage(folios::RetryTakenText(result), QStringLiteral("提示"),
-                                         tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+        TellKeptRetryFound(folios::RetryTakenName(result), this);
         if (!self)
             return;
     }

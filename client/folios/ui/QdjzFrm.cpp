@@ -505,9 +505,7 @@ void QdjzFrm::XfAdd_Click()
         // The clerk's retry of a slip left unconfirmed: it stood, and is
         // listed once.
         if (result.retryTaken) {
-            tavo::ui::Messages().showMessage(folios::RetryTakenText(result),
-                                             QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
-                                             tavo::ui::MsgIcon::Information, this);
+            TellKeptRetryFound(folios::RetryTakenName(result), this);
             if (!self)
                 return;
         }
@@ -591,8 +589,7 @@ void QdjzFrm::XfDel_Click()
             return;
         // The clerk's retry of a deletion left unconfirmed: it was made.
         if (result.retryTaken) {
-            tavo::ui::Messages().showMessage(folios::RetryTakenText(result), QStringLiteral("提示"),
-                                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+            TellKeptRetryFound(folios::RetryTakenName(result), this);
             if (!self)
                 return;
         }

@@ -124,15 +124,7 @@ StaffWalk StaffDirectory::forEachOwnEmployee(const QString& department, const Re
 StaffWalk StaffDirectory::forEachUnfinishedMove(const QString& department, const QStringList& listed,
                                                 const RecordSink& sink)
 {
-    const QString kind = StaffMoveScope(department, QString()).kind;
-    QStringList numbers;
-    for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
-        if (entry.scope.kind != kind || entry.scope.record.section(QLatin1Char('|'), 0, 0) != department)
-            continue;
-        const QString number = entry.scope.record.section(QLatin1Char('|'), 1);
-        if (!number.isEmpty() && !listed.contains(number) && !numbers.contains(number))
-            numbers.append(number);
-    }
+    const QStringList numbers = KeptMoveNumbers(department, listed);
     // A detail already gone leaves nothing to finish here.
     return walk(StaffDatabases::Detail(), department, numbers, [&sink](const QString& key, const QString& record) {
         return record.isEmpty() || sink(key, record);

@@ -108,6 +108,20 @@ WriteScope StaffMoveScope(const QString& department, const QString& number)
     return {QStringLiteral("employee into history"), department + QLatin1Char('|') + number};
 }
 
+QStringList KeptMoveNumbers(const QString& department, const QStringList& listed)
+{
+    const QString kind = StaffMoveScope(department, QString()).kind;
+    QStringList numbers;
+    for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
+        if (entry.scope.kind != kind || entry.scope.record.section(QLatin1Char('|'), 0, 0) != department)
+            continue;
+        const QString number = entry.scope.record.section(QLatin1Char('|'), 1);
+        if (!number.isEmpty() && !listed.contains(number) && !numbers.contains(number))
+            numbers.append(number);
+    }
+    return numbers;
+}
+
 StaffRegister::StaffRegister(ProtocolApi& api, LoginState& login, StaffPending* pending)
     : m_api(api), m_login(login), m_pending(pending ? *pending : m_ownPending)
 {
@@ -620,15 +634,7 @@ QList<StaffRegister::FinishedMove> StaffRegister::settleFinishedMoves(const QStr
     QList<FinishedMove> finished;
     if (department.isEmpty())
         return finished;
-    const QString kind = StaffMoveScope(department, QString()).kind;
-    QStringList numbers;
-    for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
-        if (entry.scope.kind != kind || entry.scope.record.section(QLatin1Char('|'), 0, 0) != department)
-            continue;
-        const QString number = entry.scope.record.section(QLatin1Char('|'), 1);
-        if (!number.isEmpty() && !listed.contains(number) && !numbers.contains(number))
-            numbers.append(number);
-    }
+    const QStringList numbers = KeptMoveNumbers(department, listed);
     for (const QString& number : numbers) {
         // A staff record still standing: the list shows him, and deleting
         // him again finishes the move.

@@ -116,6 +116,9 @@ struct StaffChange {
 // the move of an employee into history.
 WriteScope StaffScope(const QString& department, const QString& number);
 WriteScope StaffMoveScope(const QString& department, const QString& number);
+// The numbers of the department's employees whose move into history this
+// workstation's keeper holds, those in `listed` aside, each once.
+QStringList KeptMoveNumbers(const QString& department, const QStringList& listed);
 
 // What the saves of one staff window could not settle, kept across the
 // clerk's clicks, the window's life and the program's by the program's

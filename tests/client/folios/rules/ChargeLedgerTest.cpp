@@ -470,7 +470,7 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
         // Found made, the retry is taken for it and told so.
         EXPECT_EQ(retry.retryTaken, served);
         if (served)
-            EXPECT_EQ(RetryTakenText(retry), QStringLiteral("上次未确认的保存已经核对：删除 中餐 50.00 已经保存，本次没有重复保存"));
+            EXPECT_EQ(KeptRetryFoundText(RetryTakenName(retry)), QStringLiteral("上次未确认的保存已经核对：删除 中餐 50.00 已经保存，本次没有重复保存"));
         EXPECT_FALSE(retry.journalMissing());
         EXPECT_FALSE(store.record(kFolioDb, kCatering, QStringLiteral("3")).has_value());
         EXPECT_EQ(Keys(store, kJournal15, kCatering).size(), 1);
