@@ -320,6 +320,15 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
                 return GuestTag(n);
         return QString();
     };
+    // The stay with those of the guests it holds taken out.
+    const auto withoutGuests = [&heldBy](QString stay, const QList<QPair<QString, QString>>& guests) {
+        for (const auto& guest : guests) {
+            const QString tag = heldBy(stay, guest.second);
+            if (!tag.isEmpty())
+                stay = SetTagValue(stay, tag, QString());
+        }
+        return stay;
+    };
     const auto folioOf = [](const QString& block) { return tavo::TrimSpaces(GetTagValue(block, kFolioTag)); };
     QString newStay;
     QString oldStay;
@@ -505,12 +514,7 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
                 continue;
             // A guest checked in there meanwhile at another desk stays.
             const GuardedWrite out = held.ChangeStay(room, standing.value(room), [&](const QString& current) {
-                QString stay = current;
-                for (const auto& guest : moving) {
-                    const QString tag = heldBy(stay, guest.second);
-                    if (!tag.isEmpty())
-                        stay = SetTagValue(stay, tag, QString());
-                }
+                const QString stay = withoutGuests(current, moving);
                 return std::optional<QString>(StayHasGuest(stay) ? stay : QString());
             });
             if (!out.written())
@@ -630,12 +634,7 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
         if (stay.outcome == ReadOutcome::Found && !unlisted.isEmpty())
             WriteGuarded(m_api, m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem, stay.value,
                          [&](const QString& current) -> std::optional<QString> {
-                             QString left = current;
-                             for (const auto& guest : unlisted) {
-                                 const QString tag = heldBy(left, guest.second);
-                                 if (!tag.isEmpty())
-                                     left = SetTagValue(left, tag, QString());
-                             }
+                             const QString left = withoutGuests(current, unlisted);
                              if (left == current)
                                  return std::nullopt;
                              return StayHasGuest(left) ? left : QString();
@@ -706,12 +705,7 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
             const GuardedWrite left =
                 WriteGuarded(claims.api(), m_login, RoomStayDatabase(newRoom), QString(), kRoomStayItem, newStay,
                              [&](const QString& current) -> std::optional<QString> {
-                                 QString next = current;
-                                 for (const auto& guest : back) {
-                                     const QString tag = heldBy(next, guest.second);
-                                     if (!tag.isEmpty())
-                                         next = SetTagValue(next, tag, QString());
-                                 }
+                                 const QString next = withoutGuests(current, back);
                                  return StayHasGuest(next) ? next : QString();
                              });
             if (!left.written())
