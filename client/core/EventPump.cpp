@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -57,6 +59,20 @@ bool IsTextField(const QObject* o)
     return o->inherits("QComboBox") && o->property("editable").toBool();
 }
 
+// A top-level widget's window: the platform gives it the clerk's keys and
+// clicks first, and it hands each on, a key to its focus widget, a click to
+// the widget under the pointer. Input is judged where it is handed, so the
+// window itself lets it by.
+bool IsWidgetWindow(const QObject* o)
+{
+    return o && o->isWindowType() && o->inherits("QWidgetWindow");
+}
+
+bool IsKey(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease;
+}
+
 // Typing into a text field: held back while the client waits, handed on
 // after. A key a shortcut takes never reaches the field: the shortcut is
 // kept out meanwhile, and the key goes with it.
@@ -73,9 +89,45 @@ bool IsTyping(const QObject* receiver, QEvent::Type type)
     }
 }
 
+// Return, Enter and Escape end an entry or start what it is for: typed during
+// a wait they are dropped, never replayed after it.
+bool IsCommandKey(const QEvent* event)
+{
+    if (!IsKey(event->type()))
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        break;
+    }
+    const QString text = key->text();
+    return text == QLatin1String("\r") || text == QLatin1String("\n") || text == QLatin1String("\x1b");
+}
+
+// Tab and Backtab move the focus on.
+bool MovesFocus(const QEvent* event)
+{
+    if (!IsKey(event->type()))
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
 bool HasFocus(const QObject* o)
 {
     return o && o->property("focus").toBool() && o->property("enabled").toBool();
+}
+
+// A field the clerk can still type into, focus or not: shown, enabled, and
+// in the window that has the keyboard.
+bool StillTypable(const QObject* o)
+{
+    return o && o->property("visible").toBool() && o->property("enabled").toBool() &&
+           o->property("isActiveWindow").toBool();
 }
 
 // Keeps user input out while the client waits, except what reaches a stop
@@ -92,15 +144,21 @@ public:
     {
         if (event == m_handing)
             return false;
-        if (event->type() == QEvent::FocusIn && m_delivering && watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FocusIn && m_delivering && watched->isWidgetType())
             m_focusIn = watched;
-        const bool typing = IsTyping(watched, event->type());
-        if (!typing && !IsUserInput(event->type()))
+        if (type == QEvent::FocusOut && !m_delivering &&
+            static_cast<const QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            clickedAway(watched);
+        if (IsWidgetWindow(watched))
+            return false;
+        const bool typing = IsTyping(watched, type);
+        if (!typing && !IsUserInput(type))
             return false;
         if (depth == 0) {
             // Typing that comes before the held keys are handed on goes
             // behind them; anything else is free again.
-            if (typing && !m_held.isEmpty() && !m_delivering && event->type() != QEvent::ShortcutOverride) {
+            if (typing && !m_held.isEmpty() && !m_delivering && type != QEvent::ShortcutOverride) {
                 hold(watched, event);
                 return true;
             }
@@ -116,8 +174,10 @@ public:
             return true;
         // The field may take the key from a shortcut (it does for what it
         // types); the key itself then comes and is held.
-        if (event->type() == QEvent::ShortcutOverride)
+        if (type == QEvent::ShortcutOverride)
             return false;
+        if (IsCommandKey(event))
+            return true;
         hold(watched, event);
         return true;
     }
@@ -143,12 +203,24 @@ private:
     struct Held {
         QPointer<QObject> receiver;
         std::shared_ptr<QEvent> event;
+        // The clerk clicked another field after typing this one.
+        bool leftByClick = false;
     };
 
     void hold(QObject* receiver, QEvent* event)
     {
         m_held.append(Held{receiver, std::shared_ptr<QEvent>(event->clone())});
         update();
+    }
+
+    // A click took the focus from the field: what was typed into it before
+    // stays its own.
+    void clickedAway(const QObject* field)
+    {
+        for (Held& held : m_held) {
+            if (held.receiver == field)
+                held.leftByClick = true;
+        }
     }
 
     // Installed while a wait runs, while typing is held, and while it is
@@ -166,33 +238,52 @@ private:
         m_installed = wanted;
     }
 
-    // Hands the held typing on, each to the field it was typed into while
-    // that field still has the focus; typing that moved the focus on (Tab)
-    // takes what follows with it. Typing into a field that lost the focus
-    // meanwhile (a message box, another window) goes nowhere.
+    // Hands the held typing on, each key to the field it was typed into while
+    // that field still has the focus, or lost it only to the clerk's own
+    // click; a Tab or Backtab handed on takes the keys after it to where it
+    // moved the focus, and one whose field was clicked away from is dropped
+    // with the keys typed after it there. Typing into a field that lost the
+    // focus otherwise (a message box, another window) goes nowhere.
     void deliver()
     {
         m_posted = false;
         if (depth > 0 || m_delivering)
             return;  // the end of that wait hands them on
         m_delivering = true;
-        QPointer<QObject> movedFrom;
-        QPointer<QObject> movedTo;
+        // Each field typed into and the field a Tab among its keys moved to.
+        QList<QPair<QPointer<QObject>, QPointer<QObject>>> movedOn;
+        QList<QPointer<QObject>> tabDropped;
         while (!m_held.isEmpty() && depth == 0) {
             const Held next = m_held.takeFirst();
-            QObject* target = next.receiver;
-            if (target && target == movedFrom)
-                target = movedTo;
-            if (!HasFocus(target) || !IsTextField(target))
+            QObject* typedInto = next.receiver;
+            if (!typedInto)
                 continue;
+            QObject* target = typedInto;
+            for (const auto& moved : movedOn) {
+                if (moved.first == typedInto)
+                    target = moved.second;
+            }
+            if (!IsTextField(target))
+                continue;
+            if (!HasFocus(target)) {
+                if (!next.leftByClick || target != typedInto || !StillTypable(target) ||
+                    tabDropped.contains(typedInto))
+                    continue;
+                // The click came after the Tab: the focus is where the clerk
+                // clicked, and the keys meant for the field after it are
+                // dropped with the Tab.
+                if (MovesFocus(next.event.get())) {
+                    tabDropped.append(typedInto);
+                    continue;
+                }
+            }
             m_focusIn = nullptr;
             m_handing = next.event.get();
             QCoreApplication::sendEvent(target, next.event.get());
             m_handing = nullptr;
             if (m_focusIn && m_focusIn != target) {
-                if (!movedFrom || next.receiver != movedFrom)
-                    movedFrom = next.receiver;
-                movedTo = m_focusIn;
+                movedOn.removeIf([typedInto](const auto& moved) { return moved.first == typedInto; });
+                movedOn.append({typedInto, m_focusIn});
             }
         }
         m_delivering = false;

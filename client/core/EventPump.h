@@ -1,11 +1,20 @@
 // How the client lets timers and sockets run while it waits: inside the wait
 // for a reply and inside long loops (YieldEvents). User input is kept out
 // meanwhile, so no button can start a second command, except window close
-// requests and clicks on the stop controls a busy window has registered.
-// What is typed into a text field meanwhile is not lost: it is held and
-// handed to the field that has the focus, in the order typed, once the wait
-// is over and the event loop is back at the top; typing into a field that
-// lost the focus meanwhile (to a message box, say) is dropped.
+// requests and input to the stop controls a busy window has registered.
+//
+// What is typed into a text field meanwhile is not lost. A key is judged
+// where the clerk typed it: the platform hands it to the top-level window,
+// which hands it to its focus widget, and there it is held when that widget
+// is a text field. Held keys are handed to the field they were typed into, in
+// the order typed, once the wait is over and the event loop is back at the
+// top; a Tab or Backtab among them moves the focus then and takes the keys
+// after it along. Return, Enter and Escape are dropped, never replayed (they
+// would start a command after the one waited for), and so are clicks and
+// keys to anything but a text field. A click during a wait moves the focus
+// as a click does (the keys after it go to the field clicked, the keys
+// before it stay with the field they were typed into); keys held for a field
+// that lost the focus otherwise (to a message box, say) go nowhere.
 #pragma once
 
 #include <functional>

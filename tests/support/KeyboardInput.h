@@ -3,6 +3,11 @@
 // reach (the line edit inside an editable combo box gets its keys from the
 // box, past its own event filters). A window under test is shown and made
 // active first, so that the focus is where the window put it.
+//
+// The Window… helpers take the platform's own path: the key or click is given
+// to the top-level window, which Qt hands to its focus widget (a click to the
+// widget under the pointer), through the shortcuts as real input goes. Typing
+// during a wait for the server is tested that way only.
 #pragma once
 
 #include <QApplication>
@@ -10,6 +15,9 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
 #include <gtest/gtest.h>
 
 namespace hostra::test {
@@ -97,6 +105,53 @@ inline void TypeText(const QString& text)
 }
 
 inline void PressEnterKey() { PressKey(Qt::Key_Return, QStringLiteral("\r")); }
+
+// The platform's window of the widget's top-level window (created when the
+// window was shown).
+inline QWindow* PlatformWindow(QWidget* widget)
+{
+    return widget ? widget->window()->windowHandle() : nullptr;
+}
+
+// One key pressed and released as the platform gives it: to the window that
+// has the keyboard (QGuiApplication::focusWindow()), or to the given widget's
+// window. Qt hands it to that window's focus widget.
+inline void WindowKey(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                      QWidget* inWindow = nullptr)
+{
+    QWindow* window = inWindow ? PlatformWindow(inWindow) : QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key(key), text, modifiers);
+}
+
+// Types the text character by character as the platform gives the keys ("\r"
+// is Return, "\t" Tab, "\x1b" Escape, "\b" Backspace).
+inline void WindowType(const QString& text, QWidget* inWindow = nullptr)
+{
+    for (const QChar c : text) {
+        int key = KeyFor(c);
+        if (c == QLatin1Char('\r'))
+            key = Qt::Key_Return;
+        else if (c == QLatin1Char('\t'))
+            key = Qt::Key_Tab;
+        else if (c == QChar(0x1b))
+            key = Qt::Key_Escape;
+        else if (c == QLatin1Char('\b'))
+            key = Qt::Key_Backspace;
+        WindowKey(key, QString(c), Qt::NoModifier, inWindow);
+    }
+}
+
+// A left click at pos of the widget (its centre by default), given to its
+// top-level window at that place, as the platform gives a click.
+inline void WindowClick(QWidget* widget, QPoint pos = QPoint(-1, -1))
+{
+    QWindow* window = PlatformWindow(widget);
+    ASSERT_NE(window, nullptr) << "the widget's window is not shown";
+    if (pos.x() < 0)
+        pos = widget->rect().center();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, widget->mapTo(widget->window(), pos));
+}
 inline void PressEscapeKey() { PressKey(Qt::Key_Escape, QStringLiteral("\x1b")); }
 
 }  // namespace hostra::test

@@ -10,20 +10,25 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace hostra::test {
 
-// Types the text into whatever widget has the focus when each key comes, one
-// key every intervalMs ("\r" is Enter, "\x1b" Esc, "\b" Backspace). Each key is queued as
-// the window system queues one, so it is taken by whatever event loop runs
-// next: the window's own wait for the server, when one runs. Runs the event
-// loop until the last key is in and no wait runs; false when that took longer
-// than timeoutMs, or no widget had the focus. duringWaits, when given, counts
-// the keys that came while the client waited.
+// Types the text into whatever window has the keyboard when each key comes,
+// one key every intervalMs ("\r" is Enter, "\x1b" Esc, "\b" Backspace, "\t"
+// Tab), as the platform gives keys: to the top-level window, which hands
+// them to its focus widget. Each key is queued as the window system queues
+// one, so it is taken by whatever event loop runs next: the window's own
+// wait for the server, when one runs. Runs the event loop until the last key
+// is in and no wait runs; false when that took longer than timeoutMs, or no
+// window had the keyboard. duringWaits, when given, counts the keys that came
+// while the client waited.
 inline bool TypePaced(const QString& text, int intervalMs, int* duringWaits = nullptr, int timeoutMs = 10000)
 {
     qsizetype next = 0;
+    int pending = 0;
     bool lost = false;
     QEventLoop loop;
     QTimer keys;
@@ -33,14 +38,12 @@ inline bool TypePaced(const QString& text, int intervalMs, int* duringWaits = nu
             keys.stop();
             return;
         }
-        QWidget* target = QApplication::focusWidget();
+        QPointer<QWindow> target = QGuiApplication::focusWindow();
         if (!target) {
             lost = true;
             loop.quit();
             return;
         }
-        if (duringWaits && WaitInProgress())
-            ++*duringWaits;
         const QChar c = text.at(next++);
         int key = KeyFor(c);
         if (c == QLatin1Char('\r'))
@@ -49,13 +52,25 @@ inline bool TypePaced(const QString& text, int intervalMs, int* duringWaits = nu
             key = Qt::Key_Escape;
         else if (c == QLatin1Char('\b'))
             key = Qt::Key_Backspace;
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+        else if (c == QLatin1Char('\t'))
+            key = Qt::Key_Tab;
+        // Press and release each come by themselves, as the window system
+        // queues them: a press that starts a wait gets its release inside it.
+        for (const QTest::KeyAction action : {QTest::Press, QTest::Release}) {
+            ++pending;
+            QTimer::singleShot(0, &loop, [&, target, key, c, action] {
+                --pending;
+                if (action == QTest::Press && duringWaits && WaitInProgress())
+                    ++*duringWaits;
+                if (target)
+                    QTest::sendKeyEvent(action, target, Qt::Key(key), QString(c), Qt::NoModifier);
+            });
+        }
     });
     QTimer done;
     done.setInterval(5);
     QObject::connect(&done, &QTimer::timeout, &loop, [&] {
-        if (next >= text.size() && !WaitInProgress())
+        if (next >= text.size() && pending == 0 && !WaitInProgress())
             loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
@@ -65,7 +80,7 @@ inline bool TypePaced(const QString& text, int intervalMs, int* duringWaits = nu
     // The last keys, and typing held during a wait, are taken now.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents();
-    return !lost && next >= text.size();
+    return !lost && next >= text.size() && pending == 0;
 }
 
 // Every read and write is answered only after a wait of delayMs, taken as the

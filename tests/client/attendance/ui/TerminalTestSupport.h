@@ -49,19 +49,20 @@ inline QList<QPair<QString, QString>> ThreeEmployees()
             {QStringLiteral("42"), EmployeeSummary(QStringLiteral("42"), QStringLiteral("王五"), QString())}};
 }
 
-// Types the characters into whatever has the keyboard focus (the terminal
-// keeps it on its input box), the clock moving msPerKey between two of them.
-inline void TypeKeys(FrmKq&, FixedClock& clock, const QString& keys, int msPerKey)
+// Types the characters as a keyboard or card reader gives them: to the
+// terminal's window, which hands them to its focus widget (the terminal keeps
+// the focus on its input box), the clock moving msPerKey between two of them.
+inline void TypeKeys(FrmKq& window, FixedClock& clock, const QString& keys, int msPerKey)
 {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (i > 0)
             clock.advanceMs(msPerKey);
         const QChar c = keys.at(i);
-        PressKey(KeyFor(c), QString(c));
+        WindowKey(KeyFor(c), QString(c), Qt::NoModifier, &window);
     }
 }
 
-inline void PressEnter(FrmKq&) { PressEnterKey(); }
+inline void PressEnter(FrmKq& window) { WindowKey(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, &window); }
 
 // A card swipe: ten characters within 0.45 s, then Enter.
 inline void Swipe(FrmKq& window, FixedClock& clock, const QString& code)
