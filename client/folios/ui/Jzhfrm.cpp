@@ -2,6 +2,7 @@
 
 #include "client/folios/rules/FolioPaths.h"
 #include "client/frontdesk/rules/FolioNumber.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/tree/DatabaseTree.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@ void SetUpFolioBox(QComboBox& box)
     box.setEditable(true);
     box.setInsertPolicy(QComboBox::NoInsert);
     box.setCompleter(nullptr);
+    TypeOverValue(box);
 }
 
 void ShowFolioHits(QComboBox& box, const QStringList& hits, const QString& countLead)

@@ -26,6 +26,10 @@ namespace hostra {
 // would put a listed folio's number in the box after the first digits, and
 // every change of the text loads the folio it names, so a folio the clerk
 // did not ask for would load, and Enter would search a number not typed.
+// A number the box shows is typed over (TypeOverValue): selected whole when
+// the window opens or is shown again, when the program puts a number in the
+// box, and when the box takes the focus by Tab, so a number typed then takes
+// its place instead of being appended to it.
 void SetUpFolioBox(QComboBox& box);
 
 // A folio box after a search of the register: the hits become its list; one

@@ -429,15 +429,20 @@ TEST_F(FyxxFrmE2E, AFolioNumberTypedAtAClerksPaceThenEnterLoadsItAndTakesACharge
     EXPECT_EQ(fee->Jzh()->currentText(), kOther.left(11));
     EXPECT_EQ(slow.waits, before);
     EXPECT_EQ(fee->Account().folio(), newest);
-    // The twelfth loads the folio; Enter, come during the load, then finds
-    // the number typed.
+    // The twelfth loads the folio; Enter, come during the load, is dropped:
+    // it would search after the load, and the folio loads all the same.
     int duringWaits = 0;
     ASSERT_TRUE(TypePaced(kOther.right(1) + QStringLiteral("\r"), 15, &duringWaits));
     EXPECT_GT(duringWaits, 0);
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kOther; }));
+    EXPECT_EQ(fee->Jzh()->currentText(), kOther);
+    EXPECT_EQ(fee->Jzh()->count(), 3);  // no search ran
+    EXPECT_EQ(fee->Krxm()->text(), "赵强");
+    // Enter once it shows searches the number typed: that one folio.
+    ASSERT_TRUE(TypePaced(QStringLiteral("\r"), 15));
     ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Jzh()->count() == 1; }));
     EXPECT_EQ(fee->Jzh()->currentText(), kOther);
     EXPECT_EQ(fee->Account().folio(), kOther);
-    EXPECT_EQ(fee->Krxm()->text(), "赵强");
 
     // A charge of the catering tab, typed and added with a click.
     QTabBar* tabs = fee->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->tabBar();
@@ -455,6 +460,52 @@ TEST_F(FyxxFrmE2E, AFolioNumberTypedAtAClerksPaceThenEnterLoadsItAndTakesACharge
               QStringList{"88.00"});
     EXPECT_EQ(StoredEntries(client.api, kOther, ChargeKind::Catering, QStringLiteral("客人")),
               QStringList{"赵强"});
+}
+
+// The box shows a folio (the newest, as the window opens; the last one, as
+// it is shown again): a folio number typed then takes its place, never
+// follows it, so Enter finds that folio and the charge added goes on it.
+TEST_F(FyxxFrmE2E, AFolioNumberTypedIntoTheBoxShowingAnotherTakesItsPlaceAndTakesTheCharge)
+{
+    registerFolio(kOther, QStringLiteral("<基本信息>") + Bed("赵强", "1") + QStringLiteral("</基本信息>"));
+    SlowReplies slow(client.api, 5);
+    open(&slow);
+    ASSERT_TRUE(FocusOn(fee->Jzh()));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kOther; }));
+    EXPECT_EQ(fee->Jzh()->lineEdit()->selectedText(), kOther);
+
+    ASSERT_TRUE(TypePaced(kFolio, 15));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kFolio; }));
+    EXPECT_EQ(fee->Jzh()->currentText(), kFolio);
+    ASSERT_TRUE(TypePaced(QStringLiteral("\r"), 15));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Jzh()->count() == 1; }));
+    EXPECT_EQ(fee->Jzh()->currentText(), kFolio);
+    EXPECT_EQ(fee->Krxm()->text(), "王芳");
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+
+    QTabBar* tabs = fee->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->tabBar();
+    ClickAt(tabs, tabs->tabRect(2).center());
+    ASSERT_TRUE(FocusOn(fee->Control<QComboBox>(QStringLiteral("Cymc"))));
+    ASSERT_TRUE(TypePaced(QStringLiteral("中餐"), 15));
+    ASSERT_TRUE(FocusOn(fee->Control<QLineEdit>(QStringLiteral("Xfje"))));
+    ASSERT_TRUE(TypePaced(QStringLiteral("88"), 15));
+    auto* add = fee->Control<QPushButton>(QStringLiteral("XfAdd"));
+    WindowClick(add);
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->CyylQd()->Rows() == 2; }));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(StoredEntries(client.api, kFolio, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"88.00"});
+    EXPECT_TRUE(StoredEntries(client.api, kOther, ChargeKind::Catering, QStringLiteral("金额")).isEmpty());
+
+    // Closed (hidden) and shown again from the menu, the window comes back
+    // with that folio selected in the box: the next number replaces it.
+    ASSERT_TRUE(fee->close() || !fee->isVisible());
+    ASSERT_FALSE(fee->isVisible());
+    ASSERT_TRUE(FocusOn(fee->Jzh()));
+    EXPECT_EQ(fee->Jzh()->lineEdit()->selectedText(), kFolio);
+    ASSERT_TRUE(TypePaced(kOther, 15));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kOther; }));
+    EXPECT_EQ(fee->Jzh()->currentText(), kOther);
+    EXPECT_EQ(fee->Krxm()->text(), "赵强");
 }
 
 // A search that got no answer is told, never shown as "0个相关结账号"; the

@@ -136,25 +136,39 @@ TEST_F(JztfFrmE2E, AFolioNumberTypedAtAClerksPaceThenEnterLoadsThatFolio)
     EXPECT_EQ(window->Jzh()->currentText(), kFolio.left(11));
     EXPECT_EQ(slow.waits, before);
     EXPECT_EQ(window->Folio(), "");
-    // The twelfth digit loads the folio, and Enter comes while the load
-    // waits for the server: it is neither lost nor run inside the load, and
-    // then searches the number typed, which finds that one folio.
+    // The twelfth digit loads the folio. Enter, come while the load waits
+    // for the server, is dropped: it would run a search after the load.
+    const int listed = window->Jzh()->count();
     int duringWaits = 0;
     ASSERT_TRUE(TypePaced(kFolio.right(1) + QStringLiteral("\r"), 15, &duringWaits));
     EXPECT_GT(duringWaits, 0);
+    ASSERT_TRUE(WaitFor([&] { return !window->Busy() && window->Folio() == kFolio; }));
+    EXPECT_EQ(window->Jzh()->currentText(), kFolio);
+    EXPECT_EQ(window->Jzh()->count(), listed);  // no search ran
+    EXPECT_EQ(Column(grid(), kGuestCol), (QStringList{"李四", "甲", "丙"}));
+    // Enter once the folio shows searches the number typed: that one folio.
+    ASSERT_TRUE(TypePaced(QStringLiteral("\r"), 15));
     ASSERT_TRUE(WaitFor([&] { return !window->Busy() && window->Jzh()->count() == 1; }));
     EXPECT_EQ(window->Jzh()->currentText(), kFolio);
     EXPECT_EQ(window->Jzh()->itemText(0), kFolio);
     EXPECT_EQ(window->Folio(), kFolio);
-    EXPECT_EQ(Column(grid(), kGuestCol), (QStringList{"李四", "甲", "丙"}));
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
 
-    // A guest's name typed the same way and Enter find that guest's folio.
-    ASSERT_TRUE(TypePaced(QStringLiteral("\x1b王五\r"), 15));
+    // The number the search put in the box is typed over: another folio's
+    // number takes its place and loads that folio.
+    EXPECT_EQ(window->Jzh()->lineEdit()->selectedText(), kFolio);
+    ASSERT_TRUE(TypePaced(kSolo, 15));
     ASSERT_TRUE(WaitFor([&] { return !window->Busy() && window->Folio() == kSolo; }))
-        << window->Jzh()->currentText().toStdString() << " " << window->Folio().toStdString();
+        << window->Jzh()->currentText().toStdString();
     EXPECT_EQ(window->Jzh()->currentText(), kSolo);
     EXPECT_EQ(Column(grid(), kGuestCol), QStringList{"王五"});
+
+    // A guest's name typed the same way and Enter find that guest's folio.
+    ASSERT_TRUE(TypePaced(QStringLiteral("\x1b李四\r"), 15));
+    ASSERT_TRUE(WaitFor([&] { return !window->Busy() && window->Folio() == kFolio; }))
+        << window->Jzh()->currentText().toStdString() << " " << window->Folio().toStdString();
+    EXPECT_EQ(window->Jzh()->currentText(), kFolio);
+    EXPECT_EQ(Column(grid(), kGuestCol), (QStringList{"李四", "甲", "丙"}));
 }
 
 TEST_F(JztfFrmE2E, TheAmountDueComesFromTheFoliosAccountWithinOneTick)

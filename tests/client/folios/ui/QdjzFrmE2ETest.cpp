@@ -235,6 +235,16 @@ TEST_F(SlipsE2E, AFolioNumberTypedAtAClerksPaceLoadsItWholeAndTakesTheSlip)
     EXPECT_EQ(stored(kFolio, "金额"), QStringList{"36.00"});
     EXPECT_EQ(stored(kFolio, "客人"), QStringList{"王芳"});
     EXPECT_TRUE(stored(kNobodyPays, "金额").isEmpty());
+
+    // A number the box shows (put there as a pick puts it) is typed over:
+    // the number typed takes its place and loads its folio.
+    slips->Jzh()->setEditText(kNobodyPays);
+    ASSERT_TRUE(WaitFor([&] { return !slips->Busy() && slips->Account().folio() == kNobodyPays; }));
+    ASSERT_TRUE(FocusOn(slips->Jzh()));
+    ASSERT_TRUE(TypePaced(kFolio, 15));
+    ASSERT_TRUE(WaitFor([&] { return !slips->Busy() && slips->Account().folio() == kFolio; }));
+    EXPECT_EQ(slips->Jzh()->currentText(), kFolio);
+    EXPECT_EQ(slips->Krxm()->text(), "王芳");
 }
 
 TEST_F(SlipsE2E, SlipsAddUpAndShowInTheFeeWindow)

@@ -1,0 +1,118 @@
+// A box that shows a value takes a typed value in its place: a line edit and
+// an editable combo box, driven through their window as the platform drives
+// them.
+#include "client/widgets/TypeOverValue.h"
+
+#include "tests/support/KeyboardInput.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace hostra;
+using namespace hostra::test;
+
+namespace {
+
+// A window with a plain field first, then the box under test.
+struct Form {
+    QWidget window;
+    QLineEdit* before = new QLineEdit(&window);
+    QLineEdit* edit = nullptr;
+    QComboBox* combo = nullptr;
+
+    explicit Form(bool inCombo)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        if (inCombo) {
+            combo = new QComboBox(&window);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setCompleter(nullptr);
+            combo->addItems({QStringLiteral("270309081500"), QStringLiteral("270310093000")});
+            combo->setEditText(QString());
+            TypeOverValue(*combo);
+            layout->addWidget(combo);
+            edit = combo->lineEdit();
+        } else {
+            edit = new QLineEdit(&window);
+            TypeOverValue(*edit);
+            layout->addWidget(edit);
+        }
+        window.resize(300, 100);
+    }
+    // The widget that takes the focus.
+    QWidget* box() const { return combo ? static_cast<QWidget*>(combo) : edit; }
+    void set(const QString& text)
+    {
+        if (combo)
+            combo->setEditText(text);
+        else
+            edit->setText(text);
+    }
+    void type(const QString& text) { WindowType(text, &window); }
+};
+
+class TypeOverValueTest : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+TEST_P(TypeOverValueTest, AValueTheProgramShowsIsTypedOverAndWhatIsTypedStaysAsTyped)
+{
+    Form form(GetParam());
+    form.set(QStringLiteral("270310093000"));
+    ASSERT_TRUE(FocusOn(form.box()));
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("270310093000"));
+    form.type(QStringLiteral("2703"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("2703"));
+    // What the clerk types is not selected as it comes.
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+    form.type(QStringLiteral("09081500"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("270309081500"));
+
+    // Put there by the program while the box has the focus: typed over too.
+    form.set(QStringLiteral("2个相关结账号"));
+    form.type(QStringLiteral("张"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("张"));
+}
+
+TEST_P(TypeOverValueTest, TheValueIsSelectedWhenTheWindowIsShownAgainAndOnTabButAClickPlacesTheCursor)
+{
+    Form form(GetParam());
+    ASSERT_TRUE(FocusOn(form.box()));
+    form.type(QStringLiteral("270309081500"));
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+
+    // Hidden and shown again, the window comes back with the number
+    // selected: the next number typed replaces it.
+    form.window.hide();
+    ASSERT_TRUE(ShowActive(&form.window));
+    ASSERT_EQ(QApplication::focusWidget(), form.box());
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("270309081500"));
+    form.type(QStringLiteral("2703100930"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("2703100930"));
+
+    // A click puts the cursor where it was clicked: nothing selected, and
+    // what is typed goes in there.
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowClick(form.edit, QPoint(3, form.edit->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), form.box());
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+    EXPECT_EQ(form.edit->cursorPosition(), 0);
+    form.type(QStringLiteral("1"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("12703100930"));
+
+    // Tab into it from the field before: selected whole.
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowKey(Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier, &form.window);
+    ASSERT_EQ(QApplication::focusWidget(), form.box());
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("12703100930"));
+    form.type(QStringLiteral("8"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("8"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, TypeOverValueTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "EditableComboBox" : "LineEdit"; });
