@@ -15,6 +15,7 @@ public:
 
     ReadOutcome LastRead() const override { return m_inner.LastRead(); }
     bool QueryAnswered() const override { return m_inner.QueryAnswered(); }
+    bool QueryCut() const override { return m_inner.QueryCut(); }
 
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {

@@ -16,6 +16,8 @@ struct ListCache {
     bool hasKey = false;
     // What the fetch of the list held learned.
     ReadOutcome outcome = ReadOutcome::Failed;
+    // The reply named more than the list keeps: the entries are its first.
+    bool cut = false;
 
     void clear()
     {
@@ -23,6 +25,7 @@ struct ListCache {
         key.clear();
         hasKey = false;
         outcome = ReadOutcome::Failed;
+        cut = false;
     }
     // Empties the list and takes the key of the list about to be fetched.
     void startFor(const QStringList& k)
@@ -31,6 +34,7 @@ struct ListCache {
         key = k;
         hasKey = true;
         outcome = ReadOutcome::Failed;
+        cut = false;
     }
     // The n-th entry (from 1), or "".
     QString entry(int n) const { return n >= 1 && n <= entries.size() ? entries.at(n - 1) : QString(); }

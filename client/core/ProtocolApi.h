@@ -132,6 +132,10 @@ public:
     // were answered, so that its "" means that no record matches; false when
     // one was refused or its reply lost.
     virtual bool QueryAnswered() const { return true; }
+    // Whether the list the last QueryRecords (or QueryKnownRecords) fetched
+    // was cut: the server named more records than a list keeps (32,000), and
+    // the positions give only the first of them.
+    virtual bool QueryCut() const { return false; }
     // The same search in a database the caller knows to exist (a record of
     // it was read or written in the same run): sent without checking the
     // database first. A database gone meanwhile answers an error: "".

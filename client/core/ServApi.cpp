@@ -27,26 +27,27 @@ using tavo::TrimSpaces;
 // The entries of a list reply: the lines after the first opening list tag,
 // up to the line holding the closing tag, without empty lines; a last line
 // without its CR LF is not taken.
-void ReadList(const QString& reply, const QString& tag, int most, QStringList& entries)
+bool ReadList(const QString& reply, const QString& tag, int most, QStringList& entries)
 {
     const QString open = tavo::OpenTag(tag);
     const QString close = tavo::CloseTag(tag);
     qsizetype pos = reply.indexOf(open);
     if (pos < 0)
-        return;
+        return false;
     pos += open.size();
     for (;;) {
         const qsizetype end = reply.indexOf(kCrLf, pos);
         if (end < 0)
-            return;
+            return false;
         const QStringView line = QStringView(reply).mid(pos, end - pos);
         pos = end + kCrLf.size();
         if (line.contains(close))
-            return;
+            return false;
         if (line.isEmpty())
             continue;
+        // A name past the last the list keeps: the list is cut.
         if (entries.size() >= most)
-            return;
+            return true;
         entries.append(line.toString());
     }
 }
@@ -306,7 +307,7 @@ QString ServApi::GetItemName(const QString& database, int n)
     }
     m_items.startFor(key);
     const QString reply = Send(RequestBuilder(cmd::kListItems).arg(arg::kDatabase, database));
-    ReadList(reply, reply::kItemList, kItemEntries, m_items.entries);
+    m_items.cut = ReadList(reply, reply::kItemList, kItemEntries, m_items.entries);
     m_items.outcome = listOutcome(reply, reply::kItemList, database);
     m_lastRead = m_items.outcome;
     return m_items.entry(n);
@@ -322,7 +323,7 @@ QString ServApi::GetRecordName(const QString& database, const QString& item, int
     m_records.startFor(key);
     const QString reply =
         Send(RequestBuilder(cmd::kListRecords).arg(arg::kDatabase, database).arg(arg::kItem, item));
-    ReadList(reply, reply::kRecordList, kRecordEntries, m_records.entries);
+    m_records.cut = ReadList(reply, reply::kRecordList, kRecordEntries, m_records.entries);
     m_records.outcome = listOutcome(reply, reply::kRecordList, database);
     m_lastRead = m_records.outcome;
     return m_records.entry(n);
@@ -347,7 +348,7 @@ QString ServApi::FindRecords(const QString& database, const QString& item, const
     if (!excluded.isEmpty())
         request.arg(arg::kExcluded, excluded);
     const QString reply = Send(request);
-    ReadList(reply, reply::kRecordList, kRecordEntries, m_found.entries);
+    m_found.cut = ReadList(reply, reply::kRecordList, kRecordEntries, m_found.entries);
     m_found.outcome = ListReplyOutcome(reply, reply::kRecordList);
     m_lastRead = m_found.outcome;
     return m_found.entry(n);
@@ -363,7 +364,7 @@ QString ServApi::GetDatabaseName(const QString& folder, const QString& descripti
     m_databases.startFor(key);
     const QString reply = Send(
         RequestBuilder(cmd::kListDatabases).arg(arg::kFolder, folder).arg(arg::kFilePattern, description));
-    ReadList(reply, reply::kFileList, kDatabaseEntries, m_databases.entries);
+    m_databases.cut = ReadList(reply, reply::kFileList, kDatabaseEntries, m_databases.entries);
     m_databases.outcome = ListReplyOutcome(reply, reply::kFileList);
     m_lastRead = m_databases.outcome;
     return m_databases.entry(n);
@@ -411,7 +412,7 @@ QString ServApi::queryRecords(const QString& database, const QString& item, cons
         request.arg(arg::kItem, tavo::TrimBlanks(item));
     request.raw(conditions);
     const QString reply = Send(request);
-    ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
+    m_queried.cut = ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
     settle(ListReplyOutcome(reply, reply::kRecordList));
     if (m_queried.outcome == ReadOutcome::Found) {
         m_queried.key = key;

@@ -82,6 +82,7 @@ public:
     QString QueryRecords(const QString& database, const QString& item, const QString& conditions,
                          int n) override;
     bool QueryAnswered() const override { return m_queryAnswered; }
+    bool QueryCut() const override { return m_queried.cut; }
     ReadOutcome LastRead() const override { return m_lastRead; }
     QString QueryKnownRecords(const QString& database, const QString& item, const QString& conditions,
                               int n) override;
@@ -144,7 +145,8 @@ private:
 
 // The entries of a list reply: the lines after the first opening list tag, up
 // to the line holding the closing tag, without empty lines, at most `most`; a
-// last line without its CR LF is not taken.
-void ReadList(const QString& reply, const QString& tag, int most, QStringList& entries);
+// last line without its CR LF is not taken. True when the list is cut: the
+// reply held a name past the `most` taken.
+bool ReadList(const QString& reply, const QString& tag, int most, QStringList& entries);
 
 }  // namespace hostra

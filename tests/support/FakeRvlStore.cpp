@@ -854,7 +854,7 @@ QString FakeRvlStore::queryRecords(const QString& database, const QString& item,
         args.append({arg::kItem, it});
     const QString reply = exchange(cmd::kFieldQuery, args,
                                    [&] { return serveFieldQuery(db, it, conditions); }, conditions.isNull() ? QStringLiteral("") : conditions);
-    ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
+    m_queried.cut = ReadList(reply, reply::kRecordList, kRecordEntries, m_queried.entries);
     settle(ListReplyOutcome(reply, reply::kRecordList));
     if (m_queried.outcome == ReadOutcome::Found) {
         m_queried.key = key;

@@ -113,6 +113,7 @@ public:
 
     ReadOutcome LastRead() const override { return m_lastRead; }
     bool QueryAnswered() const override { return Answered(m_queried.outcome); }
+    bool QueryCut() const override { return m_queried.cut; }
     QString ReadRecord(const QString& database, const QString& item, const QString& key) override;
     QString ReadRecordBuffered(const QString& database, const QString& item, const QString& key) override;
     int WriteRecord(const QString& database, const QString& item, const QString& key, const QString& value) override;

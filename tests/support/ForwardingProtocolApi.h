@@ -18,6 +18,7 @@ public:
 
     ReadOutcome LastRead() const override { return m_made.value_or(ForwardingApi::LastRead()); }
     bool QueryAnswered() const override { return m_made ? hostra::Answered(*m_made) : ForwardingApi::QueryAnswered(); }
+    bool QueryCut() const override { return !m_made && ForwardingApi::QueryCut(); }
 
 protected:
     // A read this double answers itself with a reply that tells nothing (a

@@ -139,7 +139,7 @@ QStringList MonthListRow(const QStringList& headers, const QStringList& tags, co
 
 int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& conditions, const MonthListKind& kind,
                    const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink,
-                   QStringList* unreadable)
+                   QStringList* unreadable, QStringList* cut)
 {
     const auto stop = [&] { return stopRequested && stopRequested(); };
     const auto unread = [&](const QString& month) {
@@ -159,6 +159,8 @@ int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& c
             if (!items.answered() || items.entries.contains(kind.item))
                 unread(month);
         } else if (!names.entries.isEmpty()) {
+            if (names.cut && cut && !cut->contains(month))
+                cut->append(month);
             const NamedRecords records = ReadNamedRecords(api, month, kind.item, names.entries, stopRequested);
             if (!records.answered())
                 unread(month);

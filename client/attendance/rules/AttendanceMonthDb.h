@@ -88,9 +88,11 @@ QStringList MonthListRow(const QStringList& headers, const QStringList& tags, co
 // database or without the item lists nothing. stopRequested is asked after
 // every record and after every month. Returns the number listed. A month
 // whose search or records could not be read is named in unreadable (when
-// given) and lists nothing; a record gone since the search is not listed.
+// given) and lists nothing; a record gone since the search is not listed. A
+// month whose search found more records than a list keeps (32,000) lists the
+// first of them and is named in cut (when given).
 int FillRecordList(ProtocolApi& api, const QStringList& months, const QString& conditions, const MonthListKind& kind,
                    const std::function<bool()>& stopRequested, const std::function<void(const QStringList&)>& sink,
-                   QStringList* unreadable = nullptr);
+                   QStringList* unreadable = nullptr, QStringList* cut = nullptr);
 
 }  // namespace hostra

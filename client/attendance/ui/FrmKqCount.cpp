@@ -491,13 +491,14 @@ int FrmKqCount::FillRecordList(FlexGrid& grid, const MonthListKind& kind)
     CmdClear_Click();
     grid.SetRows(1);
     QStringList unreadable;
+    QStringList cut;
     hostra::FillRecordList(
         m_api, months, conditions, kind, [&] { return !self || !m_abortCmd->isEnabled(); },
         [&](const QStringList& row) {
             if (self)
                 AppendRow(grid, row);
         },
-        &unreadable);
+        &unreadable, &cut);
     if (!self)
         return 0;
     AutoFitGrid(grid);
@@ -510,8 +511,11 @@ int FrmKqCount::FillRecordList(FlexGrid& grid, const MonthListKind& kind)
                                          kErrorTitle, tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Critical, this);
         return count;
     }
-    const QString text = count == 0 ? QStringLiteral("没有检索到满足条件的记录！请确认统计时间段正确后指定新的条件查询！")
-                                    : QStringLiteral("共检索到") + QString::number(count) + QStringLiteral("条记录！");
+    // A month whose search found more than a list keeps listed only the
+    // first of them: the rows are not all there is, and the count says so.
+    const QString text = !cut.isEmpty() ? kListCutMessage
+                         : count == 0   ? QStringLiteral("没有检索到满足条件的记录！请确认统计时间段正确后指定新的条件查询！")
+                                        : QStringLiteral("共检索到") + QString::number(count) + QStringLiteral("条记录！");
     tavo::ui::Messages().showMessage(text, kPromptTitle, tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning, this);
     return count;
 }

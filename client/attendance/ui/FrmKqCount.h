@@ -31,6 +31,9 @@ class FrmKqCount : public QWidget {
 public:
     static inline const QString kCaption = QStringLiteral("考勤统计");
     static inline const QString kSearchingText = QStringLiteral("系统正在检索数据库，请稍候......");
+    // Told in place of the count when a month's search found more records
+    // than a list keeps: the list shows the first of them only.
+    static inline const QString kListCutMessage = QStringLiteral("只列出前32000条记录，请缩小查询条件");
 
     explicit FrmKqCount(QWidget* owner = nullptr);
     explicit FrmKqCount(ProtocolApi& api, QWidget* owner = nullptr);

@@ -88,10 +88,12 @@ CheckedList DatabaseNamesChecked(ProtocolApi& api, const QString& folder, const 
 CheckedList QueryChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& conditions,
                          bool databaseKnown)
 {
-    return WholeList(api, [&](int n) {
+    CheckedList list = WholeList(api, [&](int n) {
         return databaseKnown ? api.QueryKnownRecords(database, item, conditions, n)
                              : api.QueryRecords(database, item, conditions, n);
     });
+    list.cut = list.answered() && api.QueryCut();
+    return list;
 }
 
 CheckedList FindChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& required,

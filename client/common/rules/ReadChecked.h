@@ -45,6 +45,8 @@ CheckedRead CheckChecked(ProtocolApi& api, const QString& database, int function
 struct CheckedList {
     ReadOutcome outcome = ReadOutcome::Failed;
     QStringList entries;
+    // A search's list cut at the names a list keeps: entries are the first.
+    bool cut = false;
     bool answered() const { return Answered(outcome); }
 };
 // The records of an item (记录清单), in stored order.
@@ -54,7 +56,8 @@ CheckedList ItemNamesChecked(ProtocolApi& api, const QString& database);
 // The databases of a folder matching the pattern (数据库清单).
 CheckedList DatabaseNamesChecked(ProtocolApi& api, const QString& folder, const QString& pattern);
 // The keys a field search finds (QueryRecords; QueryKnownRecords when the
-// database is known to exist).
+// database is known to exist); cut when the server named more than a list
+// keeps.
 CheckedList QueryChecked(ProtocolApi& api, const QString& database, const QString& item, const QString& conditions,
                          bool databaseKnown = false);
 // The keys a keyword search finds (FindRecords).

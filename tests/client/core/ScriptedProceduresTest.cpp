@@ -231,6 +231,51 @@ TEST_F(Lists, AQueryOnAMissingDatabaseSendsNoFieldQuery)
     EXPECT_EQ(channel.take(), QStringList{kCheck});
 }
 
+TEST_F(Lists, ASearchListIsCutOnlyWhenTheReplyNamedMoreThanItKeeps)
+{
+    // The reply's names (blank lines aside, which are no names) against what
+    // the list keeps: exactly as many is the whole, one more is cut.
+    const struct {
+        int names;
+        bool blankLines;
+        bool cut;
+    } rows[] = {{ServApi::kRecordEntries - 1, false, false},
+                {ServApi::kRecordEntries, false, false},
+                {ServApi::kRecordEntries, true, false},
+                {ServApi::kRecordEntries + 1, false, true},
+                {45000, false, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.names);
+        QStringList keys;
+        for (int i = 0; i < row.names; ++i)
+            keys.append(QString::number(i));
+        if (row.blankLines)
+            keys.append({QString(), QString()});
+        channel.answer = [&](const QString& word, const QString&) {
+            return word == kCheck ? QStringLiteral("<检查结果>100</检查结果>\r\n")
+                                  : Lists::List(QStringLiteral("记录清单"), keys);
+        };
+        const QString conditions = QStringLiteral("<记录查询条件>%1</记录查询条件>").arg(row.names);
+        EXPECT_EQ(api.QueryRecords(QStringLiteral("x.rvl"), QStringLiteral("i"), conditions, 1), QStringLiteral("0"));
+        EXPECT_EQ(api.QueryCut(), row.cut);
+        // The positions give the first names the list keeps, and the cut
+        // stays told while the same list is walked.
+        const int kept = qMin(row.names, ServApi::kRecordEntries);
+        EXPECT_EQ(api.QueryRecords(QStringLiteral("x.rvl"), QStringLiteral("i"), conditions, kept),
+                  QString::number(kept - 1));
+        EXPECT_EQ(api.QueryRecords(QStringLiteral("x.rvl"), QStringLiteral("i"), conditions, kept + 1), QString());
+        EXPECT_EQ(api.QueryCut(), row.cut);
+    }
+    // A later search that is whole is told so, and so is one on a missing
+    // database, which sends no search.
+    channel.answer = [](const QString& word, const QString&) {
+        return word == kCheck ? QStringLiteral("<检查结果>-1</检查结果>\r\n") : QString();
+    };
+    EXPECT_EQ(api.QueryRecords(QStringLiteral("none.rvl"), QStringLiteral("i"), QStringLiteral("<记录查询条件></记录查询条件>"), 1),
+              QString());
+    EXPECT_FALSE(api.QueryCut());
+}
+
 TEST(RequestText, NamesAreTrimmedAsEachCommandWants)
 {
     ScriptedChannel channel;

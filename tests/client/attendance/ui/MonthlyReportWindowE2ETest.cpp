@@ -9,6 +9,7 @@
 #include "client/common/ui/WaitFrm.h"
 #include "client/core/AppPaths.h"
 #include "client/core/MenuCatalogue.h"
+#include "client/core/ServApi.h"
 #include "client/devices/ui/PicForm.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
@@ -24,6 +25,7 @@
 #include "tests/support/TestPictures.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -253,6 +255,45 @@ TEST_F(MonthlyReportWindowE2E, ADepartmentConditionListsThatDepartmentsClockInsO
     messages.calls.clear();
     w.CmdShcount()->click();
     EXPECT_EQ(w.MSFShb()->Rows(), 4);
+    EXPECT_EQ(messages.messageTexts(), QStringList{QStringLiteral("共检索到3条记录！")});
+}
+
+TEST_F(MonthlyReportWindowE2E, AListOverAMonthWithMoreRecordsThanASearchListKeepsIsToldCutNotCounted)
+{
+    // April holds one clock-in more than a search's list keeps (the file
+    // written whole before the server reads it); May three in the range.
+    const int aprilCount = ServApi::kRecordEntries + 1;
+    QString april = QStringLiteral("<库说明>\r\n<创建人>USER</创建人>\r\n</库说明>\r\n<上班记录>\r\n");
+    const QString value = ClockInValue(QStringLiteral("0003"), kRooms, QStringLiteral("是"));
+    for (int i = 1; i <= aprilCount; ++i) {
+        const QString key = QDateTime(QDate(2031, 4, 1), QTime(0, 0)).addSecs(i).toString(QStringLiteral("yyMMddHHmmss"));
+        april += QLatin1Char('<') + key + QLatin1Char('>') + value + QStringLiteral("</") + key + QStringLiteral(">\r\n");
+    }
+    april += QStringLiteral("</上班记录>\r\n");
+    ASSERT_TRUE(QDir().mkpath(server.path(QStringLiteral("Kqxx"))));
+    QFile file(server.path(QStringLiteral("Kqxx/3104.rvl")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tavo::EncodeWireText(april));
+    file.close();
+    writeClockIns();
+
+    FrmKqCount& w = open(first.api);
+    setRange(w, QDate(2031, 4, 1), QDate(2031, 5, 10));
+    messages.calls.clear();
+    w.CmdShcount()->click();
+    // Every row listed is shown, April's first ones and May's; the count
+    // does not pass them off as all there is.
+    ASSERT_EQ(messages.calls.size(), 1);
+    EXPECT_EQ(messages.calls[0].text, QStringLiteral("只列出前32000条记录，请缩小查询条件"));
+    EXPECT_EQ(messages.calls[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(w.MSFShb()->Rows(), ServApi::kRecordEntries + 3 + 1);
+    EXPECT_EQ(w.LabN()->text(), QString::number(ServApi::kRecordEntries + 3));
+    EXPECT_TRUE(w.CmdPrintSh()->isEnabled());
+
+    // May alone is whole: counted as before.
+    setRange(w, QDate(2031, 5, 1), QDate(2031, 5, 10));
+    messages.calls.clear();
+    w.CmdShcount()->click();
     EXPECT_EQ(messages.messageTexts(), QStringList{QStringLiteral("共检索到3条记录！")});
 }
 
