@@ -22,6 +22,7 @@
 #include "client/personnel/rules/StaffDirectory.h"
 #include "client/personnel/rules/StaffListLayout.h"
 #include "client/personnel/rules/StaffNumbering.h"
+#include "client/personnel/rules/StaffPhotoName.h"
 #include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/rules/TopLevelElements.h"
 #include "client/personnel/ui/EmployeeEditor.h"
@@ -69,12 +70,27 @@ const QString kOldPlaceUnread = QStringLiteral("员工原有部门读取失败�
 const QString kDepartmentsUnread = QStringLiteral("部门清单读取失败，部门没有列出，请重新打开！");
 const QString kDepartmentsStillUnread = QStringLiteral("部门清单读取失败，员工没有列出，请重试！");
 const QString kStaffUnread = QStringLiteral("以下部门的员工信息读取失败，员工没有全部列出，请重试：");
+
 constexpr int kHistoryNoticeSeconds = 64;
 
 using tavo::ui::Messages;
 using tavo::ui::MsgAnswer;
 using tavo::ui::MsgButtons;
 using tavo::ui::MsgIcon;
+
+// Why an add the clerk asked to store stored nothing: no department, no
+// number, a number not all digits, or a number held by another employee
+// (whose proposed replacement the clerk declined).
+QString AddDeclinedReason(StaffWriteStatus status, const QString& department, const QString& number)
+{
+    if (status == StaffWriteStatus::Incomplete && department.isEmpty())
+        return QStringLiteral("请选择部门");
+    if (number.isEmpty())
+        return QStringLiteral("请输入员工编号");
+    if (!IsEmployeeNumber(number))
+        return QStringLiteral("员工编号只能由数字组成，没有保存");
+    return QStringLiteral("员工编号已经使用，没有保存");
+}
 
 ImageButton* Button(QStyle::StandardPixmap icon, const char* name, const QString& tip, QWidget* parent)
 {
@@ -618,7 +634,11 @@ void FrmYgxx::finishAdd()
     case StaffWriteStatus::Declined:
     case StaffWriteStatus::Incomplete:
     case StaffWriteStatus::NumberTaken:
-        endEditorUse();
+        // The clerk answered 是 to store the entry: he is told why it was
+        // not, and gets it back as typed to put right.
+        Messages().showMessage(AddDeclinedReason(w.status, department, number), QStringLiteral("提示"),
+                               MsgButtons::Ok, MsgIcon::Warning, this);
+        reopenEditor();
         return;
     case StaffWriteStatus::Unanswered:
         // Back to the entry as it was typed; the list goes on waiting.

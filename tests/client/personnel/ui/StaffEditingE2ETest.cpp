@@ -154,19 +154,25 @@ TEST_F(StaffEditingE2E, TheModeIsAskedOnceAndANumberHeldElsewhereGetsTheProposal
     EXPECT_EQ(w->YgxxQd->TextMatrix(2, 1), "005");
     EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{"新增员工信息", "员工部门:客房部,编号:005"}}));
 
-    // Closed and opened again: the mode stays; No to the proposal writes nothing.
+    // Closed and opened again: the mode stays; No to the proposal writes
+    // nothing, says so, and gives the card back as typed.
     window.reset();
     w = &open("客房部");
     w->CmdAdd->click();
     ASSERT_TRUE(editor->isVisible());
     enter("0002", "客房部", Record("0002", "另一人", "客房部"));
     editor->closeWith(true);
-    EXPECT_EQ(sink.messageTexts().size(), 3);
-    EXPECT_EQ(sink.messageTexts().last(), "这个员工编号已经使用,不能增加,采用自动生成的号码:006");
+    EXPECT_EQ(sink.messageTexts().size(), 4);
+    EXPECT_EQ(sink.messageTexts().mid(2), QStringList({"这个员工编号已经使用,不能增加,采用自动生成的号码:006",
+                                                      "员工编号已经使用，没有保存"}));
     for (const QString& db : {kSummary, kDetail})
         EXPECT_EQ(keys(db, "客房部"), QStringList({"0002", "005"})) << db.toStdString();
     EXPECT_EQ(read(kDetail, "客房部", "0002"), Record("0002", "张三", "客房部"));
     EXPECT_EQ(login.log().size(), 1);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->number, "0002");
+    EXPECT_FALSE(w->CmdAdd->isEnabled());
+    editor->closeWith(false);
     EXPECT_TRUE(w->CmdAdd->isEnabled());
 }
 

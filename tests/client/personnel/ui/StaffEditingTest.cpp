@@ -238,6 +238,76 @@ TEST_F(StaffEditingTest, ClosingTheNumberProposalGivesTheEntryBackAsTyped)
     EXPECT_TRUE(w.CmdAdd->isEnabled());
 }
 
+TEST_F(StaffEditingTest, AnEntryAnswered是ThatCannotBeStoredSaysWhyAndComesBackAsTyped)
+{
+    // Each reason the add stores nothing for, with what the clerk answers
+    // on the way (No to the proposal of a free number), and what he is told.
+    const struct {
+        QString number;
+        QString department;
+        QList<MsgAnswer> answers;
+        QString told;
+    } rows[] = {
+        {"0031", "", {}, "请选择部门"},
+        {"0002", "客房部", {MsgAnswer::No}, "员工编号已经使用，没有保存"},
+        {"", "客房部", {MsgAnswer::No}, "请输入员工编号"},
+        {"A12", "客房部", {MsgAnswer::No}, "员工编号只能由数字组成，没有保存"},
+    };
+    FrmYgxx& w = open();
+    choose("客房部");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.told.toStdString());
+        w.CmdAdd->click();
+        ASSERT_TRUE(editor->isVisible());
+        const int shows = editor->shows;
+        const int unloads = editor->unloads;
+        editor->number = row.number;
+        editor->department = row.department;
+        editor->record = RecordOf({row.number, "赵新", row.department});
+        store.clearRequests();
+        sink.calls.clear();
+        sink.answers = row.answers;
+        editor->closeWith(true);
+        ASSERT_FALSE(sink.calls.isEmpty());
+        EXPECT_EQ(sink.calls.last().text, row.told);
+        EXPECT_EQ(sink.calls.last().title, "提示");
+        EXPECT_EQ(sink.calls.last().icon, tavo::ui::MsgIcon::Warning);
+        EXPECT_EQ(sink.calls.size(), row.answers.size() + 1);
+        EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+        // The card is back as typed, still a new entry, and the list waits.
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->shows, shows + 1);
+        EXPECT_EQ(editor->number, row.number);
+        EXPECT_EQ(editor->department, row.department);
+        EXPECT_EQ(editor->Tag(), " ");
+        EXPECT_EQ(editor->unloads, unloads);
+        EXPECT_EQ(w.OpenEditor(), editor.data());
+        for (QWidget* control : lockable())
+            EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+        // No on the question then gives it up.
+        editor->closeWith(false);
+        EXPECT_EQ(editor->unloads, unloads + 1);
+        EXPECT_TRUE(w.CmdAdd->isEnabled());
+        EXPECT_EQ(store.requestCount(cmd::kSetRecord), 0);
+    }
+    EXPECT_TRUE(login.log().isEmpty());
+
+    // Put right on the card it came back as, the entry is stored.
+    w.CmdAdd->click();
+    editor->number = "0031";
+    editor->department = "";
+    editor->record = RecordOf({"0031", "赵新", ""});
+    sink.calls.clear();
+    editor->closeWith(true);
+    EXPECT_EQ(sink.messageTexts(), QStringList{"请选择部门"});
+    editor->department = "客房部";
+    editor->record = RecordOf({"0031", "赵新", "客房部"});
+    editor->closeWith(true);
+    EXPECT_EQ(stored(kDetail, "客房部", "0031"), RecordOf({"0031", "赵新", "客房部"}));
+    EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{"新增员工信息", "员工部门:客房部,编号:0031"}}));
+    EXPECT_TRUE(w.CmdAdd->isEnabled());
+}
+
 TEST_F(StaffEditingTest, ADiscardedEntryOrAnUnchangedRecordWritesNothing)
 {
     FrmYgxx& w = open();
