@@ -4,6 +4,12 @@
 # folder, client/ holds the client's configuration.
 set -euo pipefail
 build=${1:-build}
+# The server is started from its working folder: a relative build folder is
+# taken from here.
+case $build in
+  /*) ;;
+  *) build=$PWD/$build ;;
+esac
 home=${TAVO_HOME:-$HOME/TavoHotel}
 mkdir -p "$home/server" "$home/client"
 
@@ -18,7 +24,7 @@ if [ ! -x "$server" ]; then
   echo "TAVOsvr is not built yet; nothing to run."
   exit 0
 fi
-(cd "$home/server" && exec "$OLDPWD/$server") &
+(cd "$home/server" && exec "$server") &
 server_pid=$!
 trap 'kill $server_pid 2>/dev/null || true' EXIT
 
