@@ -124,6 +124,32 @@ void FitPending(QWidget* window, bool painted)
         window->move(fitted.topLeft() + (window->frameGeometry().topLeft() - frame.topLeft()));
 }
 
+// A shown window whose frame has come to lie off its screen's available area
+// (the window grew after it was placed, or the window manager made its frame
+// known only after it was first painted) is moved back in, its size kept.
+void KeepFrameInside(QWidget* window)
+{
+    if (!window->isVisible() || !window->property(kPlaced).toBool() || window->property(kPending).isValid() ||
+        !Decorated(window))
+        return;
+    const QRect frame = RealFrame(window);
+    const QRect fitted = FitInside(frame, AvailableArea(window));
+    if (fitted.topLeft() != frame.topLeft())
+        window->move(fitted.topLeft() + (window->frameGeometry().topLeft() - frame.topLeft()));
+}
+
+// Looked at again once the window manager is done with a window just shown.
+void KeepFrameInsideOnceSettled(QWidget* window)
+{
+    const QPointer<QWidget> shown(window);
+    for (const int ms : {300, 1500}) {
+        QTimer::singleShot(ms, window, [shown] {
+            if (shown)
+                KeepFrameInside(shown);
+        });
+    }
+}
+
 // A window hidden keeps its place; one shown on top only while shown drops
 // the hint once it is hidden (changing it hides the window, so not in the
 // middle of the hide).
@@ -184,12 +210,16 @@ protected:
             watched->isWidgetType()) {
             auto* window = static_cast<QWidget*>(watched);
             if (Framed(window)) {
-                if (type == QEvent::Show)
+                if (type == QEvent::Show) {
                     PlaceWindow(window);
-                else if (type == QEvent::Hide)
+                    KeepFrameInsideOnceSettled(window);
+                } else if (type == QEvent::Hide) {
                     Hidden(window);
-                else
+                } else {
                     FitPending(window, type == QEvent::Paint);
+                    if (type == QEvent::Resize)
+                        KeepFrameInside(window);
+                }
             }
         }
         return QObject::eventFilter(watched, event);

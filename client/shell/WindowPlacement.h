@@ -12,8 +12,10 @@
 // and the whole frame, title bar included, lies inside the screen's available
 // area (clear of panels). Until the window manager has decorated a window its
 // frame is taken from a window it has decorated; once the real frame is known
-// the window is fitted again. A window that is only hidden and shown again
-// comes back where it was.
+// the window is fitted again; a shown window whose frame comes to lie off the
+// area all the same (it grew, or its frame became known late) is moved back
+// in, its size kept. A window that is only hidden and shown again comes back
+// where it was.
 #pragma once
 
 #include <QMargins>

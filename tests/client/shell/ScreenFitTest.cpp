@@ -246,6 +246,31 @@ TEST_F(PlacementRuleTest, AWindowOpensBesideItsOwnerInsideTheScreenAndComesBackW
     EXPECT_EQ(again.frameGeometry().topLeft(), placed);
 }
 
+TEST_F(PlacementRuleTest, AShownWindowThatGrowsPastTheScreenIsMovedBackInItsSizeKept)
+{
+    QWidget window(&owner, Qt::Window);
+    window.resize(400, 300);
+    window.show();
+    QApplication::processEvents();
+    ExpectInside(&window, QStringLiteral("as shown"));
+    // It grows after it was placed (its contents came in): its frame would
+    // pass the bottom of the screen.
+    window.resize(400, 700);
+    QApplication::processEvents();
+    ExpectInside(&window, QStringLiteral("grown"));
+    EXPECT_EQ(window.size(), QSize(400, 700));
+    EXPECT_EQ(window.frameGeometry().bottom(), Area().bottom());
+
+    // Wherever it lies afterwards, the next growth keeps it inside too.
+    window.move(10, 20);
+    QApplication::processEvents();
+    window.resize(600, 720);
+    QApplication::processEvents();
+    ExpectInside(&window, QStringLiteral("grown again"));
+    EXPECT_EQ(window.size(), QSize(600, 720));
+    EXPECT_EQ(window.frameGeometry().left(), 10);
+}
+
 TEST_F(PlacementRuleTest, AMessageBoxOpensCentredOnItsWindowWithOrWithoutAnOwnerGiven)
 {
     for (const bool withOwner : {true, false}) {
