@@ -27,6 +27,12 @@ xdotool:
   - add a department through the caption of the department window;
   - begin a new employee on the record card, close it, press Esc on its
     save question and find the card still there with what was typed;
+  - in the fee window, which opens showing the newest open folio, type
+    another folio's number over it at the keyboard's own pace, its last digit
+    and two more keys while the server is stopped (SIGSTOP) for a few
+    seconds: once the server goes on (SIGCONT) the box holds every key typed
+    and that folio was loaded once; then Enter and a charge added with 增加,
+    which is stored on the folio typed;
   - open every window of the main menu and see each, with every message box
     it brings, wholly on the screen, frame included, the menu where it was,
     and every window that has room beside the menu clear of it (a wider one
@@ -35,21 +41,25 @@ xdotool:
 With --part the day runs one part on a desktop of its own, the log-in first:
 "reminder" (the clock-in with the reminder due), "check-out" (the two
 walk-ins and the check-out between them), "records" (a walk-in, the kept
-folio's owner, the department and the record card) or "menu" (the main
+folio's owner, the department and the record card), "typing" (the fee
+window typed into while the server is stopped) or "menu" (the main
 menu's windows, with --share K/N the K-th of N runs of its functions), on a
 screen of --screen's size (1600x1000 by default), so that no run is long on
 a busy machine. Without it the whole day runs on one desktop.
 
-What the programs stored is read from the server's files; the windows'
-geometry from xdotool, xwininfo and _NET_FRAME_EXTENTS.
+What the programs stored is read from the server's files, what the client
+asked for from the server's trace; the windows' geometry from xdotool,
+xwininfo and _NET_FRAME_EXTENTS.
 
 Usage: front_desk_day.py --build BUILD_DIR --source SOURCE_DIR [--part PART [--share K/N]] [--screen WxH]
 """
 
 import argparse
+import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -133,7 +143,13 @@ def overlaps(a, b):
 
 # The day's parts, each a desktop run of its own (--part): the whole day
 # runs them one after another on one desktop.
-PARTS = ("reminder", "check-out", "records", "menu", "day")
+PARTS = ("reminder", "check-out", "records", "typing", "menu", "day")
+
+# The open folios the typing part finds: the older typed over the newer,
+# which the fee window shows as it opens. Each pays for itself.
+TYPING_FOLIOS = (("080000", "赵六", "201"), ("090000", "钱七", "202"))
+# How long the server stays stopped while the folio typed loads.
+SERVER_STOPPED_S = 3.5
 
 
 def menu_share(share):
@@ -162,6 +178,7 @@ class Day:
         self.port = xdesk.free_tcp_port()
         self.placed = {}  # the menu windows' titles: how they lie by the menu
         self.moved = set()  # titles of windows the day moved: they come back there
+        self.server = None  # the server's process
 
     # -- set-up, as make run does it ---------------------------------------------
 
@@ -170,8 +187,10 @@ class Day:
         os.makedirs(os.path.join(self.home, "client"), exist_ok=True)
         # A port of its own, written before the first start: make-demo keeps it
         # and points the client's Hotel.Cfg at it.
+        # The typing part reads from the server's trace what the client asked.
+        trace = "<启动纪录>1</启动纪录>\n" if self.part in ("typing", "day") else ""
         xdesk.write_gbk(os.path.join(self.server_dir, "TAVO.CFG"),
-                        "<自动运行>1</自动运行>\n<端口>%d</端口>\n" % self.port)
+                        "<自动运行>1</自动运行>\n<端口>%d</端口>\n%s" % (self.port, trace))
         subprocess.run([os.path.join(self.source, "scripts", "make-demo.sh"), self.home, self.build],
                        check=True, cwd=self.source, capture_output=True, timeout=120)
         cfg = open(os.path.join(self.home, "client", "Hotel.Cfg"), "rb").read().decode("gbk")
@@ -198,12 +217,21 @@ class Day:
             self.write_timed_task("定时")
         elif self.menu_only:
             # An open folio, as a day leaves one, for the windows that list them.
-            guest = "<客人姓名>USER</客人姓名>\n<付费客人>1</付费客人>\n<证件号码>E1</证件号码>"
-            folio = time.strftime("%y%m%d") + "080000"
-            xdesk.write_gbk(os.path.join(self.server_dir, "kzxx", "Jzh.Rvl"),
-                            "<库说明>\n<创建人>USER</创建人>\n</库说明>\n<%s>\n<%s>\n<201>\n<床位01>\n%s\n</床位01>\n"
-                            "</201>\n<基本信息>\n%s\n</基本信息>\n</%s>\n</%s>\n"
-                            % (FOLIO_ITEM, folio, guest, guest, folio, FOLIO_ITEM))
+            self.write_open_folios((("080000", "USER", "201"),))
+        if self.part in ("typing", "day"):
+            self.write_open_folios(TYPING_FOLIOS)
+
+    def write_open_folios(self, folios):
+        """The folio register holding these open folios of today: (time of
+        the number, the guest who pays, the room)."""
+        records = ""
+        for at, name, room in folios:
+            guest = "<客人姓名>%s</客人姓名>\n<付费客人>1</付费客人>\n<证件号码>E%s</证件号码>" % (name, room)
+            folio = time.strftime("%y%m%d") + at
+            records += ("<%s>\n<%s>\n<床位01>\n%s\n</床位01>\n</%s>\n<基本信息>\n%s\n</基本信息>\n</%s>\n"
+                        % (folio, room, guest, room, guest, folio))
+        xdesk.write_gbk(os.path.join(self.server_dir, "kzxx", "Jzh.Rvl"),
+                        "<库说明>\n<创建人>USER</创建人>\n</库说明>\n<%s>\n%s</%s>\n" % (FOLIO_ITEM, records, FOLIO_ITEM))
 
     def write_timed_task(self, state):
         """The one timed task, in the state given; replaced whole, as the
@@ -231,6 +259,7 @@ class Day:
                                XDG_DATA_HOME=os.path.join(user_home, ".local", "share"))
         server = self.desktop.start_process("server", [os.path.join(self.build, "server", "TAVOsvr")],
                                             cwd=self.server_dir, env=env)
+        self.server = server
         wait_until(lambda: xdesk.port_listens(self.port) or server.poll() is not None, 60,
                    "the server to listen on port %d" % self.port)
         if server.poll() is not None:
@@ -251,8 +280,21 @@ class Day:
         return list(self.store.records(FOLIO_REGISTER, FOLIO_ITEM))
 
     def folio_entries(self, folio, item):
-        database = "kzxx\\%s\\%s\\%s\\%s.rvl" % (folio[0:2], folio[2:4], folio[4:6], folio)
-        return list(self.store.records(database, item).values())
+        return list(self.store.records(self.folio_database(folio), item).values())
+
+    @staticmethod
+    def folio_database(folio):
+        return "kzxx\\%s\\%s\\%s\\%s.rvl" % (folio[0:2], folio[2:4], folio[4:6], folio)
+
+    def folio_loads(self, folio):
+        """How often the client has loaded the folio's account: its catering
+        charges are read once a load (the server's trace, CR LF shown escaped)."""
+        read = "<库文件名>%s</库文件名>\\r\\n<项目名></项目名>\\r\\n<记录>餐饮娱乐费用</记录>" % self.folio_database(folio)
+        count = 0
+        for path in glob.glob(os.path.join(self.server_dir, "LOG.REC", "*", "*.log")):
+            with open(path, "rb") as f:
+                count += f.read().decode("gbk", "replace").count("接收到的信息：<命令>读取记录</命令>\\r\\n" + read)
+        return count
 
     # -- windows ---------------------------------------------------------------------
 
@@ -276,6 +318,12 @@ class Day:
         while not agree(readings) and time.monotonic() < deadline:
             time.sleep(0.1)
             readings = read()
+        # A window the window manager framed only after the client placed it
+        # is moved in by the client once it knows the frame: it comes to rest
+        # within a few seconds.
+        while not self.on_screen(readings) and time.monotonic() < deadline + 3:
+            time.sleep(0.2)
+            readings = read()
         (x, y, w, h), (left, right, top, bottom), (gx, gy, gw, gh) = readings
         if not agree(readings):
             raise DesktopError("%r: xdotool says %s, xwininfo %s with frame %s"
@@ -287,6 +335,12 @@ class Day:
                                % (window.title, (x, y, w, h), (left, right, top, bottom)))
         if size and (w, h) != size:
             raise DesktopError("%r is %s, not %s" % (window.title, (w, h), size))
+
+    def on_screen(self, readings):
+        """Whether the window read lies on the screen with its frame."""
+        (x, y, w, h), (left, right, top, bottom), _ = readings
+        return x - left >= 0 and y - top >= 0 and x + w + right <= self.desktop.width \
+            and y + h + bottom <= self.desktop.height
 
     def menu(self):
         return self.desktop.wait_window("^Hostra 宾馆管理系统")
@@ -399,8 +453,8 @@ class Day:
         fee = self.desktop.wait_window("^账号账务详细信息清单", 60)
         self.check_geometry(fee)
         # The folio's number and Enter typed at the keyboard's own pace: the
-        # folio loads as its last digit comes, and Enter, come during that
-        # load, finds the number typed, which the entries below go on.
+        # folio loads as its last digit comes (an Enter come during that load
+        # is dropped), and the entries below go on it.
         fee.click(*FEE_FOLIO)
         fee.key("ctrl+a")
         fee.type(folio + "\n", delay_ms=KEYBOARD_MS)
@@ -513,6 +567,53 @@ class Day:
         self.desktop.wait_gone(staff)
         if "<%s>" % name in self.store.database(STAFF_DETAIL):
             raise DesktopError("the entry declined was stored")
+
+    def typing_during_a_wait(self):
+        """The fee window opens showing the newest open folio, selected: the
+        clerk types the other folio's number over it at the keyboard's own
+        pace. Its last digit loads that folio while the server is stopped,
+        and two more keys typed then wait for the load and follow it in the
+        box; the folio is loaded once. Enter and a charge added with 增加:
+        the charge is stored on the folio typed."""
+        (older, guest, _), (newer, _, _) = [(time.strftime("%y%m%d") + at, name, room)
+                                            for at, name, room in TYPING_FOLIOS]
+        fee = self.open_function("alt+s", 1, "^账号账务详细信息清单")
+        self.check_geometry(fee)
+        wait_until(lambda: self.folio_loads(newer) >= 1, 30, "folio %s loaded as the window opens" % newer)
+        settle()
+        loads = self.folio_loads(older)
+        fee.type(older[:-1], delay_ms=KEYBOARD_MS)
+        settle(0.5)
+        os.kill(self.server.pid, signal.SIGSTOP)
+        try:
+            fee.type(older[-1] + "55", delay_ms=KEYBOARD_MS)
+            time.sleep(SERVER_STOPPED_S)
+        finally:
+            os.kill(self.server.pid, signal.SIGCONT)
+        wait_until(lambda: self.folio_loads(older) > loads, 30, "folio %s loaded" % older)
+        settle()
+        typed = fee.copied_text(*FEE_FOLIO)
+        if typed != older + "55":
+            raise DesktopError("the folio box holds %r after the wait, typed %r" % (typed, older + "55"))
+        if self.folio_loads(older) != loads + 1:
+            raise DesktopError("folio %s loaded %d times" % (older, self.folio_loads(older) - loads))
+        # The two keys taken back, Enter finds the folio typed.
+        fee.key("End", "BackSpace", "BackSpace", "Return")
+        self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, older, guest)
+
+        def post_charge():
+            fee.click(*FEE_CATERING_TAB)
+            fee.fill(*FEE_CHARGE_NAME, "中餐")
+            fee.fill(*FEE_CHARGE_AMOUNT, "66")
+            fee.click(*FEE_ADD)
+        charge = retry(post_charge, lambda: self.folio_entries(older, "餐饮娱乐费用"), "the charge stored",
+                       before_retry=self.close_messages)
+        if len(charge) != 1 or tag(charge[0], "金额") != "66.00" or tag(charge[0], "客人") != guest:
+            raise DesktopError("the charges stored on %s are %r" % (older, charge))
+        if self.folio_entries(newer, "餐饮娱乐费用"):
+            raise DesktopError("a charge went on folio %s, shown before the number was typed" % newer)
+        fee.key("alt+F4")
+        self.desktop.wait_gone(fee)
 
     def add_department(self, name):
         departments = self.open_function("alt+h", 4, "^部门信息管理$")
@@ -783,6 +884,8 @@ class Day:
             self.kept_folio_owner(next_room, "王五", "李四", last_room)
             self.add_department("客房部")
             self.card_back_on_esc("孙七")
+        if self.part in ("typing", "day"):
+            self.typing_during_a_wait()
         if self.part in ("menu", "day"):
             self.every_menu_window()
 
