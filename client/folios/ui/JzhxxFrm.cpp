@@ -9,6 +9,7 @@
 #include "client/folios/rules/FolioPaths.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
 #include "shared/ui/MessageSink.h"
@@ -69,6 +70,8 @@ JzhxxFrm::JzhxxFrm(ProtocolApi& api, tavo::TreeStore& store, QWidget* parent) : 
     label1->setObjectName(QStringLiteral("Label1"));
     m_jzh = new QLineEdit(this);
     m_jzh->setObjectName(QStringLiteral("Jzh"));
+    // The folio the view opens on is typed over, as in every folio box.
+    TypeOverValue(*m_jzh);
     m_jzhmxQd = new FlexGrid(this);
     m_jzhmxQd->setObjectName(QStringLiteral("JzhmxQd"));
     m_jzhmxQd->setToolTip(QStringLiteral("本结账号所有关联房间和客人的简要信息"));

@@ -531,6 +531,21 @@ TEST_F(FyxxFrmE2E, ASearchThatGotNoAnswerIsToldNotCountedAsNoFolio)
     EXPECT_EQ(fee->Account().folio(), kFolio);
 }
 
+TEST_F(FyxxFrmE2E, AFolioNumberTypedIntoTheFolioViewShowingAnotherTakesItsPlace)
+{
+    registerFolio(kOther, QStringLiteral("<基本信息>") + Bed("赵强", "1") + QStringLiteral("</基本信息>"));
+    open();
+    view->Jzh()->setText(kFolio);
+    ASSERT_EQ(view->JzhmxQd()->Rows(), 4);
+    ASSERT_TRUE(FocusOn(view->Jzh()));
+    EXPECT_EQ(view->Jzh()->selectedText(), kFolio);
+    ASSERT_TRUE(TypePaced(kOther, 15));
+    EXPECT_EQ(view->Jzh()->text(), kOther);
+    ASSERT_EQ(view->JzhmxQd()->Rows(), 2);
+    EXPECT_EQ(view->JzhmxQd()->TextMatrix(1, 1), "赵强");
+    view->hide();
+}
+
 TEST_F(FyxxFrmE2E, TheFolioViewShowsOpenClosedAndUnusedFolios)
 {
     open();
