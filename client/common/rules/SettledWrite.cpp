@@ -2,6 +2,9 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/EventPump.h"
+
+#include <QHash>
+#include <QSet>
 #include "shared/text/TextUtil.h"
 
 namespace hostra {
@@ -250,6 +253,70 @@ bool UnconfirmedWrites::settleEach(ProtocolApi& api,
             return false;
     }
     return true;
+}
+
+QList<UnconfirmedWrites::Settled> UnconfirmedWrites::settleMany(ProtocolApi& api,
+                                                                const std::function<bool(const Entry&)>& which)
+{
+    QList<Entry> kept = entries();
+    if (which)
+        kept.removeIf([&](const Entry& e) { return !which(e); });
+    // The items holding several of them, each read whole once.
+    QHash<QString, int> perItem;
+    const auto itemOf = [](const Entry& e) { return e.database + QChar(0x1F) + e.item; };
+    for (const Entry& e : kept)
+        ++perItem[itemOf(e)];
+    QHash<QString, std::optional<QHash<QString, QString>>> items;
+    QList<Settled> settled;
+    QSet<QString> done;
+    QSet<QString> notWritten;
+    for (const Entry& e : kept) {
+        std::optional<WriteSettlement> found;
+        if (perItem.value(itemOf(e)) > 1 && !e.item.isEmpty()) {
+            auto read = items.constFind(itemOf(e));
+            if (read == items.constEnd()) {
+                std::optional<QHash<QString, QString>> records;
+                const CheckedRead whole = ReadChecked(api, e.database, QString(), e.item);
+                if (whole.answered()) {
+                    records.emplace();
+                    if (whole.found())
+                        for (const auto& [key, value] : RecordsOf(whole.value))
+                            records->insert(key, value);
+                }
+                read = items.insert(itemOf(e), records);
+            }
+            if (read.value() && read.value()->contains(e.key)) {
+                const QString current = read.value()->value(e.key);
+                const QString digest = ValueDigest(current);
+                WriteSettlement judged{WriteState::NotWritten, current};
+                if (digest == e.sent)
+                    judged.state = WriteState::Written;
+                else if (e.before != kDigestNotRead && digest != e.before)
+                    judged.state = WriteState::Conflict;
+                found = judged;
+            }
+        }
+        if (!found)
+            found = SettleByDigest(api, e.database, e.item, e.key, e.sent, e.before);
+        if (found->state == WriteState::Unknown)
+            continue;
+        done.insert(e.id);
+        if (found->state != WriteState::Written)
+            notWritten.insert(e.database + QChar(0x1F) + e.item + QChar(0x1F) + e.key);
+        settled.append({e, *found});
+    }
+    if (!done.isEmpty()) {
+        // One change of the file for all of them: what was to follow a
+        // write that does not stand is never made. (Held and asked again
+        // when the file cannot take it now: it keeps what it needs.)
+        dropIf([done, notWritten](const Entry& e) {
+            if (e.operation != KeptOperation::LaterWrite)
+                return done.contains(e.id);
+            return e.follows &&
+                   notWritten.contains(e.follows->database + QChar(0x1F) + e.follows->item + QChar(0x1F) + e.follows->key);
+        });
+    }
+    return settled;
 }
 
 bool UnconfirmedWrites::settleAll(ProtocolApi& api)

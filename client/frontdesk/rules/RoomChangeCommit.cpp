@@ -149,6 +149,12 @@ public:
         flush();
         return m_outer.askYesNoOrClose(text, title, icon, parent);
     }
+    tavo::ui::MsgAnswer askNoByDefault(const QString& text, const QString& title, tavo::ui::MsgIcon icon,
+                                       QObject* parent) override
+    {
+        flush();
+        return m_outer.askNoByDefault(text, title, icon, parent);
+    }
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                     QObject* parent) override
     {
