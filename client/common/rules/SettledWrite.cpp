@@ -255,22 +255,32 @@ bool UnconfirmedWrites::settleEach(ProtocolApi& api,
     return true;
 }
 
-QList<UnconfirmedWrites::Settled> UnconfirmedWrites::settleMany(ProtocolApi& api,
-                                                                const std::function<bool(const Entry&)>& which)
-{
-    QList<Entry> kept = entries();
-    if (which)
-        kept.removeIf([&](const Entry& e) { return !which(e); });
-    // The items holding several of them, each read whole once.
-    QHash<QString, int> perItem;
-    const auto itemOf = [](const Entry& e) { return e.database + QChar(0x1F) + e.item; };
-    for (const Entry& e : kept)
-        ++perItem[itemOf(e)];
-    QHash<QString, std::optional<QHash<QString, QString>>> items;
-    QList<Settled> settled;
+namespace {
+
+// What a walk over many kept writes found: each settled, and what the
+// keeper drops of them (their ids, and the keys of those not written, whose
+// later writes go too).
+struct Judged {
+    QList<UnconfirmedWrites::Settled> settled;
     QSet<QString> done;
     QSet<QString> notWritten;
-    for (const Entry& e : kept) {
+};
+
+QString LaterKey(const WriteScope& scope, const QString& database, const QString& item, const QString& key)
+{
+    return QStringList{scope.kind, scope.record, database, item, key}.join(QChar(0x1F));
+}
+
+Judged JudgeKept(ProtocolApi& api, const QList<KeptWrite>& kept)
+{
+    // The items holding several of them, each read whole once.
+    QHash<QString, int> perItem;
+    const auto itemOf = [](const KeptWrite& e) { return e.database + QChar(0x1F) + e.item; };
+    for (const KeptWrite& e : kept)
+        ++perItem[itemOf(e)];
+    QHash<QString, std::optional<QHash<QString, QString>>> items;
+    Judged judged;
+    for (const KeptWrite& e : kept) {
         std::optional<WriteSettlement> found;
         if (perItem.value(itemOf(e)) > 1 && !e.item.isEmpty()) {
             auto read = items.constFind(itemOf(e));
@@ -285,38 +295,69 @@ QList<UnconfirmedWrites::Settled> UnconfirmedWrites::settleMany(ProtocolApi& api
                 }
                 read = items.insert(itemOf(e), records);
             }
+            // A key the item lacks is read by itself, as any settling reads.
             if (read.value() && read.value()->contains(e.key)) {
                 const QString current = read.value()->value(e.key);
                 const QString digest = ValueDigest(current);
-                WriteSettlement judged{WriteState::NotWritten, current};
+                WriteSettlement settlement{WriteState::NotWritten, current};
                 if (digest == e.sent)
-                    judged.state = WriteState::Written;
+                    settlement.state = WriteState::Written;
                 else if (e.before != kDigestNotRead && digest != e.before)
-                    judged.state = WriteState::Conflict;
-                found = judged;
+                    settlement.state = WriteState::Conflict;
+                found = settlement;
             }
         }
         if (!found)
             found = SettleByDigest(api, e.database, e.item, e.key, e.sent, e.before);
         if (found->state == WriteState::Unknown)
             continue;
-        done.insert(e.id);
+        judged.done.insert(e.id);
         if (found->state != WriteState::Written)
-            notWritten.insert(e.database + QChar(0x1F) + e.item + QChar(0x1F) + e.key);
-        settled.append({e, *found});
+            judged.notWritten.insert(LaterKey(e.scope, e.database, e.item, e.key));
+        judged.settled.append({e, *found});
     }
-    if (!done.isEmpty()) {
+    return judged;
+}
+
+// Whether the keeper drops the entry after the walk: a settled one, or a
+// later write of one that proved not written.
+bool DroppedAfter(const Judged& judged, const KeptWrite& e)
+{
+    if (e.operation != KeptOperation::LaterWrite)
+        return judged.done.contains(e.id);
+    return e.follows &&
+           judged.notWritten.contains(LaterKey(e.scope, e.follows->database, e.follows->item, e.follows->key));
+}
+
+}  // namespace
+
+QList<UnconfirmedWrites::Settled> SettleKeptWrites(ProtocolApi& api, const QList<KeptWrite>& kept, WriteKeeper* keeper)
+{
+    const Judged judged = JudgeKept(api, kept);
+    if (!judged.done.isEmpty()) {
         // One change of the file for all of them: what was to follow a
         // write that does not stand is never made. (Held and asked again
         // when the file cannot take it now: it keeps what it needs.)
-        dropIf([done, notWritten](const Entry& e) {
-            if (e.operation != KeptOperation::LaterWrite)
-                return done.contains(e.id);
-            return e.follows &&
-                   notWritten.contains(e.follows->database + QChar(0x1F) + e.follows->item + QChar(0x1F) + e.follows->key);
+        const QSet<QString> done = judged.done;
+        const QSet<QString> notWritten = judged.notWritten;
+        (keeper ? *keeper : ProgramWriteKeeper()).dropIf([done, notWritten](const KeptWrite& e) {
+            return DroppedAfter({{}, done, notWritten}, e);
         });
     }
-    return settled;
+    return judged.settled;
+}
+
+QList<UnconfirmedWrites::Settled> UnconfirmedWrites::settleMany(ProtocolApi& api,
+                                                                const std::function<bool(const Entry&)>& which)
+{
+    QList<Entry> kept = entries();
+    if (which)
+        kept.removeIf([&](const Entry& e) { return !which(e); });
+    if (!m_scope.memoryOnly)
+        return SettleKeptWrites(api, kept, &keeper());
+    const Judged judged = JudgeKept(api, kept);
+    m_memory.removeIf([&](const Entry& e) { return DroppedAfter(judged, e); });
+    return judged.settled;
 }
 
 bool UnconfirmedWrites::settleAll(ProtocolApi& api)

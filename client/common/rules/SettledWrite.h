@@ -199,6 +199,12 @@ private:
     QList<Entry> m_memory;
 };
 
+// UnconfirmedWrites::settleMany over kept writes of any scopes of the
+// keeper (the program's when none is given): the writes a login settles
+// across many records, in one change of the keeper's file.
+QList<UnconfirmedWrites::Settled> SettleKeptWrites(ProtocolApi& api, const QList<KeptWrite>& kept,
+                                                   WriteKeeper* keeper = nullptr);
+
 // The rule for writes (WriteSettled) as the core's RecordWriter: another
 // desk's value found counts as not written; a write that could not be
 // settled is kept in `kept` when given.

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QPair>
 #include <QUuid>
 
 #include <cerrno>
@@ -321,6 +322,57 @@ WriteKeeper*& Installed()
 {
     static WriteKeeper* keeper = nullptr;
     return keeper;
+}
+
+QList<QPair<QString, HeldWriteNamer>>& HeldWriteNamers()
+{
+    static QList<QPair<QString, HeldWriteNamer>> namers;
+    return namers;
+}
+
+// The most of a moved-aside file read to name what it holds.
+constexpr qint64 kMostNamedBytes = 16 * 1024 * 1024;
+
+// The writes still owed that the file at `path` names, as their owners name
+// them. The file is not trusted: it is read only to be named (a plain file,
+// no link followed, of a bounded size), each entry taken as it stands or
+// skipped, and nothing of it is written.
+QStringList NamesHeldIn(const QString& path)
+{
+    QStringList names;
+    if (path.isEmpty() || HeldWriteNamers().isEmpty())
+        return names;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMostNamedBytes) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0 && bytes.size() + got <= kMostNamedBytes) {
+                bytes.append(buffer, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+    }
+    ::close(fd);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    for (const QJsonValue& value : document.object().value(QStringLiteral("entries")).toArray()) {
+        const std::optional<KeptWrite> entry = FromJson(value.toObject());
+        if (!entry)
+            continue;
+        for (const auto& [owner, namer] : HeldWriteNamers()) {
+            const QString name = namer ? namer(*entry) : QString();
+            if (!name.isEmpty() && !names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
 }
 
 }  // namespace
@@ -659,6 +711,7 @@ KeeperFileCheck CheckKeeperFileAtStart(const QString& path, std::optional<uint> 
         if (moved == 0) {
             check.movedTo = target;
             SyncFolder(QFileInfo(path).absolutePath());
+            check.heldNames = NamesHeldIn(target);
             break;
         }
         if (errno != EEXIST)
@@ -683,7 +736,21 @@ QString KeeperFileUntrustedText(const QString& path, const KeeperFileCheck& chec
         QStringLiteral("请到相关窗口查看上次提示“保存未确认”的操作是否已经保存，再决定是否重新操作。");
     if (check.movedTo.isEmpty())
         return head + QStringLiteral("也无法移开，本次未确认的保存只能记在内存中。") + advice;
-    return head + QStringLiteral("已经原样移到 %1。").arg(check.movedTo) + advice;
+    const QString held = check.heldNames.isEmpty()
+                             ? QString()
+                             : QStringLiteral("该文件还记着待补记的：%1。").arg(check.heldNames.join(QStringLiteral("、")));
+    return head + QStringLiteral("已经原样移到 %1。").arg(check.movedTo) + held + advice;
+}
+
+void SetHeldWriteNamer(const QString& owner, HeldWriteNamer namer)
+{
+    for (auto& [name, held] : HeldWriteNamers()) {
+        if (name == owner) {
+            held = std::move(namer);
+            return;
+        }
+    }
+    HeldWriteNamers().append({owner, std::move(namer)});
 }
 
 std::unique_ptr<WriteKeeper> StartProgramWriteKeeper(const QString& path, QObject* parent, std::optional<uint> user)

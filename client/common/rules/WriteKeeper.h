@@ -263,8 +263,19 @@ struct KeeperFileCheck {
     // Where an untrusted file was moved ("" when it could not be moved: it
     // stays, and the keeper then holds this run's entries in memory).
     QString movedTo;
+    // The writes still owed that the moved file names, as their owners name
+    // them (HeldWriteNamer), for the clerk to check by hand: nothing of the
+    // file is ever written. Empty when it names none, or could not be read.
+    QStringList heldNames;
     bool trusted() const { return fault == KeeperFileFault::None; }
 };
+
+// How an owner names a kept write still owed (a journal copy, say) when the
+// file holding it is moved aside at start: "" for one it does not name.
+// Only shown to the clerk, as plain text.
+using HeldWriteNamer = std::function<QString(const KeptWrite&)>;
+// Sets the owner's namer (in place of one set before under that name).
+void SetHeldWriteNamer(const QString& owner, HeldWriteNamer namer);
 
 // Checks the keeper file at `path` for the user `user` (the user the program
 // runs as, the effective user id when not given) and moves an untrusted one
@@ -275,7 +286,8 @@ KeeperFileCheck CheckKeeperFileAtStart(const QString& path, std::optional<uint> 
 
 // What the clerk is told of a keeper file that was not trusted: this
 // workstation's unconfirmed saves could not be checked, the file's place,
-// why, and where it was moved.
+// why, where it was moved, and the writes still owed it names
+// ("该文件还记着待补记的：…。").
 inline const QString kKeeperFileUntrustedTitle = QStringLiteral("未确认的保存无法核对");
 QString KeeperFileUntrustedText(const QString& path, const KeeperFileCheck& check);
 
