@@ -678,6 +678,8 @@ public:
         if (m_action != Action::Store)
             return false;
         closeWindow();
+        // A minute later: the entry typed anew gets a number of its own.
+        run.clock().advanceMs(60 * 1000);
         openWindow(run);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
@@ -688,6 +690,7 @@ public:
             return false;
         closeWindow();
         run.restartKeeper();
+        run.clock().advanceMs(3 * 60 * 1000);
         openWindow(run);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
@@ -701,9 +704,11 @@ public:
         if (m_action != Action::Store)
             return false;
         closeWindow();
+        run.clock().advanceMs(60 * 1000);
         openWindow(run);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         window->CmdAdd()->click();
+        run.clock().advanceMs(60 * 1000);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
     }
@@ -734,9 +739,11 @@ public:
         if (m_action != Action::Store)
             return false;
         closeWindow();
+        run.clock().advanceMs(60 * 1000);
         openWindow(run);
         newEntry(QStringLiteral("林六"), QStringLiteral("201"));
         window->CmdAdd()->click();
+        run.clock().advanceMs(60 * 1000);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
     }
