@@ -7,9 +7,9 @@
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
 #include "client/attendance/ui/Register.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/WriteKeeper.h"
 #include "client/common/ui/ProtocolTreeStore.h"
-#include "client/folios/rules/ChargeLedger.h"
 #include "client/devices/ui/Register.h"
 #include "client/folios/ui/Register.h"
 #include "client/frontdesk/ui/Register.h"
@@ -102,9 +102,11 @@ int main(int argc, char* argv[])
     const std::unique_ptr<hostra::WriteKeeper> keeper =
         hostra::StartProgramWriteKeeper(hostra::WriteKeeper::DefaultPath(), &login);
     hostra::SetProgramWriteKeeper(keeper.get());
-    // The clerk who logs in is told of the postings he left unconfirmed on
-    // folios settled since, before the backlog is written.
-    login.setLoggedInHook([] { hostra::folios::SettleKeptAtLogin(hostra::Serv()); });
+    // After each login, before anything is saved, every feature settles the
+    // kept writes no window of its own will see first (the postings the
+    // clerk left unconfirmed on folios settled since, the journal backlog,
+    // …), and the clerk is told what they found in one box.
+    login.setLoggedInHook([] { hostra::SettleKeptWritesAtLogin(hostra::Serv()); });
     login.startUp(hostra::ClientConfig::Read(configFile));
 
     const int code = QApplication::exec();

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The fault plan's whole retry matrix: every save with a scenario, every
-# retry mode (window reopened, program restarted, other record first), every
-# write of the save left unknown. Runs the keeper-matrix cases of the build
-# folder and lists the scenarios that lack a retry mode.
+# retry mode (window reopened, program restarted, other record first, a
+# different record equal to the kept one, the same record with a remark
+# changed), every write of the save left unknown. Runs the keeper-matrix
+# cases of the build folder, lists the modes scenarios declared they cannot
+# meet with their reasons, and the scenarios that lack a mode they did not
+# declare.
 set -uo pipefail
 build=${1:-build}
 jobs=${2:-$(nproc)}
@@ -14,10 +17,14 @@ start=$(date +%s)
 rc=$?
 echo
 echo "Keeper matrix: $(( $(date +%s) - start )) s"
-if [ -s "$report" ]; then
-  echo "Scenarios that lack a retry mode:"
-  sort "$report" | sed 's/^/  /'
+if grep -q '^cannot meet ' "$report"; then
+  echo "Retry modes scenarios cannot meet, and why:"
+  grep '^cannot meet ' "$report" | sort | sed 's/^cannot meet /  /'
+fi
+if grep -q '^lacks ' "$report"; then
+  echo "Scenarios that lack a retry mode they did not declare:"
+  grep '^lacks ' "$report" | sort | sed 's/^/  /'
 else
-  echo "Every scenario offers every retry mode."
+  echo "Every scenario offers every retry mode it can meet."
 fi
 exit $rc

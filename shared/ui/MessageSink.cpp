@@ -49,6 +49,12 @@ public:
     {
         WriteLine(title + QStringLiteral(": ") + text);
     }
+    // Its default button, as every other box here.
+    MsgAnswer askNoByDefault(const QString& text, const QString& title, MsgIcon, QObject*) override
+    {
+        WriteLine(title + QStringLiteral(": ") + text);
+        return MsgAnswer::No;
+    }
 };
 
 }  // namespace
@@ -82,6 +88,11 @@ MsgAnswer ClosedAnswer(MsgButtons buttons)
 MsgAnswer MessageSink::askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject* parent)
 {
     return showMessage(text, title, MsgButtons::YesNo, icon, parent);
+}
+
+MsgAnswer MessageSink::askNoByDefault(const QString& text, const QString& title, MsgIcon icon, QObject* parent)
+{
+    return showMessage(text, title, MsgButtons::YesNo, icon, parent) == MsgAnswer::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
 bool MessageSink::printerSetup(QPrinter&, QObject*)

@@ -47,6 +47,14 @@ public:
     virtual MsgAnswer askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Question,
                                       QObject* parent = nullptr);
 
+    // A Yes/No question whose safe answer is No: No is its default button
+    // (Enter takes it), and Esc or the title bar's close answer No too, so
+    // that only a deliberate Yes goes on. Yes or No. For a question whose Yes
+    // stores something a second time. A sink that does not know the default
+    // shows a plain Yes/No box and answers No unless Yes is pressed.
+    virtual MsgAnswer askNoByDefault(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Question,
+                                     QObject* parent = nullptr);
+
     // An input box; std::nullopt when cancelled.
     virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                             const QString& defaultText = QString(),

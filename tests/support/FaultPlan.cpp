@@ -1,5 +1,6 @@
 #include "tests/support/FaultPlan.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 
 #include "client/common/rules/ReadChecked.h"
@@ -17,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cctype>
@@ -231,6 +233,8 @@ const char* RetryModeName(RetryMode mode)
     case RetryMode::Reopened: return "window reopened";
     case RetryMode::Restarted: return "program restarted";
     case RetryMode::OtherRecord: return "other record first";
+    case RetryMode::EqualRecord: return "a different record equal to the kept one";
+    case RetryMode::RemarkChanged: return "the same record with a remark changed";
     }
     return "?";
 }
@@ -679,24 +683,24 @@ struct ModeEnd {
     QStringList log, totals;
 };
 
-QString KeptSavedSuffix()
+// Whether a line of a box tells an earlier save found stored, or this
+// retry taken for it.
+bool ToldSavedLine(const QString& line)
 {
-    return KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size());
-}
-
-QString KeptRetrySuffix()
-{
-    return KeptRetryFoundText(QString()).mid(kKeptSettledPrefix.size());
+    const QString saved = KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size());
+    const QString retry = KeptRetryFoundText(QString()).mid(kKeptSettledPrefix.size());
+    return line.startsWith(kKeptSettledPrefix) && (line.endsWith(saved) || line.endsWith(retry));
 }
 
 // The clerk was told that an earlier save stands (or that this retry found
-// it standing and stored nothing again): it is not saved again.
+// it standing and stored nothing again), in a box of its own or as a line
+// of a box telling several.
 bool ToldSaved(const QStringList& texts)
 {
     for (const QString& text : texts)
-        if (text.startsWith(kKeptSettledPrefix) &&
-            (text.endsWith(KeptSavedSuffix()) || text.endsWith(KeptRetrySuffix())))
-            return true;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            if (ToldSavedLine(line))
+                return true;
     return false;
 }
 
@@ -705,22 +709,50 @@ bool ToldUnconfirmed(const QStringList& texts)
     return texts.contains(kSaveUnconfirmedNoted) || texts.contains(kSaveUnconfirmedUnnoted);
 }
 
+// The questions asked since the mark (askNoByDefault).
+QStringList QuestionsSince(PlanRun& run, int mark)
+{
+    QStringList texts;
+    for (int i = mark; i < run.sink().calls.size(); ++i)
+        if (run.sink().calls.at(i).noByDefault)
+            texts.append(run.sink().calls.at(i).text);
+    return texts;
+}
+
+// Every question asked is one of the three texts.
+void CheckQuestions(const std::string& where, const QStringList& questions)
+{
+    for (const QString& question : questions)
+        if (!IsStoreAgainQuestion(question))
+            ADD_FAILURE() << where << ": asked \"" << question.toStdString() << "\", not one of the questions";
+}
+
+// The plan's answer to every question the clerk is asked from now on.
+void Answer(PlanRun& run, tavo::ui::MsgAnswer answer)
+{
+    run.sink().noByDefaultAnswers = QList<tavo::ui::MsgAnswer>(64, answer);
+}
+
 bool CallHook(FaultScenario& scenario, PlanRun& run, RetryMode mode)
 {
     switch (mode) {
     case RetryMode::Reopened: return scenario.reopen(run);
     case RetryMode::Restarted: return scenario.restart(run);
     case RetryMode::OtherRecord: return scenario.otherRecord(run);
+    case RetryMode::EqualRecord: return scenario.equalRecord(run);
+    case RetryMode::RemarkChanged: return scenario.remarkChanged(run);
     }
     return false;
 }
 
-// An undisturbed run with another record: the save, then the other record
-// (otherFirst false), or the other record, then the save (otherFirst true:
-// the end when the save's write had not landed and its retry came after
-// the other record). False when the scenario does not offer it (offered
-// false) or the run failed (reported).
-bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, bool otherFirst, ModeEnd& end, bool& offered)
+// An undisturbed run with another record (the other record, or a different
+// record equal to the save's): the save, then the other record (otherFirst
+// false), or the other record, then the save (otherFirst true: the end when
+// the save's write had not landed and its retry came after the other
+// record). False when the scenario does not offer it (offered false) or the
+// run failed (reported).
+bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, RetryMode mode, bool otherFirst,
+                    ModeEnd& end, bool& offered)
 {
     offered = true;
     PlanRun run(templateDir);
@@ -742,15 +774,47 @@ bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, bool oth
     if (!otherFirst && !save())
         return false;
     const int mark = run.mark();
-    if (!scenario->otherRecord(run)) {
+    if (!CallHook(*scenario, run, mode)) {
         offered = false;
         return false;
     }
     const QStringList told = run.messagesSince(mark);
-    if (ToldSaved(told) || ToldUnconfirmed(told))
-        ADD_FAILURE() << row.name << ": the undisturbed other record told " << told.join(QStringLiteral(" / ")).toStdString();
+    if (ToldSaved(told) || ToldUnconfirmed(told) || !QuestionsSince(run, mark).isEmpty())
+        ADD_FAILURE() << row.name << ": the undisturbed " << RetryModeName(mode) << " told "
+                      << told.join(QStringLiteral(" / ")).toStdString();
     if (otherFirst && !save())
         return false;
+    end.acted = Masked(*scenario, run.snapshot());
+    scenario->next(run);
+    end.done = Masked(*scenario, run.snapshot());
+    end.log = scenario->log(run);
+    end.totals = scenario->totals(run);
+    return true;
+}
+
+// An undisturbed save of the record with its remark changed: the end when
+// the kept save had not landed and the changed retry stored it.
+bool ChangedRecordEnd(const ScenarioRow& row, const QString& templateDir, ModeEnd& end, bool& offered)
+{
+    offered = true;
+    PlanRun run(templateDir);
+    if (!run.ready()) {
+        ADD_FAILURE() << row.name << ": the server did not start";
+        return false;
+    }
+    const std::unique_ptr<FaultScenario> scenario = row.make();
+    scenario->prepare(run);
+    scenario->load(run);
+    if (!scenario->remarkChanged(run)) {
+        offered = false;
+        return false;
+    }
+    const int mark = run.mark();
+    if (scenario->act(run) != Reported::Done) {
+        ADD_FAILURE() << row.name << ": the undisturbed save with its remark changed told a failure: "
+                      << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+        return false;
+    }
     end.acted = Masked(*scenario, run.snapshot());
     scenario->next(run);
     end.done = Masked(*scenario, run.snapshot());
@@ -790,23 +854,30 @@ QStringList ToldSavedButNotStored(const QList<ModeEnd>& ends, const StoreSnapsho
 int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& base, RetryMode mode)
 {
     QList<ModeEnd> ends{{base.acted, base.done, base.log, base.totals}};
-    if (mode == RetryMode::OtherRecord) {
+    if (mode == RetryMode::OtherRecord || mode == RetryMode::EqualRecord) {
         // The save told stored before the other record, or made again
         // after it when its write had not landed.
         ends.clear();
         for (const bool otherFirst : {false, true}) {
             ModeEnd end;
             bool offered = true;
-            if (!OtherRecordEnd(row, templateDir, otherFirst, end, offered))
+            if (!OtherRecordEnd(row, templateDir, mode, otherFirst, end, offered))
                 return offered ? 0 : -1;
             ends.append(end);
         }
+    } else if (mode == RetryMode::RemarkChanged) {
+        ModeEnd end;
+        bool offered = true;
+        if (!ChangedRecordEnd(row, templateDir, end, offered))
+            return offered ? 0 : -1;
+        ends.append(end);
     }
 
     const int reads = std::max(1, WriteSettleTiming().reads);
     const QString modeName = QString::fromUtf8(RetryModeName(mode));
     int runs = 0;
     int unconfirmed = 0;
+    int asked = 0;
     for (int k = 1; k <= base.n; ++k) {
         if (!IsRecordWriteWord(base.words.value(k - 1)))
             continue;
@@ -816,6 +887,7 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
             return runs;
         }
         const std::unique_ptr<FaultScenario> scenario = row.make();
+        const bool asks = scenario->asksBeforeStoringAgain();
         scenario->prepare(run);
         scenario->load(run);
         run.channel().arm(k, Fault::Lost);
@@ -845,26 +917,36 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
 
         const int restarts = run.keeperRestarts();
         const int hookMark = run.mark();
+        // The other record equal to the kept one is meant: 是. Any other
+        // question meets the clerk's 否.
+        Answer(run, mode == RetryMode::EqualRecord ? tavo::ui::MsgAnswer::Yes : tavo::ui::MsgAnswer::No);
         if (!CallHook(*scenario, run, mode)) {
             if (runs == 1)
                 return -1;
             ADD_FAILURE() << where << ": the scenario did not offer the mode this time";
             continue;
         }
+        Answer(run, tavo::ui::MsgAnswer::No);
         if (mode == RetryMode::Restarted && run.keeperRestarts() == restarts)
             ADD_FAILURE() << where << ": the restart kept the old keeper (run.restartKeeper() not called)";
         QStringList told = run.messagesSince(hookMark);
-        if (ToldSaved(told)) {
+        QStringList questions = QuestionsSince(run, hookMark);
+        if (mode == RetryMode::EqualRecord && asks && ToldSaved(told) && questions.isEmpty())
+            ADD_FAILURE() << where << ": the record equal to the one told saved was stored without asking: "
+                          << told.join(QStringLiteral(" / ")).toStdString();
+        if (!asks && ToldSaved(told)) {
             Report(where, "after the settling the mode made",
                    ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot()),
                                          QStringLiteral("a settling told it saved")));
         } else {
-            // The clerk saves again, as "保存未确认" asked.
+            // The clerk saves again, as "保存未确认" asked, and answers 否
+            // when he is asked whether to store it once more.
             const int retryMark = run.mark();
             const Reported again = scenario->act(run);
             const QStringList retryTold = run.messagesSince(retryMark);
-            // Told nothing, or only that the kept save stands: stored.
-            if (again == Reported::Done || (ToldSaved(retryTold) && WithoutKeptSavesFound(retryTold).isEmpty())) {
+            const QStringList retryAsked = QuestionsSince(run, retryMark);
+            // Told nothing, or only that the kept save stands (and asked).
+            if (again == Reported::Done || WithoutKeptSavesFound(retryTold).isEmpty()) {
                 Report(where, "after the retry",
                        ToldSavedButNotStored(ends, Masked(*scenario, run.snapshot()),
                                              QStringLiteral("the retry was told saved")));
@@ -873,7 +955,10 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
                               << retryTold.join(QStringLiteral(" / ")).toStdString();
             }
             told += retryTold;
+            questions += retryAsked;
         }
+        CheckQuestions(where, questions);
+        asked += questions.isEmpty() ? 0 : 1;
         scenario->next(run);
         const std::string whereEnd =
             told.isEmpty() ? where : where + " (told since the mode: " + told.join(QStringLiteral(" / ")).toStdString() + ")";
@@ -887,7 +972,8 @@ int RunMode(const ScenarioRow& row, const QString& templateDir, const Baseline& 
         CheckEnd(*scenario, run, true, expected, whereEnd);
     }
     std::cout << row.name << ", " << RetryModeName(mode) << ": " << runs << " runs after a write left unknown ("
-              << unconfirmed << " told \"" << kSaveUnconfirmedTitle.toStdString() << "\")" << std::endl;
+              << unconfirmed << " told \"" << kSaveUnconfirmedTitle.toStdString() << "\", " << asked
+              << " asked before storing again)" << std::endl;
     return runs;
 }
 
@@ -903,17 +989,55 @@ int RunRetryMode(const ScenarioRow& row, RetryMode mode)
     return RunMode(row, templateDir, base, mode);
 }
 
-QStringList RunRetryModes(const ScenarioRow& row)
+QList<RetryMode> AllRetryModes()
 {
+    return {std::begin(kRetryModes), std::end(kRetryModes)};
+}
+
+namespace {
+
+// The modes asked for (the classic three when none), and those of them the
+// scenario declares it cannot meet, with their reasons.
+QList<RetryMode> ModesAsked(const QList<RetryMode>& modes)
+{
+    return modes.isEmpty() ? QList<RetryMode>(std::begin(kClassicRetryModes), std::end(kClassicRetryModes)) : modes;
+}
+
+QList<QPair<RetryMode, QString>> Declared(const ScenarioRow& row, const QList<RetryMode>& modes)
+{
+    QList<QPair<RetryMode, QString>> declared;
+    const std::unique_ptr<FaultScenario> scenario = row.make();
+    for (const RetryMode mode : modes)
+        if (const QString why = scenario->cannotMeet(mode); !why.isEmpty())
+            declared.append({mode, why});
+    return declared;
+}
+
+}  // namespace
+
+QStringList RunRetryModes(const ScenarioRow& row, const QList<RetryMode>& modes)
+{
+    const QList<RetryMode> asked = ModesAsked(modes);
+    const QList<QPair<RetryMode, QString>> declared = Declared(row, asked);
+    QStringList cannot;
+    for (const auto& [mode, why] : declared) {
+        cannot.append(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(RetryModeName(mode)), why));
+        std::cout << row.name << ": cannot meet " << RetryModeName(mode) << ": " << why.toStdString() << std::endl;
+    }
+    if (!cannot.isEmpty())
+        ::testing::Test::RecordProperty("cannot meet", cannot.join(QStringLiteral("; ")).toStdString());
     QTemporaryDir holder;
     QString templateDir;
     Baseline base;
     if (!Begin(row, holder, templateDir, base))
         return {};
     QStringList lacks;
-    for (const RetryMode mode : kRetryModes)
+    for (const RetryMode mode : asked) {
+        if (std::any_of(declared.cbegin(), declared.cend(), [&](const auto& d) { return d.first == mode; }))
+            continue;
         if (RunMode(row, templateDir, base, mode) < 0)
             lacks.append(QString::fromUtf8(RetryModeName(mode)));
+    }
     if (!lacks.isEmpty()) {
         std::cout << row.name << ": lacks " << lacks.join(QStringLiteral(", ")).toStdString() << std::endl;
         ::testing::Test::RecordProperty("lacks", lacks.join(QStringLiteral(", ")).toStdString());
@@ -921,9 +1045,23 @@ QStringList RunRetryModes(const ScenarioRow& row)
     return lacks;
 }
 
+bool IsStoreAgainQuestion(const QString& text)
+{
+    // The three questions, whatever they name (KeptRetry.h).
+    static const QRegularExpression questions(
+        QStringLiteral("^(上次未确认的.+已经保存（操作员：.*）。本次是否(另记一笔|再修改一次)？|.+已经入住客房.+。本次是否仍然登记入住？)$"));
+    return questions.match(text).hasMatch();
+}
+
 QStringList WithoutKeptSavesFound(QStringList texts)
 {
-    texts.removeIf([](const QString& text) { return ToldSaved({text}); });
+    texts.removeIf([](const QString& text) {
+        if (text == kNotSavedThisTime || IsStoreAgainQuestion(text))
+            return true;
+        // A box of several lines: each tells a save found stored.
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        return std::all_of(lines.cbegin(), lines.cend(), ToldSavedLine);
+    });
     return texts;
 }
 
@@ -936,16 +1074,23 @@ void RunRetryMatrix(const ScenarioRow& row)
 {
     if (!RetryMatrixRequested())
         GTEST_SKIP() << "keeper-matrix-not-asked: the whole matrix runs with make test-keeper-matrix";
-    const QStringList lacks = RunRetryModes(row);
+    const QList<RetryMode> modes = AllRetryModes();
+    const QStringList lacks = RunRetryModes(row, modes);
     const QString report = qEnvironmentVariable("TAVO_KEEPER_MATRIX");
-    if (lacks.isEmpty() || !QFileInfo(report).isAbsolute())
+    if (!QFileInfo(report).isAbsolute())
         return;
-    // One line per scenario, appended whole: the matrix's programs run side by side.
+    QString lines;
+    if (!lacks.isEmpty())
+        lines += QStringLiteral("lacks %1: %2\n").arg(lacks.join(QStringLiteral(", ")), QString::fromUtf8(row.name));
+    for (const auto& [mode, why] : Declared(row, modes))
+        lines += QStringLiteral("cannot meet %1: %2: %3\n")
+                     .arg(QString::fromUtf8(RetryModeName(mode)), QString::fromUtf8(row.name), why);
+    if (lines.isEmpty())
+        return;
+    // The scenario's lines, appended whole: the matrix's programs run side by side.
     QFile file(report);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write((QStringLiteral("lacks %1: %2\n")
-                        .arg(lacks.join(QStringLiteral(", ")), QString::fromUtf8(row.name)))
-                       .toUtf8());
+        file.write(lines.toUtf8());
 }
 
 bool BuildStartingData(const char* name, const std::function<void(PlanRun&)>& setUp, const QString& into)

@@ -38,13 +38,25 @@
 // it later: from the window closed and opened again (reopen), from the
 // program started again (restart: the windows and the keeper made anew,
 // the keeper from its file), or after another record saved first
-// (otherRecord). What the clerk is told decides the retry: a record told
-// saved by a later settling ("上次未确认的保存已经核对：… 已经保存") is not
-// saved again. The end must be the undisturbed one (for otherRecord, the
+// (otherRecord). After an unconfirmed save the program asks before it
+// stores a record equal to one found standing (KeptRetry.h): a scenario
+// whose save asks (asksBeforeStoringAgain) is retried however the clerk was
+// told meanwhile and the plan answers 否 to the question; for a scenario
+// whose save does not ask yet, a record told saved by a later settling
+// ("上次未确认的保存已经核对：… 已经保存") is not saved again. Two more modes meet the
+// question head on: a different record equal to the kept one saved first
+// (equalRecord: the plan answers 是, and the end holds both), and the same
+// record with a remark or receipt number changed as the retry
+// (remarkChanged: the plan answers 否, and the end is the undisturbed one);
+// a record equal to one told found standing must have been asked about.
+// Every question asked is checked against the three texts it may have. The
+// end must be the undisturbed one (for otherRecord and equalRecord, the
 // undisturbed save followed by the other record's): nothing stored twice,
 // nothing told saved that is not stored. A scenario offers a mode by its
-// hook; the whole matrix (every scenario, every mode, every write left
-// unknown; make test-keeper-matrix) lists the scenarios that lack one.
+// hook, or declares why it cannot meet it (cannotMeet); the whole matrix
+// (every scenario, every mode, every write left unknown; make
+// test-keeper-matrix) lists the scenarios that lack a mode they did not
+// declare, and the declared ones with their reasons.
 //
 // To add a scenario: derive from FaultScenario, put the starting data in
 // setUp, make the rules objects in prepare, open the window in load,
@@ -278,6 +290,9 @@ private:
     bool m_ready = false;
 };
 
+// The retry modes after a write left unknown (below).
+enum class RetryMode;
+
 class FaultScenario {
 public:
     virtual ~FaultScenario() = default;
@@ -357,6 +372,44 @@ public:
         (void)run;
         return false;
     }
+    // A different record equal to the kept one (as the clerk judges two
+    // records the same: another meal of the same fee and amount, the same
+    // guest into another room) saved first through the window, the plan
+    // answering 是 when it is asked, then the window filled in again for the
+    // retry of the first save. Run before any save too: an undisturbed run
+    // of the save followed by this (or this followed by the save) is the end.
+    virtual bool equalRecord(PlanRun& run)
+    {
+        (void)run;
+        return false;
+    }
+    // The window filled in with the same record, its remark or receipt
+    // number changed (whatever it kept of the failed act replaced): the
+    // retry is act() on it, the plan answering 否. Run before any save too:
+    // when the kept save had not landed, the end is the undisturbed save of
+    // the changed record.
+    virtual bool remarkChanged(PlanRun& run)
+    {
+        (void)run;
+        return false;
+    }
+
+    // The save asks before it stores a record equal to one found standing
+    // (KeptRetry.h). The plan then makes the retry whatever the clerk was
+    // told meanwhile (as a clerk told "保存未确认…请稍后再操作一次" does) and
+    // answers 否: the end must still be the undisturbed one; and a record
+    // equal to one told found standing (equalRecord) must have been asked
+    // about. Owners whose saves do not ask yet answer false: their retry is
+    // not made once the clerk was told the save stands.
+    virtual bool asksBeforeStoringAgain() const { return false; }
+    // Why the save cannot meet the mode ("" when it can, or merely does not
+    // offer it): a declared mode is reported with its reason, never as
+    // lacking.
+    virtual QString cannotMeet(RetryMode mode) const
+    {
+        (void)mode;
+        return {};
+    }
 };
 
 struct ScenarioRow {
@@ -435,13 +488,22 @@ bool IsRecordWriteWord(const QString& word);
 
 // The retry modes after a write left unknown.
 enum class RetryMode {
-    Reopened,     // the window closed and opened again, then the retry
-    Restarted,    // the program started again, then the retry
-    OtherRecord,  // another record saved first, then the retry
+    Reopened,       // the window closed and opened again, then the retry
+    Restarted,      // the program started again, then the retry
+    OtherRecord,    // another record saved first, then the retry
+    EqualRecord,    // a different record equal to the kept one saved first (是), then the retry
+    RemarkChanged,  // the retry with the remark or receipt number changed (否)
 };
-inline constexpr RetryMode kRetryModes[] = {RetryMode::Reopened, RetryMode::Restarted, RetryMode::OtherRecord};
-// "window reopened", "program restarted", "other record first".
+// Every mode, and the three every scenario has been offering (the sample
+// tests of owners whose saves do not ask yet run these).
+inline constexpr RetryMode kRetryModes[] = {RetryMode::Reopened, RetryMode::Restarted, RetryMode::OtherRecord,
+                                            RetryMode::EqualRecord, RetryMode::RemarkChanged};
+inline constexpr RetryMode kClassicRetryModes[] = {RetryMode::Reopened, RetryMode::Restarted,
+                                                   RetryMode::OtherRecord};
+// "window reopened", "program restarted", "other record first", "a different
+// record equal to the kept one", "the same record with a remark changed".
 const char* RetryModeName(RetryMode mode);
+
 
 // One retry mode over every record write of the act: its reply lost and
 // the settling reads after it refused (WriteSettleTiming().reads
@@ -457,20 +519,32 @@ const char* RetryModeName(RetryMode mode);
 // nothing stored twice, totals and the operation log alike. Returns the runs made; -1 when the scenario does not
 // offer the mode (nothing is reported then).
 int RunRetryMode(const ScenarioRow& row, RetryMode mode);
-// Every retry mode over one scenario (its starting data and undisturbed run
-// made once). Returns the names of the modes it does not offer (printed,
-// and kept as the test's property "lacks").
-QStringList RunRetryModes(const ScenarioRow& row);
+// The retry modes given (the classic three when none) over one scenario
+// (its starting data and undisturbed run made once). Returns the names of
+// the modes it neither offers nor declares it cannot meet (printed, and kept
+// as the test's property "lacks"); a declared one is printed with its
+// reason (the property "cannot meet").
+QStringList RunRetryModes(const ScenarioRow& row, const QList<RetryMode>& modes = {});
+// Every mode.
+QList<RetryMode> AllRetryModes();
 // The texts without those telling an earlier save found stored
-// (KeptSaveFoundText) or a retry taken for it (KeptRetryFoundText): a save
-// that tells one is no failure of its own.
+// (KeptSaveFoundText, a line of a box of several), a retry taken for it
+// (KeptRetryFoundText), the question asked before a record equal to one
+// found standing is stored again (KeptRetry.h) and what 否 tells
+// (kNotSavedThisTime): a save that tells one is no failure of its own.
 QStringList WithoutKeptSavesFound(QStringList texts);
+// Whether the text is one of the questions asked before a record equal to
+// one found standing is stored again (AnotherEntryQuestion,
+// CheckInAgainQuestion, ReviseAgainQuestion).
+bool IsStoreAgainQuestion(const QString& text);
 // The whole matrix asked for: the environment variable TAVO_KEEPER_MATRIX
 // is set (make test-keeper-matrix sets it to the report file).
 bool RetryMatrixRequested();
-// One scenario of the whole matrix: RunRetryModes, the modes it lacks
-// appended to the report file TAVO_KEEPER_MATRIX names ("lacks <modes>:
-// <scenario>"). Skips the running test when the matrix was not asked for.
+// One scenario of the whole matrix: RunRetryModes over every mode, the
+// modes it lacks appended to the report file TAVO_KEEPER_MATRIX names
+// ("lacks <modes>: <scenario>"), and those it declared it cannot meet
+// ("cannot meet <mode>: <scenario>: <reason>"). Skips the running test when
+// the matrix was not asked for.
 void RunRetryMatrix(const ScenarioRow& row);
 // A row's test name: the ASCII letters and digits of its name, CamelCase.
 std::string ScenarioTestName(const ::testing::TestParamInfo<ScenarioRow>& info);

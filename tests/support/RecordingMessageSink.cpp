@@ -55,6 +55,29 @@ MsgAnswer RecordingMessageSink::askYesNoOrClose(const QString& text, const QStri
     return answers.isEmpty() ? DefaultAnswer(MsgButtons::YesNo) : answers.takeFirst();
 }
 
+MsgAnswer RecordingMessageSink::askNoByDefault(const QString& text, const QString& title, MsgIcon icon, QObject*)
+{
+    Call call{Kind::Message, text, title, QString(), MsgButtons::YesNo, icon, 0};
+    call.noByDefault = true;
+    calls.append(call);
+    if (whileShown) {
+        const Call shown = calls.constLast();  // the callback may show more
+        whileShown(shown);
+    }
+    if (noByDefaultAnswers.isEmpty())
+        return MsgAnswer::No;
+    return noByDefaultAnswers.takeFirst() == MsgAnswer::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+}
+
+QStringList RecordingMessageSink::noByDefaultTexts() const
+{
+    QStringList out;
+    for (const Call& c : calls)
+        if (c.noByDefault)
+            out.append(c.text);
+    return out;
+}
+
 std::optional<QString> RecordingMessageSink::inputBox(const QString& prompt, const QString& title,
                                                       const QString& defaultText, QObject*)
 {

@@ -3,7 +3,10 @@
 // (first) button, an input box is cancelled and a file dialog is cancelled.
 // A scripted MsgAnswer::Closed is the operator closing the box (Esc, the
 // title bar): askYesNoOrClose answers Closed, any other box what a closed box
-// answers (ClosedAnswer: No for a plain Yes/No question).
+// answers (ClosedAnswer: No for a plain Yes/No question). A question whose
+// default is No (askNoByDefault) takes its answers from a queue of its own,
+// noByDefaultAnswers, so that scripting it never shifts the answers of the
+// other boxes of a click; with that queue empty it answers No, its default.
 #pragma once
 
 #include "shared/ui/MessageSink.h"
@@ -26,10 +29,13 @@ public:
         MsgIcon icon = MsgIcon::None;
         int durationMs = 0;
         bool tellsClosed = false;  // asked with askYesNoOrClose
+        bool noByDefault = false;  // asked with askNoByDefault
     };
 
     QList<Call> calls;
     QList<MsgAnswer> answers;
+    // The answers of askNoByDefault, in order (Closed answers No).
+    QList<MsgAnswer> noByDefaultAnswers;
     QList<std::optional<QString>> inputs;
     QList<QString> files;
     // Answers a printer set-up (it may change the printer); without it the
@@ -51,6 +57,9 @@ public:
     MsgAnswer showMessage(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
                           QObject* parent) override;
     MsgAnswer askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject* parent) override;
+    MsgAnswer askNoByDefault(const QString& text, const QString& title, MsgIcon icon, QObject* parent) override;
+    // The texts of the questions asked with askNoByDefault, in order.
+    QStringList noByDefaultTexts() const;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                     QObject* parent) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter,

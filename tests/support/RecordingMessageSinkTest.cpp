@@ -43,3 +43,23 @@ TEST(MessageSink, ARecordingSinkClosesABoxAsTheRealOneDoes)
     EXPECT_EQ(fake.calls[0].icon, MsgIcon::Question);
     EXPECT_FALSE(fake.calls[1].tellsClosed);
 }
+
+// The question whose default is No answers from its own queue, so that
+// scripting it never shifts the answers meant for the click's other boxes;
+// unscripted (or closed) it takes its default, No.
+TEST(MessageSink, ARecordingSinkAnswersAQuestionWhoseDefaultIsNoFromItsOwnQueue)
+{
+    RecordingMessageSink fake;
+    fake.answers = {MsgAnswer::Yes};
+    fake.noByDefaultAnswers = {MsgAnswer::Yes, MsgAnswer::Closed};
+    EXPECT_EQ(Messages().askNoByDefault("本次是否另记一笔？", "请确认"), MsgAnswer::Yes);
+    EXPECT_EQ(Messages().askNoByDefault("again", "请确认"), MsgAnswer::No);
+    EXPECT_EQ(Messages().askNoByDefault("unscripted", "请确认"), MsgAnswer::No);
+    // The other boxes' answers were left alone.
+    EXPECT_EQ(fake.answers, QList<MsgAnswer>{MsgAnswer::Yes});
+    ASSERT_EQ(fake.calls.size(), 3);
+    EXPECT_TRUE(fake.calls[0].noByDefault);
+    EXPECT_EQ(fake.calls[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(fake.noByDefaultTexts(), QStringList({"本次是否另记一笔？", "again", "unscripted"}));
+    EXPECT_EQ(fake.messageTexts(), fake.noByDefaultTexts());
+}

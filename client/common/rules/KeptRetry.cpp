@@ -1,7 +1,9 @@
 #include "client/common/rules/KeptRetry.h"
 
 #include "shared/text/TaggedText.h"
+#include "shared/ui/MessageSink.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace hostra {
@@ -28,6 +30,48 @@ QString Blanked(const QString& value, QStringView path)
 }
 
 }  // namespace
+
+QString EqualDigest(const QString& kind, const QStringList& parts)
+{
+    if (std::all_of(parts.cbegin(), parts.cend(), [](const QString& part) { return part.isEmpty(); }))
+        return QString();
+    return SubjectDigest(QStringList{QStringLiteral("equal"), kind} + parts);
+}
+
+QString AnotherEntryQuestion(const ToldWrite& told)
+{
+    return QStringLiteral("上次未确认的%1已经保存（操作员：%2）。本次是否另记一笔？").arg(told.naming, told.operatorName);
+}
+
+QString CheckInAgainQuestion(const QString& guest, const ToldWrite& told)
+{
+    return QStringLiteral("%1已经入住客房%2。本次是否仍然登记入住？").arg(guest, told.naming);
+}
+
+QString ReviseAgainQuestion(const ToldWrite& told)
+{
+    return QStringLiteral("上次未确认的%1已经保存（操作员：%2）。本次是否再修改一次？").arg(told.naming, told.operatorName);
+}
+
+StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
+                                 const std::function<QString(const ToldWrite&)>& question, QObject* parent,
+                                 WriteKeeper* keeper)
+{
+    const std::optional<ToldWrite> told = (keeper ? *keeper : ProgramWriteKeeper()).toldEqual(scope, equal);
+    if (!told)
+        return StoreAgain::NotAsked;
+    using namespace tavo::ui;
+    if (Messages().askNoByDefault(question(*told), kStoreAgainTitle, MsgIcon::Question, parent) == MsgAnswer::Yes)
+        return StoreAgain::Yes;
+    Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Information, parent);
+    return StoreAgain::No;
+}
+
+bool MayStoreAgain(const WriteScope& scope, const QString& equal,
+                   const std::function<QString(const ToldWrite&)>& question, QObject* parent, WriteKeeper* keeper)
+{
+    return AskBeforeStoringAgain(scope, equal, question, parent, keeper) != StoreAgain::No;
+}
 
 QString RetryDigest(const QString& value, const QStringList& blankedTags)
 {

@@ -1,20 +1,22 @@
-// When a kept write is the clerk's retry of the same save.
+// What a click is asked after an unconfirmed save.
 //
 // A write the keeper holds (WriteKeeper.h) was told to the clerk as
-// unconfirmed, with the promise that doing it once more stores nothing
-// twice. So a kept write found standing is taken for a later click's save
-// only when both hold:
-//  - the click makes the same record: the retry digest the entry keeps
-//    (RetryDigest: the value with its number and moment blanked) equals the
-//    click's (IsRetryOf); for a clock-in swipe, the same employee and
-//    direction within kSwipeRetrySeconds of the kept event (IsSwipeRetryOf);
-//  - the clerk has not yet been told its outcome: once told that a kept
-//    write stands or does not, its entry leaves the keeper (what it still
-//    owes stays: its journal copy in the backlog, a numbered add's later
-//    writes), and every later click is a save of its own.
-// A retry taken for its kept write is told so (KeptRetryFoundText,
-// SettledWrite.h) and logged as the click would have logged it. A settling
-// names the record as the clerk knows it.
+// unconfirmed. Once it is found standing and told ("上次未确认的保存已经核对：…
+// 已经保存", KeptSettling.h), the keeper remembers it as told (ToldWrite)
+// until the end of the workstation's calendar day on which it was told,
+// whichever window, run or copy of the program on the workstation found it:
+// at a click, when a window opened, or at login. A later click that would
+// store a record equal to it, as a clerk judges two records the same (its
+// owner's equal digest: the same folio, fee or payment kind and amount,
+// whatever the remark; the same guest in any room; …), asks before it stores
+// anything, before any other question of the click (AskBeforeStoringAgain):
+// 否, the default (Enter and Esc take it), stores nothing and says so
+// (kNotSavedThisTime); 是 stores the click as a record of its own. Nothing is
+// taken for the clerk's retry in silence, and nothing equal is stored twice
+// without his answer.
+//
+// The clock-in terminal, where nobody can answer, keeps its repeat
+// interval instead (IsSwipeRetryOf).
 #pragma once
 
 #include "client/common/rules/WriteKeeper.h"
@@ -23,25 +25,84 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace hostra {
 
-// The digest a kept entry holds to tell the clerk's retry of its save
+// ---- the equal digest and the question ----
+
+// An owner's equal digest: a SHA-256 of the kind of record (a fixed word of
+// the owner's, "folio entry", "check-in guest", …) and the parts that make
+// two records the same for a clerk, in order. Never the value; no part is
+// readable from it. "" when every part is empty.
+QString EqualDigest(const QString& kind, const QStringList& parts);
+
+// The question's title, and what the clerk is told after 否.
+inline const QString kStoreAgainTitle = QStringLiteral("请确认");
+inline const QString kNotSavedThisTime = QStringLiteral("本次没有保存");
+inline const QString kNotSavedThisTimeTitle = QStringLiteral("提示");
+
+// The questions, one per kind of record:
+// a posting, deposit or register entry:
+// "上次未确认的%1已经保存（操作员：%2）。本次是否另记一笔？"
+QString AnotherEntryQuestion(const ToldWrite& told);
+// a check-in of `guest`: "%1已经入住客房%2。本次是否仍然登记入住？", the room
+// being the told write's naming.
+QString CheckInAgainQuestion(const QString& guest, const ToldWrite& told);
+// a revision of a row: "上次未确认的%1已经保存（操作员：%2）。本次是否再修改一次？"
+QString ReviseAgainQuestion(const ToldWrite& told);
+
+enum class StoreAgain {
+    NotAsked,  // no told write equal to the click: it stores as usual
+    Yes,       // asked, and the clerk wants a record of its own
+    No,        // asked, and nothing is to be stored (the clerk was told so)
+};
+
+// The click's question, asked before anything of the click is stored and
+// before its other questions: when the keeper (the program's when none is
+// given) remembers a told write of the scope with the click's equal digest,
+// asks `question` of it (askNoByDefault: 否 the default, Enter and Esc too),
+// and on 否 tells kNotSavedThisTime. NotAsked for an empty digest.
+StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
+                                 const std::function<QString(const ToldWrite&)>& question, QObject* parent = nullptr,
+                                 WriteKeeper* keeper = nullptr);
+// The same: true when the click may store (not asked, or 是).
+bool MayStoreAgain(const WriteScope& scope, const QString& equal,
+                   const std::function<QString(const ToldWrite&)>& question, QObject* parent = nullptr,
+                   WriteKeeper* keeper = nullptr);
+
+// ---- an operation resuming its own kept steps ----
+//
+// An operation that keeps its own progress (a settlement's payments, kept
+// under its own pending writes) resumes its steps from it; it tells its kept
+// step from its other steps of the same item by the retry digest. No clerk's
+// click is judged by it. The owners whose windows still take a clerk's retry
+// for a kept write by it (the registers, shop units, partners, work plans
+// and timed tasks, attendance and personnel) move to the told writes and
+// AskBeforeStoringAgain; once every owner moved, IsRetryOf serves the
+// resuming operations only, and KeptRetryFoundText (SettledWrite.h) goes.
+
+// The digest a kept entry holds to tell an operation's kept step
 // (KeptWrite::retryDigest): ValueDigest of the value with the elements named
 // in `blankedTags` taken out. A name blanks the first element of that name
 // in the value (as GetTagValue finds it, at any depth); "outer/inner" blanks
 // the first `inner` inside the first `outer` only, for a tag a record holds
 // at several depths. Elements that are not there are left alone. "" for an
-// empty value (it matches no retry).
+// empty value (it matches nothing).
 QString RetryDigest(const QString& value, const QStringList& blankedTags);
 
 // The blanked tags of most numbered records: their number and the moment
 // they were made.
 QStringList NumberAndMomentTags(const QString& numberTag);
 
-// Whether the click whose record has `retryDigest` is the clerk's retry of
-// the kept write: both digests set and equal. An entry without one (an
-// owner that does not set it, an older file) is no click's retry.
+// Whether the step whose record has `retryDigest` is the kept one: both
+// digests set and equal. An entry without one (an owner that does not set
+// it, an older file) is no step's.
 bool IsRetryOf(const KeptWrite& kept, const QString& retryDigest);
+
+// ---- the clock-in terminal ----
 
 // The clock-in terminal's repeat interval: a swipe of the same employee and
 // direction this close to a kept event is the employee's retry of it.

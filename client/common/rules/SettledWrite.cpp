@@ -2,6 +2,9 @@
 
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/EventPump.h"
+
+#include <QHash>
+#include <QSet>
 #include "shared/text/TextUtil.h"
 
 namespace hostra {
@@ -250,6 +253,111 @@ bool UnconfirmedWrites::settleEach(ProtocolApi& api,
             return false;
     }
     return true;
+}
+
+namespace {
+
+// What a walk over many kept writes found: each settled, and what the
+// keeper drops of them (their ids, and the keys of those not written, whose
+// later writes go too).
+struct Judged {
+    QList<UnconfirmedWrites::Settled> settled;
+    QSet<QString> done;
+    QSet<QString> notWritten;
+};
+
+QString LaterKey(const WriteScope& scope, const QString& database, const QString& item, const QString& key)
+{
+    return QStringList{scope.kind, scope.record, database, item, key}.join(QChar(0x1F));
+}
+
+Judged JudgeKept(ProtocolApi& api, const QList<KeptWrite>& kept)
+{
+    // The items holding several of them, each read whole once.
+    QHash<QString, int> perItem;
+    const auto itemOf = [](const KeptWrite& e) { return e.database + QChar(0x1F) + e.item; };
+    for (const KeptWrite& e : kept)
+        ++perItem[itemOf(e)];
+    QHash<QString, std::optional<QHash<QString, QString>>> items;
+    Judged judged;
+    for (const KeptWrite& e : kept) {
+        std::optional<WriteSettlement> found;
+        if (perItem.value(itemOf(e)) > 1 && !e.item.isEmpty()) {
+            auto read = items.constFind(itemOf(e));
+            if (read == items.constEnd()) {
+                std::optional<QHash<QString, QString>> records;
+                const CheckedRead whole = ReadChecked(api, e.database, QString(), e.item);
+                if (whole.answered()) {
+                    records.emplace();
+                    if (whole.found())
+                        for (const auto& [key, value] : RecordsOf(whole.value))
+                            records->insert(key, value);
+                }
+                read = items.insert(itemOf(e), records);
+            }
+            // A key the item lacks is read by itself, as any settling reads.
+            if (read.value() && read.value()->contains(e.key)) {
+                const QString current = read.value()->value(e.key);
+                const QString digest = ValueDigest(current);
+                WriteSettlement settlement{WriteState::NotWritten, current};
+                if (digest == e.sent)
+                    settlement.state = WriteState::Written;
+                else if (e.before != kDigestNotRead && digest != e.before)
+                    settlement.state = WriteState::Conflict;
+                found = settlement;
+            }
+        }
+        if (!found)
+            found = SettleByDigest(api, e.database, e.item, e.key, e.sent, e.before);
+        if (found->state == WriteState::Unknown)
+            continue;
+        judged.done.insert(e.id);
+        if (found->state != WriteState::Written)
+            judged.notWritten.insert(LaterKey(e.scope, e.database, e.item, e.key));
+        judged.settled.append({e, *found});
+    }
+    return judged;
+}
+
+// Whether the keeper drops the entry after the walk: a settled one, or a
+// later write of one that proved not written.
+bool DroppedAfter(const Judged& judged, const KeptWrite& e)
+{
+    if (e.operation != KeptOperation::LaterWrite)
+        return judged.done.contains(e.id);
+    return e.follows &&
+           judged.notWritten.contains(LaterKey(e.scope, e.follows->database, e.follows->item, e.follows->key));
+}
+
+}  // namespace
+
+QList<UnconfirmedWrites::Settled> SettleKeptWrites(ProtocolApi& api, const QList<KeptWrite>& kept, WriteKeeper* keeper)
+{
+    const Judged judged = JudgeKept(api, kept);
+    if (!judged.done.isEmpty()) {
+        // One change of the file for all of them: what was to follow a
+        // write that does not stand is never made. (Held and asked again
+        // when the file cannot take it now: it keeps what it needs.)
+        const QSet<QString> done = judged.done;
+        const QSet<QString> notWritten = judged.notWritten;
+        (keeper ? *keeper : ProgramWriteKeeper()).dropIf([done, notWritten](const KeptWrite& e) {
+            return DroppedAfter({{}, done, notWritten}, e);
+        });
+    }
+    return judged.settled;
+}
+
+QList<UnconfirmedWrites::Settled> UnconfirmedWrites::settleMany(ProtocolApi& api,
+                                                                const std::function<bool(const Entry&)>& which)
+{
+    QList<Entry> kept = entries();
+    if (which)
+        kept.removeIf([&](const Entry& e) { return !which(e); });
+    if (!m_scope.memoryOnly)
+        return SettleKeptWrites(api, kept, &keeper());
+    const Judged judged = JudgeKept(api, kept);
+    m_memory.removeIf([&](const Entry& e) { return DroppedAfter(judged, e); });
+    return judged.settled;
 }
 
 bool UnconfirmedWrites::settleAll(ProtocolApi& api)

@@ -92,9 +92,11 @@ QString SaveUnconfirmedText();
 inline const QString kKeptSettledPrefix = QStringLiteral("上次未确认的保存已经核对：");
 QString KeptSaveFoundText(const QString& record);     // "上次未确认的保存已经核对：%1 已经保存"
 QString KeptSaveNotFoundText(const QString& record);  // "上次未确认的保存已经核对：%1 没有保存，请重新操作"
-// What the clerk's retry of a kept save is told when that save is found
-// standing and taken for this click (IsRetryOf, KeptRetry.h): nothing was
-// stored again.
+// What a click was told when it took a kept save found standing for the
+// clerk's retry in silence (IsRetryOf, KeptRetry.h): nothing was stored
+// again. Only the owners not yet moved to the told writes and their question
+// (AskBeforeStoringAgain, KeptRetry.h) still tell it; it goes once every
+// owner moved.
 // "上次未确认的保存已经核对：%1 已经保存，本次没有重复保存"
 QString KeptRetryFoundText(const QString& record);
 
@@ -164,6 +166,21 @@ public:
                                           const QString& key);
     // Settles every kept write; true when none is left unknown.
     bool settleAll(ProtocolApi& api);
+
+    // A kept write settled, and what its settling found.
+    struct Settled {
+        Entry entry;
+        WriteSettlement settlement;
+    };
+    // Settles the kept writes `which` picks (every one when none), as many
+    // as a login or an opening window finds: the kept writes of one item
+    // are judged on one read of the item when there are several (a key it
+    // lacks, or an item read that gets no answer, read by itself, as
+    // settle() reads), and every one settled leaves the keeper in one change
+    // of its file (with the later writes of one that proved not written).
+    // Those still unknown stay kept and are not handed back. In the order
+    // kept.
+    QList<Settled> settleMany(ProtocolApi& api, const std::function<bool(const Entry&)>& which = {});
     // Settles every kept write in the order kept, handing each one settled
     // (written or not; one still unknown stays kept and is not handed on)
     // to `settled`, which answers false to stop (its window has gone).
@@ -181,6 +198,12 @@ private:
     // A memory-only scope's writes.
     QList<Entry> m_memory;
 };
+
+// UnconfirmedWrites::settleMany over kept writes of any scopes of the
+// keeper (the program's when none is given): the writes a login settles
+// across many records, in one change of the keeper's file.
+QList<UnconfirmedWrites::Settled> SettleKeptWrites(ProtocolApi& api, const QList<KeptWrite>& kept,
+                                                   WriteKeeper* keeper = nullptr);
 
 // The rule for writes (WriteSettled) as the core's RecordWriter: another
 // desk's value found counts as not written; a write that could not be

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QPair>
 #include <QUuid>
 
 #include <cerrno>
@@ -92,6 +93,8 @@ QJsonObject ToJson(const KeptWrite& e)
         o.insert(QStringLiteral("subject"), e.subject);
     if (!e.retryDigest.isEmpty())
         o.insert(QStringLiteral("retry"), e.retryDigest);
+    if (!e.equal.isEmpty())
+        o.insert(QStringLiteral("equal"), e.equal);
     o.insert(QStringLiteral("operator"), e.operatorName);
     o.insert(QStringLiteral("time"), e.at.toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("sent"), e.sent);
@@ -128,6 +131,7 @@ std::optional<KeptWrite> FromJson(const QJsonObject& o)
     e.subject = o.value(QStringLiteral("subject")).toString();
     // Absent in an older file: that entry matches no retry.
     e.retryDigest = o.value(QStringLiteral("retry")).toString();
+    e.equal = o.value(QStringLiteral("equal")).toString();
     e.operatorName = o.value(QStringLiteral("operator")).toString();
     e.at = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     e.sent = o.value(QStringLiteral("sent")).toString();
@@ -151,22 +155,58 @@ std::optional<KeptWrite> FromJson(const QJsonObject& o)
     return e;
 }
 
-QByteArray Serialized(const QList<KeptWrite>& entries)
+QJsonObject ToJson(const ToldWrite& t)
+{
+    return QJsonObject{
+        {QStringLiteral("scope"),
+         QJsonObject{{QStringLiteral("kind"), t.scope.kind}, {QStringLiteral("record"), t.scope.record}}},
+        {QStringLiteral("equal"), t.equal},
+        {QStringLiteral("operator"), t.operatorName},
+        {QStringLiteral("naming"), t.naming},
+        {QStringLiteral("day"), t.day.toString(Qt::ISODate)},
+    };
+}
+
+std::optional<ToldWrite> ToldFromJson(const QJsonObject& o)
+{
+    ToldWrite t;
+    const QJsonObject scope = o.value(QStringLiteral("scope")).toObject();
+    t.scope.kind = scope.value(QStringLiteral("kind")).toString();
+    t.scope.record = scope.value(QStringLiteral("record")).toString();
+    t.equal = o.value(QStringLiteral("equal")).toString();
+    t.operatorName = o.value(QStringLiteral("operator")).toString();
+    t.naming = o.value(QStringLiteral("naming")).toString();
+    t.day = QDate::fromString(o.value(QStringLiteral("day")).toString(), Qt::ISODate);
+    if (t.equal.isEmpty() || !t.day.isValid())
+        return std::nullopt;
+    return t;
+}
+
+QByteArray Serialized(const WriteKeeper::Content& content)
 {
     QJsonArray list;
-    for (const KeptWrite& e : entries)
+    for (const KeptWrite& e : content.entries)
         list.append(ToJson(e));
     QJsonObject top;
     top.insert(QStringLiteral("format"), kFormatName);
     top.insert(QStringLiteral("version"), kFormatVersion);
     top.insert(QStringLiteral("entries"), list);
+    // A list of its own: a program that does not know it reads the file as
+    // it always did.
+    if (!content.told.isEmpty()) {
+        QJsonArray told;
+        for (const ToldWrite& t : content.told)
+            told.append(ToJson(t));
+        top.insert(QStringLiteral("told"), told);
+    }
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
-// The file's entries; std::nullopt when it is not one of ours or not whole
+// The file's content; std::nullopt when it is not one of ours or not whole
 // (it is then never written over). The keeper never writes an empty file:
-// one found empty was cut short.
-std::optional<QList<KeptWrite>> Parsed(const QByteArray& bytes)
+// one found empty was cut short. A file without told writes (written before
+// they were remembered) holds none.
+std::optional<WriteKeeper::Content> Parsed(const QByteArray& bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -176,14 +216,23 @@ std::optional<QList<KeptWrite>> Parsed(const QByteArray& bytes)
     if (top.value(QStringLiteral("format")).toString() != kFormatName ||
         top.value(QStringLiteral("version")).toInt() != kFormatVersion)
         return std::nullopt;
-    QList<KeptWrite> entries;
+    WriteKeeper::Content content;
     for (const QJsonValue& value : top.value(QStringLiteral("entries")).toArray()) {
         const std::optional<KeptWrite> entry = FromJson(value.toObject());
         if (!entry)
             return std::nullopt;
-        entries.append(*entry);
+        content.entries.append(*entry);
     }
-    return entries;
+    const QJsonValue told = top.value(QStringLiteral("told"));
+    if (!told.isUndefined() && !told.isArray())
+        return std::nullopt;
+    for (const QJsonValue& value : told.toArray()) {
+        const std::optional<ToldWrite> t = ToldFromJson(value.toObject());
+        if (!t)
+            return std::nullopt;
+        content.told.append(*t);
+    }
+    return content;
 }
 
 // The keeper's file as read, when it is the user's own.
@@ -275,6 +324,57 @@ WriteKeeper*& Installed()
     return keeper;
 }
 
+QList<QPair<QString, HeldWriteNamer>>& HeldWriteNamers()
+{
+    static QList<QPair<QString, HeldWriteNamer>> namers;
+    return namers;
+}
+
+// The most of a moved-aside file read to name what it holds.
+constexpr qint64 kMostNamedBytes = 16 * 1024 * 1024;
+
+// The writes still owed that the file at `path` names, as their owners name
+// them. The file is not trusted: it is read only to be named (a plain file,
+// no link followed, of a bounded size), each entry taken as it stands or
+// skipped, and nothing of it is written.
+QStringList NamesHeldIn(const QString& path)
+{
+    QStringList names;
+    if (path.isEmpty() || HeldWriteNamers().isEmpty())
+        return names;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMostNamedBytes) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0 && bytes.size() + got <= kMostNamedBytes) {
+                bytes.append(buffer, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+    }
+    ::close(fd);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    for (const QJsonValue& value : document.object().value(QStringLiteral("entries")).toArray()) {
+        const std::optional<KeptWrite> entry = FromJson(value.toObject());
+        if (!entry)
+            continue;
+        for (const auto& [owner, namer] : HeldWriteNamers()) {
+            const QString name = namer ? namer(*entry) : QString();
+            if (!name.isEmpty() && !names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 // What the file was when it was read last: a change of any of these reads
@@ -362,7 +462,7 @@ void WriteKeeper::refresh() const
     const FileState now = FileState::Of(m_path);
     if (now == *m_file)
         return;
-    QList<KeptWrite> read;
+    Content read;
     FileState state = now;
     if (now.exists) {
         // A file that is not the user's own, or not whole, is not taken:
@@ -372,23 +472,23 @@ void WriteKeeper::refresh() const
             return;
         if (file.fault != KeeperFileFault::None)
             return;
-        const std::optional<QList<KeptWrite>> parsed = Parsed(file.bytes);
+        const std::optional<Content> parsed = Parsed(file.bytes);
         if (!parsed)
             return;
         read = *parsed;
         state = FileState::From(file.st);
     }
     *m_file = state;
-    m_fileEntries = read;
-    m_entries = read;
+    m_fileContent = read;
+    m_content = read;
     for (const Change& change : m_held)
-        change(m_entries);
+        change(m_content);
 }
 
 QList<KeptWrite> WriteKeeper::entries() const
 {
     refresh();
-    return m_entries;
+    return m_content.entries;
 }
 
 QList<KeptWrite> WriteKeeper::entries(const WriteScope& scope) const
@@ -412,7 +512,8 @@ bool WriteKeeper::put(KeptWrite entry)
         entry.operatorName = CurrentLogin().UserName();
     if (!HoldsFullValue(entry.operation))
         entry.value.reset();
-    return apply([entry](QList<KeptWrite>& list) {
+    return apply([entry](Content& content) {
+        QList<KeptWrite>& list = content.entries;
         // An entry kept again under its id keeps its place (a backlog's
         // order); a new one goes last, in place of what it replaces.
         const auto same = std::find_if(list.begin(), list.end(), [&](const KeptWrite& e) { return e.id == entry.id; });
@@ -430,14 +531,70 @@ bool WriteKeeper::put(KeptWrite entry)
 bool WriteKeeper::dropIf(const std::function<bool(const KeptWrite&)>& which)
 {
     refresh();
-    if (std::none_of(m_entries.cbegin(), m_entries.cend(), which))
+    if (std::none_of(m_content.entries.cbegin(), m_content.entries.cend(), which))
         return allInFile();
-    return apply([which](QList<KeptWrite>& list) { return list.removeIf(which) > 0; });
+    return apply([which](Content& content) { return content.entries.removeIf(which) > 0; });
 }
 
 bool WriteKeeper::drop(const QString& id)
 {
     return dropIf([id](const KeptWrite& e) { return e.id == id; });
+}
+
+bool WriteKeeper::noteTold(const QList<ToldWrite>& told, const QSet<QString>& dropIds)
+{
+    QList<ToldWrite> noted;
+    const QDate today = Clock().today();
+    for (ToldWrite t : told) {
+        if (t.scope.memoryOnly || t.equal.isEmpty())
+            continue;
+        if (!t.day.isValid())
+            t.day = today;
+        noted.append(t);
+    }
+    if (noted.isEmpty() && dropIds.isEmpty())
+        return allInFile();
+    return apply([noted, dropIds](Content& content) {
+        bool changed = !dropIds.isEmpty() &&
+                       content.entries.removeIf([&](const KeptWrite& e) { return dropIds.contains(e.id); }) > 0;
+        for (const ToldWrite& t : noted) {
+            content.told.removeIf([&](const ToldWrite& old) { return old.scope == t.scope && old.equal == t.equal; });
+            content.told.append(t);
+            changed = true;
+        }
+        return changed;
+    });
+}
+
+QList<ToldWrite> WriteKeeper::told() const
+{
+    refresh();
+    const QDate today = Clock().today();
+    QList<ToldWrite> current;
+    for (const ToldWrite& t : m_content.told)
+        if (t.day >= today)
+            current.append(t);
+    return current;
+}
+
+std::optional<ToldWrite> WriteKeeper::toldEqual(const WriteScope& scope, const QString& equal) const
+{
+    if (equal.isEmpty())
+        return std::nullopt;
+    const QList<ToldWrite> current = told();
+    for (auto t = current.crbegin(); t != current.crend(); ++t)
+        if (t->scope == scope && t->equal == equal)
+            return *t;
+    return std::nullopt;
+}
+
+bool WriteKeeper::forgetToldBefore(const QDate& day)
+{
+    refresh();
+    const auto old = [day](const ToldWrite& t) { return t.day < day; };
+    if (std::none_of(m_content.told.cbegin(), m_content.told.cend(), old))
+        return allInFile();
+    return apply([old](Content& content) { return content.told.removeIf(old) > 0; });
 }
 
 bool WriteKeeper::allInFile() const
@@ -450,7 +607,7 @@ bool WriteKeeper::apply(const Change& change)
     const auto hold = [&](const QString& problem) {
         m_held.append(change);
         m_problem = problem;
-        change(m_entries);
+        change(m_content);
         return false;
     };
     if (m_path.isEmpty())
@@ -465,24 +622,24 @@ bool WriteKeeper::apply(const Change& change)
     // The file as it stands now: another copy of the program may have
     // changed it since it was read.
     FileState state;
-    QList<KeptWrite> list;
+    Content list;
     if (const OwnFile file = ReadOwnFile(m_path, ::geteuid()); file.exists) {
         if (file.fault != KeeperFileFault::None)
             return hold(ProblemOf(file.fault));
-        const std::optional<QList<KeptWrite>> parsed = Parsed(file.bytes);
+        const std::optional<Content> parsed = Parsed(file.bytes);
         if (!parsed)
             return hold(ProblemOf(KeeperFileFault::Invalid));
         list = *parsed;
         state = FileState::From(file.st);
     }
     *m_file = state;
-    m_fileEntries = list;
+    m_fileContent = list;
     bool changed = !m_held.isEmpty();
     for (const Change& held : m_held)
         held(list);
     changed = change(list) || changed;
     if (!changed) {
-        m_entries = list;
+        m_content = list;
         return true;
     }
     const QString temp = m_path + QStringLiteral(".new");
@@ -493,9 +650,9 @@ bool WriteKeeper::apply(const Change& change)
     const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        m_entries = m_fileEntries;
+        m_content = m_fileContent;
         for (const Change& held : m_held)
-            held(m_entries);
+            held(m_content);
         return hold(QStringLiteral("the file cannot be written"));
     }
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && tavo::WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
@@ -505,17 +662,17 @@ bool WriteKeeper::apply(const Change& change)
     if (!written || !closed ||
         ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
         ::unlink(QFile::encodeName(temp).constData());
-        m_entries = m_fileEntries;
+        m_content = m_fileContent;
         for (const Change& held : m_held)
-            held(m_entries);
+            held(m_content);
         return hold(QStringLiteral("the file cannot be written"));
     }
     SyncFolder(folder);
     m_held.clear();
     m_problem.clear();
     *m_file = FileState::Of(m_path);
-    m_fileEntries = list;
-    m_entries = list;
+    m_fileContent = list;
+    m_content = list;
     return true;
 }
 
@@ -554,6 +711,7 @@ KeeperFileCheck CheckKeeperFileAtStart(const QString& path, std::optional<uint> 
         if (moved == 0) {
             check.movedTo = target;
             SyncFolder(QFileInfo(path).absolutePath());
+            check.heldNames = NamesHeldIn(target);
             break;
         }
         if (errno != EEXIST)
@@ -578,7 +736,21 @@ QString KeeperFileUntrustedText(const QString& path, const KeeperFileCheck& chec
         QStringLiteral("请到相关窗口查看上次提示“保存未确认”的操作是否已经保存，再决定是否重新操作。");
     if (check.movedTo.isEmpty())
         return head + QStringLiteral("也无法移开，本次未确认的保存只能记在内存中。") + advice;
-    return head + QStringLiteral("已经原样移到 %1。").arg(check.movedTo) + advice;
+    const QString held = check.heldNames.isEmpty()
+                             ? QString()
+                             : QStringLiteral("该文件还记着待补记的：%1。").arg(check.heldNames.join(QStringLiteral("、")));
+    return head + QStringLiteral("已经原样移到 %1。").arg(check.movedTo) + held + advice;
+}
+
+void SetHeldWriteNamer(const QString& owner, HeldWriteNamer namer)
+{
+    for (auto& [name, held] : HeldWriteNamers()) {
+        if (name == owner) {
+            held = std::move(namer);
+            return;
+        }
+    }
+    HeldWriteNamers().append({owner, std::move(namer)});
 }
 
 std::unique_ptr<WriteKeeper> StartProgramWriteKeeper(const QString& path, QObject* parent, std::optional<uint> user)
@@ -587,7 +759,10 @@ std::unique_ptr<WriteKeeper> StartProgramWriteKeeper(const QString& path, QObjec
     if (!check.trusted())
         tavo::ui::Messages().showMessage(KeeperFileUntrustedText(path, check), kKeeperFileUntrustedTitle,
                                          tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning, parent);
-    return std::make_unique<WriteKeeper>(path);
+    auto keeper = std::make_unique<WriteKeeper>(path);
+    // A told write is remembered until the end of the day it was told.
+    keeper->forgetToldBefore(Clock().today());
+    return keeper;
 }
 
 WriteKeeper& ProgramWriteKeeper()

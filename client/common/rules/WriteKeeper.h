@@ -27,6 +27,17 @@
 // clerk is told that the workstation could not note the write
 // (SaveUnconfirmedText, SettledWrite.h).
 //
+// Beside the writes still to settle, the file remembers the writes found
+// standing and told to the clerk (ToldWrite), each until the end of the
+// workstation's calendar day on which it was told: a later click that would
+// store a record equal to one of them asks first (KeptRetry.h). They hold
+// an owner-made digest of what makes two records the same for a clerk,
+// never the value, the operator who saved the kept write, and a naming
+// with nothing personal in it (a fee and amount, a room number). A file
+// written before told writes were remembered has none, and is read as it
+// stands; a program that does not know them reads a newer file as valid
+// too (they are a list of their own beside the entries).
+//
 // The file is trusted only when it is the workstation user's own: a plain
 // file (no link), owned by the user the program runs as, readable by that
 // user, writable by no group and no other user, and a whole, valid keeper.
@@ -36,8 +47,10 @@
 // aside whole and told (StartProgramWriteKeeper).
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -102,6 +115,11 @@ struct KeptWrite {
     // the value itself. "" matches no retry (an owner that does not set it,
     // an entry kept by an older program).
     QString retryDigest;
+    // The equal digest (EqualDigest, KeptRetry.h) of the record the write
+    // stores, when its owner makes it as it keeps the write (a revision,
+    // judged by what the write wrote): remembered when the write is found
+    // standing and told. "" when the owner makes it from what it finds.
+    QString equal;
     QString operatorName;  // the operator logged in when it was kept
     QDateTime at;          // the client's time when it was kept
     QString sent;          // ValueDigest of the value sent (kDigestAbsent: a deletion)
@@ -124,6 +142,27 @@ struct KeptWrite {
     bool sentIs(const QString& value) const { return sent == ValueDigest(value); }
     bool beforeRead() const { return before != kDigestNotRead; }
     bool beforeIs(const QString& value) const { return beforeRead() && before == ValueDigest(value); }
+};
+
+// A kept write found standing and told to the clerk, remembered until the
+// end of the workstation's calendar day on which it was told: a click that
+// would store a record equal to it asks first (KeptRetry.h), whichever
+// window, run or copy of the program found it.
+struct ToldWrite {
+    // Where the clicks look it up: the owner's scope (a folio, the check-ins
+    // of the workstation, …).
+    WriteScope scope;
+    // What makes two records the same for a clerk, as the owner digests it
+    // (EqualDigest, KeptRetry.h): never the value.
+    QString equal;
+    // The operator who saved the kept write (the kept entry's).
+    QString operatorName;
+    // The record as the question names it, with nothing personal in it (a
+    // fee and its amount, a room number); the click knows the rest.
+    QString naming;
+    // The workstation's day it was told (the client's clock).
+    QDate day;
+    bool operator==(const ToldWrite& other) const = default;
 };
 
 class WriteKeeper {
@@ -161,14 +200,36 @@ public:
     bool dropIf(const std::function<bool(const KeptWrite&)>& which);
     bool drop(const QString& id);
 
+    // The writes found standing and told: remembers each (its day the
+    // client's today when not set; in place of a told write of the same
+    // scope and digest) and drops the kept entries whose ids are given, in
+    // one change of the file. A memory-only scope is never remembered. True
+    // when the file holds the change.
+    bool noteTold(const QList<ToldWrite>& told, const QSet<QString>& dropIds = {});
+    // The told writes remembered for today (the client's clock) and later,
+    // in the order told.
+    QList<ToldWrite> told() const;
+    // The newest told write of the scope with that digest, remembered for
+    // today; std::nullopt for an empty digest.
+    std::optional<ToldWrite> toldEqual(const WriteScope& scope, const QString& equal) const;
+    // Forgets the told writes of days before `day` (the program's start does
+    // so for the days before its today). True when the file holds the change.
+    bool forgetToldBefore(const QDate& day);
+
     // Everything kept this run is in the file: false while a change is
     // held in memory only (and always without a file).
     bool allInFile() const;
     // Why the last change could not be written ("" when it was).
     QString problem() const { return m_problem; }
 
+    // What the file holds: the writes still to settle and the told ones.
+    struct Content {
+        QList<KeptWrite> entries;
+        QList<ToldWrite> told;
+    };
+
 private:
-    using Change = std::function<bool(QList<KeptWrite>&)>;
+    using Change = std::function<bool(Content&)>;
     bool apply(const Change& change);
     // Reads the file when it changed since it was read last.
     void refresh() const;
@@ -176,10 +237,10 @@ private:
     struct FileState;
     QString m_path;
     std::unique_ptr<FileState> m_file;
-    // The file's entries as last read or written.
-    mutable QList<KeptWrite> m_fileEntries;
-    // The entries with m_held applied.
-    mutable QList<KeptWrite> m_entries;
+    // The file's content as last read or written.
+    mutable Content m_fileContent;
+    // The content with m_held applied.
+    mutable Content m_content;
     // Changes the file could not take yet, in order.
     QList<Change> m_held;
     QString m_problem;
@@ -202,8 +263,19 @@ struct KeeperFileCheck {
     // Where an untrusted file was moved ("" when it could not be moved: it
     // stays, and the keeper then holds this run's entries in memory).
     QString movedTo;
+    // The writes still owed that the moved file names, as their owners name
+    // them (HeldWriteNamer), for the clerk to check by hand: nothing of the
+    // file is ever written. Empty when it names none, or could not be read.
+    QStringList heldNames;
     bool trusted() const { return fault == KeeperFileFault::None; }
 };
+
+// How an owner names a kept write still owed (a journal copy, say) when the
+// file holding it is moved aside at start: "" for one it does not name.
+// Only shown to the clerk, as plain text.
+using HeldWriteNamer = std::function<QString(const KeptWrite&)>;
+// Sets the owner's namer (in place of one set before under that name).
+void SetHeldWriteNamer(const QString& owner, HeldWriteNamer namer);
 
 // Checks the keeper file at `path` for the user `user` (the user the program
 // runs as, the effective user id when not given) and moves an untrusted one
@@ -214,13 +286,15 @@ KeeperFileCheck CheckKeeperFileAtStart(const QString& path, std::optional<uint> 
 
 // What the clerk is told of a keeper file that was not trusted: this
 // workstation's unconfirmed saves could not be checked, the file's place,
-// why, and where it was moved.
+// why, where it was moved, and the writes still owed it names
+// ("该文件还记着待补记的：…。").
 inline const QString kKeeperFileUntrustedTitle = QStringLiteral("未确认的保存无法核对");
 QString KeeperFileUntrustedText(const QString& path, const KeeperFileCheck& check);
 
 // The program's keeper at start: the file checked (CheckKeeperFileAtStart),
 // an untrusted one told in one box (owned by `parent`), then the keeper over
-// the file's place, empty when the file was moved aside.
+// the file's place, empty when the file was moved aside; the told writes of
+// the days before the client's today are forgotten.
 std::unique_ptr<WriteKeeper> StartProgramWriteKeeper(const QString& path, QObject* parent = nullptr,
                                                      std::optional<uint> user = std::nullopt);
 

@@ -27,13 +27,12 @@ void TellKeptRetryFound(const QString& record, QObject* parent)
 
 void TellKeptSavesSettled(const QStringList& saved, const QStringList& notSaved, QObject* parent)
 {
-    const QPointer<QObject> alive(parent);
-    if (!saved.isEmpty())
-        TellKeptSaveSettled(saved.join(QStringLiteral("、")), true, parent);
-    if (parent && !alive)
-        return;
-    if (!notSaved.isEmpty())
-        TellKeptSaveSettled(notSaved.join(QStringLiteral("、")), false, parent);
+    QList<KeptFound> found;
+    for (const QString& what : saved)
+        found.append({what, true, std::nullopt});
+    for (const QString& what : notSaved)
+        found.append({what, false, std::nullopt});
+    TellKeptFound(found, parent);
 }
 
 bool SettleWindowSaves(
@@ -42,20 +41,18 @@ bool SettleWindowSaves(
         settled)
 {
     const QPointer<QObject> alive(window);
-    QStringList saved;
-    QStringList notSaved;
+    // One by one, as the click settles them: the judge may act on each.
+    QList<KeptFound> found;
     const bool stayed = kept.settleEach(api, [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& s) {
         if (!alive)
             return false;
         if (const std::optional<KeptSaveTold> told = settled(entry, s); told && !told->what.isEmpty())
-            (told->saved ? saved : notSaved).append(told->what);
+            found.append({told->what, told->saved, told->saved ? told->told : std::nullopt});
         return !alive.isNull();
     });
     if (!stayed || !alive)
         return false;
-    saved.removeDuplicates();
-    notSaved.removeDuplicates();
-    TellKeptSavesSettled(saved, notSaved, window);
+    TellKeptFound(found, window);
     if (!alive)
         return false;
     unsettled = !kept.isEmpty();

@@ -1,6 +1,7 @@
 #include "client/folios/rules/ChargeLedger.h"
 
 #include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/ChargeEntries.h"
@@ -11,6 +12,10 @@
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
+
+#include <QMap>
+
+#include <algorithm>
 
 namespace hostra::folios {
 
@@ -48,16 +53,16 @@ std::optional<ChargeKind> KindOfItem(const QString& item)
     }
 }
 
-// What tells the clerk's retry of a posting from another posting: the entry
-// with its number and the moment it was built blanked (RetryDigest).
+// What tells a settlement's kept posting from its other postings of the
+// item as it resumes: the entry with its number and the moment it was built
+// blanked (RetryDigest).
 QString PostingRetryDigest(const QString& record)
 {
     return RetryDigest(record, NumberAndMomentTags(kNumberTag));
 }
 
 // What a kept posting's entry in the keeper names it by: the entry as the
-// clerk knows it (told when it is settled), its fee and amount only; its
-// retry digest tells it from another posting of the same fee and amount.
+// clerk knows it (told when it is settled), its fee and amount only.
 // Nothing of the guest.
 const QChar kSubjectSeparator = QLatin1Char('\t');
 QString PostingSubject(const QString& item, const QString& record) { return EntryLabel(item, record); }
@@ -114,6 +119,75 @@ QString RetryTakenName(const PostingResult& result)
     return result.deletion ? QStringLiteral("删除 ") + label : label;
 }
 
+QString PostingEqualDigest(const QString& folio, const QString& item, const QString& record)
+{
+    // An amount as a number: "80", "80.0" and "80.00" are one amount.
+    const auto amount = [&](const QString& tag) {
+        const QString text = Trimmed(record, tag);
+        if (text.isEmpty())
+            return text;
+        const std::optional<tavo::Money> money = tavo::Money::Parse(text);
+        return money ? money->toString() : text;
+    };
+    QStringList fee;
+    QString money;
+    const std::optional<ChargeKind> kind = KindOfItem(item);
+    if (kind == ChargeKind::Deposit) {
+        fee << Trimmed(record, QStringLiteral("信用保证种类"));
+        money = Trimmed(record, QStringLiteral("实收金额")).isEmpty() ? amount(QStringLiteral("信用金额"))
+                                                                   : amount(QStringLiteral("实收金额"));
+    } else if (kind == ChargeKind::RoomService) {
+        fee << Trimmed(record, QStringLiteral("服务类别")) << Trimmed(record, QStringLiteral("服务明细"));
+        money = amount(kAmountTag);
+    } else {
+        fee << Trimmed(record, QStringLiteral("费用名称"));
+        money = amount(kAmountTag);
+    }
+    if (std::all_of(fee.cbegin(), fee.cend(), [](const QString& part) { return part.isEmpty(); }) && money.isEmpty())
+        return QString();
+    return EqualDigest(QStringLiteral("folio entry"), QStringList{folio, item} + fee + QStringList{money});
+}
+
+QList<KeptFound> FoundOf(const QList<SettledEarlier>& settled, const QString& shown)
+{
+    QList<KeptFound> found;
+    for (const SettledEarlier& s : settled) {
+        KeptFound f{s.labelFor(shown), s.saved, std::nullopt};
+        // A posting found standing: a posting equal to it asks first.
+        if (s.saved && !s.deletion) {
+            const QString item = ChargeItemName(s.kind);
+            const QString equal = PostingEqualDigest(s.folio, item, s.record);
+            if (!equal.isEmpty())
+                f.told = ToldWrite{FolioScope(s.folio), equal, s.operatorName, EntryLabel(item, s.record), QDate()};
+        }
+        found.append(f);
+    }
+    return found;
+}
+
+void DropRemadeByClick(QList<SettledEarlier>& settled, const QString& folio, ChargeKind kind, const QString& record)
+{
+    const QString label = EntryLabel(ChargeItemName(kind), record);
+    settled.removeIf([&](const SettledEarlier& found) {
+        return !found.saved && !found.deletion && found.folio == folio && found.kind == kind && found.label == label;
+    });
+}
+
+bool MayPostAgain(const QString& folio, const QString& item, const QString& record, QObject* parent)
+{
+    return MayStoreAgain(FolioScope(folio), PostingEqualDigest(folio, item, record), AnotherEntryQuestion, parent);
+}
+
+bool HasUnsettledPosting(const QString& folio, ChargeKind kind)
+{
+    const QString db = FolioChargeDb(folio);
+    const QString item = ChargeItemName(kind);
+    for (const KeptWrite& kept : UnconfirmedWrites(FolioScope(folio)).entries())
+        if (kept.database == db && kept.item == item && kept.operation == KeptOperation::Claim && !IsToldPosting(kept))
+            return true;
+    return false;
+}
+
 WriteScope FolioScope(const QString& folio)
 {
     return {QStringLiteral("folio"), folio};
@@ -125,12 +199,32 @@ JournalBacklog& ProgramJournalBacklog()
     return backlog;
 }
 
-bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& clock)
+QString HeldJournalCopyName(const KeptWrite& kept)
+{
+    if ((kept.operation != KeptOperation::JournalCopy && kept.operation != KeptOperation::JournalReversal) ||
+        !kept.value || !KindOfItem(kept.item))
+        return QString();
+    // From a file not trusted: only what names the entry, and not much of it.
+    constexpr int kMostShown = 40;
+    const QString folio = Trimmed(*kept.value, kFolioTag).left(kMostShown);
+    const QString label = EntryLabel(kept.item, *kept.value).left(kMostShown);
+    const QString kind = kept.operation == KeptOperation::JournalCopy ? QStringLiteral("的日记账记录")
+                                                                      : QStringLiteral("的日记账冲销记录");
+    return QStringLiteral("结账号%1 %2 %3").arg(folio, label, kind).simplified();
+}
+
+bool WriteJournalBacklog(ProtocolApi& api, LoginState& login, ClockService& clock, QList<SettledEarlier>* settled)
 {
     ChargeLedger ledger(api, login, clock);
     const bool written = ledger.WriteKeptCopies();
     // A deletion found made is logged (its click could not log it).
-    TellSettledEarlier(ledger.takeSettled(), login);
+    const QList<SettledEarlier> found = ledger.takeSettled();
+    if (settled) {
+        LogSettledEarlier(found, login);
+        *settled += found;
+    } else {
+        TellSettledEarlier(found, login);
+    }
     return written;
 }
 
@@ -150,10 +244,8 @@ QList<SettledEarlier> SettleFolioKeptPostings(ProtocolApi& api, const QString& f
             break;
         // One still unknown stays kept, settled at the folio's next reading
         // or posting; those settled are told now.
-        const std::optional<QList<SettledEarlier>> found = ledger.SettleKeptEntries(
+        settled += ledger.SettleKeptEntries(
             folio, *kind, [&](const KeptWrite& kept) { return !kept.subject.isEmpty() && (!which || which(kept)); });
-        if (found)
-            settled += *found;
     }
     // What was found standing has its copy follow; a deletion whose answer
     // never came is settled with it.
@@ -166,12 +258,15 @@ QList<SettledEarlier> SettleFolioKeptPostings(ProtocolApi& api, const QString& f
 
 void TellSettledEarlier(const QList<SettledEarlier>& settled, LoginState& login)
 {
-    // No window shows these: the clerk is told, with the folio named, and
-    // what was found made is logged as its click would have logged it.
+    // No window shows these: the clerk is told, each folio named, and what
+    // was found made is logged as its click would have logged it.
+    TellKeptFound(FoundOf(settled, QString()));
+    LogSettledEarlier(settled, login);
+}
+
+void LogSettledEarlier(const QList<SettledEarlier>& settled, LoginState& login)
+{
     for (const SettledEarlier& found : settled) {
-        tavo::ui::Messages().showMessage(found.text(found.folioNamed()), QStringLiteral("提示"),
-                                         tavo::ui::MsgButtons::Ok,
-                                         found.saved ? tavo::ui::MsgIcon::Information : tavo::ui::MsgIcon::Warning);
         const std::optional<DeletionLogText> log = !found.saved     ? std::nullopt
                                                    : found.deletion ? DeletionLog(found.kind, found.record)
                                                                     : PostingLog(found.kind, found.record);
@@ -188,34 +283,75 @@ void SettleKeptPostingsOnRead(ProtocolApi& api, LoginState& login, ClockService&
         login);
 }
 
-void TellKeptPostingsOfClosedFolios(ProtocolApi& api, LoginState& login, ClockService& clock)
+QList<SettledEarlier> SettleKeptPostingsOfClosedFolios(ProtocolApi& api, LoginState& login, ClockService& clock)
 {
+    (void)clock;
     const QString clerk = login.UserName();
     const auto his = [&](const KeptWrite& kept) {
         return kept.scope.kind == FolioScope(QString()).kind && kept.operation == KeptOperation::Claim &&
                !kept.subject.isEmpty() && KindOfItem(kept.item) && kept.database == FolioChargeDb(kept.scope.record) &&
-               kept.operatorName == clerk;
+               kept.operatorName == clerk && !IsToldPosting(kept);
     };
-    QStringList folios;
+    QMap<QString, QList<KeptWrite>> byFolio;
     for (const KeptWrite& kept : ProgramWriteKeeper().entries())
-        if (his(kept) && !folios.contains(kept.scope.record))
-            folios.append(kept.scope.record);
-    for (const QString& folio : folios) {
-        // An open folio's are settled when it is next read or posted to;
-        // one no longer in the register was settled meanwhile, maybe at
-        // another desk, and nothing else will read it here.
-        const CheckedRead open = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio);
+        if (his(kept))
+            byFolio[kept.scope.record].append(kept);
+    // An open folio's are settled when it is next read or posted to; one no
+    // longer in the register was settled meanwhile, maybe at another desk,
+    // and nothing else will read it here. However many, they are settled
+    // together: one change of the keeper's file, and their journal copies
+    // written by the login's walk of the backlog after this.
+    QList<KeptWrite> closed;
+    for (auto folio = byFolio.cbegin(); folio != byFolio.cend(); ++folio) {
+        const CheckedRead open = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio.key());
         if (open.outcome == ReadOutcome::Failed ||
             (open.outcome == ReadOutcome::Found && !tavo::TrimBlanks(open.value).isEmpty()))
             continue;
-        TellSettledEarlier(SettleFolioKeptPostings(api, folio, login, clock, his), login);
+        closed += folio.value();
     }
+    QList<SettledEarlier> settled;
+    QSet<QString> notWritten;
+    for (const UnconfirmedWrites::Settled& s : SettleKeptWrites(api, closed)) {
+        const KeptWrite& kept = s.entry;
+        const ChargeKind kind = *KindOfItem(kept.item);
+        if (!s.settlement.written())
+            notWritten.insert(QStringList{kept.database, kept.item, kept.key, kept.sent}.join(QChar(0x1F)));
+        SettledEarlier earlier{kept.scope.record,
+                               kind,
+                               kept.key,
+                               s.settlement.written() ? EntryLabel(kept.item, s.settlement.current) : KeptLabel(kept),
+                               false,
+                               s.settlement.written(),
+                               s.settlement.written() ? s.settlement.current : QString()};
+        earlier.operatorName = kept.operatorName;
+        settled.append(earlier);
+    }
+    // The copies of those that never landed are never owed: dropped in one
+    // change of the file.
+    if (!notWritten.isEmpty())
+        ProgramJournalBacklog().dropIf([notWritten](const JournalBacklog::Copy& copy) {
+            return !copy.reversal &&
+                   notWritten.contains(
+                       QStringList{copy.entryDb, copy.item, copy.entryKey, copy.entryDigest}.join(QChar(0x1F)));
+        });
+    LogSettledEarlier(settled, login);
+    return settled;
+}
+
+QList<KeptFound> SettleFolioKeptAtLogin(ProtocolApi& api, LoginState& login, ClockService& clock, bool* written)
+{
+    QList<SettledEarlier> settled = SettleKeptPostingsOfClosedFolios(api, login, clock);
+    const bool whole = WriteJournalBacklog(api, login, clock, &settled);
+    if (written)
+        *written = whole;
+    return FoundOf(settled, QString());
 }
 
 bool SettleKeptAtLogin(ProtocolApi& api, LoginState& login, ClockService& clock)
 {
-    TellKeptPostingsOfClosedFolios(api, login, clock);
-    return WriteJournalBacklog(api, login, clock);
+    bool written = false;
+    TellKeptFound(SettleFolioKeptAtLogin(api, login, clock, &written));
+    return written;
 }
 
 bool FolioHasUnsettled(const QString& folio, JournalBacklog& backlog)
@@ -331,6 +467,19 @@ QList<JournalBacklog::Copy> JournalBacklog::copies() const
     return copies;
 }
 
+void JournalBacklog::dropIf(const std::function<bool(const Copy&)>& which)
+{
+    // Asked again at a later change when the file cannot take this one:
+    // it keeps what it needs.
+    const std::function<bool(const Copy&)> kept = which;
+    keeper().dropIf([kept](const KeptWrite& entry) { return entry.scope == BacklogScope() && kept(CopyOf(entry)); });
+}
+
+void JournalBacklog::dropIds(const QSet<QString>& ids)
+{
+    keeper().dropIf([ids](const KeptWrite& kept) { return kept.scope == BacklogScope() && ids.contains(kept.id); });
+}
+
 void JournalBacklog::removeFirst()
 {
     const QList<KeptWrite> kept = keeper().entries(BacklogScope());
@@ -431,46 +580,53 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
         return copy;
     };
     // A posting an earlier click could not settle is settled first, by the
-    // claim: found standing, it is this click's only when this click is the
-    // clerk's retry of it (the same entry, its number and moment aside:
-    // IsRetryOf), and then nothing is written again and its copy follows;
-    // another found standing stays (its copy follows from the backlog), is
-    // told, and this posting claims a number of its own; one found absent is
-    // forgotten. Once settled, a kept posting leaves the keeper: every later
-    // click is a posting of its own.
+    // claim (a window settles its folio's before it asks and posts, so it
+    // meets one only when another copy of the program kept it meanwhile).
+    // Found standing, it is a settlement's own step only when the
+    // settlement resumes it (its pending, the same entry, its number and
+    // moment aside: IsRetryOf), and then nothing is written again and its
+    // copy follows; any other found standing stays (its copy follows from
+    // the backlog), is told, and this posting claims a number of its own;
+    // one found absent is forgotten. A window's posting is never taken for
+    // a kept one: it asked first (MayPostAgain).
     if (!m_pending)
         DropToldPostings(pending);
     const std::optional<UnconfirmedWrites::Entry> kept = KeptRecord(pending, db, item);
     const QString retry = PostingRetryDigest(text);
+    const bool resumesOwn = m_pending && kept && IsRetryOf(*kept, retry);
     // One claim per entry: its retry after a lost answer goes to the same
     // key, so the entry is never posted twice.
     const auto valueOf = [&](const QString& key) { return SetTagValue(text, kNumberTag, key); };
     const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, db, item, valueOf, &m_known, &pending,
-                                                [&](const QString&) { return kept && IsRetryOf(*kept, retry); });
+                                                [&](const QString&) { return resumesOwn; });
     if (claim.earlierRecord) {
         const NumberClaim::Found& found = *claim.earlierRecord;
         result.earlierEntry = qMakePair(found.key, found.record);
-        result.settledEarlier.append({folio, *chargeKind, found.key, EntryLabel(item, found.record), false, true,
-                                      found.record});
+        SettledEarlier earlier{folio, *chargeKind, found.key, EntryLabel(item, found.record), false, true, found.record};
+        if (kept)
+            earlier.operatorName = kept->operatorName;
+        result.settledEarlier.append(earlier);
     }
     // The kept posting proved not written (or not ours): its copy goes. A
     // posting other than this one is told: the clerk posts it again.
     if (kept && !claim.earlierRecord && !(claim.earlier && claim.key == kept->key)) {
         m_backlog.dropDigest(db, item, kept->key, false, kept->sent);
-        if (!IsRetryOf(*kept, retry))
+        if (!resumesOwn)
             result.settledEarlier.append({folio, *chargeKind, kept->key, KeptLabel(*kept), false, false, QString()});
     }
     if (claim.result == ClaimResult::Unknown) {
         result.unconfirmed = true;
         result.key = claim.key;
         // This click's claim, kept by the claim itself, with its retry
-        // digest, so that the clerk's retry of it is taken for it; a
-        // window's named too (KeptSubject), so that whoever reads the folio
-        // settles it and tells what it finds.
+        // digest (a settlement resumes it by that); a window's named too
+        // (KeptSubject), so that whoever reads the folio settles it and
+        // tells what it finds.
         if (!claim.earlier) {
             if (std::optional<UnconfirmedWrites::Entry> mine = pending.find(db, item, claim.key)) {
                 mine->subject = KeptSubject(item, text);
                 mine->retryDigest = retry;
+                // Who made it: the clerk a later question names.
+                mine->operatorName = m_login.UserName();
                 pending.keepAgain(*mine);
             }
         }
@@ -491,8 +647,7 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     result.key = claim.key;
     result.record = claim.stored;
     result.folioWritten = true;
-    // The clerk's retry of a posting kept unconfirmed, found standing: told
-    // so by the window, and logged as this click.
+    // A settlement's own kept posting, found standing: resumed.
     result.retryTaken = claim.earlier;
     if (standing) {
         const FolioStanding now = standing();
@@ -735,9 +890,8 @@ std::optional<QString> ChargeLedger::TrustedFolio(const JournalBacklog::Copy& ke
     return folio;
 }
 
-void ChargeLedger::dropUntrusted(const JournalBacklog::Copy& kept, const QString& why)
+void ChargeLedger::logDropped(const JournalBacklog::Copy& kept, const QString& why)
 {
-    m_backlog.removeFirst();
     // The file may have been written by another account: nothing of it is
     // written, and the operation log keeps where it would have gone.
     m_login.SaveLogRec(kDroppedCopyLog,
@@ -746,33 +900,73 @@ void ChargeLedger::dropUntrusted(const JournalBacklog::Copy& kept, const QString
                                                    .join(QLatin1Char(','))));
 }
 
+namespace {
+
+// The day an entry was posted (its 日期), or an invalid date.
+QDate EntryDay(const QString& record)
+{
+    return QDate::fromString(tavo::TrimBlanks(GetTagValue(record, QStringLiteral("日期"))), Qt::ISODate);
+}
+
+}  // namespace
+
+// What the journals hold, read once per journal and item for one walk of
+// the backlog, and the records of it that a kept copy was found to be (one
+// journal record answers for one kept copy).
+struct ChargeLedger::JournalView {
+    struct Read {
+        bool answered = false;
+        QList<QPair<QString, QString>> records;
+        QSet<QString> taken;
+    };
+    QHash<QString, Read> reads;
+};
+
 bool ChargeLedger::WriteKeptCopies()
 {
-    while (!m_backlog.isEmpty()) {
-        const JournalBacklog::Copy before = m_backlog.first();
+    JournalView journals;
+    // Every copy written, found written, or dropped leaves the keeper in one
+    // change of its file at the end: a removal the file could not record
+    // (its folder read-only, the disk full) costs nothing, since the next
+    // walk finds the copy in its journal and writes it no second time.
+    QSet<QString> done;
+    const auto finish = [&](bool whole) {
+        if (!done.isEmpty())
+            m_backlog.dropIds(done);
+        return whole;
+    };
+    for (const JournalBacklog::Copy& before : m_backlog.copies()) {
         JournalBacklog::Copy kept = before;
+        const auto drop = [&](const QString& why) {
+            done.insert(kept.id);
+            logDropped(kept, why);
+        };
         const std::optional<QString> folio = TrustedFolio(kept);
         if (!folio) {
-            dropUntrusted(kept, QStringLiteral("不是日记账记录"));
+            drop(QStringLiteral("不是日记账记录"));
             continue;
         }
         // The entry it follows, as the folio holds it, tells whether the
         // copy (reversal) is owed, and is what it is built from.
         const CheckedRead entry = ReadChecked(m_api, kept.entryDb, kept.item, kept.entryKey);
         if (!entry.answered())
-            return false;
+            return finish(false);
         const bool stands = entry.found() && ValueDigest(entry.value) == kept.entryDigest;
+        // The entry as it stands (a copy) or stood (a reversal).
+        std::optional<QString> was;
         std::optional<QString> built;
         if (!kept.reversal) {
-            if (stands)
+            if (stands) {
+                was = entry.value;
                 built = SetTagValue(entry.value, kFolioTag, *folio);
+            }
         } else {
-            const std::optional<QString> was = EntryOfReversal(kept);
+            was = EntryOfReversal(kept);
             QString reversal;
             if (was && ReversalOf(*was, *folio, &reversal))
                 built = reversal;
             else {
-                dropUntrusted(kept, QStringLiteral("冲销记录与原记录不符"));
+                drop(QStringLiteral("冲销记录与原记录不符"));
                 continue;
             }
         }
@@ -787,21 +981,85 @@ bool ChargeLedger::WriteKeptCopies()
             // not. One whose write was confirmed is no longer what the
             // folio holds: nothing can be built from it, and it is logged.
             if (kept.guarded)
-                m_backlog.removeFirst();
+                done.insert(kept.id);
             else
-                dropUntrusted(kept, kept.reversal ? QStringLiteral("原记录仍在") : QStringLiteral("原记录已经不在"));
+                drop(kept.reversal ? QStringLiteral("原记录仍在") : QStringLiteral("原记录已经不在"));
             continue;
+        }
+        // Only where it belongs: a copy into the journal of its entry's own
+        // day (or, for an entry made just before midnight and posted after
+        // it, the next day's, where its posting wrote it); a reversal into a
+        // journal of its kind no earlier than that day (the day of its
+        // deletion).
+        const QDate entryDay = was ? EntryDay(*was) : QDate();
+        if (!entryDay.isValid()) {
+            drop(QStringLiteral("原记录没有日期"));
+            continue;
+        }
+        const QStringList copyJournals{ChargeJournalDb(kept.item, entryDay),
+                                       ChargeJournalDb(kept.item, entryDay.addDays(1))};
+        if (!kept.reversal) {
+            if (!copyJournals.contains(kept.database, Qt::CaseInsensitive))
+                kept.database = copyJournals.first();
+        } else {
+            const QDate reversalDay = JournalDay(kept.item, kept.database);
+            if (!reversalDay.isValid() || reversalDay < entryDay) {
+                drop(QStringLiteral("冲销不在删除当天的日记账"));
+                continue;
+            }
+        }
+        // Only what is missing: a copy no journal of its day holds yet (one
+        // written by an earlier walk whose removal was not recorded, or by
+        // another desk); a reversal only of a copy such a journal holds, and
+        // only once.
+        const QString copyOfEntry = SetTagValue(*was, kFolioTag, *folio);
+        std::optional<QPair<QString, QString>> copyFound;
+        bool read = true;
+        for (const QString& journal : copyJournals) {
+            const std::optional<QString> key = journalRecord(journals, journal, kept.item, copyOfEntry, &read);
+            if (key) {
+                copyFound = qMakePair(journal, *key);
+                break;
+            }
+        }
+        if (!read)
+            return finish(false);
+        if (!kept.reversal && copyFound) {
+            // Found there: written already.
+            journals.reads[copyFound->first + QChar(0x1F) + kept.item].taken.insert(copyFound->second);
+            done.insert(kept.id);
+            continue;
+        }
+        if (kept.reversal) {
+            if (!copyFound) {
+                drop(QStringLiteral("日记账没有原记录的副本"));
+                continue;
+            }
+            const std::optional<QString> reversalFound =
+                journalRecord(journals, kept.database, kept.item, kept.record, &read);
+            if (!read)
+                return finish(false);
+            if (reversalFound) {
+                journals.reads[kept.database + QChar(0x1F) + kept.item].taken.insert(*reversalFound);
+                // A reversal whose own answer never came, of a deletion told
+                // not confirmed: it is done.
+                if (!kept.guarded && !kept.label.isEmpty())
+                    noteDeletion(kept, true);
+                done.insert(kept.id);
+                continue;
+            }
         }
         if (kept.guarded) {
             // Settled: told above, written now as any copy.
             kept.guarded = false;
             kept.label.clear();
         }
-        if (kept.record != before.record || kept.guarded != before.guarded || kept.label != before.label)
-            m_backlog.update(kept);
+        // (Kept again as changed only when it stays: written, it leaves the
+        // file at the end of the walk, and a walk that died before that finds
+        // it in its journal.)
         // The copy's earlier claim that got no answer, settled first.
         UnconfirmedWrites earlier(WriteScope::InMemory(QStringLiteral("journal claim")));
-        if (!kept.claimKey.isEmpty())
+        if (!kept.claimKey.isEmpty() && kept.database == before.database)
             earlier.keep({kept.database, kept.item, kept.claimKey, SetTagValue(kept.record, kNumberTag, kept.claimKey),
                           QString()},
                          KeptOperation::Claim);
@@ -811,15 +1069,41 @@ bool ChargeLedger::WriteKeptCopies()
             // not confirmed: it is done now.
             if (kept.reversal && !kept.label.isEmpty())
                 noteDeletion(kept, true);
-            m_backlog.removeFirst();
+            JournalView::Read& held = journals.reads[kept.database + QChar(0x1F) + kept.item];
+            held.records.append({claim.key, claim.stored});
+            held.taken.insert(claim.key);
+            done.insert(kept.id);
             continue;
         }
         // Kept: with the number whose claim got no answer, settled next time.
         kept.claimKey = claim.result == ClaimResult::Unknown ? claim.key : QString();
         m_backlog.update(kept);
-        return false;
+        return finish(false);
     }
-    return true;
+    return finish(true);
+}
+
+std::optional<QString> ChargeLedger::journalRecord(JournalView& journals, const QString& journal, const QString& item,
+                                                   const QString& record, bool* read)
+{
+    const QString at = journal + QChar(0x1F) + item;
+    auto held = journals.reads.find(at);
+    if (held == journals.reads.end()) {
+        JournalView::Read fresh;
+        const CheckedRead whole = ReadChecked(m_api, journal, QString(), item);
+        fresh.answered = whole.answered();
+        if (whole.found())
+            fresh.records = RecordsOf(whole.value);
+        held = journals.reads.insert(at, fresh);
+    }
+    if (!held->answered) {
+        *read = false;
+        return std::nullopt;
+    }
+    for (const auto& [key, value] : held->records)
+        if (!held->taken.contains(key) && SameRecordBut(value, record, {kNumberTag}))
+            return key;
+    return std::nullopt;
 }
 
 std::optional<bool> ChargeLedger::journalHolds(const QString& journal, const QString& item, const QString& copy)
@@ -907,37 +1191,41 @@ void ChargeLedger::noteDeletion(const JournalBacklog::Copy& reversal, bool gone)
     m_settled.append(found);
 }
 
-std::optional<QList<SettledEarlier>> ChargeLedger::SettleKeptPostings(
-    const QString& folio, ChargeKind kind, const std::function<bool(const QString& label)>& which)
+QList<SettledEarlier> ChargeLedger::SettleKeptPostings(const QString& folio, ChargeKind kind,
+                                                       const std::function<bool(const QString& label)>& which,
+                                                       bool* sure)
 {
-    return SettleKeptEntries(folio, kind, [&](const KeptWrite& kept) { return which(SubjectLabel(kept.subject)); });
+    return SettleKeptEntries(
+        folio, kind, [&](const KeptWrite& kept) { return which(SubjectLabel(kept.subject)); }, sure);
 }
 
-std::optional<QList<SettledEarlier>> ChargeLedger::SettleKeptEntries(
-    const QString& folio, ChargeKind kind, const std::function<bool(const KeptWrite& kept)>& which)
+QList<SettledEarlier> ChargeLedger::SettleKeptEntries(const QString& folio, ChargeKind kind,
+                                                      const std::function<bool(const KeptWrite& kept)>& which,
+                                                      bool* sure)
 {
     const QString db = FolioChargeDb(folio);
     const QString item = ChargeItemName(kind);
     UnconfirmedWrites pending(FolioScope(folio));
+    const auto picked = [&](const UnconfirmedWrites::Entry& kept) {
+        return kept.database == db && kept.item == item && kept.operation == KeptOperation::Claim && which(kept);
+    };
+    // However many: one read of the item, one change of the keeper's file.
     QList<SettledEarlier> settled;
-    bool sure = true;
-    for (const UnconfirmedWrites::Entry& kept : pending.entries()) {
-        if (kept.database != db || kept.item != item || kept.operation != KeptOperation::Claim || !which(kept))
-            continue;
-        const std::optional<WriteSettlement> found = pending.settle(m_api, db, item, kept.key);
-        if (!found)
-            continue;
-        if (found->state == WriteState::Unknown) {
-            sure = false;
-            continue;
-        }
-        if (!found->written())
+    for (const UnconfirmedWrites::Settled& s : pending.settleMany(m_api, picked)) {
+        const UnconfirmedWrites::Entry& kept = s.entry;
+        const WriteSettlement& found = s.settlement;
+        if (!found.written())
             m_backlog.dropDigest(db, item, kept.key, false, kept.sent);
-        settled.append({folio, kind, kept.key, found->written() ? EntryLabel(item, found->current) : KeptLabel(kept),
-                        false, found->written(), found->written() ? found->current : QString()});
+        SettledEarlier earlier{folio,          kind,           kept.key,
+                               found.written() ? EntryLabel(item, found.current) : KeptLabel(kept),
+                               false,          found.written(), found.written() ? found.current : QString()};
+        earlier.operatorName = kept.operatorName;
+        settled.append(earlier);
     }
-    if (!sure)
-        return std::nullopt;
+    // One still unknown stays kept.
+    const QList<UnconfirmedWrites::Entry> left = pending.entries();
+    if (sure && std::any_of(left.cbegin(), left.cend(), picked))
+        *sure = false;
     return settled;
 }
 

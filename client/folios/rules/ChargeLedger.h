@@ -13,30 +13,39 @@
 // A write whose answer never came is settled by reading its key before
 // anything is told or sent again (SettledWrite.h). An entry that still cannot
 // be settled is kept as the save's unconfirmed write, under its folio's scope
-// (FolioScope): the posting is told as unconfirmed, and the next posting of
-// that item on that folio, from any window, in this run or after a restart,
-// settles it first, so the entry is never posted twice. A kept posting found
-// standing is this click's only when this click is the clerk's retry of it
-// (KeptRetry.h: the same entry, its number and moment aside), told so
-// (KeptRetryFoundText). Any other settling hands back what it found, to be
-// told (SettledEarlier): the window opening the folio, another posting, the
-// check-out reading it, or the login when the folio was settled meanwhile.
-// Once told, a kept posting leaves the keeper, and every later click is a
-// posting of its own. Its journal copy (or the reversal of a deletion that
-// could not be settled) waits in the backlog until the folio shows whether
-// the entry stands; a copy whose own answer never came waits there with its
-// number, settled before it is written again.
+// (FolioScope): the posting is told as unconfirmed, and whoever reads the
+// folio next settles it and tells what it found (SettledEarlier), in one
+// box: the fee window or the charge slips opening the folio or posting to
+// it, the check-out reading it, or the login when the folio was settled
+// meanwhile. A posting found standing and told is remembered as told until
+// the end of the day (KeptRetry.h): a window's posting to that folio of the
+// same fee or payment kind and amount, whatever its remark or receipt
+// number (PostingEqualDigest), asks before it posts, and 否 posts nothing.
+// Nothing is taken for the clerk's retry in silence: a window's posting is
+// always a posting of its own once asked. Only an operation that keeps its
+// own progress (a settlement's pending writes) takes a kept posting of its
+// own for the step it resumes (IsRetryOf). A posting's journal copy (or the
+// reversal of a deletion that could not be settled) waits in the backlog
+// until the folio shows whether the entry stands; a copy whose own answer
+// never came waits there with its number, settled before it is written
+// again.
 //
-// The backlog writes only what its kind writes: a copy or reversal goes only
-// into the journal of its kind (a day's ChargeJournalDb of its item), of an
-// entry of a folio's own database, only once that entry is found standing
-// with the kept digest (a reversal: found gone), and its value is built
-// from the entry as stored (a reversal: from the entry its kept reversal
-// proves to be the one of that digest), never taken from the file as it
-// stands. Any other entry is dropped and logged, never written (the file
-// may have been written by another account).
+// The backlog writes only what its kind writes, and only what is missing: a
+// copy goes only into the journal of its kind of its entry's own day (its
+// 日期), of an entry of a folio's own database, only once that entry is
+// found standing with the kept digest, and only when that journal holds no
+// copy of it (as the guarded path looks, CopyIfMissing), so that a copy
+// whose removal the keeper's file could not record (a read-only folder, a
+// full disk) is never written twice; a reversal likewise once the entry is
+// found gone, and only when the journal holds the copy it reverses and not
+// yet its reversal. Its value is built from the entry as stored (a
+// reversal: from the entry its kept reversal proves to be the one of that
+// digest), never taken from the file as it stands. Any other entry is
+// dropped and logged, never written (the file may have been written by
+// another account).
 #pragma once
 
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/KnownStore.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
@@ -97,6 +106,8 @@ struct SettledEarlier {
     // A posting found standing: the entry as it stands; a deletion: the
     // entry as it stood (from its reversal).
     QString record;
+    // The operator who made the kept posting (deletion).
+    QString operatorName;
     // What the clerk is told; `where` names the folio when it is not the
     // one the clerk has in front of him ("" when it is).
     QString text(const QString& where = QString()) const
@@ -142,11 +153,11 @@ struct PostingResult {
     // Every earlier unconfirmed save this call settled on its way (the
     // posting above among them), in the order settled: each is told.
     QList<SettledEarlier> settledEarlier;
-    // The clerk's retry of a posting kept unconfirmed, found standing and
-    // taken for this click (nothing was written again), or of a deletion
-    // kept unconfirmed, found made (`record`: the entry as it stood): the
-    // clerk is told so (RetryTakenName, TellKeptRetryFound) and the click
-    // logs it as it logs a posting (a deletion).
+    // A settlement's own kept posting found standing and resumed (nothing
+    // was written again), or a deletion kept unconfirmed, found made by the
+    // clerk's deletion of that entry (`record`: the entry as it stood): the
+    // window tells it found (RetryTakenName, KeptSaveFoundText) and logs it
+    // as it logs a deletion.
     bool retryTaken = false;
     // A deletion's result (its reversal is the journal's record).
     bool deletion = false;
@@ -165,9 +176,32 @@ struct PostingResult {
 };
 
 // The entry a retry was taken for (PostingResult::retryTaken), as the clerk
-// is told of it (KeptRetryFoundText): "中餐 80.00", a deletion's "删除 中餐
-// 80.00".
+// is told of it: "中餐 80.00", a deletion's "删除 中餐 80.00".
 QString RetryTakenName(const PostingResult& result);
+
+// What makes two postings of a folio the same for a clerk (an EqualDigest,
+// KeptRetry.h): the folio, the kind of entry, its fee (a deposit's 信用保证种类,
+// room service's category and detail, any other's 费用名称) and its amount,
+// whatever its remark, receipt number, moment or operator. "" for an entry
+// that names neither.
+QString PostingEqualDigest(const QString& folio, const QString& item, const QString& record);
+// What earlier unconfirmed saves a settling found, as the clerk is told
+// them in one box (KeptFound, KeptSettling.h): each named as the clerk who
+// has folio `shown` in front of him knows it (SettledEarlier::labelFor), and
+// a posting found standing remembered as told under its folio's scope.
+QList<KeptFound> FoundOf(const QList<SettledEarlier>& settled, const QString& shown);
+// Takes out of what a click's settling found the postings found not
+// written that the click posts again (its fee and amount, on that folio and
+// of that kind): the click makes it, it is not told to be made again.
+void DropRemadeByClick(QList<SettledEarlier>& settled, const QString& folio, ChargeKind kind, const QString& record);
+// The question a window's posting equal to one told is asked
+// (AnotherEntryQuestion), before it posts anything: true when it may post
+// (nothing equal told, or 是).
+bool MayPostAgain(const QString& folio, const QString& item, const QString& record, QObject* parent = nullptr);
+// Whether a posting of that kind this workstation made on the folio is still
+// kept unsettled (its key could not be read): a window posts nothing of
+// that kind until it is settled.
+bool HasUnsettledPosting(const QString& folio, ChargeKind kind);
 
 // The scope of the writes kept for a folio (its postings whose answer never
 // came): every window and rule posting to that folio shares it.
@@ -211,6 +245,11 @@ public:
     bool isEmpty() const { return copies().isEmpty(); }
     Copy first() const { return copies().first(); }
     void removeFirst();
+    // Drops the copies kept under those ids, in one change of the keeper's file.
+    void dropIds(const QSet<QString>& ids);
+    // Drops the copies `which` picks, in one change of the keeper's file
+    // (`which` must hold what it needs: it may be asked again later).
+    void dropIf(const std::function<bool(const Copy&)>& which);
     // A copy (reversal) of that entry is kept: of that value, when given.
     bool holds(const QString& entryDb, const QString& item, const QString& key, bool reversal,
                const std::optional<QString>& value = std::nullopt) const;
@@ -237,12 +276,19 @@ private:
 
 // The program's backlog.
 JournalBacklog& ProgramJournalBacklog();
+// A journal copy (reversal) the backlog held, as the clerk is told of it
+// when the keeper's file holding it was moved aside at start
+// (HeldWriteNamer, WriteKeeper.h): "结账号270310120000 中餐 80.00 的日记账记录"
+// ("…的日记账冲销记录"); "" for any other kept write.
+QString HeldJournalCopyName(const KeptWrite& kept);
 // Writes the program's backlog (after a login, before any posting): false
 // when a copy is still kept. A deletion whose answer never came that it
 // settles on the way (its reversal waited for the entry to be found gone)
-// is told through the message seam (KeptSaveFoundText, KeptSaveNotFoundText), and
-// logged when it was made (DeletionLog).
-bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
+// is told through the message seam in one box (KeptSaveFoundText,
+// KeptSaveNotFoundText), and logged when it was made (DeletionLog); with
+// `settled` given, it is handed back there instead of told.
+bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock(),
+                         QList<SettledEarlier>* settled = nullptr);
 
 // The folio's kept postings a window made (of every kind, named by their
 // label; those `which` picks, when given), settled as the folio is read (a window opens it, the check-out
@@ -253,9 +299,12 @@ bool WriteJournalBacklog(ProtocolApi& api, LoginState& login = CurrentLogin(), C
 QList<SettledEarlier> SettleFolioKeptPostings(ProtocolApi& api, const QString& folio, LoginState& login = CurrentLogin(),
                                               ClockService& clock = Clock(),
                                               const std::function<bool(const KeptWrite&)>& which = {});
-// Tells each through the message seam, the folio named, and logs what was
-// found made as its click would have logged it (PostingLog, DeletionLog).
+// Tells them through the message seam in one box, each folio named, the
+// postings found standing remembered as told, and logs what was found made
+// as its click would have logged it (PostingLog, DeletionLog).
 void TellSettledEarlier(const QList<SettledEarlier>& settled, LoginState& login);
+// Logs what was found made as its click would have logged it.
+void LogSettledEarlier(const QList<SettledEarlier>& settled, LoginState& login);
 // For a reader that shows none of them (the check-out): the folio's kept
 // postings but those whose keeper ids are `own` (the reader's own kept
 // writes) settled and told (TellSettledEarlier).
@@ -263,12 +312,20 @@ void SettleKeptPostingsOnRead(ProtocolApi& api, LoginState& login, ClockService&
                               const QSet<QString>& own = {});
 // After a login: the kept postings the clerk logged in kept on folios that
 // are no longer open (settled meanwhile, maybe at another desk, so that no
-// reading of the folio here would settle them) are settled and told to him.
-// Those of an open folio wait for its next reading or posting.
-void TellKeptPostingsOfClosedFolios(ProtocolApi& api, LoginState& login = CurrentLogin(),
-                                    ClockService& clock = Clock());
-// What the program does after each login, before anything is posted:
-// TellKeptPostingsOfClosedFolios, then WriteJournalBacklog (its result).
+// reading of the folio here would settle them) are settled, logged and
+// handed back to be told to him. Those of an open folio wait for its next
+// reading or posting.
+QList<SettledEarlier> SettleKeptPostingsOfClosedFolios(ProtocolApi& api, LoginState& login = CurrentLogin(),
+                                                       ClockService& clock = Clock());
+// The folios' part of the login (SetKeptLoginSettler, KeptSettling.h; set
+// by RegisterFolios): SettleKeptPostingsOfClosedFolios, then the backlog
+// written (WriteJournalBacklog, what it settles handed back too), before
+// anything is posted. `written` (when given) says whether the backlog was
+// written whole.
+QList<KeptFound> SettleFolioKeptAtLogin(ProtocolApi& api, LoginState& login = CurrentLogin(),
+                                        ClockService& clock = Clock(), bool* written = nullptr);
+// The folios' part of the login on its own, what it found told in one box
+// (TellKeptFound): the backlog written whole.
 bool SettleKeptAtLogin(ProtocolApi& api, LoginState& login = CurrentLogin(), ClockService& clock = Clock());
 
 // Whether the folio has an entry this workstation posted or deleted whose
@@ -346,15 +403,17 @@ public:
     QList<SettledEarlier> takeSettled();
 
     // Settles the folio's kept postings of the kind that `which` picks (a
-    // kept entry's subject: its label, EntryLabel, before a tab), each by
-    // reading its key: found standing or not, it leaves the keeper and is
-    // handed back; one still unknown stays. std::nullopt when a kept posting
-    // could not be settled.
-    std::optional<QList<SettledEarlier>> SettleKeptPostings(const QString& folio, ChargeKind kind,
-                                                            const std::function<bool(const QString& label)>& which);
+    // kept entry's subject: its label, EntryLabel, before a tab), by reading
+    // them (one read of the item for several): found standing or not, each
+    // leaves the keeper and is handed back; one still unknown stays kept,
+    // and `sure` (when given) is set false.
+    QList<SettledEarlier> SettleKeptPostings(const QString& folio, ChargeKind kind,
+                                             const std::function<bool(const QString& label)>& which,
+                                             bool* sure = nullptr);
     // The same, `which` picking the kept entries themselves.
-    std::optional<QList<SettledEarlier>> SettleKeptEntries(const QString& folio, ChargeKind kind,
-                                                           const std::function<bool(const KeptWrite& kept)>& which);
+    QList<SettledEarlier> SettleKeptEntries(const QString& folio, ChargeKind kind,
+                                            const std::function<bool(const KeptWrite& kept)>& which,
+                                            bool* sure = nullptr);
 
     // For a folio entry another desk posted (one that died or stalled
     // between the entry and its copy): its journal copy, written when the
@@ -402,8 +461,15 @@ private:
     // is one its kind writes: into the journal of its item, of an entry of
     // that folio's own database and item. std::nullopt for anything else.
     static std::optional<QString> TrustedFolio(const JournalBacklog::Copy& kept);
-    // Takes the backlog's first copy out unwritten, and logs it.
-    void dropUntrusted(const JournalBacklog::Copy& kept, const QString& why);
+    // Logs a kept copy (reversal) taken out of the backlog unwritten.
+    void logDropped(const JournalBacklog::Copy& kept, const QString& why);
+    // The journals one walk of the backlog reads (WriteKeptCopies).
+    struct JournalView;
+    // The key of a record of that journal's item equal to `record` but for
+    // its 序号 that no kept copy was found to be yet; the item read once per
+    // walk. `read` set false when it could not be read.
+    std::optional<QString> journalRecord(JournalView& journals, const QString& journal, const QString& item,
+                                         const QString& record, bool* read);
     // A reversal that waited for its deletion, found gone (or standing):
     // noted among the settled deletions.
     void noteDeletion(const JournalBacklog::Copy& reversal, bool gone);

@@ -677,15 +677,17 @@ NightAudit::PostOutcome NightAudit::PostAuditRoomFee(const QString& block, const
     // A fee of this night an earlier run could not settle (kept by this
     // workstation) is settled first and told: found standing it is counted
     // below as billed, found absent the night is billed now.
-    const std::optional<QList<SettledEarlier>> kept = m_ledger.SettleKeptPostings(
-        folio, ChargeKind::RoomFee, [&](const QString& label) { return label.startsWith(name + QLatin1Char(' ')); });
-    if (!kept) {
+    bool sure = true;
+    const QList<SettledEarlier> kept = m_ledger.SettleKeptPostings(
+        folio, ChargeKind::RoomFee, [&](const QString& label) { return label.startsWith(name + QLatin1Char(' ')); },
+        &sure);
+    for (const SettledEarlier& found : kept)
+        AddAuditLine(4, found.saved ? found.text()
+                                    : QStringLiteral("上次未确认的保存已经核对：%1 没有保存，本次夜审重新记账").arg(found.label));
+    if (!sure) {
         AddAuditLine(4, night + QStringLiteral("房费保存未确认，下次夜审先核对"));
         return PostOutcome::Unconfirmed;
     }
-    for (const SettledEarlier& found : *kept)
-        AddAuditLine(4, found.saved ? found.text()
-                                    : QStringLiteral("上次未确认的保存已经核对：%1 没有保存，本次夜审重新记账").arg(found.label));
     bool readFailed = false;
     const int posted = postedFor(folio, name, room, storedGuest, ArrivalTime(block), &readFailed);
     if (readFailed) {

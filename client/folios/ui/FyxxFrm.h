@@ -229,6 +229,11 @@ private:
     // each told, a posting found standing shown (a deletion found done taken
     // out) with that telling. False when the window went away meanwhile.
     bool ShowSettledEarlier(const QList<folios::SettledEarlier>& settled);
+    // Before a posting: the folio's kept postings settled and told, nothing
+    // posted while one of its kind is still unknown, and the question when
+    // the entry is equal to one found standing (folios::MayPostAgain). False
+    // when nothing is to be posted (or the window went away).
+    bool MayPost(const Posting& posting);
     void ListPrint(folios::ChargeKind kind);
     void SumInto(const char* total, const char* first, const char* second);
     void TidyAmount(const char* field);

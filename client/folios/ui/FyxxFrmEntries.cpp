@@ -308,22 +308,44 @@ bool FyxxFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
     }
     TotalsStep();
     const QPointer<FyxxFrm> self(this);
-    for (const folios::SettledEarlier& found : settled) {
-        TellKeptSaveSettled(found.labelFor(m_account.folio()), found.saved, this);
-        if (!self)
+    // Told in one box, however many; a posting found standing is remembered
+    // as told, so that posting it again asks first.
+    TellKeptFound(folios::FoundOf(settled, m_account.folio()), this);
+    if (!self)
+        return false;
+    // A deletion or posting found made is logged now: its click could not
+    // log it.
+    folios::LogSettledEarlier(settled, CurrentLogin());
+    return !self.isNull();
+}
+
+bool FyxxFrm::MayPost(const Posting& posting)
+{
+    const QPointer<FyxxFrm> self(this);
+    // What this workstation left unconfirmed on the folio is settled and
+    // told first, before anything is asked or posted.
+    QList<folios::SettledEarlier> settled = folios::SettleFolioKeptPostings(m_api, posting.folio);
+    if (!self)
+        return false;
+    // One found not written that this click posts again is not told to be
+    // made again: this click makes it.
+    folios::DropRemadeByClick(settled, posting.folio, posting.kind, posting.record);
+    if (!settled.isEmpty()) {
+        if (!ShowSettledEarlier(settled))
             return false;
-        // A deletion or posting found made is logged now: its click could
-        // not log it.
-        const std::optional<folios::DeletionLogText> log =
-            !found.saved     ? std::nullopt
-            : found.deletion ? folios::DeletionLog(found.kind, found.record)
-                             : folios::PostingLog(found.kind, found.record);
-        if (log)
-            CurrentLogin().SaveLogRec(log->content, log->remark);
-        if (!self)
-            return false;
+        ShowUnsettled(posting.folio);
     }
-    return true;
+    // One of its kind whose key still cannot be read: nothing is posted
+    // until it is settled, never a second one beside it.
+    if (folios::HasUnsettledPosting(posting.folio, posting.kind)) {
+        ShowUnsettled(posting.folio);
+        Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+        return false;
+    }
+    // An entry equal to one found standing and told today: asked before
+    // anything else (否, the default, posts nothing).
+    return folios::MayPostAgain(posting.folio, folios::ChargeItemName(posting.kind), posting.record, this) &&
+           !self.isNull();
 }
 
 void FyxxFrm::PostEntry(const Posting& posting)
@@ -336,10 +358,15 @@ void FyxxFrm::PostEntry(const Posting& posting)
         claims.emplace(m_api, CurrentLogin());
     if (!PostingAllowed(posting.folio, kSaveFailed, kChanceTitle, claims ? &*claims : nullptr))
         return;
+    // The folio open to this clerk: what was left unconfirmed on it is
+    // settled and told, and an entry equal to one found standing asks,
+    // before anything is posted (the claim renews while the box waits).
+    if (!MayPost(posting))
+        return;
     ProtocolApi& api = claims ? claims->api() : m_api;
     // A posting whose write an earlier click (of any window, in this run or
-    // before a restart) could not settle is settled first: it is never
-    // posted twice. The folio's keeper holds it (FolioScope).
+    // before a restart) could not settle was settled above: the folio's
+    // keeper holds it (FolioScope).
     folios::ChargeLedger ledger(api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog());
     folios::PostingResult result = ledger.SaveBills(posting.folio, int(posting.kind), posting.record, [&] {
         return folios::ReadFolioStanding(api, posting.folio);
@@ -404,13 +431,6 @@ void FyxxFrm::PostEntry(const Posting& posting)
     }
     if (posting.depositOrder) {
         login.SaveLogRec(posting.logContent, posting.logRemark);
-        if (!self)
-            return;
-    }
-    // The clerk's retry of a posting left unconfirmed: it stood, and is
-    // shown once.
-    if (result.retryTaken) {
-        TellKeptRetryFound(folios::RetryTakenName(result), this);
         if (!self)
             return;
     }
@@ -487,9 +507,9 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
     CurrentLogin().SaveLogRec(folios::DeletionLog(removal.kind, QString())->content, Joined(remark));
     if (!self)
         return;
-    // The clerk's retry of a deletion left unconfirmed: it was made.
+    // The clerk's deletion left unconfirmed was found made: told so.
     if (result.retryTaken) {
-        TellKeptRetryFound(folios::RetryTakenName(result), this);
+        TellKeptSaveSettled(folios::RetryTakenName(result), true, this);
         if (!self)
             return;
     }

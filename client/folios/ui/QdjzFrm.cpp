@@ -415,10 +415,12 @@ bool QdjzFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
     ShowGrid(QString());
     Timer1_Timer();
     const QPointer<QdjzFrm> self(this);
+    // Told in one box, however many; a slip found standing is remembered as
+    // told, so that posting it again asks first.
+    TellKeptFound(folios::FoundOf(settled, m_account.folio()), this);
+    if (!self)
+        return false;
     for (const folios::SettledEarlier& found : settled) {
-        TellKeptSaveSettled(found.labelFor(m_account.folio()), found.saved, this);
-        if (!self)
-            return false;
         // A deletion or posting found made is logged now: its click could
         // not log it.
         if (!found.saved)
@@ -433,6 +435,28 @@ bool QdjzFrm::ShowSettledEarlier(const QList<folios::SettledEarlier>& settled)
             return false;
     }
     return true;
+}
+
+bool QdjzFrm::MayPost(const QString& folio, const QString& record)
+{
+    const QPointer<QdjzFrm> self(this);
+    QList<folios::SettledEarlier> settled = folios::SettleFolioKeptPostings(m_api, folio);
+    if (!self)
+        return false;
+    // One found not written that this slip posts again: this click makes it.
+    folios::DropRemadeByClick(settled, folio, ChargeKind::Catering, record);
+    if (!settled.isEmpty()) {
+        if (!ShowSettledEarlier(settled))
+            return false;
+        ShowUnsettled(folio);
+    }
+    // A slip whose key still cannot be read: nothing is posted beside it.
+    if (folios::HasUnsettledPosting(folio, ChargeKind::Catering)) {
+        ShowUnsettled(folio);
+        Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+        return false;
+    }
+    return folios::MayPostAgain(folio, folios::ChargeItemName(ChargeKind::Catering), record, this) && !self.isNull();
 }
 
 void QdjzFrm::XfAdd_Click()
@@ -454,16 +478,23 @@ void QdjzFrm::XfAdd_Click()
             return;
         }
         const QPointer<QdjzFrm> self(this);
+        // The amount is recorded as typed, not times the quantity.
+        QString record = folios::CateringRecord({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Jldw"),
+                                                 FieldText("Jssl"), m_fjh->text(), m_krxm->text(), *amount,
+                                                 FieldText("Xfsm")},
+                                                folios::CurrentClerk(), Clock().now());
+        const QString remark = Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")});
+        // The folio open to this clerk: what this workstation left
+        // unconfirmed on it is settled and told first, and a slip equal to
+        // one found standing asks before anything is posted.
         if (!PostingAllowed(folio, kSaveFailed, kChanceTitle))
             return;
-        // The amount is recorded as typed, not times the quantity.
-        const QString record = folios::CateringRecord({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Jldw"),
-                                                       FieldText("Jssl"), m_fjh->text(), m_krxm->text(), *amount,
-                                                       FieldText("Xfsm")},
-                                                      folios::CurrentClerk(), Clock().now());
-        const QString remark = Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")});
-        // A slip whose write an earlier click could not settle is settled
-        // first: it is never posted twice.
+        if (!MayPost(folio, record))
+            return;
+        // Under the operator logged in now, at the moment it is written.
+        record = folios::CateringRecord({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Jldw"), FieldText("Jssl"),
+                                         m_fjh->text(), m_krxm->text(), *amount, FieldText("Xfsm")},
+                                        folios::CurrentClerk(), Clock().now());
         folios::ChargeLedger ledger(m_api, CurrentLogin(), Clock(), folios::ProgramJournalBacklog());
         folios::PostingResult result = ledger.SaveBills(
             folio, int(ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(m_api, folio); });
@@ -501,13 +532,6 @@ void QdjzFrm::XfAdd_Click()
             m_account.addEntry(ChargeKind::Catering, result.key, result.record);
             ShowGrid(result.key);
             ShowUnsettled(folio);
-        }
-        // The clerk's retry of a slip left unconfirmed: it stood, and is
-        // listed once.
-        if (result.retryTaken) {
-            TellKeptRetryFound(folios::RetryTakenName(result), this);
-            if (!self)
-                return;
         }
         // The slip stands: its journal copy is written from the backlog.
         if (const std::optional<folios::JournalNotice> notice = folios::JournalCopyNotice(result))
@@ -587,9 +611,9 @@ void QdjzFrm::XfDel_Click()
         CurrentLogin().SaveLogRec(kSlipDeletionLog, Joined({FieldText("Cymc"), FieldText("Jsdd"), FieldText("Xfje")}));
         if (!self)
             return;
-        // The clerk's retry of a deletion left unconfirmed: it was made.
+        // The clerk's deletion left unconfirmed was found made: told so.
         if (result.retryTaken) {
-            TellKeptRetryFound(folios::RetryTakenName(result), this);
+            TellKeptSaveSettled(folios::RetryTakenName(result), true, this);
             if (!self)
                 return;
         }

@@ -84,6 +84,10 @@ private:
     // told, a slip found standing shown (a deletion found done taken out)
     // with that telling. False when the window went away meanwhile.
     bool ShowSettledEarlier(const QList<folios::SettledEarlier>& settled);
+    // Before a slip: the folio's kept postings settled and told, nothing
+    // posted while a slip is still unknown, and the question when the slip
+    // is equal to one found standing. False when nothing is to be posted.
+    bool MayPost(const QString& folio, const QString& record);
     void RunEntry(const std::function<void()>& body);
     QString FieldText(const char* name) const;
     void Tell(const QString& text, const QString& title);

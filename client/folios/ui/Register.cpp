@@ -1,7 +1,9 @@
 #include "client/folios/ui/Register.h"
 
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/ProtocolApi.h"
+#include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/ui/FolioBalanceList.h"
 #include "client/folios/ui/FyxxFrm.h"
@@ -41,6 +43,13 @@ void RegisterFolios(WindowRegistry& windows, ProtocolTreeStore& serverTree)
     // and the registration form lists the open folios.
     static folios::FrontdeskFolioRegister folioRegister;
     SetFolioRegister(&folioRegister);
+    // At each login: the postings the clerk left unconfirmed on folios
+    // settled since, and the journal copies still owed.
+    SetKeptLoginSettler(QStringLiteral("folios"), [](ProtocolApi& api, LoginState& login, ClockService& clock) {
+        return folios::SettleFolioKeptAtLogin(api, login, clock);
+    });
+    // A keeper file moved aside at start names the journal copies it owed.
+    SetHeldWriteNamer(QStringLiteral("folios"), folios::HeldJournalCopyName);
     JzhxxFrm::SetFolioTreeStore(&serverTree);
     // The one fee window: shown again, hidden, after it was closed.
     windows.registerWindow(QStringLiteral("FyxxFrm"), [](QWidget*) { return &FyxxFrm::Instance(); });

@@ -1,5 +1,6 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/core/ClockService.h"
 #include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/DeskClaims.h"
@@ -17,6 +18,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <utility>
 
 namespace hostra {
 
@@ -30,7 +32,6 @@ constexpr int kMaxRoomElements = 100;
 // next second's, so only a desk making folios every second exhausts them.
 constexpr int kFolioAttempts = 20;
 const QString kUnfinishedTitle = QStringLiteral("登记未完成");
-const QString kSettledTitle = QStringLiteral("提示");
 // The claims could not be settled (a request went unanswered): nothing written.
 const QString kClaimsFailed = QStringLiteral("结账号占用未能确认，登记未完成，请重试！");
 
@@ -102,6 +103,18 @@ std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, 
 WriteScope CheckInArrivalsScope()
 {
     return {QStringLiteral("check-in arrivals"), QString()};
+}
+
+WriteScope CheckInGuestsScope()
+{
+    return {QStringLiteral("check-in guests"), QString()};
+}
+
+QString CheckInGuestDigest(const QString& block)
+{
+    return EqualDigest(QStringLiteral("check-in guest"),
+                       {tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))),
+                        tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("证件号码")))});
 }
 
 CheckInCommit::CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
@@ -182,9 +195,15 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         }
     };
     // What earlier check-ins left unfinished comes first, whatever this one
-    // holds: nothing of it is written while one cannot be settled.
+    // holds: nothing of it is written while one cannot be settled. What it
+    // found is told in one box, and a guest found checked in asks before
+    // he is checked in again, before anything else.
     const bool anyChosen = !chosen.isEmpty();
+    m_found.clear();
     const bool resumed = resumeKept(text, chosen);
+    TellKeptFound(std::exchange(m_found, {}));
+    if (resumed)
+        askAgain(text, chosen);
     if (own)
         buffer.setText(tavo::TrimBlanks(text).isEmpty() ? QString() : text);
     if (!resumed || chosen.isEmpty()) {
@@ -663,9 +682,104 @@ bool CheckInCommit::resumeKept(QString& text, QList<ChosenRoom>& chosen)
     return true;
 }
 
+QList<KeptFound> CheckInCommit::SettleKept()
+{
+    m_done.clear();
+    m_found.clear();
+    m_renumbered.clear();
+    QString none;
+    QList<ChosenRoom> nothing;
+    m_atOpening = true;
+    resumeKept(none, nothing);
+    m_atOpening = false;
+    if (!m_done.isEmpty())
+        m_login.SaveLogRec(QStringLiteral("入住登记"), QString::number(m_done.size()) + QStringLiteral("间客房:") +
+                                                       m_done.join(QLatin1Char(',')));
+    return std::exchange(m_found, {});
+}
+
+void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
+{
+    for (const QString& room : RegistrationRooms(text)) {
+        // Only what this click commits.
+        if (std::none_of(chosen.cbegin(), chosen.cend(), [&room](const ChosenRoom& row) { return row.room == room; }))
+            continue;
+        QString element = tavo::GetTagValue(text, room);
+        bool left = false;
+        for (const auto& [tag, block] : CompleteBlocks(element)) {
+            const QString guest = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
+            const StoreAgain answer = AskBeforeStoringAgain(
+                CheckInGuestsScope(), CheckInGuestDigest(block),
+                [&](const ToldWrite& told) { return CheckInAgainQuestion(guest, told); });
+            if (answer != StoreAgain::No)
+                continue;
+            element = tavo::ClientTag::SetTagValue(element, tag, QString());
+            left = true;
+        }
+        if (!left)
+            continue;
+        if (CompleteBlocks(element).isEmpty()) {
+            text = tavo::ClientTag::SetTagValue(text, room, QString());
+            chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
+                                        [&room](const ChosenRoom& row) { return row.room == room; }),
+                         chosen.end());
+        } else {
+            text = tavo::ClientTag::SetTagValue(text, room, element);
+        }
+    }
+}
+
+QList<QPair<QString, QString>> CheckInCommit::takeFolioHad(const KeptCheckInRoom& kept,
+                                                           const QList<QPair<QString, QString>>& out, QString& text,
+                                                           const QList<ChosenRoom>& chosen)
+{
+    const QString& room = kept.room;
+    const QString element = tavo::GetTagValue(text, room);
+    QList<QPair<QString, QString>> again;
+    QList<QPair<QString, QString>> renames;
+    // Only a room this click commits makes one of them again.
+    const bool chosenAgain =
+        std::any_of(chosen.cbegin(), chosen.cend(), [&room](const ChosenRoom& row) { return row.room == room; });
+    for (const auto& [tag, block] : CompleteBlocks(element)) {
+        for (const auto& guest : out) {
+            if (!chosenAgain || !SamePerson(guest.second, block))
+                continue;
+            again.append(guest);
+            const QString from = kept.folioOf(block);
+            const QString to = kept.folioOf(guest.second);
+            if (from != to && m_newFolios->made.contains(from) &&
+                std::none_of(renames.cbegin(), renames.cend(), [&](const auto& r) { return r.first == from; }))
+                renames.append({from, to});
+            // The folio he had is this check-in's as it was: one it made
+            // stands for it, one whose claim got no answer is claimed again.
+            if (from == to || m_newFolios->made.contains(from)) {
+                if (kept.claimed.contains(to))
+                    m_newFolios->claimed.insert(to);
+                else if (kept.unsettled.contains(to))
+                    m_newFolios->unsettled.insert(to);
+            }
+        }
+    }
+    for (const auto& [from, to] : renames) {
+        text = RenumberFolio(text, from, to);
+        m_renumbered.append({from, to});
+        m_newFolios->made.remove(from);
+    }
+    return again;
+}
+
 bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList<ChosenRoom>& chosen)
 {
     const QString& room = kept.room;
+    if (kept.settledOut) {
+        // Settled and told as the desk opened: only the folios its guests
+        // had are left to give them, registered again in this room, once.
+        if (!m_atOpening) {
+            takeFolioHad(kept, CompleteBlocks(kept.element), text, chosen);
+            DropCheckInRoom(room);
+        }
+        return true;
+    }
     const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
     const auto unfinished = [&] {
         const QString done = m_done.isEmpty() ? QStringLiteral("无") : m_done.join(QLatin1Char(','));
@@ -778,64 +892,38 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
         m_done.append(room);
 
     // This registration, where it holds these guests in this room again: one
-    // checked in leaves it (never a second time in the room); one not takes
-    // the folio he had, when his registration made a new one.
-    QString element = tavo::GetTagValue(text, room);
-    bool left = false;
-    QList<QPair<QString, QString>> again;
-    QList<QPair<QString, QString>> renames;
-    // Only a room this click commits makes one of them again.
-    const bool chosenAgain =
-        std::any_of(chosen.cbegin(), chosen.cend(), [&room](const ChosenRoom& row) { return row.room == room; });
-    for (const auto& [tag, block] : CompleteBlocks(element)) {
-        if (std::any_of(in.cbegin(), in.cend(), [&](const auto& guest) { return SamePerson(guest.second, block); })) {
-            element = tavo::ClientTag::SetTagValue(element, tag, QString());
-            left = true;
-            continue;
-        }
-        for (const auto& guest : out) {
-            if (!chosenAgain || !SamePerson(guest.second, block))
-                continue;
-            again.append(guest);
-            const QString from = kept.folioOf(block);
-            const QString to = kept.folioOf(guest.second);
-            if (from != to && m_newFolios->made.contains(from) &&
-                std::none_of(renames.cbegin(), renames.cend(), [&](const auto& r) { return r.first == from; }))
-                renames.append({from, to});
-            // The folio he had is this check-in's as it was: one it made
-            // stands for it, one whose claim got no answer is claimed again.
-            if (from == to || m_newFolios->made.contains(from)) {
-                if (kept.claimed.contains(to))
-                    m_newFolios->claimed.insert(to);
-                else if (kept.unsettled.contains(to))
-                    m_newFolios->unsettled.insert(to);
-            }
-        }
-    }
-    if (left) {
-        if (CompleteBlocks(element).isEmpty()) {
-            text = tavo::ClientTag::SetTagValue(text, room, QString());
-            chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
-                                        [&room](const ChosenRoom& row) { return row.room == room; }),
-                         chosen.end());
-        } else {
-            text = tavo::ClientTag::SetTagValue(text, room, element);
-        }
-    }
-    for (const auto& [from, to] : renames) {
-        text = RenumberFolio(text, from, to);
-        m_renumbered.append({from, to});
-        m_newFolios->made.remove(from);
+    // checked in is asked about before he is checked in again (askAgain,
+    // as in any room); one not takes the folio he had.
+    const QList<QPair<QString, QString>> again = takeFolioHad(kept, out, text, chosen);
+    // Settled as the desk opens, with no registration yet: the guests not in
+    // the room stay noted with the folios they had, for a registration of
+    // them in that room (the party's folio kept), nothing more to settle.
+    if (m_atOpening && !out.isEmpty()) {
+        KeptCheckInRoom left = kept;
+        left.element.clear();
+        for (const auto& [tag, block] : out)
+            left.element = tavo::ClientTag::SetTagValue(left.element, tag, block);
+        left.settledOut = true;
+        KeepCheckInRoom(left);
     }
 
-    if (!in.isEmpty())
-        tavo::ui::Messages().showMessage(KeptSaveFoundText(CheckInOf(room, in)), kSettledTitle);
+    // Told once the settling is through, in one box; each guest found
+    // checked in is remembered, under his room, made by the clerk who made
+    // the check-in.
+    if (!in.isEmpty()) {
+        m_found.append({CheckInOf(room, in), true, std::nullopt});
+        for (const auto& guest : in) {
+            const QString equal = CheckInGuestDigest(guest.second);
+            if (!equal.isEmpty())
+                m_found.append({QString(), true, ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate()}});
+        }
+    }
     QList<QPair<QString, QString>> gone;
     for (const auto& guest : out)
         if (!again.contains(guest))
             gone.append(guest);
     if (!gone.isEmpty())
-        tavo::ui::Messages().showMessage(KeptSaveNotFoundText(CheckInOf(room, gone)), kSettledTitle);
+        m_found.append({CheckInOf(room, gone), false, std::nullopt});
     return true;
 }
 

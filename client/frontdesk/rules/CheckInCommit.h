@@ -27,18 +27,24 @@
 // What a stopped room leaves is kept by the workstation, not by the desk
 // (CheckInKept.h): from its first write until it is whole or taken back,
 // so that a reply lost, the desk closed or the program ended leave it for
-// the next commit, at whichever desk window of this workstation. Every
-// commit settles those rooms first (the retry from the desk opened again,
-// its confirm alone when the room is no longer offered, or the next
-// check-in): a guest its stay holds is checked in to the end (the room's
-// record counted from the stay, his arrival written once) and leaves the
-// registration that holds him again; one it does not hold leaves the folio
-// entered for him, and registered again in that room takes the folio he
-// had. What it found is told: "上次未确认的保存已经核对：客房201 钱八的入住登记
-// 已经保存", or "…没有保存，请重新操作" for a guest not registered again.
+// the next commit, at whichever desk window of this workstation. The desk
+// settles those rooms as it opens, before it lists the rooms (SettleKept),
+// and every commit settles what is still kept first: a guest its stay
+// holds is checked in to the end (the room's record counted from the stay,
+// his arrival written once); one it does not hold leaves the folio entered
+// for him, and registered again in that room takes the folio he had. What
+// it found is told in one box: "上次未确认的保存已经核对：客房201 钱八的入住登记
+// 已经保存", or "…没有保存，请重新操作" for a guest not registered again; each
+// guest found checked in is remembered as told (CheckInGuestDigest). A
+// registration holding a guest told checked in today, in any room, asks
+// before anything of it is written: "钱八已经入住客房201。本次是否仍然登记入住？"
+// (CheckInAgainQuestion); 否, the default, leaves that guest out of this
+// check-in (and his room, when it holds nobody else), 是 checks him in
+// again as a guest of his own.
 #pragma once
 
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/CheckInRules.h"
@@ -80,6 +86,14 @@ std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, 
 
 // The scope of the arrivals records of a check-in's stopped rooms.
 WriteScope CheckInArrivalsScope();
+
+// The told writes of the guests a check-in's settling found checked in:
+// one scope for the workstation, so that a check-in of the same guest into
+// any room asks.
+WriteScope CheckInGuestsScope();
+// What makes two guests the same for a clerk: the name and the document
+// number (EqualDigest). "" for a block naming neither.
+QString CheckInGuestDigest(const QString& block);
 
 // The arrivals records of a check-in's rooms: those whose write could not
 // be settled, and, once a room stopped, those it wrote, kept by the
@@ -128,6 +142,13 @@ public:
     // chosen list hold only what is still to be committed.
     Result run(RegistrationBuffer& buffer, QList<ChosenRoom>& chosen);
 
+    // The desk opening: the rooms earlier check-ins of this workstation left
+    // unfinished settled (resumed to the end, or taken back), before the
+    // desk lists the rooms. What it found is handed back to be told in one
+    // box (TellKeptFound, which remembers the guests found checked in); a
+    // room that could not be settled is told and stays kept.
+    QList<KeptFound> SettleKept();
+
     // The rooms written by the last run, in order.
     const QStringList& roomsDone() const { return m_done; }
     // The new folio numbers the last run replaced (another desk held them,
@@ -172,7 +193,17 @@ private:
     // False when one could not be settled (told): nothing of this
     // registration is written then.
     bool resumeKept(QString& text, QList<ChosenRoom>& chosen);
+    // Asks, for each guest of the registration told checked in today
+    // (CheckInGuestsScope), whether to check him in again; one the clerk
+    // answers 否 leaves the registration, and a room left with no guest
+    // leaves the chosen rooms.
+    void askAgain(QString& text, QList<ChosenRoom>& chosen);
     bool resumeRoom(const KeptCheckInRoom& kept, QString& text, QList<ChosenRoom>& chosen);
+    // The guests `out` of the kept room (not in its stay) that this click
+    // registers again in that room take the folio they had (the new folio
+    // the form made for them renumbered to it). Returns those guests.
+    QList<QPair<QString, QString>> takeFolioHad(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& out,
+                                                QString& text, const QList<ChosenRoom>& chosen);
     // Keeps the room being committed (m_keeping) before its next write.
     void keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored, const QString& statusBefore);
 
@@ -205,6 +236,10 @@ private:
     QStringList m_photoFailures;
     // The room under way is kept (CheckInKept.h): its writes may stand.
     bool m_keeping = false;
+    // What settling the kept rooms found, told in one box.
+    QList<KeptFound> m_found;
+    // Settling as the desk opens (SettleKept): no registration yet.
+    bool m_atOpening = false;
 };
 
 }  // namespace hostra

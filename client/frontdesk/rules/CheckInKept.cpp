@@ -21,6 +21,7 @@ const QString kClaimedTag = QStringLiteral("新结账号");
 const QString kUnsettledTag = QStringLiteral("未确认结账号");
 const QString kStatusBeforeTag = QStringLiteral("原房态");
 const QString kGuestsTag = QStringLiteral("登记");
+const QString kSettledOutTag = QStringLiteral("已核对");
 
 QString Joined(const QSet<QString>& numbers)
 {
@@ -67,6 +68,8 @@ QList<KeptCheckInRoom> KeptCheckInRooms()
         room.claimed = Split(GetTagValue(*entry.value, kClaimedTag));
         room.unsettled = Split(GetTagValue(*entry.value, kUnsettledTag));
         room.statusBefore = GetTagValue(*entry.value, kStatusBeforeTag);
+        room.operatorName = entry.operatorName;
+        room.settledOut = tavo::TrimBlanks(GetTagValue(*entry.value, kSettledOutTag)) == QStringLiteral("1");
         rooms.append(room);
     }
     return rooms;
@@ -79,6 +82,8 @@ bool KeepCheckInRoom(const KeptCheckInRoom& room)
     value = SetTagValue(value, kUnsettledTag, Joined(room.unsettled));
     value = SetTagValue(value, kGuestsTag, room.element);
     value = SetTagValue(value, kStatusBeforeTag, room.statusBefore);
+    if (room.settledOut)
+        value = SetTagValue(value, kSettledOutTag, QStringLiteral("1"));
     KeptWrite entry;
     entry.scope = CheckInScope();
     // The stay the guests go into: one entry a room.

@@ -37,6 +37,12 @@ struct KeptCheckInRoom {
     // The room's status as read before the check-in wrote its record: a
     // room whose guests are all taken back gets it again.
     QString statusBefore;
+    // The operator who made the check-in (the kept entry's).
+    QString operatorName;
+    // Settled and told already (as the desk opened): its guests were not in
+    // the room and were taken back; they are kept only with the folios they
+    // had, which a registration of them in this room takes again.
+    bool settledOut = false;
     // The folio a guest block names (blanks at either end aside).
     QString folioOf(const QString& block) const;
 };

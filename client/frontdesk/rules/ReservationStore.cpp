@@ -1,11 +1,14 @@
 #include "client/frontdesk/rules/ReservationStore.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/core/ParameterSet.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -174,6 +177,23 @@ WriteScope ReservationScope()
     return {QStringLiteral("reservation"), QString()};
 }
 
+QString ReservationEqualDigest(const QString& record)
+{
+    // Field by field, as the clerk reads them (the server may lay the
+    // record out otherwise than the window built it): its number, its
+    // remark and the clerk who made it aside.
+    static const QStringList aside{ReservationCaptions().at(kResNumberCol), QStringLiteral("备注信息"),
+                                   QStringLiteral("经办单位"), QStringLiteral("经办人")};
+    QStringList parts;
+    for (const QString& caption : ReservationCaptions())
+        if (!aside.contains(caption))
+            parts.append(tavo::TrimBlanks(tavo::GetTagValue(record, caption)));
+    QString rooms = tavo::GetTagValue(record, kReservedRoomsTag);
+    rooms.remove(QRegularExpression(QStringLiteral("\\s")));
+    parts.append(rooms);
+    return EqualDigest(QStringLiteral("reservation"), parts);
+}
+
 bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<KeptReservation>* settled,
                             const std::function<QString(const QString& number)>& entryUnder)
 {
@@ -191,6 +211,7 @@ bool SettleKeptReservations(ProtocolApi& api, UnconfirmedWrites& pending, QList<
         reservation.stored = found->written();
         reservation.record = reservation.stored ? found->current : QString();
         reservation.thisEntry = entryUnder && entry.sentIs(entryUnder(entry.key));
+        reservation.operatorName = entry.operatorName;
         settled->append(reservation);
     }
     return true;

@@ -98,7 +98,13 @@ struct KeptReservation {
     // would store under its number (ReservationRecordUnder), so only the
     // number, the moment the entry was started, tells them apart.
     bool thisEntry = false;
+    // The operator who made the earlier press.
+    QString operatorName;
 };
+// What makes two reservations the same for a clerk (an EqualDigest,
+// KeptRetry.h): the whole entry, its number, its remark (备注信息) and the
+// clerk who made it aside. "" for an empty record.
+QString ReservationEqualDigest(const QString& record);
 // Settles the reservations kept in `pending` (StoreReservation) by reading
 // their numbers, each found (standing or not) handed back in `settled` and
 // forgotten. `entryUnder` (when given) is the record the press's entry would

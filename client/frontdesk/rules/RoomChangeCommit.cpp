@@ -14,6 +14,7 @@
 #include "client/frontdesk/rules/SellableStatus.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+#include "client/common/rules/KeptSettling.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QMap>
@@ -63,7 +64,6 @@ QString GuestsLeftMessage(const QString& room)
     return QStringLiteral("客房") + room + QStringLiteral("的客人已在其他工作站结账离开或换房，请刷新后重试");
 }
 
-const QString kSettledTitle = QStringLiteral("提示");
 const QString kFailureTitle = QStringLiteral("严重错误");
 
 // The guests of a change that move: its complete blocks; `refused` set when a
@@ -148,6 +148,12 @@ public:
     {
         flush();
         return m_outer.askYesNoOrClose(text, title, icon, parent);
+    }
+    tavo::ui::MsgAnswer askNoByDefault(const QString& text, const QString& title, tavo::ui::MsgIcon icon,
+                                       QObject* parent) override
+    {
+        flush();
+        return m_outer.askNoByDefault(text, title, icon, parent);
     }
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                     QObject* parent) override
@@ -929,6 +935,13 @@ bool RoomChangeCommit::SettleKept()
 bool RoomChangeCommit::settleKeptBut(const RoomChangeRequest* request, const QList<QPair<QString, QString>>& complete)
 {
     const RegisterThrough plain(m_folios, m_api);
+    // What the settling found is told in one box once it is through (or
+    // stops), however many changes it finished or found not made.
+    QList<KeptFound> found;
+    struct TellAtEnd {
+        QList<KeptFound>& found;
+        ~TellAtEnd() { TellKeptFound(found); }
+    } tellAtEnd{found};
     for (const KeptRoomChange& kept : KeptRoomChanges()) {
         const QString& oldRoom = kept.request.oldRoom;
         const QString& newRoom = kept.request.newRoom;
@@ -967,12 +980,12 @@ bool RoomChangeCommit::settleKeptBut(const RoomChangeRequest* request, const QLi
         }
         if (!stands) {
             DropRoomChange(oldRoom, newRoom);
-            Tell(KeptSaveNotFoundText(change), kSettledTitle);
+            found.append({change, false, std::nullopt});
             continue;
         }
         const Result result = commit(kept.request, buffer, guests);
         if (result == Result::Done) {
-            Tell(KeptSaveFoundText(change), kSettledTitle);
+            found.append({change, true, std::nullopt});
             continue;
         }
         // Refused with nothing left to finish (told why): settled; else it

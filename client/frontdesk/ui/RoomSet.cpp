@@ -351,9 +351,9 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
             RemoveRoomRow(entry.key);
         else
             UpdateKfGrid(*m_kfxxQd, entry.key, settled->current);
-        if (thisChange && !deletion)
-            TellKeptRetryFound(what, this);
-        else if (!thisChange)
+        // Told found, never taken for the click in silence: a room number
+        // is unique, so this click adds nothing more.
+        if (!thisChange || !deletion)
             TellKeptSaveSettled(what, true, this);
     }
     return true;

@@ -9,6 +9,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/devices/ui/ShowStoredPhoto.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
+#include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
@@ -211,7 +212,28 @@ void RzjdFrm::Form_Load()
     m_timer1->start(kTimerMs);
     // The price table is built hidden; the refresh reads its grid.
     Fjxxfrm::Instance(&m_api);
+    if (!SettleKept())
+        return;
     FreshCmd_Click();
+}
+
+bool RzjdFrm::SettleKept()
+{
+    // What a check-in of this workstation left unfinished is settled and
+    // told (in one box) as the desk opens, before the rooms are listed: a
+    // room whose guests stand is finished and no longer offered, and a
+    // guest found checked in asks before he is checked in again anywhere.
+    if (KeptCheckInRooms().isEmpty())
+        return true;
+    SetBusy(true);
+    const QPointer<RzjdFrm> self(this);
+    CheckInCommit commit(m_api, m_login, FolioRegister(), [](const QString& name) { return LocalPhotoPath(name); });
+    const QList<KeptFound> found = commit.SettleKept();
+    if (!self)
+        return false;
+    SetBusy(false);
+    TellKeptFound(found, this);
+    return !self.isNull();
 }
 
 void RzjdFrm::SetBusy(bool busy)

@@ -70,6 +70,10 @@ protected:
 
 private:
     void Form_Load();
+    // The check-ins this workstation left unfinished, settled and told as
+    // the desk opens (CheckInCommit::SettleKept). False when the desk went
+    // away meanwhile.
+    bool SettleKept();
     void SetBusy(bool busy);
     void ShowLists(int vacantRow, int chosenRow);
     void PruneRegistration();

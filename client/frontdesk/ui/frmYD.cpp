@@ -2,6 +2,8 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
@@ -456,6 +458,9 @@ void frmYD::Form_Load()
     m_ydzt->addItems({QStringLiteral("计划"), QStringLiteral("取消"), QStringLiteral("实施"), QStringLiteral("延期"),
                       QStringLiteral("完成")});
     m_ydzt->setCurrentIndex(-1);
+    // What earlier presses of this workstation left unconfirmed is settled
+    // and told as the window opens, the entries found stored listed.
+    SettleKeptAtOpening();
 }
 
 QStringList frmYD::ListNumbers() const
@@ -482,55 +487,88 @@ void frmYD::CmdAdd_Click()
 
 bool frmYD::SettleKeptEntries()
 {
-    if (m_unconfirmed.isEmpty())
-        return true;
     const QPointer<frmYD> self(this);
-    // The entry on page 1 as this press would store it under a number: an
-    // earlier press (in a window since closed, or before a restart) that
-    // sent it is this entry, stored or not, whatever its number.
     const QStringList cells = EntryCells();
     const QString rooms = GetReservedRooms();
-    std::function<QString(const QString&)> entryUnder;
-    if (!rooms.isEmpty())
-        entryUnder = [&](const QString& number) { return ReservationRecordUnder(cells, rooms, number); };
-    QList<KeptReservation> found;
-    const bool settled = SettleKeptReservations(m_api, m_unconfirmed, &found, entryUnder);
+    if (!m_unconfirmed.isEmpty()) {
+        // The entry on page 1 as this press would store it under a number:
+        // an earlier press (in a window since closed, or before a restart)
+        // that sent it is this entry, stored or not, whatever its number.
+        std::function<QString(const QString&)> entryUnder;
+        if (!rooms.isEmpty())
+            entryUnder = [&](const QString& number) { return ReservationRecordUnder(cells, rooms, number); };
+        QList<KeptReservation> found;
+        const bool settled = SettleKeptReservations(m_api, m_unconfirmed, &found, entryUnder);
+        if (!self)
+            return false;
+        // One not stored that this press stores is not told: this press
+        // makes it.
+        if (!ShowKeptEntries(found, true))
+            return false;
+        if (!settled) {
+            Message(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+            return false;
+        }
+    }
+    // An entry equal to one found stored and told today asks before it is
+    // stored (否, the default, stores nothing); 是 stores it as a
+    // reservation of its own, under a number of its own.
+    if (rooms.isEmpty())
+        return true;
+    const QString equal = ReservationEqualDigest(ReservationRecordUnder(cells, rooms, m_yddh->text()));
+    QString named;
+    const StoreAgain answer = AskBeforeStoringAgain(ReservationScope(), equal, [&](const ToldWrite& told) {
+        named = told.naming;
+        return AnotherEntryQuestion(told);
+    }, this);
     if (!self)
         return false;
-    bool entryStored = false;
+    if (answer != StoreAgain::No)
+        return true;
+    // Not stored again: the list shows the one that stands, and the next
+    // press on it starts a new entry.
+    const QString number = named.mid(QStringLiteral("预订计划").size());
+    if (ListNumbers().contains(number))
+        m_yddh->setText(number);
+    m_ssTab1->setCurrentIndex(0);
+    return false;
+}
+
+bool frmYD::ShowKeptEntries(const QList<KeptReservation>& found, bool pressing)
+{
+    const QPointer<frmYD> self(this);
+    QList<KeptFound> told;
     for (const KeptReservation& entry : found) {
         const QString what = QStringLiteral("预订计划") + entry.number;
         if (!entry.stored) {
-            // This press stores the entry it was; any other is told.
-            if (!entry.thisEntry)
-                TellKeptSaveSettled(what, false, this);
+            if (!(pressing && entry.thisEntry))
+                told.append({what, false, std::nullopt});
             continue;
         }
-        // An earlier press stored it after all: it is listed and told (as
-        // this press's retry when it was this entry), and the entry it was
-        // is never stored a second time.
+        // Stored by an earlier press after all: listed, told, and
+        // remembered, so that an entry equal to it asks.
         if (!ListNumbers().contains(entry.number))
             ListStored(entry.number, entry.record);
-        if (entry.thisEntry)
-            TellKeptRetryFound(what, this);
-        else
-            TellKeptSaveSettled(what, true, this);
-        if (!self)
-            return false;
-        if (entry.thisEntry) {
-            entryStored = true;
-            m_yddh->setText(entry.number);
-        }
+        KeptWrite kept;
+        kept.operatorName = entry.operatorName;
+        told.append(KeptFoundOf(kept, what, ReservationScope(), ReservationEqualDigest(entry.record), what));
     }
-    if (!settled) {
+    TellKeptFound(told, this);
+    return !self.isNull();
+}
+
+bool frmYD::SettleKeptAtOpening()
+{
+    if (m_unconfirmed.isEmpty())
+        return true;
+    const QPointer<frmYD> self(this);
+    QList<KeptReservation> found;
+    const bool settled = SettleKeptReservations(m_api, m_unconfirmed, &found);
+    if (!self || !ShowKeptEntries(found, false))
+        return false;
+    if (!settled)
         Message(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
-        return false;
-    }
-    if (entryStored) {
-        m_ssTab1->setCurrentIndex(0);
-        return false;
-    }
-    return true;
+    return !self.isNull();
 }
 
 void frmYD::ListStored(const QString& number, const QString& record)

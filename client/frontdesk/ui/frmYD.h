@@ -133,11 +133,17 @@ private:
     // Before the entry on page 1 is stored: settles the entries earlier
     // presses could not (kept in m_unconfirmed, the workstation's keeper,
     // so also those of a window since closed or of a run before a restart),
-    // lists those found stored and tells what it found. An earlier press
-    // that sent this very entry (its number aside) stored it, or this press
-    // stores it. False when the press ends here: one is still unknown
-    // (told), or the entry on page 1 is among those stored.
+    // lists those found stored and tells what it found in one box; then,
+    // when the entry is equal to one found stored and told today (its
+    // number aside), asks before it is stored. False when the press ends
+    // here: one is still unknown (told), or the clerk answered 否.
     bool SettleKeptEntries();
+    // The window opening: what earlier presses left is settled and told.
+    bool SettleKeptAtOpening();
+    // Lists the entries found stored and tells what was found in one box,
+    // those stored remembered as told; `pressing`: an entry not stored that
+    // is this press's is not told (the press stores it).
+    bool ShowKeptEntries(const QList<KeptReservation>& found, bool pressing);
     // Shows the stored reservation as the list's newest row.
     void ListStored(const QString& number, const QString& record);
     QStringList EntryCells() const;

@@ -258,6 +258,18 @@ MsgAnswer QtMessageSink::askYesNoOrClose(const QString& text, const QString& tit
     return box.clickedButton() == box.button(QMessageBox::Yes) ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
+MsgAnswer QtMessageSink::askNoByDefault(const QString& text, const QString& title, MsgIcon icon, QObject* parent)
+{
+    ScreenBoundBox box(IconOf(icon), title, QString(), QMessageBox::Yes | QMessageBox::No, OwnerWidget(parent));
+    SetUpBox(box, text, title);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    // Only the Yes button itself says Yes; a close from outside leaves no
+    // button clicked.
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? MsgAnswer::Yes : MsgAnswer::No;
+}
+
 std::optional<QString> QtMessageSink::inputBox(const QString& prompt, const QString& title,
                                                const QString& defaultText, QObject* parent)
 {

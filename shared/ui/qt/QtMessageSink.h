@@ -15,6 +15,9 @@ public:
                           QObject* parent) override;
     // Esc and the title bar's close answer Closed, not No.
     MsgAnswer askYesNoOrClose(const QString& text, const QString& title, MsgIcon icon, QObject* parent) override;
+    // No is the default button and the escape button: Enter, Esc and the
+    // title bar's close answer No.
+    MsgAnswer askNoByDefault(const QString& text, const QString& title, MsgIcon icon, QObject* parent) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                     QObject* parent) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter,

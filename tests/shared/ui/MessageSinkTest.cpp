@@ -2,6 +2,8 @@
 // takes its default and its text goes to the error output.
 #include "shared/ui/MessageSink.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using namespace tavo::ui;
@@ -55,6 +57,44 @@ TEST_F(NoSinkInstalled, AQuestionThatTellsAClosedBoxTakesYesLikeAnyOther)
     testing::internal::CaptureStderr();
     EXPECT_EQ(Messages().askYesNoOrClose(QStringLiteral("保存当前新员工记录吗？"), QStringLiteral("确认")), MsgAnswer::Yes);
     EXPECT_TRUE(QString::fromLocal8Bit(testing::internal::GetCapturedStderr()).contains(QStringLiteral("保存当前新员工记录吗？")));
+}
+
+// Unattended, a question whose Yes would store something twice takes its
+// default No, and its text is left where someone may read it.
+TEST_F(NoSinkInstalled, AQuestionWhoseDefaultIsNoTakesNo)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Messages().askNoByDefault(QStringLiteral("本次是否另记一笔？"), QStringLiteral("请确认")), MsgAnswer::No);
+    EXPECT_TRUE(QString::fromLocal8Bit(testing::internal::GetCapturedStderr()).contains(QStringLiteral("本次是否另记一笔？")));
+}
+
+// A sink that does not know the default No shows a plain Yes/No box: only
+// its Yes says Yes.
+TEST(MessageSink, ASinkWithoutTheDefaultNoAsksAPlainQuestion)
+{
+    class Plain final : public MessageSink {
+    public:
+        QList<MsgButtons> asked;
+        MsgAnswer answer = MsgAnswer::Yes;
+        MsgAnswer showMessage(const QString&, const QString&, MsgButtons buttons, MsgIcon, QObject*) override
+        {
+            asked.append(buttons);
+            return answer;
+        }
+        std::optional<QString> inputBox(const QString&, const QString&, const QString&, QObject*) override
+        {
+            return std::nullopt;
+        }
+        QString openFileName(const QString&, const QString&, const QString&, QObject*) override { return {}; }
+        QString saveFileName(const QString&, const QString&, const QString&, QObject*) override { return {}; }
+        void popup(const QString&, const QString&, int, QObject*) override {}
+    } plain;
+    EXPECT_EQ(plain.askNoByDefault(QStringLiteral("q"), QStringLiteral("t")), MsgAnswer::Yes);
+    for (const MsgAnswer other : {MsgAnswer::No, MsgAnswer::Cancel, MsgAnswer::Closed}) {
+        plain.answer = other;
+        EXPECT_EQ(plain.askNoByDefault(QStringLiteral("q"), QStringLiteral("t")), MsgAnswer::No) << int(other);
+    }
+    EXPECT_EQ(plain.asked, QList<MsgButtons>(4, MsgButtons::YesNo));
 }
 
 TEST(MessageSink, AClosedBoxAnswersItsCancelElseItsNoElseItsFirstButton)

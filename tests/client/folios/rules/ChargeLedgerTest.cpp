@@ -11,6 +11,11 @@
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestWriteKeeper.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 using namespace hostra;
@@ -442,11 +447,14 @@ TEST(ChargeLedgerTwoFaults, AJournalCopyWhoseAnswerNeverCameIsSettledNotWrittenA
 }
 
 // A deletion whose answer never came: the row stays (unconfirmed), the
-// retry finishes it and the reversal is written once.
+// retry finishes it and the reversal is written once, into the journal of
+// the day of deletion, of an entry whose copy the journal of its own day
+// holds.
 TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWithOneReversal)
 {
     const SettleTimingScope timing;
-    const QString entry = QStringLiteral("<费用名称>中餐</费用名称>\r\n<金额>50.00</金额>\r\n<序号>3</序号>");
+    const QString entry =
+        QStringLiteral("<费用名称>中餐</费用名称>\r\n<日期>2026-12-14</日期>\r\n<金额>50.00</金额>\r\n<序号>3</序号>");
     for (const bool served : {true, false}) {
         SCOPED_TRACE(served ? "the deletion landed" : "the deletion never arrived");
         FakeRvlStore store;
@@ -454,6 +462,9 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
         FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
         JournalBacklog backlog;
         store.putItem(kFolioDb, kCatering, {{QStringLiteral("3"), entry}});
+        store.putItem(kJournal14, kCatering,
+                      {{QStringLiteral("8"), QString(entry).replace(QStringLiteral("<序号>3</序号>"), QStringLiteral("<序号>8</序号>")) +
+                                                 QStringLiteral("\r\n<结账号>") + kFolio + QStringLiteral("</结账号>")}});
         {
             const LostWrite fault(store, kFolioDb, served, WriteSettleTiming().reads);
             const PostingResult first = ChargeLedger(store, login, clock, backlog).DelBills(kFolio, 2, QStringLiteral("3"));
@@ -467,10 +478,10 @@ TEST(ChargeLedgerTwoFaults, ADeletionWhoseAnswerNeverCameIsFinishedByTheRetryWit
         const PostingResult retry = ChargeLedger(store, login, clock, backlog).DelBills(kFolio, 2, QStringLiteral("3"));
         EXPECT_EQ(retry.code(), 0);
         EXPECT_EQ(retry.missing, served);
-        // Found made, the retry is taken for it and told so.
+        // Found made: nothing is deleted again, and the window tells it found.
         EXPECT_EQ(retry.retryTaken, served);
         if (served)
-            EXPECT_EQ(KeptRetryFoundText(RetryTakenName(retry)), QStringLiteral("上次未确认的保存已经核对：删除 中餐 50.00 已经保存，本次没有重复保存"));
+            EXPECT_EQ(RetryTakenName(retry), QStringLiteral("删除 中餐 50.00"));
         EXPECT_FALSE(retry.journalMissing());
         EXPECT_FALSE(store.record(kFolioDb, kCatering, QStringLiteral("3")).has_value());
         EXPECT_EQ(Keys(store, kJournal15, kCatering).size(), 1);
@@ -535,12 +546,13 @@ TEST(ChargeLedgerTwoFaults, AnotherPostingAfterAnUnconfirmedOneKeepsBothAndALate
     }
 }
 
-// A kept posting found standing is the click's own only when the click is
-// the clerk's retry of it: the same entry, its number, date and time aside.
-// Another entry (another amount, another charge) is told and posted as its
-// own; an entry kept by an older program, without its retry digest, is
-// never taken for a retry.
-TEST(ChargeLedgerTwoFaults, AKeptPostingIsTakenOnlyForTheClerksRetryOfTheSameEntry)
+// A window's posting is never taken for a kept one in silence: a kept
+// posting the ledger finds standing is told (with who made it) and the
+// click is a posting of its own, however equal (the window asked first).
+// Only a settlement resuming its own kept step (its pending writes) takes
+// it, and only for the same entry, its number, date and time aside; an
+// entry kept by an older program, without its digest, is no step's.
+TEST(ChargeLedgerTwoFaults, AKeptPostingIsTakenOnlyByTheSettlementResumingItsOwnStep)
 {
     const SettleTimingScope timing;
     const auto charge = [](const char* name, const char* amount, const char* day, const char* time) {
@@ -553,49 +565,58 @@ TEST(ChargeLedgerTwoFaults, AKeptPostingIsTakenOnlyForTheClerksRetryOfTheSameEnt
     struct Case {
         const char* name;
         QString retry;
+        bool settlement;  // the settlement's own pending writes, else a window's posting
         bool olderEntry;  // the kept entry as an older program wrote it
         bool taken;
     };
     const Case cases[] = {
-        {"the same charge a minute later", charge("中餐", "80.00", "2026-12-14", "09:31:00"), false, true},
-        {"the same charge the next day", charge("中餐", "80.00", "2026-12-15", "08:00:00"), false, true},
-        {"another amount", charge("中餐", "60.00", "2026-12-14", "09:31:00"), false, false},
-        {"another charge", charge("酒水", "80.00", "2026-12-14", "09:31:00"), false, false},
-        {"kept by an older program", charge("中餐", "80.00", "2026-12-14", "09:31:00"), true, false},
+        {"a window: the same charge a minute later", charge("中餐", "80.00", "2026-12-14", "09:31:00"), false, false, false},
+        {"a window: another amount", charge("中餐", "60.00", "2026-12-14", "09:31:00"), false, false, false},
+        {"a settlement: its same entry resumed", charge("中餐", "80.00", "2026-12-14", "09:31:00"), true, false, true},
+        {"a settlement: another amount", charge("中餐", "60.00", "2026-12-14", "09:31:00"), true, false, false},
+        {"a settlement: kept by an older program", charge("中餐", "80.00", "2026-12-14", "09:31:00"), true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::NewTestKeeper();
         FakeRvlStore store;
         MemoryLoginState login;
+        login.setUserName(QStringLiteral("王芳"));
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
         JournalBacklog backlog;
+        UnconfirmedWrites own(WriteScope::InMemory(QStringLiteral("settlement")));
+        UnconfirmedWrites* pending = c.settlement ? &own : nullptr;
         {
             const LostWrite fault(store, kFolioDb, true, WriteSettleTiming().reads);
-            ASSERT_TRUE(ChargeLedger(store, login, clock, backlog)
+            ASSERT_TRUE(ChargeLedger(store, login, clock, backlog, pending)
                             .SaveBills(kFolio, 2, charge("中餐", "80.00", "2026-12-14", "09:30:00"))
                             .unconfirmed);
         }
         store.interceptor = nullptr;
-        UnconfirmedWrites folio(FolioScope(kFolio));
-        ASSERT_EQ(folio.entries().size(), 1);
-        EXPECT_EQ(folio.entries().first().subject, QStringLiteral("中餐 80.00"));
+        std::optional<UnconfirmedWrites> folio;
+        UnconfirmedWrites& kept = pending ? own : folio.emplace(FolioScope(kFolio));
+        ASSERT_EQ(kept.entries().size(), 1);
+        EXPECT_EQ(kept.entries().first().subject, c.settlement ? QString() : QStringLiteral("中餐 80.00"));
         if (c.olderEntry) {
-            KeptWrite older = folio.entries().first();
+            KeptWrite older = kept.entries().first();
             older.retryDigest.clear();
-            folio.keepAgain(older);
+            kept.keepAgain(older);
         }
-        const PostingResult retry = ChargeLedger(store, login, clock, backlog).SaveBills(kFolio, 2, c.retry);
+        MemoryLoginState next;
+        next.setUserName(QStringLiteral("李明"));
+        const PostingResult retry = ChargeLedger(store, next, clock, backlog, pending).SaveBills(kFolio, 2, c.retry);
         EXPECT_EQ(retry.code(), 0);
         EXPECT_EQ(retry.retryTaken, c.taken);
         EXPECT_EQ(retry.key, c.taken ? QStringLiteral("1") : QStringLiteral("2"));
         EXPECT_EQ(Keys(store, kFolioDb, kCatering).size(), c.taken ? 1 : 2);
-        // Not taken, the kept one is told as found; taken, nothing is told
-        // of another save.
+        // Not taken, the kept one is told as found, made by its own clerk;
+        // taken, nothing is told of another save.
         ASSERT_EQ(retry.settledEarlier.size(), c.taken ? 0 : 1);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(retry.settledEarlier.first().text(), QStringLiteral("上次未确认的保存已经核对：中餐 80.00 已经保存"));
-        EXPECT_TRUE(folio.isEmpty());
+            EXPECT_EQ(retry.settledEarlier.first().operatorName, QStringLiteral("王芳"));
+        }
+        EXPECT_TRUE(kept.isEmpty());
         EXPECT_TRUE(backlog.isEmpty());
         EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), c.taken ? 1 : 2);
     }
@@ -698,15 +719,32 @@ TEST(ChargeLedgerKeeper, WhatAPostingLeftUnsettledIsFinishedAfterTheProgramStart
         EXPECT_EQ(Keys(store, ChargeJournalDb(kDeposits, QDate(2026, 12, 14)), kDeposits).size(), 1);
         EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), served ? 1 : 0);
 
-        // The slip window posts the charge again: settled first, stored once.
-        EXPECT_FALSE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
-        const PostingResult retry =
-            ChargeLedger(store, login, clock).SaveBills(kFolio, 2, Catering(QStringLiteral("80.00")));
-        EXPECT_EQ(retry.code(), 0);
-        EXPECT_EQ(retry.key, QStringLiteral("1"));
+        // The slip window opens the folio: settled and told first, then the
+        // charge posted again asks when it stood (否: nothing stored), and
+        // is stored once when it did not.
+        ASSERT_EQ(UnconfirmedWrites(FolioScope(kFolio)).entries().size(), 1);
+        const QString madeBy = UnconfirmedWrites(FolioScope(kFolio)).entries().first().operatorName;
+        tavo::ui::RecordingMessageSink sink;
+        TellSettledEarlier(SettleFolioKeptPostings(store, kFolio, login, clock), login);
+        EXPECT_EQ(sink.messageTexts(),
+                  QStringList{QStringLiteral("上次未确认的保存已经核对：结账号%1 中餐 80.00 %2")
+                                  .arg(kFolio, served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"))});
+        EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
+        sink.calls.clear();
+        const bool posts = MayPostAgain(kFolio, kCatering, Catering(QStringLiteral("80.00")));
+        EXPECT_EQ(posts, !served);
+        EXPECT_EQ(sink.noByDefaultTexts(),
+                  served ? QStringList{QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：%1）。本次是否另记一笔？")
+                                           .arg(madeBy)}
+                         : QStringList{});
+        if (posts) {
+            const PostingResult retry =
+                ChargeLedger(store, login, clock).SaveBills(kFolio, 2, Catering(QStringLiteral("80.00")));
+            EXPECT_EQ(retry.code(), 0);
+            EXPECT_EQ(retry.key, QStringLiteral("1"));
+        }
         EXPECT_EQ(Keys(store, kFolioDb, kCatering), QStringList{QStringLiteral("1")});
         EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
-        EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
         EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
     }
 }
@@ -821,9 +859,12 @@ KeptWrite PlantedCopy(const QString& database, const QString& item, const QStrin
 // A backlog entry writes only into the journal of its kind, of an entry of
 // a folio's own database found standing with the kept digest (a reversal:
 // found gone), and what it writes is built from that entry, never taken
-// from the file. Anything else is dropped, logged and never written: the
-// file may be another account's.
-TEST(ChargeLedgerBacklogTrust, AnEntryIsWrittenOnlyWhereItsKindWritesAndAsTheEntryStands)
+// from the file. A copy goes only into the journal of its entry's own day
+// and only when that journal lacks it; a reversal only into a journal of a
+// day from the entry's to today, of a copy the entry's journal holds, and
+// only once. Anything else is dropped, logged and never written: the file
+// may be another account's.
+TEST(ChargeLedgerBacklogTrust, AnEntryIsWrittenOnlyWhereItsKindWritesAndOnlyWhenMissing)
 {
     const SettleTimingScope timing;
     const QString entry = QStringLiteral("<费用名称>中餐</费用名称>\r\n<日期>2026-12-14</日期>\r\n<金额>80.00</金额>\r\n<序号>1</序号>");
@@ -832,39 +873,54 @@ TEST(ChargeLedgerBacklogTrust, AnEntryIsWrittenOnlyWhereItsKindWritesAndAsTheEnt
     const QString operatorRecord = QStringLiteral("<用户名称>1</用户名称><密码>1</密码><权限>用户管理</权限>");
     QString reversal;
     ASSERT_TRUE(ChargeLedger::ReversalOf(entry, kFolio, &reversal));
+    const QString kJournal10 = ChargeJournalDb(kCatering, QDate(2026, 12, 10));
+    const QString kJournal13 = ChargeJournalDb(kCatering, QDate(2026, 12, 13));
     struct Case {
         const char* name;
         KeptWrite kept;
         bool entryStands;
-        // What the journal of the 14th holds after the login, by 金额 ("" nothing).
-        QString journal;
+        // What the journal of the 14th holds before the login (copies of
+        // the entry, its reversal), and after it, by 金额.
+        QStringList before;
+        QStringList after;
+        bool logged;
     };
     const QString usersDb = QStringLiteral("USER.RVL");
     const QString evilDb = QStringLiteral("EVIL.RVL");
     const Case cases[] = {
         {"a planted operator entry", PlantedCopy(usersDb, QStringLiteral("操作员定义"), operatorRecord, kFolioDb,
                                                  QStringLiteral("1"), digest),
-         true, QString()},
+         true, {}, {}, true},
         {"a planted new database", PlantedCopy(evilDb, kCatering, copy, kFolioDb, QStringLiteral("1"), digest), true,
-         QString()},
+         {}, {}, true},
         {"another kind's journal", PlantedCopy(ChargeJournalDb(kDeposits, QDate(2026, 12, 14)), kDeposits, copy,
                                                kFolioDb, QStringLiteral("1"), digest),
-         true, QString()},
+         true, {}, {}, true},
         {"following no folio's entry", PlantedCopy(kJournal14, kCatering, copy, evilDb, QStringLiteral("1"), digest),
-         true, QString()},
+         true, {}, {}, true},
         {"its entry not standing", PlantedCopy(kJournal14, kCatering, copy, kFolioDb, QStringLiteral("1"), digest),
-         false, QString()},
+         false, {}, {}, true},
         {"a value of its own", PlantedCopy(kJournal14, kCatering, QString(copy).replace(QStringLiteral("80.00"), QStringLiteral("8000.00")), kFolioDb,
                                            QStringLiteral("1"), digest),
-         true, QStringLiteral("80.00")},
+         true, {}, {QStringLiteral("80.00")}, false},
+        {"a copy of its entry's value", PlantedCopy(kJournal14, kCatering, copy, kFolioDb, QStringLiteral("1"), digest),
+         true, {}, {QStringLiteral("80.00")}, false},
+        {"a copy into another day's journal", PlantedCopy(kJournal10, kCatering, copy, kFolioDb, QStringLiteral("1"), digest),
+         true, {}, {QStringLiteral("80.00")}, false},
+        {"a copy its journal holds already", PlantedCopy(kJournal14, kCatering, copy, kFolioDb, QStringLiteral("1"), digest),
+         true, {copy}, {QStringLiteral("80.00")}, false},
         {"a reversal of another value",
          PlantedCopy(kJournal14, kCatering, QString(reversal).replace(QStringLiteral("-80.00"), QStringLiteral("-8000.00")), kFolioDb,
                      QStringLiteral("1"), digest, true),
-         false, QString()},
+         false, {copy}, {QStringLiteral("80.00")}, true},
         {"a reversal of its entry's value", PlantedCopy(kJournal14, kCatering, reversal, kFolioDb, QStringLiteral("1"), digest, true),
-         false, QStringLiteral("-80.00")},
-        {"a copy of its entry's value", PlantedCopy(kJournal14, kCatering, copy, kFolioDb, QStringLiteral("1"), digest),
-         true, QStringLiteral("80.00")},
+         false, {copy}, {QStringLiteral("-80.00"), QStringLiteral("80.00")}, false},
+        {"a reversal of an entry its journal never held", PlantedCopy(kJournal14, kCatering, reversal, kFolioDb, QStringLiteral("1"), digest, true),
+         false, {}, {}, true},
+        {"a reversal its journal holds already", PlantedCopy(kJournal14, kCatering, reversal, kFolioDb, QStringLiteral("1"), digest, true),
+         false, {copy, reversal}, {QStringLiteral("-80.00"), QStringLiteral("80.00")}, false},
+        {"a reversal into a day before its entry's", PlantedCopy(kJournal13, kCatering, reversal, kFolioDb, QStringLiteral("1"), digest, true),
+         false, {copy}, {QStringLiteral("80.00")}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -877,27 +933,95 @@ TEST(ChargeLedgerBacklogTrust, AnEntryIsWrittenOnlyWhereItsKindWritesAndAsTheEnt
         store.putItem(kFolioDb, kCatering, {});
         if (c.entryStands)
             ASSERT_EQ(store.WriteRecord(kFolioDb, kCatering, QStringLiteral("1"), entry), 0);
+        QList<QPair<QString, QString>> held;
+        for (const QString& record : c.before)
+            held.append({QString::number(held.size() + 5),
+                         QString(record).replace(QStringLiteral("<序号>1</序号>"),
+                                                 QStringLiteral("<序号>%1</序号>").arg(held.size() + 5))});
+        if (!held.isEmpty())
+            store.putItem(kJournal14, kCatering, held);
         ASSERT_TRUE(TestKeeper().put(c.kept));
 
         EXPECT_TRUE(SettleKeptAtLogin(store, login, clock));
         EXPECT_TRUE(TestKeeper().entries().isEmpty());
         EXPECT_EQ(store.databaseText(usersDb), usersBefore);
-        EXPECT_FALSE(store.hasDatabase(evilDb));
-        EXPECT_FALSE(store.hasDatabase(ChargeJournalDb(kDeposits, QDate(2026, 12, 14))));
-        const QStringList keys = Keys(store, kJournal14, kCatering);
-        ASSERT_EQ(keys.size(), c.journal.isEmpty() ? 0 : 1);
-        if (!c.journal.isEmpty()) {
-            const QString written = Stored(store, kJournal14, kCatering, keys.first());
-            EXPECT_EQ(tavo::TrimBlanks(tavo::GetTagValue(written, QStringLiteral("金额"))), c.journal);
+        for (const QString& elsewhere : {evilDb, ChargeJournalDb(kDeposits, QDate(2026, 12, 14)), kJournal10, kJournal13})
+            EXPECT_FALSE(store.hasDatabase(elsewhere)) << elsewhere.toStdString();
+        QStringList amounts;
+        for (const QString& key : Keys(store, kJournal14, kCatering)) {
+            const QString written = Stored(store, kJournal14, kCatering, key);
+            amounts.append(tavo::TrimBlanks(tavo::GetTagValue(written, QStringLiteral("金额"))));
             EXPECT_EQ(tavo::GetTagValue(written, QStringLiteral("结账号")), kFolio);
-            EXPECT_TRUE(login.log().isEmpty());
-        } else {
+        }
+        amounts.sort();
+        EXPECT_EQ(amounts, c.after);
+        if (c.logged) {
             // Dropped and logged: where it would have gone.
             ASSERT_EQ(login.log().size(), 1);
             EXPECT_EQ(login.log().first().content, kDroppedCopyLog);
             EXPECT_TRUE(login.log().first().remark.contains(c.kept.database)) << login.log().first().remark.toStdString();
+        } else {
+            EXPECT_TRUE(login.log().isEmpty());
         }
     }
+}
+
+// The keeper's file could not record that a copy was written (its folder
+// read-only, a full disk): the copies stay in the file, and the next start
+// finds them in their journal and writes none of them again, however many
+// equal copies there are; one the journal lacks is written once.
+TEST(ChargeLedgerBacklogTrust, ACopyWhoseRemovalTheFileCouldNotRecordIsNeverWrittenTwice)
+{
+    const SettleTimingScope timing;
+    test::NewTestKeeper();
+    FakeRvlStore store;
+    MemoryLoginState login;
+    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    // Three equal meals but for the moment of the third, each of its own
+    // number; the journal took none of their copies.
+    const auto meal = [](const char* time) {
+        return BuildChargeRecord(ChargeKind::Catering, {{QStringLiteral("费用名称"), QStringLiteral("中餐")},
+                                                        {QStringLiteral("日期"), QStringLiteral("2026-12-14")},
+                                                        {QStringLiteral("时间"), QString::fromUtf8(time)},
+                                                        {QStringLiteral("金额"), QStringLiteral("80.00")}});
+    };
+    RefuseWritesTo(store, QStringLiteral("餐饮娱乐费用\\"));
+    for (const char* time : {"12:00:00", "12:00:00", "12:05:00"})
+        ASSERT_TRUE(ChargeLedger(store, login, clock).SaveBills(kFolio, 2, meal(time)).journalMissing());
+    store.interceptor = nullptr;
+    ASSERT_EQ(ProgramJournalBacklog().copies().size(), 3);
+    const QByteArray kept = [] {
+        QFile file(test::TestKeeperPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    // The login writes them; the file is then put back as it was, as if
+    // their removal had never reached the disk.
+    EXPECT_TRUE(WriteJournalBacklog(store, login, clock));
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 3);
+    {
+        QFile file(test::TestKeeperPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kept);
+    }
+    test::RestartTestKeeper();
+    ASSERT_EQ(ProgramJournalBacklog().copies().size(), 3);
+    EXPECT_TRUE(WriteJournalBacklog(store, login, clock));
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 3);
+    EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+
+    // One of the two equal copies lost from the journal: written once more.
+    ASSERT_EQ(store.DeleteRecord(kJournal14, kCatering, Keys(store, kJournal14, kCatering).first()), 0);
+    {
+        QFile file(test::TestKeeperPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kept);
+    }
+    test::RestartTestKeeper();
+    EXPECT_TRUE(WriteJournalBacklog(store, login, clock));
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 3);
+    EXPECT_EQ(Sum(store, kJournal14, kCatering, QStringLiteral("金额")).toString(), QStringLiteral("240.00"));
+    EXPECT_TRUE(login.log().isEmpty());
 }
 
 // A deletion of an entry whose journal copy the journal refused writes the
@@ -977,4 +1101,155 @@ TEST(ChargeLedgerKeeper, AKeptPostingOfAFolioSettledSinceIsToldToItsClerkAtTheNe
         EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
         SetCurrentLogin(nullptr);
     }
+}
+
+// A long cut left a thousand postings unconfirmed, on folios checked out at
+// another desk since: the clerk's next login settles them all, tells them
+// in one box (not a thousand), writes each one's journal copy once, and
+// changes the keeper's file a few times only, however many there are. The
+// file is made as the program wrote it.
+TEST(ChargeLedgerKeeper, AThousandPostingsLeftUnconfirmedAreToldAtTheLoginInOneBox)
+{
+    const SettleTimingScope timing;
+    test::NewTestKeeper();
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    MemoryLoginState login;
+    login.setUserName(QStringLiteral("王芳"));
+    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(18, 0)));
+    constexpr int kPostings = 1000;
+    const QString journal = ChargeJournalDb(kCatering, QDate(2026, 12, 14));
+    QJsonArray entries;
+    const auto scope = [](const QString& kind, const QString& record) {
+        return QJsonObject{{QStringLiteral("kind"), kind}, {QStringLiteral("record"), record}};
+    };
+    for (int n = 0; n < kPostings; ++n) {
+        const QString folio = QStringLiteral("26121409%1").arg(n, 4, 10, QLatin1Char('0'));
+        const QString db = FolioChargeDb(folio);
+        const QString entry =
+            tavo::ClientTag::SetTagValue(Catering(QStringLiteral("80.00")), QStringLiteral("序号"), QStringLiteral("1"));
+        // Every other one reached the folio before the cut.
+        const bool landed = n % 2 == 0;
+        store.putItem(db, kCatering, landed ? QList<QPair<QString, QString>>{{QStringLiteral("1"), entry}}
+                                            : QList<QPair<QString, QString>>{});
+        entries.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("claim-%1").arg(n)},
+                                   {QStringLiteral("scope"), scope(QStringLiteral("folio"), folio)},
+                                   {QStringLiteral("database"), db},
+                                   {QStringLiteral("item"), kCatering},
+                                   {QStringLiteral("key"), QStringLiteral("1")},
+                                   {QStringLiteral("operation"), QStringLiteral("claim")},
+                                   {QStringLiteral("subject"), QStringLiteral("中餐 80.00")},
+                                   {QStringLiteral("operator"), QStringLiteral("王芳")},
+                                   {QStringLiteral("time"), QStringLiteral("2026-12-14T12:00:00.000")},
+                                   {QStringLiteral("sent"), ValueDigest(entry)},
+                                   {QStringLiteral("before"), kDigestAbsent}});
+        const QString copy = tavo::ClientTag::SetTagValue(entry, QStringLiteral("结账号"), folio);
+        entries.append(QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("copy-%1").arg(n)},
+            {QStringLiteral("scope"), scope(QStringLiteral("journal backlog"), QString())},
+            {QStringLiteral("database"), journal},
+            {QStringLiteral("item"), kCatering},
+            {QStringLiteral("key"), QString()},
+            {QStringLiteral("operation"), QStringLiteral("journal copy")},
+            {QStringLiteral("operator"), QStringLiteral("王芳")},
+            {QStringLiteral("time"), QStringLiteral("2026-12-14T12:00:00.000")},
+            {QStringLiteral("sent"), ValueDigest(copy)},
+            {QStringLiteral("before"), kDigestAbsent},
+            {QStringLiteral("value"), copy},
+            {QStringLiteral("follows"), QJsonObject{{QStringLiteral("database"), db},
+                                                    {QStringLiteral("item"), kCatering},
+                                                    {QStringLiteral("key"), QStringLiteral("1")},
+                                                    {QStringLiteral("digest"), ValueDigest(entry)}}},
+            {QStringLiteral("waits"), true}});
+    }
+    {
+        QFile file(test::TestKeeperPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("format"), QStringLiteral("Hostra.Unconfirmed")},
+                                             {QStringLiteral("version"), 1},
+                                             {QStringLiteral("entries"), entries}})
+                       .toJson());
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    SetClock(&clock);
+    test::RestartTestKeeper();
+    ASSERT_EQ(test::TestKeeper().entries().size(), 2 * kPostings);
+    ASSERT_TRUE(sink.calls.isEmpty());
+
+    int fileWrites = 0;
+    WriteKeeperBeforeRename() = [&] { ++fileWrites; };
+    store.clearRequests();
+    EXPECT_TRUE(SettleKeptAtLogin(store, login, clock));
+    WriteKeeperBeforeRename() = nullptr;
+
+    // One box: the half that stood, then the half that did not.
+    ASSERT_EQ(sink.messageTexts().size(), 1);
+    const QStringList lines = sink.messageTexts().first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0).count(QStringLiteral("中餐 80.00")), kPostings / 2);
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral(" 已经保存")));
+    EXPECT_EQ(lines.at(1).count(QStringLiteral("中餐 80.00")), kPostings / 2);
+    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral(" 没有保存，请重新操作")));
+    // Each that stood has its copy in the journal once; the keeper is empty
+    // but for what it remembers as told.
+    EXPECT_EQ(Keys(store, journal, kCatering).size(), kPostings / 2);
+    EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
+    EXPECT_EQ(test::TestKeeper().told().size(), kPostings / 2);
+    EXPECT_LE(fileWrites, 4);
+    EXPECT_EQ(login.log().size(), kPostings / 2);
+    // A handful of requests each: the register, the entry, its copy.
+    EXPECT_LE(store.requests().size(), 8 * kPostings);
+    SetClock(nullptr);
+}
+
+// Two postings of a folio are the same for a clerk when the folio, the
+// kind, the fee (a deposit's kind, room service's category and detail) and
+// the amount are: the remark, the receipt number, the moment, the operator
+// and how the amount was typed do not count.
+TEST(ChargeLedgerEqual, APostingIsEqualByFolioKindFeeAndAmountOnly)
+{
+    const auto digest = [](const QString& folio, ChargeKind kind, const QString& record) {
+        return PostingEqualDigest(folio, ChargeItemName(kind), record);
+    };
+    const QString meal = QStringLiteral("<费用名称>中餐</费用名称><金额>80.00</金额><备注></备注><时间>12:00:00</时间>");
+    const QString deposit =
+        QStringLiteral("<信用保证种类>现金押金</信用保证种类><支付方式>现金</支付方式><实收金额>300.00</实收金额><备注>收据002</备注>");
+    const QString wash = QStringLiteral("<服务类别>洗衣</服务类别><服务明细>衬衫</服务明细><金额>20.00</金额>");
+    const struct {
+        const char* what;
+        QString folio;
+        ChargeKind kind;
+        QString a, b;
+        bool equal;
+    } cases[] = {
+        {"a remark added", kFolio, ChargeKind::Catering, meal,
+         QString(meal).replace(QStringLiteral("<备注></备注>"), QStringLiteral("<备注>补录</备注>")), true},
+        {"another moment and clerk", kFolio, ChargeKind::Catering, meal,
+         QString(meal).replace(QStringLiteral("12:00:00"), QStringLiteral("15:00:00")) +
+             QStringLiteral("<经办人>李明</经办人>"),
+         true},
+        {"the amount typed otherwise", kFolio, ChargeKind::Catering, meal,
+         QString(meal).replace(QStringLiteral("80.00"), QStringLiteral("80")), true},
+        {"another amount", kFolio, ChargeKind::Catering, meal,
+         QString(meal).replace(QStringLiteral("80.00"), QStringLiteral("80.01")), false},
+        {"another fee", kFolio, ChargeKind::Catering, meal,
+         QString(meal).replace(QStringLiteral("中餐"), QStringLiteral("晚餐")), false},
+        {"a receipt number corrected", kFolio, ChargeKind::Deposit, deposit,
+         QString(deposit).replace(QStringLiteral("收据002"), QStringLiteral("收据002A")), true},
+        {"another deposit kind", kFolio, ChargeKind::Deposit, deposit,
+         QString(deposit).replace(QStringLiteral("现金押金"), QStringLiteral("担保")), false},
+        {"another detail of room service", kFolio, ChargeKind::RoomService, wash,
+         QString(wash).replace(QStringLiteral("衬衫"), QStringLiteral("西裤")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a = digest(c.folio, c.kind, c.a);
+        ASSERT_FALSE(a.isEmpty());
+        EXPECT_EQ(a == digest(c.folio, c.kind, c.b), c.equal);
+    }
+    // The same entry on another folio, or of another kind, is another.
+    EXPECT_NE(digest(kFolio, ChargeKind::Catering, meal), digest(QStringLiteral("261214093001"), ChargeKind::Catering, meal));
+    EXPECT_NE(digest(kFolio, ChargeKind::Catering, meal), digest(kFolio, ChargeKind::RoomFee, meal));
+    // An entry naming neither fee nor amount is equal to nothing.
+    EXPECT_TRUE(digest(kFolio, ChargeKind::Catering, QStringLiteral("<备注>x</备注>")).isEmpty());
 }

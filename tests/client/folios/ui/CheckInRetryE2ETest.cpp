@@ -8,6 +8,7 @@
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
 #include "client/folios/rules/FolioRegister.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
@@ -265,9 +266,7 @@ struct RetryCase {
     const char* name;
     Cut cut;
     Then then;
-    bool staying;  // the retry finds him in the room already
-    bool offered;  // the room is offered to the retry
-    bool redo = false;  // told not saved, the clerk checks him in again
+    bool staying;  // the desk opened again finds him in the room already
 };
 
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
@@ -289,12 +288,14 @@ class CheckInRegisteredAgain : public CheckInRetry, public ::testing::WithParamI
 
 // 钱八 checked into 201 with the reply of one of the writes lost and the
 // reads after it refused; then the desk closed and opened again (or the
-// program restarted) and the clerk retries: 钱八 registered again in 201
-// while the desk offers it, else the desk's confirm alone (and, told it was
-// not saved, registered again). Whichever write it was, he ends once in 201,
-// under one folio (the one he first had unless he was taken back whole),
-// listed there by that folio alone, with one arrival, and the room counts
-// him.
+// program restarted). The desk opening settles the check-in and tells what
+// it found, before it lists the rooms: his stay written, he is checked in
+// to the end and 201 is no longer offered (the desk's confirm alone does
+// nothing more); not written, he is taken back whole, told to be checked in
+// again, 201 is offered as it was, and registered again there he takes the
+// folio he first had. Whichever write it was, he ends once in 201, under
+// that folio, listed there by it alone, with one arrival, and the room
+// counts him.
 TEST_P(CheckInRegisteredAgain, TheGuestIsCheckedInOnceUnderTheFolioHeFirstHad)
 {
     const RetryCase& c = GetParam();
@@ -309,6 +310,7 @@ TEST_P(CheckInRegisteredAgain, TheGuestIsCheckedInOnceUnderTheFolioHeFirstHad)
     ASSERT_TRUE(cut.contains(QStringLiteral("已完成登记的客房：无；客房：201 登记未完成，请重试！")))
         << cut.join(QStringLiteral(" / ")).toStdString();
 
+    const int mark = run.mark();
     if (c.then == Then::Reopened) {
         closeDesk();
         run.clock().advanceMs(60 * 1000);
@@ -316,53 +318,96 @@ TEST_P(CheckInRegisteredAgain, TheGuestIsCheckedInOnceUnderTheFolioHeFirstHad)
     } else {
         restart();
     }
-    const int mark = run.mark();
-    // A room whose record was written shows taken: the desk no longer
-    // offers it, and its confirm alone finishes the check-in.
-    EXPECT_EQ(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")), c.offered);
-    const QStringList told = run.messagesSince(mark);
-    if (c.staying)
-        EXPECT_EQ(told, QStringList{"上次未确认的保存已经核对：客房201 钱八的入住登记 已经保存"});
-    else if (c.redo)
-        EXPECT_EQ(told, QStringList{"上次未确认的保存已经核对：客房201 钱八的入住登记 没有保存，请重新操作"});
-    else
-        EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" / ")).toStdString();
-    EXPECT_TRUE(desk->ChosenRooms().isEmpty());
-    QString folio = first;
-    if (c.redo) {
+    const QStringList opened = run.messagesSince(mark);
+    EXPECT_EQ(opened, QStringList{(c.staying ? KeptSaveFoundText : KeptSaveNotFoundText)(
+                          QStringLiteral("客房201 钱八的入住登记"))});
+    if (c.cut == Cut::RoomRecord) {
         // Taken back whole, the room is shown as it was and offered again.
         EXPECT_EQ(roomField(QStringLiteral("201"), "住客数"), QStringLiteral("0"));
         EXPECT_EQ(roomField(QStringLiteral("201"), "房态"), QStringLiteral("空房"));
-        EXPECT_TRUE(KeptCheckInRooms().isEmpty());
-        ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
-        folio = formFolio();
     }
+    const int retried = run.mark();
+    EXPECT_EQ(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")), !c.staying);
+    const QStringList told = run.messagesSince(retried);
+    EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(desk->ChosenRooms().isEmpty());
 
     EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
-    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{first + QStringLiteral(" 201")});
     EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
     EXPECT_EQ(roomField(QStringLiteral("201"), "住客数"), QStringLiteral("1"));
     EXPECT_EQ(roomField(QStringLiteral("201"), "房态"), QStringLiteral("住房"));
-    EXPECT_EQ(invariants({folio}), QStringList());
+    EXPECT_EQ(invariants({first}), QStringList());
     EXPECT_TRUE(KeptCheckInRooms().isEmpty());
 }
 
 const RetryCase kRetryCases[] = {
-    {"the new folio's claim, the desk opened again", Cut::FolioClaim, Then::Reopened, false, true},
-    {"the new folio's claim, the program started again", Cut::FolioClaim, Then::Restarted, false, true},
-    // The room's record is written before its stay: once it is, the room
-    // is no longer offered. A stop after the record and before the stay
-    // takes the guest back whole and tells the clerk to check him in again.
-    {"the room record, the desk opened again", Cut::RoomRecord, Then::Reopened, false, false, true},
-    {"the room record, the program started again", Cut::RoomRecord, Then::Restarted, false, false, true},
-    {"the stay, the desk opened again", Cut::Stay, Then::Reopened, true, false},
-    {"the stay, the program started again", Cut::Stay, Then::Restarted, true, false},
-    {"the arrival, the desk opened again", Cut::Arrival, Then::Reopened, true, false},
-    {"the arrival, the program started again", Cut::Arrival, Then::Restarted, true, false},
+    {"the new folio's claim, the desk opened again", Cut::FolioClaim, Then::Reopened, false},
+    {"the new folio's claim, the program started again", Cut::FolioClaim, Then::Restarted, false},
+    // The room's record is written before its stay: a stop after the
+    // record and before the stay takes the guest back whole.
+    {"the room record, the desk opened again", Cut::RoomRecord, Then::Reopened, false},
+    {"the room record, the program started again", Cut::RoomRecord, Then::Restarted, false},
+    {"the stay, the desk opened again", Cut::Stay, Then::Reopened, true},
+    {"the stay, the program started again", Cut::Stay, Then::Restarted, true},
+    {"the arrival, the desk opened again", Cut::Arrival, Then::Reopened, true},
+    {"the arrival, the program started again", Cut::Arrival, Then::Restarted, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CheckInRegisteredAgain, ::testing::ValuesIn(kRetryCases),
                          [](const ::testing::TestParamInfo<RetryCase>& info) { return CamelCaseName(info.param.name); });
+
+// A walk-in never stands in two rooms by a guess: 冯五 (护照 E2001) checked
+// into 201, the stay's reply lost and the reads after it refused
+// ("已完成登记的客房：无；客房：201 登记未完成，请重试！"). The desk opened again
+// tells that his check-in stands (201 is no longer offered); the clerk
+// registers 冯五 into 202 and confirms: asked "冯五已经入住客房201。本次是否仍然
+// 登记入住？" before anything is written. 否 (the default) writes nothing and
+// says so: 冯五 stays in 201 alone, on one folio. 是 checks him into 202 as
+// well, on a folio of its own.
+TEST_F(CheckInRetry, AGuestFoundCheckedInIsAskedAboutBeforeHeIsCheckedIntoAnotherRoom)
+{
+    {
+        openDesk();
+        network.at = CutAt(Cut::Stay);
+        ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("冯五"), QStringLiteral("E2001")));
+        network.heal();
+        ASSERT_TRUE(network.fired());
+        ASSERT_TRUE(run.messagesSince(0).contains(QStringLiteral("已完成登记的客房：无；客房：201 登记未完成，请重试！")));
+        const QString first = formFolio();
+
+        const int opening = run.mark();
+        closeDesk();
+        run.clock().advanceMs(60 * 1000);
+        openDesk();
+        EXPECT_EQ(run.messagesSince(opening),
+                  QStringList{KeptSaveFoundText(QStringLiteral("客房201 冯五的入住登记"))});
+        EXPECT_FALSE(checkIn(QStringLiteral("201"), QStringLiteral("冯五"), QStringLiteral("E2001")));
+
+        const int mark = run.mark();
+        run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+        ASSERT_TRUE(checkIn(QStringLiteral("202"), QStringLiteral("冯五"), QStringLiteral("E2001")));
+        EXPECT_EQ(run.messagesSince(mark),
+                  (QStringList{QStringLiteral("冯五已经入住客房201。本次是否仍然登记入住？"), kNotSavedThisTime}));
+        ASSERT_EQ(run.sink().noByDefaultTexts().size(), 1);
+        EXPECT_EQ(roomsHolding(QStringLiteral("冯五")), QStringList{"201"});
+        EXPECT_EQ(foliosNaming(QStringLiteral("冯五")), QStringList{first + QStringLiteral(" 201")});
+        EXPECT_EQ(arrivalsOf(QStringLiteral("冯五")), 1);
+        EXPECT_EQ(invariants({first}), QStringList());
+
+        // The clerk meant it: asked again, 是 checks him into 202 as well.
+        const int again = run.mark();
+        run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
+        ASSERT_TRUE(checkIn(QStringLiteral("202"), QStringLiteral("冯五"), QStringLiteral("E2001")));
+        EXPECT_EQ(run.messagesSince(again), QStringList{QStringLiteral("冯五已经入住客房201。本次是否仍然登记入住？")});
+        EXPECT_EQ(roomsHolding(QStringLiteral("冯五")), (QStringList{"201", "202"}));
+        const QStringList folios = foliosNaming(QStringLiteral("冯五"));
+        ASSERT_EQ(folios.size(), 2);
+        EXPECT_TRUE(folios.contains(first + QStringLiteral(" 201")));
+        EXPECT_EQ(arrivalsOf(QStringLiteral("冯五")), 2);
+        EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    }
+}
 
 struct PartyCase {
     const char* name;
@@ -437,14 +482,16 @@ INSTANTIATE_TEST_SUITE_P(Stops, CheckInParty, ::testing::ValuesIn(kPartyCases),
                          [](const ::testing::TestParamInfo<PartyCase>& info) { return CamelCaseName(info.param.name); });
 
 // Another check-in first: 钱八's check-in into 201 stopped (its folio claim,
-// or its stay, got no answer) and the desk was closed; the next check-in is
-// 孙九's into 202. It settles 钱八's first and tells what it found: his stay
-// written, his check-in is finished (room counted, arrival written); not
-// written, the folio made for him leaves the register and the clerk is told
-// to check him in again, which then makes one check-in of him.
+// or its stay, got no answer) and the desk was closed; the clerk gave the
+// registration up, and the next check-in is 孙九's into 202. The desk
+// opening settles 钱八's first and tells what it found: his stay written,
+// his check-in is finished (room counted, arrival written); not written,
+// the folio made for him leaves the register and the clerk is told to
+// check him in again, which then makes one check-in of him. 孙九's
+// check-in tells nothing of it.
 class CheckInAnotherFirst : public CheckInRetry, public ::testing::WithParamInterface<RetryCase> {};
 
-TEST_P(CheckInAnotherFirst, TheNextCheckInSettlesTheStoppedOneAndTellsIt)
+TEST_P(CheckInAnotherFirst, TheDeskOpenedAgainSettlesTheStoppedOneBeforeTheNextCheckIn)
 {
     const RetryCase& c = GetParam();
     openDesk();
@@ -452,6 +499,7 @@ TEST_P(CheckInAnotherFirst, TheNextCheckInSettlesTheStoppedOneAndTellsIt)
     ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
     network.heal();
     const QString first = formFolio();
+    const int opening = run.mark();
     if (c.then == Then::Reopened) {
         closeDesk();
         closeForm();  // the clerk gave the registration up
@@ -460,12 +508,13 @@ TEST_P(CheckInAnotherFirst, TheNextCheckInSettlesTheStoppedOneAndTellsIt)
     } else {
         restart();
     }
+    const QString what = QStringLiteral("客房201 钱八的入住登记");
+    EXPECT_EQ(run.messagesSince(opening),
+              QStringList{c.staying ? KeptSaveFoundText(what) : KeptSaveNotFoundText(what)});
     const int mark = run.mark();
     ASSERT_TRUE(checkIn(QStringLiteral("202"), QStringLiteral("孙九"), QStringLiteral("E9")));
     const QString second = formFolio();
-    const QString what = QStringLiteral("客房201 钱八的入住登记");
-    EXPECT_EQ(run.messagesSince(mark),
-              QStringList{c.staying ? KeptSaveFoundText(what) : KeptSaveNotFoundText(what)});
+    EXPECT_TRUE(run.messagesSince(mark).isEmpty()) << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
     EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{second + QStringLiteral(" 202")});
     EXPECT_EQ(invariants({first, second}), QStringList());
@@ -486,10 +535,10 @@ TEST_P(CheckInAnotherFirst, TheNextCheckInSettlesTheStoppedOneAndTellsIt)
 }
 
 const RetryCase kAnotherFirstCases[] = {
-    {"the new folio's claim, the desk opened again", Cut::FolioClaim, Then::Reopened, false, true},
-    {"the new folio's claim, the program started again", Cut::FolioClaim, Then::Restarted, false, true},
-    {"the stay, the desk opened again", Cut::Stay, Then::Reopened, true, true},
-    {"the stay, the program started again", Cut::Stay, Then::Restarted, true, true},
+    {"the new folio's claim, the desk opened again", Cut::FolioClaim, Then::Reopened, false},
+    {"the new folio's claim, the program started again", Cut::FolioClaim, Then::Restarted, false},
+    {"the stay, the desk opened again", Cut::Stay, Then::Reopened, true},
+    {"the stay, the program started again", Cut::Stay, Then::Restarted, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CheckInAnotherFirst, ::testing::ValuesIn(kAnotherFirstCases),

@@ -235,6 +235,28 @@ public:
         fillAgain();
         return true;
     }
+    // A posting equal to one found standing asks before it posts.
+    bool asksBeforeStoringAgain() const override { return true; }
+    // Another meal of the same fee and amount (another deposit of the same
+    // kind and amount, on another receipt), posted as one of its own (是),
+    // then the panel filled in again.
+    bool equalRecord(PlanRun& run) override
+    {
+        (void)run;
+        fee->SSTab1()->setCurrentIndex(m_panel == Panel::Catering ? 2 : 0);
+        fill(QStringLiteral("66"), QStringLiteral("另一桌"));
+        click(button());
+        fillAgain();
+        return true;
+    }
+    // The same posting with its remark (receipt number) corrected.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        fee->SSTab1()->setCurrentIndex(m_panel == Panel::Catering ? 2 : 0);
+        fill(QStringLiteral("66"), QStringLiteral("补录"));
+        return true;
+    }
 
 private:
     void fillAgain()
@@ -244,7 +266,9 @@ private:
     }
     const char* button() const { return m_panel == Panel::Catering ? "XfAdd" : "YjAdd"; }
     const char* amountField() const { return m_panel == Panel::Catering ? "Xfje" : "Yje"; }
-    void fill(const QString& amount)
+    // The panel filled in; `remark` (a receipt number for a deposit) in
+    // place of the usual one when given.
+    void fill(const QString& amount, const QString& remark = QString())
     {
         switch (m_panel) {
         case Panel::Catering:
@@ -253,18 +277,19 @@ private:
             // Typed as stored: a posting found standing later is logged from
             // the stored entry.
             set("Xfje", amount + QStringLiteral(".00"));
+            set("Xfsm", remark);
             break;
         case Panel::Deposit:
             set("Xyzl", QStringLiteral("现金押金"));
             set("Zffs", QStringLiteral("现金"));
             set("Yje", amount + QStringLiteral("0"));
-            set("Xysm", QStringLiteral("收据A1"));
+            set("Xysm", remark.isEmpty() ? QStringLiteral("收据A1") : remark);
             break;
         case Panel::Credit:
             set("Xyzl", QStringLiteral("担保"));
             set("Zffs", QStringLiteral("支票"));
             set("Yje", amount + QStringLiteral("00"));
-            set("Xysm", QStringLiteral("经理签字"));
+            set("Xysm", remark.isEmpty() ? QStringLiteral("经理签字") : remark);
             break;
         }
     }
@@ -319,6 +344,14 @@ public:
     {
         restartProgram(run);
         return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("a deletion takes out the one entry it names: no other deletion is equal to it");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a deletion carries no remark or receipt number of its own");
+        return {};
     }
     // A charge posted on the folio first, its panel filled in whole (a
     // row picked for the deletion left its values there).
@@ -420,6 +453,24 @@ public:
         fill(QStringLiteral("45"));
         return true;
     }
+    // A slip equal to one found standing asks before it posts.
+    bool asksBeforeStoringAgain() const override { return true; }
+    // Another round of the same drinks and amount, on a slip of its own (是).
+    bool equalRecord(PlanRun& run) override
+    {
+        (void)run;
+        fill(QStringLiteral("45"), QStringLiteral("第二轮"));
+        slips->Control<QPushButton>(QStringLiteral("XfAdd"))->click();
+        fill(QStringLiteral("45"));
+        return true;
+    }
+    // The same slip with its remark added.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        fill(QStringLiteral("45"), QStringLiteral("补录"));
+        return true;
+    }
 
 private:
     void openProgram(PlanRun& run)
@@ -442,13 +493,14 @@ private:
         tree.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void fill(const QString& amount)
+    void fill(const QString& amount, const QString& remark = QString())
     {
         slips->Control<QComboBox>(QStringLiteral("Cymc"))->setCurrentText(QStringLiteral("酒水"));
         slips->Control<QComboBox>(QStringLiteral("Jsdd"))->setCurrentText(QStringLiteral("餐厅"));
         // Typed as stored: a slip found standing later is logged from the
         // stored entry.
         slips->Control<QLineEdit>(QStringLiteral("Xfje"))->setText(amount + QStringLiteral(".00"));
+        slips->Control<QLineEdit>(QStringLiteral("Xfsm"))->setText(remark);
     }
 
     std::unique_ptr<ProtocolTreeStore> tree;
@@ -616,6 +668,26 @@ public:
         return faults;
     }
 
+    QString cannotMeet(RetryMode mode) const override
+    {
+        switch (mode) {
+        case RetryMode::OtherRecord:
+            return QStringLiteral("the plan's hotel gives each check-out a folio of its own to settle, and another "
+                                  "desk's whole check-out beside it at every request is the two-desk plan's");
+        case RetryMode::EqualRecord:
+            return QStringLiteral("a folio is settled once: no second settlement of it is equal to the first");
+        case RetryMode::RemarkChanged:
+            return QStringLiteral("a settlement carries no remark or receipt number the clerk types again");
+        case RetryMode::Reopened:
+        case RetryMode::Restarted:
+            return QStringLiteral("a check-out taken up again by its window opened again or its program started "
+                                  "again resumes from its records and records only the money its own clerk takes, "
+                                  "so it never ends as the undisturbed one (its entries of no amount are not made "
+                                  "again); the two-desk plan's stops prove those resumptions");
+        }
+        return {};
+    }
+
 private:
     QString folio() const { return m_kind == Kind::Group ? kF2 : kF1; }
 
@@ -635,6 +707,12 @@ public:
         const folios::HistoryOutcome written = history.UpdateKrLsRec(
             QStringLiteral("张三"), QStringLiteral("外国护照"), QStringLiteral("E001011"), QStringLiteral("2027-03-09"), kF1);
         return written == folios::HistoryOutcome::Written ? Reported::Done : Reported::Told;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        (void)mode;
+        return QStringLiteral("the guest history is a step of the check-out, written with no window of its own and "
+                              "no record the clerk makes: it is retried by the check-out that writes it");
     }
 };
 
@@ -712,6 +790,22 @@ public:
         folios::SettleKeptAtLogin(run.api(), run.login(), run.clock());
         load(run);
         return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        switch (mode) {
+        case RetryMode::OtherRecord:
+            return QStringLiteral("the night audit bills every room of the night in one run: no other record of "
+                                  "it is saved first");
+        case RetryMode::EqualRecord:
+            return QStringLiteral("the night audit bills each guest's night once, judged by the night itself; no "
+                                  "clerk makes an equal fee");
+        case RetryMode::RemarkChanged:
+            return QStringLiteral("the night audit's fees carry no remark the clerk types");
+        case RetryMode::Reopened:
+        case RetryMode::Restarted: break;
+        }
+        return {};
     }
     // A guest whose night failed is billed by the audit run again, after
     // the others: the room fees may stand in another order.
@@ -941,14 +1035,23 @@ TEST_P(FoliosUnsettledWritePlan, AWriteWhoseAnswerAndEverySettlingReadAreLostIsT
 
 INSTANTIATE_TEST_SUITE_P(Saves, FoliosUnsettledWritePlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
-// The retry modes over one save of the family, in make test: a catering
-// charge left unconfirmed, retried from the fee window opened again, after
-// a restart, and after another posting.
+// The retry modes over the family's postings, in make test: a catering
+// charge and a deposit left unconfirmed, retried from the fee window opened
+// again, after a restart and after another posting (each retry asked, 否
+// storing nothing), after another meal (deposit) of the same fee (kind) and
+// amount posted as one of its own (是: both stand), and with the remark
+// (receipt number) corrected (否: stored once).
 TEST(FoliosRetryModes, AChargeLeftUnconfirmedIsStoredOnceInEveryRetryMode)
 {
     const ScenarioRow row{"fee window: catering charge",
                           [] { return std::make_unique<FeePosting>(FeePosting::Panel::Catering); }};
-    EXPECT_EQ(RunRetryModes(row), QStringList{});
+    EXPECT_EQ(RunRetryModes(row, AllRetryModes()), QStringList{});
+}
+
+TEST(FoliosRetryModes, ADepositLeftUnconfirmedIsStoredOnceInEveryRetryMode)
+{
+    const ScenarioRow row{"fee window: deposit", [] { return std::make_unique<FeePosting>(FeePosting::Panel::Deposit); }};
+    EXPECT_EQ(RunRetryModes(row, AllRetryModes()), QStringList{});
 }
 
 // A kept charge told by a settling (the window opened again, the program

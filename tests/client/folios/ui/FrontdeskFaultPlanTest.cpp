@@ -32,6 +32,9 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -191,14 +194,14 @@ public:
         return true;
     }
     // The clerk gives the registration up, checks 周五 into 203 under a
-    // folio of his own, then chooses the rooms and registers the guests
-    // again. A two-room check-in does not offer it: the other check-in
-    // finishes the room left unconfirmed and tells it saved, while the other
-    // room still waits for the clerk's retry.
+    // folio of his own, then chooses again the rooms he was told are not
+    // done and registers their guests (the desk opened again finishes a
+    // room left unconfirmed and tells it saved).
     bool otherRecord(PlanRun& run) override
     {
-        if (m_rooms != 1)
-            return false;
+        // The rooms the clerk was told are not done (all of them before any
+        // save).
+        const QStringList left = leftChosen();
         CloseDesk(window);
         CloseForm();
         openDesk(run);
@@ -213,8 +216,59 @@ public:
         CloseDesk(window);
         CloseForm();
         openDesk(run);
-        fillIn(run, rooms(), true);
+        fillIn(run, left, true);
         return true;
+    }
+    // A registration holding a guest found checked in asks first.
+    bool asksBeforeStoringAgain() const override { return true; }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (m_rooms != 1 && mode == RetryMode::EqualRecord)
+            return QStringLiteral("which room's check-in is left unconfirmed depends on the write cut, and a record "
+                                  "equal to it is a check-in of that room's guest: no one undisturbed end holds "
+                                  "it (the check-in of one room meets the mode)");
+        return {};
+    }
+    // The same guest (name and passport) checked into 203 as well, under a
+    // folio of his own (是: he stays in both rooms), then the rooms chosen
+    // and registered again.
+    bool equalRecord(PlanRun& run) override
+    {
+        const QStringList left = leftChosen();
+        CloseDesk(window);
+        CloseForm();
+        openDesk(run);
+        if (SelectRoom(*window->Kxkfqd(), QStringLiteral("203")))
+            window->DownCmd_Click();
+        QString again = SetTagValue(guest201(), QStringLiteral("房间号"), QStringLiteral("203"));
+        again = SetTagValue(again, QStringLiteral("结账号"), kOtherFolio);
+        RzdjFrm::Instance(&run.api())
+            .SetRegistration(RegistrationOwner::CheckIn, SetTagValue(QString(), QStringLiteral("203"), Slot(1, again)));
+        window->QrCmd()->click();
+        CloseDesk(window);
+        CloseForm();
+        openDesk(run);
+        fillIn(run, left, true);
+        return true;
+    }
+    // The same registration of the rooms still chosen, a remark added to
+    // each guest's, confirmed again in the same desk.
+    bool remarkChanged(PlanRun& run) override
+    {
+        RzdjFrm::Instance(&run.api())
+            .SetRegistration(RegistrationOwner::CheckIn, registration(leftChosen(), kRemark));
+        return true;
+    }
+    // The remark the clerk added is no part of what the plan compares: a
+    // room the retry checks in for the first time keeps it.
+    void mask(StoreSnapshot& state) override
+    {
+        static const QRegularExpression remark(QStringLiteral("\\s*<备注>") + kRemark + QStringLiteral("</备注>"));
+        for (QString& value : state)
+            value.remove(remark);
+        // Another check-in made between two rooms of this one (the room
+        // left for the retry) numbers its arrival between theirs.
+        RenumberByContent(state, {kArrivalItem});
     }
     QStringList shown(PlanRun& run) override
     {
@@ -258,6 +312,7 @@ public:
 private:
     inline static const QString kArrived = QStringLiteral("2027-03-09 12:30");
     inline static const QString kOtherFolio = QStringLiteral("270309124500");
+    inline static const QString kRemark = QStringLiteral("补录");
 
     void openDesk(PlanRun& run)
     {
@@ -302,20 +357,28 @@ private:
                 text = SetTagValue(text, room, GetTagValue(typed, room));
         form.SetRegistration(RegistrationOwner::CheckIn, text);
     }
-    QString registration(const QStringList& rooms) const
+    static QString guest201()
     {
+        return HotelGuest(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, QStringLiteral("住房"), kArrived, QString(),
+                          QStringLiteral("180"), true);
+    }
+    // The rooms' registration; each guest with the remark, when given.
+    QString registration(const QStringList& rooms, const QString& remark = QString()) const
+    {
+        const auto remarked = [&](const QString& block) {
+            return remark.isEmpty() ? block : SetTagValue(block, QStringLiteral("备注"), remark);
+        };
         QString text;
         if (rooms.contains(QStringLiteral("201"))) {
-            QString first = Slot(1, HotelGuest(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1,
-                                               QStringLiteral("住房"), kArrived, QString(), QStringLiteral("180"), true));
+            QString first = Slot(1, remarked(guest201()));
             // The second bed of 201 is left as the desk prepared it.
             first += QStringLiteral("<客人02><房间号>201</房间号><床位>2</床位><客房类型>标准间</客房类型></客人02>");
             text = SetTagValue(text, QStringLiteral("201"), first);
         }
         if (rooms.contains(QStringLiteral("202"))) {
             text = SetTagValue(text, QStringLiteral("202"),
-                               Slot(1, HotelGuest(QStringLiteral("孙九"), kF3, QStringLiteral("202"), 1,
-                                                  QStringLiteral("住房"), kArrived, QString())));
+                               Slot(1, remarked(HotelGuest(QStringLiteral("孙九"), kF3, QStringLiteral("202"), 1,
+                                                           QStringLiteral("住房"), kArrived, QString()))));
         }
         return text;
     }
@@ -396,6 +459,16 @@ public:
             act(run);
     }
     QStringList totals(PlanRun& run) override { return FolioTotals(run.inspector(), {kF1}); }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("a room change moves the guests its old room holds: once they are moved no other "
+                                  "change of them from that room is left to make");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a room change carries no remark or receipt number: its reason is picked from a "
+                                  "list, and any reason moves the same guests");
+        return {};
+    }
 
 private:
     void openWindow(PlanRun& run)
@@ -450,6 +523,14 @@ public:
     {
         deleteRoom(run, QStringLiteral("201"));
         return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("a deletion names one room: no other deletion is equal to it");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a deletion carries no remark or receipt number of its own");
+        return {};
     }
     void retry(PlanRun& run) override
     {
@@ -597,6 +678,8 @@ public:
         if (m_action != Action::Store)
             return false;
         closeWindow();
+        // A minute later: the entry typed anew gets a number of its own.
+        run.clock().advanceMs(60 * 1000);
         openWindow(run);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
@@ -607,9 +690,47 @@ public:
             return false;
         closeWindow();
         run.restartKeeper();
+        run.clock().advanceMs(3 * 60 * 1000);
         openWindow(run);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
+    }
+    // An entry equal to a reservation found stored asks before it is stored.
+    bool asksBeforeStoringAgain() const override { return m_action == Action::Store; }
+    // Another reservation of 陈四 for 202, the same in every field, stored
+    // as one of its own (是), then 陈四's entry typed anew for the retry.
+    bool equalRecord(PlanRun& run) override
+    {
+        if (m_action != Action::Store)
+            return false;
+        closeWindow();
+        run.clock().advanceMs(60 * 1000);
+        openWindow(run);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
+        window->CmdAdd()->click();
+        run.clock().advanceMs(60 * 1000);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
+        return true;
+    }
+    // The same entry with a remark added.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        if (m_action != Action::Store)
+            return false;
+        window->Bzxx()->setPlainText(QStringLiteral("补录"));
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (m_action != Action::Store) {
+            if (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged)
+                return QStringLiteral("a deletion (a tidy-up) names what it takes out: it has no equal record and no "
+                                      "remark of its own");
+            return QStringLiteral("the window opened again lists what the deletion (the tidy-up) left, and the clerk "
+                                  "acts on that list: no retry of the same press is left to make");
+        }
+        return {};
     }
     // The clerk closes the window, stores 林六's reservation of 201 in the
     // window opened again, and types 陈四's entry anew for the retry.
@@ -618,9 +739,11 @@ public:
         if (m_action != Action::Store)
             return false;
         closeWindow();
+        run.clock().advanceMs(60 * 1000);
         openWindow(run);
         newEntry(QStringLiteral("林六"), QStringLiteral("201"));
         window->CmdAdd()->click();
+        run.clock().advanceMs(60 * 1000);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
     }
@@ -723,9 +846,11 @@ TEST_P(FrontdeskTwoFaultPlan, EachWritesReplyLostAndTheNextRequestRefusedEndsWhe
 
 INSTANTIATE_TEST_SUITE_P(Saves, FrontdeskTwoFaultPlan, ::testing::ValuesIn(kRows), ScenarioTestName);
 
-// A check-in of one room, a reservation and a room deleted, each write left unknown and
-// retried from the window opened again, after a restart and after another
-// record: the front desk's sample of the retry matrix.
+// A check-in of one room, a reservation and a room deleted, each write left
+// unknown and retried from the window opened again, after a restart and
+// after another record (the check-in also after the same guest checked into
+// another room, and with a remark added to its registration): the front
+// desk's sample of the retry matrix.
 struct ModeRow {
     ScenarioRow row;
     RetryMode mode;
@@ -744,6 +869,8 @@ const ModeRow kModeRows[] = {
     {kRows[0], RetryMode::Reopened},
     {kRows[0], RetryMode::Restarted},
     {kRows[0], RetryMode::OtherRecord},
+    {kRows[0], RetryMode::EqualRecord},
+    {kRows[0], RetryMode::RemarkChanged},
     {kRows[3], RetryMode::Reopened},
     {kRows[3], RetryMode::Restarted},
     {kRows[3], RetryMode::OtherRecord},

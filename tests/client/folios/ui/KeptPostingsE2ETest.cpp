@@ -8,6 +8,7 @@
 // after a restart and the next login.
 #include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/ProtocolTreeStore.h"
@@ -35,6 +36,8 @@
 #include "tests/support/TestWriteKeeper.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMap>
@@ -184,6 +187,7 @@ protected:
             return;
         m_pause = WriteSettleTiming().pauseMs;
         WriteSettleTiming().pauseMs = 0;
+        login.setUserName(QStringLiteral("收银员"));
         SetCurrentLogin(&login);
         SetClock(&clock);
         CurrentSession().userName = QStringLiteral("收银员");
@@ -376,9 +380,9 @@ TEST_F(KeptPostingsE2E, AChargeAnotherPostingSettlesIsToldAndTheSameChargeTheNex
 }
 
 // The charge slips meet the same: the kept slip settled by the next one is
-// told and leaves the keeper, so the same slip posted later is one of its
-// own.
-TEST_F(KeptPostingsE2E, ASlipAnotherSlipSettlesIsToldAndALaterEqualSlipIsItsOwn)
+// told and leaves the keeper; the same slip posted later that day asks
+// first, and 是 posts it as one of its own.
+TEST_F(KeptPostingsE2E, ASlipAnotherSlipSettlesIsToldAndALaterEqualSlipAsksFirst)
 {
     const QString f = folio(2);
     openSlips(f);
@@ -395,8 +399,11 @@ TEST_F(KeptPostingsE2E, ASlipAnotherSlipSettlesIsToldAndALaterEqualSlipIsItsOwn)
     EXPECT_EQ(loggedLines(), (QStringList{"签单记账增加操作|中餐,餐厅,80.00", "签单记账增加操作|酒水,餐厅,30"}));
     EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
     sink.calls.clear();
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
     slip(QStringLiteral("中餐"), QStringLiteral("80"));
-    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+    EXPECT_EQ(sink.messageTexts(),
+              QStringList{QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：收银员）。本次是否另记一笔？")});
+    EXPECT_EQ(sink.noByDefaultTexts().size(), 1);
     EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), (QStringList{"80.00", "30.00", "80.00"}));
     EXPECT_EQ(slips->Zhxfe()->text(), "190.00");
 }
@@ -500,9 +507,10 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsToldWhenItsFolioOpensAgainAndSt
 }
 
 // The clerk presses the same posting again in the same window, as "保存未确认"
-// asked: found standing, it is taken for this click, told so and logged
-// once; found not written, the click posts it, nothing told.
-TEST_F(KeptPostingsE2E, TheClerksRetryInTheSameWindowIsToldItStoodAndIsLoggedOnce)
+// asked: found standing, it is told (shown and logged as it stands) and the
+// click asks before it posts it again, 否 storing nothing; found not
+// written, the click posts it, nothing told.
+TEST_F(KeptPostingsE2E, TheClerksRetryInTheSameWindowIsToldItStoodAndAskedBeforePostingAgain)
 {
     for (const bool served : {true, false}) {
         SCOPED_TRACE(served ? "中餐 reached the folio" : "中餐 never reached the server");
@@ -514,13 +522,20 @@ TEST_F(KeptPostingsE2E, TheClerksRetryInTheSameWindowIsToldItStoodAndIsLoggedOnc
         ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
         EXPECT_TRUE(loggedLines().isEmpty());
         sink.calls.clear();
+        sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
         click("XfAdd");
         EXPECT_EQ(sink.messageTexts(),
-                  served ? QStringList{"上次未确认的保存已经核对：中餐 80.00 已经保存，本次没有重复保存"} : QStringList{});
+                  served ? (QStringList{"上次未确认的保存已经核对：中餐 80.00 已经保存",
+                                        "上次未确认的中餐 80.00已经保存（操作员：收银员）。本次是否另记一笔？",
+                                        kNotSavedThisTime})
+                         : QStringList{});
         EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
         EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"80.00"});
         EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"80.00"});
-        EXPECT_EQ(loggedLines(), QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80"});
+        // Logged once: as it stands when found, as the click typed it when posted.
+        EXPECT_EQ(loggedLines(), QStringList{served ? "餐饮娱乐服务增加操作|中餐,餐厅,80.00" : "餐饮娱乐服务增加操作|中餐,餐厅,80"});
+        // The panel keeps its values after 否.
+        EXPECT_EQ(FeeFieldText(*fee, "Xfje"), served ? QStringLiteral("80") : QString());
         EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
         close();
         sink.calls.clear();
@@ -682,7 +697,10 @@ TEST_F(KeptPostingsE2E, AJournalCopyOrReversalThatCouldNotBeSettledLeavesThePost
         EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
         sink.calls.clear();
         click("XfAdd");
-        EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("中餐 80.00"))});
+        EXPECT_EQ(sink.messageTexts(),
+                  (QStringList{KeptSaveFoundText(QStringLiteral("中餐 80.00")),
+                               QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：收银员）。本次是否另记一笔？"),
+                               kNotSavedThisTime}));
         EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
         EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"80.00"});
         EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"80.00"});
@@ -690,6 +708,7 @@ TEST_F(KeptPostingsE2E, AJournalCopyOrReversalThatCouldNotBeSettledLeavesThePost
 
         // The entry deleted, its reversal's answer lost.
         sink.calls.clear();
+        fee->CyylQd()->SetRow(1);
         ASSERT_EQ(fee->CyylQd()->Row(), 1);
         cut.cutNextWrite(journalDb, served);
         click("XfDel");
@@ -699,10 +718,10 @@ TEST_F(KeptPostingsE2E, AJournalCopyOrReversalThatCouldNotBeSettledLeavesThePost
         EXPECT_EQ(fee->Zhxfe()->text(), kIncompleteChargesMessage);
         sink.calls.clear();
         click("XfDel");
-        EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("删除 中餐 80.00"))});
+        EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("删除 中餐 80.00"))});
         EXPECT_TRUE(rows(fee->CyylQd()).isEmpty());
         EXPECT_EQ(journal(f, ChargeKind::Catering), (QStringList{"80.00", "-80.00"}));
-        EXPECT_EQ(loggedLines(), (QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80", "餐饮娱乐明细删除操作|中餐,餐厅,80.00"}));
+        EXPECT_EQ(loggedLines(), (QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80.00", "餐饮娱乐明细删除操作|中餐,餐厅,80.00"}));
         EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
         EXPECT_TRUE(UnconfirmedWrites(FolioScope(f)).isEmpty());
         close();
@@ -775,6 +794,211 @@ TEST_F(KeptPostingsE2E, AJournalCopyAndAReversalWaitingInTheBacklogAreWrittenAft
     EXPECT_EQ(journal(f, ChargeKind::RoomFee), QStringList{"180.00"});
     EXPECT_EQ(journal(f, ChargeKind::Deposit), (QStringList{"100.00", "-100.00"}));
     EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+}
+
+// ---- after an unconfirmed posting the clerk is asked, never guessed for ----
+
+// 中餐 80.00 is told "保存未确认"; the clerk adds 补录 in 备注 and presses 增加:
+// told that the first stands and asked whether to post another (否 posts
+// nothing): the folio and the day's journal hold 中餐 80.00 once. A deposit
+// retried with its receipt number corrected (收据002 → 收据002A): 300.00
+// once.
+TEST_F(KeptPostingsE2E, ARetryWithItsRemarkOrReceiptChangedIsAskedAndNoPostsNothing)
+{
+    const QString f = folio(20);
+    openFees(f, 2);
+    cut.cutNextWrite(FolioChargeDb(f));
+    catering(QStringLiteral("中餐"), QStringLiteral("80"));
+    ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+    sink.calls.clear();
+    set("Xfsm", QStringLiteral("补录"));
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    click("XfAdd");
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{KeptSaveFoundText(QStringLiteral("中餐 80.00")),
+                           QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：收银员）。本次是否另记一笔？"),
+                           kNotSavedThisTime}));
+    EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"80.00"});
+    EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"80.00"});
+    EXPECT_EQ(rows(fee->CyylQd()), QStringList{"中餐 80.00"});
+    close();
+
+    const QString g = folio(21);
+    openFees(g, 0);
+    sink.calls.clear();
+    set("Xyzl", QStringLiteral("现金押金"));
+    set("Zffs", QStringLiteral("现金"));
+    set("Yje", QStringLiteral("300"));
+    set("Xysm", QStringLiteral("收据002"));
+    cut.cutNextWrite(FolioChargeDb(g));
+    click("YjAdd");
+    ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+    sink.calls.clear();
+    set("Yje", QStringLiteral("300"));
+    set("Xysm", QStringLiteral("收据002A"));
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    click("YjAdd");
+    EXPECT_EQ(sink.noByDefaultTexts(),
+              QStringList{QStringLiteral("上次未确认的现金押金 300.00已经保存（操作员：收银员）。本次是否另记一笔？")});
+    EXPECT_TRUE(sink.messageTexts().contains(kNotSavedThisTime));
+    EXPECT_EQ(stored(g, ChargeKind::Deposit, QStringLiteral("实收金额")), QStringList{"300.00"});
+    EXPECT_EQ(journal(g, ChargeKind::Deposit), QStringList{"300.00"});
+}
+
+// 香烟 50.00 told "保存未确认" (the server stalled); the clerk quits and starts
+// again; opening 费用签单 tells that it stands; the clerk does what the
+// first box said and posts it once more: asked, and 否 posts nothing. A
+// second copy of the program on the same workstation does the same: its
+// opening of the folio tells the first copy's kept posting, and the first
+// copy's clerk's retry is asked.
+TEST_F(KeptPostingsE2E, AChargeToldStandingAtTheNextOpeningAsksWhenPostedAgainAfterARestartOrInAnotherCopy)
+{
+    const QString f = folio(22);
+    openSlips(f);
+    cut.cutNextWrite(FolioChargeDb(f));
+    slip(QStringLiteral("香烟"), QStringLiteral("50"));
+    ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+    restart();
+    sink.calls.clear();
+    openSlips(f);
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("香烟 50.00"))});
+    sink.calls.clear();
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    slip(QStringLiteral("香烟"), QStringLiteral("50"));
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{QStringLiteral("上次未确认的香烟 50.00已经保存（操作员：收银员）。本次是否另记一笔？"),
+                           kNotSavedThisTime}));
+    EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"50.00"});
+    EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"50.00"});
+    close();
+
+    // Two copies of the program: the first posts in the fee window, the
+    // second opens the slips on the folio.
+    const QString g = folio(23);
+    openFees(g, 2);
+    sink.calls.clear();
+    cut.cutNextWrite(FolioChargeDb(g));
+    catering(QStringLiteral("香烟"), QStringLiteral("50"));
+    ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+    sink.calls.clear();
+    {
+        WriteKeeper secondCopy(TestKeeperPath());
+        SetProgramWriteKeeper(&secondCopy);
+        JzhxxFrm otherView(cut, tree);
+        QdjzFrm otherSlips(cut, otherView);
+        otherSlips.show();
+        otherSlips.Jzh()->setEditText(g);
+        SetProgramWriteKeeper(&TestKeeper());
+    }
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("香烟 50.00"))});
+    sink.calls.clear();
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    click("XfAdd");
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{QStringLiteral("上次未确认的香烟 50.00已经保存（操作员：收银员）。本次是否另记一笔？"),
+                           kNotSavedThisTime}));
+    EXPECT_EQ(stored(g, ChargeKind::Catering, QStringLiteral("金额")), QStringList{"50.00"});
+    EXPECT_EQ(journal(g, ChargeKind::Catering), QStringList{"50.00"});
+}
+
+// After 中餐 80.00 is left unconfirmed, a second 中餐 80.00 for another meal
+// in the same window, minutes or three hours later or across midnight, is
+// asked about (the first stands: told) and 是 posts it as a posting of its
+// own: two on the folio, each in the journal of its own day.
+TEST_F(KeptPostingsE2E, ANewChargeEqualToAKeptOneIsAskedAndYesPostsItAsItsOwn)
+{
+    const struct {
+        const char* when;
+        int folio;
+        QDateTime first, second;
+    } cases[] = {
+        {"minutes later", 0, QDateTime(kDay, QTime(12, 0)), QDateTime(kDay, QTime(12, 5))},
+        {"three hours later", 1, QDateTime(kDay, QTime(12, 0)), QDateTime(kDay, QTime(15, 0))},
+        {"across midnight", 2, QDateTime(kDay, QTime(23, 50)), QDateTime(kDay.addDays(1), QTime(0, 10))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const QString f = folio(c.folio);
+        clock.set(c.first);
+        openFees(f, 2);
+        sink.calls.clear();
+        login.clearLog();
+        cut.cutNextWrite(FolioChargeDb(f));
+        catering(QStringLiteral("中餐"), QStringLiteral("80"));
+        ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+        clock.set(c.second);
+        sink.calls.clear();
+        sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
+        set("Xfsm", QStringLiteral("晚餐"));
+        click("XfAdd");
+        EXPECT_EQ(sink.messageTexts(),
+                  (QStringList{KeptSaveFoundText(QStringLiteral("中餐 80.00")),
+                               QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：收银员）。本次是否另记一笔？")}));
+        EXPECT_EQ(stored(f, ChargeKind::Catering, QStringLiteral("金额")), (QStringList{"80.00", "80.00"}));
+        EXPECT_EQ(rows(fee->CyylQd()), (QStringList{"中餐 80.00", "中餐 80.00"}));
+        EXPECT_EQ(JournalAmounts(client.api, f, ChargeKind::Catering, c.first.date()) +
+                      (c.second.date() == c.first.date()
+                           ? QStringList{}
+                           : JournalAmounts(client.api, f, ChargeKind::Catering, c.second.date())),
+                  (QStringList{"80.00", "80.00"}));
+        // Both logged: the first as found, the second as posted.
+        EXPECT_EQ(loggedLines(), (QStringList{"餐饮娱乐服务增加操作|中餐,餐厅,80.00", "餐饮娱乐服务增加操作|中餐,餐厅,80"}));
+        close();
+    }
+}
+
+// The keeper's file cannot record that the login wrote a journal copy (the
+// file cannot be written, as with its folder read-only or the disk full):
+// the copy stays in the file, and the next start finds it in its journal
+// and writes it no second time. A file the next start cannot trust is
+// moved aside, and the box that tells it names the journal copy it owed.
+TEST_F(KeptPostingsE2E, AJournalCopyIsWrittenOnceWhenTheKeeperCannotRecordItAndNamedWhenItsFileIsMovedAside)
+{
+    SetHeldWriteNamer(QStringLiteral("folios"), HeldJournalCopyName);
+    const QString f = folio(0);
+    openFees(f, 2);
+    sink.calls.clear();
+    cut.refuseWritesTo(ChargeJournalDb(ChargeItemName(ChargeKind::Catering), kDay));
+    catering(QStringLiteral("中餐"), QStringLiteral("80"));
+    ASSERT_EQ(sink.messageTexts(), QStringList{kJournalMissingMessage});
+    cut.allowWrites();
+    close();
+    ASSERT_EQ(ProgramJournalBacklog().copies().size(), 1);
+
+    // The file can no longer be written (the keeper's new file's name is
+    // taken, which stops any user): the login writes the copy, and its
+    // removal stays in memory only.
+    const QString blocked = TestKeeperPath() + QStringLiteral(".new");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    sink.calls.clear();
+    EXPECT_TRUE(SettleKeptAtLogin(client.api, login, clock));
+    EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"80.00"});
+    EXPECT_FALSE(TestKeeper().allInFile());
+    restart();
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    ASSERT_EQ(ProgramJournalBacklog().copies().size(), 1);
+    EXPECT_TRUE(SettleKeptAtLogin(client.api, login, clock));
+    EXPECT_EQ(journal(f, ChargeKind::Catering), QStringList{"80.00"});
+    EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+
+    // Another copy owed, its file then made writable by others: moved
+    // aside at the start, and the box names the copy.
+    openFees(f, 2);
+    cut.refuseWritesTo(ChargeJournalDb(ChargeItemName(ChargeKind::Catering), kDay));
+    catering(QStringLiteral("酒水"), QStringLiteral("30"));
+    cut.allowWrites();
+    close();
+    ASSERT_EQ(ProgramJournalBacklog().copies().size(), 1);
+    ASSERT_TRUE(QFile::setPermissions(TestKeeperPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::WriteGroup));
+    sink.calls.clear();
+    restart();
+    ASSERT_EQ(sink.messageTexts().size(), 1);
+    EXPECT_TRUE(sink.messageTexts().first().contains(
+        QStringLiteral("该文件还记着待补记的：结账号%1 酒水 30.00 的日记账记录。").arg(f)))
+        << sink.messageTexts().first().toStdString();
+    EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+    SetHeldWriteNamer(QStringLiteral("folios"), {});
 }
 
 // The folio register's writes a save could not settle are the

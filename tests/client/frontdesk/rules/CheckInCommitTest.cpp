@@ -14,6 +14,7 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/RecordingFolioRegister.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,6 +349,8 @@ TEST_F(CheckInCommitTest, ARoomIsDoneOnlyWithEveryArrivalAndEachGuestArrivesOnce
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A workstation of its own: what one case found and told is not another's.
+        test::NewTestKeeper();
         store = FakeRvlStore();
         m_rooms.clear();
         arrivals = CheckInArrivals();

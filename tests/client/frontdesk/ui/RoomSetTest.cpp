@@ -209,8 +209,9 @@ TEST_F(RoomSetTest, AFailedWriteIsTriedOnceMoreThenReported)
 // An add whose reply was lost and whose record could not be read is told as
 // not known; the next press, in the same window, in the window opened again
 // or after a restart, settles it first: found added, it is listed once and
-// told, and no second add is sent; found not added, the room it was is told
-// and the press adds its own room.
+// told found (room numbers are unique: the press adds nothing more), and no
+// second add is sent; found not added, the room it was is told and the
+// press adds its own room.
 TEST_F(RoomSetTest, AnAddThatCouldNotBeSettledIsToldAndListedByTheNextPressWhereverItComes)
 {
     enum class Then { SameWindow, Reopened, Restarted };
@@ -223,12 +224,11 @@ TEST_F(RoomSetTest, AnAddThatCouldNotBeSettledIsToldAndListedByTheNextPressWhere
         const char* roomType = "大床房";  // the next press's
     };
     const QString standing = QStringLiteral("上次未确认的保存已经核对：增加客房301 已经保存");
-    const QString retried = QStringLiteral("上次未确认的保存已经核对：增加客房301 已经保存，本次没有重复保存");
     const QString lost = QStringLiteral("上次未确认的保存已经核对：增加客房301 没有保存，请重新操作");
     const Case cases[] = {
-        {"the same window", Then::SameWindow, true, "301", {retried}},
-        {"the window opened again", Then::Reopened, true, "301", {retried}},
-        {"the program started again", Then::Restarted, true, "301", {retried}},
+        {"the same window", Then::SameWindow, true, "301", {standing}},
+        {"the window opened again", Then::Reopened, true, "301", {standing}},
+        {"the program started again", Then::Restarted, true, "301", {standing}},
         {"another room first, after a restart", Then::Restarted, true, "302", {standing}},
         // Another room under the same number is no retry: refused as a room that exists.
         {"the same number as another room, after a restart", Then::Restarted, true, "301",

@@ -232,6 +232,13 @@ public:
         lines.removeDuplicates();
         return lines;
     }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        (void)mode;
+        return QStringLiteral("its save is the desk's check-in, which the front desk plan retries in every mode "
+                              "(a check-in of one room and of two rooms); this one proves the loading of the desk "
+                              "and the registration form");
+    }
 
 private:
     std::unique_ptr<RzjdFrm> desk;
@@ -286,6 +293,12 @@ public:
         return faults;
     }
 
+    QString cannotMeet(RetryMode mode) const override
+    {
+        (void)mode;
+        return QStringLiteral("the reload writes no record: nothing is left unknown to retry");
+    }
+
 private:
     std::unique_ptr<Ftxxfrm> board;
     int m_mark = 0;
@@ -329,6 +342,41 @@ public:
             if (!ReadChecked(run.inspector(), RoomDatabase(), kRoomItem, room).found())
                 faults.append(QStringLiteral("the list shows room %1, which is not stored").arg(room));
         return faults;
+    }
+    // The window closed and opened again, or the program started again:
+    // the clerk adds 203 again (the act types it).
+    bool reopen(PlanRun& run) override
+    {
+        window.reset();
+        load(run);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        window.reset();
+        run.restartKeeper();
+        load(run);
+        return true;
+    }
+    // Room 204 added first in the same window.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        window->Fjh()->setText(QStringLiteral("204"));
+        window->Lch()->setText(QStringLiteral("2"));
+        window->Cws()->setText(QStringLiteral("1"));
+        window->Fjlx()->setEditText(QStringLiteral("标准间"));
+        window->CmdAdd()->click();
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("room numbers are unique: no other room is equal to room 203");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("room numbers are unique: room 203 added again with another remark is refused as "
+                                  "a room that exists, as any add of a number in use");
+        return {};
     }
 
 private:
@@ -393,6 +441,14 @@ public:
         for (const auto& [number, record] : RecordsOf(stored.value))
             rooms.append(number + QLatin1Char(':') + tavo::GetTagValue(record, kReservedRoomsTag));
         return rooms;
+    }
+
+    QString cannotMeet(RetryMode mode) const override
+    {
+        (void)mode;
+        return QStringLiteral("its save is the storing of a reservation, which the front desk plan retries in every "
+                              "mode it meets through the same window (reservation stored); this one proves the "
+                              "window's loading");
     }
 
 private:

@@ -1,6 +1,7 @@
 // The reservation window over the in-memory store: the entry and its
 // validations, showing, deleting, the room allocation and its counts, the
 // tidy-up and the history query.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
@@ -13,6 +14,7 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/ui/Register.h"
 #include "client/frontdesk/ui/frmYD.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -42,6 +44,7 @@
 
 using namespace hostra;
 using namespace hostra::test;
+using tavo::ui::MsgAnswer;
 using tavo::ui::RecordingMessageSink;
 namespace cmd = tavo::protocol::cmd;
 namespace arg = tavo::protocol::arg;
@@ -461,10 +464,22 @@ TEST_F(frmYDTest, AnEntryThatDidNotStoreIsNotListedAndTheNextPressStoresIt)
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240510093000").has_value());
 }
 
+namespace {
+
+// The question a reservation equal to one found stored is asked.
+bool IsReservationQuestion(const QString& text, const QString& number)
+{
+    return text.startsWith(QStringLiteral("上次未确认的预订计划%1已经保存（操作员：").arg(number)) &&
+           text.endsWith(QStringLiteral("）。本次是否另记一笔？"));
+}
+
+}  // namespace
+
 // A store or a deletion whose reply was lost and whose record could not be
 // read is told as not known; the next press settles it first: the entry
-// found stored is listed (never stored a second time under a fresh number),
-// the reservation found gone leaves the list.
+// found stored is listed and told, and the press asks before it stores it
+// again (否: never stored a second time under a fresh number); the
+// reservation found gone leaves the list.
 TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
 {
     const int reads = WriteSettleTiming().reads;
@@ -482,8 +497,13 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
     // The clock moved on: a fresh stamp would make a second entry.
     clock.advanceMs(60000);
     sink.calls.clear();
+    sink.noByDefaultAnswers = {MsgAnswer::No};
     window->CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{"上次未确认的保存已经核对：预订计划240510093000 已经保存，本次没有重复保存"});
+    ASSERT_EQ(sink.messageTexts().size(), 3);
+    EXPECT_EQ(sink.messageTexts().at(0), QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 已经保存"));
+    EXPECT_TRUE(IsReservationQuestion(sink.messageTexts().at(1), QStringLiteral("240510093000")))
+        << sink.messageTexts().at(1).toStdString();
+    EXPECT_EQ(sink.messageTexts().at(2), kNotSavedThisTime);
     EXPECT_EQ(numbers(), QStringList({"240510093000"}));
     EXPECT_EQ(Column(*window->YdxxQd(), 2), QStringList({"东方公司"}));
     EXPECT_EQ(window->SSTab1()->currentIndex(), 0);
@@ -509,10 +529,11 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
 }
 
 // A store left unconfirmed, the window closed and opened again (or the
-// program started again), and the entry made afresh under a new number: the
-// press settles the kept store first. The same entry found stored is told as
-// this press's retry and never stored a second time; another entry is stored beside it; one found
-// not stored is told only when the press stores another entry.
+// program started again), and the entry made afresh under a new number:
+// the window opening settles the kept store and tells it. The same entry,
+// found stored, asks before it is stored again (否: never stored a second
+// time); another entry is stored beside it; the same entry found not stored
+// is stored by the press.
 TEST_F(frmYDTest, AStoreLeftUnconfirmedIsSettledByTheWindowOpenedAgainOrAfterARestart)
 {
     const int reads = WriteSettleTiming().reads;
@@ -528,12 +549,11 @@ TEST_F(frmYDTest, AStoreLeftUnconfirmedIsSettledByTheWindowOpenedAgainOrAfterARe
     const QString second = QStringLiteral("240510093100");
     const QString standing = QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 已经保存");
     const QString lost = QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 没有保存，请重新操作");
-    const QString retried = QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 已经保存，本次没有重复保存");
     const Case cases[] = {
-        {"reopened, stored, the same entry", false, true, true, {retried}, {first}},
-        {"restarted, stored, the same entry", true, true, true, {retried}, {first}},
+        {"reopened, stored, the same entry", false, true, true, {standing}, {first}},
+        {"restarted, stored, the same entry", true, true, true, {standing}, {first}},
         {"restarted, stored, another entry", true, true, false, {standing}, {first, second}},
-        {"reopened, not stored, the same entry", false, false, true, {}, {second}},
+        {"reopened, not stored, the same entry", false, false, true, {lost}, {second}},
         {"restarted, not stored, another entry", true, false, false, {lost}, {second}},
     };
     for (const Case& c : cases) {
@@ -559,15 +579,25 @@ TEST_F(frmYDTest, AStoreLeftUnconfirmedIsSettledByTheWindowOpenedAgainOrAfterARe
         if (c.restart)
             RestartTestKeeper();
         clock.advanceMs(60000);
+        sink.calls.clear();
         open();
+        // Told as the window opens.
+        EXPECT_EQ(sink.messageTexts(), c.told);
         fillValidEntry();
         if (!c.sameEntry)
             window->Krdw()->setText(QStringLiteral("西方公司"));
         ASSERT_EQ(window->Yddh()->text(), second);
         sink.calls.clear();
+        sink.noByDefaultAnswers = {MsgAnswer::No};
         store.clearRequests();
         window->CmdAdd_Click();
-        EXPECT_EQ(sink.messageTexts(), c.told);
+        if (c.landed && c.sameEntry) {
+            ASSERT_EQ(sink.messageTexts().size(), 2);
+            EXPECT_TRUE(IsReservationQuestion(sink.messageTexts().at(0), first)) << sink.messageTexts().at(0).toStdString();
+            EXPECT_EQ(sink.messageTexts().at(1), kNotSavedThisTime);
+        } else {
+            EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QStringLiteral(" / ")).toStdString();
+        }
         EXPECT_EQ(numbers(), c.listed);
         EXPECT_EQ(store.databaseText(kDb).count(QStringLiteral("<预定单号>")), c.listed.size());
         // The entry found stored is not sent again.

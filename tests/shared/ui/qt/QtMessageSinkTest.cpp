@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -120,6 +121,53 @@ TEST(QtMessageSink, AQuestionClosedWithoutAnAnswerSaysSoOnlyWhenAskedToTell)
             EXPECT_EQ(shownText, QStringLiteral("保存当前新员工记录吗？")) << c.name;
             EXPECT_EQ(buttons.size(), 2) << c.name;
         }
+    }
+}
+
+// A question whose Yes would store something a second time: Enter takes its
+// default No, Esc and the title bar's close answer No, and only its Yes
+// button answers Yes. A key goes where the platform delivers it: to the
+// application's focus widget, the box's own once it is shown.
+TEST(QtMessageSink, AQuestionWhoseDefaultIsNoAnswersNoToEnterEscAndClose)
+{
+    const auto key = [](Qt::Key k) {
+        return [k](QMessageBox* box) {
+            QWidget* target = QApplication::focusWidget();
+            if (!target || target->window() != box)
+                target = box;
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> act;
+        MsgAnswer answer;
+    } cases[] = {
+        {"Enter", key(Qt::Key_Return), MsgAnswer::No},
+        {"Esc", key(Qt::Key_Escape), MsgAnswer::No},
+        {"the title bar's close", [](QMessageBox* box) { box->close(); }, MsgAnswer::No},
+        {"no", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, MsgAnswer::No},
+        {"yes", [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, MsgAnswer::Yes},
+    };
+    QtMessageSink qt;
+    MessageSink& sink = qt;
+    const QString text = QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：张三）。本次是否另记一笔？");
+    for (const auto& c : cases) {
+        QString shownText;
+        bool noIsDefault = false;
+        WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shownText = box->text();
+            noIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No);
+            c.act(box);
+        });
+        EXPECT_EQ(sink.askNoByDefault(text, QStringLiteral("请确认")), c.answer) << c.name;
+        EXPECT_EQ(shownText, text) << c.name;
+        EXPECT_TRUE(noIsDefault) << c.name;
     }
 }
 
