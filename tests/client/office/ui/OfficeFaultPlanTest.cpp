@@ -224,8 +224,8 @@ public:
     bool asksBeforeStoringAgain() const override { return adds() || m_action == Action::Complete; }
     QString cannotMeet(RetryMode mode) const override
     {
-        if (mode == RetryMode::RemarkChanged && (adds() || m_action == Action::Complete))
-            return QStringLiteral("a timed task has no remark: its content, moment and result are what it records");
+        if (mode == RetryMode::RemarkChanged && adds())
+            return QStringLiteral("a timed task has no remark: its content and moment are what it is");
         if ((mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged) &&
             (m_action == Action::Delete || m_action == Action::Archive))
             return QStringLiteral("a deletion or an archive has no equal record and no remark");
@@ -251,6 +251,17 @@ public:
         EXPECT_TRUE(Column(*window->RwxxQd(), kTaskKey).contains(window->Rwdh()->text()));
         window->Rwdh()->clear();
         fill();
+        return true;
+    }
+    // The same completion with its result written out at more length: a
+    // completion of the same task, asked for (否).
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        if (m_action != Action::Complete)
+            return false;
+        fill();
+        window->Cljg()->setEditText(QStringLiteral("已开（补录）"));
         return true;
     }
     // Another wake-up call of the same moment added a minute later (asked
