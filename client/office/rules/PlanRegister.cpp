@@ -85,7 +85,8 @@ WriteState PlanRegister::Write(const QString& number, const QString& record, con
     return settled.state;
 }
 
-PlanRegister::DeleteResult PlanRegister::Delete(const QString& number, const CheckedRead& stored)
+PlanRegister::DeleteResult PlanRegister::Delete(const QString& number, const CheckedRead& stored,
+                                                UnconfirmedWrites* pending)
 {
     const auto result = [](const WriteSettlement& settled) {
         return settled.state == WriteState::Unknown ? DeleteResult::Unconfirmed : DeleteResult::Failed;
@@ -102,8 +103,10 @@ PlanRegister::DeleteResult PlanRegister::Delete(const QString& number, const Che
     }
     // A deletion whose answer was lost is found done; a task another
     // station changed meanwhile is not deleted over.
-    const WriteSettlement deleted = DeleteSettled(
-        m_api, m_db, kPlanItem, number, stored.found() ? std::optional<QString>(stored.value) : std::nullopt);
+    const std::optional<QString> before = stored.found() ? std::optional<QString>(stored.value) : std::nullopt;
+    const WriteSettlement deleted = DeleteSettled(m_api, m_db, kPlanItem, number, before);
+    if (deleted.state == WriteState::Unknown && pending)
+        pending->keep({m_db, kPlanItem, number, QString(), before});
     return deleted.written() ? DeleteResult::Deleted : result(deleted);
 }
 

@@ -69,8 +69,10 @@ public:
     // is written; both settled as every write is. A task already gone (its
     // deletion's answer lost) is deleted: nothing is copied again.
     // Unconfirmed: a step could not be settled; the same delete again copies
-    // the same value over itself and finds the task gone or deletes it.
-    DeleteResult Delete(const QString& number, const CheckedRead& stored);
+    // the same value over itself and finds the task gone or deletes it. A
+    // deletion that could not be settled is kept in `pending` when given,
+    // so that the window opened again, or after a restart, finds it.
+    DeleteResult Delete(const QString& number, const CheckedRead& stored, UnconfirmedWrites* pending = nullptr);
 
     // MoveRecord into the month's history database, only when the task as
     // stored is one to archive (IsPlanToArchive); 0 = moved,

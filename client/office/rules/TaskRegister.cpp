@@ -53,6 +53,21 @@ QString TaskCompletionRetryDigest(const QString& key, const QString& stateField,
                        {});
 }
 
+QString TaskAddEqual(const QString& addRetryDigest)
+{
+    return EqualDigest(QStringLiteral("timed task"), {addRetryDigest});
+}
+
+QString TaskCompletionEqual(const QString& key)
+{
+    return EqualDigest(QStringLiteral("timed task completion"), {key});
+}
+
+QString TaskQuestionName(const QString& key)
+{
+    return QStringLiteral("定时任务") + key;
+}
+
 TaskRegister::TaskRegister(ProtocolApi& api, LoginState& login, const ClockService& clock)
     : m_api(api), m_login(login), m_clock(clock), m_database(TaskDatabase())
 {

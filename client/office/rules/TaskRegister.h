@@ -96,13 +96,22 @@ QString TaskRecord(const QStringList& cells);
 // record (a task found not stored: the keeper holds no part of it).
 QString TaskToldName(const QString& key, const QString& record = QString());
 
-// The retry digests (KeptRetry.h) by which a click is told to be the clerk's
-// retry of a kept save. An add: the task's record with the day it was set
+// The retry digests (KeptRetry.h) kept with a save, by which a click that
+// makes the same save again is told from another (a kept save found not
+// stored is then made by that click, not told). An add: the task's record with the day it was set
 // blanked (its key is the record's name). A completion: the task's key and
 // what the click takes from the fields (the state field, the result, who
 // carried it out).
 QString TaskAddRetryDigest(const QString& record);
 QString TaskCompletionRetryDigest(const QString& key, const QString& stateField, const QString& result,
                                   const QString& doneBy);
+
+// What makes two saves the same for a clerk (EqualDigest, KeptRetry.h): an
+// add of the same task, the day it was set aside (made from its retry
+// digest), and any completion of the same task (a revision of its row).
+QString TaskAddEqual(const QString& addRetryDigest);
+QString TaskCompletionEqual(const QString& key);
+// A task as a question names it: "定时任务" and its key, nothing personal.
+QString TaskQuestionName(const QString& key);
 
 }  // namespace hostra::office

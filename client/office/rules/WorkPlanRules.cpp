@@ -167,4 +167,19 @@ QString PlanChangeRetryDigest(const QString& number, const PlanChangeFields& fie
     return RetryDigest(made, {});
 }
 
+QString PlanIssueEqual(const QString& issueRetryDigest)
+{
+    return EqualDigest(QStringLiteral("work plan issue"), {issueRetryDigest});
+}
+
+QString PlanChangeEqual(const QString& number)
+{
+    return EqualDigest(QStringLiteral("work plan change"), {number});
+}
+
+QString PlanQuestionName(const QString& number)
+{
+    return QStringLiteral("计划任务") + number;
+}
+
 }  // namespace hostra::office

@@ -89,12 +89,22 @@ QStringList PlanRowOf(const QString& number, const QString& record);
 // (a task found not stored: the keeper holds no part of it).
 QString PlanToldName(const QString& number, const QString& record = QString());
 
-// The retry digests (KeptRetry.h) by which a click is told to be the clerk's
-// retry of a kept save. An issue: its record with the issue date blanked
-// (its number is the record's name). A change: the task's number and the
-// fields as the click takes them from the window, before the change is
-// judged (an acceptance stamps the state and date itself).
+// The retry digests (KeptRetry.h) kept with a save, by which a click that
+// makes the same save again is told from another (a kept save found not
+// stored is then made by that click, not told). An issue: its record with
+// the issue date blanked (its number is the record's name). A change: the
+// task's number and the fields as the click takes them from the window,
+// before the change is judged (an acceptance stamps the state and date
+// itself).
 QString PlanIssueRetryDigest(const QString& record);
 QString PlanChangeRetryDigest(const QString& number, const PlanChangeFields& fields);
+
+// What makes two saves the same for a clerk (EqualDigest, KeptRetry.h): an
+// issue of the same fields, its number and issue date aside (made from its
+// retry digest), and any change of the same task (a revision of its row).
+QString PlanIssueEqual(const QString& issueRetryDigest);
+QString PlanChangeEqual(const QString& number);
+// A task as a question names it: "计划任务" and its number, nothing personal.
+QString PlanQuestionName(const QString& number);
 
 }  // namespace hostra::office

@@ -3,6 +3,7 @@
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
@@ -389,6 +390,12 @@ void GzjhFrm::Form_Load()
     FreshCmd_Click();
     if (!self)
         return;
+    // What an earlier click left unconfirmed is settled and told where the
+    // clerk first sees the plans, before he can act.
+    bool unsettled = false;
+    SettleEarlierSaves(unsettled);
+    if (!self)
+        return;
     setEnabled(true);
     SetBusy(false);
 
@@ -682,46 +689,51 @@ QStringList GzjhFrm::IssueCells() const
 }
 
 QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
-    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& retries)
+    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
 {
     QList<std::pair<UnconfirmedWrites::Entry, QString>> written;
-    QStringList retried;
-    const bool stayed = SettleWindowSaves(
-        this, m_api, m_unconfirmed, unsettled,
-        [&](const auto& entry, const auto& settled) -> std::optional<KeptSaveTold> {
-            const bool retry = retries && retries(entry);
-            const QString what = PlanToldName(entry.key, settled.current);
-            if (!settled.written() || entry.operation == KeptOperation::Delete) {
-                if (settled.written() || retry)
+    const KeptSettling settling = SettleKeptWhereSeen(
+        m_api, m_unconfirmed,
+        [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
+            const bool deletion = entry.operation == KeptOperation::Delete;
+            const QString what = (deletion ? QStringLiteral("删除") : QString()) + PlanToldName(entry.key, settled.current);
+            if (!settled.written()) {
+                if (redoes && redoes(entry))
                     return std::nullopt;
-                return KeptSaveTold{what, false};
+                return KeptFound{what, false, std::nullopt};
+            }
+            if (deletion) {
+                // Gone at that click: no longer listed, and logged as the
+                // click would have logged it.
+                if (const int row = RowOf(entry.key); row > 0)
+                    DeleteGridRow(*m_jhrwQd, row, -1);
+                m_login.SaveLogRec(QStringLiteral("删除计划任务信息"), QStringLiteral("删除：") + entry.key);
+                written.append({entry, settled.current});
+                return KeptFound{what, true, std::nullopt};
             }
             written.append({entry, settled.current});
             m_jhrwQd->Matrix().SetRowTexts(RowForKey(*m_jhrwQd, kPlanKey, entry.key),
                                            PlanRowOf(entry.key, settled.current));
             // Logged as the click that made it would have logged it.
-            if (entry.operation == KeptOperation::Claim)
+            if (entry.operation == KeptOperation::Claim) {
                 m_login.SaveLogRec(QStringLiteral("录入计划任务信息"), QStringLiteral("计划：") + entry.key);
-            else
-                m_login.SaveLogRec(QStringLiteral("修改计划任务信息"),
-                                   QStringLiteral("计划：") + entry.key + QStringLiteral(",修改了:") + entry.subject);
-            if (retry) {
-                retried.append(what);
-                return std::nullopt;
+                return KeptFoundOf(entry, what, m_unconfirmed.scope(), PlanIssueEqual(entry.retryDigest),
+                                   PlanQuestionName(entry.key));
             }
-            return KeptSaveTold{what, true};
-        });
-    if (!stayed)
+            m_login.SaveLogRec(QStringLiteral("修改计划任务信息"),
+                               QStringLiteral("计划：") + entry.key + QStringLiteral(",修改了:") + entry.subject);
+            return KeptFoundOf(entry, what, m_unconfirmed.scope(), PlanChangeEqual(entry.key),
+                               PlanQuestionName(entry.key) + QStringLiteral("的修改"));
+        },
+        this);
+    unsettled = settling.unsettled;
+    if (settling.windowGone) {
+        unsettled = true;
         return {};
+    }
     if (!written.isEmpty()) {
         ShowCount();
         AutoFitGrid(*m_jhrwQd);
-    }
-    if (!retried.isEmpty()) {
-        const QPointer<GzjhFrm> self(this);
-        TellKeptRetryFound(retried.join(QStringLiteral("、")), this);
-        if (!self)
-            return {};
     }
     return written;
 }
@@ -730,11 +742,10 @@ void GzjhFrm::CmdAdd_Click()
 {
     const QPointer<GzjhFrm> self(this);
     // An issue whose answer was lost, here or before the window was closed
-    // or the program started again, is settled first. Found stored and
-    // still untold, holding what the fields hold now (its number and day
-    // aside), it is this issue: told so, and nothing is stored a second
-    // time. Any other is an earlier task, listed and told, and this issue
-    // stores its own, under a number of its own.
+    // or the program started again, is settled first and told (one found
+    // not stored that holds what the fields hold now, its number and day
+    // aside, is made by this issue). Then an issue equal to one found
+    // standing asks before it stores; each issue has a number of its own.
     const QString retry = PlanIssueRetryDigest(BuildPlanRecord(IssueCells(), m_rwxjTag));
     const auto thisIssue = [&retry](const UnconfirmedWrites::Entry& entry) {
         return entry.operation == KeptOperation::Claim && IsRetryOf(entry, retry);
@@ -743,18 +754,13 @@ void GzjhFrm::CmdAdd_Click()
     const auto earlier = SettleEarlierSaves(unsettled, thisIssue);
     if (!self || unsettled)
         return;
-    for (const auto& [entry, stored] : earlier) {
-        if (!thisIssue(entry))
-            continue;
-        ClearEntry();
-        ShowRowNearTop(RowOf(entry.key));
-        return;
-    }
     // The number the fields kept from that earlier issue is its task's.
     for (const auto& [entry, stored] : earlier) {
         if (entry.operation == KeptOperation::Claim && entry.key == m_xdrqTag)
             m_xdrqTag.clear();
     }
+    if (!MayStoreAgain(m_unconfirmed.scope(), PlanIssueEqual(retry), AnotherEntryQuestion, this) || !self)
+        return;
     const QString detail = m_rwxjTag;
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
     if (m_xdrqTag.isEmpty())
@@ -853,17 +859,16 @@ void GzjhFrm::CmdAdd_Click()
 void GzjhFrm::CmdModify_Click()
 {
     const QString number = m_xdrqTag;
-    const int row = RowOf(number);
-    if (row < 1 || !m_wcrq->text().isEmpty()) {
+    if (RowOf(number) < 1) {
         Message(QStringLiteral("请先选择一个执行中的计划,修改内容后,再点击本按钮!"), QStringLiteral("操作错误"));
         return;
     }
     const QPointer<GzjhFrm> self(this);
-    // A change whose answer was lost is settled first. Found stored and
-    // still untold, the same change of the same task (the fields as this
-    // click takes them), it is this change: told so, and not made again;
-    // found not stored, this click makes it. Any other is told, and this
-    // click makes its own change on the task as it now stands.
+    // A change whose answer was lost is settled first and told (one found
+    // not stored that is the same change of the same task, the fields as
+    // this click takes them, is made by this click). Then a change of a
+    // task whose change was found standing asks before it is made: the
+    // change is made on the task as it now stands.
     const QString retry = PlanChangeRetryDigest(
         number, {m_jszt->currentText(), m_jdsm->currentText(), m_wcrq->text(), m_ysdw->currentText(), m_ysr->text(),
                  m_yssm->currentText(), m_rwxjTag});
@@ -871,14 +876,15 @@ void GzjhFrm::CmdModify_Click()
         return entry.operation == KeptOperation::Write && entry.key == number && IsRetryOf(entry, retry);
     };
     bool unsettled = false;
-    const auto earlier = SettleEarlierSaves(unsettled, thisChange);
+    SettleEarlierSaves(unsettled, thisChange);
     if (!self || unsettled)
         return;
-    for (const auto& [entry, stored] : earlier) {
-        if (!thisChange(entry))
-            continue;
-        ShowTaskRow(RowOf(number));
-        ShowRowNearTop(RowOf(number));
+    if (!MayStoreAgain(m_unconfirmed.scope(), PlanChangeEqual(number), ReviseAgainQuestion, this) || !self)
+        return;
+    // Only a task still open is changed (one accepted shows its 完成日期).
+    const int row = RowOf(number);
+    if (row < 1 || !m_wcrq->text().isEmpty()) {
+        Message(QStringLiteral("请先选择一个执行中的计划,修改内容后,再点击本按钮!"), QStringLiteral("操作错误"));
         return;
     }
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
@@ -980,13 +986,25 @@ void GzjhFrm::CmdModify_Click()
 
 void GzjhFrm::cmdDel_Click()
 {
-    const int row = m_jhrwQd->Row();
+    int row = m_jhrwQd->Row();
     if (row < 1 || row >= m_jhrwQd->Rows())
         return;
     const QString number = m_jhrwQd->TextMatrix(row, kPlanKey);
     if (number.isEmpty())
         return;
     const QPointer<GzjhFrm> self(this);
+    // A deletion of this task whose answer was lost is settled first: found
+    // made, the task leaves the list and is told, and this click does
+    // nothing more; found not made, this click makes it.
+    bool unsettled = false;
+    SettleEarlierSaves(unsettled, [&number](const UnconfirmedWrites::Entry& entry) {
+        return entry.operation == KeptOperation::Delete && entry.key == number;
+    });
+    if (!self || unsettled)
+        return;
+    row = RowOf(number);
+    if (row < 1)
+        return;
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
     SetBusy(true);
     const CheckedRead stored = plans.Read(number);
@@ -1018,7 +1036,7 @@ void GzjhFrm::cmdDel_Click()
         break;
     }
     SetBusy(true);
-    const PlanRegister::DeleteResult result = plans.Delete(number, stored);
+    const PlanRegister::DeleteResult result = plans.Delete(number, stored, &m_unconfirmed);
     if (!self)
         return;
     SetBusy(false);

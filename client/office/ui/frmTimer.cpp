@@ -3,6 +3,7 @@
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
@@ -275,6 +276,12 @@ void frmTimer::Form_Load()
     }
     unsetCursor();
     m_busy = false;
+    // What an earlier click left unconfirmed is settled and told where the
+    // clerk first sees the tasks, before he can act.
+    bool unsettled = false;
+    SettleEarlierSaves(unsettled);
+    if (!self)
+        return;
     m_shownEntries = EntryValues();
     m_timer1->start(kTickMs);
 }
@@ -441,36 +448,35 @@ QStringList frmTimer::TaskCells() const
 }
 
 QList<std::pair<UnconfirmedWrites::Entry, QString>> frmTimer::SettleEarlierSaves(
-    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& retries)
+    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
 {
     QList<std::pair<UnconfirmedWrites::Entry, QString>> written;
-    QStringList retried;
-    const bool stayed = SettleWindowSaves(
-        this, m_api, m_unconfirmed, unsettled,
-        [&](const auto& entry, const auto& settled) -> std::optional<KeptSaveTold> {
-            const bool retry = retries && retries(entry);
+    const KeptSettling settling = SettleKeptWhereSeen(
+        m_api, m_unconfirmed,
+        [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
             const QString what = TaskToldName(entry.key, settled.current);
-            if (!settled.written())
-                return retry ? std::nullopt : std::optional<KeptSaveTold>({what, false});
+            if (!settled.written()) {
+                if (redoes && redoes(entry))
+                    return std::nullopt;
+                return KeptFound{what, false, std::nullopt};
+            }
             written.append({entry, settled.current});
             m_rwxxQd->Matrix().SetRowTexts(RowForKey(*m_rwxxQd, kTaskKey, entry.key),
                                            RecordCells(TaskCaptions(), entry.key, settled.current, kTaskKey));
-            if (retry) {
-                retried.append(what);
-                return std::nullopt;
-            }
-            return KeptSaveTold{what, true};
-        });
-    if (!stayed)
+            if (entry.operation == KeptOperation::Claim)
+                return KeptFoundOf(entry, what, m_unconfirmed.scope(), TaskAddEqual(entry.retryDigest),
+                                   TaskQuestionName(entry.key));
+            return KeptFoundOf(entry, what, m_unconfirmed.scope(), TaskCompletionEqual(entry.key),
+                               TaskQuestionName(entry.key) + QStringLiteral("的处理结果"));
+        },
+        this);
+    unsettled = settling.unsettled;
+    if (settling.windowGone) {
+        unsettled = true;
         return {};
+    }
     if (!written.isEmpty())
         AutoFitGrid(*m_rwxxQd);
-    if (!retried.isEmpty()) {
-        const QPointer<frmTimer> self(this);
-        TellKeptRetryFound(retried.join(QStringLiteral("、")), this);
-        if (!self)
-            return {};
-    }
     return written;
 }
 
@@ -480,25 +486,20 @@ void frmTimer::Store(const QString& key)
         return;
     const QPointer<frmTimer> self(this);
     // An earlier add whose answer was lost, here or before the window was
-    // closed or the program started again, is settled first. Found stored
-    // and still untold, holding what the fields hold now (the day it was
-    // set aside), it is this add: told so, and nothing is stored a second
-    // time. Any other is an earlier task, listed and told, and this add
-    // stores its own.
+    // closed or the program started again, is settled first and told (one
+    // found not stored that holds what the fields hold now, the day it was
+    // set aside, is made by this add). Then a task equal to one found
+    // standing asks before it is stored.
     const QString retry = TaskAddRetryDigest(TaskRecord(TaskCells()));
     const auto thisAdd = [&retry](const UnconfirmedWrites::Entry& entry) {
         return entry.operation == KeptOperation::Claim && IsRetryOf(entry, retry);
     };
     bool unsettled = false;
-    const auto earlier = SettleEarlierSaves(unsettled, thisAdd);
+    SettleEarlierSaves(unsettled, thisAdd);
     if (!self || unsettled)
         return;
-    for (const auto& [entry, stored] : earlier) {
-        if (thisAdd(entry)) {
-            m_rwdh->setText(entry.key);
-            return;
-        }
-    }
+    if (!MayStoreAgain(m_unconfirmed.scope(), TaskAddEqual(retry), AnotherEntryQuestion, this) || !self)
+        return;
     if (m_rwnr->currentText().isEmpty() || m_mbsj->text().isEmpty()) {
         Message(QStringLiteral("定时任务必须说明!"), QStringLiteral("缺少参数"));
         return;
@@ -546,11 +547,11 @@ void frmTimer::CmdModify_Click()
         Message(QStringLiteral("定时处理结果没有确定,不能完成定时任务!"), QStringLiteral("操作错误"));
         return;
     }
-    // A completion whose answer was lost is settled first. Found stored and
-    // still untold, the same completion of the same task (what this click
-    // takes from the fields), it is this one: told so, and the task is never
-    // advanced twice; found not stored, this click makes it. Any other is
-    // told, and this click completes the task as it now stands.
+    // A completion whose answer was lost is settled first and told (one
+    // found not stored that is the same completion of the same task, what
+    // this click takes from the fields, is made by this click). Then a
+    // completion of a task whose completion was found standing asks before
+    // the task is advanced once more: it is completed as it now stands.
     const QPointer<frmTimer> self(this);
     const QString retry = TaskCompletionRetryDigest(key, m_rwzt->currentText(), m_cljg->currentText(),
                                                     m_jbr->text().isEmpty() ? m_session.userName : m_jbr->text());
@@ -558,13 +559,11 @@ void frmTimer::CmdModify_Click()
         return entry.operation == KeptOperation::Write && entry.key == key && IsRetryOf(entry, retry);
     };
     bool unsettled = false;
-    const auto earlier = SettleEarlierSaves(unsettled, thisCompletion);
+    SettleEarlierSaves(unsettled, thisCompletion);
     if (!self || unsettled)
         return;
-    for (const auto& [entry, stored] : earlier) {
-        if (thisCompletion(entry))
-            return;
-    }
+    if (!MayStoreAgain(m_unconfirmed.scope(), TaskCompletionEqual(key), ReviseAgainQuestion, this) || !self)
+        return;
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row < 1) {
         AutoFitGrid(*m_rwxxQd);
@@ -681,15 +680,18 @@ void frmTimer::CmdRange_Click()
         const int code = tasks.Archive(key, &stored);
         if (!self)
             return;
-        // A task already gone (deleted elsewhere) stays listed, untold.
-        if (tasks.ArchiveFailed(key, code))
+        // A task the register no longer holds was moved already (by an
+        // earlier archive whose answer was lost) or deleted elsewhere: it
+        // leaves the list, untold.
+        const bool failedHere = tasks.ArchiveFailed(key, code);
+        if (failedHere)
             failed = true;
         unconfirmed = unconfirmed || code == kWriteUnconfirmed;
         if (!self)
             return;
         if (r >= m_rwxxQd->Rows() || m_rwxxQd->TextMatrix(r, kTaskKey) != key)
             continue;
-        if (code == 0)
+        if (code == 0 || (code != kNotMovable && !failedHere))
             DropRow(r);
         else if (code == kNotMovable)
             m_rwxxQd->Matrix().SetRowTexts(r, stored);

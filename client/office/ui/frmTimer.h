@@ -119,16 +119,17 @@ private:
     // The task the fields show, as an add stores it (its key cell empty).
     QStringList TaskCells() const;
     // Settles the writes earlier clicks kept, in this window, another or
-    // before a restart (their answer lost and the task unreadable): a task
-    // found stored is listed as stored and told (by its key, content and
-    // target moment), one found not stored is told. A kept write this click
-    // retries (`retries`, KeptRetry.h) is told as this click's save when
-    // found stored, and not told when not: the click makes it. Every write
-    // settled leaves the keeper. The writes found stored, each with the
-    // task as it stands; unsettled (told) when one is still unknown, and the
-    // click then writes nothing.
+    // before a restart (their answer lost and the task unreadable), as the
+    // window opens and before a click writes: a task found stored is listed
+    // as stored; one found not stored is told, unless the click makes that
+    // save again (`redoes`). What was found is told in one box (by key,
+    // content and target moment), each save found stored remembered so that
+    // an add equal to it, or a completion of its task, asks first. Every
+    // write settled leaves the keeper. The writes found stored, each with
+    // the task as it stands; unsettled (told) when one is still unknown or
+    // the window went away, and the click then writes nothing.
     QList<std::pair<UnconfirmedWrites::Entry, QString>> SettleEarlierSaves(
-        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& retries = {});
+        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
     void DropRow(int row);
     void PlayAlarm();
     void Beep();

@@ -103,13 +103,10 @@ CustomerSave AddNumbered(ProtocolApi& api, LoginState& login, const std::functio
 {
     const QString database = CustomerDatabase();
     // An earlier add whose answer was lost is settled before any number is
-    // claimed: found stored and the same customer, it is this one.
+    // claimed: still unknown, nothing is claimed.
     if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, database, kCustomerItem, pending,
-                                                              CustomerAddKind(), [&] { return valueOf(QString()); }, earlier)) {
-        if (kept->claimed())
-            return {CustomerSave::Outcome::Saved, kept->key, std::nullopt, true};
+                                                              CustomerAddKind(), [&] { return valueOf(QString()); }, earlier))
         return {CustomerSave::Outcome::Unconfirmed, kept->key};
-    }
     bool prepared = false;
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
         const FreeNumber free = FirstFreeNumber(api, database, kCustomerItem, CustomerNumberRange());

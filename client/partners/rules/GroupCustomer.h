@@ -65,9 +65,6 @@ struct CustomerSave {
     // Another customer an earlier add left unconfirmed, settled by this one
     // (told to the clerk: stored, or to be added again).
     std::optional<EarlierAdd> earlier;
-    // Saved as the clerk's retry of an add left unconfirmed, found stored:
-    // nothing was stored again (told KeptRetryFoundText).
-    bool retried = false;
 };
 
 // How customer adds are judged and named (KeptAdd.h): 单位名称 names one;
@@ -85,10 +82,11 @@ WriteScope CustomerCardScope();
 // under the same number by another terminal is never replaced. A number found
 // taken is computed again, a few times at most. valueOf builds the record for
 // a number. A claim whose outcome could not be settled is kept in `pending`
-// (Unconfirmed); the next add settles it first (SettleKeptAdd): found stored
-// and the same customer, it is this one (Saved, nothing written again);
-// still unknown, Unconfirmed again; another customer's, found stored or not
-// written, it is told in `earlier` and this customer gets a number of its own.
+// (Unconfirmed); the next add settles it first (SettleKeptAdd): still
+// unknown, Unconfirmed again; found stored, it is told in `earlier` (the
+// card asks before it adds an equal customer: KeptRetry.h), as is one not
+// written that is another customer's, and this customer gets a number of
+// its own.
 CustomerSave AddCustomer(ProtocolApi& api, LoginState& login, const std::function<QString(const QString& key)>& valueOf,
                          UnconfirmedWrites* pending = nullptr);
 

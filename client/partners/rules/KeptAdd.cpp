@@ -77,13 +77,10 @@ std::optional<NumberClaim> SettleKeptAdd(ProtocolApi& api, const QString& databa
     };
     std::optional<NumberClaim::Found> standing;
     std::optional<KeptWrite> notWritten;
+    // A claim found standing is never this add's: it is told, and this add
+    // makes a record of its own (after the clerk's answer, when it is equal).
     std::optional<NumberClaim> claim = SettleKeptClaim(
-        api, database, item, pending, nullptr,
-        [&](const QString& stored) {
-            const KeptWrite* kept = claimOf(stored);
-            return kept && IsRetryOf(*kept, digest);
-        },
-        &standing, &notWritten);
+        api, database, item, pending, nullptr, [](const QString&) { return false; }, &standing, &notWritten);
     if (standing) {
         const KeptWrite* kept = claimOf(standing->record);
         earlier = EarlierAdd{standing->key, standing->record, AddRecordName(kind, standing->key, standing->record),
@@ -113,16 +110,49 @@ std::optional<KeptKey> SettleKeptKey(ProtocolApi& api, const QString& database, 
     const QString digest = AddRetryDigest(kind, mine);
     KeptKey result{settled->state, false};
     if (settled->written()) {
-        result.mine = IsRetryOf(*kept, digest);
-        if (!result.mine)
-            earlier = EarlierAdd{key, settled->current, AddRecordName(kind, key, settled->current), true,
-                                 kept->retryDigest};
+        earlier = EarlierAdd{key, settled->current, AddRecordName(kind, key, settled->current), true,
+                             kept->retryDigest};
     } else if (settled->state != WriteState::Unknown) {
         result.mine = !AnotherRecordsClaim(*kept, digest);
         if (!result.mine)
             earlier = EarlierAdd{key, QString(), AddRecordName(kind, key, name), false, kept->retryDigest};
     }
     return result;
+}
+
+QString AddEqual(const AddKind& kind, const QString& addRetryDigest)
+{
+    return EqualDigest(QStringLiteral("partner add"), {kind.label, addRetryDigest});
+}
+
+QString ChangeEqual(const AddKind& kind, const QString& key)
+{
+    return EqualDigest(QStringLiteral("partner change"), {kind.label, key});
+}
+
+std::optional<KeptFound> CardKeptFound(const AddKind& kind, const WriteScope& scope, const KeptWrite& entry,
+                                       const WriteSettlement& settled, bool redone, const QString& keptValue)
+{
+    const QString naming = kind.label + QLatin1Char(' ') + entry.key;
+    if (!settled.written()) {
+        if (redone)
+            return std::nullopt;
+        return KeptFound{AddRecordName(kind, entry.key, keptValue), false, std::nullopt};
+    }
+    const QString what = AddRecordName(kind, entry.key, settled.current);
+    if (entry.operation == KeptOperation::Claim)
+        return KeptFoundOf(entry, what, scope, AddEqual(kind, entry.retryDigest), naming);
+    return KeptFoundOf(entry, what, scope, ChangeEqual(kind, entry.key), naming + QStringLiteral("的修改"));
+}
+
+QHash<QString, QString> KeptClaimValues(const UnconfirmedWrites& pending, const AddKind& kind)
+{
+    QHash<QString, QString> values;
+    for (const KeptWrite& kept : pending.entries())
+        if (kept.operation == KeptOperation::Claim)
+            if (const QString value = KeptName(pending, kind, kept); !value.isEmpty())
+                values.insert(kept.key, value);
+    return values;
 }
 
 }  // namespace hostra::partners

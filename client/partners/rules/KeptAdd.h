@@ -1,19 +1,21 @@
 // What an add of a customer, supplier or supply information does with the
 // claim an earlier add left unconfirmed (kept in the workstation's keeper,
-// WriteKeeper.h, under the card's scope): it is this add only when this add
-// is the clerk's retry of it (KeptRetry.h): the claim keeps the retry digest
-// of the record that add made whole (a supplier: its record with the credit
-// and product blocks, not only its index entry), the tags the save fills
-// itself aside (its number, date and operator), and this add's is the same.
-// Otherwise it is an earlier record, told to the clerk as saved (it stands)
-// or as to be made again (it was not written), and this add claims a number
-// of its own.
+// WriteKeeper.h, under the card's scope). A claim found standing is never
+// taken for this add in silence: it is an earlier record, told to the clerk
+// as saved (and remembered, so that an add equal to it asks first,
+// KeptRetry.h), and this add claims a number of its own. A claim found not
+// written is this add's own to make again when this add is the same record
+// (its retry digest: the record the add made whole, a supplier's with its
+// credit and product blocks, the tags the save fills itself aside: its
+// number, date and operator); otherwise it is told as to be made again.
 #pragma once
 
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -52,14 +54,13 @@ QString AddRetryDigest(const AddKind& kind, const QString& record);
 // The add's kept claim of the item settled before the add claims
 // (SettleKeptClaim), judged by `mine`, which builds the record this add
 // would make (the record its retry digest is taken of; called only when a
-// claim is kept, at most once): standing and this add's retry of it
-// (IsRetryOf), it is this add's (returned Claimed, earlier); still unknown,
-// returned Unknown (nothing else is written). Standing and another
-// record's, it is set in `earlier` as written; not written (or another
-// desk's number) and another record's, as not written; the add then claims
-// a number of its own (std::nullopt), as it does when nothing is kept. A
-// record's name not in the settling read is taken from the keeper's later
-// writes of its claim, where they hold it.
+// claim is kept, at most once): still unknown, returned Unknown (nothing
+// else is written). Standing, it is set in `earlier` as written, whatever
+// record it holds; not written (or another desk's number) and another
+// record's, as not written; the add then claims a number of its own
+// (std::nullopt), as it does when nothing is kept. A record's name not in
+// the settling read is taken from the keeper's later writes of its claim,
+// where they hold it.
 std::optional<NumberClaim> SettleKeptAdd(ProtocolApi& api, const QString& database, const QString& item,
                                          UnconfirmedWrites* pending, const AddKind& kind,
                                          const std::function<QString()>& mine, std::optional<EarlierAdd>& earlier);
@@ -69,11 +70,35 @@ std::optional<NumberClaim> SettleKeptAdd(ProtocolApi& api, const QString& databa
 // none is kept.
 struct KeptKey {
     WriteState state = WriteState::Unknown;
-    // Written and this add's retry of it (or, not written, this add's own).
+    // Not written, and this add's own to make again (a claim found standing
+    // is never this add's: it is told in `earlier`).
     bool mine = false;
 };
 std::optional<KeptKey> SettleKeptKey(ProtocolApi& api, const QString& database, const QString& item,
                                      const QString& key, UnconfirmedWrites* pending, const AddKind& kind,
                                      const QString& mine, std::optional<EarlierAdd>& earlier);
+
+// What makes two saves of a card the same for a clerk (EqualDigest,
+// KeptRetry.h): an add of the same record, the parts the save fills itself
+// aside (made from its retry digest, AddRetryDigest); any change of the same
+// record (a revision of its row).
+QString AddEqual(const AddKind& kind, const QString& addRetryDigest);
+QString ChangeEqual(const AddKind& kind, const QString& key);
+
+// What a card tells of a kept write of its scope, settled as it opens or
+// before it saves (KeptSettling.h): a claim or a change found standing,
+// named as the clerk knows it (AddRecordName) and remembered under `scope`
+// so that an equal add or another change of the record asks first (the
+// question names it by its label and number only); one found not written,
+// told as to be made again unless the click makes it itself (`redone`),
+// named from `keptValue` (what the keeper held of it: KeptClaimValues).
+std::optional<KeptFound> CardKeptFound(const AddKind& kind, const WriteScope& scope, const KeptWrite& entry,
+                                       const WriteSettlement& settled, bool redone,
+                                       const QString& keptValue = QString());
+// The records the keeper holds for the claims it keeps (a supplier's record
+// still to write after its index claim), by key, where one names its record
+// (the kind's name tag): taken before a settling drops what a claim not
+// written was to write.
+QHash<QString, QString> KeptClaimValues(const UnconfirmedWrites& pending, const AddKind& kind);
 
 }  // namespace hostra::partners

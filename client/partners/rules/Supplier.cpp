@@ -331,22 +331,13 @@ SupplierSave AddNumbered(ProtocolApi& api, LoginState& login, const SupplierFiel
         return ModifyNumbered(api, login, fields, claimed, claimed, pending, earlier);
     const QString index = SupplierIndexDatabase();
     // An index claim whose answer was lost (or whose records were not all
-    // written) is settled before any number is claimed: found stored with
-    // this supplier's entry, the number is this supplier's, and its records
-    // are written under it.
-    // The claim is this supplier's only when this add is the clerk's retry
-    // of it: the whole supplier (credit and products included) is compared,
-    // not only the name and short code its index entry holds.
-    if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, index, kSupplierItem, pending, SupplierAddKind(),
-                                                              [&] { return BuildSupplierRecord(QString(), fields); }, earlier)) {
-        if (!kept->claimed())
-            return {SupplierSave::Outcome::Unconfirmed, {}};
-        SupplierSave saved = FinishClaim(api, pending, index, kept->key, kept->stored, WithNumber(fields, kept->key));
-        saved.retried = saved.outcome == SupplierSave::Outcome::Saved;
-        return saved;
-    }
-    // Another supplier's entry: that supplier is made whole from the keeper
-    // before this one claims a number of its own.
+    // written) is settled before any number is claimed: still unknown,
+    // nothing is claimed. Found stored, it is an earlier supplier (whatever
+    // it holds: the card asked the clerk before an equal one): made whole
+    // from the keeper before this one claims a number of its own.
+    if (SettleKeptAdd(api, index, kSupplierItem, pending, SupplierAddKind(),
+                      [&] { return BuildSupplierRecord(QString(), fields); }, earlier))
+        return {SupplierSave::Outcome::Unconfirmed, {}};
     if (earlier && earlier->written && pending) {
         const WriteState made = CompleteEarlier(api, login, *pending, index, *earlier);
         if (made != WriteState::Written) {
@@ -422,20 +413,14 @@ SupplierSave ModifyNumbered(ProtocolApi& api, LoginState& login, const SupplierF
     if (key != opened) {
         const QString claim = BuildSupplierIndexRecord(QString(), numbered);
         // A claim of this number whose answer was lost is settled first:
-        // found stored, it is this card's only when it holds the card's
-        // index entry; another supplier's is made whole from the keeper,
-        // and the number is in use.
+        // found stored, that supplier is made whole from the keeper, and
+        // the number is in use.
         if (const std::optional<KeptKey> kept = SettleKeptKey(api, index, kSupplierItem, key, pending,
                                                               SupplierAddKind(), BuildSupplierRecord(QString(), numbered),
                                                               earlier)) {
             if (kept->state == WriteState::Unknown)
                 return {SupplierSave::Outcome::Unconfirmed, {}};
             if (kept->state == WriteState::Written) {
-                if (kept->mine) {
-                    SupplierSave saved = FinishClaim(api, pending, index, key, claim, numbered);
-                    saved.retried = saved.outcome == SupplierSave::Outcome::Saved;
-                    return saved;
-                }
                 const WriteState made = CompleteEarlier(api, login, *pending, index, *earlier);
                 if (made != WriteState::Written) {
                     earlier.reset();
@@ -490,6 +475,13 @@ SupplierSave ModifyNumbered(ProtocolApi& api, LoginState& login, const SupplierF
 }
 
 }  // namespace
+
+WriteState CompleteKeptSupplier(ProtocolApi& api, LoginState& login, UnconfirmedWrites& pending,
+                                const KeptWrite& claim, const QString& stored)
+{
+    return CompleteEarlier(api, login, pending, claim.database,
+                           EarlierAdd{claim.key, stored, QString(), true, claim.retryDigest});
+}
 
 SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& claimed,
                          UnconfirmedWrites* pending)

@@ -88,10 +88,6 @@ struct SupplierSave {
     // (told to the clerk: stored, its records made from the keeper, or to be
     // added again).
     std::optional<EarlierAdd> earlier;
-    // Saved as the clerk's retry of an add left unconfirmed, its index
-    // claim found standing: no second supplier was made (told
-    // KeptRetryFoundText).
-    bool retried = false;
 };
 
 // The operation log's content for a write the keeper's file holds for a
@@ -118,10 +114,10 @@ const AddKind& SupplierAddKind();
 // (SettledWrite.h). An index claim that could not be settled, or whose
 // supplier and funds records could not all be written, is kept in `pending`
 // with those records and settled first by the next add (SettleKeptAdd):
-// found stored with this supplier's index entry, the records are written
-// under that number, never under a second; found stored with another
-// supplier's, that supplier's records are made from the keeper, it is told
-// in `earlier`, and this supplier gets a number of its own.
+// found stored, that supplier's records are made from the keeper, it is
+// told in `earlier` (the card asks before it adds an equal supplier:
+// KeptRetry.h), and this supplier gets a number of its own. A number this
+// card claimed itself (`claimed`) is the card's own save, finished under it.
 SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields,
                          const QString& claimed = QString(), UnconfirmedWrites* pending = nullptr);
 
@@ -130,11 +126,19 @@ SupplierSave AddSupplier(ProtocolApi& api, LoginState& login, const SupplierFiel
 // that number is free (NumberInUse otherwise, nothing written). A failed
 // read of a stored record saves nothing, so no tag is lost. A claim of the
 // number kept in `pending` (its answer lost) is settled first: found stored,
-// the card is written under it when it is the card's own number or the
-// claim holds the card's index entry; an edited number whose kept claim
-// holds another supplier's gets that supplier's records from the keeper,
-// told in `earlier`, and is in use.
+// the card is written under it when it is the card's own number; an edited
+// number whose kept claim stands gets that supplier's records from the
+// keeper, told in `earlier`, and is in use.
 SupplierSave ModifySupplier(ProtocolApi& api, LoginState& login, const SupplierFields& fields, const QString& key,
                             const QString& opened, UnconfirmedWrites* pending = nullptr);
+
+// A kept index claim of the card's scope found standing by a settling of
+// the card's kept writes (the card opening, or a save before it writes):
+// the supplier's record and funds still owed are made from the keeper, each
+// only where nothing stands yet, and a later write naming another place is
+// dropped and logged. Written when the supplier stands whole; otherwise the
+// claim is kept again with what it still owes (Unknown: still unconfirmed).
+WriteState CompleteKeptSupplier(ProtocolApi& api, LoginState& login, UnconfirmedWrites& pending,
+                                const KeptWrite& claim, const QString& stored);
 
 }  // namespace hostra::partners

@@ -109,14 +109,10 @@ SupplyInfoSave AddNumbered(ProtocolApi& api, LoginState& login, const QString& n
                            std::optional<EarlierAdd>& earlier)
 {
     // An earlier save whose answer was lost is settled before any number is
-    // claimed (its month may be another): found stored and the same entry,
-    // it is this one.
+    // claimed (its month may be another): still unknown, nothing is claimed.
     if (const std::optional<NumberClaim> kept = SettleKeptAdd(api, QString(), kSupplyInfoItem, pending,
-                                                              SupplyInfoAddKind(), [&] { return valueOf(number); }, earlier)) {
-        if (kept->claimed())
-            return {SupplyInfoSave::Outcome::Saved, kept->key, std::nullopt, true};
+                                                              SupplyInfoAddKind(), [&] { return valueOf(number); }, earlier))
         return {SupplyInfoSave::Outcome::Unconfirmed, kept->key};
-    }
     const QDateTime first = QDateTime::fromString(QStringLiteral("20") + number, QStringLiteral("yyyyMMddHHmm"));
     if (!IsSupplyInfoNumber(number) || !first.isValid())
         return {SupplyInfoSave::Outcome::BadNumber, {}};
@@ -173,17 +169,15 @@ SupplyInfoSave ModifyNumbered(ProtocolApi& api, LoginState& login, const QString
         return {SupplyInfoSave::Outcome::BadNumber, {}};
     if (key != openedKey) {
         // Another number: stored there only while nothing is. A claim of
-        // it whose answer was lost is read first: found stored, it is this
-        // save only when it holds this entry; another entry's holds the
-        // number.
+        // it whose answer was lost is read first: found stored, it holds
+        // the number (told in `earlier`).
         const QString value = build(QString());
         if (const std::optional<KeptKey> kept = SettleKeptKey(api, database, kSupplyInfoItem, key, pending,
                                                               SupplyInfoAddKind(), value, earlier)) {
             if (kept->state == WriteState::Unknown)
                 return {SupplyInfoSave::Outcome::Unconfirmed, key};
             if (kept->state == WriteState::Written)
-                return {kept->mine ? SupplyInfoSave::Outcome::Saved : SupplyInfoSave::Outcome::NumberInUse, key,
-                        std::nullopt, kept->mine};
+                return {SupplyInfoSave::Outcome::NumberInUse, key};
         }
         switch (ClaimRecordKey(api, login, database, kSupplyInfoItem, key, value)) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};

@@ -68,9 +68,6 @@ struct SupplyInfoSave {
     // Another entry an earlier save left unconfirmed, settled by this one
     // (told to the clerk: stored, or to be entered again).
     std::optional<EarlierAdd> earlier;
-    // Saved as the clerk's retry of an add left unconfirmed, found stored:
-    // nothing was stored again (told KeptRetryFoundText).
-    bool retried = false;
 };
 
 // How supply information adds are judged and named (KeptAdd.h): 名称 names
@@ -86,10 +83,9 @@ WriteScope SupplyInfoCardScope();
 // meanwhile by another terminal is never replaced). valueOf builds the record
 // for a number. A claim whose outcome could not be settled is kept in
 // `pending` (Unconfirmed); the next save settles it first (SettleKeptAdd):
-// found stored and the same entry, it is this one (Saved, nothing written
-// again); still unknown, Unconfirmed again; another entry's, found stored or
-// not written, it is told in `earlier` and this entry gets a number of its
-// own.
+// still unknown, Unconfirmed again; found stored, it is told in `earlier`
+// (the card asks before it adds an equal entry: KeptRetry.h), as is one not
+// written that is another entry's, and this entry gets a number of its own.
 SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString& number,
                              const std::function<QString(const QString& key)>& valueOf,
                              UnconfirmedWrites* pending = nullptr);
@@ -101,9 +97,8 @@ SupplyInfoSave AddSupplyInfo(ProtocolApi& api, LoginState& login, const QString&
 // is stored only when free: the entry under the old number stays, and a
 // number in use is refused. A write that could not be settled is kept in
 // `pending` (Unconfirmed) and settled before the next save writes; a kept
-// claim of the edited number found stored is this save only when it holds
-// the same entry (SettleKeptKey): another entry's is told in `earlier` and
-// the number is in use.
+// claim of the edited number found stored is told in `earlier` (SettleKeptKey)
+// and the number is in use.
 SupplyInfoSave ModifySupplyInfo(ProtocolApi& api, LoginState& login, const QString& openedKey, const QString& key,
                                 const std::function<QString(const QString& stored)>& build,
                                 UnconfirmedWrites* pending = nullptr);

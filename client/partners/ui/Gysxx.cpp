@@ -7,6 +7,8 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/QuickEntry.h"
+#include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ParameterSet.h"
@@ -216,9 +218,33 @@ QString Gysxx::ModRec(const QString& stored) const
     return partners::BuildSupplierRecord(stored, Fields());
 }
 
+bool Gysxx::SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+{
+    const QString claimed = m_claimed;
+    const QHash<QString, QString> keptValues = partners::KeptClaimValues(m_unconfirmed, partners::SupplierAddKind());
+    const KeptSettling settling = SettleKeptWhereSeen(
+        Protocol(), m_unconfirmed,
+        [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
+            // A supplier whose index claim stands is made whole first; one
+            // that cannot be yet stays kept (told unconfirmed).
+            if (settled.written() && entry.operation == KeptOperation::Claim &&
+                partners::CompleteKeptSupplier(Protocol(), CurrentLogin(), m_unconfirmed, entry, settled.current) !=
+                    WriteState::Written)
+                return std::nullopt;
+            return partners::CardKeptFound(partners::SupplierAddKind(), m_unconfirmed.scope(), entry, settled,
+                                           redoes && redoes(entry), keptValues.value(entry.key));
+        },
+        this, [&claimed](const UnconfirmedWrites::Entry& entry) { return claimed.isEmpty() || entry.key != claimed; });
+    return !settling.windowGone && !settling.unsettled;
+}
+
 void Gysxx::ShowModal()
 {
-    exec();
+    const QPointer<Gysxx> self(this);
+    // Settled and told where the clerk first sees the card, before he can act.
+    SettleEarlierSaves();
+    if (self)
+        exec();
 }
 
 void Gysxx::bc_cmd_Click()
@@ -239,6 +265,23 @@ void Gysxx::bc_cmd_Click()
         return;
     }
     const QPointer<Gysxx> self(this);
+    // An earlier add left unconfirmed is settled and told first (one found
+    // not made that this save makes again is not told); then a supplier
+    // equal to one found standing asks before it is saved.
+    const partners::SupplierFields typed = Fields();
+    const QString retry = partners::AddRetryDigest(partners::SupplierAddKind(),
+                                                   partners::BuildSupplierRecord(QString(), typed));
+    const bool numbering = adding || shown != m_opened;
+    const bool settled = SettleEarlierSaves([&](const UnconfirmedWrites::Entry& entry) {
+        return numbering && entry.operation == KeptOperation::Claim && IsRetryOf(entry, retry);
+    });
+    if (!self || !settled)
+        return;
+    if (numbering && !MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::SupplierAddKind(), retry),
+                                    AnotherEntryQuestion, this))
+        return;
+    if (!self)
+        return;
     setWindowTitle(kCaption + QStringLiteral("-正在保存供应商信息..."));
     m_bcCmd->setEnabled(false);
     setCursor(Qt::WaitCursor);
@@ -266,12 +309,8 @@ void Gysxx::bc_cmd_Click()
     }
     switch (saved.outcome) {
     case Outcome::Saved:
-        // The clerk's retry of an add left unconfirmed, found stored: said so.
-        messages.showMessage(saved.retried ? KeptRetryFoundText(partners::AddRecordName(
-                                                 partners::SupplierAddKind(), saved.key,
-                                                 partners::BuildSupplierIndexRecord(QString(), Fields())))
-                                           : QStringLiteral("记录保存成功！"),
-                             QString(), tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
+        messages.showMessage(QStringLiteral("记录保存成功！"), QString(), tavo::ui::MsgButtons::Ok,
+                             tavo::ui::MsgIcon::Information, this);
         m_opened = saved.key;
         m_claimed.clear();
         hide();

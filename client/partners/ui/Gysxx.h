@@ -9,6 +9,8 @@
 #include "client/partners/rules/Supplier.h"
 
 #include <QDialog>
+
+#include <functional>
 #include <QHash>
 
 class QComboBox;
@@ -66,6 +68,8 @@ public:
     QString ModRec(const QString& stored) const;
 
     // Shows the card modal; returns when it hides.
+    // Shows the card modal; returns when it hides. What an earlier save of
+    // a supplier card left unconfirmed is settled and told first.
     void ShowModal();
 
     // Prints the card on the stored format; into the sink when given, else
@@ -90,6 +94,17 @@ protected:
     void reject() override;
 
 private:
+    // Settles the index claims earlier adds of the supplier cards kept (their
+    // answer lost, or their records not all written), in this card or
+    // another, before a restart too, as the card opens and before a save
+    // writes: a supplier found standing is made whole from the keeper, and
+    // what was found is told in one box, each one found standing remembered
+    // so that an equal supplier asks first (KeptRetry.h). The claim of the
+    // number this card claimed itself (m_claimed) is left to its save; a
+    // claim found not made that this save makes again (`redoes`) is not
+    // told. False when one is still unknown (told) or the card went away:
+    // the save then writes nothing.
+    bool SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
     bool FilterKey(QObject* watched, const QString& typed, bool enter);
     void LookUpSimilar();
     void FormatCapital();

@@ -1,6 +1,8 @@
 #include "client/partners/ui/Gyxxxx.h"
 
 #include "client/common/ui/BoxKeyFilters.h"
+#include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
@@ -163,26 +165,65 @@ QString Gyxxxx::ModRec(const QString& stored) const
     return partners::BuildSupplyInfoRecord(stored, Fields());
 }
 
+bool Gyxxxx::SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+{
+    const KeptSettling settling = SettleKeptWhereSeen(
+        Protocol(), m_unconfirmed,
+        [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) {
+            return partners::CardKeptFound(partners::SupplyInfoAddKind(), m_unconfirmed.scope(), entry, settled,
+                                           redoes && redoes(entry));
+        },
+        this);
+    return !settling.windowGone && !settling.unsettled;
+}
+
 void Gyxxxx::ShowModal()
 {
-    exec();
+    const QPointer<Gyxxxx> self(this);
+    // Settled and told where the clerk first sees the card, before he can act.
+    SettleEarlierSaves();
+    if (self)
+        exec();
 }
 
 void Gyxxxx::bc_cmd_Click()
 {
     const QPointer<Gyxxxx> self(this);
+    const bool adding = m_bcTag == kModeAdd;
+    const QString key = m_xxbh->text();
+    const auto recordOf = [this](const QString& number) {
+        partners::SupplyInfoFields fields = Fields();
+        fields.insert(partners::kSupplyInfoNumberTag, number);
+        return partners::BuildSupplyInfoRecord(QString(), fields);
+    };
+    // An earlier save left unconfirmed is settled and told first (one found
+    // not made that this save makes again is not told); then an entry equal
+    // to one found standing, or another change of an entry whose change was
+    // found standing, asks before it is saved.
+    const bool numbering = adding || key != m_openedKey;
+    const QString retry = partners::AddRetryDigest(partners::SupplyInfoAddKind(), recordOf(key));
+    const bool settled = SettleEarlierSaves([&](const UnconfirmedWrites::Entry& entry) {
+        if (numbering)
+            return entry.operation == KeptOperation::Claim && IsRetryOf(entry, retry);
+        return entry.operation != KeptOperation::Claim && entry.key == key;
+    });
+    if (!self || !settled)
+        return;
+    const bool mayStore =
+        numbering ? MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::SupplyInfoAddKind(), retry),
+                                  AnotherEntryQuestion, this)
+                  : MayStoreAgain(m_unconfirmed.scope(), partners::ChangeEqual(partners::SupplyInfoAddKind(), key),
+                                  ReviseAgainQuestion, this);
+    if (!self || !mayStore)
+        return;
     setWindowTitle(kCaption + QStringLiteral("-正在保存供应信息..."));
     m_bcCmd->setEnabled(false);
     setCursor(Qt::WaitCursor);
 
     partners::SupplyInfoSave saved;
-    if (m_bcTag == kModeAdd) {
+    if (adding) {
         const QString number = partners::SupplyInfoNumber(Clock().now());
-        saved = partners::AddSupplyInfo(Protocol(), CurrentLogin(), number, [this](const QString& key) {
-            partners::SupplyInfoFields fields = Fields();
-            fields.insert(partners::kSupplyInfoNumberTag, key);
-            return partners::BuildSupplyInfoRecord(QString(), fields);
-        }, &m_unconfirmed);
+        saved = partners::AddSupplyInfo(Protocol(), CurrentLogin(), number, recordOf, &m_unconfirmed);
     } else {
         saved = partners::ModifySupplyInfo(
             Protocol(), CurrentLogin(), m_openedKey, m_xxbh->text(),
@@ -209,12 +250,7 @@ void Gyxxxx::bc_cmd_Click()
                                  MsgIcon::None, this);
         }
         m_openedKey = saved.key;
-        // The clerk's retry of a save left unconfirmed, found stored: said so.
-        messages.showMessage(saved.retried ? KeptRetryFoundText(partners::AddRecordName(
-                                                 partners::SupplyInfoAddKind(), saved.key,
-                                                 partners::BuildSupplyInfoRecord(QString(), Fields())))
-                                           : QStringLiteral("记录保存成功！"),
-                             QString(), MsgButtons::Ok, MsgIcon::Information, this);
+        messages.showMessage(QStringLiteral("记录保存成功！"), QString(), MsgButtons::Ok, MsgIcon::Information, this);
         if (!self)
             return;
         hide();

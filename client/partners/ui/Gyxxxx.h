@@ -62,6 +62,8 @@ public:
     void SetSavedHook(std::function<void(const QString& key)> hook) { m_savedHook = std::move(hook); }
 
     // Shows the card modal; returns when it hides.
+    // Shows the card modal; returns when it hides. What an earlier save of
+    // a supply information card left unconfirmed is settled and told first.
     void ShowModal();
 
 public slots:
@@ -74,6 +76,15 @@ protected:
     void reject() override;
 
 private:
+    // Settles the writes earlier saves of the supply information cards kept
+    // (their answer lost and the entry unreadable), in this card or another,
+    // before a restart too, as the card opens and before a save writes; what
+    // was found is told in one box, each save found stored remembered so
+    // that an equal entry, or another change of that entry, asks first
+    // (KeptRetry.h). A kept write found not made that this save makes again
+    // (`redoes`) is not told. False when one is still unknown (told) or the
+    // card went away: the save then writes nothing.
+    bool SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
     QLineEdit* m_khmc;
     QLineEdit* m_dh;
     QLineEdit* m_cz;

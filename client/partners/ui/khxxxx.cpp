@@ -1,6 +1,8 @@
 #include "client/partners/ui/khxxxx.h"
 
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/PinyinInitials.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/SaveUnconfirmed.h"
@@ -230,9 +232,25 @@ QString khxxxx::ModRec(const QString& stored)
     return partners::BuildCustomerRecord(stored, Fields());
 }
 
+bool khxxxx::SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+{
+    const KeptSettling settling = SettleKeptWhereSeen(
+        Protocol(), m_unconfirmed,
+        [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) {
+            return partners::CardKeptFound(partners::CustomerAddKind(), m_unconfirmed.scope(), entry, settled,
+                                           redoes && redoes(entry));
+        },
+        this);
+    return !settling.windowGone && !settling.unsettled;
+}
+
 void khxxxx::ShowModal()
 {
-    exec();
+    const QPointer<khxxxx> self(this);
+    // Settled and told where the clerk first sees the card, before he can act.
+    SettleEarlierSaves();
+    if (self)
+        exec();
 }
 
 void khxxxx::bc_cmd_Click()
@@ -245,12 +263,37 @@ void khxxxx::bc_cmd_Click()
         return;
     }
     const QPointer<khxxxx> self(this);
+    const bool adding = m_bcTag == kModeAdd;
+    const QString key = m_khbh->text();
+    // An earlier save left unconfirmed is settled and told first (one found
+    // not made that this save makes again is not told); then a customer
+    // equal to one found standing, or another change of a customer whose
+    // change was found standing, asks before it is saved.
+    const QString retry = partners::AddRetryDigest(partners::CustomerAddKind(), ModRec(QString()));
+    const bool settled = SettleEarlierSaves([&](const UnconfirmedWrites::Entry& entry) {
+        if (adding)
+            return entry.operation == KeptOperation::Claim && IsRetryOf(entry, retry);
+        return entry.operation != KeptOperation::Claim && entry.key == key;
+    });
+    if (!self || !settled)
+        return;
+    const bool mayStore =
+        adding ? MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::CustomerAddKind(), retry),
+                               AnotherEntryQuestion, this)
+               : MayStoreAgain(m_unconfirmed.scope(), partners::ChangeEqual(partners::CustomerAddKind(), key),
+                               ReviseAgainQuestion, this);
+    if (!self)
+        return;
+    if (!mayStore) {
+        m_tag.clear();
+        return;
+    }
     setWindowTitle(m_caption + QStringLiteral("-正在保存客户信息..."));
     m_bcCmd->setEnabled(false);
     setCursor(Qt::WaitCursor);
 
     partners::CustomerSave saved;
-    if (m_bcTag == kModeAdd) {
+    if (adding) {
         saved = partners::AddCustomer(Protocol(), CurrentLogin(), [this](const QString& key) {
             // The record of the number being claimed; the card shows its own
             // number until one is claimed.
@@ -261,7 +304,6 @@ void khxxxx::bc_cmd_Click()
             return record;
         }, &m_unconfirmed);
     } else {
-        const QString key = m_khbh->text();
         saved = partners::ModifyCustomer(
             Protocol(), key, [this](const QString& stored) { return ModRec(stored); }, &m_unconfirmed);
     }
@@ -283,14 +325,6 @@ void khxxxx::bc_cmd_Click()
             m_khbh->setText(saved.key);
             messages.showMessage(QStringLiteral("编号已经调整为：") + saved.key, kNotice, tavo::ui::MsgButtons::Ok,
                                  tavo::ui::MsgIcon::None, this);
-        }
-        // The clerk's retry of an add left unconfirmed, found stored: said so.
-        if (saved.retried) {
-            messages.showMessage(KeptRetryFoundText(partners::AddRecordName(partners::CustomerAddKind(), saved.key,
-                                                                            ModRec(QString()))),
-                                 kNotice, tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information, this);
-            if (!self)
-                return;
         }
         m_tag = saved.key;
         hide();

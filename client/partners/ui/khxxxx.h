@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -57,7 +59,8 @@ public:
     // The card's text for each of its tags.
     partners::CustomerFields Fields() const;
 
-    // Shows the card modal; returns when it hides.
+    // Shows the card modal; returns when it hides. What an earlier save of
+    // a customer card left unconfirmed is settled and told first.
     void ShowModal();
 
 public slots:
@@ -75,6 +78,15 @@ private:
     QString FieldText(const QString& tag) const;
     void FillNew();
     void LookUpSimilar();
+    // Settles the writes earlier saves of the customer cards kept (their
+    // answer lost and the record unreadable), in this card or another,
+    // before a restart too, as the card opens and before a save writes; what
+    // was found is told in one box, each save found stored remembered so
+    // that an equal add, or another change of that customer, asks first
+    // (KeptRetry.h). A kept write found not made that this save makes again
+    // (`redoes`) is not told. False when one is still unknown (told) or the
+    // card went away: the save then writes nothing.
+    bool SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
 
     QLineEdit* m_khbh;
     QLineEdit* m_khjm;

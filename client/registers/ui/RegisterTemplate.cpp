@@ -2,6 +2,8 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridFit.h"
@@ -310,6 +312,11 @@ void RegisterTemplate::Form_Load()
             return;
         box->setCurrentIndex(-1);
     }
+    // What an earlier click left unconfirmed is settled and told where the
+    // clerk first sees the register, before he can act.
+    SettleEarlierSaves();
+    if (!self)
+        return;
     SetBusy(false);
     if (m_tabs)
         m_tabs->setCurrentIndex(0);
@@ -404,7 +411,21 @@ QStringList RegisterTemplate::EntryCells(const QString& key) const
     return cells;
 }
 
-QString RegisterTemplate::EntryIdentity(const QStringList& cells) const
+namespace {
+
+// How a register's kept add is told from its kept settling: the add's
+// entry carries this subject (an older add carries its identity digest,
+// a settling none).
+const QString kKeptAddSubject = QStringLiteral("add");
+
+bool IsKeptSettling(const UnconfirmedWrites::Entry& entry)
+{
+    return entry.subject.isEmpty();
+}
+
+}  // namespace
+
+QString RegisterTemplate::EntryEqual(const QStringList& cells) const
 {
     QStringList parts;
     for (int c = 1; c < m_member.columns.size(); ++c) {
@@ -412,41 +433,45 @@ QString RegisterTemplate::EntryIdentity(const QStringList& cells) const
         parts << (kind == FieldKind::Time || kind == FieldKind::Photo ? QString()
                                                                        : tavo::SanitizeFieldText(cells.value(c)));
     }
-    return SubjectDigest(parts);
+    return EqualDigest(QStringLiteral("register entry"), parts);
 }
 
-QString RegisterTemplate::SettleEarlierSaves(bool& unsettled, const QString& thisAdd,
-                                             const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+QString RegisterTemplate::ResultEqual(const QString& key) const
 {
-    const QPointer<RegisterTemplate> self(this);
-    QString found;
+    return EqualDigest(QStringLiteral("register settling"), {key});
+}
+
+bool RegisterTemplate::SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+{
     const QString number = m_member.columns.value(0).caption;
-    const bool stayed = SettleWindowSaves(
-        this, m_api, m_unconfirmed, unsettled,
-        [&](const auto& entry, const auto& settled) -> std::optional<KeptSaveTold> {
-            const bool deletion = entry.operation == KeptOperation::Delete;
-            if (!settled.written() || deletion) {
-                if (settled.written() || (redoes && redoes(entry)))
+    const QString result = m_member.columns.value(m_member.resultCol).caption;
+    bool listed = false;
+    const KeptSettling settling = SettleKeptWhereSeen(
+        m_api, m_unconfirmed,
+        [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
+            const QString what = number + entry.key;
+            if (!settled.written()) {
+                if (redoes && redoes(entry))
                     return std::nullopt;
-                return KeptSaveTold{number + entry.key, false};
+                return KeptFound{what, false, std::nullopt};
             }
             // Stored at that click: listed now, as it stands, as the add
             // lists an entry.
             const int row = RowForKey(*m_grid, 0, entry.key);
             m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, settled.current, 0));
-            UploadPhotos(row, FieldPhase::Entry);
-            // Found written, the key holds what that add sent: the clerk's
-            // retry of it is told as such by the add.
-            if (self && found.isEmpty() && !thisAdd.isEmpty() && entry.subject == thisAdd) {
-                found = entry.key;
-                return std::nullopt;
-            }
-            return KeptSaveTold{number + entry.key, true};
-        });
-    if (!stayed)
-        return {};
-    AutoFitGrid(*m_grid);
-    return found;
+            UploadPhotos(row, IsKeptSettling(entry) ? FieldPhase::Result : FieldPhase::Entry);
+            listed = true;
+            if (IsKeptSettling(entry))
+                return KeptFoundOf(entry, what, m_unconfirmed.scope(), ResultEqual(entry.key),
+                                   what + QStringLiteral("的") + result);
+            return KeptFoundOf(entry, what, m_unconfirmed.scope(), entry.equal, what);
+        },
+        this);
+    if (settling.windowGone)
+        return false;
+    if (listed)
+        AutoFitGrid(*m_grid);
+    return !settling.unsettled;
 }
 
 void RegisterTemplate::Store()
@@ -455,24 +480,18 @@ void RegisterTemplate::Store()
     if (!CheckKey(m_number->text()))
         return;
     // An earlier add whose answer was lost, here or before the window was
-    // closed or the program started again, is settled first: found stored
-    // with what the fields hold now (its number, time of day and photos
-    // aside), it is this add, and nothing is stored a second time; any
-    // other is an earlier entry, listed and told, and this add stores its
-    // own.
-    const QString identity = EntryIdentity(EntryCells(QString()));
-    bool unsettled = false;
-    const QString earlier = SettleEarlierSaves(unsettled, identity, [&](const UnconfirmedWrites::Entry& entry) {
-        return entry.subject == identity;
+    // closed or the program started again, is settled first and told; one
+    // found not stored that holds what the fields hold now (its number,
+    // time of day and photos aside) is made by this add.
+    const QString equal = EntryEqual(EntryCells(QString()));
+    const bool settled = SettleEarlierSaves([&](const UnconfirmedWrites::Entry& entry) {
+        return !IsKeptSettling(entry) && !entry.equal.isEmpty() && entry.equal == equal;
     });
-    if (!self)
+    if (!self || !settled)
         return;
-    if (!earlier.isEmpty()) {
-        m_number->setText(earlier);
-        TellKeptRetryFound(m_member.columns.value(0).caption + earlier, this);
-        return;
-    }
-    if (unsettled)
+    // An entry equal to one this workstation left unconfirmed and found
+    // standing: the clerk says whether this is another.
+    if (!MayStoreAgain(m_unconfirmed.scope(), equal, AnotherEntryQuestion, this) || !self)
         return;
     QStringList cells;
     for (int c = 0; c < m_member.columns.size(); ++c)
@@ -511,10 +530,11 @@ void RegisterTemplate::Store()
         else if (row < m_grid->Rows())
             m_grid->Matrix().SetRowTexts(row, QStringList(m_grid->Cols()));
         if (code == kWriteUnconfirmed) {
-            // Named by what it holds, so that the add made again finds it
-            // as its own.
+            // Kept as an add, with what makes it equal to another, so that
+            // it is told as such wherever it is settled.
             if (std::optional<UnconfirmedWrites::Entry> kept = m_unconfirmed.find(m_database, m_member.item, free.key)) {
-                kept->subject = EntryIdentity(cells);
+                kept->subject = kKeptAddSubject;
+                kept->equal = EntryEqual(cells);
                 m_unconfirmed.keepAgain(*kept);
             }
             TellSaveUnconfirmed(this);
@@ -541,12 +561,14 @@ void RegisterTemplate::Settle_Click()
         return;
     }
     // A settling kept unconfirmed for this entry is made again by this
-    // click when it was not stored.
-    bool unsettled = false;
-    SettleEarlierSaves(unsettled, {}, [&key](const UnconfirmedWrites::Entry& entry) {
-        return entry.key == key && entry.subject.isEmpty() && entry.operation != KeptOperation::Delete;
+    // click when it was not stored; found stored, the clerk says whether
+    // to settle the entry once more.
+    const bool settled = SettleEarlierSaves([&key](const UnconfirmedWrites::Entry& entry) {
+        return entry.key == key && IsKeptSettling(entry);
     });
-    if (!self || unsettled)
+    if (!self || !settled)
+        return;
+    if (!MayStoreAgain(m_unconfirmed.scope(), ResultEqual(key), ReviseAgainQuestion, this) || !self)
         return;
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row >= 1) {
@@ -614,9 +636,7 @@ void RegisterTemplate::cmdDel_Click()
     }
     const QPointer<RegisterTemplate> self(this);
     const QString key = m_grid->TextMatrix(row, 0);
-    bool unsettled = false;
-    SettleEarlierSaves(unsettled);
-    if (!self || unsettled)
+    if (!SettleEarlierSaves() || !self)
         return;
     // A deletion whose answer was lost is found gone.
     const WriteSettlement deleted = DeleteSettled(m_api, m_database, m_member.item, key);
@@ -705,7 +725,12 @@ void RegisterTemplate::CmdRange_Click()
         const int code = MoveRecord(m_api, m_database, m_member.item, key, archive, m_member.item, key);
         if (!self)
             return;
-        if (code == 0)
+        // An entry the register no longer holds was moved already (by an
+        // earlier archive whose answer was lost): done, not failed.
+        const bool moveFailed = MoveFailed(m_api, m_database, m_member.item, key, code);
+        if (!self)
+            return;
+        if (!moveFailed)
             DropRow(r);
         else
             failed = true;

@@ -9,7 +9,10 @@
 // searches those. The lost-and-found member adds its photo buttons, over the
 // program's camera, and shows a photo cell's picture in the picture pop-up.
 //
-// The list is read when the window opens. The window writes no operation-log
+// The list is read when the window opens, and what an earlier click left
+// unconfirmed is settled and told then. After that, an add equal to an entry
+// found standing, or a settling of an entry whose settling was found
+// standing, asks before it stores. The window writes no operation-log
 // record; it refuses to close while it loads.
 #pragma once
 
@@ -98,19 +101,23 @@ private:
     int PhotoCol(FieldPhase phase) const;
     // The cells an add stores under the key, as the fields show them now.
     QStringList EntryCells(const QString& key) const;
-    // What tells one entry from another, its number, time of day and
-    // photos aside: an add kept unconfirmed is named by it, and the add
-    // that finds it again with the same fields is the same add.
-    QString EntryIdentity(const QStringList& cells) const;
+    // What makes two entries the same for a clerk: every field, the number,
+    // time of day and photos aside (EqualDigest). Remembered with an add
+    // found standing after it was left unconfirmed, so that an add equal to
+    // it asks first.
+    QString EntryEqual(const QStringList& cells) const;
+    // A settling of the entry of that number: any settling of the same
+    // entry is a revision of its row.
+    QString ResultEqual(const QString& key) const;
     // Settles the writes earlier clicks kept, in this window, another or
-    // before a restart (their answer lost and their entry unreadable): an
-    // entry found stored is listed as stored (and its photos uploaded) and
-    // told; one found not stored is told, unless the click makes it now
-    // (`redoes`). The key of the add found stored whose identity is
-    // `thisAdd` ("" for none); unsettled (told) when one is still unknown,
-    // and the click then writes nothing.
-    QString SettleEarlierSaves(bool& unsettled, const QString& thisAdd = {},
-                               const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
+    // before a restart (their answer lost and their entry unreadable), as
+    // the window opens and before a click writes: an entry found stored is
+    // listed as it stands (and its photos uploaded), and what was found is
+    // told in one box, each entry found stored remembered so that a click
+    // equal to it asks; one found not stored is told, unless the click makes
+    // it now (`redoes`). False when one is still unknown (told) or the
+    // window went away: the click then writes nothing.
+    bool SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
 
     const RegisterMember& m_member;
     ProtocolApi& m_api;

@@ -1,6 +1,7 @@
 #include "client/registers/ui/ShopSet.h"
 
 #include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
 #include "client/common/ui/CmnGrd.h"
@@ -207,6 +208,9 @@ void ShopSet::Form_Load()
     m_photoBox = TwipsBox{0, 0, kPhotoWidth, kPhotoHeight};
     SetBusy(true);
     LoadPmQd(*m_pmxxQd);
+    // What an earlier click left unconfirmed is settled and told where the
+    // clerk first sees the units, before he can act.
+    SettleEarlierSaves();
     AutoFitGrid(*m_pmxxQd);
     SetBusy(false);
     m_timer1->start(kTimerMs);
@@ -354,57 +358,66 @@ void ShopSet::ReportUploadFailed()
     Messages().showMessage(QStringLiteral("照片上传失败"), kNoticeTitle, MsgButtons::Ok, MsgIcon::Warning, this);
 }
 
-bool ShopSet::WriteUnit(const QString& unit, const QString& record, const std::optional<QString>& before)
+bool ShopSet::WriteUnit(const QString& unit, const QString& record, const std::optional<QString>& before,
+                        const QString& change)
 {
     const int code = hostra::SetPmjbxx(m_api, unit, record, before, &m_unconfirmed);
     if (code == 0)
         return true;
-    if (code == kWriteUnconfirmed)
+    if (code == kWriteUnconfirmed) {
+        if (std::optional<UnconfirmedWrites::Entry> kept = m_unconfirmed.find(ShopUnitDatabase(), kShopUnitItem, unit);
+            kept && !change.isEmpty()) {
+            kept->subject = change;
+            m_unconfirmed.keepAgain(*kept);
+        }
         TellSaveUnconfirmed(this);
+    }
     else
         ReportSaveFailed();
     return false;
 }
 
-bool ShopSet::SettleEarlierSaves(bool& unsettled, const QString& unit, const std::optional<QString>& added)
+QString ShopSet::ChangeDigest() const
 {
-    // What an earlier click could not settle is read first: a unit it
-    // stored is shown as stored, and nothing is written while one is
-    // still unknown. A kept add of the unit is this add only when it holds
-    // the same unit (its photo aside): the clerk's retry of it.
-    bool retried = false;
-    QStringList saved;
-    QStringList notSaved;
-    const QList<UnconfirmedWrites::Entry> kept = m_unconfirmed.entries();
-    for (const UnconfirmedWrites::Entry& entry : kept) {
-        const std::optional<WriteSettlement> settled = m_unconfirmed.settle(m_api, entry.database, entry.item, entry.key);
-        if (!settled || settled->state == WriteState::Unknown)
-            continue;
-        const bool deletion = entry.operation == KeptOperation::Delete;
-        const QString what = (deletion ? QStringLiteral("删除铺面") : QStringLiteral("铺面")) + entry.key;
-        if (settled->written() && !deletion) {
-            UpdatePmGrid(entry.key, settled->current);
-            if (added && entry.key == unit && entry.before == kDigestAbsent &&
-                RetryDigest(settled->current, {kShopPhotoTag}) == RetryDigest(*added, {kShopPhotoTag})) {
-                retried = true;
-                continue;
+    QStringList parts{m_pm->text()};
+    for (QLineEdit* box : {m_lch, m_mj, m_dhhm, m_wldk, m_sm})
+        parts << box->text();
+    parts << (m_zp->text() == m_chosenPhoto ? m_chosenPhoto : QString());
+    return SubjectDigest(parts);
+}
+
+QString ShopSet::RevisionEqual(const QString& unit)
+{
+    return EqualDigest(QStringLiteral("shop unit change"), {unit});
+}
+
+bool ShopSet::SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+{
+    const KeptSettling settling = SettleKeptWhereSeen(
+        m_api, m_unconfirmed,
+        [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
+            const bool deletion = entry.operation == KeptOperation::Delete;
+            const QString what = (deletion ? QStringLiteral("删除铺面") : QStringLiteral("铺面")) + entry.key;
+            if (settled.written()) {
+                if (deletion)
+                    return KeptFound{what, true, std::nullopt};
+                UpdatePmGrid(entry.key, settled.current);
+                // An add found standing needs no question: the unit's name
+                // is its key, and an add of a unit that stands is refused.
+                const bool change = entry.before != kDigestAbsent;
+                return KeptFoundOf(entry, what, m_unconfirmed.scope(), change ? RevisionEqual(entry.key) : QString(),
+                                   what + QStringLiteral("的修改"));
             }
-        } else if (!settled->written() && deletion && !settled->current.isEmpty()) {
             // The unit stands after all: listed again.
-            UpdatePmGrid(entry.key, settled->current);
-        }
-        if (entry.key != unit)
-            (settled->written() ? saved : notSaved).append(what);
-        else if (settled->written())
-            saved.append(what);
-    }
-    TellKeptSavesSettled(saved, notSaved, this);
-    if (retried)
-        TellKeptRetryFound(QStringLiteral("铺面") + unit, this);
-    unsettled = !m_unconfirmed.isEmpty();
-    if (unsettled)
-        TellSaveUnconfirmed(this);
-    return retried;
+            if (deletion && !settled.current.isEmpty())
+                UpdatePmGrid(entry.key, settled.current);
+            // This click makes it itself.
+            if (redoes && redoes(entry))
+                return std::nullopt;
+            return KeptFound{what, false, std::nullopt};
+        },
+        this);
+    return !settling.windowGone && !settling.unsettled;
 }
 
 void ShopSet::CmdAdd_Click()
@@ -437,9 +450,12 @@ void ShopSet::CmdAdd_Click()
     record = SetTagValue(record, QStringLiteral("电话号码"), Typed(m_dhhm->text()));
     record = SetTagValue(record, QStringLiteral("网络端口"), Typed(m_wldk->text()));
     record = SetTagValue(record, QStringLiteral("说明"), Typed(m_sm->text()));
-    bool unsettled = false;
-    if (SettleEarlierSaves(unsettled, unit, record) || unsettled) {
-        // This add went through at its earlier click, or that is still unknown.
+    // An add of this unit found standing is listed and told: the read
+    // below then finds the unit, which an add never replaces.
+    const auto sameAdd = [&unit](const UnconfirmedWrites::Entry& entry) {
+        return entry.key == unit && entry.operation != KeptOperation::Delete && entry.before == kDigestAbsent;
+    };
+    if (!SettleEarlierSaves(sameAdd)) {
         m_cmdAdd->setEnabled(true);
         return;
     }
@@ -475,9 +491,15 @@ void ShopSet::CmdModify_Click()
 
     m_cmdModify->setEnabled(false);
     const QString unit = m_pm->text();
-    bool unsettled = false;
-    SettleEarlierSaves(unsettled, unit);
-    if (unsettled) {
+    // A change of this unit found standing: the clerk says whether to
+    // change it once more.
+    const QString change = ChangeDigest();
+    const auto sameChange = [&](const UnconfirmedWrites::Entry& entry) {
+        return entry.key == unit && entry.operation != KeptOperation::Delete && entry.before != kDigestAbsent &&
+               entry.subject == change;
+    };
+    if (!SettleEarlierSaves(sameChange) ||
+        !MayStoreAgain(m_unconfirmed.scope(), RevisionEqual(unit), ReviseAgainQuestion, this)) {
         m_cmdModify->setEnabled(true);
         return;
     }
@@ -503,7 +525,7 @@ void ShopSet::CmdModify_Click()
         const Upload upload = UploadPhoto(unit, photo);
         if (upload == Upload::Done)
             record = SetTagValue(record, kShopPhotoTag, photo);
-        if (WriteUnit(unit, record, stored.value))
+        if (WriteUnit(unit, record, stored.value, change))
             UpdatePmGrid(unit, record);
         if (upload == Upload::Failed)
             ReportUploadFailed();
@@ -525,9 +547,10 @@ void ShopSet::cmdDel_Click()
     }
 
     m_cmdDel->setEnabled(false);
-    bool unsettled = false;
-    SettleEarlierSaves(unsettled, unit);
-    if (unsettled) {
+    const auto sameDeletion = [&unit](const UnconfirmedWrites::Entry& entry) {
+        return entry.key == unit && entry.operation == KeptOperation::Delete;
+    };
+    if (!SettleEarlierSaves(sameDeletion)) {
         m_cmdDel->setEnabled(true);
         return;
     }

@@ -4,6 +4,9 @@
 // result grid and the list as a fixed-width text file. The record operations
 // themselves live in client/registers/rules (ShopUnit.h).
 //
+// What an earlier click left unconfirmed is settled and told as the window
+// opens; a change of a unit whose change was found standing asks first.
+//
 // Busy (the list or a row loading): shown with the wait cursor; the window
 // refuses to close meanwhile. Each command button disables itself while its
 // server work runs.
@@ -16,6 +19,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QGroupBox;
@@ -115,17 +119,24 @@ private:
     // Writes the record over `before` (the unit as read) under the rule for
     // writes; reports a failure, or a write that could not be settled (kept
     // for the next click).
-    bool WriteUnit(const QString& unit, const QString& record, const std::optional<QString>& before);
+    // `change` names what the click typed (ChangeDigest), so that a later
+    // click making the same change makes a kept one found not written.
+    bool WriteUnit(const QString& unit, const QString& record, const std::optional<QString>& before,
+                   const QString& change = QString());
+    // What a modify typed: the boxes that hold text, with their tags.
+    QString ChangeDigest() const;
     // Settles the writes earlier clicks kept, in this window, another or
-    // before a restart: a unit found written is shown as stored, one whose
-    // deletion was not made is listed again, and each is told, unless it
-    // is the unit this click saves (`unit`), which the click makes or
-    // finds itself. The units found written (deletions found done are not
-    // named); unsettled (told) when one is still unknown.
-    // Settles what earlier clicks could not (told). With `added` (the unit
-    // this add would store, its photo aside), true when the kept add of that
-    // unit stands and this add is the clerk's retry of it (told so).
-    bool SettleEarlierSaves(bool& unsettled, const QString& unit, const std::optional<QString>& added = std::nullopt);
+    // before a restart, as the window opens and before a click writes: a
+    // unit found written is shown as stored, one whose deletion was not
+    // made is listed again, and what was found is told in one box (a change
+    // found written remembered, so that another change of that unit asks
+    // first), except a write of `unit` found not made, which the click makes
+    // itself (`redoes`). False when one is still unknown (told) or the
+    // window went away: the click then writes nothing.
+    bool SettleEarlierSaves(const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
+    // A change of the unit: any change of the same unit is a revision of
+    // its row.
+    static QString RevisionEqual(const QString& unit);
     void ReportSaveFailed();
     void ReportUploadFailed();
 

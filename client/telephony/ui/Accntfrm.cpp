@@ -633,6 +633,9 @@ void Accntfrm::Form_Load()
         list->selectAll();
     m_cxStDate->setDateTime(QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0)));
     m_cxEndDate->setDateTime(now);
+    // What an earlier pass left unconfirmed is settled and told where the
+    // clerk first sees the priced calls.
+    SettleKeptPricing();
 }
 
 void Accntfrm::FillOwnerLists()

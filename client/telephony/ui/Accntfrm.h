@@ -239,6 +239,13 @@ private:
     // One pricing pass over the day database, begun at the file time stamp;
     // false when the window went meanwhile. end: how the pass ended.
     bool PricingPass(const QString& database, const QString& stamp, PricingPassResult::End& end);
+    // A call priced: listed when the display filter shows it, and the beep.
+    void ShowPricedCall(const QString& record);
+    // As the window opens: the priced calls an earlier pass could not
+    // settle (in this window, another, or before a restart) are read; those
+    // found written are listed and told in one box, those not written are
+    // priced again by the next pass.
+    void SettleKeptPricing();
     // The owners of the extension editor into an empty owner combo; the users
     // and extensions of the typed owner into the companions.
     void WatchOwnerCombo(QComboBox* owners);

@@ -3,6 +3,8 @@
 // the display filter in LjjfQd.
 #include "client/telephony/ui/Accntfrm.h"
 
+#include "client/common/rules/KeptSettling.h"
+
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/RecordGridIo.h"
@@ -90,6 +92,48 @@ void Accntfrm::Timer1_Timer()
         m_billDate->setDate(day.addDays(1));  // empties the Tag
 }
 
+void Accntfrm::ShowPricedCall(const QString& record)
+{
+    CallDisplayFilter filter;
+    filter.extension = m_xsFjh->currentText();
+    filter.owner = m_xsSyz->currentText();
+    filter.user = m_xsSyr->currentText();
+    filter.number = m_xsHm->text();
+    filter.minDuration = m_xsZx->text();
+    filter.maxDuration = m_xsZd->text();
+    for (int i = 0; i < m_xslbQd->count(); ++i) {
+        filter.categoryEntries << m_xslbQd->item(i)->text();
+        filter.categorySelected << m_xslbQd->item(i)->isSelected();
+    }
+    filter.showWithoutOwner = m_blackDisp->isChecked();
+    if (MatchDisplayFilter(record, filter)) {
+        // Fitted once the pass is through: a fit per row costs the whole grid.
+        AppendGridRow(record, *m_ljjfQd);
+        FitAtRowLimit(*m_ljjfQd);
+    }
+    if (!m_beepOff->isChecked())
+        (m_beeper ? *m_beeper : DefaultBeeper()).Beep();
+}
+
+void Accntfrm::SettleKeptPricing()
+{
+    const QPointer<Accntfrm> self(this);
+    bool listed = false;
+    SettleKeptWhereSeen(
+        m_api, m_unconfirmedPricing,
+        [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
+            // One not written is left unpriced: the next pass finds it.
+            if (!settled.written())
+                return std::nullopt;
+            ShowPricedCall(settled.current);
+            listed = true;
+            return KeptFound{QStringLiteral("话单") + entry.key, true, std::nullopt};
+        },
+        this);
+    if (self && listed)
+        AutoFitGrid(*m_ljjfQd);
+}
+
 bool Accntfrm::PricingPass(const QString& database, const QString& stamp, PricingPassResult::End& end)
 {
     using End = PricingPassResult::End;
@@ -107,27 +151,7 @@ bool Accntfrm::PricingPass(const QString& database, const QString& stamp, Pricin
     hooks.unpriceable = [](const QString& key, const QString& reason) {
         PromptWindowApi::DispMsg(QStringLiteral("话单%1无法计费：%2").arg(key, reason), 0, QStringLiteral("电话计费"));
     };
-    hooks.priced = [this](const QString& record) {
-        CallDisplayFilter filter;
-        filter.extension = m_xsFjh->currentText();
-        filter.owner = m_xsSyz->currentText();
-        filter.user = m_xsSyr->currentText();
-        filter.number = m_xsHm->text();
-        filter.minDuration = m_xsZx->text();
-        filter.maxDuration = m_xsZd->text();
-        for (int i = 0; i < m_xslbQd->count(); ++i) {
-            filter.categoryEntries << m_xslbQd->item(i)->text();
-            filter.categorySelected << m_xslbQd->item(i)->isSelected();
-        }
-        filter.showWithoutOwner = m_blackDisp->isChecked();
-        if (MatchDisplayFilter(record, filter)) {
-            // Fitted once the pass is through: a fit per row costs the whole grid.
-            AppendGridRow(record, *m_ljjfQd);
-            FitAtRowLimit(*m_ljjfQd);
-        }
-        if (!m_beepOff->isChecked())
-            (m_beeper ? *m_beeper : DefaultBeeper()).Beep();
-    };
+    hooks.priced = [this](const QString& record) { ShowPricedCall(record); };
     hooks.alive = [self] { return !self.isNull(); };
 
     const PricingPassResult result =

@@ -80,6 +80,13 @@ public:
         enter(run, kOtherPhrase);
         return true;
     }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a phrase list holds each phrase once: a phrase equal to the kept one is that "
+                                  "phrase, and a phrase has no remark");
+        return {};
+    }
     QStringList invariants(PlanRun& run) override
     {
         const QString stored = run.inspector().ReadRecord(LabelPhraseDatabase(run.login().UserName()), QString(),

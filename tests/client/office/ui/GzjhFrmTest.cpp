@@ -3,6 +3,7 @@
 // scopes and the labels of a refresh, the locks of a shown task, the detail
 // pointer, the list's mouse and keys, the acceptor's signature, the unit
 // pickers, printing and the registration.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
@@ -118,8 +119,12 @@ protected:
             CmnQuery::Unload();
         SetProtocol(nullptr);
         SetParaTexts(nullptr);
+        SetCurrentLogin(nullptr);
         WriteSettleTiming() = timing;
     }
+    // The operator logged in as the program's (who saved a kept write), for
+    // the rest of the test.
+    void bindLogin() { SetCurrentLogin(&login); }
     GzjhFrm& open()
     {
         window = std::make_unique<GzjhFrm>(store, login, session, clock, scope);
@@ -780,10 +785,12 @@ TEST_F(GzjhFrmTest, AnAcceptanceWhoseAnswerIsLostAndWhoseCheckIsRefusedIsShownAs
 }
 
 // No read answers within the save: told unconfirmed, the row keeps the task
-// as read; the same acceptance clicked again finds it stored, shows it, says
-// it is this click's and logs it, and writes nothing again.
-TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
+// as read; the same acceptance clicked again finds it stored, shows it, tells
+// and logs it, and asks before the task is changed once more: 否 writes
+// nothing again.
+TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextClickAndAsked)
 {
+    bindLogin();
     const QString number = "310520100000";
     const int doneCol = prepareAcceptance(number);
     ASSERT_GE(doneCol, 0);
@@ -795,8 +802,13 @@ TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextCli
     EXPECT_TRUE(login.log().isEmpty());
 
     sink.calls.clear();
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
     window->CmdModify()->click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText("计划任务310520100000（丙：检修）")});
+    const QString question = "上次未确认的计划任务310520100000的修改已经保存（操作员：" + login.UserName() +
+                             "）。本次是否再修改一次？";
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{KeptSaveFoundText("计划任务310520100000（丙：检修）"), question, kNotSavedThisTime}));
+    EXPECT_EQ(sink.noByDefaultTexts(), QStringList{question});
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, kPlanState), "完成");
     EXPECT_EQ(window->JhrwQd()->TextMatrix(1, doneCol), "2031-05-20");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
@@ -805,11 +817,12 @@ TEST_F(GzjhFrmTest, AnAcceptanceThatCouldNotBeConfirmedIsFoundStoredByTheNextCli
 }
 
 // A progress note left unconfirmed, then another note on the same task: the
-// kept one is not this click's, so it is told (by the task's number, person
-// and task) and logged as found, and this click's note is written over the
-// task as it now stands and logged too.
-TEST_F(GzjhFrmTest, AnotherChangeAfterOneLeftUnconfirmedIsToldByNameAndMadeItself)
+// kept one is found standing, told (by the task's number, person and task)
+// and logged as found, and the clerk is asked; 是 writes this click's note
+// over the task as it now stands, logged too.
+TEST_F(GzjhFrmTest, AnotherChangeAfterOneLeftUnconfirmedIsToldByNameAskedAndMadeItself)
 {
+    bindLogin();
     const QString number = "310520100000";
     store.putItem(kPlanDb, kPlanItem, {{number, Task("下达", "甲")}});
     session.rights = "所有计划";
@@ -825,9 +838,12 @@ TEST_F(GzjhFrmTest, AnotherChangeAfterOneLeftUnconfirmedIsToldByNameAndMadeItsel
     ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
 
     sink.calls.clear();
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
     w.Jdsm()->setEditText("已到货");
     w.CmdModify()->click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("计划任务310520100000（甲：检修）")});
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{KeptSaveFoundText("计划任务310520100000（甲：检修）"),
+                           "上次未确认的计划任务310520100000的修改已经保存（操作员：甲）。本次是否再修改一次？"}));
     EXPECT_EQ(tavo::GetTagValue(store.record(kPlanDb, kPlanItem, number).value_or(""), "进度说明"), "已到货");
     EXPECT_EQ(w.JhrwQd()->TextMatrix(1, kPlanProgress), "已到货");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 2);
@@ -837,11 +853,12 @@ TEST_F(GzjhFrmTest, AnotherChangeAfterOneLeftUnconfirmedIsToldByNameAndMadeItsel
 }
 
 // An issue whose claim got no answer and could not be read back: told
-// unconfirmed and not listed; the retry finds it stored, lists it and says
-// it is this click's, named by its number, person and task: one task, one
-// number, one log record.
-TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnce)
+// unconfirmed and not listed; the retry finds it stored, lists, tells and
+// logs it, named by its number, person and task, and asks whether to issue
+// it once more: 否 leaves one task, one number, one log record.
+TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnceUnlessTheClerkSaysOtherwise)
 {
+    bindLogin();
     store.putItem(kPlanDb, kPlanItem, {});
     GzjhFrm& w = open();
     w.Zbdw()->setEditText("前厅部");
@@ -856,10 +873,12 @@ TEST_F(GzjhFrmTest, AnIssueThatCouldNotBeConfirmedIsStoredOnce)
     sink.calls.clear();
     clock.advanceMs(60000);
     w.CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText("计划任务310520100000（乙：检修空调）")});
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{KeptSaveFoundText("计划任务310520100000（乙：检修空调）"),
+                           "上次未确认的计划任务310520100000已经保存（操作员：甲）。本次是否另记一笔？",
+                           kNotSavedThisTime}));
     EXPECT_EQ(keys(), QStringList({"310520100000"}));
     EXPECT_EQ(store.databaseText(kPlanDb).count("<任务内容>检修空调</任务内容>"), 1);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
     EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{"录入计划任务信息", "计划：310520100000"}}));
-    EXPECT_EQ(w.Rwnr()->currentText(), "");
 }

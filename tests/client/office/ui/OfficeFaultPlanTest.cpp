@@ -103,6 +103,15 @@ QStringList KeptChanges(PlanRun& run, const WriteScope& scope)
     return keys;
 }
 
+// What a window told as it opened, without what it found of an earlier
+// click (saved or not): no failure of its loading.
+QStringList ToldBesidesKeptSaves(PlanRun& run, int mark)
+{
+    QStringList told = run.messagesSince(mark);
+    told.removeIf([](const QString& text) { return text.startsWith(kKeptSettledPrefix); });
+    return told;
+}
+
 Reported ClickAndSee(PlanRun& run, ImageButton* button)
 {
     const int mark = run.mark();
@@ -157,7 +166,7 @@ public:
         window = std::make_unique<frmTimer>(run.api(), run.login(), CurrentSession(), run.clock());
         window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
         window->show();
-        if (!run.messagesSince(mark).isEmpty())
+        if (!ToldBesidesKeptSaves(run, mark).isEmpty())
             return Reported::Told;
         fill();
         return Reported::Done;
@@ -188,7 +197,9 @@ public:
             window->Cljg()->setEditText(QStringLiteral("已开"));
             break;
         case Action::Delete:
-            ClickCell(list, 2, 0);
+            // Once deleted, the task is no longer listed: nothing to pick.
+            if (Column(list, kTaskKey).contains(kTaskB))
+                ClickCell(list, int(Column(list, kTaskKey).indexOf(kTaskB)) + 1, 0);
             break;
         case Action::Archive:
             break;
@@ -196,23 +207,82 @@ public:
     }
     Reported act(PlanRun& run) override
     {
+        // The task deleted already (found so by a window opened again): the
+        // clerk sees it gone and deletes nothing.
+        if (m_action == Action::Delete && window->Rwdh()->text() != kTaskB)
+            return Reported::Done;
         const int mark = run.mark();
         const Reported reported = ClickAndSee(run, button());
-        // A deletion told "保存未确认" leaves its row, as a failed one does.
-        m_deletionUnsure = m_action == Action::Delete && run.messagesSince(mark).contains(SaveUnconfirmedText());
+        // A deletion or archive told "保存未确认" leaves its row, as a failed
+        // one does.
+        m_deletionUnsure = (m_action == Action::Delete || m_action == Action::Archive) &&
+                           run.messagesSince(mark).contains(SaveUnconfirmedText());
         return reported;
     }
-    // The retry modes, for the add: the window closed and opened again, the
-    // task typed in anew (a restart reads the keeper anew in between).
+    // An add equal to a task found standing, or a completion of a task
+    // whose completion was found standing, asks before it stores.
+    bool asksBeforeStoringAgain() const override { return adds() || m_action == Action::Complete; }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::RemarkChanged && adds())
+            return QStringLiteral("a timed task has no remark: its content and moment are what it is");
+        if ((mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged) &&
+            (m_action == Action::Delete || m_action == Action::Archive))
+            return QStringLiteral("a deletion or an archive has no equal record and no remark");
+        return {};
+    }
+    // The retry modes: the window closed and opened again, the task typed in
+    // or picked anew (a restart reads the keeper anew in between).
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
     bool restart(PlanRun& run) override { return reopenWindow(run, true); }
-    // Another task (送报) added first through the window opened again.
+    // Another task (送报) added first: through the window opened again for
+    // an add, through the same window otherwise; then the save's task typed
+    // in or picked again.
     bool otherRecord(PlanRun& run) override
     {
-        if (!adds() || !reopenWindow(run, false))
+        if (adds() && !reopenWindow(run, false))
             return false;
-        window->Rwnr()->setEditText(QStringLiteral("送报"));
+        run.clock().advanceMs(60000);
+        window->Rwdh()->clear();
         window->CmdAdd()->click();
+        window->Rwnr()->setEditText(QStringLiteral("送报"));
+        window->Mbsj()->setText(QStringLiteral("06:30:00"));
+        window->CmdAdd()->click();
+        EXPECT_TRUE(Column(*window->RwxxQd(), kTaskKey).contains(window->Rwdh()->text()));
+        window->Rwdh()->clear();
+        fill();
+        return true;
+    }
+    // The same completion with its result written out at more length: a
+    // completion of the same task, asked for (否).
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        if (m_action != Action::Complete)
+            return false;
+        fill();
+        window->Cljg()->setEditText(QStringLiteral("已开（补录）"));
+        return true;
+    }
+    // Another wake-up call of the same moment added a minute later (asked
+    // for, 是); or the weekly task completed once more with another result.
+    bool equalRecord(PlanRun& run) override
+    {
+        if (adds()) {
+            run.clock().advanceMs(60000);
+            window->Rwdh()->clear();
+            fill();
+            window->CmdAdd()->click();
+            window->Rwdh()->clear();
+            fill();
+            return true;
+        }
+        if (m_action != Action::Complete)
+            return false;
+        ClickCell(*window->RwxxQd(), 1, 0);
+        window->Rwzt()->setEditText(kStateContinue);
+        window->Cljg()->setEditText(QStringLiteral("改期"));
+        window->CmdModify()->click();
         fill();
         return true;
     }
@@ -235,8 +305,6 @@ private:
     bool adds() const { return m_action == Action::Add || m_action == Action::FirstAdd; }
     bool reopenWindow(PlanRun& run, bool restart)
     {
-        if (!adds())
-            return false;
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (restart)
@@ -322,7 +390,7 @@ public:
             return Reported::Done;
         const int mark = run.mark();
         open(run);
-        return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+        return ToldBesidesKeptSaves(run, mark).isEmpty() ? Reported::Done : Reported::Told;
     }
     // The phrase and department boxes only offer what may be typed (a
     // phrase list is read again before a phrase changes it): what is decided
@@ -337,22 +405,30 @@ public:
         lines.append(QStringLiteral("task ") + window->XdrqTag() + QStringLiteral(" detail ") + window->RwxjTag());
         return lines;
     }
-    void open(PlanRun& run)
+    // The window opened (with `takeUp` false, only listed: the archive's
+    // window opened again).
+    void open(PlanRun& run, bool takeUp = true)
     {
         const int mark = run.mark();
         LoginSession& session = CurrentSession();
         window = std::make_unique<GzjhFrm>(run.api(), run.login(), session, run.clock(), m_scope);
         window->SetDelay([&run](int ms) { run.clock().advanceMs(ms); });
         window->show();
+        // After a told failure the operator goes no further.
+        if (!ToldBesidesKeptSaves(run, mark).isEmpty() || !takeUp)
+            return;
+        fill(run);
+    }
+    // The window filled in for the save, as the clerk does.
+    void fill(PlanRun& run)
+    {
+        const int mark = run.mark();
         FlexGrid& list = *window->JhrwQd();
         const auto select = [&] {
             for (int r = 1; r < list.Rows(); ++r)
                 if (list.TextMatrix(r, kPlanKey) == kPlanA)
                     DoubleClickCell(list, r, 1);
         };
-        // After a told failure the operator goes no further.
-        if (!run.messagesSince(mark).isEmpty())
-            return;
         switch (m_action) {
         case Action::Issue:
             window->Zrr()->setEditText(QStringLiteral("张工"));
@@ -365,7 +441,7 @@ public:
         case Action::Accept:
         case Action::Archive:
             select();
-            if (!run.messagesSince(mark).isEmpty())
+            if (!ToldBesidesKeptSaves(run, mark).isEmpty())
                 return;
             window->Ysdw()->setEditText(kDept);
             ClickAt(window->Ysr(), QPoint(5, 5));
@@ -391,8 +467,18 @@ public:
         case Action::Issue: return ClickAndSee(run, window->CmdAdd());
         case Action::Progress:
         case Action::Accept: return ClickAndSee(run, window->CmdModify());
-        case Action::Delete: return ClickAndSee(run, window->cmdDel());
-        case Action::Archive: return ClickAndSee(run, window->CmdRange());
+        case Action::Delete:
+        case Action::Archive: {
+            // The task deleted already (found so by a window opened
+            // again): the clerk sees it gone and deletes nothing.
+            if (m_action == Action::Delete && window->XdrqTag() != kPlanA)
+                return Reported::Done;
+            const int mark = run.mark();
+            const Reported reported =
+                ClickAndSee(run, m_action == Action::Delete ? window->cmdDel() : window->CmdRange());
+            m_removalUnsure = run.messagesSince(mark).contains(SaveUnconfirmedText());
+            return reported;
+        }
         case Action::Phrase: {
             const int mark = run.mark();
             window->Jdsm()->setFocus();
@@ -409,18 +495,50 @@ public:
             window->Jdsm()->setEditText(QStringLiteral(" 等待配件 "));
         act(run);
     }
-    // The retry modes, for the issue: the window closed and opened again,
-    // the plan typed in anew (a restart reads the keeper anew in between).
+    // An issue equal to a plan found standing, or a change of a task whose
+    // change was found standing, asks before it stores.
+    bool asksBeforeStoringAgain() const override
+    {
+        return m_action == Action::Issue || m_action == Action::Progress || m_action == Action::Accept;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::RemarkChanged && m_action == Action::Issue)
+            return QStringLiteral("a work plan has no remark: every field it holds is part of the task");
+        if (mode == RetryMode::EqualRecord && m_action == Action::Accept)
+            return QStringLiteral("an accepted task is closed: no other change of it can be made");
+        if ((mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged) &&
+            (m_action == Action::Delete || m_action == Action::Archive))
+            return QStringLiteral("a deletion or an archive has no equal record and no remark");
+        if (m_action == Action::Archive)
+            return QStringLiteral("the archive goes by the list, and the list lists open tasks only: a window opened "
+                                  "again, or one whose entry is emptied by a refresh to issue another plan, no "
+                                  "longer lists the task accepted before the archive");
+        if ((mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged) && m_action == Action::Phrase)
+            return QStringLiteral("a phrase list holds each phrase once: a phrase equal to the kept one is that "
+                                  "phrase, and a phrase has no remark");
+        return {};
+    }
+    // The retry modes: the window closed and opened again, the plan typed in
+    // or taken up anew (a restart reads the keeper anew in between).
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
     bool restart(PlanRun& run) override { return reopenWindow(run, true); }
     // Another plan (检修电梯) issued first through the same window, a minute
-    // later, and the first typed in again a minute after that (a plan issued
-    // within the same second as another asks whether to add a new record).
+    // later, and the save's plan typed in or taken up again a minute after
+    // that (a plan issued within the same second as another asks whether to
+    // add a new record); for the phrase, another phrase entered first.
     bool otherRecord(PlanRun& run) override
     {
-        if (m_action != Action::Issue)
-            return false;
+        if (m_action == Action::Phrase) {
+            window->Jdsm()->setFocus();
+            window->Jdsm()->setEditText(QStringLiteral("已经完成"));
+            act(run);
+            window->Jdsm()->setEditText(QStringLiteral(" 等待配件 "));
+            return true;
+        }
         run.clock().advanceMs(60000);
+        if (m_action != Action::Issue)
+            window->FreshCmd()->click();
         window->Zrr()->setEditText(QStringLiteral("张工"));
         window->Rwnr()->setEditText(QStringLiteral("检修电梯"));
         const int mark = run.mark();
@@ -428,9 +546,46 @@ public:
         // A plan left unconfirmed in this window lends it no number.
         EXPECT_FALSE(run.messagesSince(mark).contains(QStringLiteral("该任务号已经存在，增加一个新的纪录吗？")));
         run.clock().advanceMs(60000);
-        window->Zrr()->setEditText(QStringLiteral("张工"));
-        window->Rwnr()->setEditText(QStringLiteral("更换灯泡"));
+        if (m_action == Action::Archive)
+            return true;
+        fill(run);
         return true;
+    }
+    // The same plan issued again a minute later, another plan meant (asked
+    // for, 是); or another change of the same task (its progress note).
+    bool equalRecord(PlanRun& run) override
+    {
+        if (m_action == Action::Issue) {
+            run.clock().advanceMs(60000);
+            fill(run);
+            window->CmdAdd()->click();
+            run.clock().advanceMs(60000);
+            fill(run);
+            return true;
+        }
+        if (m_action != Action::Progress)
+            return false;
+        fill(run);
+        window->Jdsm()->setEditText(QStringLiteral("配件已到"));
+        window->CmdModify()->click();
+        fill(run);
+        return true;
+    }
+    // The same change with its note changed: the progress note, or the
+    // acceptance's note.
+    bool remarkChanged(PlanRun& run) override
+    {
+        if (m_action == Action::Progress) {
+            fill(run);
+            window->Jdsm()->setEditText(QStringLiteral("已订配件（补录）"));
+            return true;
+        }
+        if (m_action == Action::Accept) {
+            fill(run);
+            window->Yssm()->setEditText(QStringLiteral("补录"));
+            return true;
+        }
+        return false;
     }
     QStringList invariants(PlanRun& run) override
     {
@@ -446,8 +601,13 @@ public:
         QList<int> columns;
         for (int c = 1; c < kPlanColumns; ++c)
             columns.append(c);
+        // A deletion or archive told "保存未确认" leaves its row, as a failed
+        // one does.
+        QStringList unsure = KeptChanges(run, WorkPlanScope());
+        if (m_removalUnsure)
+            unsure.append(kPlanA);
         return ListMatchesStore(run.inspector(), *window->JhrwQd(), PlanDatabase(), kPlanItem, {kPlanA}, columns,
-                                KeptChanges(run, WorkPlanScope()));
+                                unsure);
     }
     void mask(StoreSnapshot& state) override { RenumberByContent(state, {kPlanItem}); }
     QStringList log(PlanRun& run) override { return LogWithoutNumbers(run); }
@@ -457,16 +617,17 @@ public:
 private:
     bool reopenWindow(PlanRun& run, bool restart)
     {
-        if (m_action != Action::Issue)
-            return false;
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (restart)
             run.restartKeeper();
-        return load(run) == Reported::Done;
+        const int mark = run.mark();
+        open(run, m_action != Action::Archive);
+        return ToldBesidesKeptSaves(run, mark).isEmpty();
     }
 
     Action m_action;
+    bool m_removalUnsure = false;
     PlanScopeState m_scope;
     std::unique_ptr<GzjhFrm> window;
 };

@@ -1,13 +1,14 @@
-// A timed task and a work plan whose add the server did not confirm (the
-// claim's reply lost, the reads that would settle it refused: the clerk told
-// "保存未确认"), against the real server: retried with the same fields after
-// the program started again (its windows gone, its keeper read anew from
-// the workstation's file), the task or plan is stored once and the clerk is
-// told that it stood and nothing was stored again. Another task or plan
-// added first tells the kept one saved, named as the clerk knows it (a work
-// plan by its number, person and task), and is stored under a number of its
-// own; once told, the kept one is no longer any click's: the same task or
-// plan added after that is one of its own.
+// A timed task and a work plan whose save the server did not confirm (the
+// write's reply lost, the reads that would settle it refused: the clerk
+// told "保存未确认"), against the real server, as the clerk goes on later in
+// the day: the window opened again, or after the program started again (its
+// windows gone, its keeper read anew from the workstation's file), tells at
+// once what it found, named as the clerk knows it (a work plan by its
+// number, person and task). A task or plan equal to one found standing, or
+// a change or completion of a task whose change was found standing, asks
+// before it is stored: 否 stores nothing and says so, 是 stores it. Another
+// task or plan is stored without a question.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginSession.h"
 #include "client/office/rules/TimedTask.h"
@@ -20,6 +21,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FaultPlan.h"
+#include "tests/support/GridTestSupport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -36,6 +38,10 @@ namespace {
 
 using namespace office;
 namespace cmd = tavo::protocol::cmd;
+using tavo::ui::MsgAnswer;
+
+// The operator of PlanRun, who saved the kept writes.
+const QString kOperator = QStringLiteral("收银员");
 
 // The values of one element over the records of an item, in key order.
 QStringList Stored(PlanRun& run, const QString& database, const QString& item, const QString& tag)
@@ -68,9 +74,14 @@ QStringList KeptText(const QString& what, bool saved)
     return {(saved ? KeptSaveFoundText : KeptSaveNotFoundText)(what)};
 }
 
-QStringList RetryText(const QString& what)
+QString AnotherQuestion(const QString& naming)
 {
-    return {KeptRetryFoundText(what)};
+    return QStringLiteral("上次未确认的%1已经保存（操作员：%2）。本次是否另记一笔？").arg(naming, kOperator);
+}
+
+QString ReviseQuestion(const QString& naming)
+{
+    return QStringLiteral("上次未确认的%1已经保存（操作员：%2）。本次是否再修改一次？").arg(naming, kOperator);
 }
 
 // ---- timed tasks ----
@@ -89,17 +100,20 @@ protected:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void open()
+    // The texts the window told as it opened.
+    QStringList open()
     {
+        const int mark = run.mark();
         window = std::make_unique<frmTimer>(run.api(), run.login(), CurrentSession(), run.clock());
         window->SetDelay([this](int ms) { run.clock().advanceMs(ms); });
+        return run.messagesSince(mark);
     }
-    void restart()
+    QStringList restart()
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         run.restartKeeper();
-        open();
+        return open();
     }
     // The clerk prepares a task, types it and adds it: the texts told.
     QStringList add(const QString& content)
@@ -124,35 +138,71 @@ protected:
     std::unique_ptr<frmTimer> window;
 };
 
-TEST_F(TimedTaskRetry, AnAddRetriedAfterARestartIsStoredOnceAndToldItStood)
+TEST_F(TimedTaskRetry, AnAddRetriedAfterARestartIsToldAtOnceAndAskedFor)
 {
     ASSERT_EQ(unconfirmedAdd(QStringLiteral("叫醒")), QStringList{kSaveUnconfirmedNoted});
     const QString key = window->Rwdh()->text();
-    restart();
     run.clock().advanceMs(60000);
-    EXPECT_EQ(add(QStringLiteral("叫醒")), RetryText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key)));
-    EXPECT_EQ(contents(), QStringList{QStringLiteral("叫醒")});
-    EXPECT_EQ(window->Rwdh()->text(), key);
+    EXPECT_EQ(restart(), KeptText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key), true));
     // Listed once, as stored.
     int listed = 0;
     for (int r = 1; r < window->RwxxQd()->Rows(); ++r)
         listed += window->RwxxQd()->TextMatrix(r, kTaskKey) == key;
     EXPECT_EQ(listed, 1);
+
+    // The clerk adds it again, as "保存未确认" asked: 否 stores nothing.
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    const QString question = AnotherQuestion(QStringLiteral("定时任务") + key);
+    EXPECT_EQ(add(QStringLiteral("叫醒")), (QStringList{question, kNotSavedThisTime}));
+    EXPECT_EQ(run.sink().noByDefaultTexts(), QStringList{question});
+    EXPECT_EQ(contents(), QStringList{QStringLiteral("叫醒")});
+
+    // A second wake-up call meant: the clerk adds it once more (the key box
+    // still holds the key not stored), and 是 stores it under a key of its
+    // own.
+    run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+    const int mark = run.mark();
+    window->CmdAdd()->click();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{question});
+    EXPECT_EQ(contents(), (QStringList{QStringLiteral("叫醒"), QStringLiteral("叫醒")}));
+    EXPECT_NE(window->Rwdh()->text(), key);
 }
 
-TEST_F(TimedTaskRetry, AnotherTaskAddedFirstTellsTheKeptOneAndIsStoredItselfAndTheKeptOneIsNoClicksAfterThat)
+TEST_F(TimedTaskRetry, AnotherTaskAddedFirstIsStoredWithoutAQuestion)
 {
     ASSERT_EQ(unconfirmedAdd(QStringLiteral("叫醒")), QStringList{kSaveUnconfirmedNoted});
     const QString key = window->Rwdh()->text();
-    restart();
     run.clock().advanceMs(60000);
-    EXPECT_EQ(add(QStringLiteral("送花")), KeptText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key), true));
+    EXPECT_EQ(restart(), KeptText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key), true));
+    EXPECT_EQ(add(QStringLiteral("送花")), QStringList());
+    EXPECT_TRUE(run.sink().noByDefaultTexts().isEmpty());
     EXPECT_EQ(contents(), (QStringList{QStringLiteral("叫醒"), QStringLiteral("送花")}));
     EXPECT_NE(window->Rwdh()->text(), key);
-    // Told: a task added with the same fields is a task of its own.
-    run.clock().advanceMs(60000);
-    EXPECT_EQ(add(QStringLiteral("叫醒")), QStringList());
-    EXPECT_EQ(contents(), (QStringList{QStringLiteral("叫醒"), QStringLiteral("送花"), QStringLiteral("叫醒")}));
+}
+
+// A completion whose answer was lost, found standing by the window opened
+// again: completing the same task once more would advance it twice, so it
+// asks first; 否 leaves the task as the kept completion left it.
+TEST_F(TimedTaskRetry, ACompletionFoundStandingAsksBeforeTheTaskIsAdvancedOnceMore)
+{
+    ASSERT_EQ(add(QStringLiteral("叫醒")), QStringList());
+    const QString key = window->Rwdh()->text();
+    window->Cljg()->setEditText(QStringLiteral("已叫醒"));
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    int mark = run.mark();
+    window->CmdModify()->click();
+    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_EQ(Stored(run, TaskDatabase(), kTaskItem, QStringLiteral("处理结果")), QStringList{QStringLiteral("已叫醒")});
+
+    EXPECT_EQ(restart(), KeptText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key), true));
+    window->Rwdh()->setText(key);
+    window->Cljg()->setEditText(QStringLiteral("已叫醒"));
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    mark = run.mark();
+    window->CmdModify()->click();
+    const QString question = ReviseQuestion(QStringLiteral("定时任务%1的处理结果").arg(key));
+    EXPECT_EQ(run.messagesSince(mark), (QStringList{question, kNotSavedThisTime}));
+    EXPECT_EQ(run.sink().noByDefaultTexts(), QStringList{question});
 }
 
 // The workstation's keeper file cut short (a disk fault) before the program
@@ -187,11 +237,13 @@ TEST_F(TimedTaskRetry, AKeeperFileCutShortBeforeARestartIsMovedAsideAndToldAndTh
     run.clock().advanceMs(60000);
     EXPECT_EQ(unconfirmedAdd(QStringLiteral("送花")), QStringList{kSaveUnconfirmedNoted});
     EXPECT_TRUE(run.keeper().allInFile());
-    const int again = run.mark();
-    restart();
-    EXPECT_TRUE(run.messagesSince(again).isEmpty());
     ASSERT_EQ(run.keeper().entries().size(), 1);
     EXPECT_EQ(run.keeper().entries().first().operation, KeptOperation::Claim);
+    // The new file is trusted at the next start: its add is settled and
+    // told as the window opens.
+    const QString key = window->Rwdh()->text();
+    EXPECT_EQ(restart(), KeptText(QStringLiteral("定时任务%1（送花 2027-03-09 07:00:00）").arg(key), true));
+    EXPECT_TRUE(run.keeper().entries().isEmpty());
 }
 
 // ---- work plans ----
@@ -216,18 +268,21 @@ protected:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void open()
+    // The texts the window told as it opened.
+    QStringList open()
     {
+        const int mark = run.mark();
         window = std::make_unique<GzjhFrm>(run.api(), run.login(), CurrentSession(), run.clock(), scope);
         window->SetDelay([this](int ms) { run.clock().advanceMs(ms); });
         window->show();
+        return run.messagesSince(mark);
     }
-    void restart()
+    QStringList restart()
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         run.restartKeeper();
-        open();
+        return open();
     }
     QStringList issue(const QString& content)
     {
@@ -252,42 +307,113 @@ protected:
     std::unique_ptr<GzjhFrm> window;
 };
 
-TEST_F(WorkPlanRetry, AnIssueRetriedAfterARestartIsStoredAndLoggedOnceAndToldItStood)
+// The plan found standing is told and logged as the window opens, by its
+// number, person and task, so the clerk knows which plan stands; issued
+// again, the same plan asks first: 否 stores and logs nothing more.
+TEST_F(WorkPlanRetry, AnIssueFoundStandingAfterARestartIsToldAndLoggedAtOnceAndAskedFor)
 {
     run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
     ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{kSaveUnconfirmedNoted});
     ASSERT_TRUE(run.channel().leftUnknown());
     ASSERT_EQ(contents(), QStringList{QStringLiteral("更换灯泡")});
     const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
-    restart();
     run.clock().advanceMs(60000);
-    EXPECT_EQ(issue(QStringLiteral("更换灯泡")), RetryText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number)));
+    EXPECT_EQ(restart(), KeptText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number), true));
+    EXPECT_EQ(issued(), QStringList{QStringLiteral("计划：") + number});
+
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    const QString question = AnotherQuestion(QStringLiteral("计划任务") + number);
+    EXPECT_EQ(issue(QStringLiteral("更换灯泡")), (QStringList{question, kNotSavedThisTime}));
     EXPECT_EQ(contents(), QStringList{QStringLiteral("更换灯泡")});
     EXPECT_EQ(issued(), QStringList{QStringLiteral("计划：") + number});
 }
 
-// With another plan issued first, the kept plan is told by its number,
-// person and task, so the clerk knows which plan stands and does not issue
-// it again; a clerk who does issue it again (it was told) stores a plan of
-// its own.
-TEST_F(WorkPlanRetry, AnotherPlanIssuedFirstTellsAndLogsTheKeptOneByNumberPersonAndTask)
+// Another plan issued first is no equal of the kept one: stored unasked.
+// The same plan issued again is asked for, and 是 stores a plan of its own.
+TEST_F(WorkPlanRetry, AnotherPlanIssuedFirstIsStoredUnaskedAndTheSamePlanIsAskedFor)
 {
     run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
     ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{kSaveUnconfirmedNoted});
     ASSERT_TRUE(run.channel().leftUnknown());
     const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
-    restart();
     run.clock().advanceMs(60000);
-    EXPECT_EQ(issue(QStringLiteral("检修空调")), KeptText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number), true));
+    EXPECT_EQ(restart(), KeptText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number), true));
+    EXPECT_EQ(issue(QStringLiteral("检修空调")), QStringList());
     EXPECT_EQ(contents(), (QStringList{QStringLiteral("更换灯泡"), QStringLiteral("检修空调")}));
     QStringList logged = issued();
     ASSERT_EQ(logged.size(), 2);
     EXPECT_EQ(logged.first(), QStringLiteral("计划：") + number);
 
     run.clock().advanceMs(60000);
-    EXPECT_EQ(issue(QStringLiteral("更换灯泡")), QStringList());
+    run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+    EXPECT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{AnotherQuestion(QStringLiteral("计划任务") + number)});
     EXPECT_EQ(contents(), (QStringList{QStringLiteral("更换灯泡"), QStringLiteral("检修空调"), QStringLiteral("更换灯泡")}));
     EXPECT_EQ(issued().size(), 3);
+}
+
+// A progress note whose answer was lost, found standing by the window
+// opened again: another change of the same task asks first.
+TEST_F(WorkPlanRetry, AChangeFoundStandingAsksBeforeTheTaskIsChangedOnceMore)
+{
+    CurrentSession().rights += QStringLiteral("所有计划\r\n");
+    ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList());
+    const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
+    const auto takeUp = [&] {
+        for (int r = 1; r < window->JhrwQd()->Rows(); ++r)
+            if (window->JhrwQd()->TextMatrix(r, kPlanKey) == number)
+                DoubleClickCell(*window->JhrwQd(), r, 1);
+        ASSERT_EQ(window->XdrqTag(), number);
+    };
+    takeUp();
+    window->Jdsm()->setEditText(QStringLiteral("已订配件"));
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    int mark = run.mark();
+    window->CmdModify()->click();
+    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_EQ(Stored(run, PlanDatabase(), kPlanItem, QStringLiteral("进度说明")), QStringList{QStringLiteral("已订配件")});
+
+    EXPECT_EQ(restart(), KeptText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number), true));
+    takeUp();
+    window->Jdsm()->setEditText(QStringLiteral("配件已到"));
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    mark = run.mark();
+    window->CmdModify()->click();
+    const QString question = ReviseQuestion(QStringLiteral("计划任务%1的修改").arg(number));
+    EXPECT_EQ(run.messagesSince(mark), (QStringList{question, kNotSavedThisTime}));
+    EXPECT_EQ(Stored(run, PlanDatabase(), kPlanItem, QStringLiteral("进度说明")), QStringList{QStringLiteral("已订配件")});
+
+    run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+    mark = run.mark();
+    window->CmdModify()->click();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{question});
+    EXPECT_EQ(Stored(run, PlanDatabase(), kPlanItem, QStringLiteral("进度说明")), QStringList{QStringLiteral("配件已到")});
+}
+
+// A deletion whose answer was lost (the task moved into its history all the
+// same): the window opened after a restart tells it made and logs it as the
+// click would have, once; the task is no longer listed.
+TEST_F(WorkPlanRetry, ADeletionWhoseAnswerWasLostIsToldAndLoggedByTheWindowOpenedAgain)
+{
+    ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList());
+    const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
+    for (int r = 1; r < window->JhrwQd()->Rows(); ++r)
+        if (window->JhrwQd()->TextMatrix(r, kPlanKey) == number)
+            ClickCell(*window->JhrwQd(), r, 1);
+    run.channel().leaveUnknown(cmd::kDeleteRecord, WriteSettleTiming().reads);
+    const int mark = run.mark();
+    window->cmdDel()->click();
+    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_TRUE(contents().isEmpty());
+
+    EXPECT_EQ(restart(), KeptText(QStringLiteral("删除计划任务") + number, true));
+    EXPECT_FALSE(Column(*window->JhrwQd(), kPlanKey).contains(number));
+    QStringList deleted;
+    for (const MemoryLoginState::LogRecord& record : run.login().log())
+        if (record.content == QStringLiteral("删除计划任务信息"))
+            deleted.append(record.remark);
+    EXPECT_EQ(deleted, QStringList{QStringLiteral("删除：") + number});
+    // Told once: the window opened again says nothing more.
+    EXPECT_TRUE(restart().isEmpty());
 }
 
 // In the same window, the fields still hold the number of the issue left

@@ -3,6 +3,7 @@
 // key pause, ticks that must not reach the server, a failed reload, the
 // alarm and its beep, completion, closing, the archive, the history query
 // and the registration.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
@@ -62,6 +63,9 @@ protected:
         SetClock(&clock);
         session.userName = "张三";
         session.dept = "前厅部";
+        // The operator logged in: who saved a kept write.
+        login.setUserName("张三");
+        SetCurrentLogin(&login);
         auto device = std::make_unique<FakeMediaBackend>();
         fake = device.get();
         player = new MCIPlayer(std::move(device));
@@ -75,6 +79,7 @@ protected:
         SetClock(nullptr);
         SetProtocol(nullptr);
         SetParaTexts(nullptr);
+        SetCurrentLogin(nullptr);
         WriteSettleTiming() = timing;
     }
     frmTimer& open()
@@ -434,7 +439,10 @@ TEST_F(frmTimerTest, CompletionReArmsAndMergesIntoTheStoredTask)
 // A completion stored without an answer, its check unanswered too: told
 // unconfirmed. The same completion clicked again finds it stored and takes
 // it as this one, and says so: the weekly task moves on one week, not two.
-TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwice)
+// A completion whose answer was lost, found standing by the same button:
+// told, and the clerk is asked before the task is advanced once more; 否
+// leaves it advanced once.
+TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwiceUnasked)
 {
     const QString key = "310506080000";
     store.putItem(kDb, kTaskItem, {{key, Task("每周", "定时", "2031-05-06", "08:30:00", "周会", "2031-05-01")}});
@@ -449,17 +457,21 @@ TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwice)
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
 
     sink.calls.clear();
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
     w.CmdModify()->click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText("定时任务310506080000（周会 2031-05-13 08:30:00）")});
+    const QString question = "上次未确认的定时任务310506080000的处理结果已经保存（操作员：张三）。本次是否再修改一次？";
+    EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText("定时任务310506080000（周会 2031-05-13 08:30:00）"),
+                                                question, kNotSavedThisTime}));
+    EXPECT_EQ(sink.noByDefaultTexts(), QStringList{question});
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
     EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-13");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
 }
 
 // A completion left unconfirmed, then a completion with another result: the
-// kept one is not this click's, so it is told, and this click completes the
-// task as it now stands (a weekly task moves on once for each).
-TEST_F(frmTimerTest, AnotherCompletionAfterOneLeftUnconfirmedIsToldAndMadeItself)
+// kept one is found standing and told, and the clerk is asked; 是 completes
+// the task as it now stands (a weekly task moves on once for each).
+TEST_F(frmTimerTest, AnotherCompletionAfterOneLeftUnconfirmedIsToldAskedAndMadeItself)
 {
     const QString key = "310506080000";
     store.putItem(kDb, kTaskItem, {{key, Task("每周", "定时", "2031-05-06", "08:30:00", "周会", "2031-05-01")}});
@@ -473,9 +485,12 @@ TEST_F(frmTimerTest, AnotherCompletionAfterOneLeftUnconfirmedIsToldAndMadeItself
     ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
 
     sink.calls.clear();
+    sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
     w.Cljg()->setEditText("改期");
     w.CmdModify()->click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("定时任务310506080000（周会 2031-05-13 08:30:00）")});
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{KeptSaveFoundText("定时任务310506080000（周会 2031-05-13 08:30:00）"),
+                           "上次未确认的定时任务310506080000的处理结果已经保存（操作员：张三）。本次是否再修改一次？"}));
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-20");
     EXPECT_EQ(stored(kDb, key, "处理结果"), "改期");
     EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-20");
@@ -483,9 +498,9 @@ TEST_F(frmTimerTest, AnotherCompletionAfterOneLeftUnconfirmedIsToldAndMadeItself
 }
 
 // An add whose claim got no answer and could not be read back: told
-// unconfirmed and not listed; the same button finds it stored, says so,
-// and stores nothing again: one task.
-TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnce)
+// unconfirmed and not listed; the same button finds it stored, says so and
+// asks whether to add it once more: 否 stores nothing again, one task.
+TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnceUnlessTheClerkSaysOtherwise)
 {
     store.putItem(kDb, kTaskItem, {});
     frmTimer& w = open();
@@ -500,7 +515,10 @@ TEST_F(frmTimerTest, AnAddThatCouldNotBeConfirmedIsStoredOnce)
     sink.calls.clear();
     clock.set(QDateTime(kToday, QTime(10, 1, 0)));
     w.CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText("定时任务310520100000（开会 2031-05-20 14:00:00）")});
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{KeptSaveFoundText("定时任务310520100000（开会 2031-05-20 14:00:00）"),
+                           "上次未确认的定时任务310520100000已经保存（操作员：张三）。本次是否另记一笔？",
+                           kNotSavedThisTime}));
     EXPECT_EQ(keys(), QStringList({"310520100000"}));
     EXPECT_EQ(store.databaseText(kDb).count("<任务内容>开会</任务内容>"), 1);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);

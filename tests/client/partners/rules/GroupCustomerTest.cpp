@@ -148,9 +148,10 @@ TEST_F(GroupCustomerTest, FailedReadsAndWritesSaveNothing)
 }
 
 // An add whose claim got no answer and whose number could not be read back
-// is kept: the next add reads it first, finds the customer stored, and
-// stores no second one under the next number.
-TEST_F(GroupCustomerTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextAdd)
+// is kept: the next add reads it first and writes nothing while it stays
+// unreadable; found stored, it is told (the card asks the clerk before an
+// equal customer is added), and the add takes the next number.
+TEST_F(GroupCustomerTest, AnAddThatCouldNotBeConfirmedIsFoundAndToldByTheNextAdd)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -171,20 +172,24 @@ TEST_F(GroupCustomerTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextAdd)
     fake.interceptor = nullptr;
     const CustomerSave again = AddCustomer(fake, login, &Record, &pending);
     EXPECT_EQ(again.outcome, CustomerSave::Outcome::Saved);
-    EXPECT_EQ(again.key, QStringLiteral("93100004"));
-    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), writes);
-    EXPECT_FALSE(fake.record(kDb, kCustomerItem, QStringLiteral("93100005")).has_value());
+    ASSERT_TRUE(again.earlier.has_value());
+    EXPECT_EQ(again.earlier->key, QStringLiteral("93100004"));
+    EXPECT_TRUE(again.earlier->written);
+    EXPECT_EQ(again.key, QStringLiteral("93100005"));
+    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), writes + 1);
     EXPECT_TRUE(pending.isEmpty());
     WriteSettleTiming() = timing;
 }
 
 // A claim an earlier add kept (its reply lost, or its request refused, and
-// its number unreadable) is this add only when it holds the same customer,
-// its number, short code, date and operator aside (a retry the next day by
-// another clerk is the same customer). Another customer's claim found
-// stored is told as stored and this one takes the next number; found not
-// written, it is told to be added again and this one takes its number.
-TEST_F(GroupCustomerTest, AKeptClaimIsThisAddOnlyWhenItHoldsTheSameCustomer)
+// its number unreadable): found stored, it is told as stored whatever
+// customer it holds (the card asks the clerk before an equal customer is
+// added), and this add takes the next number. Found not written, it is this
+// add's to make again when it holds the same customer, its number, short
+// code, date and operator aside (a retry the next day by another clerk is
+// the same customer): nothing told, and this add takes its number; another
+// customer's is told to be added again.
+TEST_F(GroupCustomerTest, AKeptClaimFoundStoredIsNeverTakenForTheNextAdd)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -208,7 +213,8 @@ TEST_F(GroupCustomerTest, AKeptClaimIsThisAddOnlyWhenItHoldsTheSameCustomer)
         QStringList stored;    // the names under 93100004 and 93100005
     };
     const Case cases[] = {
-        {"the same customer, found stored", true, "甘肃饭店", "93100004", std::nullopt, {"甘肃饭店", ""}},
+        {"the same customer, found stored", true, "甘肃饭店", "93100005",
+         EarlierAdd{"93100004", {}, "客户 93100004 甘肃饭店", true}, {"甘肃饭店", "甘肃饭店"}},
         {"another customer, the first found stored", true, "青海宾馆", "93100005",
          EarlierAdd{"93100004", {}, "客户 93100004 甘肃饭店", true}, {"甘肃饭店", "青海宾馆"}},
         {"another customer, the first not written", false, "青海宾馆", "93100004",
@@ -247,8 +253,6 @@ TEST_F(GroupCustomerTest, AKeptClaimIsThisAddOnlyWhenItHoldsTheSameCustomer)
             &pending);
         EXPECT_EQ(next.outcome, CustomerSave::Outcome::Saved);
         EXPECT_EQ(next.key, QString::fromUtf8(c.key));
-        // Found stored and the same customer: the clerk's retry, said so.
-        EXPECT_EQ(next.retried, c.landed && !c.earlier);
         ASSERT_EQ(next.earlier.has_value(), c.earlier.has_value());
         if (c.earlier) {
             EXPECT_EQ(next.earlier->key, c.earlier->key);

@@ -204,9 +204,11 @@ TEST_F(SupplierTest, AnAddWhoseWritesFailKeepsItsNumberForTheNextTry)
 // An index claim without an answer that could not be read back: kept by the
 // workstation's keeper with the supplier and funds records that were to
 // follow it, and the next add (a card opened after the program started
-// again) finds it stored and writes the supplier under that number, never
-// under a second one; what was kept for it goes.
-TEST_F(SupplierTest, AnAddWhoseClaimCouldNotBeConfirmedIsStoredUnderItsOwnNumber)
+// again) finds it stored, makes that supplier whole from the keeper under
+// its number and tells it; never taken for the add in silence (the card
+// asks the clerk before an equal supplier), the add then claims the next
+// number. What was kept for the first goes.
+TEST_F(SupplierTest, AnAddWhoseClaimCouldNotBeConfirmedIsMadeWholeAndToldByTheNextAdd)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -230,11 +232,13 @@ TEST_F(SupplierTest, AnAddWhoseClaimCouldNotBeConfirmedIsStoredUnderItsOwnNumber
     UnconfirmedWrites card2(SupplierCardScope());
     const SupplierSave again = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &card2);
     EXPECT_EQ(again.outcome, SupplierSave::Outcome::Saved);
-    EXPECT_EQ(again.key, QStringLiteral("000005"));
-    EXPECT_FALSE(store.record(kIndex, kSupplierItem, QStringLiteral("000006")));
+    ASSERT_TRUE(again.earlier.has_value());
+    EXPECT_EQ(again.earlier->record, QStringLiteral("供应商 000005 甘肃贸易公司"));
+    EXPECT_TRUE(again.earlier->written);
+    EXPECT_EQ(again.key, QStringLiteral("000006"));
     EXPECT_TRUE(store.record(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, QStringLiteral("000005")));
     EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, QStringLiteral("000005")));
-    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 2);
     EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
     WriteSettleTiming() = timing;
 }
@@ -292,8 +296,11 @@ TEST_F(SupplierTest, AnotherSuppliersKeptAddIsMadeWholeUnderItsOwnNumber)
 // told so and made whole from the keeper (its credit and products) under
 // its own number, the second under the next; found not written, it is told
 // to be added again and the second takes the number. The same card again
-// is the clerk's retry: stored once, under the kept number, and said so.
-TEST_F(SupplierTest, AKeptAddIsThisAddOnlyWhenTheWholeSupplierIsTheSame)
+// is never taken for the kept add either: found stored, the first is told
+// and made whole, and the card (which asks the clerk before an equal
+// supplier is added) stores the second under the next number; found not
+// written, it is the card's own to make again, untold.
+TEST_F(SupplierTest, AKeptAddFoundStoredIsNeverTakenForTheNextAdd)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -321,7 +328,8 @@ TEST_F(SupplierTest, AKeptAddIsThisAddOnlyWhenTheWholeSupplierIsTheSame)
          EarlierAdd{Key(5), {}, QStringLiteral("供应商 000005 甘肃贸易公司"), true}, "000006", {"兰州", "天水"}},
         {"another supplier, the first not written", false, true, false,
          EarlierAdd{Key(5), {}, QStringLiteral("供应商 000005 甘肃贸易公司"), false}, "000005", {"天水", ""}},
-        {"the same supplier again, after a restart", true, true, true, std::nullopt, "000005", {"兰州", ""}},
+        {"the same supplier again, after a restart", true, true, true,
+         EarlierAdd{Key(5), {}, QStringLiteral("供应商 000005 甘肃贸易公司"), true}, "000006", {"兰州", "兰州"}},
         {"the same supplier again, the first not written", false, false, true, std::nullopt, "000005", {"兰州", ""}},
     };
     for (const Case& c : cases) {
@@ -356,7 +364,6 @@ TEST_F(SupplierTest, AKeptAddIsThisAddOnlyWhenTheWholeSupplierIsTheSame)
         const SupplierSave saved = AddSupplier(store, login, c.same ? lanzhou : tianshui, QString(), card1.get());
         EXPECT_EQ(saved.outcome, SupplierSave::Outcome::Saved);
         EXPECT_EQ(saved.key, QString::fromLatin1(c.key));
-        EXPECT_EQ(saved.retried, c.same && c.landed);
         ASSERT_EQ(saved.earlier.has_value(), c.earlier.has_value());
         if (c.earlier) {
             EXPECT_EQ(saved.earlier->key, c.earlier->key);
@@ -426,10 +433,11 @@ TEST_F(SupplierTest, AKeptAddsLaterWritesGoOnlyIntoItsOwnRecords)
     WriteSettleTiming() = timing;
 }
 
-// A record after the index claim left unknown: the add is kept with its
-// records, so that the same supplier added after a restart completes it
-// under its number and never claims a second one.
-TEST_F(SupplierTest, AnAddWhoseRecordCouldNotBeConfirmedIsCompletedAfterARestart)
+// A record after the index claim not written: the add is kept with its
+// records, so that the next add after a restart completes that supplier
+// under its number from the keeper and tells it (the card asks the clerk
+// before an equal supplier is added); the add then claims the next number.
+TEST_F(SupplierTest, AnAddWhoseRecordCouldNotBeWrittenIsCompletedAfterARestart)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -446,9 +454,10 @@ TEST_F(SupplierTest, AnAddWhoseRecordCouldNotBeConfirmedIsCompletedAfterARestart
     UnconfirmedWrites card2(SupplierCardScope());
     const SupplierSave again = AddSupplier(store, login, card(QStringLiteral("甘肃贸易公司")), QString(), &card2);
     EXPECT_EQ(again.outcome, SupplierSave::Outcome::Saved);
-    EXPECT_EQ(again.key, Key(5));
-    EXPECT_FALSE(again.earlier.has_value());
-    EXPECT_FALSE(store.record(kIndex, kSupplierItem, Key(6)).has_value());
+    EXPECT_EQ(again.key, Key(6));
+    ASSERT_TRUE(again.earlier.has_value());
+    EXPECT_EQ(again.earlier->key, Key(5));
+    EXPECT_TRUE(again.earlier->written);
     EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys000.RVL"), kSupplierItem, Key(5)), kSupplierNameTag),
               QStringLiteral("甘肃贸易公司"));
     EXPECT_TRUE(store.record(kFunds, kSupplierFundsItem, Key(5)).has_value());
@@ -479,14 +488,17 @@ TEST_F(SupplierTest, AnEditedNumberWhoseKeptClaimHoldsAnotherSupplierIsInUse)
               QStringLiteral("分出的公司"));
     EXPECT_TRUE(test::TestKeeper().entries().isEmpty());
 
-    // The same card's edit found stored under its own entry is this save.
+    // The same card's edit found stored under its own entry is never taken
+    // for this save either: made whole and told, the number is in use (the
+    // card asks the clerk before an equal supplier is saved).
     store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     EXPECT_EQ(ModifySupplier(store, login, card(QStringLiteral("再分出的公司")), Key(1501), Key(2), &pending).outcome,
               SupplierSave::Outcome::Unconfirmed);
     store.interceptor = nullptr;
     const SupplierSave again = ModifySupplier(store, login, card(QStringLiteral("再分出的公司")), Key(1501), Key(2), &pending);
-    EXPECT_EQ(again.outcome, SupplierSave::Outcome::Saved);
-    EXPECT_FALSE(again.earlier.has_value());
+    EXPECT_EQ(again.outcome, SupplierSave::Outcome::NumberInUse);
+    ASSERT_TRUE(again.earlier.has_value());
+    EXPECT_EQ(again.earlier->record, QStringLiteral("供应商 001501 再分出的公司"));
     EXPECT_EQ(tavo::GetTagValue(stored(QStringLiteral("Gys\\Gys001.RVL"), kSupplierItem, Key(1501)), kSupplierNameTag),
               QStringLiteral("再分出的公司"));
     EXPECT_TRUE(test::TestKeeper().entries().isEmpty());

@@ -152,9 +152,11 @@ TEST_F(SupplyInfoTest, AWriteRefusedTwiceFails)
     EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("<none>"));
 }
 
-// The card's number comes from the clock: a retry a minute later must not
-// store the entry a second time under the new minute.
-TEST_F(SupplyInfoTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextSave)
+// The card's number comes from the clock: the next save a minute later
+// finds the entry left unconfirmed stored and tells it (the card asks the
+// clerk before an equal entry is saved); never taken for it in silence, it
+// then stores its own under its own minute.
+TEST_F(SupplyInfoTest, AnAddThatCouldNotBeConfirmedIsFoundAndToldByTheNextSave)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -167,16 +169,20 @@ TEST_F(SupplyInfoTest, AnAddThatCouldNotBeConfirmedIsFoundByTheNextSave)
 
     const SupplyInfoSave again = AddSupplyInfo(fake, login, QStringLiteral("2709141007"), Named("甲"), &pending);
     EXPECT_EQ(again.outcome, SupplyInfoSave::Outcome::Saved);
-    EXPECT_EQ(again.key, QStringLiteral("2709141006"));
+    EXPECT_EQ(again.key, QStringLiteral("2709141007"));
+    ASSERT_TRUE(again.earlier.has_value());
+    EXPECT_EQ(again.earlier->record, QStringLiteral("供应信息 2709141006 甲"));
+    EXPECT_TRUE(again.earlier->written);
     EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("甲"));
-    EXPECT_EQ(name(QStringLiteral("2709141007")), QStringLiteral("<none>"));
-    EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_EQ(name(QStringLiteral("2709141007")), QStringLiteral("甲"));
+    EXPECT_TRUE(pending.isEmpty());
     WriteSettleTiming() = timing;
 }
 
 // An edited number claimed without an answer: found stored by the next save,
-// it is this card's entry, not a number in use.
-TEST_F(SupplyInfoTest, AnEditedNumberThatCouldNotBeConfirmedIsNotTakenForAnother)
+// it is told (the card asks the clerk before it saves an equal entry) and
+// the number is in use: nothing is written over it.
+TEST_F(SupplyInfoTest, AnEditedNumberThatCouldNotBeConfirmedIsToldAndInUse)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -190,17 +196,21 @@ TEST_F(SupplyInfoTest, AnEditedNumberThatCouldNotBeConfirmedIsNotTakenForAnother
               SupplyInfoSave::Outcome::Unconfirmed);
     fake.interceptor = nullptr;
     const SupplyInfoSave again = ModifySupplyInfo(fake, login, opened, edited, build, &pending);
-    EXPECT_EQ(again.outcome, SupplyInfoSave::Outcome::Saved);
-    EXPECT_EQ(again.key, edited);
+    EXPECT_EQ(again.outcome, SupplyInfoSave::Outcome::NumberInUse);
+    ASSERT_TRUE(again.earlier.has_value());
+    EXPECT_EQ(again.earlier->record, QStringLiteral("供应信息 2709141010 甲"));
+    EXPECT_TRUE(again.earlier->written);
     EXPECT_EQ(name(edited), QStringLiteral("甲"));
     EXPECT_EQ(fake.requestCount(cmd::kReplaceRecord), 1);
+    EXPECT_TRUE(pending.isEmpty());
     WriteSettleTiming() = timing;
 }
 
-// The card's next add after an add left unknown: the same entry (its number
-// and date aside) is the kept one; another entry leaves the kept one stored,
-// told, and takes the next free minute.
-TEST_F(SupplyInfoTest, AKeptAddIsThisAddOnlyWhenItHoldsTheSameEntry)
+// The card's next add after an add left unknown: whether it holds the same
+// entry (its number and date aside) or another, the kept one found stored is
+// told and the add takes the next free minute (the card asks the clerk
+// before an equal entry is saved).
+TEST_F(SupplyInfoTest, AKeptAddFoundStoredIsToldWhateverTheNextAddHolds)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -228,14 +238,12 @@ TEST_F(SupplyInfoTest, AKeptAddIsThisAddOnlyWhenItHoldsTheSameEntry)
         const SupplyInfoSave next =
             AddSupplyInfo(fake, login, QStringLiteral("2709150800"), entry(retried, QStringLiteral("2027-09-15")), &pending);
         EXPECT_EQ(next.outcome, SupplyInfoSave::Outcome::Saved);
-        EXPECT_EQ(next.key, same ? QStringLiteral("2709141006") : QStringLiteral("2709150800"));
+        EXPECT_EQ(next.key, QStringLiteral("2709150800"));
         EXPECT_EQ(name(QStringLiteral("2709141006")), QStringLiteral("甘肃果品"));
-        EXPECT_EQ(next.earlier.has_value(), !same);
-        if (next.earlier) {
-            EXPECT_EQ(next.earlier->record, QStringLiteral("供应信息 2709141006 甘肃果品"));
-            EXPECT_TRUE(next.earlier->written);
-        }
-        EXPECT_EQ(fake.record(kSept, kSupplyInfoItem, QStringLiteral("2709150800")).has_value(), !same);
+        EXPECT_EQ(name(QStringLiteral("2709150800")), retried);
+        ASSERT_TRUE(next.earlier.has_value());
+        EXPECT_EQ(next.earlier->record, QStringLiteral("供应信息 2709141006 甘肃果品"));
+        EXPECT_TRUE(next.earlier->written);
         EXPECT_TRUE(pending.isEmpty());
     }
     WriteSettleTiming() = timing;

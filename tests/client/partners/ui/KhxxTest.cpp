@@ -1,5 +1,6 @@
 // The group-customer windows over the in-memory store: the number and name
 // boxes, the recent list, the similar-name look-up and the signed-bill query.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/rules/RecentList.h"
@@ -23,6 +24,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -156,11 +159,12 @@ TEST_F(KhxxTest, TheNameBoxCapitalisesChecksLengthsAndSavesNothingTooShort)
 }
 
 // A new card whose claim got no answer and could not be read back: told
-// unconfirmed and kept open; saved again (by the same card, by a card opened
-// anew, or after the program started again: the workstation's keeper holds
-// the claim), the card finds its customer stored under the number it claimed
-// and stores no second one.
-TEST_F(KhxxTest, ACardThatCouldNotBeConfirmedIsSavedOnce)
+// unconfirmed and kept open. The card shown anew (or after the program
+// started again: the workstation's keeper holds the claim) tells at once
+// that the customer stands; saved again, by the same card or that one, the
+// clerk is told so and asked before a second customer is added, and his 否
+// stores no second one.
+TEST_F(KhxxTest, ACardThatCouldNotBeConfirmedIsSavedOnceUnlessTheClerkSaysOtherwise)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -193,16 +197,29 @@ TEST_F(KhxxTest, ACardThatCouldNotBeConfirmedIsSavedOnce)
         EXPECT_EQ(card->Tag(), QString());
         store.interceptor = nullptr;
 
+        const QString found = KeptSaveFoundText(QStringLiteral("客户 93100004 甘肃贸易公司"));
+        QStringList told;
         if (retry != Retry::SameCard) {
             card.reset();
             if (retry == Retry::ProgramStartedAgain)
                 test::RestartTestKeeper();
             card = std::make_unique<khxxxx>();
             fill(*card);
+            seams.sink.calls.clear();
+            // Shown modal, it settles first; closed at once here.
+            QTimer::singleShot(0, card.get(), [&] { card->hide(); });
+            card->ShowModal();
+            EXPECT_EQ(seams.sink.messageTexts(), QStringList{found});
+            told.append(found);
         }
         seams.sink.calls.clear();
         card->bc_cmd_Click();
-        EXPECT_EQ(card->Tag(), QStringLiteral("93100004"));
+        const QString question =
+            QStringLiteral("上次未确认的客户 93100004已经保存（操作员：%1）。本次是否另记一笔？").arg(CurrentLogin().UserName());
+        told = (retry == Retry::SameCard ? QStringList{found} : QStringList()) + QStringList{question, kNotSavedThisTime};
+        EXPECT_EQ(seams.sink.messageTexts(), told);
+        EXPECT_EQ(seams.sink.noByDefaultTexts(), QStringList{question});
+        EXPECT_EQ(card->Tag(), QString());
         EXPECT_FALSE(store.record(kDb, partners::kCustomerItem, QStringLiteral("93100005")).has_value());
         EXPECT_EQ(tavo::GetTagValue(store.record(kDb, partners::kCustomerItem, QStringLiteral("93100004")).value_or(""),
                                     QStringLiteral("单位名称")),

@@ -110,6 +110,26 @@ public:
         add(first());
         return true;
     }
+    // A record of the same fields added first (another branch filed under
+    // the same name: asked for, 是), then the first one again.
+    bool equalRecord(PlanRun& run) override
+    {
+        card()->hide();
+        add(first());
+        act(run);
+        card()->hide();
+        add(first());
+        return true;
+    }
+    // A save equal to a record found standing asks before it stores.
+    bool asksBeforeStoringAgain() const override { return true; }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a customer, supplier or supply information is equal to another only with the "
+                                  "same fields: one with another remark is a record of its own");
+        return {};
+    }
 
 protected:
     virtual QDateTime now() const { return QDateTime(QDate(2027, 3, 5), QTime(9, 30)); }

@@ -8,6 +8,7 @@
 // one number (a supplier's index entry, record and funds under the same
 // number), a record the clerk is told saved is stored, and one found not
 // written is told so and made again.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/partners/rules/GroupCustomer.h"
 #include "client/partners/rules/Supplier.h"
@@ -301,11 +302,15 @@ protected:
 }  // namespace
 
 // The steps: the add left unknown, then the clerk's next step. The
-// record is stored once under its number, whatever the step; another record
-// added first on the same card is stored under a number of its own and the
-// clerk is told the first one stands (customer 青海宾馆, supply information
+// record is stored once under its number, whatever the step. Found standing
+// where the clerk first sees the card again (the card opened anew, or the
+// same card saved again), it is told, and the same record saved again asks
+// first: the clerk's 否 stores nothing more. Another record added first on
+// the same card is stored under a number of its own, unasked, and the clerk
+// is told the first one stands (customer 青海宾馆, supply information
 // 青海蔬菜; supplier 青海建材公司 never written under 甘肃贸易公司's index
-// entry).
+// entry). A supplier whose index claim stood and whose record got no answer
+// is the card's own save, finished under its number by the same card.
 TEST_F(PartnersKeptAddTest, AnAddLeftUnknownIsStoredOnceWhateverTheClerkDoesNext)
 {
     for (const KindRow& row : kKinds) {
@@ -316,6 +321,7 @@ TEST_F(PartnersKeptAddTest, AnAddLeftUnknownIsStoredOnceWhateverTheClerkDoesNext
             begin(run, *kind);
             addLeftUnknown(run, *kind, row.word, Fault::Lost, next == Next::SameCard);
             const int mark = run.mark();
+            const int asked = int(run.sink().noByDefaultTexts().size());
             QStringList expected{kind->line(1, kind->first())};
             switch (next) {
             case Next::SameCard: break;
@@ -332,23 +338,61 @@ TEST_F(PartnersKeptAddTest, AnAddLeftUnknownIsStoredOnceWhateverTheClerkDoesNext
                 break;
             case Next::OtherRecordFirst:
                 Add(*kind, kind->other());
-                EXPECT_TRUE(run.messagesSince(mark).contains(
-                    KeptSaveFoundText(kind->label() + QLatin1Char(' ') + kind->number(1) + QLatin1Char(' ') + kind->first())))
-                    << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
                 expected.append(kind->line(2, kind->other()));
                 break;
             }
             EXPECT_EQ(kind->stored(run), expected);
-            // The same record added again is the clerk's retry, told so.
-            if (next == Next::Reopened || next == Next::Restarted)
-                EXPECT_TRUE(run.messagesSince(mark).contains(KeptRetryFoundText(
-                    kind->label() + QLatin1Char(' ') + kind->number(1) + QLatin1Char(' ') + kind->first())))
-                    << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+            const QString found =
+                KeptSaveFoundText(kind->label() + QLatin1Char(' ') + kind->number(1) + QLatin1Char(' ') + kind->first());
+            const QString question = QStringLiteral("上次未确认的%1 %2已经保存（操作员：张三）。本次是否另记一笔？")
+                                         .arg(kind->label(), kind->number(1));
+            QStringList told = run.messagesSince(mark);
+            if (next == Next::SameCard)
+                told = run.messagesSince(0);
+            const bool ownSave = next == Next::SameCard && row.word == cmd::kSetRecord;
+            const QStringList questions = run.sink().noByDefaultTexts().mid(next == Next::SameCard ? 0 : asked);
+            if (ownSave) {
+                EXPECT_TRUE(told.contains(QStringLiteral("记录保存成功！"))) << told.join(QStringLiteral(" / ")).toStdString();
+                EXPECT_TRUE(questions.isEmpty());
+            } else {
+                EXPECT_TRUE(told.contains(found)) << told.join(QStringLiteral(" / ")).toStdString();
+                if (next == Next::OtherRecordFirst) {
+                    EXPECT_TRUE(questions.isEmpty());
+                } else {
+                    EXPECT_EQ(questions, QStringList{question});
+                    EXPECT_TRUE(told.contains(kNotSavedThisTime));
+                }
+            }
             for (const QString& text : run.messagesSince(mark))
                 EXPECT_FALSE(text == kSaveUnconfirmedNoted || text == QStringLiteral("记录保存失败！")) << text.toStdString();
             EXPECT_TRUE(run.keeper().entries().isEmpty());
             kind->close();
         }
+    }
+}
+
+// Another record of the same fields meant (another branch of a chain hotel
+// filed under the same name): the clerk answers 是 and it is stored under a
+// number of its own.
+TEST_F(PartnersKeptAddTest, AnEqualRecordIsStoredWhenTheClerkSaysSo)
+{
+    for (const KindRow& row : kKinds) {
+        if (row.word != cmd::kReplaceRecord)
+            continue;
+        SCOPED_TRACE(row.name);
+        PlanRun run;
+        const std::unique_ptr<Kind> kind = row.make();
+        begin(run, *kind);
+        addLeftUnknown(run, *kind, row.word, Fault::Lost);
+        kind->close();
+        run.restartKeeper();
+        kind->open();
+        run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
+        Add(*kind, kind->first());
+        EXPECT_EQ(kind->stored(run), (QStringList{kind->line(1, kind->first()), kind->line(2, kind->first())}));
+        EXPECT_EQ(run.sink().noByDefaultTexts().size(), 1);
+        EXPECT_TRUE(run.keeper().entries().isEmpty());
+        kind->close();
     }
 }
 

@@ -3,6 +3,7 @@
 // the delete rule after a reopening, the archive and the history query, and
 // the menu's registration.
 #include "client/common/rules/SettledWrite.h"
+#include "client/core/LoginState.h"
 #include "client/common/ui/GridSort.h"
 #include "client/core/MenuCatalogue.h"
 #include "client/registers/ui/Register.h"
@@ -142,9 +143,10 @@ TEST_F(ReceivablesTest, AStoreRefusedTwiceLeavesNoRowAndTheNextAddStoresTheSameF
 
 // The entry stored, its answer lost and every read that judges it refused:
 // told unconfirmed and not listed; the next add of the same entry finds it
-// stored under the number the box kept, tells it as the retry of that save
-// and lists it: one entry, never a second under a later stamp.
-TEST_F(ReceivablesTest, AStoreThatCouldNotBeConfirmedIsFoundByTheNextAdd)
+// stored under the number the box kept, lists and tells it, and asks before
+// a second entry equal to it is stored: the clerk's 否 leaves one entry,
+// never a second under a later stamp.
+TEST_F(ReceivablesTest, AStoreThatCouldNotBeConfirmedIsFoundByTheNextAddWhichAsks)
 {
     const SettleTiming timing = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -169,7 +171,11 @@ TEST_F(ReceivablesTest, AStoreThatCouldNotBeConfirmedIsFoundByTheNextAdd)
     sink.calls.clear();
     clock.advanceMs(60000);
     press(ButtonRole::Add);
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("应收款单号270130093000"))});
+    const QString question = QStringLiteral("上次未确认的应收款单号270130093000已经保存（操作员：%1）。本次是否另记一笔？")
+                                 .arg(CurrentLogin().UserName());
+    EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText(QStringLiteral("应收款单号270130093000")), question,
+                                                QStringLiteral("本次没有保存")}));
+    EXPECT_EQ(sink.noByDefaultTexts(), QStringList{question});
     EXPECT_EQ(keys(), QStringList({"270130093000"}));
     EXPECT_EQ(stored(kReceivablesDb, kReceivablesItem, "270130093000", "金额"), "250.50");
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), before + 1);

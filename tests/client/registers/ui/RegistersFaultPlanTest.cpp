@@ -151,6 +151,10 @@ public:
     void fillEntry()
     {
         press(ButtonRole::Add);
+        typeEntry();
+    }
+    void typeEntry()
+    {
         switch (m_kind) {
         case Kind::Receivable:
             control<QLineEdit>("Je")->setText(QStringLiteral("250.5"));
@@ -182,31 +186,63 @@ public:
         press(ButtonRole::Add);
         return told(run, mark);
     }
+    // An entry equal to one found standing asks before it is stored.
+    bool asksBeforeStoringAgain() const override { return true; }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a register entry has no remark: every field it holds tells one entry from another");
+        return {};
+    }
+    // The number of an entry is the moment it was prepared, which the retry
+    // modes shift (and with it a lost item's time and photo): entries are
+    // compared by what they hold.
+    void mask(StoreSnapshot& state) override
+    {
+        const QString prefix = SnapshotKey(DatabaseOf(m_kind).toUpper(), MemberOf(m_kind).item, QString());
+        for (auto it = state.begin(); it != state.end(); ++it) {
+            if (!it.key().startsWith(prefix))
+                continue;
+            for (const QString& tag : {QStringLiteral("拾到时间"), QStringLiteral("失物照片")})
+                if (it.value().contains(tavo::OpenTag(tag)))
+                    it.value() = tavo::ClientTag::SetTagValue(it.value(), tag, QString());
+        }
+        RenumberByContent(state, {MemberOf(m_kind).item});
+    }
     // The retry modes: the window closed and opened again, the entry typed
-    // in anew (a restart reads the keeper anew in between). Not for the lost
-    // item: its photo is not taken again in a window opened anew here.
+    // in anew (a restart reads the keeper anew in between; a lost item's
+    // photo taken again).
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
     bool restart(PlanRun& run) override { return reopenWindow(run, true); }
-    // Another entry added first through the same window (not for the lost
-    // item either).
+    // Another entry added first through the same window, a minute later.
     bool otherRecord(PlanRun& run) override
     {
-        (void)run;
-        if (m_kind == Kind::LostItem)
-            return false;
-        press(ButtonRole::Add);
-        if (m_kind == Kind::Receivable) {
+        newEntry(run);
+        switch (m_kind) {
+        case Kind::Receivable:
             control<QLineEdit>("Je")->setText(QStringLiteral("80"));
             control<QComboBox>("Yskyy")->setEditText(QStringLiteral("餐费"));
             control<QComboBox>("Mqzt")->setEditText(QStringLiteral("未收"));
-        } else {
+            break;
+        case Kind::Repair:
             control<QLineEdit>("Fh")->setText(QStringLiteral("102"));
             control<QComboBox>("Mqzt")->setEditText(QStringLiteral("空房"));
             control<QComboBox>("Wxyy")->setEditText(QStringLiteral("水管"));
+            break;
+        case Kind::LostItem:
+            control<QLineEdit>("Swms")->setText(QStringLiteral("雨伞"));
+            control<QComboBox>("Sddd")->setEditText(QStringLiteral("餐厅"));
+            break;
         }
-        press(ButtonRole::Add);
-        fillEntry();
-        return true;
+        return addedThenTypedAgain(run);
+    }
+    // Another entry with the same fields (another laundry charge, another
+    // wallet) added first, a minute later: asked for, and 是 stores it.
+    bool equalRecord(PlanRun& run) override
+    {
+        newEntry(run);
+        typeEntry();
+        return addedThenTypedAgain(run);
     }
     QStringList invariants(PlanRun& run) override
     {
@@ -226,14 +262,34 @@ public:
 private:
     bool reopenWindow(PlanRun& run, bool restart)
     {
-        if (m_kind == Kind::LostItem)
-            return false;
         m_window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (restart)
             run.restartKeeper();
         open(run);
-        fillEntry();
+        newEntry(run);
+        typeEntry();
+        return true;
+    }
+    // A minute later the clerk empties the number box and prepares a new
+    // entry (a new number and time of day).
+    void newEntry(PlanRun& run)
+    {
+        run.clock().advanceMs(60000);
+        m_window->NumberBox()->clear();
+        press(ButtonRole::Add);
+    }
+    // The entry typed is added, then the save's entry prepared and typed in
+    // again for its retry.
+    bool addedThenTypedAgain(PlanRun& run)
+    {
+        const QString number = m_window->NumberBox()->text();
+        press(ButtonRole::Add);
+        const bool stored = Column(*m_window->Grid(), 0).contains(number) ||
+                            Column(*m_window->Grid(), 0).contains(m_window->NumberBox()->text());
+        EXPECT_TRUE(stored) << "the other entry was not stored";
+        newEntry(run);
+        typeEntry();
         return true;
     }
 
@@ -312,6 +368,41 @@ public:
         (void)run;
         return Column(*m_window->Grid(), 0);
     }
+    // The retry modes: the window opened again lists what the archive left
+    // (a restart reads the keeper anew in between), and the clerk archives
+    // again; or he adds a receivable first.
+    bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
+    bool restart(PlanRun& run) override { return reopenWindow(run, true); }
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        m_window->NumberBox()->clear();
+        press(ButtonRole::Add);
+        control<QLineEdit>("Je")->setText(QStringLiteral("30"));
+        control<QComboBox>("Yskyy")->setEditText(QStringLiteral("餐费"));
+        control<QComboBox>("Mqzt")->setEditText(QStringLiteral("未收"));
+        press(ButtonRole::Add);
+        EXPECT_TRUE(Column(*m_window->Grid(), 0).contains(m_window->NumberBox()->text()));
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged)
+            return QStringLiteral("the archive moves the settled entries that stand: no other record equals a move, "
+                                  "and a move has no remark");
+        return {};
+    }
+
+private:
+    bool reopenWindow(PlanRun& run, bool restart)
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        open(run);
+        return true;
+    }
 };
 
 // ---- the shop units ----
@@ -345,9 +436,11 @@ public:
     {
         ASSERT_EQ(run.inspector().CreateDatabase(kShopDb), 0);
         ASSERT_EQ(run.inspector().CreateItem(kShopDb, kShopItem, QString()), 0);
-        ASSERT_EQ(run.inspector().WriteRecord(kShopDb, kShopItem, QStringLiteral("A铺"),
-                                              QStringLiteral("<铺面名>A铺</铺面名>\r\n<楼层号>1</楼层号>\r\n<面积>20.0</面积>")),
-                  0);
+        for (const QString unit : {QStringLiteral("A铺"), QStringLiteral("B铺")})
+            ASSERT_EQ(run.inspector().WriteRecord(
+                          kShopDb, kShopItem, unit,
+                          QStringLiteral("<铺面名>%1</铺面名>\r\n<楼层号>1</楼层号>\r\n<面积>20.0</面积>").arg(unit)),
+                      0);
     }
     // The units listed as they load: a list that could not be read is told,
     // never shown as a hotel without units.
@@ -356,7 +449,11 @@ public:
         const int mark = run.mark();
         m_window = std::make_unique<ShopSet>(run.api(), run.login());
         m_window->show();
-        if (!run.messagesSince(mark).isEmpty())
+        // What the window found of an earlier click as it opened is no
+        // failure of its loading.
+        QStringList told = run.messagesSince(mark);
+        told.removeIf([](const QString& text) { return text.startsWith(kKeptSettledPrefix); });
+        if (!told.isEmpty())
             return Reported::Told;
         fill(run);
         return Reported::Done;
@@ -389,6 +486,10 @@ public:
         }
         case Step::Modify:
         case Step::Delete:
+            // A unit whose deletion was found made is no longer listed:
+            // nothing to pick (the clerk was told it is gone).
+            if (m_step == Step::Delete && !Column(*m_window->PmxxQd(), 1).contains(QStringLiteral("A铺")))
+                break;
             select();
             if (m_step == Step::Modify)
                 m_window->Mj()->setText(QStringLiteral("42"));
@@ -434,10 +535,66 @@ public:
         }
         act(run);
     }
-    // The retry modes, for the add: the window closed and opened again, the
-    // unit typed in anew (a restart reads the keeper anew in between).
+    // A change of the unit found standing asks before the unit is changed
+    // once more; an add of a unit that stands is refused, never asked.
+    bool asksBeforeStoringAgain() const override { return m_step == Step::Modify; }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (m_step == Step::Add && mode == RetryMode::EqualRecord)
+            return QStringLiteral("a unit is known by its name: a unit equal to the kept one is that unit, and an add "
+                                  "of a unit that stands is refused as one that exists");
+        if (m_step == Step::Delete && (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged))
+            return QStringLiteral("a deletion has no equal record and no remark");
+        return {};
+    }
+    // The retry modes: the window closed and opened again, the unit typed
+    // in or picked anew (a restart reads the keeper anew in between).
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
     bool restart(PlanRun& run) override { return reopenWindow(run, true); }
+    // Another unit saved first through the same window: a unit added, or
+    // B铺 changed; then the save's unit typed in or picked again.
+    bool otherRecord(PlanRun& run) override
+    {
+        if (m_step == Step::Add) {
+            m_window->Pm()->setText(QStringLiteral("13号铺"));
+            m_window->Lch()->setText(QStringLiteral("1"));
+            m_window->Mj()->setText(QStringLiteral("10"));
+            m_window->Zp()->clear();
+            m_window->CmdAdd()->click();
+            EXPECT_TRUE(Column(*m_window->PmxxQd(), 1).contains(QStringLiteral("13号铺")));
+        } else {
+            pick(QStringLiteral("B铺"));
+            m_window->Mj()->setText(QStringLiteral("30"));
+            m_window->CmdModify()->click();
+        }
+        fill(run);
+        return true;
+    }
+    // Another change of the same unit (its telephone number only) made
+    // first: asked for, and 是 makes it.
+    bool equalRecord(PlanRun& run) override
+    {
+        if (m_step != Step::Modify)
+            return false;
+        pick(QStringLiteral("A铺"));
+        for (QLineEdit* box : {m_window->Lch(), m_window->Mj(), m_window->Wldk(), m_window->Sm(), m_window->Zp()})
+            box->clear();
+        m_window->Dhhm()->setText(QStringLiteral("8888"));
+        m_window->CmdModify()->click();
+        fill(run);
+        return true;
+    }
+    // The same unit with its remark (说明) changed: for the add, typed in a
+    // window opened again; for the change, in the same window.
+    bool remarkChanged(PlanRun& run) override
+    {
+        if (m_step == Step::Add && !reopenWindow(run, false))
+            return false;
+        if (m_step == Step::Modify)
+            fill(run);
+        m_window->Sm()->setText(QStringLiteral("临街"));
+        return true;
+    }
     // Every unit listed stands in the store; as listed, unless a failure was
     // told (a change left unknown shows the area it had).
     QStringList invariants(PlanRun& run) override
@@ -461,22 +618,22 @@ public:
 private:
     bool reopenWindow(PlanRun& run, bool restart)
     {
-        if (m_step != Step::Add)
-            return false;
         m_window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (restart)
             run.restartKeeper();
-        return load(run) == Reported::Done;
+        load(run);
+        return true;
     }
-    void select()
+    void select() { pick(QStringLiteral("A铺")); }
+    void pick(const QString& unit)
     {
-        const int row = int(Column(*m_window->PmxxQd(), 1).indexOf(QStringLiteral("A铺"))) + 1;
+        const int row = int(Column(*m_window->PmxxQd(), 1).indexOf(unit)) + 1;
         ASSERT_GT(row, 0);
         // A click selects the row, a double click loads it into the boxes.
         ClickCell(*m_window->PmxxQd(), row, 1);
         DoubleClickCell(*m_window->PmxxQd(), row, 1);
-        ASSERT_EQ(m_window->Pm()->text(), QStringLiteral("A铺"));
+        ASSERT_EQ(m_window->Pm()->text(), unit);
     }
 
     Step m_step;

@@ -1,9 +1,12 @@
-// A lost item whose add the server did not confirm (its write's reply lost,
-// the reads that would settle it refused: the clerk told "保存未确认"),
-// against the real server: typed again after the program started again (a
-// new number and time of day prepared), it is found stored, told and not
-// stored a second time; another item added first tells the kept one and is
-// stored itself; a kept add the server never got is told not saved.
+// A register entry whose add the server did not confirm (its write's reply
+// lost, the reads that would settle it refused: the clerk told "保存未确认"),
+// against the real server, as the clerk goes on later in the day: the
+// register opened again, or the program started again, tells at once what
+// it found, and an entry equal to the one found standing (the same fields,
+// its number and time of day aside) asks before it is stored; 是 stores it as
+// an entry of its own, 否 stores nothing and says so. Nothing is taken for
+// the clerk's retry in silence, and no second entry of the day is lost.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginSession.h"
 #include "client/registers/rules/RegisterMember.h"
@@ -25,67 +28,95 @@ namespace hostra::test::faults {
 namespace {
 
 namespace cmd = tavo::protocol::cmd;
+using tavo::ui::MsgAnswer;
+
+const QString kOperator = QStringLiteral("管理员");
+
+// How the clerk comes back to the register after the unconfirmed save.
+enum class Back { Reopened, Restarted };
 
 class RegistersRetry : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(run.ready());
-        run.clock().set(QDateTime(QDate(2027, 1, 30), QTime(9, 30, 0)));
-        session.userName = QStringLiteral("管理员");
+        run.clock().set(QDateTime(QDate(2027, 1, 30), QTime(10, 0, 0)));
+        session.userName = kOperator;
         session.dept = QStringLiteral("前厅部");
-        open();
+        run.login().setUserName(kOperator);
     }
     void TearDown() override
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void open()
+    // Opens the register: the texts it told as it opened.
+    QStringList open(const RegisterMember& member)
     {
-        window = std::make_unique<RegisterTemplate>(LostFoundMember(), run.api(), run.clock(), session);
+        const int mark = run.mark();
+        window = std::make_unique<RegisterTemplate>(member, run.api(), run.clock(), session);
         window->SetDelay([this](int ms) { run.clock().advanceMs(ms); });
         window->show();
+        return run.messagesSince(mark);
     }
-    void restart()
+    QStringList back(Back how, const RegisterMember& member)
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        run.restartKeeper();
-        open();
+        if (how == Back::Restarted)
+            run.restartKeeper();
+        return open(member);
     }
-    // The clerk prepares an entry, types the item and adds it: the texts told.
-    QStringList add(const QString& item)
+    template <typename T>
+    T* control(const char* name) const
+    {
+        return qobject_cast<T*>(window->Control(QString::fromLatin1(name)));
+    }
+    // The clerk prepares an entry (a new number and time of day), types it
+    // and adds it: the texts told.
+    QStringList addReceivable(const QString& amount, const QString& reason)
     {
         window->Button(ButtonRole::Add)->click();
-        qobject_cast<QLineEdit*>(window->Control(QStringLiteral("Swms")))->setText(item);
-        qobject_cast<QComboBox*>(window->Control(QStringLiteral("Sddd")))->setEditText(QStringLiteral("大堂"));
+        control<QLineEdit>("Je")->setText(amount);
+        control<QComboBox>("Mqzt")->setEditText(QStringLiteral("未收"));
+        control<QComboBox>("Yskyy")->setEditText(reason);
         const int mark = run.mark();
         window->Button(ButtonRole::Add)->click();
         return run.messagesSince(mark);
     }
-    // The items stored, by number.
-    QMap<QString, QString> stored()
+    QStringList addLostItem(const QString& item)
     {
-        QMap<QString, QString> items;
-        const StoreSnapshot state = run.snapshot();
-        const QString prefix =
-            window->Database().toUpper() + QLatin1Char('|') + LostFoundMember().item + QLatin1Char('|');
-        for (auto it = state.cbegin(); it != state.cend(); ++it) {
-            if (it.key().startsWith(prefix))
-                items.insert(it.key().mid(prefix.size()), tavo::GetTagValue(it.value(), QStringLiteral("失物描述")));
-        }
-        return items;
+        window->Button(ButtonRole::Add)->click();
+        control<QLineEdit>("Swms")->setText(item);
+        control<QComboBox>("Sddd")->setEditText(QStringLiteral("大堂"));
+        const int mark = run.mark();
+        window->Button(ButtonRole::Add)->click();
+        return run.messagesSince(mark);
     }
-    QString told(const QString& number, bool saved) const
-    {
-        return (saved ? KeptSaveFoundText : KeptSaveNotFoundText)(QStringLiteral("失物编号") + number);
-    }
-    QString unconfirmedAdd(const QString& item, Fault fault = Fault::Lost)
+    // The next add's write stored (or refused) with its reply lost, and the
+    // reads that would settle it refused.
+    void leaveNextWriteUnknown(Fault fault = Fault::Lost)
     {
         run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads, fault);
-        EXPECT_EQ(add(item), QStringList{kSaveUnconfirmedNoted});
-        return window->NumberBox()->text();
+    }
+    // The entries stored, by number: the value of `tag`.
+    QMap<QString, QString> stored(const RegisterMember& member, const QString& tag)
+    {
+        QMap<QString, QString> entries;
+        const StoreSnapshot state = run.snapshot();
+        const QString prefix = window->Database().toUpper() + QLatin1Char('|') + member.item + QLatin1Char('|');
+        for (auto it = state.cbegin(); it != state.cend(); ++it) {
+            if (it.key().startsWith(prefix))
+                entries.insert(it.key().mid(prefix.size()), tavo::GetTagValue(it.value(), tag));
+        }
+        return entries;
+    }
+    double receivablesTotal()
+    {
+        double total = 0;
+        for (const QString& amount : stored(ReceivablesMember(), QStringLiteral("金额")))
+            total += amount.toDouble();
+        return total;
     }
     int listed(const QString& number) const
     {
@@ -94,53 +125,242 @@ protected:
             rows += window->Grid()->TextMatrix(r, 0) == number;
         return rows;
     }
+    QStringList asked() { return run.sink().noByDefaultTexts(); }
 
     PlanRun run;
     LoginSession session;
     std::unique_ptr<RegisterTemplate> window;
 };
 
-TEST_F(RegistersRetry, AnAddRetriedAfterARestartIsFoundStoredAndTold)
+// The steps: a laundry charge of 100.00 left unconfirmed at 10:00
+// (it stands); the register opened again or the program restarted tells it
+// at once; a second laundry charge of 100 at 10:30, on a new number, asks
+// before it is stored, and 是 stores it: the receivables total 200.
+TEST_F(RegistersRetry, ASecondReceivableOfTheDayEqualToAKeptOneIsAskedForAndStored)
 {
-    const QString number = unconfirmedAdd(QStringLiteral("黑色钱包"));
-    ASSERT_EQ(stored().keys(), QStringList{number});
-    restart();
-    run.clock().advanceMs(90000);
-    // The clerk's retry of that add: told so, nothing stored again.
-    EXPECT_EQ(add(QStringLiteral("黑色钱包")), QStringList{KeptRetryFoundText(QStringLiteral("失物编号") + number)});
-    EXPECT_EQ(stored().keys(), QStringList{number});
-    EXPECT_EQ(window->NumberBox()->text(), number);
-    EXPECT_EQ(listed(number), 1);
+    for (const Back how : {Back::Reopened, Back::Restarted}) {
+        SCOPED_TRACE(how == Back::Reopened ? "window reopened" : "program restarted");
+        // Each way on a day of its own, at 10:00.
+        run.clock().set(QDateTime(QDate(2027, 1, how == Back::Reopened ? 30 : 31), QTime(10, 0, 0)));
+        const QString today = run.clock().now().toString(QStringLiteral("yyMMdd")) + QStringLiteral("100000");
+        open(ReceivablesMember());
+        const double before = receivablesTotal();
+        leaveNextWriteUnknown();
+        ASSERT_EQ(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")), QStringList{kSaveUnconfirmedNoted});
+        ASSERT_EQ(stored(ReceivablesMember(), QStringLiteral("金额")).value(today), QStringLiteral("100.00"));
+
+        run.clock().set(run.clock().now().addSecs(30 * 60));
+        EXPECT_EQ(back(how, ReceivablesMember()), QStringList{KeptSaveFoundText(QStringLiteral("应收款单号") + today)});
+        if (how == Back::Reopened)
+            EXPECT_EQ(today, QStringLiteral("270130100000"));
+        EXPECT_EQ(listed(today), 1);
+
+        const int mark = int(run.sink().calls.size());
+        run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+        const QString question =
+            QStringLiteral("上次未确认的应收款单号%1已经保存（操作员：管理员）。本次是否另记一笔？").arg(today);
+        EXPECT_EQ(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")), QStringList{question});
+        EXPECT_EQ(asked().mid(asked().size() - 1), QStringList{question});
+        EXPECT_TRUE(run.sink().calls.at(mark).noByDefault);
+        EXPECT_DOUBLE_EQ(receivablesTotal(), before + 200);
+        const QString second = window->NumberBox()->text();
+        EXPECT_NE(second, today);
+        EXPECT_EQ(listed(second), 1);
+        EXPECT_EQ(listed(today), 1);
+    }
 }
 
-TEST_F(RegistersRetry, AnotherItemAddedFirstTellsTheKeptOneAndIsStoredItself)
+// 否 (and Enter or Esc, which take it) stores nothing and says so; the
+// kept entry stands once. A charge of another reason or amount is no
+// question: stored at once.
+TEST_F(RegistersRetry, NoStoresNothingAndAnotherChargeIsNotAsked)
 {
-    const QString number = unconfirmedAdd(QStringLiteral("黑色钱包"));
-    restart();
-    run.clock().advanceMs(90000);
-    EXPECT_EQ(add(QStringLiteral("雨伞")), QStringList{told(number, true)});
-    const QMap<QString, QString> items = stored();
-    EXPECT_EQ(items.values(), (QStringList{QStringLiteral("黑色钱包"), QStringLiteral("雨伞")}));
-    EXPECT_EQ(listed(number), 1);
-}
+    open(ReceivablesMember());
+    leaveNextWriteUnknown();
+    ASSERT_EQ(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")), QStringList{kSaveUnconfirmedNoted});
+    const QString kept = window->NumberBox()->text();
+    run.clock().set(run.clock().now().addSecs(600));
+    back(Back::Restarted, ReceivablesMember());
 
-TEST_F(RegistersRetry, AKeptAddTheServerNeverGotIsToldNotSavedByAnotherAndMadeByItsRetry)
-{
-    const QString first = unconfirmedAdd(QStringLiteral("黑色钱包"), Fault::Refused);
-    ASSERT_TRUE(stored().isEmpty());
-    restart();
-    run.clock().advanceMs(90000);
-    EXPECT_EQ(add(QStringLiteral("雨伞")), QStringList{told(first, false)});
-    EXPECT_EQ(stored().values(), QStringList{QStringLiteral("雨伞")});
+    const QString question =
+        QStringLiteral("上次未确认的应收款单号%1已经保存（操作员：管理员）。本次是否另记一笔？").arg(kept);
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    EXPECT_EQ(addReceivable(QStringLiteral("100.00"), QStringLiteral("洗衣费")),
+              (QStringList{question, kNotSavedThisTime}));
+    EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("金额")).keys(), QStringList{kept});
 
-    // Left unconfirmed again, then retried with the same fields: made by
-    // the retry, nothing told of it.
+    // The number box still holds the number not stored: the clerk changes
+    // the reason and adds.
+    const int questions = int(asked().size());
+    control<QComboBox>("Yskyy")->setEditText(QStringLiteral("房费"));
+    const int mark = run.mark();
+    window->Button(ButtonRole::Add)->click();
+    EXPECT_TRUE(run.messagesSince(mark).isEmpty());
     run.clock().advanceMs(60000);
-    unconfirmedAdd(QStringLiteral("手机"), Fault::Refused);
-    restart();
+    EXPECT_TRUE(addReceivable(QStringLiteral("80"), QStringLiteral("洗衣费")).isEmpty());
+    EXPECT_EQ(asked().size(), questions);
+    EXPECT_DOUBLE_EQ(receivablesTotal(), 280);
+}
+
+// The same entry retried in the same window, as "保存未确认" asks: the
+// kept add is found at the click, told, and the clerk is asked; 否 leaves
+// it stored once.
+TEST_F(RegistersRetry, TheSameAddRetriedInTheSameWindowIsToldAndAsked)
+{
+    open(LostFoundMember());
+    leaveNextWriteUnknown();
+    ASSERT_EQ(addLostItem(QStringLiteral("黑色钱包")), QStringList{kSaveUnconfirmedNoted});
+    const QString number = window->NumberBox()->text();
+
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    const int mark = run.mark();
+    window->Button(ButtonRole::Add)->click();
+    const QString question =
+        QStringLiteral("上次未确认的失物编号%1已经保存（操作员：管理员）。本次是否另记一笔？").arg(number);
+    EXPECT_EQ(run.messagesSince(mark),
+              (QStringList{KeptSaveFoundText(QStringLiteral("失物编号") + number), question, kNotSavedThisTime}));
+    EXPECT_EQ(stored(LostFoundMember(), QStringLiteral("失物描述")).keys(), QStringList{number});
+    EXPECT_EQ(listed(number), 1);
+}
+
+// Lost and found, the same: a second umbrella found the same day, after a
+// restart, is asked for and stored as an item of its own.
+TEST_F(RegistersRetry, ASecondUmbrellaIsAskedForAndStored)
+{
+    open(LostFoundMember());
+    leaveNextWriteUnknown();
+    ASSERT_EQ(addLostItem(QStringLiteral("雨伞")), QStringList{kSaveUnconfirmedNoted});
+    const QString first = window->NumberBox()->text();
+    run.clock().set(run.clock().now().addSecs(90 * 60));
+    EXPECT_EQ(back(Back::Restarted, LostFoundMember()), QStringList{KeptSaveFoundText(QStringLiteral("失物编号") + first)});
+
+    run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+    EXPECT_EQ(addLostItem(QStringLiteral("雨伞")),
+              QStringList{QStringLiteral("上次未确认的失物编号%1已经保存（操作员：管理员）。本次是否另记一笔？").arg(first)});
+    const QMap<QString, QString> items = stored(LostFoundMember(), QStringLiteral("失物描述"));
+    EXPECT_EQ(items.values(), (QStringList{QStringLiteral("雨伞"), QStringLiteral("雨伞")}));
+}
+
+// Another item added first: the kept one was told as the window opened;
+// the other item is no equal of it, stored without a question.
+TEST_F(RegistersRetry, AnotherItemAddedFirstIsStoredWithoutAQuestion)
+{
+    open(LostFoundMember());
+    leaveNextWriteUnknown();
+    addLostItem(QStringLiteral("黑色钱包"));
+    const QString number = window->NumberBox()->text();
     run.clock().advanceMs(90000);
-    EXPECT_TRUE(add(QStringLiteral("手机")).isEmpty());
-    EXPECT_EQ(stored().values(), (QStringList{QStringLiteral("雨伞"), QStringLiteral("手机")}));
+    EXPECT_EQ(back(Back::Reopened, LostFoundMember()),
+              QStringList{KeptSaveFoundText(QStringLiteral("失物编号") + number)});
+    EXPECT_TRUE(addLostItem(QStringLiteral("雨伞")).isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_EQ(stored(LostFoundMember(), QStringLiteral("失物描述")).values(),
+              (QStringList{QStringLiteral("黑色钱包"), QStringLiteral("雨伞")}));
+}
+
+// A kept add the server never got: the window opened again says so; the
+// clerk adds it again and it is stored, nothing asked (nothing of it
+// stands).
+TEST_F(RegistersRetry, AKeptAddTheServerNeverGotIsToldNotSavedAndStoredByTheNextAdd)
+{
+    open(LostFoundMember());
+    leaveNextWriteUnknown(Fault::Refused);
+    ASSERT_EQ(addLostItem(QStringLiteral("手机")), QStringList{kSaveUnconfirmedNoted});
+    const QString number = window->NumberBox()->text();
+    ASSERT_TRUE(stored(LostFoundMember(), QStringLiteral("失物描述")).isEmpty());
+    run.clock().advanceMs(90000);
+    EXPECT_EQ(back(Back::Restarted, LostFoundMember()),
+              QStringList{KeptSaveNotFoundText(QStringLiteral("失物编号") + number)});
+    EXPECT_TRUE(addLostItem(QStringLiteral("手机")).isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_EQ(stored(LostFoundMember(), QStringLiteral("失物描述")).values(), QStringList{QStringLiteral("手机")});
+
+    // Refused again and retried in the same window with the same fields:
+    // made by the retry, nothing told of it.
+    run.clock().advanceMs(60000);
+    leaveNextWriteUnknown(Fault::Refused);
+    ASSERT_EQ(addLostItem(QStringLiteral("钥匙")), QStringList{kSaveUnconfirmedNoted});
+    const int mark = run.mark();
+    window->Button(ButtonRole::Add)->click();
+    EXPECT_TRUE(run.messagesSince(mark).isEmpty());
+    EXPECT_EQ(stored(LostFoundMember(), QStringLiteral("失物描述")).values(),
+              (QStringList{QStringLiteral("手机"), QStringLiteral("钥匙")}));
+}
+
+// A told write is remembered until the end of the workstation's day: the
+// program started the next morning forgets it, and the same charge is an
+// entry of its own.
+TEST_F(RegistersRetry, TheNextDayTheSameChargeIsNotAsked)
+{
+    open(ReceivablesMember());
+    leaveNextWriteUnknown();
+    addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费"));
+    run.clock().set(QDateTime(QDate(2027, 1, 30), QTime(23, 50, 0)));
+    ASSERT_EQ(back(Back::Reopened, ReceivablesMember()).size(), 1);
+    run.clock().set(QDateTime(QDate(2027, 1, 31), QTime(8, 0, 0)));
+    back(Back::Restarted, ReceivablesMember());
+    EXPECT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+}
+
+// A settling whose answer was lost, found standing when the register is
+// opened again: settling the same entry once more is a revision of it and
+// asks first.
+TEST_F(RegistersRetry, ASettlingFoundStandingAsksBeforeTheEntryIsSettledAgain)
+{
+    open(ReceivablesMember());
+    ASSERT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
+    const QString number = window->NumberBox()->text();
+    control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
+    leaveNextWriteUnknown();
+    int mark = run.mark();
+    window->Button(ButtonRole::Settle)->click();
+    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("已收"));
+
+    EXPECT_EQ(back(Back::Restarted, ReceivablesMember()),
+              QStringList{KeptSaveFoundText(QStringLiteral("应收款单号") + number)});
+    EXPECT_EQ(window->Grid()->TextMatrix(1, 7), QStringLiteral("已收"));
+    window->NumberBox()->setText(number);
+    control<QComboBox>("Skjg")->setEditText(QStringLiteral("挂账"));
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    mark = run.mark();
+    window->Button(ButtonRole::Settle)->click();
+    const QString question =
+        QStringLiteral("上次未确认的应收款单号%1的收款结果已经保存（操作员：管理员）。本次是否再修改一次？").arg(number);
+    EXPECT_EQ(run.messagesSince(mark), (QStringList{question, kNotSavedThisTime}));
+    EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("已收"));
+
+    run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+    mark = run.mark();
+    window->Button(ButtonRole::Settle)->click();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{question});
+    EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("挂账"));
+}
+
+// An archive whose deletion from the register got no answer (the entry
+// moved all the same): the clerk archives again and is told nothing; the
+// row leaves the list and the entry stands once, in its month's archive.
+TEST_F(RegistersRetry, AnArchiveRunAgainAfterItsDeletionWasLostIsDoneNotFailed)
+{
+    open(ReceivablesMember());
+    ASSERT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
+    const QString number = window->NumberBox()->text();
+    control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
+    window->Button(ButtonRole::Settle)->click();
+    run.channel().leaveUnknown(cmd::kDeleteRecord, WriteSettleTiming().reads);
+    int mark = run.mark();
+    window->Button(ButtonRole::Range)->click();
+    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_TRUE(stored(ReceivablesMember(), QStringLiteral("金额")).isEmpty());
+    EXPECT_EQ(listed(number), 1);
+
+    mark = run.mark();
+    window->Button(ButtonRole::Range)->click();
+    EXPECT_TRUE(run.messagesSince(mark).isEmpty());
+    EXPECT_EQ(listed(number), 0);
+    const StoreSnapshot state = run.snapshot();
+    EXPECT_EQ(state.count(SnapshotKey(QStringLiteral("YSKZL\\27\\2701.RVL"), ReceivablesMember().item, number)), 1);
 }
 
 }  // namespace

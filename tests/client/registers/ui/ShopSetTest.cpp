@@ -16,6 +16,7 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWriteKeeper.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,50 +265,76 @@ TEST_F(ShopSetTest, AChangeWhoseAnswerIsLostAndWhoseCheckIsRefusedIsShownAsStore
 // No read answers within the save: the clerk is told the save could not be
 // confirmed, the list keeps what it knew, and the next click reads the kept
 // write first: an add found stored is listed once and never written again.
-TEST_F(ShopSetTest, AnAddThatCouldNotBeConfirmedIsFoundStoredByTheNextClick)
+// An add whose answer was lost is found by the clerk's next click: told
+// saved and listed; the add itself then meets the unit that stands, which
+// an add never replaces, whatever its fields hold.
+TEST_F(ShopSetTest, AnAddThatCouldNotBeConfirmedIsFoundStoredAndToldByTheNextClick)
 {
+    // The retry with the same fields, and one with another area.
     open();
-    fill(QStringLiteral("12号铺"), QStringLiteral("2"), QStringLiteral("35"));
-    loseTheWriteAndRefuseNext(WriteSettleTiming().reads);
-    window->CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
-    EXPECT_EQ(sink.calls.last().title, kSaveUnconfirmedTitle);
-    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList());
-    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35.0"));
+    const QList<std::pair<QString, QString>> retries = {{QStringLiteral("12号铺"), QStringLiteral("35")},
+                                                         {QStringLiteral("14号铺"), QStringLiteral("40")}};
+    QStringList listed;
+    int sets = 0;
+    for (const auto& [unit, area] : retries) {
+        SCOPED_TRACE(unit.toStdString());
+        sink.calls.clear();
+        fill(unit, QStringLiteral("2"), QStringLiteral("35"));
+        loseTheWriteAndRefuseNext(WriteSettleTiming().reads);
+        window->CmdAdd_Click();
+        ++sets;
+        EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+        EXPECT_EQ(sink.calls.last().title, kSaveUnconfirmedTitle);
+        EXPECT_EQ(Column(*window->PmxxQd(), 1), listed);
+        EXPECT_EQ(stored(unit, QStringLiteral("面积")), QStringLiteral("35.0"));
 
-    // The clerk's retry, told found saved; the add itself writes nothing.
-    sink.calls.clear();
-    window->CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptRetryFoundText(QStringLiteral("铺面12号铺"))});
-    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"12号铺"}));
-    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("35.0"));
-    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+        sink.calls.clear();
+        fill(unit, QStringLiteral("2"), area);
+        window->CmdAdd_Click();
+        EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText(QStringLiteral("铺面") + unit),
+                                                    QStringLiteral("铺面房信息已经存在，请使用修改命令")}));
+        EXPECT_TRUE(sink.noByDefaultTexts().isEmpty());
+        listed.append(unit);
+        EXPECT_EQ(Column(*window->PmxxQd(), 1), listed);
+        EXPECT_EQ(window->PmxxQd()->TextMatrix(int(listed.size()), 3), QStringLiteral("35.0"));
+        EXPECT_EQ(stored(unit, QStringLiteral("面积")), QStringLiteral("35.0"));
+        EXPECT_EQ(store.requestCount(cmd::kSetRecord), sets);
+    }
 }
 
-// The kept add of a unit is taken only for the clerk's retry of it: the
-// same unit typed with another area is another save, the kept one told as
-// found saved and this one refused as a unit that exists.
-TEST_F(ShopSetTest, AKeptAddIsTakenOnlyForTheSameUnit)
+// The window opened again (or the program started again) settles what an
+// earlier click left unknown before the clerk can act: the unit is listed
+// and told, the deletion of another told made, in one box.
+TEST_F(ShopSetTest, AWindowOpenedAgainTellsWhatEarlierClicksLeftUnknownInOneBox)
 {
+    store.putItem(kDb, kItem, {{"A铺", Unit("A铺")}});
     open();
     fill(QStringLiteral("12号铺"), QStringLiteral("2"), QStringLiteral("35"));
     loseTheWriteAndRefuseNext(WriteSettleTiming().reads);
     window->CmdAdd_Click();
     ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+    window.reset();
 
+    RestartTestKeeper();
     sink.calls.clear();
-    fill(QStringLiteral("12号铺"), QStringLiteral("2"), QStringLiteral("40"));
-    window->CmdAdd_Click();
-    EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText(QStringLiteral("铺面12号铺")),
-                                                QStringLiteral("铺面房信息已经存在，请使用修改命令")}));
-    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("面积")), QStringLiteral("35.0"));
-    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+    open();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("铺面12号铺"))});
+    EXPECT_EQ(Column(*window->PmxxQd(), 1), QStringList({"12号铺", "A铺"}));
+    // Told once: the window opened once more says nothing of it.
+    window.reset();
+    sink.calls.clear();
+    open();
+    EXPECT_TRUE(sink.messageTexts().isEmpty());
 }
 
 // The kept write still unreadable at the next click: told again, and that
-// click writes nothing.
-TEST_F(ShopSetTest, AClickWritesNothingWhileAnEarlierSaveIsStillUnknown)
+// click writes nothing. Answered again, the change found stored is shown
+// and told, and the clerk is asked whether to change the unit once more:
+// 否 writes nothing and says so, 是 makes the change.
+TEST_F(ShopSetTest, AChangeFoundStandingAsksBeforeTheUnitIsChangedOnceMore)
 {
+    login.setUserName(QStringLiteral("张三"));
+    SetCurrentLogin(&login);
     store.putItem(kDb, kItem, {{"A铺", Unit("A铺")}});
     open();
     fill(QStringLiteral("A铺"), QString(), QStringLiteral("42"));
@@ -321,13 +348,71 @@ TEST_F(ShopSetTest, AClickWritesNothingWhileAnEarlierSaveIsStillUnknown)
     EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
 
-    // Answered again: the change found stored is shown and told, then the
-    // new one is made on it.
+    const QString question = QStringLiteral("上次未确认的铺面A铺的修改已经保存（操作员：张三）。本次是否再修改一次？");
     sink.calls.clear();
+    sink.noByDefaultAnswers = {MsgAnswer::No};
     window->CmdModify_Click();
-    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("铺面A铺"))});
+    EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText(QStringLiteral("铺面A铺")), question,
+                                                QStringLiteral("本次没有保存")}));
+    EXPECT_EQ(sink.noByDefaultTexts(), QStringList{question});
+    EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("42"));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("42"));
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+
+    // Asked again, at any later click of the day, even from a window
+    // opened anew: 是 changes it.
+    window.reset();
+    open();
+    fill(QStringLiteral("A铺"), QString(), QStringLiteral("50"));
+    sink.calls.clear();
+    sink.noByDefaultAnswers = {MsgAnswer::Yes};
+    window->CmdModify_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList{question});
     EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("50"));
     EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("50"));
+    SetCurrentLogin(nullptr);
+}
+
+// A change whose write never reached the server, settled by a click that
+// changes something else of the same unit: told not saved, so that the
+// clerk makes it again; a click making the same change makes it in silence.
+TEST_F(ShopSetTest, AKeptChangeNotWrittenIsToldUnlessTheClickMakesTheSameChange)
+{
+    store.putItem(kDb, kItem, {{"A铺", Unit("A铺")}});
+    open();
+    const auto refuseTheWriteAndReads = [this] {
+        store.scriptReply(cmd::kSetRecord, kFailed, 2);
+        const int before = store.requestCount(cmd::kSetRecord);
+        auto refused = std::make_shared<int>(WriteSettleTiming().reads * 2);
+        store.interceptor = [this, before, refused](const FakeRvlStore::Request&) -> std::optional<QString> {
+            if (store.requestCount(cmd::kSetRecord) > before && *refused > 0) {
+                --*refused;
+                return kFailed;
+            }
+            return std::nullopt;
+        };
+    };
+    fill(QStringLiteral("A铺"), QString(), QStringLiteral("42"));
+    refuseTheWriteAndReads();
+    window->CmdModify_Click();
+    ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+    store.interceptor = nullptr;
+
+    sink.calls.clear();
+    fill(QStringLiteral("A铺"), QString(), QString(), QStringLiteral("8888"));
+    window->CmdModify_Click();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveNotFoundText(QStringLiteral("铺面A铺"))});
+    EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("20.0"));
+    EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("电话号码")), QStringLiteral("8888"));
+
+    fill(QStringLiteral("A铺"), QString(), QStringLiteral("42"));
+    refuseTheWriteAndReads();
+    window->CmdModify_Click();
+    store.interceptor = nullptr;
+    sink.calls.clear();
+    window->CmdModify_Click();
+    EXPECT_TRUE(sink.messageTexts().isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("42"));
 }
 
 TEST_F(ShopSetTest, AFailedUploadStillSavesTheRecordAndSaysSo)

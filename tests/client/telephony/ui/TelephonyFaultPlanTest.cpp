@@ -9,6 +9,7 @@
 #include "client/telephony/ui/Accntfrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/telephony/rules/CallTestData.h"
 #include "tests/client/telephony/ui/TelephonyTestSupport.h"
@@ -84,13 +85,19 @@ public:
         window->Timer1()->stop();  // the plan ticks by hand
         window->SetBeeper(&m_beeper);
         window->show();
-        const bool told = !run.messagesSince(mark).isEmpty();
+        // What the window found of an earlier pass as it opened is no
+        // failure of its loading.
+        QStringList told = run.messagesSince(mark);
+        told.removeIf([](const QString& text) { return text.startsWith(kKeptSettledPrefix); });
         if (m_action == Action::RateTables) {
             window->AccntTab()->setCurrentIndex(2);
-            TypeKeys(*window->FeeList(), QStringLiteral("010\r    \r0.3\r北京\r"));
-            EXPECT_EQ(window->FeeList()->Tag(), QStringLiteral("已修改"));
+            // The clerk types the rate in, unless the table shows it stored.
+            if (!Rows(*window->FeeList()).join(QLatin1Char('\n')).contains(QStringLiteral("010|"))) {
+                TypeKeys(*window->FeeList(), QStringLiteral("010\r    \r0.3\r北京\r"));
+                EXPECT_EQ(window->FeeList()->Tag(), QStringLiteral("已修改"));
+            }
         }
-        return told ? Reported::Told : Reported::Done;
+        return told.isEmpty() ? Reported::Done : Reported::Told;
     }
     QStringList shown(PlanRun& run) override
     {
@@ -144,12 +151,44 @@ public:
         return {};
     }
     QStringList attemptLogged() const override { return {QStringLiteral("修改号码费率定义信息")}; }
+    Accntfrm* pricingWindow() const { return window.get(); }
     // The retry modes, for the pricing pass: the window closed and opened
-    // again, the program started again (its keeper read anew). The rate
-    // tables are written whole and keep nothing: a window opened anew shows
-    // the table as it stands, and the clerk types nothing again.
+    // again, the program started again (its keeper read anew), the window
+    // settling what a pass left unconfirmed as it opens and its timer then
+    // ticking once; and a rate for 021 (no call of the day dials it) saved
+    // first through the same window, which then goes back to its pricing
+    // page.
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
     bool restart(PlanRun& run) override { return reopenWindow(run, true); }
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        if (m_action != Action::Pricing)
+            return false;
+        window->AccntTab()->setCurrentIndex(2);
+        TypeKeys(*window->FeeList(), QStringLiteral("021\r    \r0.4\r上海\r"));
+        window->FeeModify()->click();
+        window->AccntTab()->setCurrentIndex(0);
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (m_action == Action::RateTables) {
+            if (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged)
+                return QStringLiteral("the rate table is written whole, one row per number prefix: no other rate "
+                                      "equals a row, and a row has no remark");
+            if (mode == RetryMode::OtherRecord)
+                return QStringLiteral("the rate table is written whole: another rate saved first writes the edit "
+                                      "left unconfirmed with it, in one save where the undisturbed run logs two");
+            return QStringLiteral("the rate table is written whole and kept by no keeper: a window opened again "
+                                  "shows the table as it stands, with nothing marked to save, and the operation log "
+                                  "keeps the attempt as told unconfirmed");
+        }
+        if (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a pass writes the fee into the calls the collector stored: no click of the clerk "
+                                  "stores a call, so none is equal to a kept one, and a call has no remark");
+        return {};
+    }
 
 private:
     bool reopenWindow(PlanRun& run, bool restart)
@@ -160,7 +199,9 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (restart)
             run.restartKeeper();
-        return load(run) == Reported::Done;
+        load(run);
+        window->Timer1_Timer();
+        return true;
     }
 
     Action m_action;
@@ -168,6 +209,37 @@ private:
     RecordingBeeper m_beeper;
     std::unique_ptr<Accntfrm> window;
 };
+
+// A pass whose write of a priced call got no answer (and whose settling
+// reads were refused): the pricing window opened again after a restart reads
+// that call first and tells it in one box, listing it as priced; nothing is
+// priced twice.
+TEST(TelephonyRetry, APricedCallLeftUnconfirmedIsToldAndListedAsThePricingWindowOpensAgain)
+{
+    PlanRun run;
+    ASSERT_TRUE(run.ready());
+    TelephonyScenario scenario(TelephonyScenario::Action::Pricing);
+    scenario.setUp(run);
+    scenario.prepare(run);
+    ASSERT_EQ(scenario.load(run), Reported::Done);
+    run.channel().leaveUnknown(tavo::protocol::cmd::kSetRecord, WriteSettleTiming().reads);
+    int mark = run.mark();
+    ASSERT_EQ(scenario.act(run), Reported::Told);
+    ASSERT_TRUE(run.channel().leftUnknown());
+    ASSERT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted));
+    const QString day = CallDayDatabase(QStringLiteral("Bill\\"), run.clock().today());
+    ASSERT_EQ(run.inspector().ReadRecord(day, QString(), kCallItem).count(kPricedMark), 1);
+
+    mark = run.mark();
+    ASSERT_TRUE(scenario.restart(run));
+    const QStringList told = run.messagesSince(mark);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first(), KeptSaveFoundText(QStringLiteral("话单2")));
+    EXPECT_TRUE(run.keeper().entries().isEmpty());
+    // The pass after it prices the other call only: both listed, once each.
+    EXPECT_EQ(run.inspector().ReadRecord(day, QString(), kCallItem).count(kPricedMark), 2);
+    EXPECT_EQ(scenario.pricingWindow()->LjjfQd()->Rows() - 1, 2);
+}
 
 const ScenarioRow kRows[] = {
     {"pricing a batch of calls", [] { return std::make_unique<TelephonyScenario>(TelephonyScenario::Action::Pricing); }},
@@ -206,11 +278,11 @@ TEST_P(TelephonyRetryMatrix, EveryWriteLeftUnknownRetriedInEveryModeEndsWhereThe
 INSTANTIATE_TEST_SUITE_P(Saves, TelephonyRetryMatrix, ::testing::ValuesIn(kRows), ScenarioTestName);
 
 // The family's sample of the retry modes in every run: a pricing pass, each
-// write left unknown, retried from the window opened again and after a
-// restart (another record first has no place in a pass over every call).
+// write left unknown, retried from the window opened again, after a restart
+// and after a rate saved first.
 TEST(TelephonyRetryModes, APricingPassLeftUnknownPricesEachCallOnceInEveryRetryMode)
 {
-    EXPECT_EQ(RunRetryModes(kRows[0]), QStringList{QStringLiteral("other record first")});
+    EXPECT_EQ(RunRetryModes(kRows[0]), QStringList{});
 }
 
 }  // namespace
