@@ -794,7 +794,8 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
                                              const KeptMadeByClick& madeByClick)
 {
     const bool saved = found.written();
-    const bool made = !saved && madeByClick && madeByClick(e, found);
+    // Asked once the rows show what stands.
+    const auto made = [&] { return !saved && madeByClick && madeByClick(e, found); };
     if (e.item == kClockItem) {
         // A revised row shows its record as it stands now.
         QString what;
@@ -810,7 +811,7 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             what = ClockRecordToldName(e.key, found.current);
         if (what.isEmpty())
             what = QStringLiteral("考勤记录") + e.key;
-        if (made)
+        if (made())
             return std::nullopt;
         if (!saved)
             return KeptFound{what, false, std::nullopt};
@@ -835,7 +836,7 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             what = AbsenceToldName(stored);
         if (what.isEmpty())
             what = QStringLiteral("缺勤记录") + e.key;
-        if (made)
+        if (made())
             return std::nullopt;
         if (!saved)
             return KeptFound{what, false, std::nullopt};
@@ -846,7 +847,7 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
     }
     // A whole list or the day's statistics; a list an add stored is told by
     // the absence it added.
-    if (made)
+    if (made())
         return std::nullopt;
     if (const QString element = AbsenceAddedElement(e.subject); saved && e.key == kAbsenceItem && !element.isEmpty()) {
         const QStringList added = AbsenceRowOf(tavo::GetTagValue(found.current, element));
