@@ -151,6 +151,15 @@ int DepartmentRegister::changeItem(const QString& database, const QString& name,
     return *after == create ? 0 : 1;
 }
 
+bool DepartmentRegister::settleEarlier()
+{
+    m_unconfirmed = false;
+    // No department of this click: every change kept is another's.
+    if (!settlePending(QString(), true))
+        m_unconfirmed = true;
+    return !m_unconfirmed;
+}
+
 int DepartmentRegister::add(const QString& name)
 {
     m_unconfirmed = false;

@@ -46,6 +46,11 @@ public:
     // told (earlierSaved, earlierNotSaved); while one cannot be told,
     // nothing is sent (3).
     int add(const QString& name);
+    // What earlier clicks kept, settled as the department window opens:
+    // each change found made is finished (its other item made too) and
+    // told, one found not made is told (earlierSaved, earlierNotSaved).
+    // False while one cannot be told (unconfirmed()).
+    bool settleEarlier();
     // Both items, summary first; the first that holds records decides.
     DepartmentContent content(const QString& name);
     // The item of the summary database, then of the detail database, events
