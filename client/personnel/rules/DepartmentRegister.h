@@ -40,9 +40,10 @@ public:
     // the list after is asked again while it gets no answer
     // (WriteSettleTiming), and a change it still cannot tell is kept
     // (unconfirmed()) and nothing after it is sent. What earlier clicks kept
-    // is settled first: a change of this department found made is this
-    // click's own and not sent again; another department's found made is
-    // finished (its other item made too) and told, one found not made is
+    // is settled first: a change of this department found made is told
+    // (earlierSaved) and not sent again, as a department is held once (the
+    // click makes what is missing of it); another department's found made
+    // is finished (its other item made too) and told, one found not made is
     // told (earlierSaved, earlierNotSaved); while one cannot be told,
     // nothing is sent (3).
     int add(const QString& name);

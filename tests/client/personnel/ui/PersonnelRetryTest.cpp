@@ -341,6 +341,12 @@ TEST_F(PersonnelRetry, AnEmployeeChangedAgainAfterAnUnconfirmedChangeIsAskedFirs
                            kNotSavedThisTime}));
     EXPECT_EQ(title(QStringLiteral("0002")), QStringLiteral("领班"));
     EXPECT_FALSE(editor->isVisible());
+    // The change found stored is logged once, as its click would have.
+    QStringList changed;
+    for (const auto& record : run.login().log())
+        if (record.content == QStringLiteral("修改员工信息"))
+            changed.append(record.remark);
+    EXPECT_EQ(changed, QStringList{QStringLiteral("员工部门:客房部,编号:0002")});
 
     for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
         ASSERT_EQ(run.inspector().WriteRecord(db, kDepartment, QStringLiteral("0003"),
