@@ -141,14 +141,14 @@ QString EmployeeRevisionEqual(const QString& department, const QString& number);
 // What the saves of one staff window could not settle, kept across the
 // clerk's clicks, the window's life and the program's by the program's
 // keeper: the writes of the employee being saved (with the records that
-// save wrote so far, its own), under the scope of that employee's place
+// save wrote so far), under the scope of that employee's place
 // (StaffScope); the steps of a deletion into history under the employee
 // moved (StaffMoveScope). The scope is named by the save's first write (the
 // place an add writes to, the employee a change opened) and stays while it
-// holds writes, so the window's next clicks of that entry find them even
-// when the clerk moved the entry elsewhere. A card closed, a window opened
-// again or the program started again names no place: its next save finds
-// its own writes by the employee they hold (StaffRegister).
+// holds writes: the card's next click knows them for its own, and makes
+// them itself when nothing of them stands. A card closed, a window opened
+// again or the program started again names no place: every kept save is
+// then another's, settled and told (StaffRegister).
 struct StaffPending {
     // The place the save is kept under ("" until a save names it).
     QString department, number;
