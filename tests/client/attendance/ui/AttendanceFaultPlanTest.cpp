@@ -573,6 +573,60 @@ public:
     }
 };
 
+// A manual absence added (张三, 早班, 事假 1.0) to the day's list; the next
+// ordinary action adds 李四's.
+class AbsenceAddRun final : public RevisionScenario {
+public:
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        add(QStringLiteral("0001"), QStringLiteral("早班"), m_note);
+        return told(run, mark, alerts) ? Reported::Told : Reported::Done;
+    }
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        add(QStringLiteral("0002"), QStringLiteral("午班"), QStringLiteral("外出"));
+    }
+    QStringList attemptLogged() const override { return {QStringLiteral("手工增加处理缺勤记录操作")}; }
+    bool asksBeforeStoringAgain() const override { return true; }
+    // 李四's absence added first.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        add(QStringLiteral("0002"), QStringLiteral("早班"), QStringLiteral("外出"));
+        return true;
+    }
+    // Another absence of 张三 in the same shift, class and amount (another
+    // note), answered 是.
+    bool equalRecord(PlanRun& run) override
+    {
+        (void)run;
+        add(QStringLiteral("0001"), QStringLiteral("早班"), QStringLiteral("另一次"));
+        return true;
+    }
+    // The same absence with another note.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        m_note = QStringLiteral("补录");
+        return true;
+    }
+
+private:
+    void add(const QString& number, const QString& shift, const QString& note)
+    {
+        m_window->YgBh()->setCurrentIndex(m_window->YgBh()->findText(number));
+        m_window->Qqbc()->setCurrentIndex(m_window->Qqbc()->findText(shift));
+        m_window->Qqlb()->setCurrentText(QStringLiteral("事假"));
+        m_window->Qqzs()->setText(QStringLiteral("1"));
+        m_window->Qqsm()->setText(note);
+        m_window->AddQq()->click();
+    }
+    QString m_note = QStringLiteral("补假");
+};
+
 // ---- the monthly report ----
 
 // The report window opened and the report of April and May 2031 run (April
@@ -684,6 +738,7 @@ const std::vector<ScenarioRow> kWritingRows{
     {"terminal: swipe in an open day", [] { return std::make_unique<TerminalSwipe>(false); }},
     {"revision of a clock row", [] { return std::make_unique<ClockRowRevision>(); }},
     {"closing a day: absence list", [] { return std::make_unique<AbsenceGenerationRun>(); }},
+    {"an absence added by hand", [] { return std::make_unique<AbsenceAddRun>(); }},
     {"closing a day: day statistics", [] { return std::make_unique<DayStatisticsRun>(); }},
 };
 // Every row, the report (which writes nothing) among them.
