@@ -1,10 +1,12 @@
 // The attendance saves under the fault plan: a swipe at the terminal (the
 // first of a new day, and one in a day already open whose key is taken), a
-// clock row revised, and the closing of a day (the absence list generated,
-// the day statistics stored), each with one request refused or its reply
-// lost, followed by the operator's retry and compared with the undisturbed
-// save; the revision window's loading too. The monthly report runs as the
-// loading of the report window, the clock-in list as its act.
+// clock row revised, an absence added by hand, and the closing of a day (the
+// absence list generated, the day statistics stored), each with one request
+// refused or its reply lost, followed by the operator's retry and compared
+// with the undisturbed save; the revision window's loading too. The monthly
+// report runs as the loading of the report window, the clock-in list as its
+// act. Beside them, a revision or an absence left unconfirmed and made once
+// more, and a swipe left unconfirmed at a terminal opened again.
 #include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRecord.h"
@@ -412,7 +414,6 @@ public:
     {
         (void)run;
         reviseOtherRow();
-        m_window->Kqbc()->setCurrentText(QStringLiteral("午班"));
         return true;
     }
     // Another revision of the same record (its mark "删除" set), answered 是.

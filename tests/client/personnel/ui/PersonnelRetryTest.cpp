@@ -1,11 +1,10 @@
-// An employee whose save the server did not confirm (the detail record's
+// Saves of the staff list and the department window left unconfirmed (a
 // reply lost, the reads that would settle it refused: the clerk told
-// "保存未确认"), retried through the staff list against the real server after
-// the card was closed and opened again, after the program started again
-// (its keeper read anew from its file), with the number left to the
-// proposal, and after another employee was saved first: one employee each
-// time, no detail record left alone under the first number, and what the
-// settling found told.
+// "保存未确认"), against the real server: settled and told where the clerk
+// sees them again (the list or window opened again, the program started
+// again, the card's next save), an equal employee or a change of the same
+// employee asked about before it is stored, and a move into history that
+// finished told so, never as a deletion that failed.
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginSession.h"
 #include "client/common/rules/KeptRetry.h"
