@@ -4,6 +4,7 @@
 #include "client/attendance/rules/WholeItemStore.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/GuardedWrite.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -85,8 +86,19 @@ QString AbsenceListDatabase(const QString& day)
     return AttendanceDayDb(AttendanceDate(day));
 }
 
+QString AbsenceAddedSubject(const QString& element)
+{
+    return element.isEmpty() ? QString() : QStringLiteral("added ") + element;
+}
+
+QString AbsenceAddedElement(const QString& subject)
+{
+    const QString prefix = QStringLiteral("added ");
+    return subject.startsWith(prefix) ? subject.mid(prefix.size()) : QString();
+}
+
 AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows,
-                              UnconfirmedWrites* pending)
+                              UnconfirmedWrites* pending, int added)
 {
     const QString database = AbsenceListDatabase(day);
     if (database.isEmpty())
@@ -96,8 +108,12 @@ AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<
     case WriteState::Written:
         return AbsenceStore::Stored;
     case WriteState::Unknown:
-        if (pending)
-            pending->keep({database, QString(), kAbsenceItem, list, std::nullopt});
+        if (pending) {
+            // The element of the added row, as AbsenceListText names it.
+            const bool adds = added >= 0 && added < rows.size() && !IsEmptyRow(rows.at(added));
+            pending->keep({database, QString(), kAbsenceItem, list, std::nullopt}, std::nullopt,
+                          adds ? AbsenceAddedSubject(QString::number(added + 1)) : QString());
+        }
         return AbsenceStore::Unconfirmed;
     case WriteState::NotWritten:
     case WriteState::Conflict:
@@ -115,17 +131,11 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     const CheckedRead read = ReadChecked(api, database, kAbsenceItem, element);
     if (!read.found() || read.value.isEmpty())
         return AbsenceRevisionWrite::Unreadable;
-    const QStringList& headers = AbsenceGridHeaders();
     // Made on whatever stands: an element removed meanwhile by a whole-list
     // store elsewhere is not brought back.
     const RecordChange revise = [&](const QString& current) -> std::optional<QString> {
-        if (tavo::TrimBlanks(current).isEmpty())
-            return std::nullopt;
-        QString value = current;
-        using namespace absence_col;
-        for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
-            value = tavo::ClientTag::SetTagValue(value, headers.at(c), tavo::SanitizeFieldText(row.value(c)));
-        return value;
+        const QString value = RevisedAbsenceRecord(current, row);
+        return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
     };
     const GuardedWrite written = WriteGuarded(api, CurrentLogin(), database, kAbsenceItem, element, read.value, revise);
     switch (written.outcome) {
@@ -208,6 +218,54 @@ bool BuildManualAbsence(const ManualAbsence& who, const AbsenceInputs& inputs, Q
     record.date = inputs.date;
     row = record.cells(QString());
     return true;
+}
+
+QString RevisedAbsenceRecord(const QString& current, const QStringList& row)
+{
+    if (tavo::TrimBlanks(current).isEmpty())
+        return QString();
+    const QStringList& headers = AbsenceGridHeaders();
+    QString value = current;
+    using namespace absence_col;
+    for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
+        value = tavo::ClientTag::SetTagValue(value, headers.at(c), tavo::SanitizeFieldText(row.value(c)));
+    return value;
+}
+
+QString AbsenceRowEqual(const QString& database, const QString& element, const QString& number, const QString& shift)
+{
+    return EqualDigest(QStringLiteral("attendance absence"), {database.toUpper(), element, number, shift});
+}
+
+QString AbsenceEntryEqual(const QString& database, const QStringList& row)
+{
+    using namespace absence_col;
+    return EqualDigest(QStringLiteral("attendance absence added"),
+                       {database.toUpper(), row.value(kNumber), row.value(kShift), row.value(kClass), row.value(kAmount)});
+}
+
+QString AbsenceNaming(const QStringList& row)
+{
+    using namespace absence_col;
+    return QStringLiteral("员工") + row.value(kNumber) + QStringLiteral("的缺勤（") + row.value(kShift) +
+           QStringLiteral("）");
+}
+
+QString AbsenceToldName(const QStringList& row)
+{
+    using namespace absence_col;
+    if (row.value(kName).isEmpty())
+        return QString();
+    return row.value(kName) + QStringLiteral("的缺勤（") + row.value(kShift) + QStringLiteral("）");
+}
+
+QStringList AbsenceRowOf(const QString& element)
+{
+    const QStringList& headers = AbsenceGridHeaders();
+    QStringList row(headers.size());
+    for (int c = absence_col::kNumber; c < headers.size(); ++c)
+        row[c] = tavo::GetTagValue(element, headers.at(c));
+    return row;
 }
 
 }  // namespace hostra

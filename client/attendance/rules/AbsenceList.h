@@ -82,9 +82,15 @@ enum class AbsenceStore {
 // SaveQqList's store: makes sure the item exists, then writes the whole item
 // in one write (once more when known not written; WholeItemStore.h). An
 // empty list replaces the item by an empty one. A store that cannot be
-// settled is kept in pending, when given.
+// settled is kept in pending, when given; `added`, the data row (from 0) an
+// add put into the list, is kept with it (AbsenceAddedSubject), so that the
+// absence it added is known when the list is found standing.
 AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows,
-                              UnconfirmedWrites* pending = nullptr);
+                              UnconfirmedWrites* pending = nullptr, int added = -1);
+// The subject of a kept list that adds the absence stored as element
+// `element`, and the element a kept list's subject names ("" when none).
+QString AbsenceAddedSubject(const QString& element);
+QString AbsenceAddedElement(const QString& subject);
 
 enum class AbsenceRevisionWrite {
     Written,
@@ -140,5 +146,25 @@ bool BuildManualAbsence(const ManualAbsence& who, const AbsenceInputs& inputs, Q
 
 // Whether every cell of the row is empty (the day's placeholder row).
 bool IsEmptyRow(const QStringList& row);
+
+// The record a revision of the row makes of the element standing (the five
+// tags SaveAbsenceRevision writes); "" for an element that is not there.
+QString RevisedAbsenceRecord(const QString& current, const QStringList& row);
+
+// The equal digests (KeptRetry.h) of the absence list's saves, as a clerk
+// judges two of them the same:
+//  - a revision of a row: any revision of the element of that day that holds
+//    the same employee and shift, whatever it changes;
+//  - an absence added: one of the same employee, shift, class and amount on
+//    the same day, its note, reviser and date aside.
+QString AbsenceRowEqual(const QString& database, const QString& element, const QString& number, const QString& shift);
+QString AbsenceEntryEqual(const QString& database, const QStringList& row);
+// An absence as the keeper's file names it (the employee's number, never his
+// name): "员工0001的缺勤（早班）"; and as the clerk knows it:
+// "张三的缺勤（早班）" ("" for a row without a name).
+QString AbsenceNaming(const QStringList& row);
+QString AbsenceToldName(const QStringList& row);
+// The data row of an element of the list's text (序号 empty).
+QStringList AbsenceRowOf(const QString& element);
 
 }  // namespace hostra

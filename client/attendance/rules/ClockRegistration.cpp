@@ -3,8 +3,10 @@
 #include "client/attendance/rules/AttendancePhoto.h"
 #include "client/attendance/rules/ClockFeedback.h"
 #include "client/attendance/rules/ClockRecord.h"
+#include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/rules/MatchKqsd.h"
 #include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/core/ClockService.h"
@@ -88,13 +90,30 @@ QDateTime KeyMoment(const QString& key)
     return QDateTime::fromString(QStringLiteral("20") + key, QStringLiteral("yyyyMMddHHmmss"));
 }
 
-// A kept event as the employee is told of it: his name and the moment its
-// key names.
-QString EventName(const TerminalFields& fields, const QString& key)
+// The moment a key names, as a clerk reads it ("03-10 08:00:03").
+QString KeyWhen(const QString& key)
 {
     const QDateTime at = KeyMoment(key);
-    const QString when = at.isValid() ? at.toString(QStringLiteral("MM-dd HH:mm:ss")) : key;
-    return QStringLiteral("%1的考勤（%2）").arg(fields.name, when);
+    return at.isValid() ? at.toString(QStringLiteral("MM-dd HH:mm:ss")) : key;
+}
+
+// A kept event as the employee is told of it: his name and the moment its
+// key names.
+QString EventName(const QString& name, const QString& key)
+{
+    return QStringLiteral("%1的考勤（%2）").arg(name, KeyWhen(key));
+}
+
+QString EventName(const TerminalFields& fields, const QString& key)
+{
+    return EventName(fields.name, key);
+}
+
+// An event found standing, as its told write knows it: the employee and
+// direction (the kept entry's subject) and the event's key.
+QString SwipeEqual(const QString& subject, const QString& key)
+{
+    return EqualDigest(QStringLiteral("clock swipe"), {subject, key});
 }
 
 }  // namespace
@@ -120,6 +139,62 @@ QStringList ClockRegistration::unconfirmedKeys() const
 LoginState& ClockRegistration::login() const
 {
     return m_login ? *m_login : CurrentLogin();
+}
+
+bool ClockRegistration::settleKept(QObject* window)
+{
+    const KeptSettling settling = SettleKeptWhereSeen(
+        m_api, m_pending,
+        [](const KeptWrite& e, const WriteSettlement& found) -> std::optional<KeptFound> {
+            // The keeper's file names no employee: the record found does.
+            const QString naming = QStringLiteral("考勤（") + KeyWhen(e.key) + QStringLiteral("）");
+            if (!found.written())
+                return KeptFound{QStringLiteral("考勤记录") + naming, false, std::nullopt};
+            const QString name = tavo::GetTagValue(found.current, clock_tag::kName);
+            return KeptFoundOf(e, name.isEmpty() ? QStringLiteral("考勤记录") + naming : EventName(name, e.key),
+                               ClockTerminalScope(), SwipeEqual(e.subject, e.key), naming);
+        },
+        window);
+    return !settling.windowGone;
+}
+
+bool ClockRegistration::takeToldRetry(const TerminalFields& fields, const QDateTime& swipeAt,
+                                      RegistrationResult& result)
+{
+    if (!swipeAt.isValid())
+        return false;
+    QSet<QString> told;
+    for (const ToldWrite& t : ProgramWriteKeeper().told())
+        if (t.scope == ClockTerminalScope() && !m_toldTaken.contains(t.equal))
+            told.insert(t.equal);
+    if (told.isEmpty())
+        return false;
+    // The told event within the repeat interval of this swipe, either side,
+    // of the same employee and direction.
+    const QString subject = EventSubject(fields);
+    for (int s = -kSwipeRetrySeconds; s <= kSwipeRetrySeconds; ++s) {
+        const QString key = swipeAt.addSecs(s).toString(QStringLiteral("yyMMddHHmmss"));
+        const QString equal = SwipeEqual(subject, key);
+        if (!told.contains(equal))
+            continue;
+        // Only while the event stands (it may have been deleted since it
+        // was told): otherwise this swipe is stored as usual.
+        const CheckedRead stands = ReadChecked(m_api, ClockRecordDatabase(key), kClockItem, key);
+        if (!stands.found() || stands.value.isEmpty() ||
+            tavo::GetTagValue(stands.value, clock_tag::kNumber) != fields.number)
+            return false;
+        m_toldTaken.insert(equal);
+        result.outcome = RegistrationResult::Outcome::Stored;
+        result.key = key;
+        result.earlierKey = key;
+        result.earlierStands = true;
+        result.earlierSameDay = swipeAt.date() == AttendanceDate(fields.date);
+        tellStored(fields);
+        m_feedback.PopupMsg(QStringLiteral("103"), KeptRetryFoundText(EventName(fields, key)), QStringLiteral("3"),
+                            QStringLiteral("提示"));
+        return true;
+    }
+    return false;
 }
 
 RegistrationResult ClockRegistration::registerEvent(TerminalFields& fields, int rowNumber)
@@ -293,7 +368,7 @@ bool ClockRegistration::settleEarlier(const TerminalFields& fields, Registration
             (settled->written() ? saved : notSaved).append(what);
     }
     tellSettled();
-    return false;
+    return takeToldRetry(fields, swipeAt, result);
 }
 
 void ClockRegistration::tellUnconfirmed()

@@ -15,7 +15,9 @@
 #include "client/common/rules/SettledWrite.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -107,8 +109,11 @@ ClockEventStore StoreClockEvent(ProtocolApi& api, LoginState& login, const QStri
                                 const QTime& time, const QString& value);
 
 // The scope of the clock events this workstation's terminal could not
-// settle (WriteKeeper.h): a terminal opened again, or after a restart,
-// settles an employee's kept event before it stores his next swipe.
+// settle (WriteKeeper.h): a terminal settles them as it opens, where the
+// clerk who opens it sees what it finds, and an employee's kept event is
+// settled before his next swipe is stored. The events found standing at the
+// opening are remembered there as told (ToldWrite): the employee's retry
+// within the repeat interval is still his retry.
 WriteScope ClockTerminalScope();
 
 class ClockRegistration {
@@ -141,7 +146,16 @@ public:
     // told KeptRetryFoundText), and one still not known is told again with
     // nothing stored. Any other kept event of his is told as found (its
     // entry then leaves the keeper) and this swipe is stored as its own.
+    // Nobody at the terminal can be asked: an event the terminal's opening
+    // found standing is taken the same way for the employee's first swipe
+    // of the same direction within the repeat interval of it.
     RegistrationResult registerEvent(TerminalFields& fields, int rowNumber);
+
+    // The terminal opening: settles every event it kept, tells what it found
+    // in one box (owned by `window`: the clerk who opens the terminal sees
+    // it), the events still not known after it ("保存未确认"). False when the
+    // window went away meanwhile.
+    bool settleKept(QObject* window);
 
     // The list row of the fields, with the photo taken and uploaded now
     // unless this clock second has one already.
@@ -200,6 +214,12 @@ private:
     // for them.
     UnconfirmedWrites m_pending;
     QHash<QString, QStringList> m_pendingRows;
+    // The events the opening found standing that an employee's retry took
+    // already (their equal digests).
+    QSet<QString> m_toldTaken;
+    // The employee's retry of an event the opening found standing: result
+    // filled, true.
+    bool takeToldRetry(const TerminalFields& fields, const QDateTime& swipeAt, RegistrationResult& result);
 };
 
 }  // namespace hostra

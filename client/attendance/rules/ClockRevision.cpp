@@ -129,23 +129,27 @@ WriteScope AttendanceCheckScope()
     return {QStringLiteral("attendance check"), QString()};
 }
 
-QString RowRevisionRetryDigest(const QStringList& headers, const QStringList& row, const QString& key,
-                               const QString& dateHeader)
+QString ClockRowEqual(const QString& key)
 {
-    const QString keyTag = QStringLiteral("行键");
-    QString made = tavo::OpenTag(keyTag) + key + tavo::CloseTag(keyTag);
-    for (int c = 0; c < headers.size(); ++c)
-        made += tavo::OpenTag(headers.at(c)) + tavo::SanitizeFieldText(row.value(c)) + tavo::CloseTag(headers.at(c));
-    return RetryDigest(made, {dateHeader});
+    return EqualDigest(QStringLiteral("attendance clock record"), {key});
 }
 
-QString ClockRevisionRetryDigest(const QStringList& row)
+namespace {
+
+// "03-09 12:05:00" of a record key; the key itself when it is no moment.
+QString KeyMoment(const QString& key)
 {
-    QStringList cells;
-    for (const int col : kRevisionCols)
-        cells.append(row.value(col));
-    return RowRevisionRetryDigest(ClockRevisionTags(), cells, row.value(revision_col::kKey),
-                                  RevisionGridHeaders().at(revision_col::kRevisionDate));
+    if (key.size() != 12)
+        return key;
+    return key.mid(2, 2) + QLatin1Char('-') + key.mid(4, 2) + QLatin1Char(' ') + key.mid(6, 2) + QLatin1Char(':') +
+           key.mid(8, 2) + QLatin1Char(':') + key.mid(10, 2);
+}
+
+}  // namespace
+
+QString ClockRowNaming(const QString& key)
+{
+    return QStringLiteral("考勤（") + KeyMoment(key) + QStringLiteral("）");
 }
 
 QString ClockRowToldName(const QStringList& row)
@@ -160,6 +164,29 @@ QString ClockRowToldName(const QStringList& row)
            QStringLiteral("）");
 }
 
+QString ClockRecordToldName(const QString& key, const QString& record)
+{
+    const QString name = tavo::GetTagValue(record, RevisionGridHeaders().at(revision_col::kName));
+    if (name.isEmpty())
+        return QString();
+    QStringList row(RevisionGridHeaders().size());
+    row[revision_col::kKey] = key;
+    row[revision_col::kName] = name;
+    row[revision_col::kTime] = tavo::GetTagValue(record, RevisionGridHeaders().at(revision_col::kTime));
+    return ClockRowToldName(row);
+}
+
+QString RevisedClockRecord(const QString& current, const QStringList& row)
+{
+    if (tavo::TrimBlanks(current).isEmpty())
+        return QString();
+    const QStringList& tags = ClockRevisionTags();
+    QString record = current;
+    for (int i = 0; i < tags.size(); ++i)
+        record = tavo::ClientTag::SetTagValue(record, tags.at(i), row.value(kRevisionCols[i]));
+    return record;
+}
+
 RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending)
 {
     using namespace revision_col;
@@ -170,15 +197,10 @@ RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, Unconf
     const CheckedRead read = ReadChecked(api, database, kClockItem, key);
     if (!read.found() || read.value.isEmpty())
         return RevisionWrite::Missing;
-    const QStringList& tags = ClockRevisionTags();
     // Made on whatever stands: a record deleted meanwhile is not brought back.
     const RecordChange revise = [&](const QString& current) -> std::optional<QString> {
-        if (tavo::TrimBlanks(current).isEmpty())
-            return std::nullopt;
-        QString record = current;
-        for (int i = 0; i < tags.size(); ++i)
-            record = tavo::ClientTag::SetTagValue(record, tags.at(i), row.value(kRevisionCols[i]));
-        return record;
+        const QString record = RevisedClockRecord(current, row);
+        return record.isEmpty() ? std::nullopt : std::optional<QString>(record);
     };
     const GuardedWrite written = WriteGuarded(api, CurrentLogin(), database, kClockItem, key, read.value, revise);
     switch (written.outcome) {
@@ -192,8 +214,7 @@ RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, Unconf
     if (!written.unknown)
         return RevisionWrite::Failed;
     if (pending)
-        pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value}, std::nullopt,
-                      QString(), ClockRevisionRetryDigest(row));
+        pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value});
     return RevisionWrite::Unconfirmed;
 }
 

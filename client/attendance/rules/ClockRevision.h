@@ -85,25 +85,31 @@ enum class RevisionWrite {
 // read (GuardedWrite.h): a clock event another desk changed in between keeps
 // that change and takes the revision on it, and one that disappears before
 // the write lands is not created again. A write that cannot be settled is
-// kept in pending, when given, with the row's ClockRevisionRetryDigest.
+// kept in pending, when given.
 RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending = nullptr);
+// The record a revision of the row makes of the record standing: its seven
+// revision tags set from the row's cells; "" for a record that is not there.
+QString RevisedClockRecord(const QString& current, const QStringList& row);
 
 // The scope of what the attendance check window could not settle (its clock
-// revisions, absence lists and day statistics): the window opened again, or
-// after a restart, settles them first.
+// revisions, absence lists and day statistics): the window settles them as
+// it opens and before each click writes. Its revisions found standing are
+// remembered there as told (KeptRetry.h).
 WriteScope AttendanceCheckScope();
 
-// The retry digest (KeptRetry.h) of a revision of a grid row: the row's key
-// and the cells under `headers` as the click makes them, the cell headed
-// `dateHeader` (the day the revision was made) blanked. A kept revision is a
-// click's own only when the click makes the same row again.
-QString RowRevisionRetryDigest(const QStringList& headers, const QStringList& row, const QString& key,
-                               const QString& dateHeader);
-// RowRevisionRetryDigest of a clock row (its record number the key).
-QString ClockRevisionRetryDigest(const QStringList& row);
+// A revision of a clock record as a clerk judges two of them the same: any
+// revision of the record under that key, a toggle included, judged by the
+// record the kept write wrote and not by what a row shows (the equal digest,
+// KeptRetry.h).
+QString ClockRowEqual(const QString& key);
+// The record as the keeper's file names it, with nothing personal in it:
+// "考勤（03-09 12:05:00）" (the click names the employee, ClockRowToldName).
+QString ClockRowNaming(const QString& key);
 // A clock record as the clerk knows it, in what a settling tells: the
 // employee's name and the record's day and time, "张三的考勤（03-09 12:05:00）".
 QString ClockRowToldName(const QStringList& row);
+// The same, of the record as it stands ("" when it names nobody).
+QString ClockRecordToldName(const QString& key, const QString& record);
 // The row as the record stands: its seven revision cells from the record.
 void ShowClockRevision(QStringList& row, const QString& record);
 

@@ -321,6 +321,10 @@ void FrmKq::Form_Load()
     setEmptyStatus(m_kqgn);
     setEmptyStatus(m_kqzt);
 
+    // The events this terminal left unconfirmed are settled and told to
+    // whoever opens it, before the list shows the day.
+    if (!m_registration->settleKept(this) || !self)
+        return;
     LoadKqQd();
     if (!self)
         return;

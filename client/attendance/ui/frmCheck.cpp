@@ -9,6 +9,7 @@
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
@@ -16,6 +17,7 @@
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/PromptWindowApi.h"
+#include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"
@@ -53,11 +55,15 @@ namespace hostra {
 
 namespace {
 
-// RowRevisionRetryDigest of an absence row (its element the key).
-QString AbsenceRevisionRetryDigest(const QStringList& cells, const QString& key)
+// A whole list or the day's statistics as the clerk knows it: the day its
+// database is of and the item, "03-09的缺勤记录".
+QString WholeListName(const QString& database, const QString& item)
 {
-    return RowRevisionRetryDigest(AbsenceGridHeaders().mid(absence_col::kNumber), cells.mid(absence_col::kNumber), key,
-                                  AbsenceGridHeaders().at(absence_col::kDate));
+    const QString file = database.section(QLatin1Char('\\'), -1).left(6);
+    bool digits = file.size() == 6;
+    for (const QChar c : file)
+        digits = digits && c.isDigit();
+    return digits ? file.mid(2, 2) + QLatin1Char('-') + file.mid(4, 2) + QStringLiteral("的") + item : item;
 }
 
 constexpr int kCentred = 4;  // centre horizontally and vertically
@@ -376,6 +382,13 @@ void frmCheck::Form_Load()
     BuildGrid(*m_kqbcQd, DayShiftStatsHeaders(), 2, 2, 1);
     BuildGrid(*m_kqtjQd, DayStatsHeaders(), 1, 2, 1);
     BuildGrid(*m_kqsdQd, ShiftGridHeaders(), 1, 3, 1);
+    // What the window left unconfirmed before (opened earlier, or before a
+    // restart) is settled and told before the clerk sees any record of it:
+    // the lists below then show what stands.
+    const KeptSettling opening = SettleKeptWhereSeen(
+        m_api, m_pending, [this](const KeptWrite& e, const WriteSettlement& s) { return keptFound(e, s, {}); }, this);
+    if (opening.windowGone || !self)
+        return;
     {
         BusyScope busy(*this);
         m_kqTab->setEnabled(false);
@@ -703,21 +716,17 @@ void frmCheck::ModKqCell(int row, int col)
     BusyScope busy(*this);
     const RevisionInputs inputs{m_kqzt->currentText(), m_kqbc->currentText(), m_kqsm->text(),
                                 CurrentSession().userName, Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
-    // The row this click would write: a kept revision of the same row is
-    // this click's only when it is that row again.
-    QString retry;
-    QString key;
-    if (row > 0 && row < m_kqqd->Rows()) {
+    const QString key = row > 0 && row < m_kqqd->Rows() ? m_kqqd->TextMatrix(row, revision_col::kKey) : QString();
+    // A kept revision of this row found not stored is made by this click
+    // when the click writes what it wrote: not told then.
+    const auto madeByClick = [&](const KeptWrite& e, const WriteSettlement& found) {
+        if (key.isEmpty() || e.item != kClockItem || e.key != key)
+            return false;
         QStringList made = m_kqqd->Matrix().RowTexts(row);
-        key = made.value(revision_col::kKey);
-        if (ReviseClockCell(made, col, inputs).kind == CellRevision::Kind::Revised)
-            retry = ClockRevisionRetryDigest(made);
-    }
-    bool consumed = false;
-    const auto retries = [&](const UnconfirmedWrites::Entry& e) {
-        return e.item == kClockItem && e.key == key && IsRetryOf(e, retry);
+        return ReviseClockCell(made, col, inputs).kind == CellRevision::Kind::Revised &&
+               e.sentIs(RevisedClockRecord(found.current, made));
     };
-    if (!settlePending(retries, &consumed) || consumed || !self)
+    if (!settlePending(madeByClick) || !self)
         return;
     setStatus(QStringLiteral("分析处理考勤记录..."));
     if (row > 0 && row < m_kqqd->Rows()) {
@@ -726,6 +735,18 @@ void frmCheck::ModKqCell(int row, int col)
         const CellRevision revision = ReviseClockCell(cells, col, inputs);
         switch (revision.kind) {
         case CellRevision::Kind::Revised:
+            // A revision of a record this workstation left unconfirmed and
+            // found standing is asked first: the row may show it already.
+            if (!MayStoreAgain(
+                    AttendanceCheckScope(), ClockRowEqual(listed.value(revision_col::kKey)),
+                    [&listed](const ToldWrite& told) {
+                        ToldWrite named = told;
+                        named.naming = ClockRowToldName(listed);
+                        return ReviseAgainQuestion(named);
+                    },
+                    this) ||
+                !self)
+                break;
             m_kqqd->Matrix().SetRowTexts(row, cells);
             // A revision the record did not take leaves the row as listed:
             // the grid shows what is stored, and the same click sends it again.
@@ -769,79 +790,89 @@ void frmCheck::tellUnconfirmed()
                               kSaveUnconfirmedTitle);
 }
 
-bool frmCheck::settlePending(const std::function<bool(const UnconfirmedWrites::Entry&)>& retries, bool* consumed)
+std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSettlement& found,
+                                             const KeptMadeByClick& madeByClick)
+{
+    const bool saved = found.written();
+    // Asked once the rows show what stands.
+    const auto made = [&] { return !saved && madeByClick && madeByClick(e, found); };
+    if (e.item == kClockItem) {
+        // A revised row shows its record as it stands now.
+        QString what;
+        for (int r = 1; r < m_kqqd->Rows(); ++r) {
+            if (m_kqqd->TextMatrix(r, revision_col::kKey) != e.key)
+                continue;
+            QStringList cells = m_kqqd->Matrix().RowTexts(r);
+            ShowClockRevision(cells, found.current);
+            m_kqqd->Matrix().SetRowTexts(r, cells);
+            what = ClockRowToldName(cells);
+        }
+        if (what.isEmpty())
+            what = ClockRecordToldName(e.key, found.current);
+        if (what.isEmpty())
+            what = QStringLiteral("考勤记录") + e.key;
+        if (made())
+            return std::nullopt;
+        if (!saved)
+            return KeptFound{what, false, std::nullopt};
+        return KeptFoundOf(e, what, AttendanceCheckScope(), ClockRowEqual(e.key), ClockRowNaming(e.key));
+    }
+    if (e.item == kAbsenceItem) {
+        QString what;
+        FlexGrid& absences = *m_kqqqQd;
+        for (int r = 1; r < absences.Rows(); ++r) {
+            if (absences.Matrix().RowData(r) != e.key)
+                continue;
+            QStringList cells = absences.Matrix().RowTexts(r);
+            using namespace absence_col;
+            for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
+                cells[c] = tavo::GetTagValue(found.current, AbsenceGridHeaders().at(c));
+            absences.Matrix().SetRowTexts(r, cells);
+            what = AbsenceToldName(cells);
+        }
+        // The employee and shift the element holds: the row's own.
+        const QStringList stored = AbsenceRowOf(found.current);
+        if (what.isEmpty())
+            what = AbsenceToldName(stored);
+        if (what.isEmpty())
+            what = QStringLiteral("缺勤记录") + e.key;
+        if (made())
+            return std::nullopt;
+        if (!saved)
+            return KeptFound{what, false, std::nullopt};
+        return KeptFoundOf(e, what, AttendanceCheckScope(),
+                           AbsenceRowEqual(e.database, e.key, stored.value(absence_col::kNumber),
+                                           stored.value(absence_col::kShift)),
+                           AbsenceNaming(stored));
+    }
+    // A whole list or the day's statistics; a list an add stored is told by
+    // the absence it added.
+    if (made())
+        return std::nullopt;
+    if (const QString element = AbsenceAddedElement(e.subject); saved && e.key == kAbsenceItem && !element.isEmpty()) {
+        const QStringList added = AbsenceRowOf(tavo::GetTagValue(found.current, element));
+        if (!IsEmptyRow(added)) {
+            const QString name = AbsenceToldName(added);
+            return KeptFoundOf(e, name.isEmpty() ? AbsenceNaming(added) : name, AttendanceCheckScope(),
+                               AbsenceEntryEqual(e.database, added), AbsenceNaming(added));
+        }
+    }
+    return KeptFound{WholeListName(e.database, e.key), saved, std::nullopt};
+}
+
+bool frmCheck::settlePending(const KeptMadeByClick& madeByClick)
 {
     if (m_pending.isEmpty())
         return true;
-    QPointer<frmCheck> self(this);
-    QStringList saved;
-    QStringList notSaved;
-    QStringList retried;
-    const QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
-    for (const UnconfirmedWrites::Entry& e : kept) {
-        const std::optional<WriteSettlement> settled = m_pending.settle(m_api, e.database, e.item, e.key);
-        if (!self)
-            return false;
-        if (!settled || settled->state == WriteState::Unknown)
-            continue;
-        // A revised row shows its record as it stands now.
-        QString what;
-        if (e.item == kClockItem) {
-            for (int r = 1; r < m_kqqd->Rows(); ++r) {
-                if (m_kqqd->TextMatrix(r, revision_col::kKey) != e.key)
-                    continue;
-                QStringList cells = m_kqqd->Matrix().RowTexts(r);
-                ShowClockRevision(cells, settled->current);
-                m_kqqd->Matrix().SetRowTexts(r, cells);
-                what = ClockRowToldName(cells);
-            }
-            if (what.isEmpty())
-                what = QStringLiteral("考勤记录") + e.key;
-        } else if (e.item == kAbsenceItem) {
-            FlexGrid& absences = *m_kqqqQd;
-            for (int r = 1; r < absences.Rows(); ++r) {
-                if (absences.Matrix().RowData(r) != e.key)
-                    continue;
-                QStringList cells = absences.Matrix().RowTexts(r);
-                using namespace absence_col;
-                for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
-                    cells[c] = tavo::GetTagValue(settled->current, AbsenceGridHeaders().at(c));
-                absences.Matrix().SetRowTexts(r, cells);
-                if (!cells.value(kName).isEmpty())
-                    what = cells.value(kName) + QStringLiteral("的缺勤（") + cells.value(kShift) + QStringLiteral("）");
-            }
-            if (what.isEmpty())
-                what = QStringLiteral("缺勤记录") + e.key;
-        } else {
-            // A whole list or the day's statistics.
-            what = e.key;
-        }
-        const bool retry = retries && retries(e);
-        if (settled->written() && retry) {
-            if (consumed)
-                *consumed = true;
-            retried.append(what);
-        } else if (settled->written()) {
-            saved.append(what);
-        } else if (!retry && !e.item.isEmpty()) {
-            // A row not stored is told; a whole list or the day's statistics
-            // not stored is not: the grid keeps them, and the next store
-            // writes them whole.
-            notSaved.append(what);
-        }
-    }
-    for (const auto& [what, text] : {std::pair{retried, &KeptRetryFoundText}, std::pair{saved, &KeptSaveFoundText},
-                                     std::pair{notSaved, &KeptSaveNotFoundText}}) {
-        if (!what.isEmpty())
-            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), text(what.join(u'、')), QStringLiteral("3"),
-                                      QStringLiteral("提示"));
-        if (!self)
-            return false;
-    }
-    if (m_pending.isEmpty())
-        return true;
-    tellUnconfirmed();
-    return false;
+    bool unsettled = false;
+    return SettleWindowSaves(this, m_api, m_pending, unsettled,
+                             [&](const KeptWrite& e, const WriteSettlement& found) -> std::optional<KeptSaveTold> {
+                                 const std::optional<KeptFound> told = keptFound(e, found, madeByClick);
+                                 if (!told)
+                                     return std::nullopt;
+                                 return KeptSaveTold{told->what, told->saved, told->told};
+                             }) &&
+           !unsettled;
 }
 
 void frmCheck::showPhoto(int row)
@@ -974,14 +1005,14 @@ void frmCheck::PrintGridList(const FlexGrid& grid, const QString& title)
 // ---------------------------------------------------------------------------
 // The absence list.
 
-void frmCheck::SaveQqList(const QString& day)
+void frmCheck::SaveQqList(const QString& day, int addedRow)
 {
     if (day.size() != 10)
         return;
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
     setStatus(QStringLiteral("更新缺勤记录..."));
-    const AbsenceStore stored = StoreAbsenceList(m_api, day, DataRows(*m_kqqqQd), &m_pending);
+    const AbsenceStore stored = StoreAbsenceList(m_api, day, DataRows(*m_kqqqQd), &m_pending, addedRow - 1);
     if (!self)
         return;
     if (stored == AbsenceStore::Stored) {
@@ -1011,16 +1042,8 @@ void frmCheck::SaveQqXd(const QString& day)
     const QString key = grid.Matrix().RowData(row);
     const QStringList cells = grid.Matrix().RowTexts(row);
     const AbsenceRevisionWrite written = SaveAbsenceRevision(m_api, day, key, cells, &m_pending);
-    if (self && written == AbsenceRevisionWrite::Unconfirmed) {
-        // The revision kept carries the click's retry digest.
-        QList<UnconfirmedWrites::Entry> kept = m_pending.entries();
-        kept.removeIf([&key](const UnconfirmedWrites::Entry& e) { return e.item != kAbsenceItem || e.key != key; });
-        if (!kept.isEmpty()) {
-            kept.last().retryDigest = AbsenceRevisionRetryDigest(cells, key);
-            m_pending.keepAgain(kept.last());
-        }
+    if (self && written == AbsenceRevisionWrite::Unconfirmed)
         tellUnconfirmed();
-    }
     else if (self && written != AbsenceRevisionWrite::Written)
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
                                   QStringLiteral("意外错误"));
@@ -1035,28 +1058,41 @@ void frmCheck::ModQqCell(int row, int col)
     BusyScope busy(*this);
     const AbsenceInputs inputs{m_qqlb->currentText(), m_qqzs->text(), m_qqsm->text(), CurrentSession().userName,
                                Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
-    // The row this click would write: a kept revision of the same row is
-    // this click's only when it is that row again.
-    QString retry;
     const QString key = grid.Matrix().RowData(row);
-    {
+    const QString database = AbsenceListDatabase(m_qqrq->text());
+    // A kept revision of this row found not stored is made by this click
+    // when the click writes what it wrote: not told then.
+    const auto madeByClick = [&](const KeptWrite& e, const WriteSettlement& found) {
+        if (key.isEmpty() || e.item != kAbsenceItem || e.key != key)
+            return false;
         QStringList made = grid.Matrix().RowTexts(row);
-        if (ReviseAbsenceCell(made, col, inputs).kind == AbsenceCellRevision::Kind::Revised)
-            retry = AbsenceRevisionRetryDigest(made, key);
-    }
-    bool consumed = false;
-    const auto retries = [&](const UnconfirmedWrites::Entry& e) {
-        return e.item == kAbsenceItem && e.key == key && IsRetryOf(e, retry);
+        return ReviseAbsenceCell(made, col, inputs).kind == AbsenceCellRevision::Kind::Revised &&
+               e.sentIs(RevisedAbsenceRecord(found.current, made));
     };
-    if (!settlePending(retries, &consumed) || consumed || !self)
+    if (!settlePending(madeByClick) || !self)
         return;
     QStringList cells = grid.Matrix().RowTexts(row);
+    const QStringList listed = cells;
     const AbsenceCellRevision revision = ReviseAbsenceCell(cells, col, inputs);
     if (col == absence_col::kAmount)
         m_qqzs->setText(revision.normalised);
     if (revision.kind == AbsenceCellRevision::Kind::Prompt) {
         PromptWindowApi::PromptMsg(this, revision.prompt, 3, QStringLiteral("操作无效"));
     } else if (revision.kind == AbsenceCellRevision::Kind::Revised) {
+        // A revision of an absence this workstation left unconfirmed and
+        // found standing is asked first.
+        using namespace absence_col;
+        if (!MayStoreAgain(
+                AttendanceCheckScope(), AbsenceRowEqual(database, key, listed.value(kNumber), listed.value(kShift)),
+                [&listed](const ToldWrite& told) {
+                    ToldWrite named = told;
+                    if (const QString name = AbsenceToldName(listed); !name.isEmpty())
+                        named.naming = name;
+                    return ReviseAgainQuestion(named);
+                },
+                this) ||
+            !self)
+            return;
         grid.Matrix().SetRowTexts(row, cells);
         grid.SetRow(row);
         SaveQqXd(m_qqrq->text());
@@ -1078,10 +1114,23 @@ void frmCheck::KqqqQd_Click()
         grid.SetTopRow(grid.TopRow() + 1);
 }
 
+bool frmCheck::settleBeforeWholeStore(const QString& database, const QString& item)
+{
+    // The click stores the item whole from the grid, which still holds a
+    // kept store of it that was not written: not told, it is made now.
+    return settlePending([&](const KeptWrite& e, const WriteSettlement&) {
+        return e.item.isEmpty() && e.key == item && e.database.compare(database, Qt::CaseInsensitive) == 0;
+    });
+}
+
 void frmCheck::AddQq_Click()
 {
     // The whole list is stored: one that was not read would replace the day's.
-    if (Busy() || !dayRead() || !settlePending())
+    if (Busy() || !dayRead())
+        return;
+    QPointer<frmCheck> self(this);
+    const QString database = AbsenceListDatabase(m_qqrq->text());
+    if (!settleBeforeWholeStore(database, kAbsenceItem) || !self)
         return;
     const ManualAbsence who{m_ygBh->currentText(), m_ygXm->currentText(), m_qqbc->currentText(),
                             m_ygBh->currentIndex(), m_ygXm->currentIndex()};
@@ -1093,7 +1142,19 @@ void frmCheck::AddQq_Click()
         return;
     }
     m_qqzs->setText(cells.at(absence_col::kAmount));
-    QPointer<frmCheck> self(this);
+    // An absence equal to one this workstation added unconfirmed and found
+    // standing is asked first.
+    if (!MayStoreAgain(
+            AttendanceCheckScope(), AbsenceEntryEqual(database, cells),
+            [&cells](const ToldWrite& told) {
+                ToldWrite named = told;
+                if (const QString name = AbsenceToldName(cells); !name.isEmpty())
+                    named.naming = name;
+                return AnotherEntryQuestion(named);
+            },
+            this) ||
+        !self)
+        return;
     FlexGrid& grid = *m_kqqqQd;
     int row = grid.Rows();
     // The day's one empty placeholder row takes the first absence.
@@ -1108,7 +1169,7 @@ void frmCheck::AddQq_Click()
     ColourAbsenceGrid();
     if (!self)
         return;
-    SaveQqList(m_qqrq->text());
+    SaveQqList(m_qqrq->text(), row);
     if (!self)
         return;
     CurrentLogin().SaveLogRec(QStringLiteral("手工增加处理缺勤记录操作"),
@@ -1119,7 +1180,7 @@ void frmCheck::AddQq_Click()
 
 void frmCheck::DelQq_Click()
 {
-    if (Busy() || !dayRead() || !settlePending())
+    if (Busy() || !dayRead() || !settleBeforeWholeStore(AbsenceListDatabase(m_qqrq->text()), kAbsenceItem))
         return;
     FlexGrid& grid = *m_kqqqQd;
     const int row = grid.Row();
@@ -1205,7 +1266,8 @@ void frmCheck::MakeQq_Click()
 {
     // Absences are made from every employee's shifts and the day's clock
     // records: made from lists that could not be read, they would be untrue.
-    if (Busy() || !shiftsRead() || !dayRead() || !settlePending())
+    if (Busy() || !shiftsRead() || !dayRead() ||
+        !settleBeforeWholeStore(AbsenceListDatabase(m_qqrq->text()), kAbsenceItem))
         return;
     if (tavo::ui::Messages().showMessage(
             QStringLiteral("本操作将清除原来的已经产生的缺勤信息，包括数据库中的纪录！真的要继续吗?"),
@@ -1309,7 +1371,15 @@ void frmCheck::SaveTj_Click()
     if (Busy() || !m_statsReady)
         return;
     const QString day = m_jgrq->text();
-    if (day.size() != 10 || !settlePending())
+    if (day.size() != 10)
+        return;
+    // The day's statistics are stored whole, both items: a kept store of
+    // either not written is made by this click.
+    const QString statsDb = AttendanceStatsDayDb(day);
+    if (!settlePending([&statsDb](const KeptWrite& e, const WriteSettlement&) {
+            return e.item.isEmpty() && (e.key == kDayStatsItem || e.key == kDayShiftStatsItem) &&
+                   e.database.compare(statsDb, Qt::CaseInsensitive) == 0;
+        }))
         return;
     if (tavo::ui::Messages().showMessage(
             QStringLiteral("本操作将清除原来的已经产生的该日考勤统计信息！真的要继续吗?"), QStringLiteral("慎重确认"),

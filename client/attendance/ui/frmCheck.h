@@ -20,6 +20,7 @@
 #include "client/attendance/rules/ClockRevision.h"
 
 #include "client/attendance/ui/WindowBusyScope.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/SettledWrite.h"
 
 #include <QWidget>
@@ -111,19 +112,21 @@ public:
     // The absence list: the whole grid stored for the day, the current row's
     // revised tags written into its element, one cell revised, and the
     // shifts of the picked employee valid on the day.
-    void SaveQqList(const QString& day);
+    // addedRow: the grid row an add put into the list (0: none).
+    void SaveQqList(const QString& day, int addedRow = 0);
     void SaveQqXd(const QString& day);
     void ModQqCell(int row, int col);
-    // What an earlier click could not settle, settled before this click
-    // writes: a revised row shows what its record holds now, and every write
-    // settled leaves the keeper. False (told) while one is still not known.
-    // `retries`: the kept revision is the clerk's retry of it, this click
-    // making the same row again (KeptRetry.h); found standing it is this
-    // click's revision (*consumed), told so; found not stored it is not
-    // told, the click makes it. Any other is told: found stored, or found
-    // not stored.
-    bool settlePending(const std::function<bool(const UnconfirmedWrites::Entry&)>& retries = {},
-                       bool* consumed = nullptr);
+    // Whether the click itself writes what a kept write found not stored
+    // wrote (the same revision of the same row, the same list stored whole).
+    using KeptMadeByClick = std::function<bool(const KeptWrite&, const WriteSettlement&)>;
+    // What an earlier click, or the window before it was opened again, could
+    // not settle, settled before this click writes: a revised row shows what
+    // its record holds now, every write settled leaves the keeper, and what
+    // was found is told in one box, those found standing remembered so that
+    // a click that revises or adds the same again asks first (KeptRetry.h);
+    // one found not stored that the click makes itself is not told. False
+    // (told) while one is still not known.
+    bool settlePending(const KeptMadeByClick& madeByClick = {});
     // A write that could not be settled (SaveUnconfirmedText).
     void tellUnconfirmed();
     void LoadYgBc();
@@ -161,6 +164,12 @@ private:
 
     void buildControls();
     void Form_Load();
+    // A kept write settled, as the clerk is told it (std::nullopt: made by
+    // the click, not told); rows showing it take what stands.
+    std::optional<KeptFound> keptFound(const KeptWrite& e, const WriteSettlement& found,
+                                       const KeptMadeByClick& madeByClick);
+    // settlePending before a click stores the item of the database whole.
+    bool settleBeforeWholeStore(const QString& database, const QString& item);
     void LoadDay();
     // Acts that decide on what the window read first ask these: the shift
     // periods (read at the opening: told when they could not be), and the

@@ -98,16 +98,19 @@ bool DepartmentRegister::settlePending(const QString& name, bool create)
         const bool creation = e.operation != KeptOperation::Delete;
         const bool made = *listed == creation;
         m_pending.drop(e.database, e.item, e.key);
+        const QString what = (creation ? QStringLiteral("部门") : QStringLiteral("删除部门")) + e.item;
         if (e.item == name && creation == create) {
-            // This click's own change: not sent again, or sent now.
-            if (made)
+            // The same change as this click's: not sent again (a department
+            // is held once), or sent now; found made, it is told.
+            if (made) {
                 m_made.insert(MadeKey(e.database, e.item, creation));
+                m_earlierSaved.append(what);
+            }
             continue;
         }
         // Another department's: finished and told. Its first step made
         // (an add's detail item, a removal's summary item), the second is
         // made now.
-        const QString what = (creation ? QStringLiteral("部门") : QStringLiteral("删除部门")) + e.item;
         bool done = made;
         const QString first = creation ? detail : summary;
         if (made && e.database.compare(first, Qt::CaseInsensitive) == 0) {
@@ -149,6 +152,15 @@ int DepartmentRegister::changeItem(const QString& database, const QString& name,
         return 1;
     }
     return *after == create ? 0 : 1;
+}
+
+bool DepartmentRegister::settleEarlier()
+{
+    m_unconfirmed = false;
+    // No department of this click: every change kept is another's.
+    if (!settlePending(QString(), true))
+        m_unconfirmed = true;
+    return !m_unconfirmed;
 }
 
 int DepartmentRegister::add(const QString& name)

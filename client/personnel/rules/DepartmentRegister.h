@@ -40,12 +40,18 @@ public:
     // the list after is asked again while it gets no answer
     // (WriteSettleTiming), and a change it still cannot tell is kept
     // (unconfirmed()) and nothing after it is sent. What earlier clicks kept
-    // is settled first: a change of this department found made is this
-    // click's own and not sent again; another department's found made is
-    // finished (its other item made too) and told, one found not made is
+    // is settled first: a change of this department found made is told
+    // (earlierSaved) and not sent again, as a department is held once (the
+    // click makes what is missing of it); another department's found made
+    // is finished (its other item made too) and told, one found not made is
     // told (earlierSaved, earlierNotSaved); while one cannot be told,
     // nothing is sent (3).
     int add(const QString& name);
+    // What earlier clicks kept, settled as the department window opens:
+    // each change found made is finished (its other item made too) and
+    // told, one found not made is told (earlierSaved, earlierNotSaved).
+    // False while one cannot be told (unconfirmed()).
+    bool settleEarlier();
     // Both items, summary first; the first that holds records decides.
     DepartmentContent content(const QString& name);
     // The item of the summary database, then of the detail database, events

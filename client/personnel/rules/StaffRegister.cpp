@@ -42,11 +42,6 @@ constexpr int kSummaryRounds = 10;
 // Seconds tried after the moment of a deletion when its history key is taken.
 constexpr int kHistoryKeyTries = 60;
 
-bool Ask(const QString& text, const QString& title)
-{
-    return tavo::ui::Messages().showMessage(text, title, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes;
-}
-
 QString Stamped(const QString& record, const QString& day, const QString& operatorName)
 {
     QString text = tavo::ClientTag::SetTagValue(record, QStringLiteral("处理日期"), day);
@@ -60,17 +55,13 @@ QString OwnKey(const QString& database, const QString& item, const QString& key)
 
 const QString kStaffKind = QStringLiteral("employee");
 
-// The employee a detail record holds, its number and photo aside (a save
-// kept unconfirmed is named by it, and the save that writes the same
-// employee again finds it as its own); "" for a record that names nothing.
-QString DetailIdentity(const QString& detail)
+const QString kRemarkTag = QStringLiteral("其他情况");
+
+// The place a staff scope names: its department and number.
+std::pair<QString, QString> PlaceOf(const WriteScope& scope)
 {
-    QStringList parts;
-    for (const TaggedElement& e : TopLevelElements(detail)) {
-        if (e.name != kNumberTag && e.name != kPhotoTag)
-            parts << e.name << e.value.trimmed();
-    }
-    return parts.isEmpty() ? QString() : SubjectDigest(parts);
+    const qsizetype bar = scope.record.indexOf(QLatin1Char('|'));
+    return {scope.record.left(bar), scope.record.mid(bar + 1)};
 }
 
 // The scopes of the staff saves the keeper holds writes of, in the order kept.
@@ -122,18 +113,41 @@ QStringList KeptMoveNumbers(const QString& department, const QStringList& listed
     return numbers;
 }
 
+WriteScope StaffToldScope()
+{
+    return {kStaffKind, QString()};
+}
+
+QString EmployeeEqual(const QString& detail)
+{
+    QStringList parts;
+    for (const TaggedElement& e : TopLevelElements(detail)) {
+        if (e.name != kNumberTag && e.name != kPhotoTag && e.name != kRemarkTag)
+            parts << e.name << e.value.trimmed();
+    }
+    return EqualDigest(QStringLiteral("employee"), parts);
+}
+
+QString EmployeeRevisionEqual(const QString& department, const QString& number)
+{
+    return EqualDigest(QStringLiteral("employee revision"), {department, number});
+}
+
 StaffRegister::StaffRegister(ProtocolApi& api, LoginState& login, StaffPending* pending)
     : m_api(api), m_login(login), m_pending(pending ? *pending : m_ownPending)
 {
 }
 
-bool StaffRegister::settleKept(const QString& identity, StaffWrite& w)
+bool StaffRegister::settleKept()
 {
     m_own.clear();
+    m_found.clear();
+    m_foundSaves.clear();
     bool settled = true;
     const std::optional<WriteScope> pendingScope =
         m_pending.named() ? std::optional(StaffScope(m_pending.department, m_pending.number)) : std::nullopt;
-    bool ownFound = pendingScope && !m_pending.save().isEmpty();
+    m_addedFound.clear();
+    m_changedFound.clear();
     for (const WriteScope& scope : KeptStaffScopes()) {
         UnconfirmedWrites kept(scope);
         QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>> writes;
@@ -164,8 +178,7 @@ bool StaffRegister::settleKept(const QString& identity, StaffWrite& w)
                 }
                 removed = gone.written();
             }
-            (removed ? w.earlierSaved : w.earlierNotSaved)
-                .append(QStringLiteral("员工") + e.key + QStringLiteral("原有信息的删除"));
+            m_found.append({QStringLiteral("员工") + e.key + QStringLiteral("原有信息的删除"), removed, std::nullopt});
         }
         if (unknown) {
             // Not settled whole: decided at a later click.
@@ -174,37 +187,31 @@ bool StaffRegister::settleKept(const QString& identity, StaffWrite& w)
         }
         if (writes.isEmpty())
             continue;
-        // This window's save, or the first save found holding the same
-        // employee: its records found standing are this save's own and are
-        // written over in place.
-        const bool pending = pendingScope && scope == *pendingScope;
-        const bool same = !ownFound && !identity.isEmpty() &&
-                          std::all_of(writes.cbegin(), writes.cend(), [&](const auto& found) {
-                              return found.first.subject == identity;
-                          });
-        if (pending || same) {
-            if (same && !pending) {
-                const qsizetype bar = scope.record.indexOf(QLatin1Char('|'));
-                m_pending.forget();
-                m_pending.name(scope.record.left(bar), scope.record.mid(bar + 1));
-            }
-            ownFound = true;
-            for (const auto& [e, found] : writes) {
-                if (found.written())
-                    m_own.insert(OwnKey(e.database, e.item, e.key), found.current);
-                else
-                    kept.drop(e.database, e.item, e.key);
-            }
+        // The window's own save of which nothing stands: its click makes it
+        // now, nothing to tell.
+        if (pendingScope && scope == *pendingScope &&
+            std::none_of(writes.cbegin(), writes.cend(), [](const auto& found) { return found.second.written(); })) {
+            for (const auto& [e, found] : writes)
+                kept.drop(e.database, e.item, e.key);
             continue;
         }
-        if (!finishEarlier(writes, kept, w))
+        if (!finishEarlier(scope, writes, kept))
             settled = false;
     }
+    // Remembered before anything is asked: a click equal to one found asks.
+    QList<ToldWrite> told;
+    for (KeptFound& found : m_found) {
+        if (found.told)
+            told.append(*std::exchange(found.told, std::nullopt));
+    }
+    if (!told.isEmpty())
+        ProgramWriteKeeper().noteTold(told);
     return settled;
 }
 
-bool StaffRegister::finishEarlier(const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
-                                  UnconfirmedWrites& kept, StaffWrite& w)
+bool StaffRegister::finishEarlier(const WriteScope& scope,
+                                  const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
+                                  UnconfirmedWrites& kept)
 {
     const QString detailDb = StaffDatabases::Detail();
     const QString summaryDb = StaffDatabases::Summary();
@@ -214,24 +221,27 @@ bool StaffRegister::finishEarlier(const QList<std::pair<UnconfirmedWrites::Entry
     const auto summary = std::find_if(writes.cbegin(), writes.cend(), [&](const auto& found) {
         return found.first.database.compare(summaryDb, Qt::CaseInsensitive) == 0;
     });
+    const auto dropAll = [&] {
+        for (const auto& [e, found] : writes)
+            kept.drop(e.database, e.item, e.key);
+    };
     if (detail == writes.cend() || !detail->second.written()) {
         // Nothing of that employee stands (a summary goes only after its
         // detail stands).
-        for (const auto& [e, found] : writes)
-            kept.drop(e.database, e.item, e.key);
+        dropAll();
         const auto& first = writes.constFirst().first;
-        w.earlierNotSaved.append(QStringLiteral("员工") + first.key);
+        m_found.append({QStringLiteral("员工") + first.key, false, std::nullopt});
         return true;
     }
     const UnconfirmedWrites::Entry& d = detail->first;
     const QString& stored = detail->second.current;
+    QString summaryValue;
     if (summary != writes.cend() && summary->second.state == WriteState::Conflict) {
         // Another desk's summary stands there and is never written over:
         // the employee is told as not saved whole, his detail left for the
         // clerk.
-        for (const auto& [e, found] : writes)
-            kept.drop(e.database, e.item, e.key);
-        w.earlierNotSaved.append(EmployeeName(d.key, stored));
+        dropAll();
+        m_found.append({EmployeeName(d.key, stored), false, std::nullopt});
         return true;
     }
     if (summary == writes.cend() || !summary->second.written()) {
@@ -246,27 +256,87 @@ bool StaffRegister::finishEarlier(const QList<std::pair<UnconfirmedWrites::Entry
                 return false;  // stays kept: settled at a later click
             before = read.found() ? read.value : QString();
         }
-        const QString value = EmployeeSummaryRecord::FromDetailText(stored).toText();
-        const WriteSettlement written = WriteSettled(m_api, summaryDb, d.item, d.key, value, before);
+        summaryValue = EmployeeSummaryRecord::FromDetailText(stored).toText();
+        const WriteSettlement written = WriteSettled(m_api, summaryDb, d.item, d.key, summaryValue, before);
         if (written.state == WriteState::Unknown) {
-            kept.keep({summaryDb, d.item, d.key, value, before}, std::nullopt, d.subject);
+            kept.keep({summaryDb, d.item, d.key, summaryValue, before});
             return false;
         }
         if (!written.written()) {
             // Another desk's summary stands there: the employee is told as
             // not saved whole, his detail left for the clerk.
-            for (const auto& [e, found] : writes)
-                kept.drop(e.database, e.item, e.key);
-            w.earlierNotSaved.append(EmployeeName(d.key, stored));
+            dropAll();
+            m_found.append({EmployeeName(d.key, stored), false, std::nullopt});
             return true;
         }
+    } else {
+        summaryValue = summary->second.current;
     }
-    for (const auto& [e, found] : writes)
-        kept.drop(e.database, e.item, e.key);
-    w.earlierSaved.append(EmployeeName(d.key, stored));
-    if (d.beforeIs(QString()))
-        w.earlierAdded.append({d.item, d.key});
+    dropAll();
+    // Told found standing, and remembered: an add's by the employee it
+    // holds, a change's by the employee's place it wrote and the place it
+    // was opened from.
+    const QString what = EmployeeName(d.key, stored);
+    const QString naming = QStringLiteral("员工") + d.key;
+    const auto [department, number] = PlaceOf(scope);
+    const bool added = d.beforeIs(QString()) && department == d.item && number == d.key;
+    QStringList equals;
+    if (added) {
+        equals.append(EmployeeEqual(stored));
+    } else {
+        equals.append(EmployeeRevisionEqual(d.item, d.key));
+        if (department != d.item || number != d.key)
+            equals.append(EmployeeRevisionEqual(department, number));
+    }
+    for (const QString& equal : equals)
+        m_found.append(KeptFoundOf(d, what, StaffToldScope(), equal, naming));
+    m_foundSaves.append(
+        {equals, {{detailDb, d.item, d.key, stored}, {summaryDb, d.item, d.key, summaryValue}}});
+    (added ? m_addedFound : m_changedFound).append({d.item, d.key});
     return true;
+}
+
+void StaffRegister::tellFound()
+{
+    if (m_found.isEmpty())
+        return;
+    const QList<KeptFound> found = std::exchange(m_found, {});
+    TellKeptFound(found);
+}
+
+void StaffRegister::handFound(StaffWrite& w)
+{
+    for (const KeptFound& found : std::exchange(m_found, {})) {
+        QStringList& list = found.saved ? w.earlierSaved : w.earlierNotSaved;
+        if (!list.contains(found.what))
+            list.append(found.what);
+    }
+    w.earlierAdded += std::exchange(m_addedFound, {});
+    w.earlierChanged += std::exchange(m_changedFound, {});
+}
+
+bool StaffRegister::ask(const QString& text, const QString& title)
+{
+    tellFound();
+    return tavo::ui::Messages().showMessage(text, title, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes;
+}
+
+StoreAgain StaffRegister::askAgain(const QString& equal, const std::function<QString(const ToldWrite&)>& question)
+{
+    if (!ProgramWriteKeeper().toldEqual(StaffToldScope(), equal))
+        return StoreAgain::NotAsked;
+    tellFound();
+    return AskBeforeStoringAgain(StaffToldScope(), equal, question);
+}
+
+void StaffRegister::adoptFound(const QString& equal)
+{
+    for (const FoundSave& save : m_foundSaves) {
+        if (!save.equals.contains(equal))
+            continue;
+        for (const OwnRecord& record : save.records)
+            m_own.insert(OwnKey(record.database, record.item, record.key), record);
+    }
 }
 
 std::optional<QString> StaffRegister::own(const QString& database, const QString& item, const QString& key) const
@@ -274,7 +344,7 @@ std::optional<QString> StaffRegister::own(const QString& database, const QString
     const auto it = m_own.constFind(OwnKey(database, item, key));
     if (it == m_own.constEnd())
         return std::nullopt;
-    return *it;
+    return it->value;
 }
 
 bool StaffRegister::isOwn(const QString& database, const QString& item, const QString& key,
@@ -313,8 +383,6 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
     if (detailDb.isEmpty() || department.isEmpty() || number.isEmpty())
         return StaffWriteStatus::DetailFailed;  // an empty item would address the key anywhere in the file
     const UnconfirmedWrites::Write detailEntry{detailDb, department, number, record, detailBefore};
-    // Named by the employee it holds: a save of the same employee finds it.
-    const QString identity = DetailIdentity(record);
     UnconfirmedWrites kept = m_pending.save();
     const WriteSettlement detail = WriteSettled(m_api, detailDb, department, number, record, detailBefore);
     switch (detail.state) {
@@ -328,7 +396,7 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
             holder = number;
         return StaffWriteStatus::NumberTaken;
     case WriteState::Unknown:
-        kept.keep(detailEntry, std::nullopt, identity);
+        kept.keep(detailEntry);
         return StaffWriteStatus::Unconfirmed;
     }
     const QString summary = EmployeeSummaryRecord::FromDetailText(record).toText();
@@ -337,14 +405,14 @@ StaffWriteStatus StaffRegister::writeBoth(const QString& department, const QStri
         if (written.written())
             return StaffWriteStatus::Written;
         if (written.state == WriteState::Unknown) {
-            // The detail record stands as this save's own: the next click
-            // writes in its place and never takes it for another employee.
-            kept.keep(detailEntry, std::nullopt, identity);
-            kept.keep({summaryDb, department, number, summary, summaryBefore}, std::nullopt, identity);
+            // The detail record stands: the next click settles both, and
+            // finishes the summary from the detail when it is missing.
+            kept.keep(detailEntry);
+            kept.keep({summaryDb, department, number, summary, summaryBefore});
             return StaffWriteStatus::Unconfirmed;
         }
         // Another desk's summary is never written over.
-        if (written.state == WriteState::Conflict || !Ask(kSummaryRetryQuestion, QStringLiteral("错误")))
+        if (written.state == WriteState::Conflict || !ask(kSummaryRetryQuestion, QStringLiteral("错误")))
             break;
     }
     return StaffWriteStatus::SummaryFailed;
@@ -356,18 +424,17 @@ bool StaffRegister::finishSave(const QString& department, const QString& number)
     // while the summary still names the place.
     bool removed = true;
     const QString summaryDb = StaffDatabases::Summary();
-    UnconfirmedWrites kept = m_pending.save();
-    // The save's own records elsewhere, as they were found standing.
+    // The click's own records elsewhere, as they were found standing.
     QList<UnconfirmedWrites::Write> leftovers;
-    for (const UnconfirmedWrites::Entry& e : kept.entries()) {
-        if (e.operation == KeptOperation::Delete || (e.item == department && e.key == number))
+    for (const OwnRecord& record : std::as_const(m_own)) {
+        if (record.item == department && record.key == number)
             continue;
-        if (const std::optional<QString> mine = own(e.database, e.item, e.key))
-            leftovers.append({e.database, e.item, e.key, QString(), *mine});
+        leftovers.append({record.database, record.item, record.key, QString(), record.value});
     }
     std::stable_sort(leftovers.begin(), leftovers.end(), [&](const auto& a, const auto& b) {
         return (a.database == summaryDb) > (b.database == summaryDb);
     });
+    UnconfirmedWrites kept = m_pending.save();
     m_pending.endSave();
     for (const UnconfirmedWrites::Write& e : leftovers) {
         const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, e.before);
@@ -414,25 +481,35 @@ QString StaffRegister::holderOf(const QString& department, const QString& number
 StaffWrite StaffRegister::add(const QString& record, const QString& department, const QString& number,
                               const QString& newPhoto)
 {
+    StaffWrite w = addEmployee(record, department, number, newPhoto);
+    handFound(w);
+    return w;
+}
+
+StaffWrite StaffRegister::addEmployee(const QString& record, const QString& department, const QString& number,
+                                      const QString& newPhoto)
+{
     StaffWrite w;
     w.record = record;
     w.department = department;
     w.number = number;
-    // What earlier saves left unsettled is settled first: the records this
-    // entry's earlier clicks are found to have written (in this card, or
-    // before it was closed or the program started again) are its own.
-    if (!settleKept(DetailIdentity(record), w)) {
+    // What earlier saves left unsettled is settled first, in this card or
+    // before it was closed or the program started again.
+    if (!settleKept()) {
         w.status = StaffWriteStatus::Unconfirmed;
         return w;
     }
-    const QString summaryDb = StaffDatabases::Summary();
-    // An entry whose number was left to the proposal takes the number its
-    // own records stand under.
-    if (!IsEmployeeNumber(number) && m_pending.named() && m_pending.department == department &&
-        own(StaffDatabases::Detail(), department, m_pending.number)) {
-        w.number = m_pending.number;
-        w.renumbered = true;
-        w.record = tavo::ClientTag::SetTagValue(w.record, kNumberTag, w.number);
+    // An employee equal to one found standing is asked about first: 否
+    // stores nothing, 是 adds him as an employee of his own.
+    const StoreAgain again = askAgain(EmployeeEqual(record), [&record](const ToldWrite& told) {
+        ToldWrite named = told;
+        if (const QString name = TopLevelValue(record, kNameTag); !name.isEmpty())
+            named.naming += QLatin1Char(' ') + name;
+        return AnotherEntryQuestion(named);
+    });
+    if (again == StoreAgain::No) {
+        w.status = StaffWriteStatus::Declined;
+        return w;
     }
     if (!m_pending.named())
         m_pending.name(department, number);
@@ -442,10 +519,8 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     bool ok = true;
     const auto takenNumber = [&](const QString& candidate) {
         bool taken = !IsEmployeeNumber(candidate);
-        if (!taken) {
-            const QString holding = StaffNumbering(m_api).BhGetBmChecked(candidate, ok);
-            taken = !holding.isEmpty() && !own(summaryDb, holding, candidate);
-        }
+        if (!taken)
+            taken = !StaffNumbering(m_api).BhGetBmChecked(candidate, ok).isEmpty();
         if (ok && !taken && !department.isEmpty())
             taken = !holderOf(department, candidate, false, ok).isEmpty();
         return taken;
@@ -453,13 +528,8 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     if (takenNumber(w.number)) {
         // The number after the largest in use, checked free before it is
         // offered and again once accepted: another desk may take it meanwhile,
-        // and a number in use would be written over. When this entry's
-        // earlier click took a proposal and its records stand there, that
-        // number is offered again, not the one after it.
+        // and a number in use would be written over.
         QString proposal;
-        if (m_pending.named() && m_pending.department == department && m_pending.number != w.number &&
-            own(StaffDatabases::Detail(), department, m_pending.number))
-            proposal = m_pending.number;
         for (int round = 0; ok && round < kProposalRounds; ++round) {
             if (proposal.isEmpty())
                 proposal = StaffNumbering::ProposeNumber(StaffNumbering(m_api).GetMaxBhChecked(ok));
@@ -467,6 +537,7 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
                 proposal = StaffNumbering::ProposeNumber(proposal);
             if (!ok)
                 break;
+            tellFound();
             const MsgAnswer answer =
                 tavo::ui::Messages().askYesNoOrClose(kProposalQuestion + proposal, kChooseTitle, MsgIcon::Question);
             if (answer == MsgAnswer::Closed) {
@@ -506,12 +577,8 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     // Kept under the place it is written to, unless this entry's earlier
     // clicks keep writes elsewhere: its retry names that place.
     m_pending.name(w.department, w.number);
-    // The place was found free, or holds this entry's own records.
-    const auto before = [&](const QString& database) {
-        return own(database, w.department, w.number).value_or(QString());
-    };
-    w.status = writeBoth(w.department, w.number, w.record, before(StaffDatabases::Detail()), before(summaryDb),
-                         w.holder);
+    // The place was found free.
+    w.status = writeBoth(w.department, w.number, w.record, QString(), QString(), w.holder);
     // Another desk took the place meanwhile: nothing of this entry stands
     // there, and the entry goes back to its editor.
     if (w.status == StaffWriteStatus::NumberTaken)
@@ -521,14 +588,22 @@ StaffWrite StaffRegister::add(const QString& record, const QString& department, 
     return w;
 }
 
-bool StaffRegister::settleEarlier(const QString& detail, StaffWrite& w)
+void StaffRegister::settleEarlier(StaffWrite& w)
 {
-    w.status = settleKept(DetailIdentity(detail), w) ? StaffWriteStatus::Written : StaffWriteStatus::Unconfirmed;
-    return !m_own.isEmpty();
+    w.status = settleKept() ? StaffWriteStatus::Written : StaffWriteStatus::Unconfirmed;
+    handFound(w);
 }
 
 StaffChange StaffRegister::change(const QString& oldDepartment, const QString& oldNumber, const QString& loaded,
                                   const QString& edited, const QString& newPhoto)
+{
+    StaffChange c = changeEmployee(oldDepartment, oldNumber, loaded, edited, newPhoto);
+    handFound(c.write);
+    return c;
+}
+
+StaffChange StaffRegister::changeEmployee(const QString& oldDepartment, const QString& oldNumber,
+                                          const QString& loaded, const QString& edited, const QString& newPhoto)
 {
     StaffChange c;
     StaffWrite& w = c.write;
@@ -539,10 +614,27 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
         w.status = StaffWriteStatus::Incomplete;
         return c;
     }
-    if (!settleKept(DetailIdentity(edited), w)) {
+    if (!settleKept()) {
         w.status = StaffWriteStatus::Unconfirmed;
         return c;
     }
+    // A change of an employee whose change was found standing is asked
+    // about first: 否 changes nothing, 是 makes this change over the records
+    // this click found standing (the card shows the employee as loaded
+    // before).
+    const QString equal = EmployeeRevisionEqual(oldDepartment, oldNumber);
+    const StoreAgain again = askAgain(equal, [&edited](const ToldWrite& told) {
+        ToldWrite named = told;
+        if (const QString name = TopLevelValue(edited, kNameTag); !name.isEmpty())
+            named.naming += QLatin1Char(' ') + name;
+        return ReviseAgainQuestion(named);
+    });
+    if (again == StoreAgain::No) {
+        w.status = StaffWriteStatus::Declined;
+        return c;
+    }
+    if (again == StoreAgain::Yes)
+        adoptFound(equal);
     if (!m_pending.named())
         m_pending.name(oldDepartment, oldNumber);
     c.numberChanged = w.number != oldNumber;
@@ -560,11 +652,11 @@ StaffChange StaffRegister::change(const QString& oldDepartment, const QString& o
         }
     }
     if (c.numberChanged)
-        c.dropOldNumber = Ask(kOldNumberQuestion + oldNumber + QLatin1Char(':') + oldDepartment, kChooseTitle);
+        c.dropOldNumber = ask(kOldNumberQuestion + oldNumber + QLatin1Char(':') + oldDepartment, kChooseTitle);
     w.photo = uploadPhoto(w.record, w.number, newPhoto, TopLevelValue(loaded, kPhotoTag));
     // In its own place the change is made on the record loaded; a new place
-    // was found free. Either holds this entry's own records from an earlier
-    // click instead, when it left some.
+    // was found free. Either holds the records this click took for its own
+    // instead, when it took some.
     const bool samePlace = !c.numberChanged && !c.departmentChanged;
     const QString detailDb = StaffDatabases::Detail();
     const QString summaryDb = StaffDatabases::Summary();
@@ -628,37 +720,98 @@ QString StaffRegister::unfinishedMove(const QString& department, const QString& 
     return name.isEmpty() ? number : name;
 }
 
+std::optional<StaffRegister::FinishedMove> StaffRegister::settleFinishedMove(const QString& department,
+                                                                            const QString& number)
+{
+    // A staff record still standing: the list shows him, and deleting him
+    // again finishes the move.
+    bool gone = true;
+    for (const QString& database : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
+        const CheckedRead read = ReadChecked(m_api, database, department, number);
+        gone = gone && read.answered() && !(read.found() && !read.value.isEmpty());
+    }
+    if (!gone)
+        return std::nullopt;
+    bool ok = true;
+    const QString name = unfinishedMove(department, number, ok);
+    if (!ok)
+        return std::nullopt;
+    // Its writes settled (each one settled leaves the keeper): told once
+    // the last one has.
+    UnconfirmedWrites kept(StaffMoveScope(department, number));
+    kept.settleEach(m_api, [](const UnconfirmedWrites::Entry&, const WriteSettlement&) { return true; });
+    if (!kept.isEmpty() || name.isEmpty())
+        return std::nullopt;
+    return FinishedMove{department, number,
+                        QStringLiteral("删除员工") + number + (name == number ? QString() : QLatin1Char(' ') + name)};
+}
+
 QList<StaffRegister::FinishedMove> StaffRegister::settleFinishedMoves(const QString& department,
                                                                      const QStringList& listed)
 {
     QList<FinishedMove> finished;
     if (department.isEmpty())
         return finished;
-    const QStringList numbers = KeptMoveNumbers(department, listed);
-    for (const QString& number : numbers) {
-        // A staff record still standing: the list shows him, and deleting
-        // him again finishes the move.
-        bool gone = true;
-        for (const QString& database : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
-            const CheckedRead read = ReadChecked(m_api, database, department, number);
-            gone = gone && read.answered() && !(read.found() && !read.value.isEmpty());
-        }
-        if (!gone)
-            continue;
-        bool ok = true;
-        const QString name = unfinishedMove(department, number, ok);
-        if (!ok)
-            continue;
-        // Its writes settled (each one settled leaves the keeper): told once
-        // the last one has.
-        UnconfirmedWrites kept(StaffMoveScope(department, number));
-        kept.settleEach(m_api, [](const UnconfirmedWrites::Entry&, const WriteSettlement&) { return true; });
-        if (!kept.isEmpty() || name.isEmpty())
-            continue;
-        finished.append(
-            {number, QStringLiteral("删除员工") + number + (name == number ? QString() : QLatin1Char(' ') + name)});
-    }
+    for (const QString& number : KeptMoveNumbers(department, listed))
+        if (const std::optional<FinishedMove> move = settleFinishedMove(department, number))
+            finished.append(*move);
     return finished;
+}
+
+QList<StaffRegister::FinishedMove> StaffRegister::settleFinishedMoves()
+{
+    const QString kind = StaffMoveScope(QString(), QString()).kind;
+    QList<std::pair<QString, QString>> moves;
+    for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
+        if (entry.scope.kind != kind)
+            continue;
+        const std::pair<QString, QString> place = PlaceOf(entry.scope);
+        if (!place.first.isEmpty() && !place.second.isEmpty() && !moves.contains(place))
+            moves.append(place);
+    }
+    QList<FinishedMove> finished;
+    for (const auto& [department, number] : moves)
+        if (const std::optional<FinishedMove> move = settleFinishedMove(department, number))
+            finished.append(*move);
+    return finished;
+}
+
+StaffRegister::Deletion StaffRegister::deletion(const QString& department, const QString& number)
+{
+    using Kind = Deletion::Kind;
+    Deletion d;
+    UnconfirmedWrites kept(StaffMoveScope(department, number));
+    d.kept = !kept.isEmpty();
+    const CheckedRead summary = ReadChecked(m_api, StaffDatabases::Summary(), department, number);
+    if (!summary.answered())
+        return d;
+    if (summary.found() && !summary.value.isEmpty()) {
+        d.kind = Kind::Listed;
+        d.name = TopLevelValue(summary.value, kNameTag);
+        return d;
+    }
+    // The summary gone: with its history copy standing a move began.
+    bool ok = true;
+    d.name = unfinishedMove(department, number, ok);
+    if (!ok)
+        return d;
+    if (d.name.isEmpty()) {
+        d.kind = Kind::Missing;
+        return d;
+    }
+    const CheckedRead detail = ReadChecked(m_api, StaffDatabases::Detail(), department, number);
+    if (!detail.answered())
+        return d;
+    if (detail.found() && !detail.value.isEmpty()) {
+        d.kind = Kind::Unfinished;
+        return d;
+    }
+    // Both records gone, the copy standing: the move is finished (its detail
+    // went only after its copies were written), and nothing of it is left
+    // to settle.
+    kept.clear();
+    d.kind = Kind::Moved;
+    return d;
 }
 
 QString StaffRegister::detailCopyKey(const QString& department, const QString& number, const QString& detail,

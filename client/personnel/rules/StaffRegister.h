@@ -12,19 +12,24 @@
 //    copy standing, is finished: the detail goes the rest of the way.
 // Every write is settled as every write of the client is (SettledWrite.h).
 // One that cannot be settled is kept by the workstation's keeper with the
-// records its save wrote so far, named by the employee they hold (their
-// detail, number and photo aside): every staff save settles what earlier
-// saves kept, in any place, before it writes. A save finds its own records
-// by that name, in the window's next click as after the card was closed or
-// the program started again, and writes over them in place, so an employee
-// is never written twice; another save's records found standing are that
-// employee's (his summary written from his detail when it is missing) and
-// are told as saved.
-// The questions (a proposed number, dropping the old number, retrying the
-// summary) are asked through the message seam; the notices are the
-// window's, from the results.
+// records its save wrote so far, under the employee's place. Every staff
+// save settles what earlier saves kept, in any place, before it writes (and
+// the staff list does as it opens): a save found standing is finished (its
+// summary written from its detail when it is missing) and told, found not
+// stored it is told too (but for the window's own save of which nothing
+// stands, which its click makes now). A save found standing is remembered
+// as told (KeptRetry.h): a later add of an employee equal to it, or a
+// change of the employee it wrote, asks before it stores anything; 否
+// stores nothing, 是 stores the click as a record of its own (a change then
+// made over what it found standing). Nothing is taken for the clerk's retry
+// in silence.
+// The questions (storing again, a proposed number, dropping the old number,
+// retrying the summary) are asked through the message seam, after what the
+// settling found was told; the notices are the window's, from the results.
 #pragma once
 
+#include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -32,6 +37,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace hostra {
@@ -47,7 +53,8 @@ enum class PhotoUpload {
 
 enum class StaffWriteStatus {
     Written,        // both records stand under (department, number)
-    Declined,       // the proposed number was declined: nothing written
+    Declined,       // the proposed number was declined, or 否 to storing an employee (a change) equal to one
+                    // found standing: nothing written
     Unanswered,     // the proposal question was closed unanswered: nothing written, the entry goes back to its editor
     Incomplete,     // no department or no number: nothing written
     NumberTaken,    // the new place holds another employee (holder): nothing written
@@ -67,15 +74,17 @@ struct StaffWrite {
     // Written: a record the save's earlier click left elsewhere (the entry
     // got another place meanwhile) could not be settled as removed: kept.
     bool leftoverUnconfirmed = false;
-    // What this save found settling earlier saves kept unconfirmed (not its
-    // own): the employees found saved ("员工0031 张三"; removals of records
-    // an earlier save left behind, "员工0031原有信息的删除"), and those found not
-    // saved.
+    // What this save found settling earlier saves kept unconfirmed and did
+    // not tell itself (it tells them before any question it asks): the
+    // employees found saved ("员工0031 张三"; removals of records an earlier
+    // save left behind, "员工0031原有信息的删除"), and those found not saved.
     QStringList earlierSaved;
     QStringList earlierNotSaved;
-    // The employees among earlierSaved that an earlier add stored (their
-    // place was free): department and number, logged as added.
+    // The employees this save found stored by an earlier add (their place
+    // was free), and by an earlier change: department and number, logged as
+    // their clicks would have logged them.
     QList<std::pair<QString, QString>> earlierAdded;
+    QList<std::pair<QString, QString>> earlierChanged;
 };
 
 struct HistoryMove {
@@ -120,17 +129,26 @@ WriteScope StaffMoveScope(const QString& department, const QString& number);
 // workstation's keeper holds, those in `listed` aside, each once.
 QStringList KeptMoveNumbers(const QString& department, const QStringList& listed);
 
+// The staff saves found standing are remembered as told under one scope.
+WriteScope StaffToldScope();
+// Two employees as a clerk judges them the same (the equal digest,
+// KeptRetry.h): the fields of the detail record, its number, photo and
+// remark (其他情况) aside.
+QString EmployeeEqual(const QString& detail);
+// A change of the employee at that place, whatever it changes.
+QString EmployeeRevisionEqual(const QString& department, const QString& number);
+
 // What the saves of one staff window could not settle, kept across the
 // clerk's clicks, the window's life and the program's by the program's
 // keeper: the writes of the employee being saved (with the records that
-// save wrote so far, its own), under the scope of that employee's place
+// save wrote so far), under the scope of that employee's place
 // (StaffScope); the steps of a deletion into history under the employee
 // moved (StaffMoveScope). The scope is named by the save's first write (the
 // place an add writes to, the employee a change opened) and stays while it
-// holds writes, so the window's next clicks of that entry find them even
-// when the clerk moved the entry elsewhere. A card closed, a window opened
-// again or the program started again names no place: its next save finds
-// its own writes by the employee they hold (StaffRegister).
+// holds writes: the card's next click knows them for its own, and makes
+// them itself when nothing of them stands. A card closed, a window opened
+// again or the program started again names no place: every kept save is
+// then another's, settled and told (StaffRegister).
 struct StaffPending {
     // The place the save is kept under ("" until a save names it).
     QString department, number;
@@ -182,7 +200,9 @@ public:
     // what cannot be settled is kept for this object's life only.
     StaffRegister(ProtocolApi& api, LoginState& login, StaffPending* pending = nullptr);
 
-    // A new employee into the department under the number. A number that is
+    // A new employee into the department under the number. An employee
+    // equal to one a save of this workstation left unconfirmed and that was
+    // found standing today asks first (否: Declined). A number that is
     // empty, not all digits, or held in any department gets the proposal
     // question; Yes takes the proposal (record 编号 too), No writes nothing,
     // and closing the question unanswered writes nothing either but keeps
@@ -193,19 +213,20 @@ public:
 
     // The stored employee (oldDepartment, oldNumber, loaded as its text) as
     // edited. The new place comes from the edited record's 所在部门 and 编号;
-    // a place that holds another employee is refused. A changed number asks
-    // whether to move the old records into history; a new department under
-    // the same number deletes the old ones; both only after the new records
-    // stand.
+    // a place that holds another employee is refused. A change of an
+    // employee whose change this workstation left unconfirmed and found
+    // standing today asks first (否: Declined; 是: made over the records
+    // found standing by this click). A changed number asks whether to move
+    // the old records into history; a new department under the same number
+    // deletes the old ones; both only after the new records stand.
     StaffChange change(const QString& oldDepartment, const QString& oldNumber, const QString& loaded,
                        const QString& edited, const QString& newPhoto);
 
-    // Settles what earlier staff saves kept, as a save does first, for a
-    // card that changes nothing of the employee it shows (`detail`): true
-    // when his own records were found kept (the card then saves them, to
-    // finish them). w tells what was found of others; its status is
-    // Unconfirmed while one is still not known, else Written.
-    bool settleEarlier(const QString& detail, StaffWrite& w);
+    // Settles what earlier staff saves kept, as a save does first (for a
+    // card that changes nothing, the staff list opening): w tells what was
+    // found, its status Unconfirmed while one is still not known, else
+    // Written.
+    void settleEarlier(StaffWrite& w);
 
     // Moves the employee's records of the department into the history
     // databases, stamped 处理日期 (the client clock's day) and 操作人. What
@@ -224,6 +245,7 @@ public:
     // more, so the list's reading settles it: its entries leave the keeper,
     // and the window tells and logs it as the click would have.
     struct FinishedMove {
+        QString department;
         QString number;
         QString record;  // as the clerk knows it: "删除员工0002 张三"
     };
@@ -233,6 +255,22 @@ public:
     // which nothing stands any more (no record, no history copy) is dropped
     // untold.
     QList<FinishedMove> settleFinishedMoves(const QString& department, const QStringList& listed);
+    // The same for every department (the staff list opening).
+    QList<FinishedMove> settleFinishedMoves();
+
+    // What a deletion of the employee listed in the department finds, read
+    // before it asks: his summary standing (Listed); his summary gone with
+    // its history copy standing, the move an earlier click began, his detail
+    // still there (Unfinished: the deletion finishes it) or gone too (Moved:
+    // nothing is left to do, and what the keeper held of the move goes);
+    // nothing of him (Missing); or a read refused (Unread).
+    struct Deletion {
+        enum class Kind { Listed, Unfinished, Moved, Missing, Unread };
+        Kind kind = Kind::Unread;
+        QString name;       // 姓名 (the number when the record names none)
+        bool kept = false;  // the keeper held writes of his move
+    };
+    Deletion deletion(const QString& department, const QString& number);
 
     // The steps, for the window and the tests.
     // Uploads newPhoto under the staff photo name and sets 照片 to it; a
@@ -242,19 +280,36 @@ public:
                             const QString& previousPhoto);
 
 private:
+    StaffWrite addEmployee(const QString& record, const QString& department, const QString& number,
+                           const QString& newPhoto);
+    StaffChange changeEmployee(const QString& oldDepartment, const QString& oldNumber, const QString& loaded,
+                               const QString& edited, const QString& newPhoto);
     // Settles what earlier staff saves kept, in every place: false while any
-    // is still not known. The writes of this save (the window's pending
-    // place, else the first save found holding the employee `identity`
-    // names, which then names the pending place) found standing become its
-    // own records (m_own); another save's are settled as that employee's
-    // and told in `w`. A deletion found not done is sent again.
-    bool settleKept(const QString& identity, StaffWrite& w);
+    // is still not known. A save found standing is finished and told; the
+    // window's own save (its pending place) of which nothing stands is
+    // dropped untold, the click makes it. A deletion found not done is sent
+    // again. What was found waits in m_found, its told writes remembered.
+    bool settleKept();
     // Another save's writes, all settled: its summary written from its
     // detail when the detail stands without it. False when that write is
     // not known (kept again).
-    bool finishEarlier(const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
-                       UnconfirmedWrites& kept, StaffWrite& w);
-    // The record the save's earlier clicks left under the key, if any.
+    bool finishEarlier(const WriteScope& scope,
+                       const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
+                       UnconfirmedWrites& kept);
+    // Tells what the settling found, in one box, before a question.
+    void tellFound();
+    // Hands what was found and not told yet to the window (w).
+    void handFound(StaffWrite& w);
+    // A question of the click, after what was found is told.
+    bool ask(const QString& text, const QString& title);
+    // The click's question when a save equal to it was found standing
+    // (KeptRetry.h), after what was found is told.
+    StoreAgain askAgain(const QString& equal, const std::function<QString(const ToldWrite&)>& question);
+    // The records the settling found standing of the saves told under
+    // `equal` become the click's own (a change 是 to revising again is made
+    // over them).
+    void adoptFound(const QString& equal);
+    // The record the click's own records hold under the key, if any.
     std::optional<QString> own(const QString& database, const QString& item, const QString& key) const;
     bool isOwn(const QString& database, const QString& item, const QString& key, const QString& value) const;
     // The detail record, then the summary (with the retry question), each
@@ -268,17 +323,35 @@ private:
     bool finishSave(const QString& department, const QString& number);
     // 姓名 of whoever holds the number in the department (or, when
     // anyDepartment, anywhere); "" when nobody does. ok false when it could
-    // not be read. The save's own records hold no place.
+    // not be read. The click's own records hold no place.
     QString holderOf(const QString& department, const QString& number, bool anyDepartment, bool& ok);
     // The detail history's copy of the detail record: its key, "" when
     // there is none. ok false when it could not be read.
     QString detailCopyKey(const QString& department, const QString& number, const QString& detail, bool& ok);
+    // A kept move found finished: its writes settled, told as found.
+    std::optional<FinishedMove> settleFinishedMove(const QString& department, const QString& number);
 
     ProtocolApi& m_api;
     LoginState& m_login;
     StaffPending m_ownPending;
     StaffPending& m_pending;
-    QHash<QString, QString> m_own;
+    // A record the click makes its own: where it stands and its value.
+    struct OwnRecord {
+        QString database, item, key, value;
+    };
+    QHash<QString, OwnRecord> m_own;
+    // What the last settling found, not told yet.
+    QList<KeptFound> m_found;
+    // The records of each save the last settling found standing, with the
+    // equal digests it is told under.
+    struct FoundSave {
+        QStringList equals;
+        QList<OwnRecord> records;
+    };
+    QList<FoundSave> m_foundSaves;
+    // The adds and changes among them (their department and number).
+    QList<std::pair<QString, QString>> m_addedFound;
+    QList<std::pair<QString, QString>> m_changedFound;
 };
 
 }  // namespace hostra

@@ -65,6 +65,12 @@ const QString kDetailWritten = QStringLiteral("员工详细信息已经更新!")
 const QString kSummaryWritten = QStringLiteral("员工简明信息已经更新!");
 const QString kDetailFailed = QStringLiteral("员工详细信息保存失败！");
 const QString kDeleteFailed = QStringLiteral("信息删除失败！");
+// A deletion or a move into history whose read got no answer: nothing is
+// known to have failed, the clerk tries again.
+const QString kStaffReadRetry = QStringLiteral("员工信息读取失败，请稍后再试");
+// A deletion finding the employee moved into history already (by another
+// desk): "员工0002 张三已经删除，信息已存入历史纪录库！".
+const QString kAlreadyMoved = QStringLiteral("员工%1已经删除，信息已存入历史纪录库！");
 const QString kRemark = QStringLiteral("员工部门:%1,编号:%2");
 const QString kOldPlaceUnread = QStringLiteral("员工原有部门读取失败，员工信息没有保存，请重试！");
 const QString kDepartmentsUnread = QStringLiteral("部门清单读取失败，部门没有列出，请重新打开！");
@@ -254,9 +260,35 @@ void FrmYgxx::Form_Load()
     setBusy(false);
     SetComboDropHeight(this, ComBm);
     SetComboDropHeight(this, DygsQd);
+    settleKeptAtOpening();
+    if (!self)
+        return;
     Timer1_Timer();
     if (!m_departmentsRead)
         tellUnread(kDepartmentsUnread);
+}
+
+void FrmYgxx::settleKeptAtOpening()
+{
+    const QPointer<FrmYgxx> self(this);
+    StaffRegister staff(m_api, m_login, &m_pending);
+    StaffWrite settled;
+    staff.settleEarlier(settled);
+    if (!self)
+        return;
+    const QList<StaffRegister::FinishedMove> moves = staff.settleFinishedMoves();
+    if (!self)
+        return;
+    // Logged as their clicks would have logged them.
+    logEarlierAdds(settled);
+    QStringList saved = settled.earlierSaved;
+    for (const StaffRegister::FinishedMove& move : moves) {
+        m_login.SaveLogRec(QStringLiteral("删除员工信息"), kRemark.arg(move.department, move.number));
+        saved.append(move.record);
+    }
+    TellKeptSavesSettled(saved, settled.earlierNotSaved, this);
+    if (self && settled.status == StaffWriteStatus::Unconfirmed)
+        tellUnconfirmed();
 }
 
 void FrmYgxx::addDepartments(const QStringList& departments)
@@ -603,9 +635,12 @@ void FrmYgxx::CmdAdd_Click()
 
 void FrmYgxx::logEarlierAdds(const StaffWrite& w)
 {
-    // An add found stored by a later save is logged as any add is.
+    // An add (a change) found stored by a later save is logged as any add
+    // (change) is.
     for (const auto& [department, number] : w.earlierAdded)
         m_login.SaveLogRec(QStringLiteral("新增员工信息"), kRemark.arg(department, number));
+    for (const auto& [department, number] : w.earlierChanged)
+        m_login.SaveLogRec(QStringLiteral("修改员工信息"), kRemark.arg(department, number));
 }
 
 void FrmYgxx::finishAdd()
@@ -753,7 +788,7 @@ void FrmYgxx::finishChange(const QString& loaded)
             return;
         }
         StaffWrite settled;
-        const bool own = StaffRegister(m_api, m_login, &m_pending).settleEarlier(edited, settled);
+        StaffRegister(m_api, m_login, &m_pending).settleEarlier(settled);
         if (!self)
             return;
         logEarlierAdds(settled);
@@ -766,10 +801,8 @@ void FrmYgxx::finishChange(const QString& loaded)
                 reopenEditor();
             return;
         }
-        if (!own) {
-            endEditorUse();
-            return;
-        }
+        endEditorUse();
+        return;
     }
     // The old place is the loaded record's: the editor may have loaded
     // another stored employee by the number typed into it.
@@ -816,6 +849,10 @@ void FrmYgxx::finishChange(const QString& loaded)
         reopenEditor();
         return;
     case StaffWriteStatus::Declined:
+        // 否 to changing again an employee whose change was found standing:
+        // nothing stored, and the clerk was told so.
+        endEditorUse();
+        return;
     case StaffWriteStatus::Unanswered:
     case StaffWriteStatus::Incomplete:
     case StaffWriteStatus::DetailFailed:
@@ -942,33 +979,59 @@ void FrmYgxx::cmdDel_Click()
     }
     const QPointer<FrmYgxx> self(this);
     cmdDel->setEnabled(false);
-    const CheckedRead summary = ReadChecked(m_api, StaffDatabases::Summary(), rowDepartment, number);
+    // What stands of him is read first: a move an earlier click left
+    // unconfirmed may have finished, or be half-done.
+    using Kind = StaffRegister::Deletion::Kind;
+    const StaffRegister::Deletion found = StaffRegister(m_api, m_login, &m_pending).deletion(rowDepartment, number);
     if (!self)
         return;
-    bool found = summary.outcome == ReadOutcome::Found && !summary.value.isEmpty();
-    QString name = found ? TopLevelValue(summary.value, kNameTitle) : QString();
-    if (summary.outcome == ReadOutcome::Missing) {
-        // The summary gone with its history copy standing: a deletion an
-        // earlier click left half-done, which this one finishes.
-        bool read = true;
-        name = StaffRegister(m_api, m_login, &m_pending).unfinishedMove(rowDepartment, number, read);
-        if (!self)
-            return;
-        found = read && !name.isEmpty();
-    }
-    if (!found) {
+    switch (found.kind) {
+    case Kind::Unread:
+        // Nothing is known to have failed: a move this workstation left
+        // unconfirmed is still not known, any other deletion can be tried
+        // again.
+        if (found.kept)
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), SaveUnconfirmedText(), QStringLiteral("3"),
+                                      kSaveUnconfirmedTitle);
+        else
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kStaffReadRetry, QStringLiteral("3"), prompt);
+        break;
+    case Kind::Missing:
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kDeleteFailed, QStringLiteral("3"), prompt);
-    } else if (Messages().showMessage(QStringLiteral("确认要删除员工:%1 的所有信息吗？").arg(name),
-                                      QStringLiteral("注意"), MsgButtons::OkCancel, MsgIcon::Warning,
-                                      this) == MsgAnswer::Ok) {
-        const bool moved = MoveStaffToHistory(listed, number);
+        break;
+    case Kind::Moved: {
+        // Moved already: the list drops him. A move this workstation left
+        // unconfirmed is told as found and logged as its click would have.
+        const QString who = number + (found.name == number ? QString() : QLatin1Char(' ') + found.name);
+        removeNumberRow(number);
+        TxtBh->clear();
+        TxtXm->clear();
+        if (found.kept) {
+            m_login.SaveLogRec(QStringLiteral("删除员工信息"), kRemark.arg(listed, number));
+            TellKeptSavesSettled({QStringLiteral("删除员工") + who}, {}, this);
+        } else {
+            PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kAlreadyMoved.arg(who), QStringLiteral("3"),
+                                      prompt);
+        }
         if (!self)
             return;
-        if (moved) {
-            removeNumberRow(number);
-            TxtBh->clear();
-            TxtXm->clear();
+        break;
+    }
+    case Kind::Listed:
+    case Kind::Unfinished:
+        if (Messages().showMessage(QStringLiteral("确认要删除员工:%1 的所有信息吗？").arg(found.name),
+                                   QStringLiteral("注意"), MsgButtons::OkCancel, MsgIcon::Warning,
+                                   this) == MsgAnswer::Ok) {
+            const bool moved = MoveStaffToHistory(listed, number);
+            if (!self)
+                return;
+            if (moved) {
+                removeNumberRow(number);
+                TxtBh->clear();
+                TxtXm->clear();
+            }
         }
+        break;
     }
     cmdDel->setEnabled(m_session.hasRight(kRight) && !m_editor);
 }
@@ -990,7 +1053,7 @@ bool FrmYgxx::reportHistoryMove(const HistoryMove& move, const QString& departme
     switch (move.status) {
     case Status::Moved: break;
     case Status::SummaryMissing: failure = QStringLiteral("没有找到该员工的简明信息，不能删除！"); break;
-    case Status::ReadFailed: failure = QStringLiteral("员工信息读取失败，不能删除！"); break;
+    case Status::ReadFailed: failure = kStaffReadRetry; break;
     case Status::SummaryHistoryFailed:
         failure = QStringLiteral("简明信息无法存入简明历史纪录库，员工信息未删除！");
         break;

@@ -138,7 +138,13 @@ private:
     void endEditorUse();
     void setEditorOpen(bool open);
     void finishAdd();
+    // Logs the saves (adds, changes) a later save found stored, as their
+    // clicks would have logged them.
     void logEarlierAdds(const StaffWrite& w);
+    // As the list opens: what staff saves and moves into history left
+    // unconfirmed (in this run, or before a restart) settled and told in
+    // one box, logged as their clicks would have logged them.
+    void settleKeptAtOpening();
     void finishChange(const QString& loaded);
     void reportPhotoFailure();
     // A save that could not be settled (SaveUnconfirmedText).

@@ -104,9 +104,24 @@ frmBm::frmBm(ProtocolApi& api, LoginState& login, QWidget* owner)
     connect(Bmmc, &QLineEdit::returnPressed, this, &frmBm::CmdAddBm_Click);
 
     resize(360, 420);
+    settleKeptAtOpening();
     LoadBmQd();
     Timer1->start(kTimerMs);
     Timer1_Timer();
+}
+
+void frmBm::settleKeptAtOpening()
+{
+    // What this workstation's department window left unconfirmed, settled
+    // and told before the list shows the departments.
+    const QPointer<frmBm> self(this);
+    DepartmentRegister departments(m_api);
+    const bool settled = departments.settleEarlier();
+    if (!self)
+        return;
+    TellKeptSavesSettled(departments.earlierSaved(), departments.earlierNotSaved(), this);
+    if (self && !settled)
+        Tell(this, SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
 }
 
 void frmBm::setBusy(bool busy)

@@ -60,6 +60,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // As the window opens: the department changes it left unconfirmed (in
+    // this run or before a restart) settled and told in one box.
+    void settleKeptAtOpening();
     void setBusy(bool busy);
     // False (after telling the operator) for a name that cannot be a
     // department.

@@ -1,10 +1,12 @@
 // The attendance saves under the fault plan: a swipe at the terminal (the
 // first of a new day, and one in a day already open whose key is taken), a
-// clock row revised, and the closing of a day (the absence list generated,
-// the day statistics stored), each with one request refused or its reply
-// lost, followed by the operator's retry and compared with the undisturbed
-// save; the revision window's loading too. The monthly report runs as the
-// loading of the report window, the clock-in list as its act.
+// clock row revised, an absence added by hand, and the closing of a day (the
+// absence list generated, the day statistics stored), each with one request
+// refused or its reply lost, followed by the operator's retry and compared
+// with the undisturbed save; the revision window's loading too. The monthly
+// report runs as the loading of the report window, the clock-in list as its
+// act. Beside them, a revision or an absence left unconfirmed and made once
+// more, and a swipe left unconfirmed at a terminal opened again.
 #include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRecord.h"
@@ -16,6 +18,7 @@
 #include "client/attendance/ui/FrmKq.h"
 #include "client/attendance/ui/FrmKqCount.h"
 #include "client/attendance/ui/frmCheck.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/WaitFrm.h"
@@ -185,6 +188,23 @@ public:
                        m_feedback.calls.filter(QStringLiteral("没有保存")).isEmpty();
         return true;
     }
+    // The employee's retry with a note typed at the terminal this time: the
+    // kept swipe found standing within the repeat interval is his retry
+    // whatever its note, one not stored is stored with the note.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        m_note = QStringLiteral("补录");
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("nobody at the terminal can be asked: the same employee's swipe of the same "
+                                  "direction within the repeat interval is his retry of the kept one, a later one an "
+                                  "event of its own (the swipe of the same employee an hour later)");
+        return {};
+    }
     Reported act(PlanRun& run) override
     {
         (void)run;
@@ -192,6 +212,8 @@ public:
         if (std::exchange(m_toldStands, false))
             return Reported::Done;
         m_feedback.calls.clear();
+        if (!m_note.isEmpty())
+            m_window->Kqsm()->setText(m_note);
         swipe(QStringLiteral("8800000001"));
         return m_feedback.calls.contains(QStringLiteral("sound:") + ParaTexts().Text(QStringLiteral("KqCg")))
                    ? Reported::Done
@@ -254,6 +276,7 @@ private:
     bool m_newDay;
     bool m_laterSelf;
     bool m_toldStands = false;
+    QString m_note;
     bool m_wasRefreshing = false;
     RecordingClockFeedback m_feedback;
     std::unique_ptr<AutoCam> m_camera;
@@ -321,11 +344,41 @@ public:
         return lines;
     }
 
+    // The window closed and opened again; a restart reads the keeper anew
+    // in between. It settles what it kept as it opens.
+    bool reopen(PlanRun& run) override
+    {
+        reopenWindow(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenWindow(run, true);
+        return true;
+    }
+
 protected:
     // Told: an alert or a message since the mark.
     bool told(PlanRun& run, int mark, int alerts) const
     {
         return !run.messagesSince(mark).isEmpty() || int(m_notifier.alerts.size()) > alerts;
+    }
+    void reopenWindow(PlanRun& run, bool restart)
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        load(run);
+    }
+    // 0002's 07:58 record moved to the afternoon shift with a click on its
+    // shift cell: a record of its own.
+    void reviseOtherRow()
+    {
+        m_window->KqTab()->setCurrentIndex(0);
+        m_window->Kqbc()->setCurrentText(QStringLiteral("午班"));
+        ClickCell(*m_window->Kqqd(), int(Column(*m_window->Kqqd(), revision_col::kKey).indexOf("270309075800")) + 1,
+                  revision_col::kShiftName);
     }
 
     RecordingPopupNotifier m_notifier;
@@ -354,6 +407,28 @@ public:
     {
         (void)run;
         ClickCell(*m_window->Kqqd(), row(QStringLiteral("270309075800")), revision_col::kShiftName);
+    }
+    bool asksBeforeStoringAgain() const override { return true; }
+    // 0002's record revised first, the window then as the clerk left it.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        reviseOtherRow();
+        return true;
+    }
+    // Another revision of the same record (its mark "删除" set), answered 是.
+    bool equalRecord(PlanRun& run) override
+    {
+        (void)run;
+        ClickCell(*m_window->Kqqd(), row(QStringLiteral("270309120500")), revision_col::kMark);
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a shift revised by a click carries no remark: the record's note is a revision of "
+                                  "its own cell, asked as a revision of the same record");
+        return {};
     }
     QStringList invariants(PlanRun& run) override
     {
@@ -429,6 +504,22 @@ public:
         return faults;
     }
     QStringList attemptLogged() const override { return {QStringLiteral("处理某天缺勤记录操作")}; }
+    // 0002's record revised first, then the list generated again.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        reviseOtherRow();
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("the list is generated whole and stored in place of the day's: a list equal to the "
+                                  "kept one is that list, never a second one");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a generated list carries no remark");
+        return {};
+    }
 };
 
 // The day statistics computed, then stored (confirmed with Yes); a told
@@ -464,6 +555,77 @@ public:
     {
         return {QStringLiteral("保存某天统计处理记录操作"), QStringLiteral("生成某天统计处理记录操作")};
     }
+    // 0002's record revised first, then the statistics computed again.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        reviseOtherRow();
+        m_window->FreshTj()->click();
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("the day's statistics are stored whole in place of the day's: statistics equal to "
+                                  "the kept ones are those, never a second copy");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("the day's statistics carry no remark");
+        return {};
+    }
+};
+
+// A manual absence added (张三, 早班, 事假 1.0) to the day's list; the next
+// ordinary action adds 李四's.
+class AbsenceAddRun final : public RevisionScenario {
+public:
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        add(QStringLiteral("0001"), QStringLiteral("早班"), m_note);
+        return told(run, mark, alerts) ? Reported::Told : Reported::Done;
+    }
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        add(QStringLiteral("0002"), QStringLiteral("午班"), QStringLiteral("外出"));
+    }
+    QStringList attemptLogged() const override { return {QStringLiteral("手工增加处理缺勤记录操作")}; }
+    bool asksBeforeStoringAgain() const override { return true; }
+    // 李四's absence added first.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        add(QStringLiteral("0002"), QStringLiteral("早班"), QStringLiteral("外出"));
+        return true;
+    }
+    // Another absence of 张三 in the same shift, class and amount (another
+    // note), answered 是.
+    bool equalRecord(PlanRun& run) override
+    {
+        (void)run;
+        add(QStringLiteral("0001"), QStringLiteral("早班"), QStringLiteral("另一次"));
+        return true;
+    }
+    // The same absence with another note.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        m_note = QStringLiteral("补录");
+        return true;
+    }
+
+private:
+    void add(const QString& number, const QString& shift, const QString& note)
+    {
+        m_window->YgBh()->setCurrentIndex(m_window->YgBh()->findText(number));
+        m_window->Qqbc()->setCurrentIndex(m_window->Qqbc()->findText(shift));
+        m_window->Qqlb()->setCurrentText(QStringLiteral("事假"));
+        m_window->Qqzs()->setText(QStringLiteral("1"));
+        m_window->Qqsm()->setText(note);
+        m_window->AddQq()->click();
+    }
+    QString m_note = QStringLiteral("补假");
 };
 
 // ---- the monthly report ----
@@ -562,6 +724,13 @@ private:
     const QString kRooms = QStringLiteral("客房部");
     bool m_told = false;
     std::unique_ptr<FrmKqCount> m_window;
+
+public:
+    QString cannotMeet(RetryMode mode) const override
+    {
+        (void)mode;
+        return QStringLiteral("the report and the clock-in list store nothing: no write is left unknown");
+    }
 };
 
 // The saves that write: two faults start with a write's reply lost.
@@ -570,6 +739,7 @@ const std::vector<ScenarioRow> kWritingRows{
     {"terminal: swipe in an open day", [] { return std::make_unique<TerminalSwipe>(false); }},
     {"revision of a clock row", [] { return std::make_unique<ClockRowRevision>(); }},
     {"closing a day: absence list", [] { return std::make_unique<AbsenceGenerationRun>(); }},
+    {"an absence added by hand", [] { return std::make_unique<AbsenceAddRun>(); }},
     {"closing a day: day statistics", [] { return std::make_unique<DayStatisticsRun>(); }},
 };
 // Every row, the report (which writes nothing) among them.
@@ -633,6 +803,314 @@ TEST(AttendanceRetryModes, ASwipeLeftUnknownIsOneEventInEveryRetryMode)
 TEST(AttendanceRetryModes, ASwipeOfTheSameEmployeeAnHourAfterAKeptOneIsStored)
 {
     EXPECT_GT(RunRetryMode(kLaterSelfRow, RetryMode::OtherRecord), 0);
+}
+
+// ---- the revision window: a revision left unconfirmed, clicked once more ----
+
+// The revision window opened on 2027-03-09 by 王经理: 张三's 07:55:00 上班,
+// 12:05:00 下班 and 李四's 07:58:00 上班; 李四's absence in the afternoon
+// shift (病假 0.5).
+class RevisionRetry : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(run.ready());
+        PutYesterday(run.inspector());
+        ASSERT_EQ(run.inspector().WriteRecord(kYesterdayDb, kAbsenceItem, QStringLiteral("1"),
+                                              QStringLiteral("<编号>0002</编号><姓名>李四</姓名><班次名称>午班</班次名称>"
+                                                             "<缺勤类别>病假</缺勤类别><缺勤折算>0.5</缺勤折算>")),
+                  0);
+        run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(9, 0)));
+        CurrentSession().userName = QStringLiteral("王经理");
+        run.login().setUserName(QStringLiteral("王经理"));
+        open();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void open()
+    {
+        window = std::make_unique<frmCheck>(run.api(), [](const QString&, QString& weekday) {
+            weekday.clear();
+            return 0;
+        });
+        window->resize(1400, 800);
+        ASSERT_TRUE(ShowActive(window.get()));
+    }
+    // The window closed and opened again; with `restart`, the program
+    // started again in between (its keeper read anew from its file).
+    void reopen(bool restart)
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (restart)
+            run.restartKeeper();
+        open();
+    }
+    // The clerk clicks the cell of the clock record.
+    void clickClock(const QString& key, int col)
+    {
+        window->KqTab()->setCurrentIndex(0);
+        const int row = int(Column(*window->Kqqd(), revision_col::kKey).indexOf(key)) + 1;
+        ASSERT_GT(row, 0) << key.toStdString();
+        ClickCell(*window->Kqqd(), row, col);
+    }
+    // The clerk clicks the cell of the absence of that element.
+    void clickAbsence(const QString& element, int col)
+    {
+        window->KqTab()->setCurrentIndex(1);
+        FlexGrid& grid = *window->KqqqQd();
+        int row = 0;
+        for (int r = 1; r < grid.Rows() && row == 0; ++r)
+            if (grid.Matrix().RowData(r) == element)
+                row = r;
+        ASSERT_GT(row, 0) << element.toStdString();
+        ClickCell(grid, row, col);
+    }
+    // The next write of that word has its reply lost and the reads that
+    // would settle it refused: told "保存未确认" (an alert of the window).
+    void leaveNextWriteUnknown(const QString& word)
+    {
+        run.channel().leaveUnknown(word, WriteSettleTiming().reads);
+        m_alerts = int(notifier.alerts.size());
+    }
+    void expectToldUnconfirmed()
+    {
+        ASSERT_TRUE(run.channel().leftUnknown());
+        ASSERT_EQ(notifier.alerts.size(), m_alerts + 1);
+        EXPECT_TRUE(notifier.alerts.last().text.contains(kSaveUnconfirmedNoted)) << notifier.alerts.last().text.toStdString();
+    }
+    QString clockTag(const QString& key, const QString& tag)
+    {
+        return GetTagValue(run.inspector().ReadRecord(kYesterdayDb, kClockItem, key), tag);
+    }
+    QString shown(const QString& key, int col)
+    {
+        const int row = int(Column(*window->Kqqd(), revision_col::kKey).indexOf(key)) + 1;
+        return row > 0 ? window->Kqqd()->TextMatrix(row, col) : QStringLiteral("(not listed)");
+    }
+    // The absences stored for the day, "编号 班次名称 缺勤类别" each.
+    QStringList absences()
+    {
+        QStringList rows;
+        const StoreSnapshot state = run.snapshot();
+        const QString prefix = kYesterdayDb.toUpper() + QLatin1Char('|') + kAbsenceItem + QLatin1Char('|');
+        for (auto it = state.cbegin(); it != state.cend(); ++it)
+            if (it.key().startsWith(prefix))
+                rows.append(QStringList{GetTagValue(it.value(), QStringLiteral("编号")),
+                                        GetTagValue(it.value(), QStringLiteral("班次名称")),
+                                        GetTagValue(it.value(), QStringLiteral("缺勤类别"))}
+                                .join(QLatin1Char(' ')));
+        return rows;
+    }
+
+    PlanRun run;
+    RecordingPopupNotifier notifier;
+    std::unique_ptr<frmCheck> window;
+
+private:
+    int m_alerts = 0;
+};
+
+// The clerk toggles 张三's 07:55:00 record (考勤功能 上班 → 下班, or its mark
+// "删除"); the reply is lost and the reads after it refused: "保存未确认…请稍后
+// 再操作一次". The toggle stands. He comes back to it in the same window, in
+// the window opened again, or after a restart: the window tells him the
+// revision stands (opened again: as it opens, in one box) and the row shows
+// it. He clicks once more, as told: he is asked whether to revise it once
+// more, by what the kept revision wrote and not by what the row shows.
+// 否 (the default) stores nothing, and says so: the record stays toggled;
+// 是 toggles it back.
+TEST_F(RevisionRetry, AToggleDoneOnceMoreAfterAnUnconfirmedOneIsAskedFirst)
+{
+    const QString key = QStringLiteral("270309075500");
+    const QString record = QStringLiteral("张三的考勤（03-09 07:55:00）");
+    const QString question =
+        QStringLiteral("上次未确认的张三的考勤（03-09 07:55:00）已经保存（操作员：王经理）。本次是否再修改一次？");
+    struct Case {
+        const char* what;
+        int col;
+        const char* tag;
+        const char* before;
+        const char* toggled;
+        int reopened;  // 0 the same window, 1 opened again, 2 after a restart
+        tavo::ui::MsgAnswer answer;
+    };
+    using tavo::ui::MsgAnswer;
+    const Case cases[] = {
+        {"direction, the same window, 否", revision_col::kDirection, "考勤功能", "上班", "下班", 0, MsgAnswer::No},
+        {"direction, opened again, 否", revision_col::kDirection, "考勤功能", "上班", "下班", 1, MsgAnswer::No},
+        {"direction, after a restart, 否", revision_col::kDirection, "考勤功能", "上班", "下班", 2, MsgAnswer::No},
+        {"direction, after a restart, 是", revision_col::kDirection, "考勤功能", "上班", "下班", 2, MsgAnswer::Yes},
+        {"mark, the same window, 否", revision_col::kMark, "标记", "", "删除", 0, MsgAnswer::No},
+        {"mark, opened again, 否", revision_col::kMark, "标记", "", "删除", 1, MsgAnswer::No},
+        {"mark, after a restart, 是", revision_col::kMark, "标记", "", "删除", 2, MsgAnswer::Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tag = QString::fromUtf8(c.tag);
+        const QString before = QString::fromUtf8(c.before);
+        const QString toggled = QString::fromUtf8(c.toggled);
+        ASSERT_EQ(clockTag(key, tag), before);
+        leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
+        clickClock(key, c.col);
+        expectToldUnconfirmed();
+        EXPECT_EQ(clockTag(key, tag), toggled);
+        // Not known: the row shows what it read.
+        EXPECT_EQ(shown(key, c.col), before);
+
+        int mark = run.mark();
+        if (c.reopened > 0) {
+            reopen(c.reopened == 2);
+            EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(record)});
+            EXPECT_EQ(shown(key, c.col), toggled);
+            mark = run.mark();
+        }
+        run.sink().noByDefaultAnswers = {c.answer};
+        clickClock(key, c.col);
+        QStringList told = run.messagesSince(mark);
+        if (c.reopened == 0 && !told.isEmpty()) {
+            // The same window tells what its click found first.
+            EXPECT_EQ(told.takeFirst(), KeptSaveFoundText(record));
+        }
+        if (c.answer == MsgAnswer::No) {
+            EXPECT_EQ(told, (QStringList{question, kNotSavedThisTime}));
+            EXPECT_EQ(clockTag(key, tag), toggled);
+            EXPECT_EQ(shown(key, c.col), toggled);
+        } else {
+            EXPECT_EQ(told, QStringList{question});
+            EXPECT_EQ(clockTag(key, tag), before);
+            EXPECT_EQ(shown(key, c.col), before);
+        }
+        ASSERT_EQ(run.sink().noByDefaultTexts().constLast(), question);
+        EXPECT_TRUE(run.keeper().entries(AttendanceCheckScope()).isEmpty());
+        // Put back for the next case; the told revision is forgotten with
+        // the day.
+        run.inspector().WriteRecord(kYesterdayDb, kClockItem, key,
+                                    Event(QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("07:55:00"),
+                                          QStringLiteral("上班"), QStringLiteral("早班")));
+        run.keeper().forgetToldBefore(QDate(2027, 3, 11));
+        reopen(false);
+    }
+}
+
+// A revision kept unconfirmed that never landed: the click that makes the
+// same revision stores it without a word of the earlier one; another row's
+// revision is not asked about a kept one, and a revision of another row
+// found standing asks nothing of this one.
+TEST_F(RevisionRetry, ARevisionThatDidNotLandIsMadeByTheSameClickAndOtherRowsAreNotAsked)
+{
+    const QString key = QStringLiteral("270309075500");
+    run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads, Fault::Refused);
+    clickClock(key, revision_col::kDirection);
+    ASSERT_TRUE(run.channel().leftUnknown());
+    EXPECT_EQ(clockTag(key, QStringLiteral("考勤功能")), QStringLiteral("上班"));
+    int mark = run.mark();
+    clickClock(key, revision_col::kDirection);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{});
+    EXPECT_EQ(clockTag(key, QStringLiteral("考勤功能")), QStringLiteral("下班"));
+    EXPECT_TRUE(run.keeper().entries(AttendanceCheckScope()).isEmpty());
+
+    // 李四's row revised unconfirmed (it stands), then 张三's 12:05:00: told,
+    // not asked.
+    leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
+    clickClock(QStringLiteral("270309075800"), revision_col::kDirection);
+    expectToldUnconfirmed();
+    mark = run.mark();
+    clickClock(QStringLiteral("270309120500"), revision_col::kDirection);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("李四的考勤（03-09 07:58:00）"))});
+    EXPECT_EQ(clockTag(QStringLiteral("270309120500"), QStringLiteral("考勤功能")), QStringLiteral("上班"));
+    EXPECT_TRUE(run.sink().noByDefaultTexts().isEmpty());
+}
+
+// An absence's class revised, the reply lost: after a restart the window
+// tells it saved as it opens; revising the same absence again asks first
+// (否: it stays), another absence is not asked about it.
+TEST_F(RevisionRetry, AnAbsenceRevisedAgainAfterAnUnconfirmedRevisionIsAskedFirst)
+{
+    window->Qqlb()->setCurrentText(QStringLiteral("事假"));
+    leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
+    clickAbsence(QStringLiteral("1"), absence_col::kClass);
+    expectToldUnconfirmed();
+    EXPECT_EQ(absences(), QStringList{QStringLiteral("0002 午班 事假")});
+
+    int mark = run.mark();
+    reopen(true);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("李四的缺勤（午班）"))});
+    mark = run.mark();
+    window->Qqlb()->setCurrentText(QStringLiteral("旷工"));
+    clickAbsence(QStringLiteral("1"), absence_col::kClass);
+    EXPECT_EQ(run.messagesSince(mark),
+              (QStringList{QStringLiteral("上次未确认的李四的缺勤（午班）已经保存（操作员：王经理）。本次是否再修改一次？"),
+                           kNotSavedThisTime}));
+    EXPECT_EQ(absences(), QStringList{QStringLiteral("0002 午班 事假")});
+}
+
+// A manual absence added (张三, 早班, 事假 1.0), the list's reply lost: after a
+// restart the window tells it saved; adding an absence equal to it (its note
+// aside) asks first: 否 adds nothing, 是 adds a second one. Another
+// employee's is added without a question.
+TEST_F(RevisionRetry, AnAbsenceAddedAgainAfterAnUnconfirmedAddIsAskedFirst)
+{
+    const auto add = [&](const QString& number, const QString& shift, const QString& note) {
+        window->KqTab()->setCurrentIndex(1);
+        window->YgBh()->setCurrentIndex(window->YgBh()->findText(number));
+        window->Qqbc()->setCurrentIndex(window->Qqbc()->findText(shift));
+        ASSERT_EQ(window->Qqbc()->currentText(), shift);
+        window->Qqlb()->setCurrentText(QStringLiteral("事假"));
+        window->Qqzs()->setText(QStringLiteral("1"));
+        window->Qqsm()->setText(note);
+        window->AddQq()->click();
+    };
+    leaveNextWriteUnknown(tavo::protocol::cmd::kSetRecord);
+    add(QStringLiteral("0001"), QStringLiteral("早班"), QStringLiteral("补假"));
+    expectToldUnconfirmed();
+    const QStringList first{QStringLiteral("0002 午班 病假"), QStringLiteral("0001 早班 事假")};
+    EXPECT_EQ(absences(), first);
+
+    int mark = run.mark();
+    reopen(true);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("张三的缺勤（早班）"))});
+    const QString question = QStringLiteral("上次未确认的张三的缺勤（早班）已经保存（操作员：王经理）。本次是否另记一笔？");
+    mark = run.mark();
+    add(QStringLiteral("0001"), QStringLiteral("早班"), QStringLiteral("补录"));
+    EXPECT_EQ(run.messagesSince(mark), (QStringList{question, kNotSavedThisTime}));
+    EXPECT_EQ(absences(), first);
+
+    mark = run.mark();
+    run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
+    add(QStringLiteral("0001"), QStringLiteral("早班"), QStringLiteral("补录"));
+    EXPECT_EQ(run.messagesSince(mark), QStringList{question});
+    EXPECT_EQ(absences(), first + QStringList{QStringLiteral("0001 早班 事假")});
+
+    mark = run.mark();
+    add(QStringLiteral("0002"), QStringLiteral("早班"), QStringLiteral("补录"));
+    EXPECT_EQ(run.messagesSince(mark), QStringList{});
+    EXPECT_EQ(absences().size(), 4);
+}
+
+// What the window left unconfirmed is told in one box as it opens again,
+// those found saved, then on a line of their own those found not saved: a
+// clock revision that stands, and a store of the day's absence list that
+// never landed (the keeper holding it as a click that could not settle it
+// left it).
+TEST_F(RevisionRetry, TheWindowOpenedAgainTellsWhatItKeptInOneBox)
+{
+    leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
+    clickClock(QStringLiteral("270309120500"), revision_col::kDirection);
+    expectToldUnconfirmed();
+    UnconfirmedWrites(AttendanceCheckScope())
+        .keep({kYesterdayDb, QString(), kAbsenceItem, QStringLiteral("<1><编号>0001</编号></1>"), std::nullopt});
+    const int mark = run.mark();
+    reopen(false);
+    EXPECT_EQ(run.messagesSince(mark),
+              QStringList{KeptSaveFoundText(QStringLiteral("张三的考勤（03-09 12:05:00）")) + QLatin1Char('\n') +
+                          KeptSaveNotFoundText(QStringLiteral("03-09的缺勤记录"))});
+    EXPECT_TRUE(run.keeper().entries(AttendanceCheckScope()).isEmpty());
+    EXPECT_EQ(shown(QStringLiteral("270309120500"), revision_col::kDirection), QStringLiteral("上班"));
 }
 
 // ---- a swipe left unconfirmed, the terminal opened again ----
@@ -745,11 +1223,13 @@ private:
 };
 
 // The terminal is closed and opened again, or the program ends and starts
-// again (its keeper read anew from the workstation's file): the terminal
-// lists the event it kept as "未确认", never as stored. The employee swipes
-// again six seconds later: the kept event is found standing and is this
-// swipe, so the day holds one event of his, listed once under its key, and
-// he is told it was saved and not stored again.
+// again (its keeper read anew from the workstation's file): the terminal's
+// opening settles the event it kept and tells whoever opens it, in one box,
+// that it was saved; the list shows it stored under its key. The employee,
+// told "保存未确认" at his swipe, swipes again six seconds later: nobody can
+// be asked at the terminal, and within its repeat interval the swipe is his
+// retry of the event found standing: the day holds one event of his, listed
+// once, and he is told it was saved and not stored again.
 TEST_F(TerminalRetry, ASwipeLeftUnconfirmedIsOneEventAfterTheTerminalIsOpenedAgainOrStartsAgain)
 {
     struct Case {
@@ -768,24 +1248,66 @@ TEST_F(TerminalRetry, ASwipeLeftUnconfirmedIsOneEventAfterTheTerminalIsOpenedAga
         SCOPED_TRACE(c.what);
         const QString number = QString::fromLatin1(c.number);
         const QString key = QString::fromLatin1(c.key);
+        const QString event = QStringLiteral("%1的考勤（03-10 %2）")
+                                  .arg(QString::fromUtf8(c.name),
+                                       QDateTime::fromString(QStringLiteral("20") + key, QStringLiteral("yyyyMMddHHmmss"))
+                                           .toString(QStringLiteral("HH:mm:ss")));
         unconfirmedSwipe(QString::fromLatin1(c.code), number);
         ASSERT_TRUE(events().contains(key));
+        const int mark = run.mark();
         reopen(c.restart);
-        EXPECT_EQ(rowsOf(number), QStringList{kNotConfirmed});
+        EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(event)});
+        EXPECT_EQ(rowsOf(number), QStringList{key});
+        EXPECT_TRUE(run.keeper().entries(ClockTerminalScope()).isEmpty());
 
         const int stored = int(events().size());
         const QStringList told = swipe(QTime(8, 0, 9), QString::fromLatin1(c.code));
         EXPECT_EQ(events().size(), stored);
         EXPECT_EQ(rowsOf(number), QStringList{key});
-        EXPECT_TRUE(told.contains(popup(KeptRetryFoundText(QStringLiteral("%1的考勤（03-10 %2）")
-                                                               .arg(QString::fromUtf8(c.name),
-                                                                    QDateTime::fromString(QStringLiteral("20") + key,
-                                                                                          QStringLiteral("yyyyMMddHHmmss"))
-                                                                        .toString(QStringLiteral("HH:mm:ss")))))))
-            << told.join('\n').toStdString();
+        EXPECT_TRUE(told.contains(popup(KeptRetryFoundText(event)))) << told.join('\n').toStdString();
         EXPECT_TRUE(told.contains(success()));
-        EXPECT_TRUE(run.keeper().entries(ClockTerminalScope()).isEmpty());
+        // Only that one retry: his next swipe is an event of its own.
+        const QStringList again = swipe(QTime(8, 0, 30), QString::fromLatin1(c.code));
+        EXPECT_TRUE(again.filter(kKeptSettledPrefix).isEmpty()) << again.join('\n').toStdString();
+        EXPECT_EQ(events().size(), stored + 1);
     }
+}
+
+// An event the opening found standing that was deleted since (by the
+// revision window, at another desk) is no retry: the employee's swipe is
+// stored.
+TEST_F(TerminalRetry, AnEventToldAtTheOpeningAndDeletedSinceTakesNoSwipe)
+{
+    unconfirmedSwipe();
+    reopen(true);
+    ASSERT_TRUE(run.inspector().DeleteRecord(QStringLiteral("Kqxx\\2703\\270310.rvl"), kClockItem,
+                                             QStringLiteral("270310080003")) == 0);
+    const QStringList told = swipe(QTime(8, 0, 9));
+    EXPECT_TRUE(told.filter(kKeptSettledPrefix).isEmpty()) << told.join('\n').toStdString();
+    EXPECT_TRUE(told.contains(success()));
+    EXPECT_EQ(events(), QStringList{QStringLiteral("270310080009")});
+}
+
+// A swipe whose store the opening cannot settle either (the day not
+// readable): the opening tells "保存未确认" and lists it "未确认"; the
+// employee's retry settles it once the day answers again.
+TEST_F(TerminalRetry, AnEventTheOpeningCannotSettleStaysUnconfirmed)
+{
+    unconfirmedSwipe();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    run.restartKeeper();
+    // The opening's settling reads refused.
+    run.channel().leaveUnknown(tavo::protocol::cmd::kReadRecord, WriteSettleTiming().reads - 1, Fault::Refused);
+    const int mark = run.mark();
+    window = openTerminal();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    EXPECT_EQ(rowsOf(QStringLiteral("0001")), QStringList{kNotConfirmed});
+    EXPECT_FALSE(run.keeper().entries(ClockTerminalScope()).isEmpty());
+    const QStringList told = swipe(QTime(8, 0, 9));
+    EXPECT_TRUE(told.contains(popup(KeptRetryFoundText(QStringLiteral("张三的考勤（03-10 08:00:03）")))))
+        << told.join('\n').toStdString();
+    EXPECT_EQ(events(), QStringList{QStringLiteral("270310080003")});
 }
 
 // His next swipe an hour or more on is an event of its own, whatever was
@@ -807,13 +1329,17 @@ TEST_F(TerminalRetry, ASwipeOfTheSameEmployeeAnHourAfterAKeptOneIsStored)
             reopen(false);
             unconfirmedSwipe();
             ASSERT_EQ(events(), QStringList{QStringLiteral("270310080003")});
+            // Opened again, the terminal tells it found as it opens; the
+            // same terminal at the swipe that settles it.
+            const int mark = run.mark();
             if (reopened > 0)
                 reopen(reopened == 2);
+            const QString found = KeptSaveFoundText(QStringLiteral("张三的考勤（03-10 08:00:03）"));
+            EXPECT_EQ(run.messagesSince(mark), reopened > 0 ? QStringList{found} : QStringList{});
             const QString key = QStringLiteral("270310") + time.toString(QStringLiteral("HHmmss"));
             const QStringList told = swipe(time);
             EXPECT_EQ(events(), (QStringList{QStringLiteral("270310080003"), key}));
-            EXPECT_TRUE(told.contains(popup(KeptSaveFoundText(QStringLiteral("张三的考勤（03-10 08:00:03）")))))
-                << told.join('\n').toStdString();
+            EXPECT_EQ(told.contains(popup(found)), reopened == 0) << told.join('\n').toStdString();
             EXPECT_TRUE(told.contains(success()));
             EXPECT_TRUE(rowsOf(QStringLiteral("0001")).contains(key));
             EXPECT_TRUE(run.keeper().entries(ClockTerminalScope()).isEmpty());

@@ -5,6 +5,7 @@
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/ui/frmCheck.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/devices/ui/PicForm.h"
 #include "client/core/AppPaths.h"
@@ -305,10 +306,11 @@ TEST_F(frmCheckTest, RevisionsAreStampedAndWrittenBackAndNothingElseChanges)
 // A revision whose write was answered by nothing and could not be read back:
 // told that it is not known whether it was saved, the row as listed. The
 // clerk's next click settles it first: while the record still cannot be
-// read nothing is written; found standing, the row shows it, the click that
-// repeats it is told it stood (the record named as the clerk knows it) and
-// toggles nothing back.
-TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsSettledByTheNextClick)
+// read nothing is written and that is told again; found standing, the row
+// shows it and the click is told so (the record named as the clerk knows
+// it), then asked whether to revise it once more: 否 (the default) toggles
+// nothing back, 是 does.
+TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsToldByTheNextClickWhichAsksBeforeRevisingAgain)
 {
     const SettleTiming saved = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -331,31 +333,39 @@ TEST_F(frmCheckTest, ARevisionThatCouldNotBeSettledIsSettledByTheNextClick)
 
     // Still not readable: told again, nothing sent.
     const int writes = store.requestCount(cmd::kReplaceRecord);
+    messages.calls.clear();
     w.ModKqCell(1, revision_col::kDirection);
-    EXPECT_EQ(notifier.alerts.size(), 2);
+    EXPECT_EQ(messages.messageTexts(), QStringList{kSaveUnconfirmedNoted});
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), writes);
 
-    // Readable again: the row shows what stands, told, and is not toggled
-    // back.
+    // Readable again: the row shows what stands, told, and the click asks;
+    // 否 toggles nothing back.
     store.interceptor = nullptr;
+    messages.calls.clear();
+    const QString question =
+        QStringLiteral("上次未确认的员工0001的考勤（06-30 08:00:00）已经保存（操作员：）。本次是否再修改一次？");
     w.ModKqCell(1, revision_col::kDirection);
-    ASSERT_EQ(notifier.alerts.size(), 3);
-    EXPECT_TRUE(notifier.alerts[2].text.contains(KeptRetryFoundText(QStringLiteral("员工0001的考勤（06-30 08:00:00）"))));
+    EXPECT_EQ(messages.messageTexts(),
+              (QStringList{KeptSaveFoundText(QStringLiteral("员工0001的考勤（06-30 08:00:00）")), question,
+                           kNotSavedThisTime}));
     EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("下班"));
     EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kReviser), QStringLiteral("王经理"));
     EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("下班"));
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), writes);
-    // The next click revises as ever.
+    // 是: revised as ever.
+    messages.calls.clear();
+    messages.noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
     w.ModKqCell(1, revision_col::kDirection);
+    EXPECT_EQ(messages.messageTexts(), QStringList{question});
     EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("上班"));
     WriteSettleTiming() = saved;
 }
 
 // A revision left unconfirmed, then a click on another cell of the same
-// row: the kept revision is not this click's. It is told found stored, and
-// the click makes its own revision on the record as it stands: the
-// direction stays as the kept revision left it, and the shift is set.
-TEST_F(frmCheckTest, AnotherRevisionOfARowWithAKeptOneIsToldAndMadeItself)
+// row: a revision of the same record, told found stored and asked first;
+// 是 makes it on the record as it stands: the direction stays as the kept
+// revision left it, and the shift is set.
+TEST_F(frmCheckTest, AnotherRevisionOfARowWithAKeptOneIsToldAskedAndMadeOnWhatStands)
 {
     const SettleTiming saved = WriteSettleTiming();
     WriteSettleTiming().pauseMs = 0;
@@ -367,9 +377,12 @@ TEST_F(frmCheckTest, AnotherRevisionOfARowWithAKeptOneIsToldAndMadeItself)
     ASSERT_TRUE(notifier.alerts[0].text.contains(kSaveUnconfirmedNoted));
 
     w.Kqbc()->setCurrentText(QStringLiteral("晚班"));
+    messages.calls.clear();
+    messages.noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
     w.ModKqCell(1, revision_col::kShiftName);
-    ASSERT_EQ(notifier.alerts.size(), 2);
-    EXPECT_TRUE(notifier.alerts[1].text.contains(KeptSaveFoundText(QStringLiteral("员工0001的考勤（06-30 08:00:00）"))));
+    EXPECT_EQ(messages.messageTexts(),
+              (QStringList{KeptSaveFoundText(QStringLiteral("员工0001的考勤（06-30 08:00:00）")),
+                           QStringLiteral("上次未确认的员工0001的考勤（06-30 08:00:00）已经保存（操作员：）。本次是否再修改一次？")}));
     const QString record = stored(QStringLiteral("310630080000"));
     EXPECT_EQ(GetTagValue(record, QStringLiteral("考勤功能")), QStringLiteral("下班"));
     EXPECT_EQ(GetTagValue(record, QStringLiteral("班次名称")), QStringLiteral("晚班"));

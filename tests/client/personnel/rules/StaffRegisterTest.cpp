@@ -2,8 +2,10 @@
 // proposal, what a refused step of a move into history leaves where, the
 // history keys of deletions within one second, the old records after a
 // change, and the photo's name or its previous one.
+#include "client/common/rules/KeptRetry.h"
 #include "client/core/ClockService.h"
 #include "client/core/CommandExchange.h"
+#include "client/core/LoginState.h"
 #include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/rules/TopLevelElements.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -49,6 +51,7 @@ protected:
         WriteSettleTiming().pauseMs = 0;
         SetParaTexts(&paras);
         SetClock(&clock);
+        SetCurrentLogin(&login);
         login.setUserName(QStringLiteral("张管理"));
         store.setDatabase(kSummary);
         store.setDatabase(kDetail);
@@ -58,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        SetCurrentLogin(nullptr);
         SetClock(nullptr);
         SetParaTexts(nullptr);
         WriteSettleTiming() = savedTiming;
@@ -456,8 +460,9 @@ TEST_F(StaffRegisterTest, AProposalTakenWhileTheQuestionWasOpenIsNotWrittenOver)
 // The detail write's answer lost and the read that settles it refused: the
 // employee is written once, under the number typed. When the record cannot
 // be read at all, the save is kept unconfirmed and writes nothing more; the
-// clerk's retry finds the detail record its own (never another employee
-// holding the number) and finishes in the same place.
+// clerk's retry finds the detail record standing, writes its summary from
+// it and tells it saved, then asks before storing the same employee again:
+// 否 (the default) stores nothing more, and no other number is proposed.
 TEST_F(StaffRegisterTest, ADetailWriteWhoseAnswerWasLostIsOneEmployee)
 {
     const int reads = WriteSettleTiming().reads;
@@ -480,11 +485,20 @@ TEST_F(StaffRegisterTest, ADetailWriteWhoseAnswerWasLostIsOneEmployee)
             EXPECT_FALSE(stands(kSummary, "客房部", c.number));
             EXPECT_EQ(holding(kDetail, "姓名", c.name), 1);
             w = reg.add(Record(c.number, c.name, "客房部"), "客房部", c.number, {});
+            EXPECT_EQ(w.status, StaffWriteStatus::Declined);
+            EXPECT_EQ(sink.messageTexts(),
+                      (QStringList{KeptSaveFoundText(QStringLiteral("员工%1 %2").arg(c.number, c.name)),
+                                   QStringLiteral("上次未确认的员工%1 %2已经保存（操作员：张管理）。本次是否另记一笔？")
+                                       .arg(c.number, c.name),
+                                   kNotSavedThisTime}));
+            EXPECT_TRUE(w.earlierSaved.isEmpty());  // told already, before the question
+            EXPECT_EQ(w.earlierAdded, (QList<std::pair<QString, QString>>{{"客房部", c.number}}));
+        } else {
+            EXPECT_EQ(w.status, StaffWriteStatus::Written);
+            EXPECT_TRUE(sink.calls.isEmpty());  // no other number proposed
         }
-        EXPECT_EQ(w.status, StaffWriteStatus::Written);
         EXPECT_EQ(w.number, c.number);
         EXPECT_FALSE(w.renumbered);
-        EXPECT_TRUE(sink.calls.isEmpty());  // no other number proposed
         EXPECT_EQ(stored(kDetail, "客房部", c.number), Record(c.number, c.name, "客房部"));
         EXPECT_EQ(stored(kSummary, "客房部", c.number), Record(c.number, c.name, "客房部"));
         for (const QString& db : {kSummary, kDetail})
@@ -492,9 +506,43 @@ TEST_F(StaffRegisterTest, ADetailWriteWhoseAnswerWasLostIsOneEmployee)
     }
 }
 
+// The same employee added again after his add was found standing: 是 adds
+// him as an employee of his own, under a number of his own (the one typed
+// is his namesake's now). An employee who differs in a field is no equal
+// of him: nothing is asked. His remark (其他情况) does not tell him apart.
+TEST_F(StaffRegisterTest, AnEmployeeEqualToOneFoundStandingIsAskedAbout)
+{
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(reg.add(Record("0031", "新人", "客房部"), "客房部", "0031", {}).status, StaffWriteStatus::Unconfirmed);
+    store.interceptor = nullptr;
+
+    // Another employee: the earlier one told, nothing asked.
+    sink.calls.clear();
+    StaffWrite w = reg.add(Record("0032", "别人", "客房部"), "客房部", "0032", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_EQ(w.earlierSaved, QStringList{"员工0031 新人"});
+    EXPECT_TRUE(sink.noByDefaultTexts().isEmpty());
+
+    // The same, his remark changed, 是: a number of his own.
+    sink.calls.clear();
+    sink.noByDefaultAnswers = {MsgAnswer::Yes};
+    sink.answers = {MsgAnswer::Yes};
+    const QString again = Record("0031", "新人", "客房部", "\r\n<其他情况>补录</其他情况>");
+    w = reg.add(again, "客房部", "0031", {});
+    EXPECT_EQ(sink.noByDefaultTexts(),
+              QStringList{"上次未确认的员工0031 新人已经保存（操作员：张管理）。本次是否另记一笔？"});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_TRUE(w.renumbered);
+    EXPECT_EQ(w.number, "033");
+    EXPECT_EQ(holding(kDetail, "姓名", "新人"), 2);
+    EXPECT_EQ(stored(kDetail, "客房部", "0031"), Record("0031", "新人", "客房部"));
+}
+
 // A transfer to a new number whose detail answer was lost and could not be
-// read: the retry is not refused by the record the first click left there.
-TEST_F(StaffRegisterTest, ATransferWhoseDetailAnswerWasLostIsNotRefusedByItsOwnRecord)
+// read: the retry finds the new place written and tells it, then asks
+// before changing the employee once more; 是 makes the change over what it
+// found there (never refused by it) and moves the old number into history.
+TEST_F(StaffRegisterTest, ATransferWhoseDetailAnswerWasLostIsAskedAndNotRefusedByItsOwnRecord)
 {
     const QString loaded = Record("0002", "王五", "客房部");
     const QString edited = Record("0031", "王五", "客房部");
@@ -506,11 +554,34 @@ TEST_F(StaffRegisterTest, ATransferWhoseDetailAnswerWasLostIsNotRefusedByItsOwnR
     EXPECT_FALSE(c.moved);
     EXPECT_TRUE(stands(kSummary, "客房部", "0002"));
 
+    // 否: nothing more is written; the new place stands whole, the old one
+    // as it was.
     sink.calls.clear();
+    c = reg.change("客房部", "0002", loaded, edited, {});
+    EXPECT_EQ(c.write.status, StaffWriteStatus::Declined);
+    const QString question = QStringLiteral("上次未确认的员工0031 王五已经保存（操作员：张管理）。本次是否再修改一次？");
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{KeptSaveFoundText(QStringLiteral("员工0031 王五")), question, kNotSavedThisTime}));
+    for (const QString& db : {kSummary, kDetail}) {
+        EXPECT_EQ(stored(db, "客房部", "0031"), edited) << db.toStdString();
+        EXPECT_TRUE(stands(db, "客房部", "0002")) << db.toStdString();
+    }
+
+    // The same change with the kept one found by this click, 是: made.
+    for (const QString& db : {kSummary, kDetail})
+        store.DeleteRecord(db, "客房部", "0031");
+    ProgramWriteKeeper().forgetToldBefore(clock.today().addDays(1));
+    sink.answers = {MsgAnswer::Yes};
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(reg.change("客房部", "0002", loaded, edited, {}).write.status, StaffWriteStatus::Unconfirmed);
+    store.interceptor = nullptr;
+    sink.calls.clear();
+    sink.noByDefaultAnswers = {MsgAnswer::Yes};
     sink.answers = {MsgAnswer::Yes};
     c = reg.change("客房部", "0002", loaded, edited, {});
     EXPECT_EQ(c.write.status, StaffWriteStatus::Written);
-    EXPECT_EQ(sink.messageTexts(), QStringList({"这个员工编号已经改变，是否删除原有的员工信息:0002:客房部"}));
+    EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText(QStringLiteral("员工0031 王五")), question,
+                                                "这个员工编号已经改变，是否删除原有的员工信息:0002:客房部"}));
     ASSERT_TRUE(c.moved);
     EXPECT_EQ(c.move.status, HistoryMove::Status::Moved);
     for (const QString& db : {kSummary, kDetail}) {
@@ -520,20 +591,26 @@ TEST_F(StaffRegisterTest, ATransferWhoseDetailAnswerWasLostIsNotRefusedByItsOwnR
     }
 }
 
-// An entry given another place after a click that could not be settled:
-// the records that click left are removed once the entry stands elsewhere.
-TEST_F(StaffRegisterTest, AnUnconfirmedEntryMovedElsewhereLeavesNothingBehind)
+// An entry given another department after a click that could not be
+// settled: the employee that click stored is found standing and told; the
+// entry, no equal of him (another department), is an employee of his own
+// under a number of his own.
+TEST_F(StaffRegisterTest, AnUnconfirmedEntryGivenAnotherPlaceIsAnEmployeeOfItsOwn)
 {
     loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
     StaffWrite w = reg.add(Record("0031", "新人", "客房部"), "客房部", "0031", {});
     store.interceptor = nullptr;
     ASSERT_EQ(w.status, StaffWriteStatus::Unconfirmed);
+    sink.calls.clear();
+    sink.answers = {MsgAnswer::Yes};
     w = reg.add(Record("0031", "新人", "前台"), "前台", "0031", {});
     EXPECT_EQ(w.status, StaffWriteStatus::Written);
-    EXPECT_FALSE(w.leftoverUnconfirmed);
+    EXPECT_TRUE(sink.noByDefaultTexts().isEmpty());
+    EXPECT_EQ(sink.messageTexts().value(0), KeptSaveFoundText(QStringLiteral("员工0031 新人")));
+    EXPECT_EQ(w.number, "032");
     for (const QString& db : {kSummary, kDetail}) {
-        EXPECT_TRUE(stands(db, "前台", "0031")) << db.toStdString();
-        EXPECT_FALSE(stands(db, "客房部", "0031")) << db.toStdString();
+        EXPECT_TRUE(stands(db, "前台", "032")) << db.toStdString();
+        EXPECT_TRUE(stands(db, "客房部", "0031")) << db.toStdString();
     }
 }
 

@@ -43,7 +43,7 @@ QString Record(const QString& number, const QString& name, const QString& depart
            more;
 }
 
-// 前台 holds 0004 李某, 客房部 0002 张三; 工程部 is empty.
+// 前台 holds 0004 李某, 客房部 0002 张三 and 0003 赵某; 工程部 is empty.
 void PutStaff(ProtocolApi& api)
 {
     for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
@@ -55,6 +55,9 @@ void PutStaff(ProtocolApi& api)
                   0);
         ASSERT_EQ(api.WriteRecord(db, QStringLiteral("客房部"), QStringLiteral("0002"),
                                   Record(QStringLiteral("0002"), QStringLiteral("张三"), QStringLiteral("客房部"))),
+                  0);
+        ASSERT_EQ(api.WriteRecord(db, QStringLiteral("客房部"), QStringLiteral("0003"),
+                                  Record(QStringLiteral("0003"), QStringLiteral("赵某"), QStringLiteral("客房部"))),
                   0);
     }
 }
@@ -230,7 +233,7 @@ public:
         m_editor->number = QStringLiteral("0004");
         m_editor->department = QStringLiteral("客房部");
         m_editor->record = Record(QStringLiteral("0004"), QStringLiteral("王五"), QStringLiteral("客房部"),
-                                  QStringLiteral("\r\n<照片>") + m_photo + QStringLiteral("</照片>"));
+                                  QStringLiteral("\r\n<照片>") + m_photo + QStringLiteral("</照片>") + m_remark);
         m_editor->photo = m_photo;
         m_editor->closeWith(true);
         return ToldSince(run, mark, m_notifier, alerts, {QStringLiteral("这个员工编号已经使用")}) ? Reported::Told
@@ -273,13 +276,39 @@ public:
         m_editor->closeWith(true);
         return true;
     }
+    bool asksBeforeStoringAgain() const override { return true; }
+    // Another 王五, his fields those of the kept one (no photo), added
+    // through the same list under the number proposed: answered 是.
+    bool equalRecord(PlanRun& run) override
+    {
+        if (m_editor->isVisible())
+            m_editor->closeWith(false);
+        run.sink().answers = {MsgAnswer::Yes};
+        m_window->CmdAdd->click();
+        EXPECT_TRUE(m_editor->isVisible());
+        m_editor->number = QStringLiteral("0004");
+        m_editor->department = QStringLiteral("客房部");
+        m_editor->record = Record(QStringLiteral("0004"), QStringLiteral("王五"), QStringLiteral("客房部"));
+        m_editor->photo.clear();
+        m_editor->closeWith(true);
+        return true;
+    }
+    // The same employee with a remark (其他情况) typed this time.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        m_remark = QStringLiteral("\r\n<其他情况>补录</其他情况>");
+        return true;
+    }
 
 private:
     QTemporaryDir m_pictures;
     QString m_photo;
+    QString m_remark;
 };
 
-// 0002's record changed in the card: a job title and a card code.
+// 0002's record changed in the card: a job title and a card code, set on
+// the record the card loaded.
 class EmployeeChange final : public StaffListScenario {
 public:
     Reported act(PlanRun& run) override
@@ -290,11 +319,53 @@ public:
         m_window->CmdModify->click();
         if (!m_editor->isVisible())
             return Reported::Told;
-        m_editor->record = Record(QStringLiteral("0002"), QStringLiteral("张三"), QStringLiteral("客房部"),
-                                  QStringLiteral("\r\n<职务>领班</职务>\r\n<识别卡号>8800000009</识别卡号>"));
+        QString record = m_editor->loaded;
+        record = tavo::ClientTag::SetTagValue(record, QStringLiteral("职务"), QStringLiteral("领班"));
+        record = tavo::ClientTag::SetTagValue(record, QStringLiteral("识别卡号"), QStringLiteral("8800000009"));
+        if (!m_remark.isEmpty())
+            record = tavo::ClientTag::SetTagValue(record, QStringLiteral("其他情况"), m_remark);
+        m_editor->record = record;
         m_editor->closeWith(true);
         return ToldSince(run, mark, m_notifier, alerts) ? Reported::Told : Reported::Done;
     }
+    bool asksBeforeStoringAgain() const override { return true; }
+    // 0003 changed first (his job title), the card of 0002 closed unsaved.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        changeLoaded(QStringLiteral("0003"), QStringLiteral("职务"), QStringLiteral("领班"));
+        return true;
+    }
+    // Another change of 0002 (his sex), answered 是.
+    bool equalRecord(PlanRun& run) override
+    {
+        (void)run;
+        changeLoaded(QStringLiteral("0002"), QStringLiteral("性别"), QStringLiteral("男"));
+        return true;
+    }
+    // The same change with a remark (其他情况) typed this time.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        m_remark = QStringLiteral("补录");
+        return true;
+    }
+
+private:
+    // The employee opened in the card, one field set on what it loaded.
+    void changeLoaded(const QString& number, const QString& tag, const QString& value)
+    {
+        if (m_editor->isVisible())
+            m_editor->closeWith(false);
+        select(number);
+        m_window->CmdModify->click();
+        ASSERT_TRUE(m_editor->isVisible());
+        m_editor->record = tavo::ClientTag::SetTagValue(m_editor->loaded, tag, value);
+        m_editor->closeWith(true);
+    }
+    QString m_remark;
+
+public:
     void retry(PlanRun& run) override
     {
         if (m_editor->isVisible())
@@ -331,6 +402,23 @@ public:
     {
         if (Column(*m_window->YgxxQd, 1).contains(QStringLiteral("0002")))
             act(run);
+    }
+    // 0003 deleted first through the same list.
+    bool otherRecord(PlanRun& run) override
+    {
+        select(QStringLiteral("0003"));
+        run.sink().answers = {MsgAnswer::Ok};
+        m_window->cmdDel->click();
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("a deletion is of one employee: deleting him again moves nothing more (the list "
+                                  "tells him moved already)");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a deletion carries no remark");
+        return {};
     }
     bool reopen(PlanRun& run) override
     {
@@ -375,8 +463,10 @@ public:
         (void)run;
         m_window = std::make_unique<frmBm>();
         m_window->show();
-        ASSERT_EQ(m_window->Bmqd->Rows(), 4);
+        ASSERT_EQ(m_window->Bmqd->Rows(), departments() + 1);
     }
+    // The departments the starting data holds.
+    virtual int departments() const { return 3; }
     // Not told: the department saved stands in both databases as the
     // save left it, and the list (when it could be read) shows that.
     QStringList invariants(PlanRun& run) override
@@ -449,6 +539,15 @@ protected:
 
 class DepartmentAdd final : public DepartmentScenario {
 public:
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("a department is known by its name alone and each name is held once: a department "
+                                  "equal to the kept one is that department");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a department carries no remark");
+        return {};
+    }
     bool reopen(PlanRun& run) override
     {
         reopenWindow(run, false);
@@ -481,6 +580,43 @@ public:
 
 class DepartmentDelete final : public DepartmentScenario {
 public:
+    // 财务部 is empty too.
+    void setUp(PlanRun& run) override
+    {
+        DepartmentScenario::setUp(run);
+        for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+            ASSERT_EQ(run.inspector().CreateItem(db, QStringLiteral("财务部"), QString()), 0);
+    }
+    int departments() const override { return 4; }
+    bool reopen(PlanRun& run) override
+    {
+        reopenWindow(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenWindow(run, true);
+        return true;
+    }
+    // 财务部 deleted first through the same window.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        const int row = int(Column(*m_window->Bmqd, 1).indexOf(QStringLiteral("财务部"))) + 1;
+        EXPECT_GT(row, 0);
+        ClickCell(*m_window->Bmqd, row, 1);
+        waitEnabled(m_window->CmdDelBm);
+        m_window->CmdDelBm->click();
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("a department is known by its name alone: deleting it again deletes nothing more");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a deletion carries no remark");
+        return {};
+    }
     Reported act(PlanRun& run) override
     {
         const int mark = run.mark();

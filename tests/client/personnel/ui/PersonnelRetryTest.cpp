@@ -1,14 +1,17 @@
-// An employee whose save the server did not confirm (the detail record's
+// Saves of the staff list and the department window left unconfirmed (a
 // reply lost, the reads that would settle it refused: the clerk told
-// "保存未确认"), retried through the staff list against the real server after
-// the card was closed and opened again, after the program started again
-// (its keeper read anew from its file), with the number left to the
-// proposal, and after another employee was saved first: one employee each
-// time, no detail record left alone under the first number, and what the
-// settling found told.
+// "保存未确认"), against the real server: settled and told where the clerk
+// sees them again (the list or window opened again, the program started
+// again, the card's next save), an equal employee or a change of the same
+// employee asked about before it is stored, and a move into history that
+// finished told so, never as a deletion that failed.
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/LoginSession.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/personnel/rules/StaffDatabases.h"
+#include "client/personnel/rules/StaffRegister.h"
+#include "client/personnel/rules/TopLevelElements.h"
+#include "shared/text/TaggedText.h"
 #include "client/personnel/ui/EmployeeEditorFactory.h"
 #include "client/personnel/ui/FrmYgxx.h"
 #include "client/personnel/ui/frmBm.h"
@@ -152,57 +155,101 @@ QStringList Sorted(QStringList list)
     return list;
 }
 
-// The retry of the same entry, however the clerk comes back to it: one
-// employee, under the first number, nothing left kept.
-TEST_F(PersonnelRetry, AnUnconfirmedEmployeeIsStoredOnceWhereverTheRetryComesFrom)
+// The employee added (王五 under 0031) left unconfirmed, his detail standing
+// alone; the clerk comes back to him however he does: where he first sees
+// him again (the list opened again, the program started again: as the list
+// opens; the same list with its card closed: at his next save) he is told
+// the employee was saved, his summary written from his detail. Adding him
+// once more, as told, asks first; 否 (the default) stores nothing: one
+// employee under the first number, his add logged once, nothing kept.
+TEST_F(PersonnelRetry, AnUnconfirmedEmployeeIsToldWhereverTheRetryComesFromAndAddingHimAgainAsks)
 {
     struct Case {
         const char* what;
         std::function<void(PersonnelRetry&)> between;
+        bool toldAtOpening;
         const char* retryNumber;
     };
     const QList<Case> cases{
-        {"the card closed and opened again", [](PersonnelRetry& t) { t.closeCard(); }, "0031"},
+        {"the card closed and opened again", [](PersonnelRetry& t) { t.closeCard(); }, false, "0031"},
         {"the staff list closed and opened again",
          [](PersonnelRetry& t) {
              t.closeCard();
              t.open();
          },
-         "0031"},
-        {"the program started again", [](PersonnelRetry& t) { t.restart(); }, "0031"},
-        {"the program started again, the number left to the proposal", [](PersonnelRetry& t) { t.restart(); }, ""},
+         true, "0031"},
+        {"the program started again", [](PersonnelRetry& t) { t.restart(); }, true, "0031"},
+        {"the program started again, the number left to the proposal", [](PersonnelRetry& t) { t.restart(); }, true,
+         ""},
     };
+    const QString found = KeptSaveFoundText(QStringLiteral("员工0031 王五"));
+    const QString question = QStringLiteral("上次未确认的员工0031 王五已经保存（操作员：管理员）。本次是否另记一笔？");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         run.inspector().DeleteRecord(StaffDatabases::Detail(), kDepartment, QStringLiteral("0031"));
         run.inspector().DeleteRecord(StaffDatabases::Summary(), kDepartment, QStringLiteral("0031"));
+        run.login().clearLog();
+        run.keeper().forgetToldBefore(run.clock().today().addDays(1));
         if (!editor->isVisible())
             open();
         unconfirmedAdd();
         // The detail record stands alone under 0031: the number is held.
         EXPECT_EQ(placesOf(QStringLiteral("王五")), QStringList{bothRecordsAt(QStringLiteral("0031")).first()});
 
+        const int mark = run.mark();
         c.between(*this);
+        EXPECT_EQ(run.messagesSince(mark), c.toldAtOpening ? QStringList{found} : QStringList{});
+        EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))),
+                  c.toldAtOpening ? Sorted(bothRecordsAt(QStringLiteral("0031")))
+                                  : QStringList{bothRecordsAt(QStringLiteral("0031")).first()});
         const QStringList told = add(QString::fromLatin1(c.retryNumber), QStringLiteral("王五"));
-        EXPECT_TRUE(told.filter(QStringLiteral("上次未确认的保存已经核对")).isEmpty()) << told.join('|').toStdString();
-        EXPECT_TRUE(told.filter(QStringLiteral("已经使用")).isEmpty()) << told.join('|').toStdString();
+        EXPECT_EQ(told, c.toldAtOpening ? (QStringList{question, kNotSavedThisTime})
+                                        : (QStringList{found, question, kNotSavedThisTime}));
+        EXPECT_FALSE(editor->isVisible());
         EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
-        EXPECT_EQ(editor->number, QStringLiteral("0031"));
         EXPECT_FALSE(StaffSavesKept());
+        QStringList added;
+        for (const auto& record : run.login().log())
+            if (record.content == QStringLiteral("新增员工信息"))
+                added.append(record.remark);
+        EXPECT_EQ(added, QStringList{QStringLiteral("员工部门:客房部,编号:0031")});
     }
 }
 
-// Another employee saved before the retry: the first one's detail record,
-// standing alone, is his and no one else's: his summary is written from
-// it and he is told saved; the other employee gets his own number.
-TEST_F(PersonnelRetry, AnotherEmployeeSavedFirstFinishesAndTellsTheFirst)
+// 是 to adding him again: an employee of his own, under the number proposed
+// (his namesake holds the one typed).
+TEST_F(PersonnelRetry, AnEmployeeAddedAgainWithYesIsAnEmployeeOfHisOwn)
+{
+    unconfirmedAdd();
+    restart();
+    const int mark = run.mark();
+    window->CmdAdd->click();
+    editor->number = QStringLiteral("0031");
+    editor->department = kDepartment;
+    editor->record = Record(QStringLiteral("0031"), QStringLiteral("王五"));
+    run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+    run.sink().answers = {MsgAnswer::Yes};
+    editor->closeWith(true);
+    const QStringList told = run.messagesSince(mark);
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    EXPECT_EQ(told.at(0), QStringLiteral("上次未确认的员工0031 王五已经保存（操作员：管理员）。本次是否另记一笔？"));
+    EXPECT_TRUE(told.at(1).startsWith(StaffRegister::kProposalQuestion)) << told.at(1).toStdString();
+    EXPECT_EQ(placesOf(QStringLiteral("王五")).size(), 4);
+    EXPECT_EQ(editor->number, QStringLiteral("032"));
+}
+
+// Another employee saved after a restart: the first one was told as the
+// list opened (his summary written from his detail) and is logged as
+// added; the other employee gets his own number, and nothing is asked.
+TEST_F(PersonnelRetry, AnotherEmployeeSavedAfterARestartFindsTheFirstToldAtTheOpening)
 {
     unconfirmedAdd();
     closeCard();
+    const int opening = run.mark();
     restart();
+    EXPECT_EQ(run.messagesSince(opening), QStringList{KeptSaveFoundText(QStringLiteral("员工0031 王五"))});
     const QStringList told = add(QStringLiteral("0032"), QStringLiteral("赵六"));
-    EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("员工0031 王五"))))
-        << told.join('|').toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("赵六"))), Sorted(bothRecordsAt(QStringLiteral("0032"))));
     EXPECT_FALSE(StaffSavesKept());
@@ -215,9 +262,9 @@ TEST_F(PersonnelRetry, AnotherEmployeeSavedFirstFinishesAndTellsTheFirst)
                                           QStringLiteral("员工部门:客房部,编号:0032")}));
 }
 
-// A different employee typed under the same number after a restart: the
-// kept records are not his; the first employee is finished and told, and
-// the number is his (the proposal offered, declined).
+// A different employee typed under the same number after a restart: no
+// equal of the first, nothing asked of him; the number is the first one's
+// (the proposal offered, declined), never written over.
 TEST_F(PersonnelRetry, ADifferentEmployeeUnderTheKeptNumberNeverWritesOverTheFirst)
 {
     unconfirmedAdd();
@@ -227,20 +274,19 @@ TEST_F(PersonnelRetry, ADifferentEmployeeUnderTheKeptNumberNeverWritesOverTheFir
     editor->number = QStringLiteral("0031");
     editor->department = kDepartment;
     editor->record = Record(QStringLiteral("0031"), QStringLiteral("孙七"));
-    // The box telling what was found, then the proposal declined.
-    run.sink().answers = {MsgAnswer::Ok, MsgAnswer::No};
+    run.sink().answers = {MsgAnswer::No};
     editor->closeWith(true);
     const QStringList told = run.messagesSince(mark);
-    EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("员工0031 王五"))))
-        << told.join('|').toStdString();
-    EXPECT_FALSE(told.filter(QStringLiteral("这个员工编号已经使用")).isEmpty()) << told.join('|').toStdString();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told.first().startsWith(StaffRegister::kProposalQuestion));
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
     EXPECT_TRUE(placesOf(QStringLiteral("孙七")).isEmpty());
 }
 
-// The first save never reached the server: the retry after a restart stores
-// it; another employee saved first is told that it was not saved.
-TEST_F(PersonnelRetry, AnUnconfirmedSaveThatNeverLandedIsToldOrMadeByItsRetry)
+// The first save never reached the server: after a restart the list tells
+// it not saved as it opens; adding the employee again stores him, nothing
+// asked.
+TEST_F(PersonnelRetry, AnUnconfirmedSaveThatNeverLandedIsToldAndMadeByItsRetry)
 {
     // The detail write refused outright and the reads after it too: nothing
     // stands, and whether it does cannot be told.
@@ -248,11 +294,67 @@ TEST_F(PersonnelRetry, AnUnconfirmedSaveThatNeverLandedIsToldOrMadeByItsRetry)
     EXPECT_EQ(add(QStringLiteral("0031"), QStringLiteral("王五")), QStringList{kSaveUnconfirmedNoted});
     ASSERT_TRUE(StaffSavesKept());
     closeCard();
+    const int opening = run.mark();
     restart();
-    const QStringList told = add(QStringLiteral("0032"), QStringLiteral("赵六"));
-    EXPECT_TRUE(told.contains(KeptSaveNotFoundText(QStringLiteral("员工0031")))) << told.join('|').toStdString();
-    EXPECT_TRUE(placesOf(QStringLiteral("王五")).isEmpty());
+    EXPECT_EQ(run.messagesSince(opening), QStringList{KeptSaveNotFoundText(QStringLiteral("员工0031"))});
     EXPECT_FALSE(StaffSavesKept());
+    EXPECT_EQ(add(QStringLiteral("0031"), QStringLiteral("王五")), QStringList{});
+    EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
+}
+
+// A change of 0002 (his job title) whose reply was lost: the list opened
+// again tells it saved as it opens; changing him again asks first (否: his
+// record stays as the first change left it), changing another employee
+// does not.
+TEST_F(PersonnelRetry, AnEmployeeChangedAgainAfterAnUnconfirmedChangeIsAskedFirst)
+{
+    const auto change = [&](const QString& number, const QString& title) {
+        window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+        window->ComBm_Click();
+        const int row = int(Column(*window->YgxxQd, 1).indexOf(number)) + 1;
+        ASSERT_GT(row, 0);
+        ClickCell(*window->YgxxQd, row, 1);
+        window->CmdModify->click();
+        ASSERT_TRUE(editor->isVisible());
+        editor->record = tavo::ClientTag::SetTagValue(editor->loaded, QStringLiteral("职务"), title);
+        editor->closeWith(true);
+    };
+    const auto title = [&](const QString& number) {
+        return TopLevelValue(run.inspector().ReadRecord(StaffDatabases::Detail(), kDepartment, number),
+                             QStringLiteral("职务"));
+    };
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    change(QStringLiteral("0002"), QStringLiteral("领班"));
+    ASSERT_TRUE(run.channel().leftUnknown());
+    EXPECT_EQ(title(QStringLiteral("0002")), QStringLiteral("领班"));
+    closeCard();
+
+    int mark = run.mark();
+    window.reset();
+    open();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("员工0002 张三"))});
+    mark = run.mark();
+    change(QStringLiteral("0002"), QStringLiteral("主管"));
+    EXPECT_EQ(run.messagesSince(mark),
+              (QStringList{QStringLiteral("上次未确认的员工0002 张三已经保存（操作员：管理员）。本次是否再修改一次？"),
+                           kNotSavedThisTime}));
+    EXPECT_EQ(title(QStringLiteral("0002")), QStringLiteral("领班"));
+    EXPECT_FALSE(editor->isVisible());
+    // The change found stored is logged once, as its click would have.
+    QStringList changed;
+    for (const auto& record : run.login().log())
+        if (record.content == QStringLiteral("修改员工信息"))
+            changed.append(record.remark);
+    EXPECT_EQ(changed, QStringList{QStringLiteral("员工部门:客房部,编号:0002")});
+
+    for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+        ASSERT_EQ(run.inspector().WriteRecord(db, kDepartment, QStringLiteral("0003"),
+                                              Record(QStringLiteral("0003"), QStringLiteral("李四"))),
+                  0);
+    mark = run.mark();
+    change(QStringLiteral("0003"), QStringLiteral("主管"));
+    EXPECT_EQ(run.sink().noByDefaultTexts().size(), 1);
+    EXPECT_EQ(title(QStringLiteral("0003")), QStringLiteral("主管"));
 }
 
 // ---- the department window ----
@@ -276,14 +378,14 @@ bool Listed(PlanRun& run, const QString& department)
 
 // A department whose first item was made with its answer lost and the lists
 // unreadable: the window told "保存未确认", the department in the detail
-// database only. After a restart, adding it again makes it whole (the item
-// that stands is this add's own, never a refusal); another department added
-// first finishes it and tells it.
-TEST_F(PersonnelRetry, ADepartmentLeftUnconfirmedIsMadeWholeAfterARestart)
+// database only. The window opened again, or after a restart, settles it as
+// it opens: the department made whole and told saved; another department
+// added then tells nothing of it.
+TEST_F(PersonnelRetry, ADepartmentLeftUnconfirmedIsMadeWholeAndToldAsTheWindowOpensAgain)
 {
-    for (const bool sameFirst : {true, false}) {
-        SCOPED_TRACE(sameFirst ? "the same department again" : "another department first");
-        const QString kept = sameFirst ? QStringLiteral("餐饮部") : QStringLiteral("保安部");
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "the window opened again");
+        const QString kept = restarted ? QStringLiteral("餐饮部") : QStringLiteral("保安部");
         auto departments = std::make_unique<frmBm>(run.api(), run.login());
         departments->show();
         departments->Bmmc->setText(kept);
@@ -296,21 +398,20 @@ TEST_F(PersonnelRetry, ADepartmentLeftUnconfirmedIsMadeWholeAfterARestart)
 
         departments.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        run.restartKeeper();
+        if (restarted)
+            run.restartKeeper();
+        mark = run.mark();
         departments = std::make_unique<frmBm>(run.api(), run.login());
         departments->show();
-        const QString added = sameFirst ? kept : QStringLiteral("工程部");
+        EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("部门") + kept)});
+        EXPECT_TRUE(Listed(run, kept));
+        EXPECT_TRUE(Column(*departments->Bmqd, 1).contains(kept));
+
+        const QString added = restarted ? QStringLiteral("工程部") : QStringLiteral("财务部");
         departments->Bmmc->setText(added);
         mark = run.mark();
         departments->CmdAddBm_Click();
-        const QStringList told = run.messagesSince(mark);
-        EXPECT_TRUE(told.filter(QStringLiteral("不能增加部门")).isEmpty()) << told.join('|').toStdString();
-        if (sameFirst)
-            EXPECT_TRUE(told.filter(QStringLiteral("上次未确认的保存已经核对")).isEmpty()) << told.join('|').toStdString();
-        else
-            EXPECT_TRUE(told.contains(KeptSaveFoundText(QStringLiteral("部门") + kept)))
-                << told.join('|').toStdString();
-        EXPECT_TRUE(Listed(run, kept));
+        EXPECT_EQ(run.messagesSince(mark), QStringList{});
         EXPECT_TRUE(Listed(run, added));
         departments.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -397,7 +498,7 @@ TEST_F(PersonnelRetry, AMoveWhoseCopyWasFoundBeforeAFailedReadWritesNoSecondCopy
         const auto second = remove();
         run.channel().disarm();
         ASSERT_EQ(second.size(), 1);
-        EXPECT_TRUE(second.first().text.contains(QStringLiteral("员工信息读取失败，不能删除！")))
+        EXPECT_TRUE(second.first().text.contains(QStringLiteral("员工信息读取失败，请稍后再试")))
             << second.first().text.toStdString();
 
         if (restarted)
@@ -461,6 +562,8 @@ TEST_F(PersonnelRetry, AMoveWhoseLastWriteWasLeftUnknownIsToldAndLoggedWhenFound
         EXPECT_FALSE(run.keeper().entries(StaffMoveScope(kDepartment, employee)).isEmpty());
         EXPECT_EQ(logged(), QStringList{});
 
+        // Told as the list opens, before any department is listed.
+        const int mark = run.mark();
         if (restarted) {
             restart();
         } else {
@@ -468,10 +571,9 @@ TEST_F(PersonnelRetry, AMoveWhoseLastWriteWasLeftUnknownIsToldAndLoggedWhenFound
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             open();
         }
-        const int mark = run.mark();
-        EXPECT_FALSE(list().contains(employee));
         EXPECT_EQ(run.messagesSince(mark),
                   QStringList{KeptSaveFoundText(QStringLiteral("删除员工%1 %2").arg(employee, QString::fromUtf8(name)))});
+        EXPECT_FALSE(list().contains(employee));
         EXPECT_EQ(logged(), QStringList{remark});
         EXPECT_TRUE(run.keeper().entries(StaffMoveScope(kDepartment, employee)).isEmpty());
         // Told once: the list read again says nothing more.
@@ -480,6 +582,114 @@ TEST_F(PersonnelRetry, AMoveWhoseLastWriteWasLeftUnknownIsToldAndLoggedWhenFound
         EXPECT_EQ(run.messagesSince(again), QStringList{});
         EXPECT_EQ(logged().size(), 1);
     }
+}
+
+// The move of an employee into history whose last write, the deletion of
+// his detail record, lost its reply with the reads after it refused
+// ("保存未确认"): the move stands, the list still shows him. The clerk deletes
+// him again and a read of that click gets no answer (his summary's, his
+// history copy's, his detail's): told "保存未确认" again, never that the
+// deletion failed, and the row stays. With the reads answered, deleting him
+// again tells that his deletion was saved: the list drops him, and the
+// deletion is logged once.
+TEST_F(PersonnelRetry, AMoveThatFinishedUnconfirmedIsNeverToldFailed)
+{
+    const QList<std::pair<QString, QString>> staff{{QStringLiteral("0003"), QStringLiteral("李四")},
+                                                   {QStringLiteral("0005"), QStringLiteral("王五")},
+                                                   {QStringLiteral("0006"), QStringLiteral("赵六")}};
+    for (const auto& [number, name] : staff)
+        for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+            ASSERT_EQ(run.inspector().WriteRecord(db, kDepartment, number, Record(number, name)), 0);
+    window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+    window->ComBm_Click();
+    const auto remove = [&](const QString& number) {
+        const int row = int(Column(*window->YgxxQd, 1).indexOf(number)) + 1;
+        EXPECT_GT(row, 0) << number.toStdString();
+        ClickCell(*window->YgxxQd, row, 1);
+        run.sink().answers = {MsgAnswer::Ok};
+        const int alerts = int(notifier.alerts.size());
+        window->cmdDel->click();
+        QStringList told;
+        for (int i = alerts; i < notifier.alerts.size(); ++i)
+            told.append(notifier.alerts.at(i).text);
+        return told;
+    };
+    for (int refused = 1; refused <= 3; ++refused) {
+        const auto& [number, name] = staff.at(refused - 1);
+        SCOPED_TRACE(refused == 1 ? "his summary's read refused"
+                                  : refused == 2 ? "his history copy's read refused" : "his detail's read refused");
+        const QString remark = QStringLiteral("员工部门:客房部,编号:") + number;
+        int deletions = 0;
+        run.channel().beforeRequest = [&](int) {
+            if (run.channel().words().constLast() == cmd::kDeleteRecord && ++deletions == 2)
+                run.channel().leaveUnknown(cmd::kDeleteRecord, WriteSettleTiming().reads);
+        };
+        QStringList told = remove(number);
+        run.channel().beforeRequest = nullptr;
+        ASSERT_TRUE(run.channel().leftUnknown());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(SaveUnconfirmedText()));
+        EXPECT_TRUE(placesOf(name).filter(StaffDatabases::Detail().toUpper() + QLatin1Char('|')).isEmpty());
+        ASSERT_TRUE(Column(*window->YgxxQd, 1).contains(number));
+
+        run.channel().arm(refused, Fault::Refused);
+        int mark = run.mark();
+        told = remove(number);
+        run.channel().disarm();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(SaveUnconfirmedText())) << told.first().toStdString();
+        EXPECT_TRUE(run.messagesSince(mark).isEmpty());
+        EXPECT_TRUE(Column(*window->YgxxQd, 1).contains(number));
+
+        mark = run.mark();
+        told = remove(number);
+        EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+        EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("删除员工%1 %2").arg(number, name))});
+        EXPECT_FALSE(Column(*window->YgxxQd, 1).contains(number));
+        EXPECT_TRUE(run.keeper().entries(StaffMoveScope(kDepartment, number)).isEmpty());
+        QStringList logged;
+        for (const auto& record : run.login().log())
+            if (record.content == QStringLiteral("删除员工信息") && record.remark == remark)
+                logged.append(record.remark);
+        EXPECT_EQ(logged, QStringList{remark});
+    }
+}
+
+// Nothing kept of him: a deletion whose read is refused tells the clerk to
+// try again later, the row staying; an employee another desk moved into
+// history meanwhile is told moved already, the list drops him, and nothing
+// is logged.
+TEST_F(PersonnelRetry, ADeletionFindsAReadRefusedOrTheEmployeeMovedAlready)
+{
+    window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+    window->ComBm_Click();
+    ASSERT_TRUE(Column(*window->YgxxQd, 1).contains(QStringLiteral("0002")));
+    ClickCell(*window->YgxxQd, int(Column(*window->YgxxQd, 1).indexOf(QStringLiteral("0002"))) + 1, 1);
+    run.channel().arm(1, Fault::Refused);
+    window->cmdDel->click();
+    run.channel().disarm();
+    ASSERT_FALSE(notifier.alerts.isEmpty());
+    EXPECT_TRUE(notifier.alerts.last().text.endsWith(QStringLiteral("员工信息读取失败，请稍后再试")))
+        << notifier.alerts.last().text.toStdString();
+    EXPECT_TRUE(Column(*window->YgxxQd, 1).contains(QStringLiteral("0002")));
+
+    // Another desk's move: his history copy written, both records deleted.
+    ProtocolApi& other = run.inspector();
+    ASSERT_EQ(other.CreateDatabase(StaffDatabases::SummaryHistory()), 0);
+    ASSERT_EQ(other.CreateItem(StaffDatabases::SummaryHistory(), kStaffHistoryItem, QString()), 0);
+    ASSERT_EQ(other.WriteRecord(StaffDatabases::SummaryHistory(), kStaffHistoryItem, QStringLiteral("0002"),
+                                Record(QStringLiteral("0002"), QStringLiteral("张三"))),
+              0);
+    for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+        ASSERT_EQ(other.DeleteRecord(db, kDepartment, QStringLiteral("0002")), 0);
+    const int alerts = int(notifier.alerts.size());
+    ClickCell(*window->YgxxQd, int(Column(*window->YgxxQd, 1).indexOf(QStringLiteral("0002"))) + 1, 1);
+    window->cmdDel->click();
+    ASSERT_EQ(notifier.alerts.size(), alerts + 1);
+    EXPECT_TRUE(notifier.alerts.last().text.endsWith(QStringLiteral("员工0002 张三已经删除，信息已存入历史纪录库！")))
+        << notifier.alerts.last().text.toStdString();
+    EXPECT_FALSE(Column(*window->YgxxQd, 1).contains(QStringLiteral("0002")));
+    EXPECT_TRUE(run.login().log().isEmpty());
 }
 
 }  // namespace

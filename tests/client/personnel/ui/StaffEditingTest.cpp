@@ -7,6 +7,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/QuickEntry.h"
 #include "client/common/ui/WaitFrm.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/CommandExchange.h"
@@ -526,9 +527,12 @@ TEST_F(StaffEditingTest, WithoutTheRightTheHandlersDoNothing)
 
 // A new employee's detail write answered by nothing, and the record not
 // readable: the clerk is told that it is not known whether it was saved and
-// gets the entry back; closing it again writes the employee once, in the
-// place the first click wrote, without another number.
-TEST_F(StaffEditingTest, ASaveThatCouldNotBeSettledIsToldAndTheRetryWritesTheEmployeeOnce)
+// gets the entry back. Closing it again finds the employee standing: his
+// summary is written from his detail, the clerk is told he is saved and
+// asked before he is stored again; 否 (the default) stores nothing more
+// and closes the card: one employee, in the place the first click wrote,
+// logged once.
+TEST_F(StaffEditingTest, ASaveThatCouldNotBeSettledIsToldAndItsRetryAsksBeforeStoringAgain)
 {
     FrmYgxx& w = open();
     choose("客房部");
@@ -549,13 +553,14 @@ TEST_F(StaffEditingTest, ASaveThatCouldNotBeSettledIsToldAndTheRetryWritesTheEmp
 
     sink.calls.clear();
     editor->closeWith(true);
-    EXPECT_TRUE(sink.calls.isEmpty());  // no number proposed
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{KeptSaveFoundText("员工0031 赵新"),
+                           "上次未确认的员工0031 赵新已经保存（操作员：张管理）。本次是否另记一笔？", kNotSavedThisTime}));
     EXPECT_FALSE(editor->isVisible());
     for (const QString& db : {kSummary, kDetail}) {
         EXPECT_EQ(stored(db, "客房部", "0031"), RecordOf({"0031", "赵新", "客房部"})) << db.toStdString();
         EXPECT_EQ(store.databaseText(db).count(QStringLiteral("<姓名>赵新</姓名>")), 1) << db.toStdString();
     }
-    EXPECT_EQ(Column(grid(), col("编号")), QStringList({"0002", "0031"}));
     EXPECT_EQ(login.log(), QList<MemoryLoginState::LogRecord>({{"新增员工信息", "员工部门:客房部,编号:0031"}}));
 }
 

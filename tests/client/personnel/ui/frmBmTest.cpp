@@ -195,8 +195,9 @@ TEST_F(frmBmTest, AnAnswerLostAfterTheChangeCountsAndADuplicateIsStillRefused)
 
 // The creation's answer lost and the item lists not answered while they
 // are asked: told that it is not known whether the department was made. The
-// next click settles it first: the item found made is this window's own, not
-// a duplicate, and the department is made in the other database once.
+// next click settles it first: the item found made is told as saved (a
+// department is held once: never a duplicate to refuse), and the click
+// makes the department in the other database once.
 TEST_F(frmBmTest, ACreationThatCouldNotBeSettledIsToldAndTheNextClickCompletesIt)
 {
     const SettleTiming saved = WriteSettleTiming();
@@ -224,7 +225,7 @@ TEST_F(frmBmTest, ACreationThatCouldNotBeSettledIsToldAndTheNextClickCompletesIt
 
     sink.calls.clear();
     w.CmdAddBm_Click();
-    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("部门餐饮部")});
     EXPECT_TRUE(store.record(kSummary, QString(), "餐饮部").has_value());
     EXPECT_EQ(store.requestCount(cmd::kCreateItem), 2);
     EXPECT_EQ(login.log().size(), 1);
