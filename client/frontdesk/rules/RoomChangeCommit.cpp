@@ -531,14 +531,21 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
     const QString statusBack = tavo::TrimBlanks(statusBefore) != tavo::TrimBlanks(status) ? statusBefore
                                : tavo::TrimBlanks(request.newListed).isEmpty() ? QStringLiteral("空房")
                                                                              : request.newListed;
+    // Emptied again, it takes that status back only over the one it showed
+    // this change's guests with: a status set meanwhile that shows no guests
+    // (the board's, once the stay was empty again) stays (RoomEmptying).
     const auto restoreNewRoom = [&](RoomStayService& service, const QString& read,
                                     const std::function<bool(const QString&)>& mayChange) {
-        return service.SaveOccupancyIf(newRoom, read, [&](const QString& current, int guests) -> std::optional<QString> {
-            if (!mayChange(current))
-                return std::nullopt;
-            const QString counted = SetTagValue(current, kRoomGuestsTag, QString::number(guests));
-            return guests > 0 ? counted : SetTagValue(counted, kRoomStatusTag, statusBack);
-        });
+        RoomEmptying emptying(newRoom, read, true, {tavo::TrimBlanks(status)}, statusBack);
+        const int saved =
+            service.SaveOccupancyIf(newRoom, read, [&](const QString& current, int guests) -> std::optional<QString> {
+                if (!mayChange(current))
+                    return std::nullopt;
+                return emptying.counted(current, guests, QStringLiteral("0"));
+            });
+        if (saved == 0)
+            emptying.logKept(m_login);
+        return saved;
     };
 
     // The claims were lost: this desk stalled past the lease and another
