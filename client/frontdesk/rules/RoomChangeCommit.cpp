@@ -374,8 +374,11 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
         }
         RoomEmptying emptying(room, room == oldRoom ? oldRoomRead : QString(), StayGuestCount(before) > 0,
                               StayGuestStatuses(before), statusAfter);
-        // Counted right already: written only when its status is not the
-        // one an empty room takes (a status set meanwhile is kept, logged).
+        // Counted right already: an empty one is written only when its
+        // status is not the one an empty room takes (a status set meanwhile
+        // is kept, and logged).
+        if (counted && stayGuests > 0)
+            return true;
         if (counted && tavo::TrimBlanks(emptying.statusFor(record.value)) == shown) {
             emptying.counted(record.value, 0, QStringLiteral("0"));
             emptying.logKept(m_login);

@@ -355,10 +355,13 @@ QString RoomEmptying::counted(const QString& current, int guests, const QString&
     const QString empty = tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, emptyCount);
     if (tavo::TrimBlanks(status) == tavo::TrimBlanks(m_afterUse))
         return tavo::ClientTag::SetTagValue(empty, kRoomStatusTag, m_afterUse);
-    // Logged only when it was set since the record was read: a room that
-    // showed it all along (one that held none of the guests) replaced nothing.
-    const bool setMeanwhile = tavo::TrimBlanks(m_read).isEmpty() ||
-                              tavo::TrimBlanks(status) != tavo::TrimBlanks(tavo::GetTagValue(m_read, kRoomStatusTag));
+    // Logged only when it was set since the record was read (with no record
+    // read, when the operation took guests out): a room that showed it all
+    // along replaced nothing.
+    const bool setMeanwhile =
+        tavo::TrimBlanks(m_read).isEmpty()
+            ? m_held
+            : tavo::TrimBlanks(status) != tavo::TrimBlanks(tavo::GetTagValue(m_read, kRoomStatusTag));
     m_kept = setMeanwhile ? tavo::TrimBlanks(status) : QString();
     return empty;
 }

@@ -673,6 +673,11 @@ TEST(RoomEmptyingRule, TheAfterUseStatusGoesOnlyOverTheStatusTheRoomShowedItsGue
         {"a desk-only status", record("空房", "0"), false, record("包房", "0"), 0, record("待扫", ""), ""},
         // A room its folio named that held nobody: nothing replaced.
         {"a room nobody stood in", record("空房", "0"), false, record("空房", "0"), 0, record("空房", ""), ""},
+        // No record read before the stay write: kept, logged only when the
+        // operation took guests out.
+        {"no record read, the stay held guests", QString(), true, record("维修", "0"), 0, record("维修", ""),
+         "房间:102保留：维修未改为:待扫"},
+        {"no record read, nobody in the stay", QString(), false, record("空房", "0"), 0, record("空房", ""), ""},
         {"guests left in it", record("住房", "2"), true, record("维修", "2"), 1, record("维修", "1"), ""},
     };
     for (const auto& c : cases) {
