@@ -73,6 +73,19 @@ bool SameDesk(Successor successor)
 
 int g_runNumber = 0;
 
+// The boxes since `mark` that tell a save failed (or bid the clerk log out).
+QStringList FailuresToldSince(const tavo::ui::RecordingMessageSink& sink, int mark)
+{
+    QStringList failures;
+    for (int i = mark; i < sink.calls.size(); ++i) {
+        const auto& call = sink.calls.at(i);
+        if (call.kind == tavo::ui::RecordingMessageSink::Kind::Message &&
+            (call.text.contains(QStringLiteral("失败")) || call.text.contains(QStringLiteral("退出系统"))))
+            failures.append(call.text);
+    }
+    return failures;
+}
+
 // One run of the pair on a fresh copy.
 QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpec& spec, RunOutput* out = nullptr)
 {
@@ -121,6 +134,9 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
     bool acted = false;
     bool lateSent = false;
     QStringList faultsAfterB;
+    // Desk A's boxes from the moment it stalled: resumed after another desk
+    // took its work over, it is told that, never a failed save.
+    std::optional<int> stalledAt;
     // The operator's try, told the folio is busy while A's claim stands,
     // and again once the lease has passed.
     const auto tryTwice = [&](DeskOperation& op, Desk& desk) {
@@ -131,6 +147,8 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
     };
     const auto actOthers = [&] {
         acted = true;
+        if (spec.stopAt > 0 && !spec.killed && spec.lateAt == 0)
+            stalledAt = int(run.sink().calls.size());
         if (spec.stopAt > 0) {
             // A has stopped holding its claim: B finds it busy, sees it
             // unchanged for the lease and its operator tries again.
@@ -207,6 +225,9 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
     QStringList faults;
     for (const QString& fault : faultsAfterB)
         faults.append(QStringLiteral("after desk B: ") + fault);
+    if (stalledAt)
+        for (const QString& told : FailuresToldSince(run.sink(), *stalledAt))
+            faults.append(QStringLiteral("desk A, resumed after desk B took its work over, was told: ") + told);
     faults += row.invariants(run);
     if (spec.lostWrite > 0 && !fired)
         faults.prepend(QStringLiteral("desk A never sent the write whose reply was to be lost"));

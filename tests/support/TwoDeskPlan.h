@@ -111,7 +111,9 @@ int RunTwoDeskLostWrites(const PairRow& row);
 //  - stalled: A is frozen before request k for longer than the lease while
 //    B acts and tries again as above; then A resumes, sending request k as
 //    it was about to (it passed the claim's check before it froze) and
-//    going on. The invariants are checked after B and after A.
+//    going on. The invariants are checked after B and after A, and A's
+//    clerk is told no failed save once it resumed (a write refused because
+//    B took the work over is told as that).
 // A's steady clock and B's are one (a tenth of the lease per request of A's
 // channel, plus the waits; a desk's own wait on that clock, as the night
 // audit's, passes time only while A is stopped). A lease the test set

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/GuardedWrite.h"
+#include "client/common/rules/HeldMessages.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/CheckoutDepartures.h"
@@ -424,7 +425,13 @@ CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress
 {
     m_lostTold = false;
     m_releaseUnconfirmed = false;
+    // What the steps tell waits until the settlement knows whether its
+    // claim held: a write refused because another desk took the folio over
+    // is told only as that (lostToAnother, claimLostAtEnd).
+    HeldMessages held;
+    m_held = &held;
     CheckoutOutcome outcome = run(input, progress, dept, handler);
+    m_held = nullptr;
     if (m_lostTold && !outcome.claimLost) {
         // A write refused for the claim another desk took: nothing more was
         // written, and what this desk posted last is its caller's to judge.
@@ -440,6 +447,9 @@ bool CheckoutCommit::lostToAnother(const CheckoutInput& input)
         return true;
     if (!m_claim.held || m_claim.held() || !m_claim.takenOver || !m_claim.takenOver())
         return false;
+    // The failures the refusals caused here are not the clerk's to hear.
+    if (m_held)
+        m_held->dropFailures();
     tavo::ui::Messages().showMessage(FolioHandledElsewhereMessage(input.folio), kFailureTitle);
     m_lostTold = true;
     return true;
@@ -564,8 +574,11 @@ bool CheckoutCommit::claimLostAtEnd(const CheckoutInput& input, CheckoutProgress
     // Another desk took the folio over after the lease: what this desk
     // wrote last may have met its work. Nothing more is written and no
     // success told; the clerk looks at what stands.
-    if (!m_lostTold)
+    if (!m_lostTold) {
+        if (m_held)
+            m_held->dropFailures();
         tavo::ui::Messages().showMessage(FolioTakenOverMessage(input.folio), kFailureTitle);
+    }
     m_lostTold = true;
     outcome.claimLost = true;
     outcome.lastPosted = progress.lastPosted;
@@ -887,9 +900,17 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
         const QString stay = stayRead.outcome == ReadOutcome::Found ? stayRead.value : QString();
         const bool roomKnown = roomRead.outcome == ReadOutcome::Found && !roomRead.value.isEmpty();
         const QString roomRecord = roomKnown ? roomRead.value : QString();
-        // The stay as it stands after this row's write: the room's record
-        // counts its guests.
-        QString stayNow = stay;
+        // The room's record counts the stay's guests as it stands after this
+        // row's write. Emptied, the room takes the after-use status only
+        // over the status it showed them with: one set meanwhile that shows
+        // no guests (the board's) stays.
+        RoomEmptying emptying(room, roomRecord, StayGuestCount(stay) > 0, StayGuestStatuses(stay), input.afterUseStatus);
+        const auto counted = [&](int result) {
+            if (!occupancySaved(result))
+                return false;
+            emptying.logKept(m_login);
+            return true;
+        };
 
         // The guest the row was listed for: its slot, else the folio's guest
         // of that name (the stay may have changed since the listing).
@@ -934,7 +955,6 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                                            return SetTagValue(current, SlotTag(s), QString());
                                    return current;
                                });
-                           stayNow = write.value;
                            m_releaseUnconfirmed = m_releaseUnconfirmed || write.unknown;
                            return write.outcome != GuardedOutcome::Failed;
                        });
@@ -948,15 +968,9 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
             // took them out in this settlement.
             if (done && roomKnown && progress.steps.contains(stayStep)) {
                 done = once(QStringLiteral("room|") + rowId, [&] {
-                    return occupancySaved(stays.SaveOccupancy(room, roomRecord, stayNow,
-                                                              [&](const QString& record, int guests) {
-                                                                  QString counted = record;
-                                                                  if (guests == 0)
-                                                                      counted = SetTagValue(counted, kRoomStatusTag,
-                                                                                            input.afterUseStatus);
-                                                                  return SetTagValue(counted, kRoomGuestsTag,
-                                                                                     QString::number(guests));
-                                                              }));
+                    return counted(stays.SaveOccupancy(room, roomRecord, [&](const QString& record, int guests) {
+                        return emptying.counted(record, guests, QStringLiteral("0"));
+                    }));
                 });
             }
             if (done && !full)
@@ -1000,7 +1014,6 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
                                         remaining = SetTagValue(remaining, SlotTag(s), QString());
                                 return StayHasGuest(remaining) ? remaining : QString();
                             });
-                        stayNow = write.value;
                         m_releaseUnconfirmed = m_releaseUnconfirmed || write.unknown;
                         return write.outcome != GuardedOutcome::Failed;
                     });
@@ -1008,14 +1021,10 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
             }
             if (done && roomKnown) {
                 done = once(QStringLiteral("room|") + room, [&] {
-                    return occupancySaved(stays.SaveOccupancy(
-                        room, roomRecord, stayNow, [&](const QString& record, int guests) {
-                            // An empty room loses its count and takes the status after use.
-                            if (guests == 0)
-                                return SetTagValue(SetTagValue(record, kRoomGuestsTag, QString()), kRoomStatusTag,
-                                                   input.afterUseStatus);
-                            return SetTagValue(record, kRoomGuestsTag, QString::number(guests));
-                        }));
+                    // An empty room loses its count.
+                    return counted(stays.SaveOccupancy(room, roomRecord, [&](const QString& record, int guests) {
+                        return emptying.counted(record, guests, QString());
+                    }));
                 });
             }
             if (done && !full)

@@ -52,6 +52,10 @@
 #include <functional>
 #include <optional>
 
+namespace hostra {
+class HeldMessages;
+}
+
 namespace hostra::folios {
 
 class FolioAccount;
@@ -416,6 +420,8 @@ private:
     // that could be settled: told unconfirmed, never as a failed save.
     bool m_releaseUnconfirmed = false;
     std::optional<DepartureRecords> m_readDepartures;
+    // The boxes of the run under way, held until the claim is judged.
+    HeldMessages* m_held = nullptr;
     // The folio's kept writes at the run's start that are not the
     // settlement's own (their ids).
     QSet<QString> m_others;

@@ -78,6 +78,16 @@ CheckoutConfirmResult CheckoutConfirm::Run(CheckoutInput input, CheckoutProgress
     const CheckoutReading reading = ReadCheckoutFolio(api, m_login, input.folio, input.rows, progress, m_clock.today());
     if (!alive())
         return result;
+    // The desk froze as it read and another desk took the folio over (and
+    // finished it): nothing read is told, the clerk hears only that.
+    if (!claims.renewIfDue() && claims.takenOver()) {
+        result.claimLost = true;
+        tavo::ui::Messages().showMessage(resuming ? FolioHandledElsewhereMessage(input.folio)
+                                                  : PaymentClaimLostMessage(input.folio),
+                                         kCheckTitle);
+        progress = CheckoutProgress{};
+        return result;
+    }
     switch (reading.outcome) {
     case CheckoutReading::Outcome::ListingFailed:
         tavo::ui::Messages().showMessage(kListingIncompleteMessage, kCheckTitle);

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/GuardedWrite.h"
+#include "client/common/rules/HeldMessages.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginState.h"
 #include "client/frontdesk/rules/CheckInRules.h"
@@ -64,7 +65,6 @@ QString GuestsLeftMessage(const QString& room)
     return QStringLiteral("客房") + room + QStringLiteral("的客人已在其他工作站结账离开或换房，请刷新后重试");
 }
 
-const QString kFailureTitle = QStringLiteral("严重错误");
 
 // The guests of a change that move: its complete blocks; `refused` set when a
 // named guest would not move (incomplete) or the first block is incomplete.
@@ -103,102 +103,6 @@ bool SameGuests(const QList<QPair<QString, QString>>& a, const QList<QPair<QStri
     };
     return within(a, b) && within(b, a);
 }
-
-// The boxes the steps of a change tell, held until the change knows whether
-// its claims still stood: a write refused because another desk took the
-// folios over is no failure of this save (dropFailures), and the clerk is
-// told that instead. Everything else is told, in order, when the change ends;
-// a question is never held (what was held goes first).
-class HeldMessages final : public tavo::ui::MessageSink {
-public:
-    HeldMessages() : m_before(tavo::ui::InstalledMessages()), m_outer(tavo::ui::Messages())
-    {
-        tavo::ui::SetMessages(this);
-    }
-    ~HeldMessages() override
-    {
-        if (tavo::ui::InstalledMessages() == this)
-            tavo::ui::SetMessages(m_before);
-        flush();
-    }
-    HeldMessages(const HeldMessages&) = delete;
-    HeldMessages& operator=(const HeldMessages&) = delete;
-
-    // The failures of writes (titled "严重错误") and the unconfirmed saves
-    // held so far are not told.
-    void dropFailures()
-    {
-        m_held.removeIf([](const Held& held) {
-            return held.title == kFailureTitle || held.title == kSaveUnconfirmedTitle;
-        });
-    }
-
-    tavo::ui::MsgAnswer showMessage(const QString& text, const QString& title, tavo::ui::MsgButtons buttons,
-                                    tavo::ui::MsgIcon icon, QObject* parent) override
-    {
-        if (buttons != tavo::ui::MsgButtons::Ok) {
-            flush();
-            return m_outer.showMessage(text, title, buttons, icon, parent);
-        }
-        m_held.append({text, title, icon});
-        return tavo::ui::MsgAnswer::Ok;
-    }
-    tavo::ui::MsgAnswer askYesNoOrClose(const QString& text, const QString& title, tavo::ui::MsgIcon icon,
-                                        QObject* parent) override
-    {
-        flush();
-        return m_outer.askYesNoOrClose(text, title, icon, parent);
-    }
-    tavo::ui::MsgAnswer askNoByDefault(const QString& text, const QString& title, tavo::ui::MsgIcon icon,
-                                       QObject* parent) override
-    {
-        flush();
-        return m_outer.askNoByDefault(text, title, icon, parent);
-    }
-    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
-                                    QObject* parent) override
-    {
-        flush();
-        return m_outer.inputBox(prompt, title, defaultText, parent);
-    }
-    QString openFileName(const QString& caption, const QString& dir, const QString& filter, QObject* parent) override
-    {
-        flush();
-        return m_outer.openFileName(caption, dir, filter, parent);
-    }
-    QString saveFileName(const QString& caption, const QString& proposed, const QString& filter,
-                         QObject* parent) override
-    {
-        flush();
-        return m_outer.saveFileName(caption, proposed, filter, parent);
-    }
-    void popup(const QString& title, const QString& text, int durationMs, QObject* owner) override
-    {
-        flush();
-        m_outer.popup(title, text, durationMs, owner);
-    }
-    bool printerSetup(QPrinter& printer, QObject* parent) override
-    {
-        flush();
-        return m_outer.printerSetup(printer, parent);
-    }
-
-private:
-    struct Held {
-        QString text, title;
-        tavo::ui::MsgIcon icon;
-    };
-    void flush()
-    {
-        const QList<Held> held = std::exchange(m_held, {});
-        for (const Held& box : held)
-            m_outer.showMessage(box.text, box.title, tavo::ui::MsgButtons::Ok, box.icon);
-    }
-
-    tavo::ui::MessageSink* m_before;
-    tavo::ui::MessageSink& m_outer;
-    QList<Held> m_held;
-};
 
 }  // namespace
 
@@ -435,7 +339,13 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
     // room's record and its stay) to any status it sells or closes: the
     // guests who came in meanwhile give it theirs back here, and the status
     // replaced is logged (RoomStayService::RestoreOccupiedStatus).
-    const auto recount = [&](const QString& room, const QString& standing) -> bool {
+    // The old room's record as this change read it before any write.
+    QString oldRoomRead;
+    // `before`: the room's stay as the pass read it, before its stay writes:
+    // a room this change empties takes the status chosen for the room left
+    // only over the status it showed its guests with, never over one set
+    // meanwhile that shows none (RoomEmptying).
+    const auto recount = [&](const QString& room, const QString& standing, const QString& before) -> bool {
         const CheckedRead record = held.ReadRoom(room);
         if (record.outcome != ReadOutcome::Found) {
             ShowRoomReadFailed(room);
@@ -462,14 +372,27 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
                 ShowRoomReadFailed(room);
             return back.ok();
         }
-        if (counted)
+        RoomEmptying emptying(room, room == oldRoom ? oldRoomRead : QString(), StayGuestCount(before) > 0,
+                              StayGuestStatuses(before), statusAfter);
+        // Counted right already: an empty one is written only when its
+        // status is not the one an empty room takes (a status set meanwhile
+        // is kept, and logged).
+        if (counted && stayGuests > 0)
             return true;
-        return held.SaveOccupancy(room, record.value, [&](const QString& current, int guests) {
-                   const QString counted = SetTagValue(current, kRoomGuestsTag, QString::number(guests));
-                   if (guests == 0 && !IsVacantLike(GetTagValue(current, kRoomStatusTag)))
-                       return SetTagValue(counted, kRoomStatusTag, statusAfter);
-                   return counted;
-               }, roomFailed) == 0;
+        if (counted && tavo::TrimBlanks(emptying.statusFor(record.value)) == shown) {
+            emptying.counted(record.value, 0, QStringLiteral("0"));
+            emptying.logKept(m_login);
+            return true;
+        }
+        if (held.SaveOccupancy(
+                room, record.value,
+                [&](const QString& current, int guests) {
+                    return emptying.counted(current, guests, QStringLiteral("0"));
+                },
+                roomFailed) != 0)
+            return false;
+        emptying.logKept(m_login);
+        return true;
     };
 
     // The rooms this change has looked at: the old and the new room and
@@ -512,6 +435,7 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
             }
             standing.insert(room, read.outcome == ReadOutcome::Found ? read.value : QString());
         }
+        const QMap<QString, QString> beforeWrites = standing;
         for (const QString& room : looked) {
             bool holds = false;
             for (const auto& guest : moving)
@@ -528,7 +452,7 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
             standing.insert(room, out.value);
         }
         for (const QString& room : looked)
-            if (!recount(room, standing.value(room)))
+            if (!recount(room, standing.value(room), beforeWrites.value(room)))
                 return Pass::Failed;
         for (const QString& folio : claimed)
             for (const QString& room : roomsOf.value(folio))
@@ -550,10 +474,12 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
         ShowRoomReadFailed(newRoom);
         return Result::Refused;
     }
-    if (stays.ReadRoom(oldRoom).outcome != ReadOutcome::Found) {
+    const CheckedRead oldRecord = stays.ReadRoom(oldRoom);
+    if (oldRecord.outcome != ReadOutcome::Found) {
         ShowRoomReadFailed(oldRoom);
         return Result::Refused;
     }
+    oldRoomRead = oldRecord.value;
 
     // Each guest takes the next free bed of the new room as its stay stands,
     // its name and its bed agreeing; a guest already there keeps its bed,
@@ -608,14 +534,21 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
     const QString statusBack = tavo::TrimBlanks(statusBefore) != tavo::TrimBlanks(status) ? statusBefore
                                : tavo::TrimBlanks(request.newListed).isEmpty() ? QStringLiteral("空房")
                                                                              : request.newListed;
+    // Emptied again, it takes that status back only over the one it showed
+    // this change's guests with: a status set meanwhile that shows no guests
+    // (the board's, once the stay was empty again) stays (RoomEmptying).
     const auto restoreNewRoom = [&](RoomStayService& service, const QString& read,
                                     const std::function<bool(const QString&)>& mayChange) {
-        return service.SaveOccupancyIf(newRoom, read, [&](const QString& current, int guests) -> std::optional<QString> {
-            if (!mayChange(current))
-                return std::nullopt;
-            const QString counted = SetTagValue(current, kRoomGuestsTag, QString::number(guests));
-            return guests > 0 ? counted : SetTagValue(counted, kRoomStatusTag, statusBack);
-        });
+        RoomEmptying emptying(newRoom, read, true, {tavo::TrimBlanks(status)}, statusBack);
+        const int saved =
+            service.SaveOccupancyIf(newRoom, read, [&](const QString& current, int guests) -> std::optional<QString> {
+                if (!mayChange(current))
+                    return std::nullopt;
+                return emptying.counted(current, guests, QStringLiteral("0"));
+            });
+        if (saved == 0)
+            emptying.logKept(m_login);
+        return saved;
     };
 
     // The claims were lost: this desk stalled past the lease and another
@@ -765,7 +698,9 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
     // takes nobody, and what an earlier click did for it is undone; the
     // status it shows stays.
     const auto refuseStatus = [&](const QString& now) {
-        if (claims.lost())
+        // A room another desk changed while it held the folios (releasing
+        // it from a folio it settled) is that desk's doing: told as such.
+        if (claims.lost() || !claims.renewIfDue())
             return withdrawLate();
         if (takeBack(stillInOld, true) && stillInOld.size() == staying.size())
             settled();
@@ -849,6 +784,8 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
     const GuardedWrite movedIn = held.ChangeStay(newRoom, newStay, [&](const QString& current) {
         return moveIn(current, entering, *planned);
     });
+    if (movedIn.outcome == GuardedOutcome::Refused && !claims.renewIfDue())
+        return withdrawLate();
     if (movedIn.outcome == GuardedOutcome::Refused) {
         // Another desk filled the room meanwhile: the new room's record
         // counts its stay again, and the guests this click entered under it

@@ -1,11 +1,13 @@
 #include "client/frontdesk/rules/RoomStayService.h"
 
+#include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
+#include "client/frontdesk/rules/SellableStatus.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -202,16 +204,72 @@ OccupiedStatus RoomStayService::RestoreOccupiedStatus(const QString& room, const
     const QString standing = stay.found() ? stay.value : QString();
     out.guests = StayGuestCount(standing);
     out.status = tavo::TrimBlanks(tavo::GetTagValue(record.value, kRoomStatusTag));
-    const QString theirs = tavo::TrimBlanks(status.isEmpty() ? StayGuestStatus(standing) : status);
-    const auto shows = [&](const QString& shown) {
-        const QString trimmed = tavo::TrimBlanks(shown);
-        return trimmed == theirs || (showsGuests && showsGuests(trimmed));
-    };
+    const QString guestsOwn = tavo::TrimBlanks(StayGuestStatus(standing));
+    QString theirs = tavo::TrimBlanks(status.isEmpty() ? guestsOwn : status);
     // Nobody to show, nothing to give them, or no room to give it to.
     if (out.guests == 0 || theirs.isEmpty() || !record.found() || tavo::TrimBlanks(record.value).isEmpty())
         return out;
+    // Whether a status shows guests, as far as it is known without reading
+    // the categories: a status named like a vacant one is never taken on
+    // trust, whoever asks for it.
+    const auto knownToShow = [&](const QString& shown) {
+        return IsDeskOnlyStatus(shown) || shown == QStringLiteral("免费") || (showsGuests && showsGuests(shown));
+    };
+    // The status asked for is taken on trust, without reading the
+    // categories, only where the stay's guests hold it too and its name is
+    // not a vacant one: whoever asks cannot make a room holding guests keep
+    // a status that shows none.
+    const QStringList held = StayGuestStatuses(standing);
+    bool mayGive = true;
+    const auto shows = [&](const QString& shown) {
+        const QString trimmed = tavo::TrimBlanks(shown);
+        return (mayGive && trimmed == theirs && !IsVacantLike(theirs) && held.contains(theirs)) ||
+               (showsGuests && showsGuests(trimmed));
+    };
     if (shows(out.status) && RoomGuestCount(record.value) == out.guests)
         return out;
+    if (!shows(out.status)) {
+        // A status is about to be given: only one that shows guests. The
+        // categories are read once, and only here.
+        std::optional<QStringList> checkIn, sellable;
+        const auto valid = [&](const QString& given) -> std::optional<bool> {
+            if (knownToShow(given))
+                return true;
+            if (!checkIn) {
+                bool answered = true;
+                checkIn = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory, &answered);
+                if (answered)
+                    sellable = ParaListEntries(m_api, CategoryDatabase(), kSellableStatusCategory, &answered);
+                if (!answered)
+                    return std::nullopt;
+            }
+            return checkIn->contains(given) && !sellable->contains(given);
+        };
+        const std::optional<bool> asked = valid(theirs);
+        if (!asked) {
+            out.outcome = OccupiedStatus::Outcome::Unread;
+            return out;
+        }
+        if (!*asked) {
+            out.refused = theirs;
+            m_login.SaveLogRec(kStatusRefusedLogContent, StatusChangeRemark(room, out.status, theirs));
+            // The guests' own status in its place, when it shows them.
+            const std::optional<bool> own =
+                guestsOwn.isEmpty() || guestsOwn == theirs ? std::optional<bool>(false) : valid(guestsOwn);
+            if (!own) {
+                out.outcome = OccupiedStatus::Outcome::Unread;
+                return out;
+            }
+            if (*own)
+                theirs = guestsOwn;
+            else
+                mayGive = false;
+        }
+        // The room shows what is to be given, or nothing may be given: only
+        // the count may be left to put right.
+        if ((!mayGive || shows(out.status)) && RoomGuestCount(record.value) == out.guests)
+            return out;
+    }
     QString replaced;
     QString given;
     const int saved = SaveOccupancyIf(
@@ -221,7 +279,7 @@ OccupiedStatus RoomStayService::RestoreOccupiedStatus(const QString& room, const
             if (guests == 0)
                 return std::nullopt;
             replaced = tavo::TrimBlanks(tavo::GetTagValue(current, kRoomStatusTag));
-            given = shows(replaced) ? replaced : theirs;
+            given = shows(replaced) || !mayGive ? replaced : theirs;
             const QString counted = tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests));
             return given == replaced ? counted : tavo::ClientTag::SetTagValue(counted, kRoomStatusTag, given);
         },
@@ -242,6 +300,76 @@ OccupiedStatus RoomStayService::RestoreOccupiedStatus(const QString& room, const
     if (given != replaced)
         m_login.SaveLogRec(kOccupiedStatusLogContent, StatusChangeRemark(room, replaced, given));
     return out;
+}
+
+QStringList StayGuestStatuses(const QString& stay)
+{
+    QStringList statuses;
+    for (int n = 1; n <= kStayGuests; ++n) {
+        const QString block = tavo::GetTagValue(stay, GuestTag(n));
+        if (!tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))).isEmpty())
+            statuses.append(tavo::TrimBlanks(tavo::GetTagValue(block, kRoomStatusTag)));
+    }
+    return statuses;
+}
+
+QString KeptStatusRemark(const QString& room, const QString& kept, const QString& afterUse)
+{
+    return QStringLiteral("房间:") + room + QStringLiteral("保留：") + kept + QStringLiteral("未改为:") + afterUse;
+}
+
+RoomEmptying::RoomEmptying(QString room, QString read, bool stayHeldGuests, QStringList guestStatuses,
+                           QString afterUse)
+    : m_room(std::move(room)),
+      m_read(std::move(read)),
+      m_afterUse(std::move(afterUse)),
+      m_held(stayHeldGuests),
+      m_guestStatuses(std::move(guestStatuses))
+{
+}
+
+QString RoomEmptying::statusFor(const QString& current) const
+{
+    const QString shown = tavo::TrimBlanks(tavo::GetTagValue(current, kRoomStatusTag));
+    // The record still shows the guests who left: it takes the after-use status.
+    if (RoomGuestCount(current) > 0 || IsDeskOnlyStatus(shown) || shown == QStringLiteral("免费") ||
+        (!shown.isEmpty() && m_guestStatuses.contains(shown)))
+        return m_afterUse;
+    // The status the room showed while it held them (under repair with
+    // guests included) is the one the operation replaces.
+    const bool heldThen = m_held || RoomGuestCount(m_read) > 0;
+    if (heldThen && !tavo::TrimBlanks(m_read).isEmpty() &&
+        shown == tavo::TrimBlanks(tavo::GetTagValue(m_read, kRoomStatusTag)))
+        return m_afterUse;
+    // Set meanwhile, and it shows no guests: it stands.
+    return tavo::GetTagValue(current, kRoomStatusTag);
+}
+
+QString RoomEmptying::counted(const QString& current, int guests, const QString& emptyCount)
+{
+    m_kept.clear();
+    if (guests > 0)
+        return tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests));
+    // Decided on the record as it stands, its count included.
+    const QString status = statusFor(current);
+    const QString empty = tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, emptyCount);
+    if (tavo::TrimBlanks(status) == tavo::TrimBlanks(m_afterUse))
+        return tavo::ClientTag::SetTagValue(empty, kRoomStatusTag, m_afterUse);
+    // Logged only when it was set since the record was read (with no record
+    // read, when the operation took guests out): a room that showed it all
+    // along replaced nothing.
+    const bool setMeanwhile =
+        tavo::TrimBlanks(m_read).isEmpty()
+            ? m_held
+            : tavo::TrimBlanks(status) != tavo::TrimBlanks(tavo::GetTagValue(m_read, kRoomStatusTag));
+    m_kept = setMeanwhile ? tavo::TrimBlanks(status) : QString();
+    return empty;
+}
+
+void RoomEmptying::logKept(LoginState& login) const
+{
+    if (!m_kept.isEmpty())
+        login.SaveLogRec(kKeptStatusLogContent, KeptStatusRemark(m_room, m_kept, tavo::TrimBlanks(m_afterUse)));
 }
 
 int RoomStayService::SaveRmRec(const QString& room, const QString& stay)

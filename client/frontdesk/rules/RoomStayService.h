@@ -58,6 +58,11 @@ QString StayGuestStatus(const QString& stay);
 // status replaced and the status given, as a manual change's does.
 inline const QString kOccupiedStatusLogContent = QStringLiteral("恢复住客房态");
 
+// The operation log's content for a status RestoreOccupiedStatus would not
+// give a room holding guests (one that shows none); the remark names the
+// room, the status it shows and the status refused, as a change's does.
+inline const QString kStatusRefusedLogContent = QStringLiteral("拒绝恢复房态");
+
 // What RestoreOccupiedStatus found and did.
 struct OccupiedStatus {
     enum class Outcome {
@@ -71,9 +76,59 @@ struct OccupiedStatus {
     int guests = 0;    // the guests the stay held
     QString replaced;  // Restored with another status: the status the room showed
     QString status;    // the status the room shows now (the one given back, when it was)
+    // A status asked for (or the guests' own) that shows no guests: not
+    // given, and logged (kStatusRefusedLogContent).
+    QString refused;
     bool ok() const { return outcome == Outcome::Shown || outcome == Outcome::Restored; }
     // The room showed another status and got its guests' back.
     bool statusGivenBack() const { return outcome == Outcome::Restored && replaced != status; }
+};
+
+// The 房态 of each guest a stay names (客人01..客人10 with a name), in order.
+QStringList StayGuestStatuses(const QString& stay);
+
+// The operation log's content for a room an operation emptied that kept the
+// status set meanwhile (RoomEmptying); the remark names the room, the status
+// kept and the after-use status it was not given.
+inline const QString kKeptStatusLogContent = QStringLiteral("保留现有房态");
+QString KeptStatusRemark(const QString& room, const QString& kept, const QString& afterUse);
+
+// The status a room takes once an operation took its last guests out (a full
+// or partial check-out, a room change out of it). The operation read the
+// room's record before it wrote the stay; another desk may set the room's
+// status between that stay write and the room's record write (the board
+// putting an empty room under repair, or offering it for sale). The
+// after-use status is given only over the status the room showed while it
+// held those guests: the status in the record read, when the stay then held
+// guests or the record counted some, or a status that shows guests (one of
+// a desk-only status, 免费, a status of the guests the stay held, or a
+// record still counting guests). A status set meanwhile that shows no guests
+// (维修, the board's 空房) is kept, the count cleared by the caller, and
+// logged once the write stands (logKept). A room already under repair with
+// guests when the operation read it gets the after-use status.
+class RoomEmptying {
+public:
+    // `read`: the room's record as read before the stay write ("" when not
+    // read); `stayHeldGuests`: the stay as read then held guests;
+    // `guestStatuses`: their statuses (StayGuestStatuses of that stay).
+    RoomEmptying(QString room, QString read, bool stayHeldGuests, QStringList guestStatuses, QString afterUse);
+
+    // `current` (the record as it stands) counted for a stay of `guests`:
+    // 住客数 set to the number, or, with none left, to `emptyCount` and the
+    // status of a room left empty (statusFor). Notes whether a status set
+    // meanwhile was kept.
+    QString counted(const QString& current, int guests, const QString& emptyCount);
+    // The status an empty room takes from `current`.
+    QString statusFor(const QString& current) const;
+    // Logs the status kept by the last record made, once it was written,
+    // when it was set since the record was read.
+    void logKept(LoginState& login) const;
+
+private:
+    QString m_room, m_read, m_afterUse;
+    bool m_held = false;
+    QStringList m_guestStatuses;
+    QString m_kept;  // the status the last record made kept ("" none)
 };
 
 // The guest and room of an arrival (结账号, 客人姓名, 证件种类, 证件号码,
@@ -136,6 +191,16 @@ public:
     // the status and counts otherwise is counted anew. A failed write is told
     // as SaveOccupancyIf tells it (`failure`); a failed read is the caller's
     // to tell.
+    //
+    // Whoever asks (a kept check-in settled from the keeper's file
+    // included), only a status that shows guests is given: a desk-only
+    // status, 免费, one `showsGuests` accepts, or one of the category
+    // 入住房态 that is not among the 可售房态 (the categories are read only
+    // when such a status is about to be given; unread, Unread). A status
+    // asked for that shows none is refused and logged
+    // (kStatusRefusedLogContent); the guests' own is given in its place when
+    // it shows them, else the room keeps its status and only its count is
+    // put right.
     OccupiedStatus RestoreOccupiedStatus(const QString& room, const QString& status = QString(),
                                          const QString& failure = QString(), FolioRegisterApi* folios = nullptr,
                                          const std::function<bool(const QString& shown)>& showsGuests = {});

@@ -427,6 +427,133 @@ TEST(CheckoutRelease, AStayThatCannotBeReadKeepsItsGuestAndTheFolioOpenUntilTheN
 // under its claim as every such operation does: the phantom is taken out by a
 // compare-and-set and logged, is never listed as a guest of the settling
 // folio, and the room is released counting nobody.
+// Another desk sets 101's status between the check-out's stay write (张三
+// out) and its write of 101's record: a status that shows no guest (the
+// board's 维修, or its 空房 offering the room for sale) stays, 101 counting
+// nobody, and the operation log says it was kept; the after-use status goes
+// only over the status 101 showed 张三 with, and over a room already under
+// repair with him in it. A full and a partial check-out alike.
+TEST(CheckoutRelease, AStatusSetMeanwhileThatShowsNoGuestStaysOnTheRoomTheCheckOutEmpties)
+{
+    const struct {
+        const char* what;
+        const char* seeded;     // 101's status as the check-out reads it, with 张三 counted
+        const char* meanwhile;  // set on 101 right after the stay write ("" none)
+        const char* after;
+        const char* logged;  // the remark of "保留现有房态" ("" none)
+    } cases[] = {
+        {"nothing meanwhile", "住房", "", "待扫", ""},
+        {"the board's 维修", "住房", "维修", "维修", "房间:101保留：维修未改为:待扫"},
+        {"the board's 空房", "住房", "空房", "空房", "房间:101保留：空房未改为:待扫"},
+        {"under repair with its guest already", "维修", "", "待扫", ""},
+    };
+    for (const bool full : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(full ? "full, " : "partial, ") + c.what);
+            tavo::ui::RecordingMessageSink sink;
+            FakeRvlStore store;
+            MemoryLoginState login;
+            FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+            JournalBacklog backlog;
+            const CheckoutInput input = SeedCheckoutOf101(store);
+            store.putItem(RoomDatabase(), kRoomItem,
+                          {{"101", QStringLiteral("<房间号>101</房间号><房态>%1</房态><住客数>1</住客数>")
+                                       .arg(QString::fromUtf8(c.seeded))}});
+            const QString stayDb = RoomStayDatabase("101");
+            bool stayWritten = false;
+            bool set = false;
+            store.interceptor = [&](const FakeRvlStore::Request& request) -> std::optional<QString> {
+                if (request.command == cmd::kReplaceRecord && request.arg(arg::kDatabase) == stayDb)
+                    stayWritten = true;
+                // The board's compare-and-set, made on the stay it reads empty.
+                else if (stayWritten && !set && *c.meanwhile && request.arg(arg::kDatabase) == RoomDatabase()) {
+                    set = true;
+                    EXPECT_EQ(store.WriteRecord(RoomDatabase(), kRoomItem, "101",
+                                                QStringLiteral("<房间号>101</房间号><房态>%1</房态><住客数>0</住客数>")
+                                                    .arg(QString::fromUtf8(c.meanwhile))),
+                              0);
+                }
+                return std::nullopt;
+            };
+            CheckoutProgress progress;
+            if (full)
+                progress.payment = Payment("180.00", "0.00", "180");
+            EXPECT_TRUE(CheckoutCommit(store, login, clock, backlog).Run(input, progress, "前台", "收银员").finished);
+            store.interceptor = nullptr;
+            EXPECT_EQ(set, *c.meanwhile != 0);
+            const QString room = Stored(store, RoomDatabase(), kRoomItem, "101");
+            EXPECT_EQ(Element(room, "房态"), QString::fromUtf8(c.after));
+            EXPECT_EQ(tavo::Val(Element(room, "住客数")), 0);
+            QStringList kept;
+            for (const auto& entry : login.log())
+                if (entry.content == kKeptStatusLogContent)
+                    kept.append(entry.remark);
+            EXPECT_EQ(kept, *c.logged ? QStringList{QString::fromUtf8(c.logged)} : QStringList());
+        }
+    }
+}
+
+// A write of the settlement refused once another desk took the folio's claim
+// over (it finished the folio): the clerk is told only that the folio was
+// handled elsewhere, never the failure of the stay, the room's record or
+// the room fee first. While the claim holds, the same refusal is told as the
+// failed save it is.
+TEST(CheckoutRelease, AWriteRefusedForAClaimAnotherDeskTookIsToldOnlyAsThat)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const FakeRvlStore::Request&)> refused;
+        const char* failure;  // what the clerk hears while the claim holds
+    } cases[] = {
+        {"the stay", [](const FakeRvlStore::Request& r) { return r.arg(arg::kDatabase) == RoomStayDatabase("101"); },
+         "101客房客人入住数据保存失败，退出系统，重新登录再试！"},
+        {"the room's record", [](const FakeRvlStore::Request& r) { return r.arg(arg::kDatabase) == RoomDatabase(); },
+         "101客房基本数据保存失败，退出系统，重新登录再试！"},
+        {"the room fee", [](const FakeRvlStore::Request& r) { return r.arg(arg::kValue).contains("结账房费"); },
+         "结账结算101房间的张三房费保存失败,需要退出重新操作!"},
+    };
+    for (const bool lost : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(lost ? "claim lost, " : "claim held, ") + c.what);
+            tavo::ui::RecordingMessageSink sink;
+            FakeRvlStore store;
+            MemoryLoginState login;
+            FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+            JournalBacklog backlog;
+            const CheckoutInput input = SeedCheckoutOf101(store);
+            bool refusing = false;
+            store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                const bool write = r.command == cmd::kReplaceRecord || r.command == cmd::kSetRecord ||
+                                   r.command == cmd::kCreateRecord;
+                if (write && c.refused(r)) {
+                    refusing = true;
+                    return kRefused;
+                }
+                return std::nullopt;
+            };
+            CheckoutCommit commit(store, login, clock, backlog);
+            CheckoutCommit::ClaimWatch watch;
+            // Lost once the refusals began: another desk took it over.
+            watch.held = [&] { return !(lost && refusing); };
+            watch.takenOver = [&] { return lost && refusing; };
+            commit.setClaimWatch(watch);
+            CheckoutProgress progress;
+            progress.payment = Payment("180.00", "0.00", "180");
+            const CheckoutOutcome outcome = commit.Run(input, progress, "前台", "收银员");
+            store.interceptor = nullptr;
+            ASSERT_TRUE(refusing);
+            EXPECT_FALSE(outcome.finished);
+            EXPECT_EQ(outcome.claimLost, lost);
+            if (lost) {
+                EXPECT_EQ(sink.messageTexts(), QStringList{FolioHandledElsewhereMessage(kFolio)});
+            } else {
+                ASSERT_FALSE(sink.messageTexts().isEmpty());
+                EXPECT_EQ(sink.messageTexts().first(), QString::fromUtf8(c.failure));
+            }
+        }
+    }
+}
+
 TEST(CheckoutRelease, APhantomInTheSettledRoomIsTakenOutAndNeverCounted)
 {
     struct Case {

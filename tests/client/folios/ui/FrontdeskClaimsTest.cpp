@@ -1345,6 +1345,9 @@ TEST_F(FrontdeskClaims, ACheckInIntoARoomSetUnderRepairBeforeItsRecordIsRefusedA
         SCOPED_TRACE(when.name);
         fresh();
         Entries(inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("散客")});
+        // 住房, the status the registration gives, is one of the hotel's
+        // 入住房态: only such a status is given back to a room holding guests.
+        Entries(inspector(), QStringLiteral("入住房态"), {QStringLiteral("住房"), QStringLiteral("散客")});
         CheckInOp a(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, false);
         BoardStatusOp board(QStringLiteral("201"), QStringLiteral("维修"));
         prepareA(a);

@@ -2879,6 +2879,136 @@ TEST_F(SettlementFaults, APartialCheckOutWhoseRegisterWriteStandsIsNeverToldFail
     }
 }
 
+// ---- a desk stalled past the lease, resumed after another desk finished ----
+
+// Desk A's operation on F1 stalls past the lease just before one of its
+// record writes (from its claim on); desk B, its window open, finds F1 busy,
+// waits out the lease and finishes the work; then A goes on. Whatever A's
+// write met (a stay, a room's record, a room fee, a journal copy, the
+// register), A's clerk sees one box, telling that F1 was handled at another
+// desk: never a failed save, "退出系统" or "日记账写入失败" first.
+struct StallCase {
+    const char* name;
+    DeskFactory a, b;
+    // `make test` stops A before every `stride`-th write; a part takes every
+    // `parts`-th of those.
+    int stride = 2;
+    int parts = 1;
+    int part = 0;
+};
+
+void PrintTo(const StallCase& stall, std::ostream* os) { *os << stall.name << ", part " << stall.part + 1; }
+
+const StallCase kStalls[] = {
+    {"full check-out", SettleF1(), SettleF1(), 2, 2},
+    {"partial check-out of 102", MemberLiSi(), MemberLiSi(), 2, 1},
+    {"group settlement", SettleF1({}, true), SettleF1({}, true), 2, 2},
+    {"room change of 李四, another desk moving him", MoveLiSi("202"), MoveLiSi("201"), 1, 1},
+    {"room change of 李四, another desk settling his folio", MoveLiSi("202"), SettleF1(), 1, 1},
+};
+
+class StalledAndResumed : public TwoDeskFaults, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StalledAndResumed, ADeskResumedAfterAnotherFinishedItsFolioIsToldOnlyThatTheFolioWasHandledElsewhere)
+{
+    const StallCase& stall = GetParam();
+    const QStringList told{FolioHandledElsewhereMessage(kF1), FolioTakenOverMessage(kF1),
+                           folios::PaymentClaimLostMessage(kF1),
+                           QStringLiteral("客房102的客人已在其他工作站结账离开或换房，请刷新后重试")};
+    // Whether A's claim on F1 stands now.
+    const auto claimed = [&] {
+        const CheckedRead claim = ReadChecked(run->inspector(), FolioClaimDb(), kFolioClaimItem, kF1);
+        return claim.found() && !tavo::TrimBlanks(claim.value).isEmpty();
+    };
+    // Before each of A's requests alone (and after its last): A's claim stands.
+    QList<bool> holding;
+    // One run: A stalled before its request k (0: A alone). A's words.
+    const auto runAt = [&](int k, QStringList* words) -> QStringList {
+        fresh();
+        FolioClaimTiming().leaseMs = 600;
+        qint64 waited = 0;
+        FolioClaimTiming().steadyMs = [&] { return qint64(run->channel().count()) * 60 + waited; };
+        const std::unique_ptr<DeskOperation> a = stall.a();
+        const std::unique_ptr<DeskOperation> b = stall.b();
+        Desk desk = deskA();
+        a->prepare(desk);
+        prepareB(*b);
+        int mark = run->mark();
+        bool stalled = false;
+        run->channel().resetCount();
+        run->channel().beforeRequest = [&](int index) {
+            if (k == 0)
+                holding.append(claimed());
+            if (index != k || stalled)
+                return;
+            stalled = true;
+            // B is told F1 is busy, sees A's claim unchanged for the lease
+            // and its clerk tries again.
+            Desk atB = deskB();
+            other->act([&] {
+                if (b->act(atB) == Reported::Told) {
+                    waited += FolioClaimTiming().leaseMs + 1;
+                    b->retry(atB);
+                }
+            });
+            mark = run->mark();
+        };
+        a->act(desk);
+        run->channel().beforeRequest = nullptr;
+        if (k == 0)
+            holding.append(claimed());
+        if (words)
+            *words = run->channel().words();
+        EXPECT_EQ(stalled, k > 0);
+        FolioClaimTiming() = ClaimTiming();
+        return run->messagesSince(mark);
+    };
+    QStringList words;
+    runAt(0, &words);
+    ASSERT_EQ(holding.size(), words.size() + 1);
+    // A's record writes while it holds its claim (neither the take nor the
+    // give-back: stalled before those, A has not begun or has finished),
+    // sampled.
+    QList<int> points;
+    int writes = 0;
+    for (int k = 1; k <= words.size(); ++k)
+        if (IsRecordWrite(words.at(k - 1)) && holding.at(k - 1) && holding.at(k) &&
+            writes++ % (WholeTwoDeskMatrix() ? 1 : stall.stride) == 0)
+            points.append(k);
+    ASSERT_FALSE(points.isEmpty());
+    int runs = 0;
+    for (qsizetype i = stall.part; i < points.size(); i += stall.parts) {
+        const int k = points.at(i);
+        const QStringList boxes = runAt(k, nullptr);
+        const std::string where = QStringLiteral("%1, desk A stalled before request %2 (%3)")
+                                      .arg(QString::fromUtf8(stall.name))
+                                      .arg(k)
+                                      .arg(words.value(k - 1))
+                                      .toStdString();
+        EXPECT_TRUE(boxes.size() == 1 && told.contains(boxes.value(0)))
+            << where << ", desk A was told:\n  " << boxes.join(QStringLiteral("\n  ")).toStdString();
+        ++runs;
+    }
+    std::cout << stall.name << ": " << words.size() << " requests, " << runs << " stalls" << std::endl;
+}
+
+std::vector<StallCase> StallParts()
+{
+    std::vector<StallCase> all;
+    for (const StallCase& stall : kStalls)
+        for (int part = 0; part < stall.parts; ++part) {
+            StallCase one = stall;
+            one.part = part;
+            all.push_back(one);
+        }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folios, StalledAndResumed, ::testing::ValuesIn(StallParts()),
+                         [](const ::testing::TestParamInfo<StallCase>& info) {
+                             return CamelCaseName(info.param.name) + ShardName(info.param.part, info.param.parts);
+                         });
+
 // ==== end of the folios side ====
 
 }  // namespace

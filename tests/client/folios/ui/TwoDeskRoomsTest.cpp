@@ -8,7 +8,10 @@
 //    a room the decider read is gone from that room's stay;
 //  - the board's status change (202 under repair) at every point of that
 //    room change: just before each of A's requests, and each of A's
-//    requests landing in the middle of the board's own.
+//    requests landing in the middle of the board's own;
+//  - the board's 维修 and 空房 on 102 at every point of an operation that
+//    empties it (a full check-out of F1, a partial one of 102, the room
+//    change out of 102): what the board set once 102 was empty stands.
 // The late stay write runs in two hotels: 202 empty, and 202 holding 钱八 of
 // F3 in its second bed (a shared room, shown occupied and billed).
 //
@@ -35,7 +38,10 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace hostra::test::faults {
 
@@ -381,21 +387,75 @@ struct BoardRow {
     int interleave;
 };
 
-void PrintTo(const BoardRow& row, std::ostream* os) { *os << row.row.name; }
+void PrintTo(const BoardRow& row, std::ostream* os) { PrintTo(row.row, os); }
 
+// A full check-out of F1, a partial one of 102 alone (李四, its only guest),
+// or the room change of 李四 out of 102.
+DeskFactory FullCheckOut() { return Make<CheckoutOp>(kF1); }
+DeskFactory PartialCheckOutOf102()
+{
+    return [] {
+        SettleOp::Spec spec;
+        spec.rooms = {QStringLiteral("102")};
+        return std::make_unique<SettleOp>(spec);
+    };
+}
+DeskFactory MoveOutOf102() { return Make<MoveOp>(QStringLiteral("102"), QStringLiteral("202")); }
+DeskFactory Board102(const char* status) { return Make<BoardStatusOp>(QStringLiteral("102"), QString::fromUtf8(status)); }
+
+// An operation emptying 102 and the board setting 102 to a status that shows
+// no guests: the board is refused while 李四 stands in the stay; once he is
+// out, what the board set stands at the end (NoGuestUnderRepair: a status the
+// board was told it set stands on a room holding nobody), 102 counting
+// nobody (Invariants), whichever of the emptying operation's requests it
+// met: the after-use status is given only over the status 102 showed 李四
+// with. The check-outs' sweeps are long: split into parts.
 const BoardRow kBoardMeetsRoomChange[] = {
-    {{"a room change into 202 and the board setting it under repair", BuildBoardHotel,
-      Make<MoveOp>(QStringLiteral("102"), QStringLiteral("202")),
+    {{"a room change into 202 and the board setting it under repair", BuildBoardHotel, MoveOutOf102(),
       Make<BoardStatusOp>(QStringLiteral("202"), QStringLiteral("维修")), RoomInvariants},
      3, 6},
+    {{"a room change out of 102 and the board setting it under repair", BuildBoardHotel, MoveOutOf102(),
+      Board102("维修"), RoomInvariants},
+     2, 6},
+    {{"a room change out of 102 and the board offering it for sale", BuildBoardHotel, MoveOutOf102(),
+      Board102("空房"), RoomInvariants},
+     2, 6},
+    {{"a full check-out and the board setting 102 under repair", BuildBoardHotel, FullCheckOut(), Board102("维修"),
+      RoomInvariants},
+     3, 16},
+    {{"a full check-out and the board offering 102 for sale", BuildBoardHotel, FullCheckOut(), Board102("空房"),
+      RoomInvariants},
+     3, 16},
+    {{"a partial check-out of 102 and the board setting it under repair", BuildBoardHotel, PartialCheckOutOf102(),
+      Board102("维修"), RoomInvariants},
+     2, 10},
+    {{"a partial check-out of 102 and the board offering it for sale", BuildBoardHotel, PartialCheckOutOf102(),
+      Board102("空房"), RoomInvariants},
+     2, 10},
 };
+
+// The rows, those named split into that many parts: a part takes every
+// `parts`-th of A's requests (and of its lost writes in the whole matrix).
+std::vector<BoardRow> SplitBoardRows(const std::map<std::string, int>& parts)
+{
+    std::vector<PairRow> pairs;
+    for (const BoardRow& board : kBoardMeetsRoomChange)
+        pairs.push_back(board.row);
+    std::vector<BoardRow> rows;
+    for (const PairRow& pair : SplitPairRows(pairs, parts))
+        for (const BoardRow& board : kBoardMeetsRoomChange)
+            if (std::string(board.row.name) == pair.name)
+                rows.push_back({pair, board.stride, board.interleave});
+    return rows;
+}
 
 class BoardMeetsRoomChange : public ::testing::TestWithParam<BoardRow> {};
 
-// The board's whole change just before each request of A's room change, and
-// each of A's requests landing just before each request of the board's: 202
-// ends holding 李四 and shown occupied (the room change or the board gave
-// him his status back), or without him and under repair.
+// The board's whole change just before each request of A's operation, and
+// each of A's requests landing just before each request of the board's: the
+// room the board set ends holding its guests and shown occupied (the
+// operation or the board gave them their status back), or without them and
+// in the status the board set.
 TEST_P(BoardMeetsRoomChange, TheBoardAtAnyPointOfARoomChangeLeavesNoGuestInARoomShownWithoutGuests)
 {
     const BoardRow& board = GetParam();
@@ -405,13 +465,20 @@ TEST_P(BoardMeetsRoomChange, TheBoardAtAnyPointOfARoomChangeLeavesNoGuestInARoom
     ASSERT_TRUE(BuildStartingData(board.row.name, board.row.setUp, templateDir));
     const QString name = QString::fromUtf8(board.row.name);
     int n = 0;
-    Report(std::string(board.row.name) + ", the board after desk A", RunBoardAt(board.row, templateDir, 0, 0, &n));
+    const std::string after = std::string(board.row.name) + ", the board after desk A";
+    const QStringList alone = RunBoardAt(board.row, templateDir, 0, 0, &n);
+    if (board.row.part == 0)
+        Report(after, alone);
     ASSERT_GT(n, 0);
     int runs = 0;
+    int sampled = 0;
     for (int k = 1; k <= n; ++k) {
         const bool before = whole || (k - 1) % board.stride == 0;
         const bool inside = whole || (k - 1) % board.interleave == 0;
         if (!before && !inside)
+            continue;
+        // The part's own of the points sampled.
+        if (sampled++ % board.row.parts != board.row.part)
             continue;
         int requestsB = 0;
         Report(QStringLiteral("%1, the board before request %2 of desk A").arg(name).arg(k).toStdString(),
@@ -434,9 +501,19 @@ TEST_P(BoardMeetsRoomChange, TheBoardAtAnyPointOfARoomChangeLeavesNoGuestInARoom
         RunTwoDeskLostWrites(board.row);
 }
 
-INSTANTIATE_TEST_SUITE_P(RoomChange, BoardMeetsRoomChange, ::testing::ValuesIn(kBoardMeetsRoomChange),
+INSTANTIATE_TEST_SUITE_P(RoomChange, BoardMeetsRoomChange,
+                         ::testing::ValuesIn(SplitBoardRows({
+                             {"a full check-out and the board setting 102 under repair", 3},
+                             {"a full check-out and the board offering 102 for sale", 3},
+                             {"a partial check-out of 102 and the board setting it under repair", 2},
+                             {"a partial check-out of 102 and the board offering it for sale", 2},
+                         })),
                          [](const ::testing::TestParamInfo<BoardRow>& info) {
-                             return CamelCaseName(info.param.row.name);
+                             const PairRow& row = info.param.row;
+                             return CamelCaseName(row.name) +
+                                    (row.parts > 1 ? "Part" + std::to_string(row.part + 1) + "Of" +
+                                                         std::to_string(row.parts)
+                                                   : std::string());
                          });
 
 }  // namespace

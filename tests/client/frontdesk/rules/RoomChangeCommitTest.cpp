@@ -6,6 +6,7 @@
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomChangeKept.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
@@ -753,6 +754,64 @@ TEST_F(RoomChangeCommitTest, TheNewRoomTakesTheGuestsStatusOnlyWhileGuestsStandI
     EXPECT_EQ(recordOf("518", "房态"), "待清扫");
     EXPECT_EQ(recordOf("412", "住客数"), "0");
     EXPECT_EQ(recordOf("412", "房态"), "待清扫");
+}
+
+// Another desk sets 412's status once the change took 甲 out of 412's stay,
+// before it writes 412's record: a status that shows no guest (the board's
+// 维修, or its 空房) stays, 412 counting nobody, and the log says it was
+// kept; the status chosen for the room left goes only over the status 412
+// showed 甲 with, and over a room under repair with 甲 in it.
+TEST_F(RoomChangeCommitTest, AStatusSetMeanwhileThatShowsNoGuestStaysOnTheRoomLeft)
+{
+    const struct {
+        const char* what;
+        const char* seeded;     // 412's status, counting 甲
+        const char* meanwhile;  // set on 412 right after its stay write ("" none)
+        const char* after;
+        const char* logged;  // the remark of "保留现有房态" ("" none)
+    } cases[] = {
+        {"nothing meanwhile", "包房", "", "待清扫", ""},
+        {"the board's 维修", "包房", "维修", "维修", "房间:412保留：维修未改为:待清扫"},
+        {"the board's 空房", "包房", "空房", "空房", "房间:412保留：空房未改为:待清扫"},
+        {"under repair with 甲 already", "维修", "", "待清扫", ""},
+    };
+    // The board's write lands before the change reads 412's record, or
+    // between that read and its write.
+    for (const bool atRead : {true, false})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(atRead ? "before the read, " : "before the write, ") + c.what);
+        reset();
+        setRoom("412", QStringLiteral("<房间号>412</房间号><房态>%1</房态><床位数>2</床位数><住客数>1</住客数>")
+                           .arg(QString::fromUtf8(c.seeded)));
+        moving({{"客人01", Complete("甲", "241001090001")}});
+        bool stayWritten = false;
+        bool set = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == RoomStayDatabase("412"))
+                stayWritten = true;
+            else if (stayWritten && !set && *c.meanwhile && r.arg(arg::kDatabase) == kRoomDb &&
+                     r.arg(arg::kKey) == "412" && (atRead || r.command == cmd::kReplaceRecord)) {
+                set = true;
+                EXPECT_EQ(store.WriteRecord(kRoomDb, kRoomItem, "412",
+                                            QStringLiteral("<房间号>412</房间号><房态>%1</房态><床位数>2</床位数><住客数>0</住客数>")
+                                                .arg(QString::fromUtf8(c.meanwhile))),
+                          0);
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Done);
+        store.interceptor = nullptr;
+        EXPECT_EQ(set, *c.meanwhile != 0);
+        EXPECT_EQ(recordOf("412", "房态"), QString::fromUtf8(c.after));
+        EXPECT_EQ(recordOf("412", "住客数"), "0");
+        EXPECT_EQ(recordOf("518", "房态"), "包房");
+        QStringList kept;
+        for (const auto& entry : login.log())
+            if (entry.content == kKeptStatusLogContent)
+                kept.append(entry.remark);
+        EXPECT_EQ(kept, *c.logged ? QStringList{QString::fromUtf8(c.logged)} : QStringList());
+        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    }
 }
 
 // A change stopped after its first write (518's stay refused) is kept by

@@ -1,9 +1,12 @@
 // A room's stay and record, the arrivals of a day and the room lists of the
 // check-in desk and of room change, over the in-memory store.
+#include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/CommandExchange.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
 #include "client/frontdesk/rules/RoomStayService.h"
+#include "client/frontdesk/rules/SellableStatus.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -30,6 +33,12 @@ protected:
         SetParaTexts(&paras);
         savedTiming = WriteSettleTiming();
         WriteSettleTiming().pauseMs = 0;
+        // The statuses a registration gives and those that sell a room: a
+        // room holding guests is given back only one of the first.
+        store.putItem(CategoryDatabase(), kCheckInStatusCategory, {{QStringLiteral("记录01"), QStringLiteral("<内容>住房</内容>")}});
+        store.putItem(CategoryDatabase(), kSellableStatusCategory,
+                      {{QStringLiteral("记录01"), QStringLiteral("<内容>空房</内容>")},
+                       {QStringLiteral("记录02"), QStringLiteral("<内容>散客</内容>")}});
     }
     void TearDown() override
     {
@@ -539,6 +548,153 @@ TEST_F(RoomStayServiceTest, ARoomEmptiedMeanwhileOrUnreadKeepsItsStatus)
     EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("105")), before);
     EXPECT_TRUE(login.log().isEmpty());
     EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+// Whoever asks (a kept check-in settled from the keeper's file names the
+// status it wants), a room holding a guest is given only a status that shows
+// guests: one of 入住房态 that does not sell the room, or a desk-only one.
+// A status asked for that shows none is refused and logged; the guest's own
+// takes its place when the room shows none of his, else only the count is
+// put right.
+TEST_F(RoomStayServiceTest, ARoomHoldingGuestsIsNeverGivenAStatusThatShowsNoneWhoeverAsks)
+{
+    const QString yi = Lodger("乙", "241001090001") + QStringLiteral("<房态>住房</房态>");
+    const QString tampered = Lodger("乙", "241001090001") + QStringLiteral("<房态>空房</房态>");
+    const auto shown = [](const char* status, int guests) {
+        return QStringLiteral("<房间号>105</房间号><床位数>1</床位数><房态>%1</房态><住客数>%2</住客数>")
+            .arg(QString::fromUtf8(status))
+            .arg(guests);
+    };
+    using Outcome = OccupiedStatus::Outcome;
+    const struct {
+        const char* what;
+        QString stay;
+        QString before;
+        const char* asked;
+        QString after;
+        Outcome outcome;
+        const char* refused;
+        QStringList logged;  // content|remark
+    } cases[] = {
+        {"空房 asked for an occupied room", Beds({yi}), shown("住房", 1), "空房", shown("住房", 1), Outcome::Shown, "空房",
+         {"拒绝恢复房态|房间:105从：住房变为:空房"}},
+        {"空房 asked for a room set under repair meanwhile", Beds({yi}), shown("维修", 0), "空房", shown("住房", 1),
+         Outcome::Restored, "空房", {"拒绝恢复房态|房间:105从：维修变为:空房", "恢复住客房态|房间:105从：维修变为:住房"}},
+        {"维修 asked for", Beds({yi}), shown("维修", 0), "维修", shown("住房", 1), Outcome::Restored, "维修",
+         {"拒绝恢复房态|房间:105从：维修变为:维修", "恢复住客房态|房间:105从：维修变为:住房"}},
+        {"a status of neither list", Beds({yi}), shown("空房", 0), "待扫", shown("住房", 1), Outcome::Restored, "待扫",
+         {"拒绝恢复房态|房间:105从：空房变为:待扫", "恢复住客房态|房间:105从：空房变为:住房"}},
+        // 散客 sells a shared room's free beds and shows its guests.
+        {"a desk-only status that also sells", Beds({yi}), shown("维修", 0), "散客", shown("散客", 1),
+         Outcome::Restored, "", {"恢复住客房态|房间:105从：维修变为:散客"}},
+        {"the guest's own status shows none either", Beds({tampered}), shown("维修", 0), "", shown("维修", 1),
+         Outcome::Restored, "空房", {"拒绝恢复房态|房间:105从：维修变为:空房"}},
+        {"the room shows the vacant status asked for", Beds({yi}), shown("空房", 1), "空房", shown("住房", 1),
+         Outcome::Restored, "空房", {"拒绝恢复房态|房间:105从：空房变为:空房", "恢复住客房态|房间:105从：空房变为:住房"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.removeDatabase(kRoomDb);
+        store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("105"), c.before}});
+        store.removeDatabase(RoomStayDatabase(QStringLiteral("105")));
+        store.putItem(RoomStayDatabase(QStringLiteral("105")), kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, c.stay), 0);
+        login.clearLog();
+        const OccupiedStatus out = stays.RestoreOccupiedStatus(QStringLiteral("105"), QString::fromUtf8(c.asked));
+        EXPECT_EQ(out.outcome, c.outcome);
+        EXPECT_TRUE(out.ok());
+        EXPECT_EQ(out.refused, QString::fromUtf8(c.refused));
+        EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("105")), c.after);
+        QStringList logged;
+        for (const auto& entry : login.log())
+            logged.append(entry.content + QLatin1Char('|') + entry.remark);
+        EXPECT_EQ(logged, c.logged);
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
+
+    // The lists unread: nothing is given, written or logged; the caller
+    // tells the read failed.
+    store.removeDatabase(kRoomDb);
+    store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("105"), shown("维修", 0)}});
+    ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, Beds({yi})), 0);
+    login.clearLog();
+    store.clearRequests();
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == kCheckInStatusCategory)
+            return kTimeoutReply;
+        return std::nullopt;
+    };
+    EXPECT_EQ(stays.RestoreOccupiedStatus(QStringLiteral("105"), QStringLiteral("住房")).outcome, Outcome::Unread);
+    store.interceptor = nullptr;
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+    EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("105")), shown("维修", 0));
+    EXPECT_TRUE(login.log().isEmpty());
+}
+
+// ---- A room an operation empties ----
+
+// The status a room takes once an operation took its last guests out, decided
+// on the record as it stands when the operation writes it: the after-use
+// status over the status the room showed its guests with (the record read
+// before the stay write, while its stay held guests or it counted some), or
+// over a status that shows guests; a status set meanwhile that shows none
+// stays, and is logged once written when it differs from the one read.
+TEST(RoomEmptyingRule, TheAfterUseStatusGoesOnlyOverTheStatusTheRoomShowedItsGuestsWith)
+{
+    // `guests` "" leaves 住客数 out, as a count cleared leaves it.
+    const auto record = [](const char* status, const char* guests) {
+        const QString value = QStringLiteral("<房间号>102</房间号><房态>%1</房态>").arg(QString::fromUtf8(status));
+        return *guests ? value + QStringLiteral("<住客数>%1</住客数>").arg(QString::fromUtf8(guests)) : value;
+    };
+    const struct {
+        const char* what;
+        QString read;
+        bool held;
+        QString current;
+        int guests;
+        QString after;
+        const char* logged;  // the remark, "" none
+    } cases[] = {
+        {"nothing set meanwhile", record("住房", "1"), true, record("住房", "1"), 0, record("待扫", ""), ""},
+        {"the board's 维修 after the stay write", record("住房", "1"), true, record("维修", "0"), 0,
+         record("维修", ""), "房间:102保留：维修未改为:待扫"},
+        {"the board's 空房 after the stay write", record("住房", "1"), true, record("空房", "0"), 0,
+         record("空房", ""), "房间:102保留：空房未改为:待扫"},
+        {"under repair with its guest when read", record("维修", "1"), true, record("维修", "1"), 0,
+         record("待扫", ""), ""},
+        {"under repair, its stay holding the guest, counted apart", record("维修", "0"), true, record("维修", "0"), 0,
+         record("待扫", ""), ""},
+        // A retry after the stay write: the stay read empty.
+        {"still counting the guest who left", record("住房", "1"), false, record("住房", "1"), 0, record("待扫", ""), ""},
+        {"set under repair before the retry read it", record("维修", "0"), false, record("维修", "0"), 0,
+         record("维修", ""), ""},
+        {"a status the guest showed, set back meanwhile", record("维修", "0"), false, record("住房", "0"), 0,
+         record("待扫", ""), ""},
+        {"a desk-only status", record("空房", "0"), false, record("包房", "0"), 0, record("待扫", ""), ""},
+        // A room its folio named that held nobody: nothing replaced.
+        {"a room nobody stood in", record("空房", "0"), false, record("空房", "0"), 0, record("空房", ""), ""},
+        // No record read before the stay write: kept, logged only when the
+        // operation took guests out.
+        {"no record read, the stay held guests", QString(), true, record("维修", "0"), 0, record("维修", ""),
+         "房间:102保留：维修未改为:待扫"},
+        {"no record read, nobody in the stay", QString(), false, record("空房", "0"), 0, record("空房", ""), ""},
+        {"guests left in it", record("住房", "2"), true, record("维修", "2"), 1, record("维修", "1"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoomEmptying emptying(QStringLiteral("102"), c.read, c.held, {QStringLiteral("住房")}, QStringLiteral("待扫"));
+        EXPECT_EQ(emptying.counted(c.current, c.guests, QString()), c.after);
+        MemoryLoginState login;
+        emptying.logKept(login);
+        ASSERT_EQ(login.log().size(), QString::fromUtf8(c.logged).isEmpty() ? 0 : 1);
+        if (!login.log().isEmpty()) {
+            EXPECT_EQ(login.log().at(0).content, QStringLiteral("保留现有房态"));
+            EXPECT_EQ(login.log().at(0).remark, QString::fromUtf8(c.logged));
+        }
+    }
+    // The count an empty room is left with is the caller's.
+    RoomEmptying emptying(QStringLiteral("102"), record("住房", "1"), true, {}, QStringLiteral("待扫"));
+    EXPECT_EQ(emptying.counted(record("维修", "0"), 0, QStringLiteral("0")), record("维修", "0"));
 }
 
 // ---- Room lists ----
