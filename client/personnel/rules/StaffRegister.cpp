@@ -508,7 +508,7 @@ StaffWrite StaffRegister::addEmployee(const QString& record, const QString& depa
         return AnotherEntryQuestion(named);
     });
     if (again == StoreAgain::No) {
-        w.status = StaffWriteStatus::Declined;
+        w.status = StaffWriteStatus::NotStoredAgain;
         return w;
     }
     if (!m_pending.named())
@@ -630,7 +630,7 @@ StaffChange StaffRegister::changeEmployee(const QString& oldDepartment, const QS
         return ReviseAgainQuestion(named);
     });
     if (again == StoreAgain::No) {
-        w.status = StaffWriteStatus::Declined;
+        w.status = StaffWriteStatus::NotStoredAgain;
         return c;
     }
     if (again == StoreAgain::Yes)

@@ -53,8 +53,9 @@ enum class PhotoUpload {
 
 enum class StaffWriteStatus {
     Written,        // both records stand under (department, number)
-    Declined,       // the proposed number was declined, or 否 to storing an employee (a change) equal to one
-                    // found standing: nothing written
+    Declined,       // the proposed number was declined: nothing written
+    NotStoredAgain, // 否 to storing an employee (a change) equal to one found standing: nothing written, and the
+                    // clerk was told so
     Unanswered,     // the proposal question was closed unanswered: nothing written, the entry goes back to its editor
     Incomplete,     // no department or no number: nothing written
     NumberTaken,    // the new place holds another employee (holder): nothing written

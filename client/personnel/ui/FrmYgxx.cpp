@@ -666,6 +666,11 @@ void FrmYgxx::finishAdd()
     if (w.photo == PhotoUpload::Failed)
         reportPhotoFailure();
     switch (w.status) {
+    case StaffWriteStatus::NotStoredAgain:
+        // 否 to storing another employee equal to one found standing: the
+        // clerk was told it stands and this entry was not stored.
+        endEditorUse();
+        return;
     case StaffWriteStatus::Declined:
     case StaffWriteStatus::Incomplete:
     case StaffWriteStatus::NumberTaken:
@@ -848,9 +853,10 @@ void FrmYgxx::finishChange(const QString& loaded)
                                MsgButtons::Ok, MsgIcon::Critical, this);
         reopenEditor();
         return;
-    case StaffWriteStatus::Declined:
+    case StaffWriteStatus::NotStoredAgain:
         // 否 to changing again an employee whose change was found standing:
         // nothing stored, and the clerk was told so.
+    case StaffWriteStatus::Declined:
         endEditorUse();
         return;
     case StaffWriteStatus::Unanswered:

@@ -485,7 +485,7 @@ TEST_F(StaffRegisterTest, ADetailWriteWhoseAnswerWasLostIsOneEmployee)
             EXPECT_FALSE(stands(kSummary, "客房部", c.number));
             EXPECT_EQ(holding(kDetail, "姓名", c.name), 1);
             w = reg.add(Record(c.number, c.name, "客房部"), "客房部", c.number, {});
-            EXPECT_EQ(w.status, StaffWriteStatus::Declined);
+            EXPECT_EQ(w.status, StaffWriteStatus::NotStoredAgain);
             EXPECT_EQ(sink.messageTexts(),
                       (QStringList{KeptSaveFoundText(QStringLiteral("员工%1 %2").arg(c.number, c.name)),
                                    QStringLiteral("上次未确认的员工%1 %2已经保存（操作员：张管理）。本次是否另记一笔？")
@@ -558,7 +558,7 @@ TEST_F(StaffRegisterTest, ATransferWhoseDetailAnswerWasLostIsAskedAndNotRefusedB
     // as it was.
     sink.calls.clear();
     c = reg.change("客房部", "0002", loaded, edited, {});
-    EXPECT_EQ(c.write.status, StaffWriteStatus::Declined);
+    EXPECT_EQ(c.write.status, StaffWriteStatus::NotStoredAgain);
     const QString question = QStringLiteral("上次未确认的员工0031 王五已经保存（操作员：张管理）。本次是否再修改一次？");
     EXPECT_EQ(sink.messageTexts(),
               (QStringList{KeptSaveFoundText(QStringLiteral("员工0031 王五")), question, kNotSavedThisTime}));

@@ -264,16 +264,7 @@ public:
     // closed unsaved first.
     bool otherRecord(PlanRun& run) override
     {
-        if (m_editor->isVisible())
-            m_editor->closeWith(false);
-        run.sink().answers = {MsgAnswer::Ok};
-        m_window->CmdAdd->click();
-        EXPECT_TRUE(m_editor->isVisible());
-        m_editor->number = QStringLiteral("0031");
-        m_editor->department = QStringLiteral("客房部");
-        m_editor->record = Record(QStringLiteral("0031"), QStringLiteral("赵六"), QStringLiteral("客房部"));
-        m_editor->photo.clear();
-        m_editor->closeWith(true);
+        addThroughList(run, MsgAnswer::Ok, QStringLiteral("0031"), QStringLiteral("赵六"));
         return true;
     }
     bool asksBeforeStoringAgain() const override { return true; }
@@ -281,16 +272,7 @@ public:
     // through the same list under the number proposed: answered 是.
     bool equalRecord(PlanRun& run) override
     {
-        if (m_editor->isVisible())
-            m_editor->closeWith(false);
-        run.sink().answers = {MsgAnswer::Yes};
-        m_window->CmdAdd->click();
-        EXPECT_TRUE(m_editor->isVisible());
-        m_editor->number = QStringLiteral("0004");
-        m_editor->department = QStringLiteral("客房部");
-        m_editor->record = Record(QStringLiteral("0004"), QStringLiteral("王五"), QStringLiteral("客房部"));
-        m_editor->photo.clear();
-        m_editor->closeWith(true);
+        addThroughList(run, MsgAnswer::Yes, QStringLiteral("0004"), QStringLiteral("王五"));
         return true;
     }
     // The same employee with a remark (其他情况) typed this time.
@@ -302,6 +284,22 @@ public:
     }
 
 private:
+    // An employee of 客房部 with no photo added through the list under
+    // `number`, any open card closed unsaved first.
+    void addThroughList(PlanRun& run, MsgAnswer answer, const QString& number, const QString& name)
+    {
+        if (m_editor->isVisible())
+            m_editor->closeWith(false);
+        run.sink().answers = {answer};
+        m_window->CmdAdd->click();
+        EXPECT_TRUE(m_editor->isVisible());
+        m_editor->number = number;
+        m_editor->department = QStringLiteral("客房部");
+        m_editor->record = Record(number, name, QStringLiteral("客房部"));
+        m_editor->photo.clear();
+        m_editor->closeWith(true);
+    }
+
     QTemporaryDir m_pictures;
     QString m_photo;
     QString m_remark;
