@@ -509,6 +509,7 @@ StaffWrite StaffRegister::addEmployee(const QString& record, const QString& depa
     });
     if (again == StoreAgain::No) {
         w.status = StaffWriteStatus::Declined;
+        w.notStoredAgain = true;
         return w;
     }
     if (!m_pending.named())

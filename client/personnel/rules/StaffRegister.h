@@ -69,6 +69,9 @@ struct StaffWrite {
     QString number;
     QString record;           // the detail record as written (or as it was to be)
     bool renumbered = false;  // the proposal replaced the number
+    // Declined: 否 to storing an employee equal to one found standing; the
+    // clerk was told nothing was stored (kNotSavedThisTime), nothing more.
+    bool notStoredAgain = false;
     PhotoUpload photo = PhotoUpload::None;
     QString holder;           // NumberTaken: 姓名 of the employee there
     // Written: a record the save's earlier click left elsewhere (the entry

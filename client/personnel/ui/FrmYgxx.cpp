@@ -667,6 +667,13 @@ void FrmYgxx::finishAdd()
         reportPhotoFailure();
     switch (w.status) {
     case StaffWriteStatus::Declined:
+        // 否 to adding again an employee found standing: nothing stored, and
+        // the clerk was told so.
+        if (w.notStoredAgain) {
+            endEditorUse();
+            return;
+        }
+        [[fallthrough]];
     case StaffWriteStatus::Incomplete:
     case StaffWriteStatus::NumberTaken:
         // The clerk answered 是 to store the entry: he is told why it was

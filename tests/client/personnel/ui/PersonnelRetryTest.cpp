@@ -276,9 +276,11 @@ TEST_F(PersonnelRetry, ADifferentEmployeeUnderTheKeptNumberNeverWritesOverTheFir
     editor->record = Record(QStringLiteral("0031"), QStringLiteral("孙七"));
     run.sink().answers = {MsgAnswer::No};
     editor->closeWith(true);
+    // The proposal declined, the card says why nothing was stored.
     const QStringList told = run.messagesSince(mark);
-    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
     EXPECT_TRUE(told.first().startsWith(StaffRegister::kProposalQuestion));
+    EXPECT_EQ(told.last(), QStringLiteral("员工编号已经使用，没有保存"));
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("王五"))), Sorted(bothRecordsAt(QStringLiteral("0031"))));
     EXPECT_TRUE(placesOf(QStringLiteral("孙七")).isEmpty());
 }
