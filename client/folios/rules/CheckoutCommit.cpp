@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace hostra::folios {
 
@@ -387,23 +388,8 @@ QList<CheckoutCommit::Entry> CheckoutCommit::FinishingEntries(const CheckoutProg
 {
     const auto field = [&finishing](const char16_t* tag) { return GetTagValue(finishing.record, QString::fromUtf16(tag)); };
     QList<Entry> entries;
-    if (!finishing.discount.isZero()) {
-        // Its kind as the record's own entries show it, else as this
-        // settlement's payment is made.
-        const QString name = !finishing.discountName.isEmpty() ? finishing.discountName
-                             : payment.isGroup()               ? kGroupDiscountDeposit
-                                                               : kCheckoutDiscountDeposit;
-        entries.append({name, int(ChargeKind::Deposit),
-                        BuildChargeRecord(ChargeKind::Deposit, {{QStringLiteral("信用保证种类"), name},
-                                                                {QStringLiteral("支付方式"), field(u"支付方式")},
-                                                                {QStringLiteral("客人"), field(u"客人")},
-                                                                {QStringLiteral("日期"), field(u"日期")},
-                                                                {QStringLiteral("时间"), field(u"时间")},
-                                                                {QStringLiteral("信用金额"), finishing.discount.toString()},
-                                                                {QStringLiteral("备注"), field(u"备注")},
-                                                                {QStringLiteral("经办单位"), field(u"经办单位")},
-                                                                {QStringLiteral("经办人"), field(u"经办人")}})});
-    }
+    if (!finishing.discount.isZero())
+        entries.append(RecordDiscountEntry(finishing, payment));
     // The unit's account needs the unit's number, which only a group's
     // payment gives.
     if (finishing.unitMissing && payment.isGroup())
@@ -418,6 +404,27 @@ QList<CheckoutCommit::Entry> CheckoutCommit::FinishingEntries(const CheckoutProg
                                                               {QStringLiteral("经办单位"), field(u"经办单位")},
                                                               {QStringLiteral("经办人"), field(u"经办人")}})});
     return entries;
+}
+
+CheckoutCommit::Entry CheckoutCommit::RecordDiscountEntry(const CheckoutProgress::Finishing& finishing,
+                                                          const CheckoutPayment& payment)
+{
+    const auto field = [&finishing](const char16_t* tag) { return GetTagValue(finishing.record, QString::fromUtf16(tag)); };
+    // Its kind as the record's own entries show it, else as this
+    // settlement's payment is made.
+    const QString name = !finishing.discountName.isEmpty() ? finishing.discountName
+                         : payment.isGroup()               ? kGroupDiscountDeposit
+                                                           : kCheckoutDiscountDeposit;
+    return {name, int(ChargeKind::Deposit),
+                        BuildChargeRecord(ChargeKind::Deposit, {{QStringLiteral("信用保证种类"), name},
+                                                                {QStringLiteral("支付方式"), field(u"支付方式")},
+                                                                {QStringLiteral("客人"), field(u"客人")},
+                                                                {QStringLiteral("日期"), field(u"日期")},
+                                                                {QStringLiteral("时间"), field(u"时间")},
+                                                                {QStringLiteral("信用金额"), finishing.discount.toString()},
+                                                                {QStringLiteral("备注"), field(u"备注")},
+                                                                {QStringLiteral("经办单位"), field(u"经办单位")},
+                                                                {QStringLiteral("经办人"), field(u"经办人")}})};
 }
 
 CheckoutOutcome CheckoutCommit::Run(const CheckoutInput& input, CheckoutProgress& progress, const QString& dept,
@@ -763,7 +770,12 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
         }
         // What the 结账信息 this settlement resumed granted and no entry
         // holds yet is written from it, as its own desk would have: its
-        // discount, and a group's unit account.
+        // discount, and a group's unit account. A discount of no amount is
+        // posted all the same, as every settlement posts it, in the place of
+        // this settlement's own (below), so the folio ends as undisturbed.
+        std::optional<Entry> owedDiscount;
+        if (progress.finishing && progress.finishing->discountEntryMissing && progress.finishing->discount.isZero())
+            owedDiscount = RecordDiscountEntry(*progress.finishing, payment);
         if (progress.finishing) {
             for (const Entry& entry : FinishingEntries(*progress.finishing, payment)) {
                 const PostingResult result = ledger.SaveBills(input.folio, entry.kind, entry.text);
@@ -787,18 +799,25 @@ bool CheckoutCommit::postFolioWrites(const CheckoutInput& input, CheckoutProgres
         const QList<Entry> entries = PaymentEntries(payment, input.guest, progress.date, progress.time, dept, handler);
         for (int i = 0; i < entries.size(); ++i) {
             const Entry& entry = entries.at(i);
-            // A resumed settlement records only the money its own clerk took.
-            if (progress.resumed && !progress.entries.contains(entry.name) && NoAmount(entry.text))
-                progress.entries.insert(entry.name);
+            Entry written = entry;
+            // A resumed settlement records only the money its own clerk
+            // took, and the discount entry the record it resumed still owes.
+            if (progress.resumed && !progress.entries.contains(entry.name) && NoAmount(entry.text)) {
+                const bool discount = entry.name == kCheckoutDiscountDeposit || entry.name == kGroupDiscountDeposit;
+                if (discount && owedDiscount)
+                    written = *std::exchange(owedDiscount, std::nullopt);
+                else
+                    progress.entries.insert(entry.name);
+            }
             if (!progress.entries.contains(entry.name)) {
-                const PostingResult result = ledger.SaveBills(input.folio, entry.kind, entry.text);
+                const PostingResult result = ledger.SaveBills(input.folio, written.kind, written.text);
                 if (!result.folioWritten) {
                     tellCopies();
                     stopped(entry.name, progress, input);
                     return false;
                 }
                 progress.entries.insert(entry.name);
-                posted(result, ChargeKind(entry.kind), entry.name, QString());
+                posted(result, ChargeKind(written.kind), written.name, QString());
             }
         }
     }

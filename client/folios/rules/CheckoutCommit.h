@@ -213,6 +213,10 @@ struct CheckoutProgress {
         // The discount's entry when the record's own entries show its kind
         // (结账折扣 or 团队折扣); "" leaves it to this settlement's payment.
         QString discountName;
+        // No discount entry of the record stands: a settlement posts its
+        // discount entry even when the discount is 0.00, so one of no amount
+        // is still owed (written where the settlement's own would stand).
+        bool discountEntryMissing = false;
     };
     std::optional<Finishing> finishing;
     // The records this settlement counts as its departures' (RecordId): its
@@ -339,6 +343,8 @@ public:
     // discount; a group's unit account, given this payment's unit number),
     // with its date, time and clerk.
     static QList<Entry> FinishingEntries(const CheckoutProgress::Finishing& finishing, const CheckoutPayment& payment);
+    // The discount entry of that 结账信息, with its date, time and clerk.
+    static Entry RecordDiscountEntry(const CheckoutProgress::Finishing& finishing, const CheckoutPayment& payment);
     static QString SettlementRecord(const CheckoutPayment& payment, const QString& guest, const QString& date,
                                     const QString& time, const QString& dept, const QString& handler);
 

@@ -103,6 +103,7 @@ std::optional<CheckoutProgress::Finishing> Unfinished(const QString& record,
     tavo::Money unit;
     bool signedFor = false;
     bool billed = false;
+    bool discounted = false;
     QString discountName;
     for (const CheckoutProgress::PostedEntry& entry : entries) {
         const QString kind = TrimBlanks(GetTagValue(entry.record, QStringLiteral("信用保证种类")));
@@ -111,6 +112,7 @@ std::optional<CheckoutProgress::Finishing> Unfinished(const QString& record,
         } else if (kind == kCheckoutDiscountDeposit || kind == kGroupDiscountDeposit) {
             discount = discount.minus(AmountOf(entry.record, credit)).value_or(discount);
             discountName = kind;
+            discounted = true;
         } else if (kind == kGroupSettlementDeposit) {
             // What the group signed for (a refund to the unit as well).
             unit = unit.plus(AmountOf(entry.record, credit)).value_or(unit);
@@ -126,10 +128,11 @@ std::optional<CheckoutProgress::Finishing> Unfinished(const QString& record,
     finishing.record = record;
     finishing.discount = none < discount ? discount : none;
     finishing.discountName = discountName;
+    finishing.discountEntryMissing = !discounted;
     finishing.unitMissing = signedFor && !billed;
     if (finishing.unitMissing)
         finishing.unit = unit;
-    if (finishing.discount.isZero() && !finishing.unitMissing)
+    if (finishing.discount.isZero() && !finishing.unitMissing && !finishing.discountEntryMissing)
         return std::nullopt;
     return finishing;
 }

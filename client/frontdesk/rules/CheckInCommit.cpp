@@ -547,14 +547,17 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         stays.ChangeStay(room, read, [&](const QString& current) { return intoBeds(current, stored); });
     if (written.outcome == GuardedOutcome::Refused) {
         // Another desk took a bed meanwhile: undone in reverse, the room's
-        // record counted on its stay again (emptied, with the status it had),
-        // then what this commit entered in the register for the room.
+        // record counted on its stay again, then what this commit entered in
+        // the register for the room. Emptied, the room takes back the status
+        // it had only over the one this commit gave it: a status set since
+        // that shows no guests (the board's 维修) stays (RoomEmptying).
         // Kept while any of it may stand: taken back whole, it is done with.
-        const int recounted =
-            stays.SaveOccupancy(room, recordWritten, [&](const QString& current, int guests) {
-                const QString again = tavo::ClientTag::SetTagValue(current, kRoomGuestsTag, QString::number(guests));
-                return guests > 0 ? again : tavo::ClientTag::SetTagValue(again, kRoomStatusTag, statusRead);
-            });
+        RoomEmptying emptying(room, recordWritten, true, {tavo::TrimBlanks(own)}, statusRead);
+        const int recounted = stays.SaveOccupancy(room, recordWritten, [&](const QString& current, int guests) {
+            return emptying.counted(current, guests, QStringLiteral("0"));
+        });
+        if (recounted == 0)
+            emptying.logKept(m_login);
         if (m_folios.WithdrawGuests(enteredOf(), room) && recounted == 0)
             m_keeping = false;
         m_taken = room;

@@ -18,6 +18,7 @@
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/folios/rules/CheckoutCommit.h"
 #include "client/folios/rules/CheckoutListing.h"
+#include "client/folios/rules/CheckoutReading.h"
 #include "client/folios/rules/GuestHistory.h"
 #include "client/folios/rules/NightAudit.h"
 #include "client/folios/rules/PaymentRules.h"
@@ -37,6 +38,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -586,10 +588,13 @@ public:
         m_rows.clear();
         for (int r = 1; r < window->Jzdxqd()->Rows(); ++r)
             m_rows.append(window->Jzdxqd()->Matrix().RowTexts(r));
-        // The folio is registered: a register read that got no answer is
-        // told as one, never as a folio the register does not hold.
-        EXPECT_FALSE(run.messagesSince(mark).contains(folios::kFolioNotFoundPrefix + folio()))
-            << "the registered folio was told unregistered";
+        // A register read that got no answer is told as one, never as a
+        // folio the register does not hold (a window opened again after the
+        // folio's closing stood rightly tells it gone).
+        if (run.messagesSince(mark).contains(folios::kFolioNotFoundPrefix + folio()))
+            EXPECT_NE(ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, folio()).outcome,
+                      ReadOutcome::Found)
+                << "the registered folio was told unregistered";
         return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
     }
     QStringList shown(PlanRun& run) override
@@ -606,9 +611,11 @@ public:
         // loading could not: not decided on as loaded.
         return lines;
     }
-    ~Checkout() override
+    ~Checkout() override { closeWindow(); }
+    void closeWindow()
     {
         window.reset();
+        tree.reset();
         if (Fjxxfrm::Loaded())
             Fjxxfrm::RequestUnload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -616,6 +623,15 @@ public:
     Reported act(PlanRun& run) override
     {
         const int mark = run.mark();
+        // A window opened again after the check-out's last step stood lists
+        // nothing left to settle (the folio closed, told gone; the partial's
+        // room gone from the folio): the clerk has nothing to confirm. Rows
+        // shown 已退房 are still confirmed: they stay in the settlement.
+        const bool open = std::any_of(m_rows.cbegin(), m_rows.cend(), [](const QStringList& row) {
+            return folios::IsTicked(row);
+        });
+        if (!open)
+            return Reported::Done;
         bool cancelled = false;
         if (m_kind != Kind::Partial)
             AnswerPayment(window.get(), m_kind == Kind::Group ? QStringLiteral("00012346") : QString(),
@@ -628,6 +644,9 @@ public:
         told.removeAll(QStringLiteral("账务已经结清"));
         told.removeAll(QStringLiteral("团队账务已经保存"));
         told.removeAll(folios::kPartialQuestion);
+        // A window opened again takes the settlement its records show up
+        // again, and says so: a notice, not a failure.
+        told.removeAll(folios::ResumedSettlementMessage(folio()));
         return cancelled || !told.isEmpty() ? Reported::Told : Reported::Done;
     }
     QStringList invariants(PlanRun& run) override
@@ -668,6 +687,38 @@ public:
         return faults;
     }
 
+    // The window closed and opened again on the folio, the rows chosen as
+    // for the first confirm.
+    bool reopen(PlanRun& run) override
+    {
+        closeWindow();
+        load(run);
+        return true;
+    }
+    // The program started again: its windows gone, the keeper read anew
+    // from its file, the clerk logged in (the folios' part of the login)
+    // and the window opened on the folio.
+    bool restart(PlanRun& run) override
+    {
+        closeWindow();
+        run.restartKeeper();
+        folios::SettleKeptAtLogin(run.api(), run.login(), run.clock());
+        load(run);
+        return true;
+    }
+    // The check-out's log names the totals its window shows as it logs
+    // (Zhxfe, Zssje, Jzff): a window opened again on a settlement half done
+    // shows the folio as it then stands, its payment or room fees already
+    // posted, so only the figures differ from the undisturbed line (they are
+    // checked by the check-out's own tests); the line itself is compared.
+    QStringList log(PlanRun& run) override
+    {
+        QStringList lines = FolioScenario::log(run);
+        static const QRegularExpression figures(QStringLiteral("^(\\d+ (?:结账)?退房\\|(?:费用|房费):).*$"));
+        for (QString& line : lines)
+            line.replace(figures, QStringLiteral("\\1…"));
+        return lines;
+    }
     QString cannotMeet(RetryMode mode) const override
     {
         switch (mode) {
@@ -679,11 +730,7 @@ public:
         case RetryMode::RemarkChanged:
             return QStringLiteral("a settlement carries no remark or receipt number the clerk types again");
         case RetryMode::Reopened:
-        case RetryMode::Restarted:
-            return QStringLiteral("a check-out taken up again by its window opened again or its program started "
-                                  "again resumes from its records and records only the money its own clerk takes, "
-                                  "so it never ends as the undisturbed one (its entries of no amount are not made "
-                                  "again); the two-desk plan's stops prove those resumptions");
+        case RetryMode::Restarted: break;
         }
         return {};
     }

@@ -1846,6 +1846,67 @@ TEST_F(SettlementFaults, ACheckOutRetriedFromAWindowOpenedAnewResumesFromWhatThe
     EXPECT_EQ(invariants(), QStringList());
 }
 
+// Desk A's program dies after its 结账信息 (granting 0.00 off) alone, or
+// after that and its 结账实收; the check-out is taken up from a window
+// opened anew. It posts what the record still owes as the undisturbed
+// check-out would: 结账实收, then the 结账折扣 of 0.00 (a settlement posts its
+// discount entry even when there is none), with the record's date, time and
+// clerk, once.
+TEST_F(SettlementFaults, ACheckOutTakenUpAgainPostsTheDiscountEntryOfNoAmountItsRecordOwes)
+{
+    const struct {
+        const char* what;
+        const char* stopBefore;  // A dies before its write that holds it
+    } stops[] = {
+        {"after its 结账信息 alone", "<信用保证种类>结账实收"},
+        {"after its 结账信息 and 结账实收", "<信用保证种类>结账折扣"},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        fresh();
+        shortLease();
+        SettleOp a(Settle());
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        BeforeWriteOf api(run->api(), QString::fromUtf8(stop.stopBefore), [&] { run->channel().cutFrom(1); });
+        Desk desk{api, run->login(), run->sink(), *run};
+        EXPECT_EQ(a.act(desk), Reported::Told);
+        run->channel().disarm();
+        const auto records = f1(folios::kSettlementItem);
+        ASSERT_EQ(records.size(), 1);
+        const QString record = records.first().second;
+        ASSERT_EQ(GetTagValue(record, QStringLiteral("折扣金额")), QStringLiteral("0.00"));
+        ASSERT_EQ(f1Values(folios::ChargeItemName(ChargeKind::Deposit), QStringLiteral("信用保证种类"))
+                      .contains(folios::kCheckoutDiscountDeposit),
+                  false);
+
+        // The dead program's claim is seen, then taken over after the lease.
+        SettleOp again(Settle());
+        again.prepare(prepared);
+        const int mark = run->mark();
+        EXPECT_EQ(again.act(prepared), Reported::Told);
+        steady += FolioClaimTiming().leaseMs + 1;
+        EXPECT_EQ(again.retry(prepared), Reported::Done);
+        EXPECT_TRUE(run->messagesSince(mark).contains(folios::ResumedSettlementMessage(kF1)));
+        // In key order, as the undisturbed check-out posts them.
+        QStringList kinds = f1Values(folios::ChargeItemName(ChargeKind::Deposit), QStringLiteral("信用保证种类"));
+        kinds.removeIf([](const QString& kind) {
+            return kind != QStringLiteral("结账实收") && kind != folios::kCheckoutDiscountDeposit;
+        });
+        EXPECT_EQ(kinds, QStringList({QStringLiteral("结账实收"), folios::kCheckoutDiscountDeposit}));
+        QStringList discounts;
+        for (const auto& [key, entry] : f1(folios::ChargeItemName(ChargeKind::Deposit)))
+            if (GetTagValue(entry, QStringLiteral("信用保证种类")) == folios::kCheckoutDiscountDeposit)
+                for (const char* tag : {"信用金额", "日期", "时间", "经办人"})
+                    discounts.append(GetTagValue(entry, QString::fromUtf8(tag)));
+        EXPECT_EQ(discounts, QStringList({QStringLiteral("0.00"), GetTagValue(record, QStringLiteral("日期")),
+                                          GetTagValue(record, QStringLiteral("时间")),
+                                          GetTagValue(record, QStringLiteral("经办人"))}));
+        EXPECT_FALSE(registered());
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
 TEST_F(SettlementFaults, AStalledHoldersLateRoomFeeStaysWhereTheTakeoverCountedItAndIsWithdrawnWhereNot)
 {
     // Desk A checks 李四 out of 102 alone and stalls past the lease just as

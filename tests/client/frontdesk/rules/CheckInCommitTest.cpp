@@ -325,6 +325,81 @@ TEST_F(CheckInCommitTest, AFailedStayWriteStopsAtThatRoomAndASecondRunFinishesIt
     EXPECT_TRUE(chosen.isEmpty());
 }
 
+// Another desk's guest takes 301's bed between the check-in's room record
+// (包房, counting 甲) and its stay write, which is refused; he is gone again
+// when the check-in takes its record back. The room gets the status it was
+// read with only over the status the check-in gave it: a status the board
+// set meanwhile that shows no guests (维修, 空房 over a room read 脏房) stays,
+// logged; a guest still in the bed keeps the status and is counted.
+TEST_F(CheckInCommitTest, AStatusSetBeforeTheUndoOfARefusedStayThatShowsNoGuestStays)
+{
+    namespace arg = tavo::protocol::arg;
+    const QString other = SetTagValue(QString(), "客人01",
+                                      SetTagValue(SetTagValue(QString(), "客人姓名", "丙"), "结账号", "241001090009"));
+    const struct {
+        const char* what;
+        const char* read;       // 301's status as the check-in reads it
+        const char* meanwhile;  // set by the board before the undo ("" none)
+        bool otherStays;        // the other desk's guest is still in the bed
+        const char* status;     // 301's status at the end
+        const char* guests;     // its 住客数
+        const char* logged;     // the remark of "保留现有房态" ("" none)
+    } cases[] = {
+        {"nothing set meanwhile", "空房", "", false, "空房", "0", ""},
+        {"the board's 维修", "空房", "维修", false, "维修", "0", "房间:301保留：维修未改为:空房"},
+        {"the board's 空房 over a room read 脏房", "脏房", "空房", false, "空房", "0", "房间:301保留：空房未改为:脏房"},
+        {"the other guest still in the bed", "空房", "", true, "包房", "1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_rooms.clear();
+        room("301", 2, 0, c.read);
+        store.putItem(RoomStayDatabase("301"), QString(), {{kRoomStayItem, QString()}});
+        buffer.setText(SetTagValue(QString(), "301", SetTagValue(QString(), "客人01", Complete("甲", "301", 1))));
+        chosen = {{"301", QString::fromUtf8(c.read), "双人间", 2}};
+        folios.withdrawn.clear();
+        login.clearLog();
+        sink.calls.clear();
+        QString shownBeforeStay;
+        bool refused = false;
+        bool set = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (!refused && r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == RoomStayDatabase("301")) {
+                // The other desk's guest lands in bed 01 just before it.
+                refused = true;
+                shownBeforeStay = recordOf("301", "房态") + "/" + recordOf("301", "住客数");
+                EXPECT_EQ(store.WriteRecord(RoomStayDatabase("301"), QString(), kRoomStayItem, other), 0);
+            } else if (refused && !set && r.arg(arg::kDatabase) == kRoomDb && r.arg(arg::kKey) == "301") {
+                // The undo reads 301's record: he left, unless he stays,
+                // and the board has set its status.
+                set = true;
+                if (!c.otherStays)
+                    EXPECT_EQ(store.WriteRecord(RoomStayDatabase("301"), QString(), kRoomStayItem, QString()), 0);
+                if (*c.meanwhile)
+                    EXPECT_EQ(store.WriteRecord(kRoomDb, kRoomItem, "301",
+                                                QStringLiteral("<房间号>301</房间号><房态>%1</房态><床位数>2</床位数><住客数>0</住客数>")
+                                                    .arg(QString::fromUtf8(c.meanwhile))),
+                              0);
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), CheckInCommit::Result::Stopped);
+        store.interceptor = nullptr;
+        ASSERT_TRUE(refused && set);
+        EXPECT_EQ(shownBeforeStay, "包房/1");
+        EXPECT_EQ(recordOf("301", "房态"), QString::fromUtf8(c.status));
+        EXPECT_EQ(recordOf("301", "住客数"), QString::fromUtf8(c.guests));
+        EXPECT_FALSE(tavo::GetTagValue(stayOf("301"), "客人01").contains("甲"));
+        EXPECT_EQ(folios.withdrawn.size(), 1);
+        EXPECT_EQ(sink.messageTexts(), QStringList{RoomTakenMessage("301")});
+        QStringList kept;
+        for (const auto& entry : login.log())
+            if (entry.content == kKeptStatusLogContent)
+                kept.append(entry.remark);
+        EXPECT_EQ(kept, *c.logged ? QStringList{QString::fromUtf8(c.logged)} : QStringList());
+    }
+}
+
 // The second guest's arrival: its write refused or its reply lost, and the
 // requests after it refused. The room is done only with both arrivals, and
 // the retry that completes it never writes a guest's arrival twice.
