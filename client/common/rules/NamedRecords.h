@@ -14,9 +14,10 @@
 // file's length (检查数据库, code 0) over its top-level elements (code 2, its
 // items and description): a month's small item of absences is not read name
 // by name as if it were the month. The number of elements is asked only for
-// more than kFewNames names (fewer cost a few round trips either way); not
-// answered, the length alone is the line. One name is always read by itself:
-// one request either way, so nothing is asked.
+// more than kFewNames names (fewer, an employee's records of a month among
+// them, cost a few dozen round trips either way, about what the count
+// costs); not answered, the length alone is the line. One name is always
+// read by itself: one request either way, so nothing is asked.
 #pragma once
 
 #include "client/core/ProtocolApi.h"
@@ -31,7 +32,7 @@
 namespace hostra {
 
 inline constexpr qint64 kBytesPerNamedRead = 8 * 1024;
-inline constexpr qsizetype kFewNames = 16;
+inline constexpr qsizetype kFewNames = 32;
 
 // Whether that many names of a database of that many bytes and top-level
 // elements are read one by one (a length below 0, unknown, reads the item
