@@ -138,11 +138,13 @@ StoreResult<QString> RecordStore::ReadRecordInFile(const ResolvedPath& target, c
     const auto st = m_cache.read(target.path, &fst);
     if (!st || st->size() == 0)
         return {StoreError::ReadFailed};
-    // The cache holds the text it served with its tag index: the record
-    // reads after this one on the same file find their tags without a walk.
-    // The one element of a whole-file lookup (an item read whole) is found
-    // by a scan unless the index is there already: two lookups cost less
-    // than building it over a month's database of tens of millions of
+    // The cache holds the text it served with the tag index of the items
+    // read: the key's lookups, confined to the item, index that item at the
+    // first read, and the record reads after it in the same item find their
+    // tags without a walk; the item's own tags are found once and
+    // remembered. The one element of a whole-file lookup (an item read
+    // whole) is found by a scan where no index covers it: two lookups cost
+    // less than indexing a month's database of tens of millions of
     // characters.
     const auto search = [&st, whole = item.isEmpty()](QStringView needle, qsizetype from, qsizetype end) {
         return whole ? st->find(needle, from, end) : st->indexOf(needle, from, end);

@@ -321,6 +321,9 @@ void StoreText::indexRange(qsizetype from, qsizetype to) const
         g_indexedChars += gap.end - gap.begin;
     }
     sortPositions();
+    // A text of few tags (long values) leaves most of the room unused.
+    if (m_entries.capacity() > 2 * m_entries.size() + 1024)
+        m_entries.shrink_to_fit();
     ++g_indexBuilds;
 
     m_ranges.push_back({from, to});
