@@ -123,5 +123,20 @@ TEST_F(FrameMarkReplies, RepliesWithoutAMarkFromTheSameFileGoOutAsBefore)
               Body(QStringLiteral("<F1>\r\n<状态>空</状态>\r\n</F1>") + Success(QStringLiteral("记录比较替换成功"))));
 }
 
+// An operator who reads his own record of the user database by the buffered
+// read gets that record alone; one whose value holds a mark (the file edited
+// by other means) is refused, never sent.
+TEST_F(FrameMarkReplies, AnOperatorsOwnRecordHoldingAMarkIsNotSent)
+{
+    const Args own = {{kDb, QStringLiteral("USER.RVL")}, {kItem, QStringLiteral("操作员定义")}, {kKey, QStringLiteral("USER")}};
+    const QString head = QStringLiteral("<库说明>\r\n</库说明>\r\n<操作员定义>\r\n<USER>\r\n<密码>pw</密码>\r\n");
+    const QString tail = QStringLiteral("</USER>\r\n</操作员定义>\r\n");
+    WriteFile(QStringLiteral("USER.RVL"), head + QStringLiteral("<备注>好</备注>\r\n") + tail);
+    EXPECT_EQ(Ask(QStringLiteral("缓冲读取记录"), own),
+              Body(QStringLiteral("<USER>\r\n<密码>pw</密码>\r\n<备注>好</备注>\r\n</USER>")));
+    WriteFile(QStringLiteral("USER.RVL"), head + QStringLiteral("<备注></CmdID:001>坏</备注>\r\n") + tail);
+    EXPECT_EQ(Ask(QStringLiteral("缓冲读取记录"), own), Body(Error(QStringLiteral("数据库操作错误"))));
+}
+
 }  // namespace
 }  // namespace tavo::test
