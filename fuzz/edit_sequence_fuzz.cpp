@@ -211,18 +211,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         default: continue;
         }
-        // A record edit changes db.rvl alone, if anything.
+        // A record edit changes the file db.rvl names alone, if anything (in
+        // any letter case once whole-file edits have run: they may have
+        // made DB.RVL).
+        QString editedPath = path;
+        if (othersLeft) {
+            const ResolvedPath edited = store.resolve(name);
+            editedPath = edited.ok ? edited.path : QString();
+        }
+        const QString editedKey = QDir(root.path()).relativeFilePath(editedPath);
         QMap<QString, QByteArray> now = files;
         if (wholeFile)
             now = FolderFiles(root.path());
-        else if (QFile::exists(path))
-            now.insert(name, ReadAll(path));
+        else if (!editedPath.isEmpty() && QFile::exists(editedPath))
+            now.insert(editedKey, ReadAll(editedPath));
         if (!taken)
             FUZZ_CHECK(now == files);  // not taken: nothing changed
         for (auto it = now.cbegin(); it != now.cend(); ++it)
             FUZZ_CHECK(CountMarks(DecodeGbk(it.value())) <= CountMarks(DecodeGbk(files.value(it.key()))));
-        if (now.contains(name))
-            FUZZ_CHECK(store.ReadFileCached(name) == DecodeGbk(now.value(name)));
+        if (!editedPath.isEmpty() && now.contains(editedKey))
+            FUZZ_CHECK(store.ReadFileCached(name) == DecodeGbk(now.value(editedKey)));
         files = now;
     }
     return 0;
