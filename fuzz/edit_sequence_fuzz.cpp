@@ -9,8 +9,9 @@
 // frame mark that was not there: a file never holds more marks than before an
 // edit (a file missing holds none), so one that began without any never holds
 // one, and a file placed with marks gives them to no other name. An edit the
-// store does not take leaves every file's bytes as they were, and after every
-// edit the store's held text of db.rvl is the file's.
+// store does not take leaves every file's bytes as they were, no edit changes
+// the folder's USER.RVL (which none names), and after every edit the store's
+// held text of db.rvl is the file's.
 //
 // Input: lines (LF). The first is db.rvl's text; each further line is one
 // edit, its first character the kind, then its fields split by "|":
@@ -37,20 +38,31 @@
 #include "shared/text/WireCodec.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace tavo;
 
 namespace {
 
 constexpr int kMostEdits = 16;
+
+const QString kUserDatabase = QStringLiteral("USER.RVL");
+const QByteArray kUsers = "<\xbf\xe2\xcb\xb5\xc3\xf7>\r\n</\xbf\xe2\xcb\xb5\xc3\xf7>\r\n";  // <库说明> in GBK
 
 const char* const kPieces[] = {"", "<CmdID:", "</CmdID:", "CmdID:", "/CmdID:", "\r\n", "</"};
 
@@ -101,37 +113,139 @@ qsizetype CountMarks(const QString& text)
     return n;
 }
 
-QByteArray ReadAll(const QString& path)
+// Files are read and listed with plain system calls: the folder is looked
+// at after every edit, and Qt's buffered reads and directory iterator cost
+// more than the edits themselves under the sanitizers.
+QByteArray ReadAt(int folder, const char* name)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         std::abort();
-    return f.readAll();
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0)
+            std::abort();
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path) { return ReadAt(AT_FDCWD, QFile::encodeName(path).constData()); }
+
+// The entries of a folder, "." and ".." aside: the folder's descriptor, the
+// entry's name and whether it is a folder. Read into a buffer on the stack:
+// opendir's buffer, allocated anew for every listing, costs more under the
+// sanitizers than the rest of a check.
+template <typename F>
+void ForEachEntry(int parent, const char* path, F&& f)
+{
+    const int fd = ::openat(parent, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        std::abort();
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n < 0)
+            std::abort();
+        if (n == 0)
+            break;
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                continue;
+            bool folder = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN) {
+                struct ::stat st;
+                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    std::abort();
+                folder = S_ISDIR(st.st_mode);
+            }
+            f(fd, e->d_name, folder);
+        }
+    }
+    ::close(fd);
 }
 
 // Every file of the folder (its path as the folder holds it) with its bytes.
+void AddFolderFiles(int parent, const char* path, const QString& relative, QMap<QString, QByteArray>& files)
+{
+    ForEachEntry(parent, path, [&](int folder, const char* entry, bool isFolder) {
+        const QString name = relative.isEmpty() ? QFile::decodeName(entry)
+                                                : relative + QLatin1Char('/') + QFile::decodeName(entry);
+        if (isFolder)
+            AddFolderFiles(folder, entry, name, files);
+        else
+            files.insert(name, ReadAt(folder, entry));
+    });
+}
+
+bool Exists(const QString& path)
+{
+    struct ::stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Empties the folder: its files, and its folders with theirs.
+void RemoveEntries(int parent, const char* path)
+{
+    const int folder = ::openat(parent, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        std::abort();
+    QList<std::pair<QByteArray, bool>> entries;
+    ForEachEntry(folder, ".", [&](int, const char* entry, bool isFolder) { entries.append({QByteArray(entry), isFolder}); });
+    for (const auto& [entry, isFolder] : std::as_const(entries)) {
+        if (isFolder)
+            RemoveEntries(folder, entry.constData());
+        if (::unlinkat(folder, entry.constData(), isFolder ? AT_REMOVEDIR : 0) != 0)
+            std::abort();
+    }
+    ::close(folder);
+}
+
 QMap<QString, QByteArray> FolderFiles(const QString& root)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(root).relativeFilePath(path), ReadAll(path));
-    }
+    AddFolderFiles(AT_FDCWD, QFile::encodeName(root).constData(), QString(), files);
     return files;
+}
+
+// A file's bytes as the store reads them, decoded once per version of the
+// file: the checks after every edit look at the same files again.
+struct Seen {
+    bool known = false;
+    QByteArray bytes;
+    QString text;
+    qsizetype marks = 0;
+};
+
+const Seen& Look(QHash<QString, Seen>& seen, const QString& key, const QByteArray& bytes)
+{
+    Seen& s = seen[key];
+    if (!s.known || s.bytes != bytes) {
+        s = {true, bytes, DecodeGbk(bytes), 0};
+        s.marks = CountMarks(s.text);
+    }
+    return s;
 }
 
 // A file written by other means: a new file renamed over the old one, so
 // that the store's cache sees another file.
 void Place(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    const QString temp = path + QStringLiteral(".placing");
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = target + ".placing";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).path()))
+        return Place(path, bytes);  // its folder made first
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size()) || ::close(fd) != 0)
         std::abort();
-    f.close();
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+    if (::rename(temp.constData(), target.constData()) != 0)
         std::abort();
 }
 
@@ -160,17 +274,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<QByteArray> lines = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)).split('\n');
     const QString name = QStringLiteral("db.rvl");
     const QString path = QDir(root.path()).filePath(name);
-    // The folder holds db.rvl alone at the start of every input; only an
-    // input with whole-file edits leaves other files.
+    // The folder holds db.rvl alone at the start of every input, beside the
+    // user database every working folder of the server holds (no edit names
+    // it, and it must never change); only an input with whole-file edits
+    // leaves other files.
     static bool othersLeft = true;
     if (othersLeft) {
-        for (const QString& entry : QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            const QString p = QDir(root.path()).filePath(entry);
-            if (QFileInfo(p).isDir())
-                QDir(p).removeRecursively();
-            else
-                QFile::remove(p);
-        }
+        RemoveEntries(AT_FDCWD, QFile::encodeName(root.path()).constData());
+        Place(QDir(root.path()).filePath(kUserDatabase), kUsers);
         othersLeft = false;
     }
     Place(path, EncodeWireText(Expand(lines.value(0))));
@@ -178,7 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StoreSettingsValues settings;
     RecordStore store(root.path(), settings, &fs);
 
-    QMap<QString, QByteArray> files = {{name, ReadAll(path)}};
+    QMap<QString, QByteArray> files = {{name, ReadAll(path)}, {kUserDatabase, kUsers}};
+    QHash<QString, Seen> seen;
     for (qsizetype n = 1; n < lines.size() && n <= kMostEdits; ++n) {
         const QByteArray& line = lines.at(n);
         if (line.isEmpty())
@@ -213,24 +325,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         // A record edit changes the file db.rvl names alone, if anything (in
         // any letter case once whole-file edits have run: they may have
-        // made DB.RVL).
-        QString editedPath = path;
-        if (othersLeft) {
+        // made DB.RVL; the name as given is taken first where it stands).
+        QString editedKey = name;  // its path in the folder
+        bool present = Exists(path);
+        if (!present && othersLeft) {
             const ResolvedPath edited = store.resolve(name);
-            editedPath = edited.ok ? edited.path : QString();
+            const QString folder = root.path() + QLatin1Char('/');
+            editedKey = edited.ok && edited.path.startsWith(folder) ? edited.path.mid(folder.size()) : QString();
+            present = !editedKey.isEmpty() && Exists(edited.path);
         }
-        const QString editedKey = QDir(root.path()).relativeFilePath(editedPath);
         QMap<QString, QByteArray> now = files;
         if (wholeFile)
             now = FolderFiles(root.path());
-        else if (!editedPath.isEmpty() && QFile::exists(editedPath))
-            now.insert(editedKey, ReadAll(editedPath));
+        else if (present)
+            now.insert(editedKey, ReadAll(root.path() + QLatin1Char('/') + editedKey));
         if (!taken)
             FUZZ_CHECK(now == files);  // not taken: nothing changed
-        for (auto it = now.cbegin(); it != now.cend(); ++it)
-            FUZZ_CHECK(CountMarks(DecodeGbk(it.value())) <= CountMarks(DecodeGbk(files.value(it.key()))));
-        if (!editedPath.isEmpty() && now.contains(editedKey))
-            FUZZ_CHECK(store.ReadFileCached(name) == DecodeGbk(now.value(editedKey)));
+        FUZZ_CHECK(now.value(kUserDatabase) == kUsers);
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const auto was = files.constFind(it.key());
+            if (was != files.cend() && *was == it.value())
+                continue;  // bytes as they were hold the marks they held
+            const qsizetype before = was == files.cend() ? 0 : Look(seen, it.key(), *was).marks;
+            FUZZ_CHECK(Look(seen, it.key(), it.value()).marks <= before);
+        }
+        if (!editedKey.isEmpty() && now.contains(editedKey))
+            FUZZ_CHECK(store.ReadFileCached(name) == Look(seen, editedKey, now.value(editedKey)).text);
         files = now;
     }
     return 0;
