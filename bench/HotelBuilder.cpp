@@ -166,6 +166,11 @@ int HotelSize::occupied() const
     return n;
 }
 
+QString EmployeeNumber(int employee)
+{
+    return Number(employee);
+}
+
 QString RoomNumber(int floor, int position)
 {
     return QString::number(floor * 100 + position);
@@ -387,6 +392,7 @@ void WriteMonth(const QString& workDir, BuiltHotel& hotel, const QDate& first, c
             const QString name = QStringLiteral("员工") + number;
             const QString department = hotel.departments.at(i % hotel.size.departments);
             if (s % 20 == 7) {
+                ++hotel.absences;
                 add(absences, QDateTime(day, QTime(0, 0).addSecs(i + 1)),
                     {{QStringLiteral("编号"), number}, {QStringLiteral("姓名"), name},
                      {QStringLiteral("所在部门"), department}, {QStringLiteral("缺勤事由"), reasons.at((i / 20 + workday) % 4)},
@@ -398,6 +404,7 @@ void WriteMonth(const QString& workDir, BuiltHotel& hotel, const QDate& first, c
             }
             const bool lateOne = s % 10 == 3;
             late += lateOne ? 1 : 0;
+            hotel.listedEmployeeLate += lateOne && i == kListedEmployee ? 1 : 0;
             const QTime in = lateOne ? Spread(QTime(8, 20), QTime(9, 20), i) : Spread(QTime(7, 20), QTime(6, 0), i);
             add(clockIns, QDateTime(day, in),
                 {{QStringLiteral("编号"), number}, {QStringLiteral("姓名"), name},
@@ -443,6 +450,8 @@ void WriteAttendanceMonth(const QString& workDir, BuiltHotel& hotel)
 {
     hotel.monthRecords = 0;
     hotel.monthFileBytes = 0;
+    hotel.listedEmployeeLate = 0;
+    hotel.absences = 0;
     const QDate attendanceDay = HotelCalendar::AttendanceDay();
     for (QDate first = ReportFirstDay(hotel.size); first <= attendanceDay; first = first.addMonths(1)) {
         const QDate monthEnd(first.year(), first.month(), first.daysInMonth());

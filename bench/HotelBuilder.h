@@ -67,6 +67,10 @@ struct BuiltHotel {
     int lastMonthDays = 0;
     qint64 lastMonthBytes = 0;
     int lastMonthLate = 0;
+    // Over all the attendance months: the late arrivals of one employee
+    // (kListedEmployee) and the absences of all.
+    int listedEmployeeLate = 0;
+    int absences = 0;
     qint64 requests = 0;      // round trips of the build
     double seconds = 0;       // time of the build
 };
@@ -95,5 +99,10 @@ void WriteCategories(ProtocolApi& api, const QStringList& departments);
 
 // Room number of a floor and position: 101, 102, … 1030.
 QString RoomNumber(int floor, int position);
+
+// The employee whose late arrivals over the months are listed, and the
+// number (编号) the months give him.
+inline constexpr int kListedEmployee = 3;
+QString EmployeeNumber(int employee);
 
 }  // namespace hostra::bench

@@ -7,6 +7,7 @@
 #include "client/common/ui/CmnSubQuery.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/ClockService.h"
+#include "client/core/ForwardingApi.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -79,10 +80,12 @@ struct OpenWindows {
     std::unique_ptr<FyxxFrm> fees;
     std::unique_ptr<JztfFrm> checkout;
     std::unique_ptr<FrmKqCount> report;
+    std::unique_ptr<ProtocolApi> reportApi;  // what the report window reads through
 
     void close()
     {
         report.reset();
+        reportApi.reset();
         if (RzdjFrm::Loaded())
             delete &RzdjFrm::Instance();
         if (Fjxxfrm::Loaded())
@@ -365,6 +368,76 @@ void ListLateArrivals(OperationContext& c)
           "the list holds the month's late arrivals");
 }
 
+// The procedures a list window reads its named records through: as the
+// client chooses between by name and whole, or made to read them by name
+// or whole whatever their number (the month's length and number of
+// elements it is told put every list on one side of the line), so that the
+// same list is timed both ways.
+class NamedReadsApi final : public ForwardingApi {
+public:
+    NamedReadsApi(ProtocolApi& inner, NamedReads reads) : ForwardingApi(inner), m_reads(reads) {}
+    QString CheckDatabase(const QString& d, int code) override
+    {
+        const QString figure = ForwardingApi::CheckDatabase(d, code);
+        if (m_reads == NamedReads::AsChosen || LastRead() != ReadOutcome::Found || (code != 0 && code != 2))
+            return figure;
+        if (code == 2)
+            return QStringLiteral("1");
+        return m_reads == NamedReads::ByName ? QStringLiteral("1000000000000") : QStringLiteral("0");
+    }
+
+private:
+    NamedReads m_reads;
+};
+
+// The record-list tabs opened over all of the hotel's attendance months,
+// reading through the given procedures.
+FrmKqCount& OpenYearList(OperationContext& c, NamedReads reads)
+{
+    c.clock.set(QDateTime(HotelCalendar::Today(), QTime(9, 0)));
+    Windows().reportApi = std::make_unique<NamedReadsApi>(c.api, reads);
+    Windows().report = std::make_unique<FrmKqCount>(*Windows().reportApi);
+    FrmKqCount& window = *Windows().report;
+    window.SsDate()->setDate(ReportFirstDay(c.hotel.size));
+    window.eDate()->setDate(ReportLastDay());
+    return window;
+}
+
+// One employee's late arrivals over the months (上班统计, 编号 等于 his
+// number, 迟到 等于 是), entered as a clerk enters them.
+void OpenYearLateOfOne(OperationContext& c, NamedReads reads)
+{
+    FrmKqCount& window = OpenYearList(c, reads);
+    window.SSTab1()->setCurrentIndex(0);
+    const auto condition = [&](const QString& field, const QString& target) {
+        window.ComDx()->setCurrentText(field);
+        window.ComDx_Click();
+        window.ComTj()->setCurrentText(QStringLiteral("等于"));
+        window.ComMbz()->setCurrentText(target);
+        window.CmdAddTj_Click();
+    };
+    condition(QStringLiteral("编号"), EmployeeNumber(kListedEmployee));
+    condition(QStringLiteral("迟到"), QStringLiteral("是"));
+    Check(window.MSFQtj()->Rows() == 4, "the two conditions are entered");
+}
+
+void ListYearLateOfOne(OperationContext& c)
+{
+    FrmKqCount& window = *Windows().report;
+    window.CmdShcount_Click();
+    Check(window.LabN()->text() == QString::number(c.hotel.listedEmployeeLate) && !window.Busy(),
+          "the list holds the employee's late arrivals of every month");
+}
+
+// The absences of all staff over the months (缺勤统计, no condition).
+void ListYearAbsences(OperationContext& c)
+{
+    FrmKqCount& window = *Windows().report;
+    window.CmdQqcount_Click();
+    Check(window.LabNq()->text() == QString::number(c.hotel.absences) && !window.Busy(),
+          "the list holds the absences of every month");
+}
+
 double Rooms(const BuiltHotel& h) { return h.rooms.size(); }
 double FreeRooms(const BuiltHotel& h) { return h.freeRooms.size(); }
 double OccupiedRooms(const BuiltHotel& h) { return h.occupiedRooms.size(); }
@@ -493,6 +566,41 @@ QList<Operation> HotelOperations()
         op->finish = CloseWindows;
         op->unitName = QStringLiteral("employee");
         op->units = Employees;
+    }
+    return ops;
+}
+
+QList<Operation> YearLists()
+{
+    QList<Operation> ops;
+    const struct {
+        NamedReads reads;
+        const char* suffix;
+        const char* how;
+    } ways[] = {{NamedReads::ByName, "_by_name", "each record read by name"},
+                {NamedReads::Whole, "_whole", "each month's item read whole"}};
+    for (const auto& way : ways) {
+        const NamedReads reads = way.reads;
+        Operation late;
+        late.name = QStringLiteral("year_late_of_one") + QString::fromUtf8(way.suffix);
+        late.caption = QStringLiteral("one employee's late arrivals over all the months (上班统计, 编号 and 迟到), ") +
+                       QString::fromUtf8(way.how);
+        late.workName = QStringLiteral("the months' clock-ins searched");
+        late.work = [](const BuiltHotel& h) { return double(h.monthRecords); };
+        late.prepare = [reads](OperationContext& c) { OpenYearLateOfOne(c, reads); };
+        late.run = ListYearLateOfOne;
+        late.finish = CloseWindows;
+        ops.append(late);
+        Operation absences;
+        absences.name = QStringLiteral("year_absences") + QString::fromUtf8(way.suffix);
+        absences.caption = QStringLiteral("all staff's absences over all the months (缺勤统计), ") +
+                           QString::fromUtf8(way.how);
+        absences.workName = QStringLiteral("absences listed");
+        absences.work = [](const BuiltHotel& h) { return double(h.absences); };
+        absences.prepare = [reads](OperationContext& c) { OpenYearList(c, reads).SSTab1()->setCurrentIndex(2); };
+        absences.run = ListYearAbsences;
+        absences.finish = CloseWindows;
+        ops.append(absences);
     }
     return ops;
 }

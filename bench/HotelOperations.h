@@ -61,6 +61,15 @@ QList<Operation> HotelOperations();
 // hotel of one month they are the same report). Not among HotelOperations.
 Operation LastMonthReport();
 
+// How a list reads the records its search named: as the client chooses, or
+// each by name, or each month's item whole, whatever their number.
+enum class NamedReads { AsChosen, ByName, Whole };
+// Two lists over all of a hotel's attendance months, each read by name and
+// whole ("…_by_name", "…_whole"): one employee's late arrivals (a few
+// records a month, which the client reads by name) and all staff's absences
+// (a month's small item, which it reads whole). Not among HotelOperations.
+QList<Operation> YearLists();
+
 // The staff's message boxes answered as an operator would go on (Yes, Ok);
 // what was shown is kept, so a run that met an error can tell it.
 void InstallAnsweringSink();

@@ -34,9 +34,12 @@
 // month and the report over its year, each cold then warm on a server just
 // started, with the server's peak memory (VmHWM) and what it read over each;
 // then each again with a second desk, a process of its own, refreshing the
-// room-status board once a second meanwhile; the small hotel, the run's
-// baseline, the same. TAVO_BENCH_SERVER names another build of the server to
-// set against it.
+// room-status board once a second meanwhile, with the longest wait of that
+// desk for one refresh; the small hotel, the run's baseline, the same. Two
+// lists over all the months are timed the same way, each read by name and
+// read whole (the client's choice set aside): one employee's late arrivals
+// and all staff's absences. TAVO_BENCH_SERVER names another build of the
+// server to set against it.
 #include "bench/HotelBuilder.h"
 #include "bench/HotelOperations.h"
 #include "bench/HotelSite.h"
@@ -444,6 +447,9 @@ struct ColdWarm {
     qint64 warmReadBytes = 0;
     int coldRefreshes = 0;
     int warmRefreshes = 0;
+    // The second desk's longest wait for one refresh during each (ms).
+    qint64 coldLongestMs = 0;
+    qint64 warmLongestMs = 0;
     QStringList messages;
 };
 // hotel -> operation (with "+board" beside a second desk) -> figures
@@ -520,11 +526,25 @@ public:
             m_process.waitForFinished();
         }
     }
-    // The refreshes told since the last call.
-    int takeRefreshes()
+    // The refreshes told since the last call, and the longest of them (ms).
+    // With the longest asked for, the refresh running at the call is waited
+    // for and counted too: a refresh that spans the whole run would else go
+    // untold.
+    int takeRefreshes(qint64* longestMs = nullptr)
     {
         m_process.waitForReadyRead(10);
         take();
+        if (longestMs) {
+            const int told = m_refreshes;
+            QElapsedTimer waited;
+            waited.start();
+            while (m_refreshes == told && waited.elapsed() < 120000 && m_process.state() == QProcess::Running) {
+                m_process.waitForReadyRead(100);
+                take();
+            }
+            *longestMs = m_longestMs;
+        }
+        m_longestMs = 0;
         return std::exchange(m_refreshes, 0);
     }
 
@@ -533,8 +553,10 @@ private:
     {
         m_pending += m_process.readAllStandardOutput();
         for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
-            if (m_pending.left(end) != "ready")
+            if (m_pending.left(end) != "ready") {
                 ++m_refreshes;
+                m_longestMs = std::max(m_longestMs, m_pending.left(end).toLongLong());
+            }
             m_pending.remove(0, end + 1);
         }
     }
@@ -542,6 +564,7 @@ private:
     QProcess m_process;
     QByteArray m_pending;
     int m_refreshes = 0;
+    qint64 m_longestMs = 0;
 };
 
 const Operation& OperationNamed(const Bench& b, const QString& name)
@@ -566,7 +589,7 @@ ColdWarm TimeColdWarm(Bench& b, Hotel& h, const Operation& op, bool withBoard)
     figures.started = hotel.site.serverMemory();
     std::unique_ptr<BoardDesk> board = withBoard ? std::make_unique<BoardDesk>(hotel.site.port()) : nullptr;
     OperationContext context{hotel.site.api(), b.client.clock, b.client.login, hotel.built, 0};
-    const auto timed = [&](qint64& readBytes, int& refreshes) {
+    const auto timed = [&](qint64& readBytes, int& refreshes, qint64& longestMs) {
         op.prepare(context);
         TakeShownMessages();
         hotel.site.counter().reset();
@@ -579,15 +602,15 @@ ColdWarm TimeColdWarm(Bench& b, Hotel& h, const Operation& op, bool withBoard)
         const double seconds = timer.nsecsElapsed() / 1e9;
         readBytes = hotel.site.serverReadBytes() - readBefore;
         if (board)
-            refreshes = board->takeRefreshes();
+            refreshes = board->takeRefreshes(&longestMs);
         figures.trips = hotel.site.counter().total();
         figures.messages += TakeShownMessages();
         op.finish(context);
         return seconds;
     };
-    figures.coldSeconds = timed(figures.coldReadBytes, figures.coldRefreshes);
+    figures.coldSeconds = timed(figures.coldReadBytes, figures.coldRefreshes, figures.coldLongestMs);
     figures.afterCold = hotel.site.serverMemory();
-    figures.warmSeconds = timed(figures.warmReadBytes, figures.warmRefreshes);
+    figures.warmSeconds = timed(figures.warmReadBytes, figures.warmRefreshes, figures.warmLongestMs);
     figures.afterWarm = hotel.site.serverMemory();
     figures.ran = true;
     return figures;
@@ -685,8 +708,9 @@ void PrintSummary(const Bench& b)
                         mb(f.afterCold.peakKb), mb(f.afterCold.residentKb), mb(f.afterWarm.peakKb),
                         mb(f.afterWarm.residentKb), f.coldReadBytes / 1e6, f.warmReadBytes / 1e6);
             if (f.withBoard)
-                std::printf("; board refreshes by the second desk: cold %d, warm %d", f.coldRefreshes,
-                            f.warmRefreshes);
+                std::printf("; board refreshes by the second desk: cold %d, warm %d, the longest %lld ms and %lld ms",
+                            f.coldRefreshes, f.warmRefreshes, static_cast<long long>(f.coldLongestMs),
+                            static_cast<long long>(f.warmLongestMs));
             std::printf("\n");
             for (const QString& message : std::as_const(f.messages))
                 std::printf("  shown: %s\n", qPrintable(message));
@@ -699,23 +723,52 @@ void PrintSummary(const Bench& b)
         if (!h || !h->isBuilt || !g_coldWarm.count(h->size.name))
             continue;
         const auto& byOperation = g_coldWarm.at(h->size.name);
-        std::printf("\n%s hotel: %-16s %23s %23s %26s %26s\n", qPrintable(h->size.name), "operation",
+        std::printf("\n%s hotel: %-24s %23s %23s %26s %26s %24s\n", qPrintable(h->size.name), "operation",
                     "alone: cold / warm s", "with board: cold / warm", "read alone (x the months)",
-                    "read with board (x months)");
+                    "read with board (x months)", "longest refresh ms");
         for (const Operation& op : b.coldWarmOperations) {
             const auto alone = byOperation.find(op.name);
             const auto board = byOperation.find(ColdWarmKey(op.name, true));
             if (alone == byOperation.end() || board == byOperation.end())
                 continue;
-            const double months =
-                op.name == QStringLiteral("monthly_report") ? h->built.monthFileBytes : h->built.lastMonthBytes;
+            const bool allMonths = op.name == QStringLiteral("monthly_report") || op.name.startsWith(QStringLiteral("year_"));
+            const double months = allMonths ? h->built.monthFileBytes : h->built.lastMonthBytes;
             const ColdWarm& a = alone->second;
             const ColdWarm& w = board->second;
-            std::printf("%s hotel: %-16s %11.2f / %9.2f %11.2f / %9.2f %12.2f / %11.2f %13.2f / %11.2f   "
-                        "(%d / %d refreshes)\n",
+            std::printf("%s hotel: %-24s %11.2f / %9.2f %11.2f / %9.2f %12.2f / %11.2f %13.2f / %11.2f %11lld / %10lld "
+                        "  (%d / %d refreshes, %lld round trips)\n",
                         qPrintable(h->size.name), qPrintable(op.name), a.coldSeconds, a.warmSeconds, w.coldSeconds,
                         w.warmSeconds, a.coldReadBytes / months, a.warmReadBytes / months, w.coldReadBytes / months,
-                        w.warmReadBytes / months, w.coldRefreshes, w.warmRefreshes);
+                        w.warmReadBytes / months, static_cast<long long>(w.coldLongestMs),
+                        static_cast<long long>(w.warmLongestMs), w.coldRefreshes, w.warmRefreshes,
+                        static_cast<long long>(a.trips));
+        }
+    }
+    // Each year's list by name against the same list read whole, in the
+    // same run, and the second desk's longest wait beside each.
+    for (const Hotel* h : coldWarmHotels) {
+        if (!h || !h->isBuilt || !g_coldWarm.count(h->size.name))
+            continue;
+        const auto& byOperation = g_coldWarm.at(h->size.name);
+        for (const QString list : {QStringLiteral("year_late_of_one"), QStringLiteral("year_absences")}) {
+            const auto figures = [&](const char* way, bool withBoard) -> const ColdWarm* {
+                const auto it = byOperation.find(ColdWarmKey(list + QString::fromUtf8(way), withBoard));
+                return it == byOperation.end() ? nullptr : &it->second;
+            };
+            const ColdWarm* name = figures("_by_name", false);
+            const ColdWarm* whole = figures("_whole", false);
+            const ColdWarm* nameBoard = figures("_by_name", true);
+            const ColdWarm* wholeBoard = figures("_whole", true);
+            if (!name || !whole || !nameBoard || !wholeBoard)
+                continue;
+            std::printf("%s hotel, %s: by name / whole: alone cold %.2fx, warm %.2fx; with the board cold %.2fx, "
+                        "warm %.2fx; the board's longest refresh: beside it by name %lld / %lld ms, read whole "
+                        "%lld / %lld ms (cold / warm)\n",
+                        qPrintable(h->size.name), qPrintable(list), name->coldSeconds / whole->coldSeconds,
+                        name->warmSeconds / whole->warmSeconds, nameBoard->coldSeconds / wholeBoard->coldSeconds,
+                        nameBoard->warmSeconds / wholeBoard->warmSeconds, static_cast<long long>(nameBoard->coldLongestMs),
+                        static_cast<long long>(nameBoard->warmLongestMs), static_cast<long long>(wholeBoard->coldLongestMs),
+                        static_cast<long long>(wholeBoard->warmLongestMs));
         }
     }
     if (b.extraLarge && b.extraLarge->isBuilt && g_coldWarm.count(kSmall.name) && g_coldWarm.count(kExtraLarge.name)) {
@@ -728,8 +781,15 @@ void PrintSummary(const Bench& b)
         } ratios[] = {
             {"month_list", double(xl.lastMonthLate) / small.lastMonthLate, "late arrivals listed"},
             {"monthly_report", double(xl.monthRecords) / small.monthRecords, "records of the months read"},
+            {"year_late_of_one_by_name", double(xl.monthRecords) / small.monthRecords, "records of the months searched"},
+            {"year_late_of_one_whole", double(xl.monthRecords) / small.monthRecords, "records of the months searched"},
+            {"year_absences_by_name", double(xl.absences) / small.absences, "absences listed"},
+            {"year_absences_whole", double(xl.absences) / small.absences, "absences listed"},
         };
         for (const auto& r : ratios) {
+            if (!g_coldWarm.at(kSmall.name).count(QString::fromUtf8(r.name)) ||
+                !g_coldWarm.at(kExtraLarge.name).count(QString::fromUtf8(r.name)))
+                continue;
             const ColdWarm& s = g_coldWarm.at(kSmall.name).at(QString::fromUtf8(r.name));
             const ColdWarm& x = g_coldWarm.at(kExtraLarge.name).at(QString::fromUtf8(r.name));
             std::printf("%s, extra-large / small: cold %.1fx, warm %.1fx; work (%s) %.1fx\n", r.name,
@@ -829,6 +889,7 @@ int main(int argc, char** argv)
         Bench bench;
         bench.coldWarmOperations = {OperationNamed(bench, QStringLiteral("month_list")), LastMonthReport(),
                                     OperationNamed(bench, QStringLiteral("monthly_report"))};
+        bench.coldWarmOperations += YearLists();
         g_bench = &bench;
         if (g_extraLarge) {
             benchmark::RegisterBenchmark("BM_ExtraLarge/small_baseline", [](benchmark::State& state) {

@@ -84,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!edit.changes(before))
         return 0;  // nothing would be written
 
-    (void)st.indexOf(QStringLiteral("<x>"));  // build the index, so the splice updates it
+    // The edit's own lookups indexed the ranges they were confined to; half
+    // the time the whole text is indexed too, so the splice updates either.
+    if (edit.splice.position % 2 == 0)
+        st.indexAll();
     st.splice(edit.splice.position, edit.splice.removed, edit.splice.inserted);
     const QString after = st.text();
 

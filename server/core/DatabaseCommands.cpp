@@ -7,6 +7,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 
 #include <QFile>
@@ -282,7 +283,12 @@ void ListDatabasesCommand(CommandContext& ctx)
 {
     const QString pattern = ctx.arg(arg::kFilePattern);
     const std::optional<QStringList> names = ListDatabaseFiles(ctx.store().resolver(), ctx.name(arg::kFolder), pattern);
-    if (!names || names->isEmpty()) {
+    // A file name placed by other means may hold a reply's frame mark: such
+    // a list is refused, never sent.
+    const auto marked = [](const QStringList& list) {
+        return std::any_of(list.begin(), list.end(), [](const QString& name) { return HoldsFrameMark(name); });
+    };
+    if (!names || names->isEmpty() || marked(*names)) {
         ctx.send(ErrorBlock(QStringLiteral("操作错误")));
         ctx.logChannel(ctx.user() + QStringLiteral(":路径或库名错误！"));
         return;

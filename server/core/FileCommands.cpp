@@ -138,14 +138,21 @@ UploadResult ReceiveFile(CommandContext& ctx, const QString& name)
         return badData;
     if (ctx.arg(arg::kFileSum) != HexSum(sum))
         return badData;
+    return StoreUploadedFile(ctx.store(), name, bytes);
+}
 
-    RecordStore& store = ctx.store();
+UploadResult StoreUploadedFile(RecordStore& store, const QString& name, const QByteArray& bytes)
+{
+    // Any file under the working folder reads as a database: one whose text
+    // holds a reply's frame mark would be served as a reply.
+    if (StoreText::BytesHoldFrameMark(bytes))
+        return UploadResult::BadData;
     if (!store.resolver().resolve(name).ok)
         return UploadResult::BadName;
     store.MakePathFolders(name);
     const ResolvedPath target = store.resolver().resolve(name);
     if (!target.ok || target.missing > 1 || !ReplaceFile(store.fileSystem(), target, bytes, -1))
-        return failed;
+        return UploadResult::Failed;
     store.DropCached(name);  // an uploaded database must not be read from the old cache
     return UploadResult::Stored;
 }
@@ -160,6 +167,11 @@ bool RenameStoreFile(RecordStore& store, const QString& source, const QString& t
     const ResolvedPath to = resolver.resolve(target);
     // The target must be new (in every letter case) and its folder there.
     if (!from.ok || !from.exists || !to.ok || to.missing != 1 || !fs.stat(from.path).isFile)
+        return false;
+    // A file holding a reply's frame mark (placed by other means) is not
+    // given a name of its own: whatever its name, it would read as a database.
+    QByteArray bytes;
+    if (!fs.readFile(from.path, bytes) || StoreText::BytesHoldFrameMark(bytes))
         return false;
     store.DropCached(source);
     if (!RenameNoReplace(from.path, to.path))
@@ -181,6 +193,9 @@ bool CopyStoreFile(RecordStore& store, const QString& source, const QString& tar
     const FileStat st = fs.stat(from.path);
     QByteArray bytes;
     if (!st.isFile || !fs.readFile(from.path, bytes))
+        return false;
+    // Whatever the target's name, the copy would read as a database.
+    if (StoreText::BytesHoldFrameMark(bytes))
         return false;
     // A new copy keeps the source's permissions, as a private file stays private.
     if (!ReplaceFile(fs, to, bytes, int(st.mode)))

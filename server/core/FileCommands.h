@@ -31,21 +31,28 @@ bool SendFile(CommandContext& ctx, const ResolvedPath& source);
 
 enum class UploadResult {
     Stored,
-    BadData,  // data missing, too large, wrong length or checksum
+    BadData,  // data missing, too large, wrong length or checksum, or a text holding a frame mark
     BadName,  // the name is refused
     Failed,   // bad digits, or the file cannot be written
 };
 
 // Checks the request's 文件内容, 文件长度 and 文件校验和 and stores the file
-// (missing folders made, an existing file replaced whole and atomically).
-// The data are checked before the name.
+// (StoreUploadedFile). The data are checked before the name.
 UploadResult ReceiveFile(CommandContext& ctx, const QString& name);
 
+// Stores the bytes as the file (missing folders made, an existing file
+// replaced whole and atomically). Every file under the working folder reads
+// as a database, whatever its name: bytes whose text (decoded as a file is
+// read) holds a reply's frame mark are BadData, and nothing is stored.
+UploadResult StoreUploadedFile(RecordStore& store, const QString& name, const QByteArray& bytes);
+
 // Renames a regular file; fails when the target exists in any letter case
-// or its folder is missing.
+// or its folder is missing, or when the file's text holds a reply's frame
+// mark (a file placed by other means).
 bool RenameStoreFile(RecordStore& store, const QString& source, const QString& target);
 // Copies a regular file, replacing an existing target atomically; the
-// target's folder must exist.
+// target's folder must exist. Fails, nothing written, when the file's text
+// holds a reply's frame mark.
 bool CopyStoreFile(RecordStore& store, const QString& source, const QString& target);
 
 }  // namespace tavo

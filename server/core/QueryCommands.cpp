@@ -7,6 +7,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 
 namespace tavo {
 
@@ -41,7 +42,23 @@ StoreScan ScanDatabase(RecordStore& store, const ResolvedPath& database, const Q
     const std::shared_ptr<const StoreText> text = store.ReadTextCached(database);
     if (!text)
         return {false, ScanRecords(QString(), FindItemRange(QString(), item), test, sink)};
-    return {false, ScanRecords(text->text(), CachedItemRange(*text, item), test, sink)};
+    if (!text->holdsFrameMark())
+        return {false, ScanRecords(text->text(), CachedItemRange(*text, item), test, sink)};
+    // A text holding a reply's frame mark: the names it lists may hold one
+    // ("<a<CmdID:1>" names a record "a<CmdID:1"), and so may the closing
+    // message that names the last tag met. The list is made whole first and
+    // handed on only without a mark.
+    QStringList pieces;
+    StoreScan scan{false, ScanRecords(text->text(), CachedItemRange(*text, item), test,
+                                      [&pieces](const QString& piece) { pieces.append(piece); })};
+    scan.refused = HoldsFrameMark(ScanClosingMessage(scan.outcome));
+    for (const QString& piece : std::as_const(pieces))
+        scan.refused = scan.refused || HoldsFrameMark(piece);
+    if (!scan.refused) {
+        for (const QString& piece : std::as_const(pieces))
+            sink(piece);
+    }
+    return scan;
 }
 
 PieceSink SendTo(const CommandContext& ctx)
@@ -67,11 +84,18 @@ StoreScan FindRecordsInItem(RecordStore& store, const ResolvedPath& database, co
 }
 
 // 查找记录: the engine's closing message goes out unchanged, errors included.
+// A list that would hold a reply's frame mark is refused with the search's
+// error, never sent.
 void FindRecordsCommand(CommandContext& ctx)
 {
     const QString database = ctx.name(arg::kDatabase);
     const StoreScan scan = FindRecordsInItem(ctx.store(), ctx.target(arg::kDatabase), ctx.name(arg::kItem), ctx.arg(arg::kRequired),
                                              ctx.arg(arg::kOptional), ctx.arg(arg::kExcluded), SendTo(ctx));
+    if (scan.refused) {
+        ctx.send(ErrorBlock(QStringLiteral("记录查找错误！")));
+        ctx.logChannel(ctx.user() + QStringLiteral(":记录查找错误！"));
+        return;
+    }
     ctx.send(scan.databaseMissing ? DatabaseMissingBlock(database) : ScanClosingMessage(scan.outcome));
     if (scan.databaseMissing || ScanFailed(scan.outcome))
         ctx.logChannel(ctx.user() + QStringLiteral(":记录查找错误！"));
@@ -84,7 +108,7 @@ void FieldQueryCommand(CommandContext& ctx)
 {
     const StoreScan scan = RunFieldQuery(ctx.store(), ctx.target(arg::kDatabase), ctx.name(arg::kItem),
                                          ctx.arg(arg::kConditions), SendTo(ctx));
-    if (scan.databaseMissing || ScanFailed(scan.outcome)) {
+    if (scan.databaseMissing || scan.refused || ScanFailed(scan.outcome)) {
         ctx.send(ErrorBlock(QStringLiteral("记录查找错误！")));
         ctx.logChannel(ctx.user() + QStringLiteral(":记录查找错误！"));
         return;

@@ -15,6 +15,9 @@ class RecordStore;
 struct StoreScan {
     bool databaseMissing = false;  // empty name, or no such file: nothing was scanned
     ScanOutcome outcome;
+    // The list or its closing message would hold a reply's frame mark (a
+    // file placed by other means): nothing was handed to the sink.
+    bool refused = false;
 };
 
 // 字段查找: the condition rows of `conditions` over the item's records.

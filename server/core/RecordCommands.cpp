@@ -158,6 +158,7 @@ void ReadRecordCommand(CommandContext& ctx)
         ctx.send(ErrorBlock(QStringLiteral("数据库不存在")));
         break;
     case StoreError::ReadFailed:
+    case StoreError::Refused:  // the record holds a reply's frame mark: never sent
         ctx.send(ErrorBlock(QStringLiteral("数据库操作错误")));
         break;
     default:
@@ -191,8 +192,10 @@ void BufferedReadCommand(CommandContext& ctx)
         ctx.send(stretch.data);
         return;
     }
-    ctx.send(ErrorBlock(stretch.error == StoreError::NoDatabase ? QStringLiteral("数据库操作错误")
-                                                                : QStringLiteral("没有找到记录")));
+    // A stretch holding a reply's frame mark is refused as a database fault,
+    // never told as a record that is not there.
+    const bool fault = stretch.error == StoreError::NoDatabase || stretch.error == StoreError::Refused;
+    ctx.send(ErrorBlock(fault ? QStringLiteral("数据库操作错误") : QStringLiteral("没有找到记录")));
     ctx.logChannel(ctx.user() + QStringLiteral(":记录读取错误！"));
 }
 
@@ -235,9 +238,11 @@ void ReplaceRecordCommand(CommandContext& ctx)
         return;
     }
     const bool compared = condition == TagLookup::Element::Closed;
+    // Either answers the value that stood, so neither writes over a value
+    // holding a reply's frame mark (refused: 修改记录 mends it).
     const RecordWrite write =
         compared ? ctx.store().SetRecordInFileIf(args.target, args.item, args.key, *value, expected.value)
-                 : ctx.store().SetRecordInFile(args.target, args.item, args.key, *value);
+                 : ctx.store().ReplaceRecordInFile(args.target, args.item, args.key, *value);
     const bool answered = write.ok() || write.error == StoreError::Changed;
     if (answered && !write.previous.isEmpty()) {
         const QString key = ctx.arg(arg::kKey);

@@ -297,9 +297,14 @@ bool PermitOnUserDatabase(CommandContext& ctx, const CommandSpec& spec)
             return true;
         break;
     case UserDatabaseRule::OwnRecordStretch:
-        // The record alone: what follows it belongs to other operators.
+        // The record alone: what follows it belongs to other operators. A
+        // value holding a reply's frame mark (a file edited by other means)
+        // is never sent.
         if (OwnRecord(ctx, database, own)) {
-            ctx.send(OpenTag(ctx.user()) + own.value + CloseTag(ctx.user()));
+            if (HoldsFrameMark(own.value))
+                ctx.send(ErrorBlock(QStringLiteral("数据库操作错误")));
+            else
+                ctx.send(OpenTag(ctx.user()) + own.value + CloseTag(ctx.user()));
             return false;
         }
         break;

@@ -24,6 +24,12 @@ struct ServerChannel {
     // searched from its start each time. Reset whenever the buffer is cut.
     qsizetype markerFrom = 0;
     qsizetype scanFrom = 0;
+    // Its turn among the desks at work (ServerCore): when its last request
+    // ended (-1: none yet), until when its next one lets the others go
+    // first, and whether a later look at its buffer is asked for already.
+    qint64 lastDoneMs = -1;
+    qint64 yieldUntilMs = 0;
+    bool retryAsked = false;
 
     ChannelState state() const { return io ? io->state() : ChannelState::Closed; }
     bool isConnected() const { return state() == ChannelState::Connected; }
@@ -36,6 +42,8 @@ struct ServerChannel {
         guardCounter = 0;
         markerFrom = 0;
         scanFrom = 0;
+        lastDoneMs = -1;
+        yieldUntilMs = 0;
     }
 };
 

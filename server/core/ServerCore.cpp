@@ -12,6 +12,7 @@
 #include "shared/text/TimeStamp.h"
 
 #include <array>
+#include <chrono>
 #include <exception>
 
 namespace tavo {
@@ -43,6 +44,40 @@ ServerCore::ServerCore(ServerConfig& config, RecordStore& store, ServerLog& log)
     for (int i = 0; i < kChannelCount; ++i)
         m_channels[size_t(i)].number = i;
     m_policy = &m_standardPolicy;
+    m_clock = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+}
+
+bool ServerCore::waitsItsTurn(int number)
+{
+    ServerChannel& c = channel(number);
+    if (!m_retryLater)
+        return false;
+    const qint64 now = m_clock();
+    if (now >= c.yieldUntilMs)
+        return false;
+    bool othersAtWork = false;
+    for (const ServerChannel& other : m_channels) {
+        if (other.number != number && other.isConnected() && other.lastDoneMs >= 0 &&
+            now - other.lastDoneMs <= kAtWorkMs)
+            othersAtWork = true;
+    }
+    if (!othersAtWork)
+        return false;
+    if (!c.retryAsked) {
+        c.retryAsked = true;
+        m_retryLater(number, int(std::min(c.yieldUntilMs - now, kAtWorkMs)));
+    }
+    return true;
+}
+
+void ServerCore::RetryDispatch(int number)
+{
+    channel(number).retryAsked = false;
+    DispatchCommands(number);
 }
 
 QString ServerCore::LoggedWord(const QString& text)
@@ -183,6 +218,9 @@ void ServerCore::DispatchCommands(int number)
             c.scanFrom = std::max(start, buffer.size() - kSerialEnd.size() + 1);
             return;
         }
+        // Complete: taken now, unless the other desks at work go first.
+        if (waitsItsTurn(number))
+            return;
         qsizetype next = buffer.indexOf(kCommandMarker, start + 1);
         if (next < 0)
             next = buffer.size();
@@ -201,6 +239,7 @@ void ServerCore::DispatchCommands(int number)
         if (SendQueueFull(number))
             return;
 
+        const qint64 started = m_clock();
         m_log.logSystem(Channel(number) + QStringLiteral("开始执行命令:") + LoggedWord(serial));
         if (c.traceOn)
             m_log.logChannel(number, QStringLiteral("开始执行命令"));
@@ -225,6 +264,9 @@ void ServerCore::DispatchCommands(int number)
         if (!serial.isEmpty())
             SendToChannel(number, QStringLiteral("</") + serial + QLatin1Char('>'));
         c.guardCounter = 0;
+        const qint64 done = m_clock();
+        c.lastDoneMs = done;
+        c.yieldUntilMs = done - started >= kLongRequestMs ? done + std::min(done - started, kMostYieldMs) : 0;
         m_log.logSystem(Channel(number) + LoggedWord(word) + QStringLiteral("命令完成"));
         if (c.traceOn)
             m_log.logChannel(number, QStringLiteral("命令完成"));

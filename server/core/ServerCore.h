@@ -14,6 +14,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace tavo {
 
@@ -70,6 +71,27 @@ public:
 
     // Takes complete requests from the channel's buffer and runs them in order.
     void DispatchCommands(int number);
+
+    // Turns among the desks at work. The server runs one request at a time,
+    // so a desk whose requests each wait behind another desk's long one
+    // (a list's search, an item read whole) gets one request in per request
+    // of that desk: a board of a thousand rooms would wait out a whole list.
+    // So a request that took kLongRequestMs or more lets the other desks go
+    // first: the channel's next request waits while another channel is at
+    // work (a request of it ended within kAtWorkMs), for as long as that
+    // request took, at most kMostYieldMs; the others get about half the
+    // server meanwhile, and a desk alone is never held. The wait needs a way
+    // to come back to the channel later (the runtime's timer: retryLater,
+    // then RetryDispatch); without one every request runs once complete.
+    static constexpr qint64 kLongRequestMs = 50;
+    static constexpr qint64 kAtWorkMs = 20;
+    static constexpr qint64 kMostYieldMs = 1000;
+    using RetryLater = std::function<void(int number, int delayMs)>;
+    void setRetryLater(RetryLater retry) { m_retryLater = std::move(retry); }
+    // The steady clock the turns are judged by, in milliseconds; tests set their own.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // The later look at a channel that waited its turn.
+    void RetryDispatch(int number);
     // Buffered text before the next request marker (all but the last
     // character when there is none); never pumps events.
     QString TakeChannelText(int number);
@@ -89,6 +111,9 @@ public:
 private:
     void RunCommand(int number, const CommandSpec& spec, bool checked, QString& request, const TagLookup& tags);
     bool SendQueueFull(int number);
+    // Whether the channel's next request waits for the other desks at work
+    // (a later look asked for then).
+    bool waitsItsTurn(int number);
 
     ServerConfig& m_config;
     RecordStore& m_store;
@@ -99,6 +124,8 @@ private:
     qint64 m_sendLimit = kDefaultSendLimit;
     CommandTable m_commands;
     std::array<ServerChannel, kChannelCount> m_channels;
+    RetryLater m_retryLater;
+    std::function<qint64()> m_clock;
 };
 
 }  // namespace tavo

@@ -35,6 +35,16 @@ ServerRuntime::ServerRuntime(const QString& workDir, const QString& configFile, 
         connect(channel, &SocketChannel::progress, this,
                 [this, i](qint64 remaining) { m_core->SendProgress(i, remaining); });
     }
+    // A channel that waits its turn is looked at again later; its replies
+    // then go out together, as those of an arrival do.
+    m_core->setRetryLater([this](int number, int delayMs) {
+        QTimer::singleShot(delayMs, this, [this, number] {
+            SocketChannel* channel = m_channels[size_t(number)];
+            channel->holdWrites();
+            m_core->RetryDispatch(number);
+            channel->sendHeld();
+        });
+    });
     connect(&m_listener, &QTcpServer::newConnection, this, &ServerRuntime::onNewConnection);
     m_idleTimer.setInterval(1000);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_core->onIdleTick(); });

@@ -15,6 +15,31 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// Replies longer than this are looked at for a frame mark only when their
+// text holds one (looked at once per text): an item read whole again and
+// again costs no scan of its own.
+constexpr qsizetype kLookAtTextFrom = 65536;
+
+// Whether a reply taken from the text would hold a reply's frame mark.
+bool SendsFrameMark(const StoreText& text, QStringView reply)
+{
+    if (reply.size() > kLookAtTextFrom && !text.holdsFrameMark())
+        return false;
+    return HoldsFrameMark(reply);
+}
+
+// The first occurrence of the needle that begins in [from, limit), wherever
+// it ends: found among those that end by the limit (inside an item, where
+// the tag index answers), else among the few that reach past it.
+qsizetype FirstBeginningIn(const StoreText& text, QStringView needle, qsizetype from, qsizetype limit)
+{
+    const qsizetype inside = text.indexOf(needle, from, limit);
+    if (inside >= 0)
+        return inside;
+    return text.find(needle, std::max(from, limit - needle.size() + 1),
+                     std::min(text.size(), limit + needle.size() - 1));
+}
+
 }  // namespace
 
 RecordStore::RecordStore(const QString& workDir, const StoreSettings& settings, FileSystem* fs)
@@ -113,11 +138,13 @@ StoreResult<QString> RecordStore::ReadRecordInFile(const ResolvedPath& target, c
     const auto st = m_cache.read(target.path, &fst);
     if (!st || st->size() == 0)
         return {StoreError::ReadFailed};
-    // The cache holds the text it served with its tag index: the record
-    // reads after this one on the same file find their tags without a walk.
-    // The one element of a whole-file lookup (an item read whole) is found
-    // by a scan unless the index is there already: two lookups cost less
-    // than building it over a month's database of tens of millions of
+    // The cache holds the text it served with the tag index of the items
+    // read: the key's lookups, confined to the item, index that item at the
+    // first read, and the record reads after it in the same item find their
+    // tags without a walk; the item's own tags are found once and
+    // remembered. The one element of a whole-file lookup (an item read
+    // whole) is found by a scan where no index covers it: two lookups cost
+    // less than indexing a month's database of tens of millions of
     // characters.
     const auto search = [&st, whole = item.isEmpty()](QStringView needle, qsizetype from, qsizetype end) {
         return whole ? st->find(needle, from, end) : st->indexOf(needle, from, end);
@@ -136,7 +163,10 @@ StoreResult<QString> RecordStore::ReadRecordInFile(const ResolvedPath& target, c
     const qsizetype closeAt = open < 0 ? -1 : search(close, open, end);
     if (closeAt < 0)
         return {StoreError::NotFound};
-    return {StoreError::None, st->text().mid(open, closeAt + close.size() - open)};
+    QString record = st->text().mid(open, closeAt + close.size() - open);
+    if (SendsFrameMark(*st, record))
+        return {StoreError::Refused};
+    return {StoreError::None, std::move(record)};
 }
 
 StoreResult<QString> RecordStore::ReadRecordFromCache(const QString& database, const QString& item,
@@ -154,31 +184,32 @@ StoreResult<QString> RecordStore::ReadRecordFromCache(const ResolvedPath& target
     const std::shared_ptr<const StoreText> text = m_cache.read(target.path, &fst);
     if (!text)
         return {StoreError::NotFound};
-    const auto search = [&text](QStringView needle, qsizetype from, qsizetype end) {
-        return text->indexOf(needle, from, end);
-    };
 
-    // The search stays inside the item: from its opening tag to its closing tag.
+    // The search stays inside the item: from its opening tag to its closing
+    // tag; the record's tags must begin before the item's closing tag.
     qsizetype boundStart = 0;
     qsizetype boundEnd = text->size();
     if (!item.isEmpty()) {
-        boundStart = search(OpenTag(item), 0, text->size());
+        boundStart = text->indexOf(OpenTag(item), 0, text->size());
         if (boundStart < 0)
             return {StoreError::NotFound};
-        boundEnd = search(CloseTag(item), boundStart + 1, text->size());
+        boundEnd = text->indexOf(CloseTag(item), boundStart + 1, text->size());
         if (boundEnd < 0)
             return {StoreError::NotFound};
     }
-    const qsizetype keyStart = search(OpenTag(key), boundStart, text->size());
-    if (keyStart < 0 || keyStart >= boundEnd)
+    const qsizetype keyStart = FirstBeginningIn(*text, OpenTag(key), boundStart, boundEnd);
+    if (keyStart < 0)
         return {StoreError::NotFound};
-    const qsizetype keyEnd = search(CloseTag(key), keyStart + 1, text->size());
-    if (keyEnd < 0 || keyEnd >= boundEnd)
+    const qsizetype keyEnd = FirstBeginningIn(*text, CloseTag(key), keyStart + 1, boundEnd);
+    if (keyEnd < 0)
         return {StoreError::NotFound};
     const qsizetype end = std::min(keyEnd + kBufferedReadTail, boundEnd);
     if (end <= keyStart)
         return {StoreError::NotFound};
-    return {StoreError::None, text->text().mid(keyStart, end - keyStart)};
+    QString stretch = text->text().mid(keyStart, end - keyStart);
+    if (SendsFrameMark(*text, stretch))
+        return {StoreError::Refused};
+    return {StoreError::None, std::move(stretch)};
 }
 
 StoreResult<QStringList> RecordStore::ListRecordsInFile(const QString& database, const QString& item)
@@ -214,6 +245,13 @@ StoreResult<QStringList> RecordStore::ListRecordsInFile(const ResolvedPath& targ
         },
         ElementWalk{},
         [&st](QStringView needle, qsizetype from, qsizetype end) { return st->indexOf(needle, from, end); });
+    // A name holding a frame mark is never sent: the list is refused.
+    if (st->holdsFrameMark()) {
+        for (const QString& name : std::as_const(result.data)) {
+            if (HoldsFrameMark(name))
+                return {StoreError::Refused};
+        }
+    }
     return result;
 }
 
@@ -393,7 +431,8 @@ StoreError RecordStore::DeleteItemInFile(const ResolvedPath& target, const QStri
 }
 
 RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& item, const QString& key,
-                                     const QString& value, RecordEditMode mode, const QString* expected)
+                                     const QString& value, RecordEditMode mode, const QString* expected,
+                                     bool answersPrevious)
 {
     FileStat fst;
     if (!existingFile(target, &fst))
@@ -412,6 +451,10 @@ RecordWrite RecordStore::writeRecord(const ResolvedPath& target, const QString& 
     const RecordEdit edit = EditRecord(*st, item, key, value, mode, IndentStepOf(m_settings.indentStep()));
     if (!edit.ok())
         return {edit.error};
+    // A value that stands with a frame mark cannot be answered: the write
+    // that would answer it is refused (修改记录 mends such a value).
+    if (answersPrevious && HoldsFrameMark(edit.previous))
+        return {StoreError::Refused};
     if (expected && !SameRecordValue(edit.previous, *expected))
         return {StoreError::Changed, edit.outcome, edit.previous};
     const RecordWrite done{StoreError::None, edit.outcome, edit.previous};
@@ -453,7 +496,13 @@ RecordWrite RecordStore::SetRecordInFile(const ResolvedPath& target, const QStri
 RecordWrite RecordStore::SetRecordInFileIf(const ResolvedPath& target, const QString& item, const QString& key,
                                            const QString& value, const QString& expected)
 {
-    return writeRecord(target, item, key, value, RecordEditMode::Set, &expected);
+    return writeRecord(target, item, key, value, RecordEditMode::Set, &expected, true);
+}
+
+RecordWrite RecordStore::ReplaceRecordInFile(const ResolvedPath& target, const QString& item, const QString& key,
+                                             const QString& value)
+{
+    return writeRecord(target, item, key, value, RecordEditMode::Set, nullptr, true);
 }
 
 RecordWrite RecordStore::CreateRecordInFile(const QString& database, const QString& item, const QString& key,

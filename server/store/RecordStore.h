@@ -20,7 +20,9 @@
 // (in its tags), value, initial text or compared value (SetRecordInFileIf),
 // and any edit, a deletion included, whose text left would hold a mark it
 // did not hold (the joints of the edit are looked at: SpliceAddsFrameMark).
-// A refused edit changes neither the file nor its held text.
+// A refused edit changes neither the file nor its held text. A file placed
+// by other means may hold marks: a read whose answer would hold one is
+// Refused instead of answered.
 #pragma once
 
 #include "server/store/FileSystem.h"
@@ -92,14 +94,18 @@ public:
     // NoDatabase (refused name or no such file), ReadFailed (unreadable or
     // empty file), NotFound (item or record missing, or no closing tag).
     // Item empty: the first element of the key anywhere in the file (with the
-    // item's name as key, the whole item).
+    // item's name as key, the whole item). Refused: the element holds a
+    // reply's frame mark (a file placed by other means), and is not given.
+    // The first record read in an item indexes that item's tags (StoreText),
+    // never the rest of the file.
     StoreResult<QString> ReadRecordInFile(const QString& database, const QString& item, const QString& key);
     StoreResult<QString> ReadRecordInFile(const ResolvedPath& target, const QString& item, const QString& key);
 
     // The buffered read: the stored text from the record's opening tag to
     // kBufferedReadTail characters past the start of its closing tag, never
     // beyond the end of the item. Errors: NoDatabase (empty or refused name,
-    // no such file), NotFound (also an unreadable file).
+    // no such file), NotFound (also an unreadable file), Refused (the stretch
+    // holds a frame mark).
     StoreResult<QString> ReadRecordFromCache(const QString& database, const QString& item, const QString& key);
     StoreResult<QString> ReadRecordFromCache(const ResolvedPath& target, const QString& item, const QString& key);
 
@@ -107,7 +113,8 @@ public:
     // opening tag to the first closing tag of its name within the item; the
     // list ends at the first element not closed there. Item empty: the file's
     // top-level elements. Errors: NoDatabase, ReadFailed, ItemNotFound (no
-    // opening tag of the item, or no closing tag after it).
+    // opening tag of the item, or no closing tag after it), Refused (a name
+    // holds a frame mark).
     StoreResult<QStringList> ListRecordsInFile(const QString& database, const QString& item);
     StoreResult<QStringList> ListRecordsInFile(const ResolvedPath& target, const QString& item);
 
@@ -161,9 +168,14 @@ public:
     // the store keeps values (SameRecordValue; an empty one: the record is
     // absent or empty); else Changed, with the value that stands as previous,
     // and nothing written. The compare and the write see one text. An
-    // expected value holding a frame mark is Refused.
+    // expected value holding a frame mark is Refused, and so is a record
+    // whose value holds one (the value that stands is answered: it cannot be).
     RecordWrite SetRecordInFileIf(const ResolvedPath& target, const QString& item, const QString& key,
                                   const QString& value, const QString& expected);
+    // SetRecordInFile for a writer that answers the value that stood: Refused,
+    // nothing written, when that value holds a frame mark.
+    RecordWrite ReplaceRecordInFile(const ResolvedPath& target, const QString& item, const QString& key,
+                                    const QString& value);
     // The same in 创建记录's mode (RecordEditMode::Create).
     RecordWrite CreateRecordInFile(const QString& database, const QString& item, const QString& key,
                                    const QString& value);
@@ -178,7 +190,8 @@ private:
     bool isUserDatabasePath(const QString& realPath) const;
     bool writeText(const ResolvedPath& target, const QString& text, bool keepBak);
     RecordWrite writeRecord(const ResolvedPath& target, const QString& item, const QString& key,
-                            const QString& value, RecordEditMode mode, const QString* expected = nullptr);
+                            const QString& value, RecordEditMode mode, const QString* expected = nullptr,
+                            bool answersPrevious = false);
 
     PathResolver m_resolver;
     const StoreSettings& m_settings;

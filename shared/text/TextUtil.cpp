@@ -283,6 +283,11 @@ bool IsValidTagName(QStringView name)
 
 bool IsWritableTagName(const QString& name)
 {
+    // "<" + "/x" + ">" is the closing tag "</x>": a record named so would be
+    // found at, and rewrite, the end of every record or item named "x" (its
+    // item's own end included).
+    if (name.startsWith(QLatin1Char('/')))
+        return false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
         if (u == u'<' || u == u'>' || u == u'\r' || u == u'\n')

@@ -65,8 +65,9 @@ bool IsValidTagName(const QString& name);
 bool IsValidTagName(QStringView name);
 
 // A name the store's writers may put into a tag: one that cannot open or
-// close a tag early or break the tag's line (no "<", ">", CR or LF) and
-// whose tags hold no frame mark. Looser than IsValidTagName: the store keeps
+// close a tag early or break the tag's line (no "<", ">", CR or LF), does
+// not begin with "/" (its opening tag would be a closing one) and whose
+// tags hold no frame mark. Looser than IsValidTagName: the store keeps
 // what older clients wrote.
 bool IsWritableTagName(const QString& name);
 

@@ -7,6 +7,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 #include "shared/query/RecordScan.h"
+#include "shared/text/ElementWalker.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
@@ -444,11 +445,22 @@ QString FakeRvlStore::serveDatabaseList(const QString& folderName, const QString
 
 QString FakeRvlStore::serveCheck(const QString& database, int functionCode) const
 {
-    if (functionCode != 0)
+    if (functionCode != 0 && functionCode != 2)
         return ErrorBlock(QStringLiteral("数据库访问异常错误！"));
     const QString* text = find(database);
-    const qsizetype length = text ? tavo::EncodeWireText(*text).size() : -1;
-    return TaggedResult(reply::kCheckResult, QString::number(length));
+    if (!text)
+        return TaggedResult(reply::kCheckResult, QStringLiteral("-1"));
+    if (functionCode == 0)
+        return TaggedResult(reply::kCheckResult, QString::number(tavo::EncodeWireText(*text).size()));
+    // The top-level elements (the items and the description), as the
+    // server counts them in a file that puts each element's tags on lines
+    // of their own.
+    qint64 elements = 0;
+    tavo::ForEachElement(*text, {}, [&elements](const tavo::Element&) {
+        ++elements;
+        return true;
+    });
+    return TaggedResult(reply::kCheckResult, QString::number(elements));
 }
 
 QString FakeRvlStore::serveFieldQuery(const QString& database, const QString& item, const QString& conditions) const

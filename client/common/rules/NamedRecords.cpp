@@ -4,13 +4,15 @@
 #include "client/common/rules/ReadChecked.h"
 #include "shared/text/TextUtil.h"
 
+#include <algorithm>
+
 namespace hostra {
 
-bool ReadsByName(qsizetype names, qint64 databaseBytes)
+bool ReadsByName(qsizetype names, qint64 databaseBytes, qint64 elements)
 {
     if (names <= 1)
         return true;
-    return databaseBytes >= 0 && qint64(names) <= databaseBytes / kBytesPerNamedRead;
+    return databaseBytes >= 0 && qint64(names) <= databaseBytes / std::max<qint64>(elements, 1) / kBytesPerNamedRead;
 }
 
 NamedRecords ReadNamedRecords(ProtocolApi& api, const QString& database, const QString& item,
@@ -35,7 +37,14 @@ NamedRecords ReadNamedRecords(ProtocolApi& api, const QString& database, const Q
         if (length.found())
             bytes = length.value.toLongLong();
     }
-    if (ReadsByName(names.size(), bytes)) {
+    qint64 elements = 1;
+    if (names.size() > kFewNames && ReadsByName(names.size(), bytes)) {
+        // Not answered, the length alone is the line.
+        const CheckedRead count = CheckChecked(api, database, 2);
+        if (count.found())
+            elements = count.value.toLongLong();
+    }
+    if (ReadsByName(names.size(), bytes, elements)) {
         for (const QString& name : names) {
             const CheckedRead record = ReadChecked(api, database, item, tavo::TrimSpaces(name));
             if (!record.answered())

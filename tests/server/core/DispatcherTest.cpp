@@ -425,6 +425,95 @@ TEST_F(Dispatcher, AcceptingLogsThePeerAndTheChannel)
     EXPECT_EQ(SystemLog().last(), QStringLiteral("响应连接请求，通道（7）启动服务"));
 }
 
+// Turns among the desks at work: a request that took long lets the other
+// desks go first while they are at work, for as long as it took; a desk
+// alone is never held; a later look runs the request that waited. The clock
+// is the test's, and the later looks are asked of it.
+class Turns : public CoreFixture {
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        core->setClock([this] { return now; });
+        core->setRetryLater([this](int number, int delayMs) { retries.append({number, delayMs}); });
+        // 数据准备 on channel 0 stands for a list's long request: it takes
+        // `slowMs` of the clock.
+        core->commands().setHandler(QStringLiteral("数据准备"), [this](CommandContext& ctx) {
+            now += slowMs;
+            ctx.send(QStringLiteral("慢"));
+        });
+        ConnectAs(QStringLiteral("LIST"), 0);
+        ConnectAs(QStringLiteral("BOARD"), 1);
+    }
+    QString Slow(const QString& serial) { return Request(QStringLiteral("数据准备"), {}, serial); }
+    QString Quick(const QString& serial) { return Request(QStringLiteral("读取时间"), {}, serial); }
+
+    qint64 now = 100000;
+    qint64 slowMs = 300;
+    QList<std::pair<int, int>> retries;  // channel, delay asked for
+};
+
+TEST_F(Turns, ALongRequestLetsAnotherDeskAtWorkGoFirstForAsLongAsItTook)
+{
+    Arrive(Slow(QStringLiteral("CmdID:001")), 0);
+    EXPECT_EQ(Take(0), Wrapped(QStringLiteral("CmdID:001"), QStringLiteral("慢")));
+    // The board, whose request waited behind it, is served at once ...
+    Arrive(Quick(QStringLiteral("CmdID:101")), 1);
+    EXPECT_EQ(Take(1), Wrapped(QStringLiteral("CmdID:101"), kTime));
+    // ... and the list's next request waits while the board is at work.
+    Arrive(Slow(QStringLiteral("CmdID:002")), 0);
+    EXPECT_TRUE(Take(0).isEmpty());
+    ASSERT_EQ(retries.size(), 1);
+    EXPECT_EQ(retries.last(), std::make_pair(0, int(ServerCore::kAtWorkMs)));
+    for (int i = 0; i < 30; ++i) {
+        now += 10;
+        Arrive(Quick(QStringLiteral("CmdID:1%1").arg(10 + i)), 1);
+        EXPECT_EQ(Take(1), Wrapped(QStringLiteral("CmdID:1%1").arg(10 + i), kTime));
+        if (i % 2 == 1) {  // the later look, asked every 20 ms: the board still at work
+            core->RetryDispatch(0);
+            if (now < 100000 + 2 * slowMs)
+                EXPECT_TRUE(Take(0).isEmpty()) << i;
+        }
+    }
+    // Past as long as the long request took, it runs whoever is at work.
+    ASSERT_GE(now, 100000 + 2 * slowMs);
+    core->RetryDispatch(0);
+    EXPECT_EQ(Take(0), Wrapped(QStringLiteral("CmdID:002"), QStringLiteral("慢")));
+}
+
+TEST_F(Turns, ADeskAloneOrAfterShortRequestsIsNeverHeld)
+{
+    // After a long request, with the board idle longer than kAtWorkMs.
+    Arrive(Quick(QStringLiteral("CmdID:101")), 1);
+    Take(1);
+    Arrive(Slow(QStringLiteral("CmdID:001")), 0);
+    Take(0);
+    now += ServerCore::kAtWorkMs + 1;
+    Arrive(Slow(QStringLiteral("CmdID:002")), 0);
+    EXPECT_EQ(Take(0), Wrapped(QStringLiteral("CmdID:002"), QStringLiteral("慢")));
+    // Short requests never hold the next one, the board at work or not.
+    slowMs = ServerCore::kLongRequestMs - 1;
+    now += 1000;
+    Arrive(Slow(QStringLiteral("CmdID:003")), 0);
+    Take(0);
+    Arrive(Quick(QStringLiteral("CmdID:102")), 1);
+    Take(1);
+    Arrive(Slow(QStringLiteral("CmdID:004")) + Slow(QStringLiteral("CmdID:005")), 0);
+    EXPECT_EQ(Take(0), Wrapped(QStringLiteral("CmdID:004"), QStringLiteral("慢")) +
+                           Wrapped(QStringLiteral("CmdID:005"), QStringLiteral("慢")));
+    EXPECT_TRUE(retries.isEmpty());
+}
+
+TEST_F(Turns, WithoutAWayToComeBackEveryRequestRunsOnceComplete)
+{
+    core->setRetryLater({});
+    Arrive(Slow(QStringLiteral("CmdID:001")), 0);
+    Arrive(Quick(QStringLiteral("CmdID:101")), 1);
+    Arrive(Slow(QStringLiteral("CmdID:002")), 0);
+    EXPECT_EQ(Take(0), Wrapped(QStringLiteral("CmdID:001"), QStringLiteral("慢")) +
+                           Wrapped(QStringLiteral("CmdID:002"), QStringLiteral("慢")));
+}
+
 TEST(ServerLogLists, KeepTheNewest501Lines)
 {
     ServerLog log;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include "tests/server/net/FrameMarkRequests.h"
 #include "tests/support/TestWait.h"
 
 namespace tavo {
@@ -230,17 +231,7 @@ TEST_F(SocketCommands, RenameKeepsAnExistingTargetAndCopyReplacesIt)
 }
 
 // Every file under the working folder with its bytes.
-QMap<QString, QByteArray> FolderFiles(const QString& root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        files.insert(QDir(root).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
-    }
-    return files;
-}
+using marks::FolderFiles;
 
 // A reply is framed "<CmdID:nnn>" ... "</CmdID:nnn>", and the client cuts
 // received text at those marks: no request may store them in a value, a key
@@ -377,6 +368,43 @@ TEST_F(SocketCommands, NoDeletionJoinsAReplysFrameMarkIntoAFile)
     const QByteArray file = Bytes(QStringLiteral("kzxx/Jzh.Rvl"));
     EXPECT_FALSE(file.contains("<CmdID:") || file.contains("</CmdID:"));
     EXPECT_EQ(FolderFiles(dir.path()), before);
+}
+
+// Whole-file writes whose text holds a reply's frame mark, to a database
+// name in either letter case and to a plain name, are refused with each
+// command's error and store nothing; a file placed by other means is never
+// served with its marks, and a compare-and-set against it is no longer read
+// back as written. The same writes without a mark are stored, and 修改记录
+// mends the forged record.
+TEST_F(SocketCommands, NoWholeFileWriteOrReadServesAReplysFrameMark)
+{
+    Write(marks::kPlaced, marks::PlacedFile());
+    Write(marks::kMonth, marks::MonthFile());
+    const QMap<QString, QByteArray> before = FolderFiles(dir.path());
+    for (const marks::Request& r : marks::Requests()) {
+        EXPECT_EQ(Ask(r.word, r.args), r.reply) << r.what;
+        EXPECT_EQ(FolderFiles(dir.path()), before) << r.what;
+    }
+
+    const QByteArray clean = EncodeWireText(QStringLiteral("<结账>\r\n<F3>\r\nCmdID:077 记录\r\n</F3>\r\n</结账>\r\n"));
+    EXPECT_EQ(Ask(QStringLiteral("上传文件"), marks::UploadArgs(QStringLiteral("plain.txt"), clean)),
+              Success(QStringLiteral("上传成功")));
+    EXPECT_EQ(Bytes(QStringLiteral("plain.txt")), clean);
+    const auto files = [](const QString& source, const QString& target) {
+        return Args{{QStringLiteral("源文件名"), source}, {QStringLiteral("目标文件名"), target}};
+    };
+    EXPECT_EQ(Ask(QStringLiteral("文件复制"), files(QStringLiteral("PLAIN.TXT"), QStringLiteral("copy.rvl"))),
+              Success(QStringLiteral("复制成功")));
+    EXPECT_EQ(Ask(QStringLiteral("文件换名"), files(QStringLiteral("copy.rvl"), QStringLiteral("MOVED.RVL"))),
+              Success(QStringLiteral("换名成功")));
+    EXPECT_EQ(Bytes(QStringLiteral("MOVED.RVL")), clean);
+
+    const Args forged = {{QStringLiteral("库文件名"), marks::kPlaced},
+                         {QStringLiteral("项目名"), QStringLiteral("结账")},
+                         {QStringLiteral("记录"), QStringLiteral("F1")}};
+    EXPECT_EQ(Ask(QStringLiteral("修改记录"), forged + Args{{QStringLiteral("记录值"), QStringLiteral("<状态>空</状态>")}}),
+              Success(QStringLiteral("记录设定成功")));
+    EXPECT_EQ(Ask(QStringLiteral("读取记录"), forged), QStringLiteral("<F1>\r\n<状态>空</状态>\r\n</F1>\r\n"));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // TAVOsvr itself, headless: with its standard output on a terminal, stopped
 // by a signal right after a request, it ends normally and the request's
-// status lines, still in its output buffer, reach the terminal; and what a
-// peer sends never makes a line of its output.
+// status lines, still in its output buffer, reach the terminal; what a peer
+// sends never makes a line of its output; and raw requests of a logged-in
+// operator never make it store or serve a reply's frame mark as data.
+#include "shared/auth/LoginHash.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TimeStamp.h"
 #include "shared/text/WireCodec.h"
+#include "tests/server/net/FrameMarkRequests.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +145,82 @@ TEST(ServerProgram, LineBreaksAPeerSendsNeverStartALineOfItsOutput)
     EXPECT_TRUE(output.contains(QStringLiteral("登录前通道0读取时间\\r\\n") + admin + QStringLiteral("\\r命令完成\n")))
         << shown.constData();
     EXPECT_TRUE(output.contains(QStringLiteral(" 通道0读取时间\\r\\n") + admin + QStringLiteral("\\r命令完成\n")));
+}
+
+// The program as an operator holding only 前台接待 drives it with raw
+// requests: whole-file writes of a text holding a reply's frame mark and
+// reads of a file placed with one are refused with each command's error,
+// whatever the file's name, and no file changes.
+TEST(ServerProgram, NoWholeFileWriteOrReadServesAReplysFrameMark)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("USER.RVL"),
+          EncodeWireText(QStringLiteral("<库说明>\r\n</库说明>\r\n<操作员定义>\r\n<DESK>\r\n<姓名>前台</姓名>\r\n"
+                                        "<密码>pw</密码>\r\n<岗位码>前台接待\r\n</岗位码>\r\n</DESK>\r\n</操作员定义>\r\n")));
+    write(marks::kPlaced, marks::PlacedFile());
+    write(marks::kMonth, marks::MonthFile());
+    QProcess server;
+    PrepareHeadless(server, dir);
+    server.start(QStringLiteral(TAVO_SERVER_PROGRAM), {});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray shown;
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            shown += server.readAllStandardOutput();
+            match = kListening.match(QString::fromLocal8Bit(shown));
+            return match.hasMatch();
+        },
+        30000))
+        << shown.constData();
+
+    QTcpSocket client;
+    QByteArray received;
+    QObject::connect(&client, &QIODevice::readyRead, [&] { received += client.readAll(); });
+    client.connectToHost(QStringLiteral("127.0.0.1"), quint16(match.captured(1).toUInt()));
+    // The reply's body, between this request's own marks.
+    const auto ask = [&](const QString& word, const marks::Args& args) {
+        QString text = QStringLiteral("<命令>") + word + QStringLiteral("</命令>\r\n");
+        for (const auto& [tag, value] : args)
+            text += OpenTag(tag) + value + CloseTag(tag) + QStringLiteral("\r\n");
+        text += QStringLiteral("<命令流水号>CmdID:001</命令流水号>\r\n");
+        received.clear();
+        client.write(EncodeWireText(text));
+        if (!WaitFor([&] { return received.endsWith("</CmdID:001>"); }, 30000)) {
+            ADD_FAILURE() << "no reply to " << word.toStdString();
+            return QString();
+        }
+        EXPECT_TRUE(received.startsWith("<CmdID:001>"));
+        const QString reply = DecodeGbk(received);
+        return reply.mid(11, reply.size() - 23);
+    };
+    const QString digest = *LoginDigest(kDefaultProductId, u"DESK", u"pw", TimeStampNow().date());
+    ASSERT_TRUE(ask(QStringLiteral("登录"), {{QStringLiteral("用户名"), QStringLiteral("DESK")},
+                                            {QStringLiteral("密码"), digest},
+                                            {QStringLiteral("MAC地址"), QStringLiteral("12345678")}})
+                    .startsWith(QStringLiteral("<SUCCESS>")));
+
+    // What the program writes of its own (its error output) aside.
+    const auto files = [&] {
+        QMap<QString, QByteArray> all = marks::FolderFiles(dir.path());
+        all.remove(QStringLiteral("stderr.txt"));
+        return all;
+    };
+    const QMap<QString, QByteArray> before = files();
+    for (const marks::Request& r : marks::Requests()) {
+        EXPECT_EQ(ask(r.word, r.args), r.reply) << r.what;
+        EXPECT_EQ(files(), before) << r.what;
+    }
+
+    ::kill(pid_t(server.processId()), SIGTERM);
+    ASSERT_TRUE(server.waitForFinished(30000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
 }
 
 }  // namespace

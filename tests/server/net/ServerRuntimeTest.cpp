@@ -1,4 +1,5 @@
 // The runtime over real loopback sockets, started on port 0.
+#include "server/core/CommandContext.h"
 #include "server/net/ServerRuntime.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/WireCodec.h"
@@ -385,6 +386,43 @@ TEST_F(Runtime, RecordCommandsRoundTripAndLogOffClosesAfterItsReply)
     ASSERT_TRUE(WaitFor([&] { return client.closed(); }));
     EXPECT_EQ(client.text(), QStringLiteral("<CmdID:012><SUCCESS>\r\n脱机！\r\n</SUCCESS>\r\n"));
     EXPECT_EQ(core().FindFreeChannel(), 0);
+}
+
+// A request that waits its turn behind the other desks at work is looked at
+// again on the runtime's timer and answered whole once its turn comes; the
+// other desk is answered meanwhile. The turns are judged by the test's
+// clock, so the wait lasts until the test lets it end.
+TEST_F(Runtime, ARequestThatWaitsItsTurnIsAnsweredWholeOnceItComes)
+{
+    Start();
+    qint64 now = 1000000;
+    core().setClock([&now] { return now; });
+    core().commands().setHandler(QStringLiteral("数据准备"), [&now](CommandContext& ctx) {
+        now += 500;  // a list's long request
+        ctx.send(QStringLiteral("慢"));
+    });
+    Client& list = Connect(0);
+    Client& board = Connect(1);
+    core().channel(0).userName = QStringLiteral("LIST");
+    core().channel(1).userName = QStringLiteral("BOARD");
+    list.send(Request(QStringLiteral("数据准备"), {}, QStringLiteral("CmdID:001")));
+    ASSERT_TRUE(WaitFor([&] { return list.received.endsWith("</CmdID:001>"); }));
+    board.send(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:101")));
+    ASSERT_TRUE(WaitFor([&] { return board.received.endsWith("</CmdID:101>"); }));
+
+    list.received.clear();
+    list.send(Request(QStringLiteral("数据准备"), {}, QStringLiteral("CmdID:002")));
+    // The board goes on at work while the list's request waits.
+    for (int i = 0; i < 3; ++i) {
+        board.received.clear();
+        board.send(Request(QStringLiteral("读取时间"), {}, QStringLiteral("CmdID:10%1").arg(2 + i)));
+        ASSERT_TRUE(WaitFor([&] { return board.received.endsWith(QStringLiteral("</CmdID:10%1>").arg(2 + i).toLatin1()); }));
+        WaitFor([] { return false; }, 3 * int(ServerCore::kAtWorkMs));  // the later looks come and find the board at work
+        EXPECT_TRUE(list.received.isEmpty());
+    }
+    now += 500;  // as long as the request took: its turn
+    ASSERT_TRUE(WaitFor([&] { return list.received.endsWith("</CmdID:002>"); }));
+    EXPECT_EQ(list.text(), QStringLiteral("<CmdID:002>慢</CmdID:002>"));
 }
 
 // The replies to one arrival are held and sent together when it is handled:

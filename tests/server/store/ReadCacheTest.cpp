@@ -33,13 +33,14 @@ protected:
         EXPECT_TRUE(m_fs.readFile(path(name), read));
         return StoreText(std::move(read)).heldBytes();
     }
-    // The same with its tag index built, as a record read leaves it.
+    // The same with its tag index built, as a record read leaves it (the
+    // file's one item takes the whole text).
     qint64 indexedSize(const QString& name)
     {
         QByteArray read;
         EXPECT_TRUE(m_fs.readFile(path(name), read));
         const StoreText text(std::move(read));
-        text.indexOf(QStringLiteral("<项目>"));
+        text.indexAll();
         return text.heldBytes();
     }
     std::shared_ptr<const StoreText> read(ReadCache& cache, const QString& name) { return cache.read(path(name)); }
@@ -226,7 +227,7 @@ TEST_F(ReadCacheTest, AnIndexBuiltAfterTheReadCountsAgainstTheBudget)
     const auto tags = read(cache, QStringLiteral("tags.rvl"));
     EXPECT_EQ(cache.heldBytes(), plain);
     EXPECT_EQ(cache.largeTextBytes(), 0);
-    ASSERT_GE(tags->indexOf(QStringLiteral("<r00250>")), 0);  // builds the index
+    tags->indexAll();
     ASSERT_GT(tags->heldBytes(), cache.budget());  // 500 names and 2,000 positions
 
     read(cache, QStringLiteral("small.rvl"));

@@ -177,6 +177,43 @@ TEST(RecordEdit, AnUnclosedTagInAValueCannotMakeALaterWriteDestroyARecord)
     EXPECT_EQ(old.text, QStringLiteral("<笔记>\r\n<K04>\r\nnote: <K05>\r\nfive\r\n</K05>\r\n see next\r\n</K04>\r\n</笔记>\r\n"));
 }
 
+// A name starting with "/" has a closing tag for its opening tag: a key
+// "/客房" written first in its item closed the item there, leaving the item's
+// records outside it (and every later write of the key added another); a
+// key "/101" was found at the end of the record 101 and rewrote it; a key
+// "客房" in an item "/客房" reopened the item. All are refused, deletions
+// too, and change nothing.
+TEST(RecordEdit, ANameWhoseOpeningTagIsAClosingTagIsRefused)
+{
+    const QString slashRoom = QStringLiteral("/客房");
+    const QString reopened = QStringLiteral("</客房>\r\n<1>\r\nv\r\n</1>\r\n<//客房>\r\n");
+    const struct {
+        const char* what;
+        QString text, item, key;
+    } cases[] = {
+        {"the item's closing tag", kRooms, QStringLiteral("客房"), slashRoom},
+        {"the item's closing tag, the item absent", QStringLiteral("<早餐>\r\n</早餐>\r\n"), QStringLiteral("客房"), slashRoom},
+        {"another record's closing tag", kRooms, QStringLiteral("客房"), QStringLiteral("/101")},
+        {"another record's closing tag, no item", kRooms, QString(), QStringLiteral("/101")},
+        {"an item named so", reopened, slashRoom, QStringLiteral("客房")},
+        {"an item named so, its records elsewhere", kRooms, QStringLiteral("/101"), QStringLiteral("9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const RecordEditMode mode : {RecordEditMode::Set, RecordEditMode::Create}) {
+            for (const QString& value : {QStringLiteral("x"), QString()}) {
+                const Edited e = Edit(c.text, c.item, c.key, value, mode);
+                EXPECT_EQ(e.edit.error, StoreError::Refused);
+                EXPECT_EQ(e.text, c.text);
+            }
+        }
+    }
+    // A "/" inside a name is no tag's end: such a record is written.
+    const Edited inside = Edit(kRooms, QStringLiteral("客房"), QStringLiteral("1/01"), QStringLiteral("x"));
+    ASSERT_TRUE(inside.edit.ok());
+    EXPECT_EQ(inside.edit.outcome, RecordOutcome::Created);
+}
+
 // A value may hold the pieces of a reply's frame mark around a record of
 // its own: the store finds that record first (also without an item, and as
 // an item's name), and deleting it would join the pieces into a mark in the

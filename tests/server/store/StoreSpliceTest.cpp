@@ -9,15 +9,27 @@ namespace tavo::testing {
 namespace {
 
 // The cached text against one built from the file's bytes: text, bytes,
-// every indexed tag and the byte offset of a sample of positions.
-::testing::AssertionResult SameAsFresh(const StoreText& cached, const QByteArray& disk, QRandomGenerator& rng)
+// every indexed tag and the byte offset of a sample of positions. The
+// cached index is looked at in a copy, which indexes the ranges the cached
+// one has not indexed yet: what the splices kept must be what a fresh index
+// of the whole text holds. Then lookups of the needles on the cached text
+// itself (its remembered answers kept through the splices among them) must
+// give what a plain search gives.
+::testing::AssertionResult SameAsFresh(const StoreText& cached, const QByteArray& disk, QRandomGenerator& rng,
+                                       const QStringList& needles = {})
 {
     const StoreText fresh(disk);
     if (cached.bytes() != disk)
         return ::testing::AssertionFailure() << "cached bytes differ from the file";
     if (cached.text() != fresh.text())
         return ::testing::AssertionFailure() << "cached text differs: " << cached.text().toStdString();
-    const auto tags = cached.indexedTags(), freshTags = fresh.indexedTags();
+    const auto ranges = cached.indexedRanges();
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (ranges[i].first >= ranges[i].second || ranges[i].second > cached.size() ||
+            (i > 0 && ranges[i - 1].second >= ranges[i].first))
+            return ::testing::AssertionFailure() << "indexed range " << i << " out of order or out of the text";
+    }
+    const auto tags = cached.clone()->indexedTags(), freshTags = fresh.indexedTags();
     if (tags != freshTags) {
         const auto diff = std::mismatch(tags.begin(), tags.end(), freshTags.begin(), freshTags.end());
         auto show = [](auto it, auto end) {
@@ -30,6 +42,15 @@ namespace {
         const qsizetype pos = i == 0 ? fresh.size() : rng.bounded(int(fresh.size()) + 1);
         if (cached.byteOffset(pos) != fresh.byteOffset(pos))
             return ::testing::AssertionFailure() << "byte offset of " << pos << " differs";
+    }
+    const QString& text = fresh.text();
+    for (const QString& needle : needles) {
+        const qsizetype from = rng.bounded(int(text.size()) + 1);
+        const qsizetype end = from + rng.bounded(int(text.size() - from) + 1);
+        const qsizetype plain = QStringView(text).left(end).indexOf(needle, from);
+        if (cached.indexOf(needle, 0) != text.indexOf(needle) || cached.find(needle, from) != text.indexOf(needle, from) ||
+            cached.indexOf(needle, from, end) != plain || cached.find(needle, from, end) != plain)
+            return ::testing::AssertionFailure() << "a lookup of " << needle.toStdString() << " differs";
     }
     return ::testing::AssertionSuccess();
 }
@@ -73,6 +94,10 @@ TEST_F(StoreSpliceTest, RandomWritesLeaveTheCacheAsTheFileReadsAfresh)
     const QStringList pieces = {QStringLiteral("<房型>标准</房型>"), QStringLiteral("abc"), QStringLiteral("中文"),
                                 QStringLiteral("😀"), QStringLiteral("ก"), QStringLiteral("\r\n"),
                                 QStringLiteral(" "), QStringLiteral("<价>1</价>\r\n"), QStringLiteral("€")};
+    // The tags the store looks up: items' and records' own.
+    QStringList needles;
+    for (const QString& name : items + keys)
+        needles << QLatin1Char('<') + name + QLatin1Char('>') << QStringLiteral("</") + name + QLatin1Char('>');
     int written = 0;
     for (int round = 0; round < 400; ++round) {
         const QString item = items.at(rng.bounded(int(items.size())));
@@ -104,8 +129,8 @@ TEST_F(StoreSpliceTest, RandomWritesLeaveTheCacheAsTheFileReadsAfresh)
 
         const auto cached = store().ReadTextCached(db);
         ASSERT_TRUE(cached);
-        ASSERT_TRUE(SameAsFresh(*cached, bytes(db), rng)) << "round " << round << " item " << item.toStdString()
-                                                          << " key " << key.toStdString();
+        ASSERT_TRUE(SameAsFresh(*cached, bytes(db), rng, needles)) << "round " << round << " item " << item.toStdString()
+                                                                   << " key " << key.toStdString();
     }
     EXPECT_GT(written, 200);
 }
@@ -131,7 +156,9 @@ TEST_F(StoreSpliceTest, TheReadAfterAWriteNeedsNoNewIndex)
 {
     writeStartFile();
     ASSERT_TRUE(store().ReadRecordInFile(db, QStringLiteral("填充"), QStringLiteral("F5")).ok());
+    ASSERT_TRUE(store().ReadRecordInFile(db, QStringLiteral("末项"), QStringLiteral("Z1")).ok());
     const qint64 builds = StoreText::indexBuilds();
+    const qint64 indexed = StoreText::indexedChars();
     const qint64 diskReads = store().ReadCount();
 
     ASSERT_TRUE(Wrote(store().SetRecordInFile(db, QStringLiteral("填充"), QStringLiteral("F5"), QStringLiteral("新值")),
@@ -145,6 +172,7 @@ TEST_F(StoreSpliceTest, TheReadAfterAWriteNeedsNoNewIndex)
     EXPECT_EQ(store().ReadRecordInFile(db, QStringLiteral("末项"), QStringLiteral("Z1")).data,
               QStringLiteral("<Z1>末</Z1>"));
     EXPECT_EQ(StoreText::indexBuilds(), builds);
+    EXPECT_EQ(StoreText::indexedChars(), indexed);
     EXPECT_EQ(store().ReadCount(), diskReads);  // nor a new read of the file
 }
 
@@ -186,7 +214,8 @@ TEST(StoreTextSplice, AWriteThatDropsManyNamesShiftsEveryLaterTagOnce)
             kept += QStringLiteral("<k%1_%2>w</k%1_%2>\r\n").arg(round).arg(i);
         }
         StoreText st(dropped + kept);
-        ASSERT_EQ(st.indexOf(QStringLiteral("<k%1_0>").arg(round)), dropped.size());  // builds the index
+        st.indexAll();
+        ASSERT_EQ(st.indexOf(QStringLiteral("<k%1_0>").arg(round)), dropped.size());
         st.splice(0, dropped.size(), QStringLiteral("<n>1</n>\r\n"));
         ASSERT_TRUE(SameAsFresh(st, st.bytes(), rng)) << "round " << round;
         for (int i = 0; i < 125; i += 31) {

@@ -53,7 +53,8 @@ TEST(TextUtil, TheStoresWritersRefuseWhatWouldBreakTheTags)
     for (const char* name : {"房间", "a b", "a/b", "", "a:b", "a/CmdID:1", "cmdid:1", "CmdID"})
         EXPECT_TRUE(IsWritableTagName(QString::fromUtf8(name))) << name;
     // The last two: "<CmdID:1>" and "</CmdID:1>" are a reply's frame marks.
-    for (const char* name : {"a<b", "a>", "a\rb", "a\n", "CmdID:1", "/CmdID:1"})
+    // "/a": its opening tag "</a>" closes every element named "a".
+    for (const char* name : {"a<b", "a>", "a\rb", "a\n", "/a", "/", "CmdID:1", "/CmdID:1"})
         EXPECT_FALSE(IsWritableTagName(QString::fromUtf8(name))) << name;
 
     const struct {
@@ -76,6 +77,11 @@ TEST(TextUtil, TheStoresWritersRefuseWhatWouldBreakTheTags)
         {"客房", "101", "", false, true},
         {"客房", "客房", "x", false, false},  // the record's end would end the item
         {"客房", "客房", "", false, false},
+        {"客房", "/客房", "x", false, false},  // the record's opening tag would end the item
+        {"客房", "/客房", "", false, false},
+        {"/客房", "客房", "x", false, false},  // the record's closing tag would open the item again
+        {"客房", "/101", "x", false, false},   // "</101>" ends the record 101
+        {"客房", "1/01", "x", false, true},
         // A reply's frame marks, "<CmdID:" and "</CmdID:", in a value, a key
         // or an item (as its tags would hold them), bare values too.
         {"客房", "101", "<x>1</x><CmdID:000>y</CmdID:000>", false, false},

@@ -1,6 +1,7 @@
 // Reading the records a search named: one by one while they are few against
-// the database's size, the item once, whole, when they are many; the same
-// values either way, as 读取记录 of each name reads them.
+// the item (the database's size over its top-level elements), the item once,
+// whole, when they are many; the same values either way, as 读取记录 of each
+// name reads them.
 #include "client/common/rules/NamedRecords.h"
 #include "client/core/CommandExchange.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -54,22 +55,91 @@ int WholeReads(const FakeRvlStore& store)
 
 }  // namespace
 
-TEST(NamedRecords, TheLineLiesAtOneRequestPerEightKilobytesOfTheDatabase)
+TEST(NamedRecords, TheLineLiesAtOneRequestPerEightKilobytesOfTheAverageItem)
 {
     const struct {
         qsizetype names;
         qint64 bytes;
+        qint64 elements;
         bool byName;
     } cases[] = {
-        {1, -1, true},  // one request either way
-        {2, -1, false}, // a length not known
-        {2, 2 * kBytesPerNamedRead, true},
-        {2, 2 * kBytesPerNamedRead - 1, false},
-        {500, 500 * kBytesPerNamedRead, true},
-        {501, 500 * kBytesPerNamedRead, false},
+        {1, -1, 1, true},  // one request either way
+        {1, 10, 4, true},
+        {2, -1, 1, false}, // a length not known
+        {2, 2 * kBytesPerNamedRead, 1, true},
+        {2, 2 * kBytesPerNamedRead - 1, 1, false},
+        {500, 500 * kBytesPerNamedRead, 1, true},
+        {501, 500 * kBytesPerNamedRead, 1, false},
+        // A month of a description and three items.
+        {125, 500 * kBytesPerNamedRead, 4, true},
+        {126, 500 * kBytesPerNamedRead, 4, false},
+        // A count not known is one element.
+        {500, 500 * kBytesPerNamedRead, 0, true},
+        {500, 500 * kBytesPerNamedRead, -1, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReadsByName(c.names, c.bytes), c.byName) << c.names << " names, " << c.bytes << " bytes";
+        EXPECT_EQ(ReadsByName(c.names, c.bytes, c.elements), c.byName)
+            << c.names << " names, " << c.bytes << " bytes, " << c.elements << " elements";
+}
+
+// A small item in a large database, its records many against the item but
+// few against the database: read whole once the database's elements are
+// counted, by name when they cannot be (the length alone the line); a few
+// names never ask for the count.
+TEST(NamedRecords, ManyNamesOfASmallItemInALargeDatabaseTakeTheItemWhole)
+{
+    const QString small = QStringLiteral("缺勤记录");
+    const auto seed = [&](FakeRvlStore& store) {
+        Seed(store);  // the clock-ins: about 50 kB
+        QList<QPair<QString, QString>> filler;
+        for (int i = 0; i < 3000; ++i)
+            filler.append({QStringLiteral("F%1").arg(i), QString(400, QLatin1Char('y'))});
+        store.putItem(kDb, QStringLiteral("填充"), filler);  // about 1.2 MB
+        QList<QPair<QString, QString>> absences;
+        for (int i = 0; i < 100; ++i)
+            absences.append({Key(i), QStringLiteral("<天数>1</天数>")});
+        store.putItem(kDb, small, absences);
+    };
+    QStringList all;
+    for (int i = 0; i < 100; ++i)
+        all.append(Key(i));
+    const struct {
+        const char* name;
+        QStringList names;
+        bool countUnanswered;
+        int checks;  // 检查数据库 asked
+        bool whole;
+    } cases[] = {
+        {"many names", all, false, 2, true},
+        {"many names, the count not answered", all, true, 2, false},
+        {"a few names", all.mid(0, int(kFewNames)), false, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRvlStore store;
+        seed(store);
+        ASSERT_LE(qint64(all.size()) * kBytesPerNamedRead, store.CheckDatabase(kDb, 0).toLongLong());
+        if (c.countUnanswered) {
+            store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command == cmd::kCheckDatabase && r.arg(arg::kFunctionCode) == QStringLiteral("2"))
+                    return kTimeoutReply;
+                return std::nullopt;
+            };
+        }
+        store.clearRequests();
+        const NamedRecords read = ReadNamedRecords(store, kDb, small, c.names);
+        EXPECT_EQ(read.outcome, ReadOutcome::Found);
+        EXPECT_EQ(read.wholeItem, c.whole);
+        EXPECT_EQ(Sent(store, cmd::kCheckDatabase), c.checks);
+        EXPECT_EQ(Sent(store, cmd::kReadRecord), c.whole ? 1 : int(c.names.size()));
+        ASSERT_EQ(read.values.size(), c.names.size());
+        store.interceptor = nullptr;
+        for (qsizetype i = 0; i < c.names.size(); ++i) {
+            const QString value = store.ReadRecord(kDb, small, c.names.at(i));
+            ASSERT_TRUE(value.contains(QStringLiteral("<天数>1</天数>")));
+            EXPECT_EQ(read.values.at(i), std::optional<QString>(value));
+        }
+    }
 }
 
 // A few names of a large item are read one by one, many names take the item
