@@ -443,9 +443,31 @@ public:
         return rooms;
     }
 
+    // The window closed and opened again (or the program started again) a
+    // minute later, and the entry typed anew: it has a number of its own.
+    bool reopen(PlanRun& run) override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.clock().advanceMs(60 * 1000);
+        load(run);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.restartKeeper();
+        run.clock().advanceMs(3 * 60 * 1000);
+        load(run);
+        return true;
+    }
+    // An entry equal to a reservation found stored asks before it is stored.
+    bool asksBeforeStoringAgain() const override { return true; }
     QString cannotMeet(RetryMode mode) const override
     {
-        (void)mode;
+        if (mode == RetryMode::Reopened || mode == RetryMode::Restarted)
+            return {};
         return QStringLiteral("its save is the storing of a reservation, which the front desk plan retries in every "
                               "mode it meets through the same window (reservation stored); this one proves the "
                               "window's loading");
