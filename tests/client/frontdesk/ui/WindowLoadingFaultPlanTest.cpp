@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -400,13 +401,7 @@ public:
         const int mark = run.mark();
         window = std::make_unique<frmYD>(run.api(), run.clock(), CurrentSession());
         window->show();
-        window->CmdAdd()->click();
-        window->Krxm()->setText(QStringLiteral("陈四"));
-        window->Ydr()->setText(QStringLiteral("陈四"));
-        window->Dfjs()->setText(QStringLiteral("1"));
-        const int row = RowOf(*window->KfQd(), 1, QStringLiteral("ERROR"));
-        if (row > 0)
-            ClickCell(*window->KfQd(), row, 0);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("ERROR"));
         return Told(run, mark);
     }
     // The rooms to hold and those held, the floors and types and their
@@ -464,16 +459,60 @@ public:
     }
     // An entry equal to a reservation found stored asks before it is stored.
     bool asksBeforeStoringAgain() const override { return true; }
-    QString cannotMeet(RetryMode mode) const override
+    // The clerk closes the window and, in the window opened again a minute
+    // later, stores 林六's reservation of room 201, then types 陈四's entry
+    // anew for the retry.
+    bool otherRecord(PlanRun& run) override
     {
-        if (mode == RetryMode::Reopened || mode == RetryMode::Restarted)
-            return {};
-        return QStringLiteral("its save is the storing of a reservation, which the front desk plan retries in every "
-                              "mode it meets through the same window (reservation stored); this one proves the "
-                              "window's loading");
+        reopenLater(run);
+        newEntry(QStringLiteral("林六"), QStringLiteral("201"));
+        window->CmdAdd()->click();
+        run.clock().advanceMs(60 * 1000);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("ERROR"));
+        return true;
+    }
+    // Another reservation of 陈四 for ERROR, the same in every field, stored
+    // as one of its own (是) in the window opened again a minute later, then
+    // 陈四's entry typed anew.
+    bool equalRecord(PlanRun& run) override
+    {
+        reopenLater(run);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("ERROR"));
+        window->CmdAdd()->click();
+        run.clock().advanceMs(60 * 1000);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("ERROR"));
+        return true;
+    }
+    // The same entry with a remark added.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        window->Bzxx()->setPlainText(QStringLiteral("补录"));
+        return true;
     }
 
 private:
+    // The window closed and opened again a minute later, nothing typed.
+    void reopenLater(PlanRun& run)
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.clock().advanceMs(60 * 1000);
+        window = std::make_unique<frmYD>(run.api(), run.clock(), CurrentSession());
+        window->show();
+    }
+    // A new entry: the guest reserving one room for himself.
+    void newEntry(const QString& guest, const QString& room)
+    {
+        window->CmdAdd()->click();
+        window->Krxm()->setText(guest);
+        window->Ydr()->setText(guest);
+        window->Dfjs()->setText(QStringLiteral("1"));
+        const int row = RowOf(*window->KfQd(), 1, room);
+        if (row > 0)
+            ClickCell(*window->KfQd(), row, 0);
+    }
+
     std::unique_ptr<frmYD> window;
 };
 
