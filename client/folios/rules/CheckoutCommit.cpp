@@ -237,7 +237,60 @@ QList<UnconfirmedWrites::Entry> CheckoutProgress::keptEntries() const
     return own;
 }
 
-QString ClosingSubject(const QDate& day) { return QStringLiteral("closing ") + day.toString(Qt::ISODate); }
+namespace {
+
+const QString kClosingPrefix = QStringLiteral("closing ");
+// "yyyy-MM-dd"
+constexpr qsizetype kClosingDayLength = 10;
+
+}  // namespace
+
+QString ClosingSubject(const QDate& day, const QString& logRemark)
+{
+    const QString subject = kClosingPrefix + day.toString(Qt::ISODate);
+    return logRemark.isEmpty() ? subject : subject + QLatin1Char(' ') + logRemark;
+}
+
+QDate ClosingDay(const QString& subject)
+{
+    if (!subject.startsWith(kClosingPrefix))
+        return {};
+    return QDate::fromString(subject.mid(kClosingPrefix.size(), kClosingDayLength), Qt::ISODate);
+}
+
+QString ClosingLogRemark(const QString& subject)
+{
+    if (!subject.startsWith(kClosingPrefix))
+        return {};
+    return subject.mid(kClosingPrefix.size() + kClosingDayLength + 1);
+}
+
+QString CheckoutLogContent(const QString& folio, bool full)
+{
+    return folio + (full ? QStringLiteral(" 结账退房") : QStringLiteral(" 退房"));
+}
+
+QString CheckoutLogRemark(const CheckoutInput& input, bool full)
+{
+    return full ? QStringLiteral("费用:") + input.charges + QStringLiteral(",") + input.received + QStringLiteral(",") +
+                      input.roomFees + QStringLiteral(", 实收:")
+                : QStringLiteral("房费:") + input.roomFees;
+}
+
+bool IsKeptClosing(const KeptWrite& entry)
+{
+    return entry.scope.kind == FolioScope(QString()).kind && entry.database == FolioRegisterDb() &&
+           entry.item == kRegisterItem && entry.operation == KeptOperation::Delete &&
+           entry.subject.startsWith(kClosingPrefix);
+}
+
+KeptFound KeptClosingFound(LoginState& login, const KeptWrite& closing, bool saved)
+{
+    // Only a full settlement closes its folio.
+    if (saved)
+        login.SaveLogRec(CheckoutLogContent(closing.key, true), ClosingLogRemark(closing.subject));
+    return KeptFound{CheckoutLogContent(closing.key, true), saved, std::nullopt};
+}
 
 namespace {
 
@@ -245,7 +298,7 @@ namespace {
 QString KeptWriteName(const UnconfirmedWrites::Entry& entry)
 {
     if (entry.database == FolioRegisterDb() && entry.item == kRegisterItem)
-        return entry.subject.startsWith(QStringLiteral("closing ")) ? QStringLiteral("结账号关闭")
+        return entry.subject.startsWith(kClosingPrefix) ? QStringLiteral("结账号关闭")
                                                                     : QStringLiteral("结账号登记");
     return entry.item.isEmpty() ? entry.key : entry.item + QLatin1Char(' ') + entry.key;
 }
@@ -257,6 +310,9 @@ bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, 
     // The folio's postings a window left unconfirmed: settled and told.
     SettleKeptPostingsOnRead(api, login, clock, progress.folio, progress.kept);
     QStringList unknown;
+    // An earlier window's closing settled here is told as found, as the
+    // window opening on it would have told it.
+    QList<KeptFound> closings;
     const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
     for (const UnconfirmedWrites::Entry& entry : kept) {
         if (progress.kept.contains(entry.id))
@@ -269,16 +325,20 @@ bool SettleKeptWrites(ProtocolApi& api, LoginState& login, ClockService& clock, 
         }
         // A closing that went through: listed once among its day's closed
         // folios (its listing never came).
-        const bool closing = entry.database == FolioRegisterDb() && entry.item == kRegisterItem &&
-                             entry.operation == KeptOperation::Delete && entry.subject.startsWith(QStringLiteral("closing "));
-        if (!closing || !outcome->written())
+        if (!IsKeptClosing(entry))
             continue;
-        const QDate day = QDate::fromString(entry.subject.mid(QStringLiteral("closing ").size()), Qt::ISODate);
-        if (FolioRegister(api, login, clock, &progress.unconfirmed).ListClosedOnce(entry.key, day).isEmpty()) {
+        if (!outcome->written()) {
+            closings.append(KeptClosingFound(login, entry, false));
+            continue;
+        }
+        if (FolioRegister(api, login, clock, &progress.unconfirmed).ListClosedOnce(entry.key, ClosingDay(entry.subject)).isEmpty()) {
             progress.unconfirmed.keepAgain(entry);
             unknown.append(QStringLiteral("结账号关闭的清单"));
+            continue;
         }
+        closings.append(KeptClosingFound(login, entry, true));
     }
+    TellKeptFound(closings);
     // The clerk learns which of them could not be settled, never a confirm
     // that does nothing.
     if (!unknown.isEmpty())
@@ -521,7 +581,7 @@ CheckoutOutcome CheckoutCommit::run(const CheckoutInput& input, CheckoutProgress
                 const QDate day = QDate::fromString(progress.date, Qt::ISODate);
                 progress.closingSent = SentClosing{closing.record, day};
                 progress.unconfirmed.keep({FolioRegisterDb(), kRegisterItem, input.folio, QString(), closing.record},
-                                          KeptOperation::Delete, ClosingSubject(day));
+                                          KeptOperation::Delete, ClosingSubject(day, CheckoutLogRemark(input, full)));
             }
             if (closing.outcome != FolioClosing::Outcome::Kept)
                 break;
@@ -675,11 +735,7 @@ void CheckoutCommit::releaseFailed(const CheckoutInput& input, const CheckoutPro
 
 void CheckoutCommit::writeLog(const CheckoutInput& input, bool full)
 {
-    const QString content = input.folio + (full ? QStringLiteral(" 结账退房") : QStringLiteral(" 退房"));
-    const QString remark = full ? QStringLiteral("费用:") + input.charges + QStringLiteral(",") + input.received +
-                                      QStringLiteral(",") + input.roomFees + QStringLiteral(", 实收:")
-                                : QStringLiteral("房费:") + input.roomFees;
-    m_login.SaveLogRec(content, remark);
+    m_login.SaveLogRec(CheckoutLogContent(input.folio, full), CheckoutLogRemark(input, full));
 }
 
 CheckoutOutcome CheckoutCommit::endClosed(const CheckoutInput& input, CheckoutProgress& progress, bool full,
@@ -1353,7 +1409,7 @@ bool CheckoutCommit::toldUnconfirmed(const CheckoutProgress& progress) const
     // program started again lists it).
     const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
     if (std::all_of(kept.cbegin(), kept.cend(), [this](const UnconfirmedWrites::Entry& entry) {
-            return m_others.contains(entry.id) || entry.subject.startsWith(QStringLiteral("closing "));
+            return m_others.contains(entry.id) || entry.subject.startsWith(kClosingPrefix);
         }))
         return false;
     tavo::ui::Messages().showMessage(QStringLiteral("结账没有完成：") + SaveUnconfirmedText(), kSaveUnconfirmedTitle);

@@ -38,6 +38,7 @@
 
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
@@ -249,8 +250,28 @@ QString RecordId(const QString& database, const QString& item, const QString& ke
 QString LateWriteWithdrawnMessage(const QString& folio, const QString& what);
 
 // The subject under which a settlement keeps its folio's closing whose
-// answer never came, naming the day whose closed folios list it.
-QString ClosingSubject(const QDate& day);
+// answer never came, naming the day whose closed folios list it and the
+// remark its log line carries (CheckoutLogRemark), so that the closing
+// found standing later is logged as its click would have logged it.
+QString ClosingSubject(const QDate& day, const QString& logRemark = QString());
+// The day and the log remark a closing's subject names (a subject kept by
+// an older program names the day alone: its remark is "").
+QDate ClosingDay(const QString& subject);
+QString ClosingLogRemark(const QString& subject);
+
+// The check-out's operation-log line: "<folio> 结账退房" for a full
+// settlement, "<folio> 退房" for a partial one, and its remark (the
+// figures the window showed as the settlement began).
+QString CheckoutLogContent(const QString& folio, bool full);
+QString CheckoutLogRemark(const CheckoutInput& input, bool full);
+
+// The folio's kept closing as the clerk is told it once settled
+// ("270310120000 结账退房"), found standing (saved) or not; one found
+// standing is logged as its click would have logged it. No told write is
+// remembered: a folio is closed once, no later click is equal to it.
+KeptFound KeptClosingFound(LoginState& login, const KeptWrite& closing, bool saved);
+// A kept closing of the folio register.
+bool IsKeptClosing(const KeptWrite& entry);
 
 // Before a settlement reads its folio: every write the workstation's keeper
 // holds under the folio's scope that this settlement did not keep itself

@@ -366,38 +366,55 @@ std::optional<CheckoutPayment> CheckoutConfirm::takePayment(FolioClaims& claims,
 
 QStringList CheckoutConfirm::FoliosClosingKept()
 {
-    const QString kind = FolioScope(QString()).kind;
     QStringList folios;
     for (const KeptWrite& entry : ProgramWriteKeeper().entries())
-        if (entry.scope.kind == kind && entry.database == FolioRegisterDb() && entry.item == kRegisterItem &&
-            entry.operation == KeptOperation::Delete && !folios.contains(entry.key))
+        if (IsKeptClosing(entry) && !folios.contains(entry.key))
             folios.append(entry.key);
     return folios;
 }
 
-void CheckoutConfirm::ListClosing(const QString& folio)
+CheckoutConfirm::ClosingListed CheckoutConfirm::ListClosing(const QString& folio)
 {
+    ClosingListed listed;
+    const auto ownClosing = [&folio](const KeptWrite& entry) { return IsKeptClosing(entry) && entry.key == folio; };
+    const auto stillKept = [&] {
+        const QList<KeptWrite> kept = UnconfirmedWrites(FolioScope(folio)).entries();
+        return std::any_of(kept.cbegin(), kept.cend(), ownClosing);
+    };
     FolioClaims claims(m_api, m_login);
-    if (claims.take({folio}) != ClaimTake::Taken)
-        return;
+    if (claims.take({folio}) != ClaimTake::Taken) {
+        listed.unsettled = stillKept();
+        return listed;
+    }
     ProtocolApi& api = claims.api();
     CheckoutProgress progress;
     progress.bind(folio);
-    // This workstation's closing of it first: found gone through, listed.
+    // This workstation's closing of it first: found gone through, listed,
+    // then told and logged as its click would have.
     for (const UnconfirmedWrites::Entry& entry : progress.unconfirmed.entries()) {
-        if (entry.database != FolioRegisterDb() || entry.item != kRegisterItem || entry.key != folio)
+        if (!ownClosing(entry))
             continue;
         const std::optional<WriteSettlement> settled = progress.unconfirmed.settle(api, entry.database, entry.item, entry.key);
-        if (!settled || !settled->written())
+        if (!settled || settled->state == WriteState::Unknown)
             continue;
-        const QDate day = QDate::fromString(entry.subject.section(QLatin1Char(' '), 1), Qt::ISODate);
-        if (FolioRegister(api, m_login, m_clock, &progress.unconfirmed).ListClosedOnce(folio, day).isEmpty())
+        if (!settled->written()) {
+            listed.found.append(KeptClosingFound(m_login, entry, false));
+            continue;
+        }
+        if (FolioRegister(api, m_login, m_clock, &progress.unconfirmed)
+                .ListClosedOnce(folio, ClosingDay(entry.subject))
+                .isEmpty()) {
             progress.unconfirmed.keepAgain(entry);
+            continue;
+        }
+        listed.found.append(KeptClosingFound(m_login, entry, true));
     }
+    listed.unsettled = stillKept();
     const CheckedRead registered = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio);
     if (registered.outcome == ReadOutcome::Missing ||
         (registered.outcome == ReadOutcome::Found && tavo::TrimBlanks(registered.value).isEmpty()))
         ListSettledClosing(api, m_login, m_clock, folio);
+    return listed;
 }
 
 void CheckoutConfirm::withdrawLate(const QString& folio, CheckoutProgress& progress, const CheckoutOutcome& outcome)

@@ -117,13 +117,24 @@ public:
     CheckoutConfirmResult Run(CheckoutInput input, CheckoutProgress& progress, bool partial, const QString& dept,
                               const QString& handler, const CheckoutConfirmHooks& hooks);
 
+    // What ListClosing found of this workstation's kept closing.
+    struct ClosingListed {
+        // Settled: found standing (logged as its click would have logged
+        // it, KeptClosingFound) or not; the window tells them in one box
+        // (TellKeptFound).
+        QList<KeptFound> found;
+        // Still kept (the folio claimed elsewhere, a read or the listing
+        // without an answer): the window tells "保存未确认".
+        bool unsettled = false;
+    };
     // A folio out of the register that a settlement closed is listed among
     // the closed folios of its day when they do not name it, under the
     // folio's claim: a closing this workstation kept unconfirmed (its
     // answer lost, or the program stopped before its listing) found gone
-    // through, or a folio whose settlement record stands. Tells nothing; a
-    // folio claimed elsewhere or records unread are left for the next time.
-    void ListClosing(const QString& folio);
+    // through, or a folio whose settlement record stands. Tells nothing
+    // itself: it hands back what it found of the kept closing; a folio
+    // claimed elsewhere or records unread are left for the next time.
+    ClosingListed ListClosing(const QString& folio);
     // The folios whose closing this workstation's keeper holds unconfirmed.
     static QStringList FoliosClosingKept();
 

@@ -215,6 +215,24 @@ JztfFrm::JztfFrm(ProtocolApi& api, LoginState& login, tavo::TreeStore& store, QW
     Form_Load();
 }
 
+bool JztfFrm::TellClosingsListed(const QList<CheckoutConfirm::ClosingListed>& listed)
+{
+    const QPointer<JztfFrm> self(this);
+    QList<KeptFound> found;
+    bool unsettled = false;
+    for (const CheckoutConfirm::ClosingListed& one : listed) {
+        found += one.found;
+        unsettled = unsettled || one.unsettled;
+    }
+    TellKeptFound(found, this);
+    if (!self)
+        return false;
+    if (unsettled)
+        tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Warning, this);
+    return self;
+}
+
 JztfFrm::~JztfFrm()
 {
     // Deleting the children takes the focus off the folio field, whose
@@ -236,12 +254,16 @@ void JztfFrm::Form_Load()
     const QPointer<JztfFrm> self(this);
     SetBusy(true);
     // A closing this workstation sent and never saw confirmed (the window
-    // closed, the program stopped) is listed first once found gone through.
+    // closed, the program stopped) is listed first once found gone through,
+    // and told, before the clerk can act.
+    QList<CheckoutConfirm::ClosingListed> closings;
     for (const QString& folio : CheckoutConfirm::FoliosClosingKept()) {
-        CheckoutConfirm(m_api, m_login).ListClosing(folio);
+        closings.append(CheckoutConfirm(m_api, m_login).ListClosing(folio));
         if (!self)
             return;
     }
+    if (!TellClosingsListed(closings))
+        return;
     const bool foliosRead = LoadJzhList();
     if (!self)
         return;
@@ -365,8 +387,8 @@ void JztfFrm::LoadCheckoutFolio(const QString& folio)
         if (listing.source != ListingSource::Register) {
             // Out of the register: a settlement that closed it and never
             // listed it (its desk stopped) has it listed now.
-            CheckoutConfirm(m_api, m_login).ListClosing(next);
-            if (!self)
+            const CheckoutConfirm::ClosingListed closing = CheckoutConfirm(m_api, m_login).ListClosing(next);
+            if (!self || !TellClosingsListed({closing}))
                 return;
             if (isVisible())
                 tavo::ui::Messages().showMessage(kFolioNotFoundPrefix + next, kNoticeTitle, tavo::ui::MsgButtons::Ok,

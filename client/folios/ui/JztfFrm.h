@@ -12,6 +12,7 @@
 #pragma once
 
 #include "client/folios/rules/CheckoutCommit.h"
+#include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
@@ -123,6 +124,10 @@ protected:
 
 private:
     void Form_Load();
+    // Tells what the listing of kept closings found (ListClosing), in one
+    // box, and "保存未确认" for one still kept. False when the window went
+    // away meanwhile.
+    bool TellClosingsListed(const QList<folios::CheckoutConfirm::ClosingListed>& listed);
     void SetBusy(bool busy);
     // Whether the statuses after use are read, read again when the loading
     // could not; false (the operator told) when they still cannot be.

@@ -793,6 +793,7 @@ void frmYD::CmdRange_Click()
     const QPointer<frmYD> self(this);
     const QDate today = m_clock.today();
     QStringList failed;
+    bool unconfirmed = false;
     for (int r = m_ydxxQd->Rows() - 1; r >= 1; --r) {
         if (!ReservationDue(m_ydxxQd->TextMatrix(r, kResStatusCol), m_ydxxQd->TextMatrix(r, kResArrivalCol), today))
             continue;
@@ -800,7 +801,19 @@ void frmYD::CmdRange_Click()
         const int code = ArchiveReservation(m_api, number);
         if (!self)
             return;
-        if (code != 0) {
+        // A move whose deletion could not be settled is not known to have
+        // failed: the row stays and the next tidy-up finds it moved.
+        if (code == kWriteUnconfirmed) {
+            unconfirmed = true;
+            continue;
+        }
+        // Gone from the list already (an earlier tidy-up whose answer was
+        // lost moved it): done, the row goes.
+        const bool gone = code == -1 && !number.isEmpty() &&
+                          !MoveFailed(m_api, ReservationDatabase(), kReservationItem, number, code);
+        if (!self)
+            return;
+        if (code != 0 && !gone) {
             if (!number.isEmpty())
                 failed.prepend(number);
             continue;
@@ -816,6 +829,8 @@ void frmYD::CmdRange_Click()
     if (!failed.isEmpty())
         Message(QStringLiteral("以下预订计划没有整理成功，请再整理一次：") + failed.join(QLatin1Char(',')),
                 kErrorTitle);
+    if (unconfirmed && self)
+        Message(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
 }
 
 void frmYD::HistCmd_Click()

@@ -110,15 +110,20 @@ PlanRegister::DeleteResult PlanRegister::Delete(const QString& number, const Che
     return deleted.written() ? DeleteResult::Deleted : result(deleted);
 }
 
-int PlanRegister::Archive(const QString& number)
+int PlanRegister::Archive(const QString& number, UnconfirmedWrites* pending)
 {
     // Judged again on the task as stored: the list may show an acceptance
     // whose save failed.
-    return MoveRecord(m_api, m_db, kPlanItem, number, PlanHistoryDatabaseOf(number), kPlanItem, number,
+    const int code = MoveRecord(m_api, m_db, kPlanItem, number, PlanHistoryDatabaseOf(number), kPlanItem, number,
                       [](const QString& value) {
                           const auto field = [&value](int col) { return tavo::GetTagValue(value, PlanCaptions().at(col)); };
                           return IsPlanToArchive(field(kPlanState), field(kPlanDoneDate), field(kPlanAcceptor));
                       });
+    // The move stands once the task is gone from the work-plan database
+    // (its copy is written first): that removal is what is kept.
+    if (code == kWriteUnconfirmed && pending)
+        pending->keep({m_db, kPlanItem, number, QString(), std::nullopt}, KeptOperation::Delete, kPlanArchiveSubject);
+    return code;
 }
 
 bool PlanRegister::ArchiveFailed(const QString& number, int archiveResult)

@@ -63,6 +63,9 @@ public:
                      UnconfirmedWrites* pending = nullptr, const QString& changed = {},
                      const QString& retryDigest = {});
 
+    // What marks a kept write as an archive's move, not a deletion.
+    static inline const QString kPlanArchiveSubject = QStringLiteral("整理");
+
     enum class DeleteResult { Deleted, Failed, Unconfirmed };
     // Copies the stored task (when there is one) into its month's history
     // database and deletes it from the work-plan database only once the copy
@@ -77,7 +80,12 @@ public:
     // MoveRecord into the month's history database, only when the task as
     // stored is one to archive (IsPlanToArchive); 0 = moved,
     // kWriteUnconfirmed (RecordRows.h) when a step could not be settled.
-    int Archive(const QString& number);
+    // A move left unknown is kept in `pending` (when given) as the task's
+    // removal from the work-plan database, marked as an archive
+    // (kPlanArchiveSubject): the window opened again tells whether the move
+    // stands, and the next archive finishes it, the task being no longer
+    // listed once accepted.
+    int Archive(const QString& number, UnconfirmedWrites* pending = nullptr);
     // Whether an Archive result failed: neither moved, nor kept by its
     // stored state, nor gone from the work-plan database already.
     bool ArchiveFailed(const QString& number, int archiveResult);

@@ -393,7 +393,7 @@ void GzjhFrm::Form_Load()
     // What an earlier click left unconfirmed is settled and told where the
     // clerk first sees the plans, before he can act.
     bool unsettled = false;
-    SettleEarlierSaves(unsettled);
+    SettleEarlierSaves(unsettled, {}, true);
     if (!self)
         return;
     setEnabled(true);
@@ -688,13 +688,46 @@ QStringList GzjhFrm::IssueCells() const
     return cells;
 }
 
+namespace {
+
+bool IsKeptArchive(const UnconfirmedWrites::Entry& entry)
+{
+    return entry.operation == KeptOperation::Delete && entry.subject == PlanRegister::kPlanArchiveSubject;
+}
+
+}  // namespace
+
+QStringList GzjhFrm::KeptArchives() const
+{
+    QStringList numbers;
+    for (const UnconfirmedWrites::Entry& entry : m_unconfirmed.entries())
+        if (IsKeptArchive(entry))
+            numbers.append(entry.key);
+    return numbers;
+}
+
 QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
-    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes)
+    bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes, bool archives)
 {
     QList<std::pair<UnconfirmedWrites::Entry, QString>> written;
+    QList<UnconfirmedWrites::Entry> unfinished;
     const KeptSettling settling = SettleKeptWhereSeen(
         m_api, m_unconfirmed,
         [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
+            if (IsKeptArchive(entry)) {
+                // The task gone from the plans: moved. Still there: the
+                // move is unfinished, kept for the next 整理 (the attempt
+                // logged its click already).
+                const QString what = PlanRegister::kPlanArchiveSubject + PlanToldName(entry.key, settled.current);
+                if (!settled.written()) {
+                    unfinished.append(entry);
+                    return KeptFound{what, false, std::nullopt};
+                }
+                if (const int row = RowOf(entry.key); row > 0)
+                    DeleteGridRow(*m_jhrwQd, row, -1);
+                written.append({entry, settled.current});
+                return KeptFound{what, true, std::nullopt};
+            }
             const bool deletion = entry.operation == KeptOperation::Delete;
             const QString what = (deletion ? QStringLiteral("删除") : QString()) + PlanToldName(entry.key, settled.current);
             if (!settled.written()) {
@@ -725,7 +758,9 @@ QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
             return KeptFoundOf(entry, what, m_unconfirmed.scope(), PlanChangeEqual(entry.key),
                                PlanQuestionName(entry.key) + QStringLiteral("的修改"));
         },
-        this);
+        this, [archives](const UnconfirmedWrites::Entry& entry) { return archives || !IsKeptArchive(entry); });
+    for (const UnconfirmedWrites::Entry& entry : unfinished)
+        m_unconfirmed.keepAgain(entry);
     unsettled = settling.unsettled;
     if (settling.windowGone) {
         unsettled = true;
@@ -1075,21 +1110,39 @@ void GzjhFrm::CmdRange_Click()
     const int acceptorCol = FindGridCol(*m_jhrwQd, PlanCaptions().at(kPlanAcceptor));
     bool failed = false;
     bool unconfirmed = false;
+    const auto archive = [&](const QString& number) {
+        // A move left unknown is kept for the window opened again and the
+        // next 整理; one done or not to be done leaves the keeper.
+        const int code = plans.Archive(number, &m_unconfirmed);
+        if (!self)
+            return;
+        const bool moveFailed = plans.ArchiveFailed(number, code);
+        failed = failed || moveFailed;
+        unconfirmed = unconfirmed || code == kWriteUnconfirmed;
+        const std::optional<UnconfirmedWrites::Entry> kept = m_unconfirmed.find(m_planDb, m_planItem, number);
+        if (!moveFailed && code != kWriteUnconfirmed && kept && IsKeptArchive(*kept))
+            m_unconfirmed.drop(m_planDb, m_planItem, number);
+    };
+    // The archives an earlier click left unfinished first, listed or not:
+    // their tasks, accepted, are no longer listed once the list is read
+    // again.
+    const QStringList keptArchives = KeptArchives();
+    for (const QString& number : keptArchives) {
+        archive(number);
+        if (!self)
+            return;
+    }
     for (int r = m_jhrwQd->Rows() - 1; r >= 1; --r) {
         if (r >= m_jhrwQd->Rows())
             continue;
         const QString number = m_jhrwQd->TextMatrix(r, kPlanKey);
         const QString doneDate = doneCol >= 0 ? m_jhrwQd->TextMatrix(r, doneCol) : QString();
         const QString acceptor = acceptorCol >= 0 ? m_jhrwQd->TextMatrix(r, acceptorCol) : QString();
-        if (number.isEmpty() || !IsPlanToArchive(m_jhrwQd->TextMatrix(r, kPlanState), doneDate, acceptor))
+        if (number.isEmpty() || keptArchives.contains(number) ||
+            !IsPlanToArchive(m_jhrwQd->TextMatrix(r, kPlanState), doneDate, acceptor))
             continue;
         // A move that fails leaves the task where it is.
-        const int code = plans.Archive(number);
-        if (!self)
-            return;
-        if (plans.ArchiveFailed(number, code))
-            failed = true;
-        unconfirmed = unconfirmed || code == kWriteUnconfirmed;
+        archive(number);
         if (!self)
             return;
     }

@@ -172,8 +172,16 @@ private:
     // stored, each with the task as it stands; unsettled (told) when one is
     // still unknown or the window went away, and the click then writes
     // nothing.
+    // An archive's move left unknown is settled only as the window opens
+    // (`archives`): found standing, it is told; found not finished, it is
+    // told and stays kept, and the next 整理 finishes it (an accepted task
+    // is no longer listed to be archived from the list).
     QList<std::pair<UnconfirmedWrites::Entry, QString>> SettleEarlierSaves(
-        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {});
+        bool& unsettled, const std::function<bool(const UnconfirmedWrites::Entry&)>& redoes = {},
+        bool archives = false);
+    // The tasks whose archive was left unfinished or unknown: kept, to be
+    // archived by the next 整理 whether or not the list shows them.
+    QStringList KeptArchives() const;
     void RunQuery(bool history);
     void Message(const QString& text, const QString& title);
 

@@ -237,6 +237,11 @@ WriteScope CallPricingScope()
     return {QStringLiteral("call pricing"), QString()};
 }
 
+WriteScope RateTablesScope()
+{
+    return {QStringLiteral("rate tables"), QString()};
+}
+
 PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, UnpriceableCalls& skipped,
                                  const PricingPassHooks& hooks, const AccntConfig& config, const ClockService& clock,
                                  UnconfirmedWrites* pending)

@@ -115,6 +115,9 @@ struct PricingPassResult {
 // The scope of the priced calls a pass could not settle (WriteKeeper.h):
 // the pricing page opened again, or after a restart, reads them first.
 WriteScope CallPricingScope();
+// The scope of the rate tables whose save could not be settled: the
+// call-accounting window opened again, or after a restart, reads them first.
+WriteScope RateTablesScope();
 
 // One pass over the day database: the search for unpriced records, then each
 // name in turn, those in the skip set passed over without a read. A record

@@ -636,6 +636,9 @@ void Accntfrm::Form_Load()
     // What an earlier pass left unconfirmed is settled and told where the
     // clerk first sees the priced calls.
     SettleKeptPricing();
+    if (!self)
+        return;
+    SettleKeptRateTables();
 }
 
 void Accntfrm::FillOwnerLists()

@@ -246,6 +246,11 @@ private:
     // found written are listed and told in one box, those not written are
     // priced again by the next pass.
     void SettleKeptPricing();
+    // As the window opens: a rate table whose save was left unconfirmed
+    // (here, in another copy or before a restart) is read; found stored, it
+    // is told in one box and logged as its save would have been; found not
+    // stored, it is told so, and the table shows what stands.
+    void SettleKeptRateTables();
     // The owners of the extension editor into an empty owner combo; the users
     // and extensions of the typed owner into the companions.
     void WatchOwnerCombo(QComboBox* owners);
@@ -346,6 +351,8 @@ private:
     // Priced calls whose write could not be settled, read first by the next
     // pass.
     UnconfirmedWrites m_unconfirmedPricing{CallPricingScope()};
+    // Rate tables whose whole-table write could not be settled.
+    UnconfirmedWrites m_unconfirmedRates{RateTablesScope()};
     Beeper* m_beeper = nullptr;
     QString m_sfQdTag;
     QString m_mfQdTag;

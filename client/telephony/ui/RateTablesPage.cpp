@@ -8,6 +8,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -27,6 +28,12 @@ using tavo::ui::MsgButtons;
 using tavo::ui::MsgIcon;
 
 constexpr int kEnter = 13;
+
+// What a save of the table logs: its content, as the clerk's click logs it.
+QString RateTableLogContent(const QString& item)
+{
+    return item == kRateListItem ? QStringLiteral("修改号码费率定义信息") : QStringLiteral("修改系统计费参数");
+}
 
 // The top of the run of rows without a name (column 0) that ends at row r;
 // r itself when its name is filled.
@@ -177,7 +184,9 @@ bool Accntfrm::SaveRateGrid(FlexGrid& grid, const QString& item, const QString& 
     }
     const QPointer<Accntfrm> self(this);
     const QPointer<FlexGrid> alive(&grid);
-    const int code = SaveGridRows(m_api, RateDb(), item, grid, 0);
+    // A write left unknown is kept, so that the window opened again (or
+    // after a restart) tells whether it stands.
+    const int code = SaveGridRows(m_api, RateDb(), item, grid, 0, &m_unconfirmedRates);
     if (!self || !alive)
         return false;
     if (code != 0) {
@@ -192,9 +201,27 @@ bool Accntfrm::SaveRateGrid(FlexGrid& grid, const QString& item, const QString& 
         }
         return false;
     }
+    // The whole table now stands as shown: an earlier write of it left
+    // unknown has nothing more to tell.
+    m_unconfirmedRates.drop(RateDb(), QString(), item);
     grid.SetTag(QString());
     CurrentLogin().SaveLogRec(logContent, QString());
     return true;
+}
+
+void Accntfrm::SettleKeptRateTables()
+{
+    SettleKeptWhereSeen(
+        m_api, m_unconfirmedRates,
+        [](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
+            // Found stored: logged as its save would have logged it, the
+            // attempt having logged "保存未确认". Not stored: the table shown
+            // is what stands, and the clerk enters the change again.
+            if (settled.written())
+                CurrentLogin().SaveLogRec(RateTableLogContent(entry.key), QString());
+            return KeptFound{entry.key, settled.written(), std::nullopt};
+        },
+        this);
 }
 
 void Accntfrm::FeeModify_Click()

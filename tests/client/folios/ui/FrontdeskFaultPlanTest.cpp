@@ -659,6 +659,10 @@ public:
     Reported act(PlanRun& run) override
     {
         const int mark = run.mark();
+        // A reservation the list no longer shows is not deleted again (the
+        // clerk sees it gone).
+        if (m_action == Action::Delete && !selectEntry(m_number))
+            return Reported::Done;
         button()->click();
         const QStringList told = run.messagesSince(mark);
         m_unconfirmed = told.contains(kSaveUnconfirmedNoted) || told.contains(kSaveUnconfirmedUnnoted);
@@ -669,30 +673,27 @@ public:
                 return Reported::Told;
         return Reported::Done;
     }
-    // The window closed and opened again (or the program started again),
-    // and the entry typed anew. Offered by the storing only: the window
-    // opened again lists what a deletion or a tidy-up left, and the clerk
-    // acts on that.
+    // The window closed and opened again (or the program started again):
+    // the entry typed anew and stored, or the deletion (the tidy-up) made
+    // again on what the window now lists.
     bool reopen(PlanRun& run) override
     {
-        if (m_action != Action::Store)
-            return false;
         closeWindow();
         // A minute later: the entry typed anew gets a number of its own.
         run.clock().advanceMs(60 * 1000);
         openWindow(run);
-        newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
+        if (m_action == Action::Store)
+            newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
     }
     bool restart(PlanRun& run) override
     {
-        if (m_action != Action::Store)
-            return false;
         closeWindow();
         run.restartKeeper();
         run.clock().advanceMs(3 * 60 * 1000);
         openWindow(run);
-        newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
+        if (m_action == Action::Store)
+            newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
     }
     // An entry equal to a reservation found stored asks before it is stored.
@@ -723,26 +724,30 @@ public:
     }
     QString cannotMeet(RetryMode mode) const override
     {
-        if (m_action != Action::Store) {
-            if (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged)
-                return QStringLiteral("a deletion (a tidy-up) names what it takes out: it has no equal record and no "
-                                      "remark of its own");
-            return QStringLiteral("the window opened again lists what the deletion (the tidy-up) left, and the clerk "
-                                  "acts on that list: no retry of the same press is left to make");
-        }
+        if (m_action != Action::Store && (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged))
+            return QStringLiteral("a deletion (a tidy-up) names what it takes out: it has no equal record and no "
+                                  "remark of its own");
         return {};
     }
     // The clerk closes the window, stores 林六's reservation of 201 in the
-    // window opened again, and types 陈四's entry anew for the retry.
+    // window opened again, and types 陈四's entry anew for the retry. For a
+    // deletion, 吴二's reservation is deleted first in the same window; for
+    // the tidy-up, 林六's reservation is stored first.
     bool otherRecord(PlanRun& run) override
     {
-        if (m_action != Action::Store)
-            return false;
+        if (m_action == Action::Delete) {
+            if (selectEntry(QStringLiteral("270303100000"))) {
+                window->cmdDel()->click();
+            }
+            return true;
+        }
         closeWindow();
         run.clock().advanceMs(60 * 1000);
         openWindow(run);
         newEntry(QStringLiteral("林六"), QStringLiteral("201"));
         window->CmdAdd()->click();
+        if (m_action == Action::Tidy)
+            return true;
         run.clock().advanceMs(60 * 1000);
         newEntry(QStringLiteral("陈四"), QStringLiteral("202"));
         return true;
@@ -760,7 +765,10 @@ public:
             if (number.isEmpty())
                 continue;
             shown.append(number);
-            if (!stored.value.contains(tavo::OpenTag(number)) && !(m_unconfirmed && number == m_number))
+            // A tidy-up told unconfirmed leaves every row it could not
+            // settle as it was.
+            const bool unsettled = m_unconfirmed && (number == m_number || m_action == Action::Tidy);
+            if (!stored.value.contains(tavo::OpenTag(number)) && !unsettled)
                 faults.append(QStringLiteral("the list shows %1, which is not stored").arg(number));
         }
         for (const QString& number : {QStringLiteral("270301090000"), QStringLiteral("270303100000"),
@@ -782,6 +790,19 @@ private:
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The list's row of that reservation selected; false when the list no
+    // longer shows it.
+    bool selectEntry(const QString& number)
+    {
+        FlexGrid& grid = *window->YdxxQd();
+        for (int r = 1; r < grid.Rows(); ++r) {
+            if (grid.TextMatrix(r, kResNumberCol) == number) {
+                ClickCell(grid, r, 1);
+                return true;
+            }
+        }
+        return false;
     }
     // A new entry: the guest reserving one room for himself.
     void newEntry(const QString& guest, const QString& room)

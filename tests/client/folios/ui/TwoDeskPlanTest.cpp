@@ -2393,6 +2393,88 @@ TEST_F(SettlementFaults, AClosingLeftUnconfirmedIsListedOnceTheProgramStartsAgai
     EXPECT_EQ(invariants(), QStringList());
 }
 
+TEST_F(SettlementFaults, AClosingLeftUnconfirmedIsToldAndLoggedOnceWhereTheWindowOpenedAgainFindsIt)
+{
+    // The clerk settles F1; the closing's answer is lost and the reads that
+    // would settle it refused: told it did not go through. He opens the check-out
+    // window again (or starts the program again first): the closing found
+    // standing is told there, once, and the check-out's log line is written
+    // as the confirm would have written it, once; opening the window once
+    // more tells and logs nothing, and nothing is written twice.
+    const QString content = kF1 + QStringLiteral(" 结账退房");
+    const auto checkoutLines = [&] {
+        QStringList lines;
+        for (const MemoryLoginState::LogRecord& record : run->login().log())
+            if (record.content == content)
+                lines.append(record.remark);
+        return lines;
+    };
+    // The undisturbed settlement's log line.
+    {
+        SettleOp undisturbed(Settle());
+        Desk desk = deskA();
+        undisturbed.prepare(desk);
+        ASSERT_EQ(undisturbed.act(desk), Reported::Done);
+    }
+    const QStringList undisturbed = checkoutLines();
+    ASSERT_EQ(undisturbed.size(), 1);
+    ASSERT_TRUE(undisturbed.constFirst().startsWith(QStringLiteral("费用:"))) << undisturbed.constFirst().toStdString();
+
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "program started again" : "window opened again");
+        fresh();
+        shortLease();
+        SettleOp a(Settle());
+        Desk prepared = deskA();
+        a.prepare(prepared);
+        BeforeWriteOf api(
+            run->api(), {},
+            [&] {
+                run->channel().arm(1, Fault::Lost);
+                for (int later = 2; later <= 4; ++later)
+                    run->channel().armAlso(later, Fault::Refused);
+            },
+            folios::FolioRegisterDb());
+        Desk desk{api, run->login(), run->sink(), *run};
+        const int acted = run->mark();
+        EXPECT_EQ(a.act(desk), Reported::Told);
+        run->channel().disarm();
+        // Told the closing was not confirmed, never that the folio is settled.
+        const QStringList toldAtAct = run->messagesSince(acted);
+        ASSERT_FALSE(toldAtAct.isEmpty());
+        EXPECT_FALSE(toldAtAct.contains(folios::kSettledMessage)) << toldAtAct.join('\n').toStdString();
+        // The closing stands, unconfirmed: nothing logged for it yet.
+        ASSERT_FALSE(registered());
+        ASSERT_EQ(checkoutLines(), QStringList());
+        const StoreSnapshot before = run->snapshot();
+        if (restart)
+            run->restartKeeper();
+        // The clerk comes back after the claim's lease.
+        steady += FolioClaimTiming().leaseMs + 1;
+        const auto open = [&] {
+            const int mark = run->mark();
+            ProtocolTreeStore tree(run->api());
+            JztfFrm window(run->api(), run->login(), tree);
+            window.show();
+            return run->messagesSince(mark);
+        };
+        const QStringList told = open();
+        EXPECT_EQ(told.count(KeptSaveFoundText(content)), 1) << told.join('\n').toStdString();
+        EXPECT_FALSE(told.contains(SaveUnconfirmedText())) << told.join('\n').toStdString();
+        EXPECT_EQ(checkoutLines(), undisturbed);
+        EXPECT_EQ(folios::CheckoutConfirm::FoliosClosingKept(), QStringList());
+        // Opened once more: nothing told or logged again.
+        EXPECT_EQ(open(), QStringList());
+        EXPECT_EQ(checkoutLines(), undisturbed);
+        // Only the closing's listing was written since the act.
+        const QStringList written = WithoutClaims(SnapshotDifferences(before, run->snapshot()));
+        EXPECT_EQ(written.size(), 1) << written.join('\n').toStdString();
+        EXPECT_EQ(f1(folios::kSettlementItem).size(), 1);
+        EXPECT_EQ(payments(), QStringList{QStringLiteral("结账实收")});
+        EXPECT_EQ(invariants(), QStringList());
+    }
+}
+
 TEST_F(SettlementFaults, APartialCheckOutStoppedBetweenTheStayAndTheRegisterIsListedDoneAndTakenOutOfTheRegisterNext)
 {
     // Desk A checks 李四 out of 102 alone and is killed once his stay and

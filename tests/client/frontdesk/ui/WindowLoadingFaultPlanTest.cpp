@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -170,20 +172,7 @@ public:
         const int mark = run.mark();
         desk = std::make_unique<RzjdFrm>(run.api(), run.login());
         desk->show();
-        const int row = RowOf(*desk->Kxkfqd(), 0, QStringLiteral("ERROR"));
-        if (row > 0) {
-            desk->Kxkfqd()->SetRow(row);
-            desk->Kxkfqd()->SetCol(0);
-            desk->DownCmd_Click();
-        }
-        desk->DjCmd_Click();
-        if (RzdjFrm::Loaded() && RzdjFrm::Instance().isVisible()) {
-            RzdjFrm& form = RzdjFrm::Instance();
-            form.Krxm->setText(QStringLiteral("钱八"));
-            form.Zjzl->setCurrentText(QStringLiteral("护照"));
-            form.Zjhm->setText(QStringLiteral("E7654321"));
-            form.ExitCmd_Click();
-        }
+        registerGuest(QStringLiteral("ERROR"), QStringLiteral("钱八"), QStringLiteral("E7654321"));
         return Told(run, mark);
     }
     // The statuses and prices offered, and what the form stored for the
@@ -232,15 +221,110 @@ public:
         lines.removeDuplicates();
         return lines;
     }
-    QString cannotMeet(RetryMode mode) const override
+    // A registration holding a guest found checked in asks first.
+    bool asksBeforeStoringAgain() const override { return true; }
+    // The desk closed and opened again a minute later (the registration
+    // form keeps what it holds), or the program started again at once (the
+    // form gone with it: the guest typed anew is stamped with the time he
+    // is typed, as the undisturbed check-in was): the clerk chooses ERROR
+    // again when the desk offers it and registers 钱八 through the form.
+    bool reopen(PlanRun& run) override
     {
-        (void)mode;
-        return QStringLiteral("its save is the desk's check-in, which the front desk plan retries in every mode "
-                              "(a check-in of one room and of two rooms); this one proves the loading of the desk "
-                              "and the registration form");
+        closeDesk(false);
+        run.clock().advanceMs(60 * 1000);
+        load(run);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        closeDesk(true);
+        run.restartKeeper();
+        load(run);
+        return true;
+    }
+    // The clerk gives the registration up and checks 周五 into 201 through
+    // the form, then registers 钱八 into ERROR again.
+    bool otherRecord(PlanRun& run) override
+    {
+        checkInFirst(run, QStringLiteral("周五"), QStringLiteral("G1234567"));
+        return true;
+    }
+    // The same guest (name and passport) checked into 201 as well (是: he
+    // stays in both rooms), then 钱八 registered into ERROR again.
+    bool equalRecord(PlanRun& run) override
+    {
+        checkInFirst(run, QStringLiteral("钱八"), QStringLiteral("E7654321"));
+        return true;
+    }
+    // The same registration with a note added in the form, confirmed again
+    // in the same desk.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        desk->DjCmd_Click();
+        if (RzdjFrm::Loaded() && RzdjFrm::Instance().isVisible()) {
+            RzdjFrm& form = RzdjFrm::Instance();
+            form.Tssm->setCurrentText(kRemark);
+            form.ExitCmd_Click();
+        }
+        return true;
+    }
+    // The note is no part of what the plan compares: a check-in the retry
+    // makes for the first time keeps it.
+    void mask(StoreSnapshot& state) override
+    {
+        static const QRegularExpression remark(QStringLiteral("\\s*<([^<>/]+)>") + kRemark + QStringLiteral("</\\1>"));
+        for (QString& value : state)
+            value.remove(remark);
     }
 
 private:
+    inline static const QString kRemark = QStringLiteral("补录");
+
+    // The room chosen when the desk offers it, and the guest typed into the
+    // registration form opened on it.
+    void registerGuest(const QString& room, const QString& name, const QString& passport)
+    {
+        const int row = RowOf(*desk->Kxkfqd(), 0, room);
+        if (row > 0) {
+            desk->Kxkfqd()->SetRow(row);
+            desk->Kxkfqd()->SetCol(0);
+            desk->DownCmd_Click();
+        }
+        desk->DjCmd_Click();
+        if (RzdjFrm::Loaded() && RzdjFrm::Instance().isVisible()) {
+            RzdjFrm& form = RzdjFrm::Instance();
+            form.Krxm->setText(name);
+            form.Zjzl->setCurrentText(QStringLiteral("护照"));
+            form.Zjhm->setText(passport);
+            form.ExitCmd_Click();
+        }
+    }
+    void closeDesk(bool withForm)
+    {
+        desk.reset();
+        if (withForm)
+            UnloadFormAndPrices();
+        else if (Fjxxfrm::Loaded())
+            Fjxxfrm::RequestUnload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The registration given up; the guest checked into 201 in a desk of
+    // its own, a minute later; then 钱八 registered into ERROR again in the
+    // desk opened anew.
+    void checkInFirst(PlanRun& run, const QString& name, const QString& passport)
+    {
+        closeDesk(true);
+        run.clock().advanceMs(60 * 1000);
+        desk = std::make_unique<RzjdFrm>(run.api(), run.login());
+        desk->show();
+        registerGuest(QStringLiteral("201"), name, passport);
+        desk->QrCmd()->click();
+        closeDesk(true);
+        run.clock().advanceMs(60 * 1000);
+        load(run);
+    }
+
     std::unique_ptr<RzjdFrm> desk;
 };
 
@@ -400,13 +484,7 @@ public:
         const int mark = run.mark();
         window = std::make_unique<frmYD>(run.api(), run.clock(), CurrentSession());
         window->show();
-        window->CmdAdd()->click();
-        window->Krxm()->setText(QStringLiteral("陈四"));
-        window->Ydr()->setText(QStringLiteral("陈四"));
-        window->Dfjs()->setText(QStringLiteral("1"));
-        const int row = RowOf(*window->KfQd(), 1, QStringLiteral("ERROR"));
-        if (row > 0)
-            ClickCell(*window->KfQd(), row, 0);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("ERROR"));
         return Told(run, mark);
     }
     // The rooms to hold and those held, the floors and types and their
@@ -443,15 +521,81 @@ public:
         return rooms;
     }
 
-    QString cannotMeet(RetryMode mode) const override
+    // The window closed and opened again (or the program started again) a
+    // minute later, and the entry typed anew: it has a number of its own.
+    bool reopen(PlanRun& run) override
     {
-        (void)mode;
-        return QStringLiteral("its save is the storing of a reservation, which the front desk plan retries in every "
-                              "mode it meets through the same window (reservation stored); this one proves the "
-                              "window's loading");
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.clock().advanceMs(60 * 1000);
+        load(run);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.restartKeeper();
+        run.clock().advanceMs(3 * 60 * 1000);
+        load(run);
+        return true;
+    }
+    // An entry equal to a reservation found stored asks before it is stored.
+    bool asksBeforeStoringAgain() const override { return true; }
+    // The clerk closes the window and, in the window opened again a minute
+    // later, stores 林六's reservation of room 201, then types 陈四's entry
+    // anew for the retry.
+    bool otherRecord(PlanRun& run) override
+    {
+        reopenLater(run);
+        newEntry(QStringLiteral("林六"), QStringLiteral("201"));
+        window->CmdAdd()->click();
+        run.clock().advanceMs(60 * 1000);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("ERROR"));
+        return true;
+    }
+    // Another reservation of 陈四 for ERROR, the same in every field, stored
+    // as one of its own (是) in the window opened again a minute later, then
+    // 陈四's entry typed anew.
+    bool equalRecord(PlanRun& run) override
+    {
+        reopenLater(run);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("ERROR"));
+        window->CmdAdd()->click();
+        run.clock().advanceMs(60 * 1000);
+        newEntry(QStringLiteral("陈四"), QStringLiteral("ERROR"));
+        return true;
+    }
+    // The same entry with a remark added.
+    bool remarkChanged(PlanRun& run) override
+    {
+        (void)run;
+        window->Bzxx()->setPlainText(QStringLiteral("补录"));
+        return true;
     }
 
 private:
+    // The window closed and opened again a minute later, nothing typed.
+    void reopenLater(PlanRun& run)
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.clock().advanceMs(60 * 1000);
+        window = std::make_unique<frmYD>(run.api(), run.clock(), CurrentSession());
+        window->show();
+    }
+    // A new entry: the guest reserving one room for himself.
+    void newEntry(const QString& guest, const QString& room)
+    {
+        window->CmdAdd()->click();
+        window->Krxm()->setText(guest);
+        window->Ydr()->setText(guest);
+        window->Dfjs()->setText(QStringLiteral("1"));
+        const int row = RowOf(*window->KfQd(), 1, room);
+        if (row > 0)
+            ClickCell(*window->KfQd(), row, 0);
+    }
+
     std::unique_ptr<frmYD> window;
 };
 

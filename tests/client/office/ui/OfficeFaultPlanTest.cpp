@@ -15,9 +15,11 @@
 #include "client/office/ui/frmTimer.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/KeyboardInput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -510,10 +512,6 @@ public:
         if ((mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged) &&
             (m_action == Action::Delete || m_action == Action::Archive))
             return QStringLiteral("a deletion or an archive has no equal record and no remark");
-        if (m_action == Action::Archive)
-            return QStringLiteral("the archive goes by the list, and the list lists open tasks only: a window opened "
-                                  "again, or one whose entry is emptied by a refresh to issue another plan, no "
-                                  "longer lists the task accepted before the archive");
         if ((mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged) && m_action == Action::Phrase)
             return QStringLiteral("a phrase list holds each phrase once: a phrase equal to the kept one is that "
                                   "phrase, and a phrase has no remark");
@@ -526,7 +524,11 @@ public:
     // Another plan (检修电梯) issued first through the same window, a minute
     // later, and the save's plan typed in or taken up again a minute after
     // that (a plan issued within the same second as another asks whether to
-    // add a new record); for the phrase, another phrase entered first.
+    // add a new record); for the phrase, another phrase entered first. For
+    // the archive, a progress phrase stored first through the same window:
+    // issuing a plan would refresh the list, and an accepted task is
+    // listed only until then, so that an undisturbed archive after it
+    // would find nothing to archive.
     bool otherRecord(PlanRun& run) override
     {
         if (m_action == Action::Phrase) {
@@ -534,6 +536,15 @@ public:
             window->Jdsm()->setEditText(QStringLiteral("已经完成"));
             act(run);
             window->Jdsm()->setEditText(QStringLiteral(" 等待配件 "));
+            return true;
+        }
+        if (m_action == Action::Archive) {
+            const int mark = run.mark();
+            EXPECT_TRUE(FocusOn(window->Jdsm()));
+            window->Jdsm()->setEditText(QStringLiteral("已经完成"));
+            WindowKey(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, window.get());
+            EXPECT_EQ(run.messagesSince(mark), QStringList{});
+            EXPECT_GE(window->Jdsm()->findText(QStringLiteral("已经完成")), 0);
             return true;
         }
         run.clock().advanceMs(60000);
@@ -646,6 +657,56 @@ const ScenarioRow kRows[] = {
     {"work plans archived", [] { return std::make_unique<WorkPlanScenario>(WorkPlanScenario::Action::Archive); }},
     {"work plan phrase stored", [] { return std::make_unique<WorkPlanScenario>(WorkPlanScenario::Action::Phrase); }},
 };
+
+// An accepted task archived, one step of its move left unknown (its reply
+// lost, the settling reads refused): the task is no longer listed once the
+// window reads its list again, so the window opened again (or after a
+// restart) tells whether the move stands, and an unfinished move is
+// finished by the next 整理; the task ends in the history only.
+TEST(OfficeRetry, AnArchiveLeftUnknownIsToldWhereTheWindowOpensAndFinishedByTheNextArchive)
+{
+    struct Case {
+        const char* name;
+        QString word;  // the step whose reply is lost
+        bool restart;
+        QString toldAtOpening;
+    };
+    const QString task = QStringLiteral("计划任务") + kPlanA;
+    const Case cases[] = {
+        {"the copy into the history", tavo::protocol::cmd::kSetRecord, false,
+         KeptSaveNotFoundText(QStringLiteral("整理") + task + QStringLiteral("（张工：检修空调）"))},
+        {"the copy, after a restart", tavo::protocol::cmd::kSetRecord, true,
+         KeptSaveNotFoundText(QStringLiteral("整理") + task + QStringLiteral("（张工：检修空调）"))},
+        {"the removal from the plans", tavo::protocol::cmd::kDeleteRecord, false,
+         KeptSaveFoundText(QStringLiteral("整理") + task)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanRun run;
+        ASSERT_TRUE(run.ready());
+        WorkPlanScenario scenario(WorkPlanScenario::Action::Archive);
+        scenario.setUp(run);
+        scenario.prepare(run);
+        run.channel().leaveUnknown(c.word, WriteSettleTiming().reads);
+        int mark = run.mark();
+        ASSERT_EQ(scenario.act(run), Reported::Told);
+        ASSERT_TRUE(run.channel().leftUnknown());
+        ASSERT_TRUE(run.messagesSince(mark).contains(SaveUnconfirmedText()));
+        EXPECT_EQ(run.keeper().entries().size(), 1);
+
+        mark = run.mark();
+        ASSERT_TRUE(c.restart ? scenario.restart(run) : scenario.reopen(run));
+        EXPECT_EQ(run.messagesSince(mark), QStringList{c.toldAtOpening});
+        mark = run.mark();
+        EXPECT_EQ(scenario.act(run), Reported::Done);
+        EXPECT_EQ(run.messagesSince(mark), QStringList{});
+        EXPECT_TRUE(run.keeper().entries().isEmpty());
+        EXPECT_EQ(ReadChecked(run.inspector(), PlanDatabase(), kPlanItem, kPlanA).outcome, ReadOutcome::Missing);
+        const CheckedRead history = ReadChecked(run.inspector(), PlanHistoryDatabaseOf(kPlanA), kPlanItem, kPlanA);
+        ASSERT_EQ(history.outcome, ReadOutcome::Found);
+        EXPECT_TRUE(history.value.contains(QStringLiteral("<验收单位>前台</验收单位>")));
+    }
+}
 
 class OfficeFaultPlan : public ::testing::TestWithParam<ScenarioRow> {};
 

@@ -14,6 +14,7 @@
 #include "tests/client/telephony/rules/CallTestData.h"
 #include "tests/client/telephony/ui/TelephonyTestSupport.h"
 #include "tests/support/FaultPlan.h"
+#include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingBeeper.h"
 
 #include <QCoreApplication>
@@ -152,19 +153,29 @@ public:
     }
     QStringList attemptLogged() const override { return {QStringLiteral("修改号码费率定义信息")}; }
     Accntfrm* pricingWindow() const { return window.get(); }
-    // The retry modes, for the pricing pass: the window closed and opened
+    // The retry modes. The pricing pass: the window closed and opened
     // again, the program started again (its keeper read anew), the window
     // settling what a pass left unconfirmed as it opens and its timer then
     // ticking once; and a rate for 021 (no call of the day dials it) saved
     // first through the same window, which then goes back to its pricing
-    // page.
+    // page. The rate tables: the window opened again (or after a restart)
+    // tells whether the table left unconfirmed stands, the clerk typing the
+    // rate in again when it does not; and a parameter changed and saved
+    // first through the same window, whose save button stores every table
+    // marked as changed.
     bool reopen(PlanRun& run) override { return reopenWindow(run, false); }
     bool restart(PlanRun& run) override { return reopenWindow(run, true); }
     bool otherRecord(PlanRun& run) override
     {
         (void)run;
-        if (m_action != Action::Pricing)
-            return false;
+        if (m_action == Action::RateTables) {
+            FlexGrid& para = *window->FeePara();
+            ClickCell(para, 2, 1);
+            TypeKeys(para, QStringLiteral("\x1b" "1.5\r"));
+            EXPECT_EQ(para.Tag(), QStringLiteral("已修改"));
+            window->FeeModify()->click();
+            return true;
+        }
         window->AccntTab()->setCurrentIndex(2);
         TypeKeys(*window->FeeList(), QStringLiteral("021\r    \r0.4\r上海\r"));
         window->FeeModify()->click();
@@ -173,34 +184,25 @@ public:
     }
     QString cannotMeet(RetryMode mode) const override
     {
-        if (m_action == Action::RateTables) {
-            if (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged)
-                return QStringLiteral("the rate table is written whole, one row per number prefix: no other rate "
-                                      "equals a row, and a row has no remark");
-            if (mode == RetryMode::OtherRecord)
-                return QStringLiteral("the rate table is written whole: another rate saved first writes the edit "
-                                      "left unconfirmed with it, in one save where the undisturbed run logs two");
-            return QStringLiteral("the rate table is written whole and kept by no keeper: a window opened again "
-                                  "shows the table as it stands, with nothing marked to save, and the operation log "
-                                  "keeps the attempt as told unconfirmed");
-        }
-        if (mode == RetryMode::EqualRecord || mode == RetryMode::RemarkChanged)
-            return QStringLiteral("a pass writes the fee into the calls the collector stored: no click of the clerk "
-                                  "stores a call, so none is equal to a kept one, and a call has no remark");
-        return {};
+        if (mode != RetryMode::EqualRecord && mode != RetryMode::RemarkChanged)
+            return {};
+        if (m_action == Action::RateTables)
+            return QStringLiteral("the rate table is written whole, one row per number prefix: no other rate "
+                                  "equals a row, and a row has no remark");
+        return QStringLiteral("a pass writes the fee into the calls the collector stored: no click of the clerk "
+                              "stores a call, so none is equal to a kept one, and a call has no remark");
     }
 
 private:
     bool reopenWindow(PlanRun& run, bool restart)
     {
-        if (m_action != Action::Pricing)
-            return false;
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (restart)
             run.restartKeeper();
         load(run);
-        window->Timer1_Timer();
+        if (m_action == Action::Pricing)
+            window->Timer1_Timer();
         return true;
     }
 
@@ -239,6 +241,54 @@ TEST(TelephonyRetry, APricedCallLeftUnconfirmedIsToldAndListedAsThePricingWindow
     // The pass after it prices the other call only: both listed, once each.
     EXPECT_EQ(run.inspector().ReadRecord(day, QString(), kCallItem).count(kPricedMark), 2);
     EXPECT_EQ(scenario.pricingWindow()->LjjfQd()->Rows() - 1, 2);
+}
+
+// A rate table whose save got no answer (its settling reads refused): the
+// window opened again, or after a restart, tells it stored in one box and
+// logs it as its save would have; a retry from the same window that stores
+// it leaves nothing for a later opening to tell.
+TEST(TelephonyRetry, ARateTableLeftUnconfirmedIsToldWhereTheWindowOpensNextAndLoggedOnce)
+{
+    const QString logged = QStringLiteral("修改号码费率定义信息|");
+    const QString unconfirmed = QStringLiteral("修改号码费率定义信息|") + kSaveUnconfirmedTitle;
+    struct Case {
+        const char* name;
+        bool retryHere;  // the same button again in the same window first
+        bool restart;
+        QStringList toldAtOpening;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"reopened", false, false, {KeptSaveFoundText(QStringLiteral("费率定义"))}, {unconfirmed, logged}},
+        {"restarted", false, true, {KeptSaveFoundText(QStringLiteral("费率定义"))}, {unconfirmed, logged}},
+        {"retried in the same window, then reopened", true, false, {}, {unconfirmed, logged}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanRun run;
+        ASSERT_TRUE(run.ready());
+        TelephonyScenario scenario(TelephonyScenario::Action::RateTables);
+        scenario.setUp(run);
+        scenario.prepare(run);
+        ASSERT_EQ(scenario.load(run), Reported::Done);
+        run.channel().leaveUnknown(tavo::protocol::cmd::kSetRecord, WriteSettleTiming().reads);
+        int mark = run.mark();
+        ASSERT_EQ(scenario.act(run), Reported::Told);
+        ASSERT_TRUE(run.channel().leftUnknown());
+        ASSERT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted));
+        EXPECT_EQ(run.keeper().entries().size(), 1);
+        if (c.retryHere) {
+            mark = run.mark();
+            EXPECT_EQ(scenario.act(run), Reported::Done);
+            EXPECT_EQ(run.messagesSince(mark), QStringList{});
+        }
+        mark = run.mark();
+        ASSERT_TRUE(c.restart ? scenario.restart(run) : scenario.reopen(run));
+        EXPECT_EQ(run.messagesSince(mark), c.toldAtOpening);
+        EXPECT_TRUE(run.keeper().entries().isEmpty());
+        EXPECT_EQ(scenario.log(run), c.log);
+        EXPECT_TRUE(run.inspector().ReadRecord(kFeeDb, QString(), kListItem).contains(QStringLiteral("<010>")));
+    }
 }
 
 const ScenarioRow kRows[] = {
