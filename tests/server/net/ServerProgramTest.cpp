@@ -43,6 +43,22 @@ void PrepareHeadless(QProcess& server, const QTemporaryDir& dir)
 // It prints where it listens once start-up completes (two seconds).
 const QRegularExpression kListening(QStringLiteral("TAVOsvr .* :(\\d+)\r?\n"));
 
+// Waits for that line, gathering the output into `shown`; the port it names.
+bool WaitListening(QProcess& server, QByteArray& shown, quint16& port)
+{
+    QRegularExpressionMatch match;
+    const bool listening = WaitFor(
+        [&] {
+            shown += server.readAllStandardOutput();
+            match = kListening.match(QString::fromLocal8Bit(shown));
+            return match.hasMatch();
+        },
+        30000);
+    if (listening)
+        port = quint16(match.captured(1).toUInt());
+    return listening;
+}
+
 TEST(ServerProgram, StoppedBySignalItEndsNormallyAndItsLastLinesReachTheTerminal)
 {
     QTemporaryDir dir;
@@ -101,15 +117,8 @@ TEST(ServerProgram, LineBreaksAPeerSendsNeverStartALineOfItsOutput)
     server.start(QStringLiteral(TAVO_SERVER_PROGRAM), {});
     ASSERT_TRUE(server.waitForStarted());
     QByteArray shown;
-    QRegularExpressionMatch match;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            shown += server.readAllStandardOutput();
-            match = kListening.match(QString::fromLocal8Bit(shown));
-            return match.hasMatch();
-        },
-        30000))
-        << shown.constData();
+    quint16 port = 0;
+    ASSERT_TRUE(WaitListening(server, shown, port)) << shown.constData();
 
     // Lines as the server itself would print them: a stop of the service and
     // an admitted ADMIN, in the command word and the serial, before login.
@@ -119,7 +128,7 @@ TEST(ServerProgram, LineBreaksAPeerSendsNeverStartALineOfItsOutput)
     QTcpSocket client;
     QByteArray reply;
     QObject::connect(&client, &QIODevice::readyRead, [&] { reply += client.readAll(); });
-    client.connectToHost(QStringLiteral("127.0.0.1"), quint16(match.captured(1).toUInt()));
+    client.connectToHost(QStringLiteral("127.0.0.1"), port);
     client.write(EncodeWireText(QStringLiteral("<命令>读取时间\r\n") + admin + QStringLiteral("\r</命令>\r\n<命令流水号>") +
                                 serial + QStringLiteral("</命令流水号>\r\n")));
     ASSERT_TRUE(WaitFor([&] { return reply.endsWith(EncodeWireText(QStringLiteral("</") + serial + QLatin1Char('>'))); }));
@@ -170,20 +179,13 @@ TEST(ServerProgram, NoWholeFileWriteOrReadServesAReplysFrameMark)
     server.start(QStringLiteral(TAVO_SERVER_PROGRAM), {});
     ASSERT_TRUE(server.waitForStarted());
     QByteArray shown;
-    QRegularExpressionMatch match;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            shown += server.readAllStandardOutput();
-            match = kListening.match(QString::fromLocal8Bit(shown));
-            return match.hasMatch();
-        },
-        30000))
-        << shown.constData();
+    quint16 port = 0;
+    ASSERT_TRUE(WaitListening(server, shown, port)) << shown.constData();
 
     QTcpSocket client;
     QByteArray received;
     QObject::connect(&client, &QIODevice::readyRead, [&] { received += client.readAll(); });
-    client.connectToHost(QStringLiteral("127.0.0.1"), quint16(match.captured(1).toUInt()));
+    client.connectToHost(QStringLiteral("127.0.0.1"), port);
     // The reply's body, between this request's own marks.
     const auto ask = [&](const QString& word, const marks::Args& args) {
         QString text = QStringLiteral("<命令>") + word + QStringLiteral("</命令>\r\n");
