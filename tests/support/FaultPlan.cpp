@@ -683,6 +683,17 @@ struct ModeEnd {
     QStringList log, totals;
 };
 
+// The end a save reached: the records as it left them, then after the
+// scenario's next record, with the log and the totals.
+void TakeEnd(FaultScenario& scenario, PlanRun& run, ModeEnd& end)
+{
+    end.acted = Masked(scenario, run.snapshot());
+    scenario.next(run);
+    end.done = Masked(scenario, run.snapshot());
+    end.log = scenario.log(run);
+    end.totals = scenario.totals(run);
+}
+
 // Whether a line of a box tells an earlier save found stored, or this
 // retry taken for it.
 bool ToldSavedLine(const QString& line)
@@ -784,11 +795,7 @@ bool OtherRecordEnd(const ScenarioRow& row, const QString& templateDir, RetryMod
                       << told.join(QStringLiteral(" / ")).toStdString();
     if (otherFirst && !save())
         return false;
-    end.acted = Masked(*scenario, run.snapshot());
-    scenario->next(run);
-    end.done = Masked(*scenario, run.snapshot());
-    end.log = scenario->log(run);
-    end.totals = scenario->totals(run);
+    TakeEnd(*scenario, run, end);
     return true;
 }
 
@@ -815,11 +822,7 @@ bool ChangedRecordEnd(const ScenarioRow& row, const QString& templateDir, ModeEn
                       << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
         return false;
     }
-    end.acted = Masked(*scenario, run.snapshot());
-    scenario->next(run);
-    end.done = Masked(*scenario, run.snapshot());
-    end.log = scenario->log(run);
-    end.totals = scenario->totals(run);
+    TakeEnd(*scenario, run, end);
     return true;
 }
 

@@ -212,6 +212,20 @@ private:
     std::unique_ptr<Accntfrm> window;
 };
 
+// The scenario's save made once with its write left unknown (the settling
+// reads refused): told "保存未确认".
+void ActLeftUnknown(PlanRun& run, TelephonyScenario& scenario)
+{
+    scenario.setUp(run);
+    scenario.prepare(run);
+    ASSERT_EQ(scenario.load(run), Reported::Done);
+    run.channel().leaveUnknown(tavo::protocol::cmd::kSetRecord, WriteSettleTiming().reads);
+    const int mark = run.mark();
+    ASSERT_EQ(scenario.act(run), Reported::Told);
+    ASSERT_TRUE(run.channel().leftUnknown());
+    ASSERT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted));
+}
+
 // A pass whose write of a priced call got no answer (and whose settling
 // reads were refused): the pricing window opened again after a restart reads
 // that call first and tells it in one box, listing it as priced; nothing is
@@ -221,14 +235,8 @@ TEST(TelephonyRetry, APricedCallLeftUnconfirmedIsToldAndListedAsThePricingWindow
     PlanRun run;
     ASSERT_TRUE(run.ready());
     TelephonyScenario scenario(TelephonyScenario::Action::Pricing);
-    scenario.setUp(run);
-    scenario.prepare(run);
-    ASSERT_EQ(scenario.load(run), Reported::Done);
-    run.channel().leaveUnknown(tavo::protocol::cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_NO_FATAL_FAILURE(ActLeftUnknown(run, scenario));
     int mark = run.mark();
-    ASSERT_EQ(scenario.act(run), Reported::Told);
-    ASSERT_TRUE(run.channel().leftUnknown());
-    ASSERT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted));
     const QString day = CallDayDatabase(QStringLiteral("Bill\\"), run.clock().today());
     ASSERT_EQ(run.inspector().ReadRecord(day, QString(), kCallItem).count(kPricedMark), 1);
 
@@ -268,14 +276,8 @@ TEST(TelephonyRetry, ARateTableLeftUnconfirmedIsToldWhereTheWindowOpensNextAndLo
         PlanRun run;
         ASSERT_TRUE(run.ready());
         TelephonyScenario scenario(TelephonyScenario::Action::RateTables);
-        scenario.setUp(run);
-        scenario.prepare(run);
-        ASSERT_EQ(scenario.load(run), Reported::Done);
-        run.channel().leaveUnknown(tavo::protocol::cmd::kSetRecord, WriteSettleTiming().reads);
+        ASSERT_NO_FATAL_FAILURE(ActLeftUnknown(run, scenario));
         int mark = run.mark();
-        ASSERT_EQ(scenario.act(run), Reported::Told);
-        ASSERT_TRUE(run.channel().leftUnknown());
-        ASSERT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted));
         EXPECT_EQ(run.keeper().entries().size(), 1);
         if (c.retryHere) {
             mark = run.mark();
