@@ -6,6 +6,7 @@
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
+#include "client/core/ServerClock.h"
 #include "client/common/rules/FolioClaims.h"
 #include "client/core/Login.h"
 #include "client/core/LoginSession.h"
@@ -291,13 +292,9 @@ void Loginfrm::loggedIn(const QString& name)
                QStringLiteral("从[") + localIP() + QStringLiteral("]以用户：") + name + QStringLiteral("登录"));
 
     // The server's clock is the client's clock of record; the operating
-    // system's clock is never touched.
-    const QTime time = QTime::fromString(api.GetServerTime(), QStringLiteral("HH:mm:ss"));
-    if (time.isValid())
-        Clock().setTime(time);
-    const QDate date = QDate::fromString(api.GetServerDate(), QStringLiteral("yyyy-MM-dd"));
-    if (date.isValid())
-        Clock().setDate(date);
+    // system's clock is never touched. Time and date of one moment, never
+    // either side of midnight.
+    TakeServerClock(api, Clock());
 
     if (m_loggedInHook)
         m_loggedInHook();

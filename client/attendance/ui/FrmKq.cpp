@@ -9,6 +9,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
+#include "client/core/ServerClock.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/PromptWindowApi.h"
@@ -912,16 +913,14 @@ void FrmKq::Timer1_Timer()
     // The client's clock, never the computer's, takes the server's time; no
     // request starts inside a wait, so the refresh waits for an idle tick.
     if (tick > kClockTicks && !WaitInProgress()) {
-        const QTime time = QTime::fromString(m_api.GetServerTime(), QStringLiteral("HH:mm:ss"));
+        // Time and date of one moment, never either side of midnight.
+        const ServerMoment moment = ReadServerMoment(m_api, [&self] { return !self.isNull(); });
         if (!self)
             return;
-        if (time.isValid())
-            Clock().setTime(time);
-        const QDate date = QDate::fromString(m_api.GetServerDate(), QStringLiteral("yyyy-MM-dd"));
-        if (!self)
-            return;
-        if (date.isValid())
-            Clock().setDate(date);
+        if (moment.time.isValid())
+            Clock().setTime(moment.time);
+        if (moment.date.isValid())
+            Clock().setDate(moment.date);
         tick = 0;
     }
     m_timer1Tag = QString::number(tick + 1);

@@ -744,7 +744,7 @@ void frmCheck::ModKqCell(int row, int col)
                         named.naming = ClockRowToldName(listed);
                         return ReviseAgainQuestion(named);
                     },
-                    this) ||
+                    {}, this) ||
                 !self)
                 break;
             m_kqqd->Matrix().SetRowTexts(row, cells);
@@ -1090,7 +1090,7 @@ void frmCheck::ModQqCell(int row, int col)
                         named.naming = name;
                     return ReviseAgainQuestion(named);
                 },
-                this) ||
+                {}, this) ||
             !self)
             return;
         grid.Matrix().SetRowTexts(row, cells);
@@ -1152,7 +1152,7 @@ void frmCheck::AddQq_Click()
                     named.naming = name;
                 return AnotherEntryQuestion(named);
             },
-            this) ||
+            {}, this) ||
         !self)
         return;
     FlexGrid& grid = *m_kqqqQd;

@@ -1,5 +1,6 @@
 #include "client/common/rules/KeptRetry.h"
 
+#include "client/common/rules/ReadChecked.h"
 #include "shared/text/TaggedText.h"
 #include "shared/ui/MessageSink.h"
 
@@ -53,14 +54,41 @@ QString ReviseAgainQuestion(const ToldWrite& told)
     return QStringLiteral("上次未确认的%1已经保存（操作员：%2）。本次是否再修改一次？").arg(told.naming, told.operatorName);
 }
 
-StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
-                                 const std::function<QString(const ToldWrite&)>& question, QObject* parent,
-                                 WriteKeeper* keeper)
+StandingCheck RecordAtPlaceHolds(ProtocolApi& api,
+                                 std::function<bool(const QString& value, const ToldWrite&)> holdsEqual)
 {
-    const std::optional<ToldWrite> told = (keeper ? *keeper : ProgramWriteKeeper()).toldEqual(scope, equal);
+    return [&api, holdsEqual = std::move(holdsEqual)](const ToldWrite& told) {
+        if (told.database.isEmpty() || told.key.isEmpty())
+            return Standing::Stands;
+        const CheckedRead read = ReadChecked(api, told.database, told.item, told.key);
+        if (!read.answered())
+            return Standing::NotRead;
+        return read.found() && holdsEqual(read.value, told) ? Standing::Stands : Standing::Gone;
+    };
+}
+
+StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
+                                 const std::function<QString(const ToldWrite&)>& question,
+                                 const StandingCheck& standing, QObject* parent, WriteKeeper* keeper)
+{
+    WriteKeeper& k = keeper ? *keeper : ProgramWriteKeeper();
+    const std::optional<ToldWrite> told = k.toldEqual(scope, equal);
     if (!told)
         return StoreAgain::NotAsked;
     using namespace tavo::ui;
+    switch (standing ? standing(*told) : Standing::Stands) {
+    case Standing::Stands:
+        break;
+    case Standing::Gone:
+        // Deleted, or checked out, since it was told: the question would
+        // state what no longer stands.
+        k.forgetTold(told->scope, told->equal);
+        return StoreAgain::NotAsked;
+    case Standing::NotRead:
+        Messages().showMessage(kStandingNotReadText, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Warning,
+                               parent);
+        return StoreAgain::No;
+    }
     if (Messages().askNoByDefault(question(*told), kStoreAgainTitle, MsgIcon::Question, parent) == MsgAnswer::Yes)
         return StoreAgain::Yes;
     Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Information, parent);
@@ -68,9 +96,10 @@ StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
 }
 
 bool MayStoreAgain(const WriteScope& scope, const QString& equal,
-                   const std::function<QString(const ToldWrite&)>& question, QObject* parent, WriteKeeper* keeper)
+                   const std::function<QString(const ToldWrite&)>& question, const StandingCheck& standing,
+                   QObject* parent, WriteKeeper* keeper)
 {
-    return AskBeforeStoringAgain(scope, equal, question, parent, keeper) != StoreAgain::No;
+    return AskBeforeStoringAgain(scope, equal, question, standing, parent, keeper) != StoreAgain::No;
 }
 
 QString RetryDigest(const QString& value, const QStringList& blankedTags)

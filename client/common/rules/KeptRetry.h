@@ -15,11 +15,20 @@
 // taken for the clerk's retry in silence, and nothing equal is stored twice
 // without his answer.
 //
+// The question rests on what stands at the click: before it is asked, the
+// owner reads whether a record equal to the told one still stands (its
+// StandingCheck: the folio still holds the entry, the guest still stands in
+// a stay, the row still holds the revised value). A told write whose record
+// is gone (deleted, the guest checked out, here or at another desk) is
+// forgotten and the click stores as usual, nothing asked; one that cannot be
+// read stores nothing and says so (kStandingNotReadText).
+//
 // The clock-in terminal, where nobody can answer, keeps its repeat
 // interval instead (IsSwipeRetryOf).
 #pragma once
 
 #include "client/common/rules/WriteKeeper.h"
+#include "client/core/ProtocolApi.h"
 
 #include <QDateTime>
 #include <QString>
@@ -55,23 +64,49 @@ QString CheckInAgainQuestion(const QString& guest, const ToldWrite& told);
 QString ReviseAgainQuestion(const ToldWrite& told);
 
 enum class StoreAgain {
-    NotAsked,  // no told write equal to the click: it stores as usual
+    NotAsked,  // no told write equal to the click still stands: it stores as usual
     Yes,       // asked, and the clerk wants a record of its own
-    No,        // asked, and nothing is to be stored (the clerk was told so)
+    No,        // asked, and nothing is to be stored (the clerk was told so);
+               // or whether the told record stands could not be read (told so)
 };
+
+// Whether a record equal to a told write still stands, read at the click.
+enum class Standing {
+    Stands,   // the question is asked
+    Gone,     // the told write is forgotten; the click stores as usual
+    NotRead,  // the read was not answered: nothing is stored, the clerk is told
+};
+// An owner's reading of it. An empty check (a record with no place to read,
+// a told write of a file written before places were kept) stands.
+using StandingCheck = std::function<Standing(const ToldWrite&)>;
+
+// What the clerk is told when whether the told record still stands could
+// not be read: nothing of the click was stored.
+inline const QString kStandingNotReadText =
+    QStringLiteral("无法读取上次保存的记录，不能确定是否已经保存。本次没有保存，请稍后再试。");
+
+// The common check: the told write's record read where it was found
+// standing (ToldWrite's place) stands when `holdsEqual` says its value still
+// holds a record equal to the told one (the owner's digest of it equals
+// told.equal). Missing: Gone; not answered: NotRead; a told write without a
+// place: Stands.
+StandingCheck RecordAtPlaceHolds(ProtocolApi& api, std::function<bool(const QString& value, const ToldWrite&)> holdsEqual);
 
 // The click's question, asked before anything of the click is stored and
 // before its other questions: when the keeper (the program's when none is
 // given) remembers a told write of the scope with the click's equal digest,
-// asks `question` of it (askNoByDefault: 否 the default, Enter and Esc too),
-// and on 否 tells kNotSavedThisTime. NotAsked for an empty digest.
+// reads whether it still stands (`standing`), and when it does asks
+// `question` of it (askNoByDefault: 否 the default, Enter and Esc too), and
+// on 否 tells kNotSavedThisTime. A told write found gone is forgotten
+// (NotAsked). NotAsked for an empty digest.
 StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
-                                 const std::function<QString(const ToldWrite&)>& question, QObject* parent = nullptr,
+                                 const std::function<QString(const ToldWrite&)>& question,
+                                 const StandingCheck& standing, QObject* parent = nullptr,
                                  WriteKeeper* keeper = nullptr);
 // The same: true when the click may store (not asked, or 是).
 bool MayStoreAgain(const WriteScope& scope, const QString& equal,
-                   const std::function<QString(const ToldWrite&)>& question, QObject* parent = nullptr,
-                   WriteKeeper* keeper = nullptr);
+                   const std::function<QString(const ToldWrite&)>& question, const StandingCheck& standing,
+                   QObject* parent = nullptr, WriteKeeper* keeper = nullptr);
 
 // ---- an operation resuming its own kept steps ----
 //

@@ -39,7 +39,7 @@ KeptFound KeptFoundOf(const KeptWrite& kept, const QString& what, const WriteSco
 {
     KeptFound found{what, true, std::nullopt};
     if (!equal.isEmpty())
-        found.told = ToldWrite{toldScope, equal, kept.operatorName, naming, QDate()};
+        found.told = ToldWrite{toldScope, equal, kept.operatorName, naming, QDate(), kept.database, kept.item, kept.key};
     return found;
 }
 

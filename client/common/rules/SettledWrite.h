@@ -80,7 +80,7 @@ WriteSettlement DeleteSettled(ProtocolApi& api, const QString& database, const Q
 // it (WriteKeeper.h); else that it could not be noted. Every teller asks
 // SaveUnconfirmedText at the moment it tells.
 inline const QString kSaveUnconfirmedNoted =
-    QStringLiteral("服务器没有应答，不能确定这次保存是否成功。请稍后再操作一次：系统会先核对上次保存的内容，不会重复保存。");
+    QStringLiteral("服务器没有应答，不能确定这次保存是否成功。请稍后再操作一次：系统会先核对上次保存的内容；已经保存的，会先问您是否再保存一次。");
 inline const QString kSaveUnconfirmedUnnoted = QStringLiteral("保存未确认，且本机无法记下待核对的内容");
 inline const QString kSaveUnconfirmedTitle = QStringLiteral("保存未确认");
 QString SaveUnconfirmedText();

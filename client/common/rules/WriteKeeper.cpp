@@ -157,7 +157,7 @@ std::optional<KeptWrite> FromJson(const QJsonObject& o)
 
 QJsonObject ToJson(const ToldWrite& t)
 {
-    return QJsonObject{
+    QJsonObject o{
         {QStringLiteral("scope"),
          QJsonObject{{QStringLiteral("kind"), t.scope.kind}, {QStringLiteral("record"), t.scope.record}}},
         {QStringLiteral("equal"), t.equal},
@@ -165,6 +165,11 @@ QJsonObject ToJson(const ToldWrite& t)
         {QStringLiteral("naming"), t.naming},
         {QStringLiteral("day"), t.day.toString(Qt::ISODate)},
     };
+    if (!t.database.isEmpty())
+        o.insert(QStringLiteral("place"), QJsonObject{{QStringLiteral("database"), t.database},
+                                                      {QStringLiteral("item"), t.item},
+                                                      {QStringLiteral("key"), t.key}});
+    return o;
 }
 
 std::optional<ToldWrite> ToldFromJson(const QJsonObject& o)
@@ -177,6 +182,10 @@ std::optional<ToldWrite> ToldFromJson(const QJsonObject& o)
     t.operatorName = o.value(QStringLiteral("operator")).toString();
     t.naming = o.value(QStringLiteral("naming")).toString();
     t.day = QDate::fromString(o.value(QStringLiteral("day")).toString(), Qt::ISODate);
+    const QJsonObject place = o.value(QStringLiteral("place")).toObject();
+    t.database = place.value(QStringLiteral("database")).toString();
+    t.item = place.value(QStringLiteral("item")).toString();
+    t.key = place.value(QStringLiteral("key")).toString();
     if (t.equal.isEmpty() || !t.day.isValid())
         return std::nullopt;
     return t;
@@ -572,7 +581,7 @@ QList<ToldWrite> WriteKeeper::told() const
     const QDate today = Clock().today();
     QList<ToldWrite> current;
     for (const ToldWrite& t : m_content.told)
-        if (t.day >= today)
+        if (t.day == today)
             current.append(t);
     return current;
 }
@@ -595,6 +604,24 @@ bool WriteKeeper::forgetToldBefore(const QDate& day)
     if (std::none_of(m_content.told.cbegin(), m_content.told.cend(), old))
         return allInFile();
     return apply([old](Content& content) { return content.told.removeIf(old) > 0; });
+}
+
+bool WriteKeeper::forgetToldApartFrom(const QDate& day)
+{
+    refresh();
+    const auto other = [day](const ToldWrite& t) { return t.day != day; };
+    if (std::none_of(m_content.told.cbegin(), m_content.told.cend(), other))
+        return allInFile();
+    return apply([other](Content& content) { return content.told.removeIf(other) > 0; });
+}
+
+bool WriteKeeper::forgetTold(const WriteScope& scope, const QString& equal)
+{
+    refresh();
+    const auto same = [scope, equal](const ToldWrite& t) { return t.scope == scope && t.equal == equal; };
+    if (std::none_of(m_content.told.cbegin(), m_content.told.cend(), same))
+        return allInFile();
+    return apply([same](Content& content) { return content.told.removeIf(same) > 0; });
 }
 
 bool WriteKeeper::allInFile() const
@@ -760,8 +787,9 @@ std::unique_ptr<WriteKeeper> StartProgramWriteKeeper(const QString& path, QObjec
         tavo::ui::Messages().showMessage(KeeperFileUntrustedText(path, check), kKeeperFileUntrustedTitle,
                                          tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning, parent);
     auto keeper = std::make_unique<WriteKeeper>(path);
-    // A told write is remembered until the end of the day it was told.
-    keeper->forgetToldBefore(Clock().today());
+    // A told write is remembered until the end of the day it was told; one
+    // of a later day was told under a clock that was ahead.
+    keeper->forgetToldApartFrom(Clock().today());
     return keeper;
 }
 

@@ -162,6 +162,10 @@ struct ToldWrite {
     QString naming;
     // The workstation's day it was told (the client's clock).
     QDate day;
+    // Where its record was found standing (the kept write's database, item
+    // and key), so that a click can read whether it still stands; "" in a
+    // file written before it was kept.
+    QString database, item, key;
     bool operator==(const ToldWrite& other) const = default;
 };
 
@@ -206,15 +210,23 @@ public:
     // one change of the file. A memory-only scope is never remembered. True
     // when the file holds the change.
     bool noteTold(const QList<ToldWrite>& told, const QSet<QString>& dropIds = {});
-    // The told writes remembered for today (the client's clock) and later,
-    // in the order told.
+    // The told writes remembered for today (the client's clock), in the
+    // order told. One dated later (a clock that was ahead) is never asked
+    // about.
     QList<ToldWrite> told() const;
     // The newest told write of the scope with that digest, remembered for
     // today; std::nullopt for an empty digest.
     std::optional<ToldWrite> toldEqual(const WriteScope& scope, const QString& equal) const;
-    // Forgets the told writes of days before `day` (the program's start does
-    // so for the days before its today). True when the file holds the change.
+    // Forgets the told writes of days before `day`. True when the file
+    // holds the change.
     bool forgetToldBefore(const QDate& day);
+    // Forgets the told writes of every day but `day` (the program's start
+    // does so for its today: one dated later came from a clock that was
+    // ahead). True when the file holds the change.
+    bool forgetToldApartFrom(const QDate& day);
+    // Forgets the told write of that scope and digest (its record was found
+    // gone). True when the file holds the change.
+    bool forgetTold(const WriteScope& scope, const QString& equal);
 
     // Everything kept this run is in the file: false while a change is
     // held in memory only (and always without a file).

@@ -175,7 +175,8 @@ void DropRemadeByClick(QList<SettledEarlier>& settled, const QString& folio, Cha
 
 bool MayPostAgain(const QString& folio, const QString& item, const QString& record, QObject* parent)
 {
-    return MayStoreAgain(FolioScope(folio), PostingEqualDigest(folio, item, record), AnotherEntryQuestion, parent);
+    return MayStoreAgain(FolioScope(folio), PostingEqualDigest(folio, item, record), AnotherEntryQuestion, {},
+                         parent);
 }
 
 bool HasUnsettledPosting(const QString& folio, ChargeKind kind)

@@ -713,7 +713,7 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
             const QString guest = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
             const StoreAgain answer = AskBeforeStoringAgain(
                 CheckInGuestsScope(), CheckInGuestDigest(block),
-                [&](const ToldWrite& told) { return CheckInAgainQuestion(guest, told); });
+                [&](const ToldWrite& told) { return CheckInAgainQuestion(guest, told); }, {});
             if (answer != StoreAgain::No)
                 continue;
             element = tavo::ClientTag::SetTagValue(element, tag, QString());

@@ -520,7 +520,7 @@ bool frmYD::SettleKeptEntries()
     const StoreAgain answer = AskBeforeStoringAgain(ReservationScope(), equal, [&](const ToldWrite& told) {
         named = told.naming;
         return AnotherEntryQuestion(told);
-    }, this);
+    }, {}, this);
     if (!self)
         return false;
     if (answer != StoreAgain::No)

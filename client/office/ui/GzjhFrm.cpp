@@ -794,7 +794,7 @@ void GzjhFrm::CmdAdd_Click()
         if (entry.operation == KeptOperation::Claim && entry.key == m_xdrqTag)
             m_xdrqTag.clear();
     }
-    if (!MayStoreAgain(m_unconfirmed.scope(), PlanIssueEqual(retry), AnotherEntryQuestion, this) || !self)
+    if (!MayStoreAgain(m_unconfirmed.scope(), PlanIssueEqual(retry), AnotherEntryQuestion, {}, this) || !self)
         return;
     const QString detail = m_rwxjTag;
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
@@ -914,7 +914,7 @@ void GzjhFrm::CmdModify_Click()
     SettleEarlierSaves(unsettled, thisChange);
     if (!self || unsettled)
         return;
-    if (!MayStoreAgain(m_unconfirmed.scope(), PlanChangeEqual(number), ReviseAgainQuestion, this) || !self)
+    if (!MayStoreAgain(m_unconfirmed.scope(), PlanChangeEqual(number), ReviseAgainQuestion, {}, this) || !self)
         return;
     // Only a task still open is changed (one accepted shows its 完成日期).
     const int row = RowOf(number);

@@ -498,7 +498,7 @@ void frmTimer::Store(const QString& key)
     SettleEarlierSaves(unsettled, thisAdd);
     if (!self || unsettled)
         return;
-    if (!MayStoreAgain(m_unconfirmed.scope(), TaskAddEqual(retry), AnotherEntryQuestion, this) || !self)
+    if (!MayStoreAgain(m_unconfirmed.scope(), TaskAddEqual(retry), AnotherEntryQuestion, {}, this) || !self)
         return;
     if (m_rwnr->currentText().isEmpty() || m_mbsj->text().isEmpty()) {
         Message(QStringLiteral("定时任务必须说明!"), QStringLiteral("缺少参数"));
@@ -562,7 +562,7 @@ void frmTimer::CmdModify_Click()
     SettleEarlierSaves(unsettled, thisCompletion);
     if (!self || unsettled)
         return;
-    if (!MayStoreAgain(m_unconfirmed.scope(), TaskCompletionEqual(key), ReviseAgainQuestion, this) || !self)
+    if (!MayStoreAgain(m_unconfirmed.scope(), TaskCompletionEqual(key), ReviseAgainQuestion, {}, this) || !self)
         return;
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row < 1) {

@@ -278,7 +278,7 @@ void Gysxx::bc_cmd_Click()
     if (!self || !settled)
         return;
     if (numbering && !MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::SupplierAddKind(), retry),
-                                    AnotherEntryQuestion, this))
+                                    AnotherEntryQuestion, {}, this))
         return;
     if (!self)
         return;

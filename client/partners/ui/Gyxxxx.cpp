@@ -211,9 +211,9 @@ void Gyxxxx::bc_cmd_Click()
         return;
     const bool mayStore =
         numbering ? MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::SupplyInfoAddKind(), retry),
-                                  AnotherEntryQuestion, this)
+                                  AnotherEntryQuestion, {}, this)
                   : MayStoreAgain(m_unconfirmed.scope(), partners::ChangeEqual(partners::SupplyInfoAddKind(), key),
-                                  ReviseAgainQuestion, this);
+                                  ReviseAgainQuestion, {}, this);
     if (!self || !mayStore)
         return;
     setWindowTitle(kCaption + QStringLiteral("-正在保存供应信息..."));

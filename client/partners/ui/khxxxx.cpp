@@ -279,9 +279,9 @@ void khxxxx::bc_cmd_Click()
         return;
     const bool mayStore =
         adding ? MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::CustomerAddKind(), retry),
-                               AnotherEntryQuestion, this)
+                               AnotherEntryQuestion, {}, this)
                : MayStoreAgain(m_unconfirmed.scope(), partners::ChangeEqual(partners::CustomerAddKind(), key),
-                               ReviseAgainQuestion, this);
+                               ReviseAgainQuestion, {}, this);
     if (!self)
         return;
     if (!mayStore) {

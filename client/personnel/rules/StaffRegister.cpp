@@ -326,7 +326,7 @@ StoreAgain StaffRegister::askAgain(const QString& equal, const std::function<QSt
     if (!ProgramWriteKeeper().toldEqual(StaffToldScope(), equal))
         return StoreAgain::NotAsked;
     tellFound();
-    return AskBeforeStoringAgain(StaffToldScope(), equal, question);
+    return AskBeforeStoringAgain(StaffToldScope(), equal, question, {});
 }
 
 void StaffRegister::adoptFound(const QString& equal)

@@ -491,7 +491,7 @@ void RegisterTemplate::Store()
         return;
     // An entry equal to one this workstation left unconfirmed and found
     // standing: the clerk says whether this is another.
-    if (!MayStoreAgain(m_unconfirmed.scope(), equal, AnotherEntryQuestion, this) || !self)
+    if (!MayStoreAgain(m_unconfirmed.scope(), equal, AnotherEntryQuestion, {}, this) || !self)
         return;
     QStringList cells;
     for (int c = 0; c < m_member.columns.size(); ++c)
@@ -568,7 +568,7 @@ void RegisterTemplate::Settle_Click()
     });
     if (!self || !settled)
         return;
-    if (!MayStoreAgain(m_unconfirmed.scope(), ResultEqual(key), ReviseAgainQuestion, this) || !self)
+    if (!MayStoreAgain(m_unconfirmed.scope(), ResultEqual(key), ReviseAgainQuestion, {}, this) || !self)
         return;
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row >= 1) {

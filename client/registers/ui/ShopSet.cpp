@@ -499,7 +499,7 @@ void ShopSet::CmdModify_Click()
                entry.subject == change;
     };
     if (!SettleEarlierSaves(sameChange) ||
-        !MayStoreAgain(m_unconfirmed.scope(), RevisionEqual(unit), ReviseAgainQuestion, this)) {
+        !MayStoreAgain(m_unconfirmed.scope(), RevisionEqual(unit), ReviseAgainQuestion, {}, this)) {
         m_cmdModify->setEnabled(true);
         return;
     }

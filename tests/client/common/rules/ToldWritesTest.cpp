@@ -239,8 +239,8 @@ TEST_F(ToldWritesTest, AClickEqualToAToldWriteIsAskedAndNoStoresNothing)
     RecordingMessageSink sink;
     const auto entry = [](const ToldWrite& told) { return AnotherEntryQuestion(told); };
 
-    EXPECT_EQ(AskBeforeStoringAgain(kOtherFolio, dinner, entry), StoreAgain::NotAsked);
-    EXPECT_EQ(AskBeforeStoringAgain(kFolio, MealDigest(kFolio.record, QStringLiteral("60.00")), entry),
+    EXPECT_EQ(AskBeforeStoringAgain(kOtherFolio, dinner, entry, {}), StoreAgain::NotAsked);
+    EXPECT_EQ(AskBeforeStoringAgain(kFolio, MealDigest(kFolio.record, QStringLiteral("60.00")), entry, {}),
               StoreAgain::NotAsked);
     EXPECT_TRUE(sink.calls.isEmpty());
 
@@ -258,12 +258,12 @@ TEST_F(ToldWritesTest, AClickEqualToAToldWriteIsAskedAndNoStoresNothing)
     for (const Case& c : cases) {
         sink.calls.clear();
         sink.noByDefaultAnswers = c.answers;
-        EXPECT_EQ(AskBeforeStoringAgain(kFolio, dinner, entry), c.result) << c.what;
+        EXPECT_EQ(AskBeforeStoringAgain(kFolio, dinner, entry, {}), c.result) << c.what;
         EXPECT_EQ(sink.messageTexts(), c.told) << c.what;
         ASSERT_FALSE(sink.calls.isEmpty());
         EXPECT_TRUE(sink.calls.first().noByDefault) << c.what;
         EXPECT_EQ(sink.calls.first().title, kStoreAgainTitle) << c.what;
-        EXPECT_EQ(MayStoreAgain(kFolio, dinner, entry), false) << c.what;  // unscripted: the default
+        EXPECT_EQ(MayStoreAgain(kFolio, dinner, entry, {}), false) << c.what;  // unscripted: the default
     }
 
     // The other kinds' questions.
@@ -378,13 +378,13 @@ TEST_F(ToldWritesTest, AWindowOpeningTellsWhatItFoundInOneBoxAndTheClickAfterItA
 
     // The clerk who logs in next asks the same: the operator is the one who saved it.
     sink.calls.clear();
-    EXPECT_EQ(AskBeforeStoringAgain(kFolio, MealDigest(kFolio.record, QStringLiteral("80.00")), AnotherEntryQuestion),
+    EXPECT_EQ(AskBeforeStoringAgain(kFolio, MealDigest(kFolio.record, QStringLiteral("80.00")), AnotherEntryQuestion, {}),
               StoreAgain::No);
     EXPECT_EQ(sink.messageTexts(),
               (QStringList{QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：张三）。本次是否另记一笔？"),
                            kNotSavedThisTime}));
     // Nothing asked for the one found not saved.
-    EXPECT_EQ(AskBeforeStoringAgain(kFolio, MealDigest(kFolio.record, QStringLiteral("30.00")), AnotherEntryQuestion),
+    EXPECT_EQ(AskBeforeStoringAgain(kFolio, MealDigest(kFolio.record, QStringLiteral("30.00")), AnotherEntryQuestion, {}),
               StoreAgain::NotAsked);
 
     // Still unknown: "保存未确认" after the box.
@@ -399,6 +399,102 @@ TEST_F(ToldWritesTest, AWindowOpeningTellsWhatItFoundInOneBoxAndTheClickAfterItA
     EXPECT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
     EXPECT_EQ(folio.entries().size(), 1);
     SetProgramWriteKeeper(nullptr);
+}
+
+// The question rests on what stands at the click: the told record read
+// where it was found; deleted (or changed into another record) since, the
+// told write is forgotten and the click stores, nothing asked; a read not
+// answered stores nothing and says so; a told write of a file written
+// before places were kept is asked about as before.
+TEST_F(ToldWritesTest, AToldWriteWhoseRecordIsGoneIsForgottenAndNotAskedAbout)
+{
+    WriteKeeper keeper(path());
+    SetProgramWriteKeeper(&keeper);
+    FakeRvlStore store;
+    store.setDatabase(kDb);
+    const QString dinner = MealDigest(kFolio.record, QStringLiteral("80.00"));
+    const auto holds = [](const QString& value, const ToldWrite& told) {
+        return MealDigest(kFolio.record, tavo::TrimBlanks(tavo::GetTagValue(value, QStringLiteral("金额")))) ==
+               told.equal;
+    };
+    const auto placed = [&](const QString& key) {
+        ToldWrite t = Told(kFolio, dinner);
+        t.database = kDb;
+        t.item = kItem;
+        t.key = key;
+        return t;
+    };
+    RecordingMessageSink sink;
+    struct Case {
+        const char* what;
+        QList<QPair<QString, QString>> item;  // the folio's entries at the click
+        bool refused;                         // the read at the click not answered
+        StoreAgain result;
+        QStringList toldTexts;
+        bool stillRemembered;
+    } cases[] = {
+        {"standing: asked, 否 the default", {{QStringLiteral("1"), Meal(QStringLiteral("80.00"), QString())}}, false,
+         StoreAgain::No,
+         {QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：张三）。本次是否另记一笔？"), kNotSavedThisTime},
+         true},
+        {"deleted since", {}, false, StoreAgain::NotAsked, {}, false},
+        {"changed into another amount", {{QStringLiteral("1"), Meal(QStringLiteral("60.00"), QString())}}, false,
+         StoreAgain::NotAsked, {}, false},
+        {"not read", {{QStringLiteral("1"), Meal(QStringLiteral("80.00"), QString())}}, true, StoreAgain::No,
+         {kStandingNotReadText}, true},
+    };
+    for (const Case& c : cases) {
+        sink.calls.clear();
+        store.interceptor = nullptr;
+        store.removeDatabase(kDb);
+        store.putItem(kDb, kItem, c.item);
+        ASSERT_TRUE(keeper.noteTold({placed(QStringLiteral("1"))}));
+        if (c.refused)
+            store.interceptor = [](const FakeRvlStore::Request&) -> std::optional<QString> {
+                return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+            };
+        EXPECT_EQ(AskBeforeStoringAgain(kFolio, dinner, AnotherEntryQuestion, RecordAtPlaceHolds(store, holds)),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(sink.messageTexts(), c.toldTexts) << c.what;
+        EXPECT_EQ(keeper.toldEqual(kFolio, dinner).has_value(), c.stillRemembered) << c.what;
+    }
+    // The place goes through the file.
+    store.interceptor = nullptr;
+    ASSERT_TRUE(keeper.noteTold({placed(QStringLiteral("1"))}));
+    const std::optional<ToldWrite> read = WriteKeeper(path()).toldEqual(kFolio, dinner);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->key, QStringLiteral("1"));
+    EXPECT_EQ(read->database, kDb);
+    // Without a place: asked as before.
+    store.removeDatabase(kDb);
+    store.putItem(kDb, kItem, {});
+    ASSERT_TRUE(keeper.noteTold({Told(kFolio, dinner)}));
+    sink.calls.clear();
+    EXPECT_EQ(AskBeforeStoringAgain(kFolio, dinner, AnotherEntryQuestion, RecordAtPlaceHolds(store, holds)),
+              StoreAgain::No);
+    SetProgramWriteKeeper(nullptr);
+}
+
+// A told write dated later than today (told under a clock that was ahead)
+// is never asked about, and the program's start forgets it.
+TEST_F(ToldWritesTest, AToldWriteDatedLaterThanTodayIsNeverAskedAbout)
+{
+    const QString dinner = MealDigest(kFolio.record, QStringLiteral("80.00"));
+    {
+        WriteKeeper keeper(path());
+        ToldWrite ahead = Told(kFolio, dinner);
+        ahead.day = QDate(2028, 3, 10);
+        ASSERT_TRUE(keeper.noteTold({ahead}));
+        EXPECT_FALSE(keeper.toldEqual(kFolio, dinner).has_value());
+        RecordingMessageSink sink;
+        EXPECT_EQ(AskBeforeStoringAgain(kFolio, dinner, AnotherEntryQuestion, {}, nullptr, &keeper),
+                  StoreAgain::NotAsked);
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
+    ASSERT_TRUE(FileBytes(path()).contains(dinner.toLatin1()));
+    const std::unique_ptr<WriteKeeper> started = StartProgramWriteKeeper(path());
+    EXPECT_FALSE(FileBytes(path()).contains(dinner.toLatin1()));
 }
 
 // The login: every owner's settler, whatever each found told in one box,

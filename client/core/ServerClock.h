@@ -1,0 +1,44 @@
+// The client's clock taken from the server: its time and date of one moment.
+//
+// The login (and the clock-in terminal's sync) asks for the server's time,
+// then its date. Near midnight the two replies may fall either side of it:
+// a time of 23:59:59 with the next day's date would put the client a whole
+// day ahead. When the time was near midnight, the time is read once more
+// after the date; when it went past midnight meanwhile, time and date are
+// read again, so that both belong to one day.
+#pragma once
+
+#include "client/core/ClockService.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <functional>
+
+namespace hostra {
+
+class ProtocolApi;
+
+// A time this close to midnight is read again after the date (a reply may
+// take up to the client's reply time-out).
+inline constexpr int kNearMidnightSeconds = 600;
+
+struct ServerMoment {
+    QTime time;  // invalid when not answered
+    QDate date;  // invalid when not answered, or when it could not be tied to the time
+};
+
+// Reads the moment through the two readers (each answers "HH:mm:ss" or
+// "yyyy-MM-dd", "" when not answered). `goOn` is asked after each read (a
+// window gone during the wait stops it): false returns what was read so far,
+// the date left out.
+ServerMoment ReadServerMoment(const std::function<QString()>& readTime, const std::function<QString()>& readDate,
+                              const std::function<bool()>& goOn = {});
+ServerMoment ReadServerMoment(ProtocolApi& api, const std::function<bool()>& goOn = {});
+
+// Sets the clock from the moment read: its time, then its date, each only
+// when valid. Returns the moment.
+ServerMoment TakeServerClock(ProtocolApi& api, ClockService& clock, const std::function<bool()>& goOn = {});
+
+}  // namespace hostra
