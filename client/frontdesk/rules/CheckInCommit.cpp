@@ -5,6 +5,7 @@
 #include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "client/frontdesk/rules/FolioNumber.h"
+#include "client/frontdesk/rules/FolioOwner.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
@@ -45,7 +46,47 @@ QSet<QString> RegistrationFolios(const QString& registration)
     return numbers;
 }
 
+// One person in two blocks, whatever room, bed or folio they name: the same
+// 客人姓名, 证件种类 and 证件号码 (blanks at either end aside).
+bool SamePerson(const QString& a, const QString& b)
+{
+    const auto field = [](const QString& block, const char16_t* tag) {
+        return tavo::TrimBlanks(tavo::GetTagValue(block, QString::fromUtf16(tag)));
+    };
+    const QString name = field(a, u"客人姓名");
+    return !name.isEmpty() && name == field(b, u"客人姓名") && field(a, u"证件种类") == field(b, u"证件种类") &&
+           field(a, u"证件号码") == field(b, u"证件号码");
+}
+
+// "客房201 钱八、孙九的入住登记": what the clerk is told a settled room was.
+QString CheckInOf(const QString& room, const QList<QPair<QString, QString>>& guests)
+{
+    QStringList names;
+    for (const auto& guest : guests)
+        names.append(tavo::TrimBlanks(tavo::GetTagValue(guest.second, QStringLiteral("客人姓名"))));
+    return QStringLiteral("客房%1 %2的入住登记").arg(room, names.join(QStringLiteral("、")));
+}
+
+// The guest a stay block names was found checked in by this workstation's
+// own earlier save and told so today (CheckInGuestsScope).
+bool ToldCheckedIn(const QString& block)
+{
+    const QString equal = CheckInGuestDigest(block);
+    return !equal.isEmpty() && ProgramWriteKeeper().toldEqual(CheckInGuestsScope(), equal).has_value();
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    const QString name = tavo::TrimBlanks(tavo::GetTagValue(a, QStringLiteral("客人姓名")));
+    return !name.isEmpty() && name == tavo::TrimBlanks(tavo::GetTagValue(b, QStringLiteral("客人姓名")));
+}
+
 }  // namespace
+
+QString StoodUnfinishedMessage(const QString& room)
+{
+    return QStringLiteral("客房%1已经登记入住，其余步骤没有完成，系统会在下次登记时先补全").arg(room);
+}
 
 QString RoomStatusChangedMessage(const QString& room, const QString& status)
 {
@@ -86,7 +127,9 @@ std::optional<QString> PrepareRegistration(ProtocolApi& api, LoginState& login, 
     // guest holds whom his folio does not name there (a stopped desk's late
     // write) is taken out and offered.
     const RegisterThrough through(folios, api);
-    const QMap<QString, CheckedRead> read = stays.ReadStaysOfFolios(rooms, folios, true);
+    // Read only: a room's stay database is made by the commit that writes
+    // it, so a registration given up (or answered 否) leaves no empty one.
+    const QMap<QString, CheckedRead> read = stays.ReadStaysOfFolios(rooms, folios);
     for (const ChosenRoom& row : chosen) {
         const CheckedRead stay = read.value(row.room);
         if (stay.outcome == ReadOutcome::Failed) {
@@ -176,6 +219,7 @@ std::optional<CheckFailure> CheckInCommit::sortFolios(const QString& text, QStri
 CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<ChosenRoom>& chosen)
 {
     m_done.clear();
+    m_doneFolios.clear();
     m_failed.clear();
     m_taken.clear();
     m_settled.clear();
@@ -185,6 +229,10 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_renumbered.clear();
     m_sellable = SellableStatus();
     m_keeping = false;
+    m_unknown = false;
+    m_stood.clear();
+    m_alreadyIn.clear();
+    m_foundIn.clear();
     // Only the desk's own registration is committed.
     const bool own = buffer.owner() == RegistrationOwner::CheckIn;
     QString text = own ? buffer.text() : QString();
@@ -198,7 +246,6 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     // holds: nothing of it is written while one cannot be settled. What it
     // found is told in one box, and a guest found checked in asks before
     // he is checked in again, before anything else.
-    const bool anyChosen = !chosen.isEmpty();
     m_found.clear();
     const bool resumed = resumeKept(text, chosen);
     TellKeptFound(std::exchange(m_found, {}));
@@ -210,7 +257,9 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         logDone();
         if (!resumed)
             return Result::Refused;
-        return anyChosen ? Result::Done : Result::NothingChosen;
+        // The clerk's answers left every room out: nothing of this click is
+        // stored (a kept room finished is in roomsDone).
+        return Result::NothingChosen;
     }
     QStringList chosenRooms;
     for (const ChosenRoom& row : chosen)
@@ -257,6 +306,9 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         const qsizetype renumberedBefore = m_renumbered.size();
         m_keeping = false;
         const bool whole = commitRoom(claims, room, tavo::GetTagValue(text, room), listed);
+        // Its guests stand in the stay, a later step stopped: the room is
+        // checked in, and stays kept for whoever comes next to finish.
+        const bool stood = !whole && m_stood == room;
         // Kept while its writes may stand: whole, or taken back, it is done with.
         if (whole || !m_keeping)
             DropCheckInRoom(room);
@@ -265,20 +317,34 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         for (qsizetype n = renumberedBefore; n < m_renumbered.size(); ++n)
             text = RenumberFolio(text, m_renumbered.at(n).first, m_renumbered.at(n).second);
         buffer.setText(text);
-        if (!whole) {
+        if (!whole && !stood) {
             m_failed = room;
             break;
         }
-        m_done << room;
+        // A room whose every guest was found checked in already wrote
+        // nothing; one that stood is logged by whoever finishes it.
+        if (!m_alreadyIn.contains(room) && !stood) {
+            m_done << room;
+            for (const auto& guest : CompleteBlocks(tavo::GetTagValue(text, room))) {
+                const QString folio = tavo::TrimBlanks(tavo::GetTagValue(guest.second, kFolioTag));
+                if (!folio.isEmpty() && !m_doneFolios.contains(folio))
+                    m_doneFolios << folio;
+            }
+        }
         text = tavo::ClientTag::SetTagValue(text, room, QString());
         buffer.setText(tavo::TrimBlanks(text).isEmpty() ? QString() : text);
         chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
                                     [&room](const ChosenRoom& row) { return row.room == room; }),
                      chosen.end());
+        if (stood)
+            break;
     }
     claims.release();
 
     logDone();
+    // Guests of this registration found checked in by this workstation's
+    // earlier save: told done, nothing of them written again.
+    TellKeptFound(std::exchange(m_foundIn, {}));
     if (!m_statusRoom.isEmpty()) {
         tavo::ui::Messages().showMessage(RoomStatusChangedMessage(m_statusRoom, m_statusNow), kUnfinishedTitle);
     } else if (!m_taken.isEmpty()) {
@@ -286,6 +352,11 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     } else if (!m_settled.isEmpty()) {
         const CheckFailure settled = FolioSettledFailure(m_settled);
         tavo::ui::Messages().showMessage(settled.text, settled.title);
+    } else if (m_unknown) {
+        // An outcome not known was told as such (SaveUnconfirmedText): the
+        // next click settles it first, so the clerk is not asked to redo it.
+    } else if (!m_stood.isEmpty()) {
+        tavo::ui::Messages().showMessage(StoodUnfinishedMessage(m_stood), QStringLiteral("提示"));
     } else if (!m_failed.isEmpty()) {
         const QString done = m_done.isEmpty() ? QStringLiteral("无") : m_done.join(QLatin1Char(','));
         tavo::ui::Messages().showMessage(QStringLiteral("已完成登记的客房：") + done + QStringLiteral("；客房：") +
@@ -297,7 +368,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
                                              m_photoFailures.join(QLatin1Char(',')),
                                          QStringLiteral("注意"));
     }
-    return m_failed.isEmpty() ? Result::Done : Result::Stopped;
+    return m_failed.isEmpty() && m_stood.isEmpty() ? Result::Done : Result::Stopped;
 }
 
 std::optional<bool> CheckInCommit::soldOut(ProtocolApi& api, const QString& status, const QString& listed,
@@ -332,7 +403,11 @@ bool CheckInCommit::takeOutAgain(RoomStayService& stays, const QString& room, co
         entered = tavo::ClientTag::SetTagValue(entered, tag, block);
     if (!m_folios.WithdrawGuests(entered, room))
         return false;
-    // The room's own status stays; 住客数 counts the stay as it stands.
+    // Guests of another desk left in the room show in it (counted too),
+    // whatever was set in between.
+    if (StayHasGuest(left))
+        return showsWhoStays(stays, room);
+    // Emptied, the room's own status stays; 住客数 counts the stay as it stands.
     if (tavo::Val(tavo::GetTagValue(record, kRoomGuestsTag)) == StayGuestCount(left))
         return true;
     return stays.SaveOccupancy(room, record, [](const QString& current, int count) {
@@ -406,6 +481,29 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     }
     QList<QPair<QString, QString>> blocks = CompleteBlocks(element);
     const QString read = stay.outcome == ReadOutcome::Found ? stay.value : QString();
+    // A bed held by a guest of the same name whom this workstation's own
+    // earlier save was found to have checked in (and told so) is the clerk
+    // retrying that check-in, whatever he corrected since: it stands, is
+    // told done, and nothing of him is written again; it is never another
+    // workstation's.
+    QList<QPair<QString, QString>> foundIn;
+    for (auto it = blocks.begin(); it != blocks.end();) {
+        const QString held = tavo::GetTagValue(read, it->first);
+        if (!tavo::TrimBlanks(held).isEmpty() && !SameGuest(held, it->second) && SameName(held, it->second) &&
+            ToldCheckedIn(held)) {
+            foundIn.append({it->first, held});
+            it = blocks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!foundIn.isEmpty()) {
+        m_foundIn.append({CheckInOf(room, foundIn), true, std::nullopt});
+        if (blocks.isEmpty()) {
+            m_alreadyIn.append(room);
+            return true;
+        }
+    }
     // The guests go into their beds of the stay as it stands; a bed another
     // guest holds (taken at another desk since this registration was
     // prepared) is never written over. The guest's own block, left by a
@@ -456,6 +554,14 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
             entered = tavo::ClientTag::SetTagValue(entered, tag, block);
         return entered;
     };
+    // A register write whose outcome the register could not settle (it may
+    // stand; the room is kept, and the next click settles it first).
+    const auto unconfirmed = [this] {
+        if (!m_unknown)
+            tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+        m_unknown = true;
+        return false;
+    };
     QStringList newOrder;
     QMap<QString, QList<QPair<QString, QString>>> newGuests;
     // From its first write on, the room is kept until it is whole or what
@@ -471,7 +577,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         }
         const int result = m_folios.EnterIntoOpenFolios(tavo::ClientTag::SetTagValue(QString(), tag, block), room);
         if (result == kRegisterFailed)
-            return false;
+            return unconfirmed();
         if (result == kRegisterClosed) {
             // Settled meanwhile (a folio left without rooms is closed by the
             // night audit without a claim): none of the room's guests stays
@@ -488,7 +594,8 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         // A number tried instead, whose claim may stand: the guests are kept under it.
         const QString tried = m_renumbered.size() > renumberedBefore ? m_renumbered.back().second : QString();
         if (!got && tried.isEmpty())
-            return false;
+            // A claim of its own number whose outcome is not known stays unsettled.
+            return m_newFolios->unsettled.contains(folio) ? unconfirmed() : false;
         const QString number = got ? *got : tried;
         if (number == folio)
             continue;
@@ -501,7 +608,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
                 block = tavo::ClientTag::SetTagValue(block, kFolioTag, number);
         keepRoom(room, stored, statusRead);
         if (!got)
-            return false;
+            return unconfirmed();
     }
     // The room's record before its stay: 住客数 counts the stay's guests
     // with those entering it, and the room takes their status, so that
@@ -540,8 +647,10 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     });
     if (recorded == kStayWriteRefused)
         return refusedByStatus(read);
-    if (recorded != 0)
+    if (recorded != 0) {
+        m_unknown = m_unknown || recorded == kStayWriteUnconfirmed;
         return false;
+    }
 
     const GuardedWrite written =
         stays.ChangeStay(room, read, [&](const QString& current) { return intoBeds(current, stored); });
@@ -558,26 +667,42 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         });
         if (recounted == 0)
             emptying.logKept(m_login);
-        if (m_folios.WithdrawGuests(enteredOf(), room) && recounted == 0)
+        // The guests of the desk that took the bed show in the room,
+        // whatever was set in between: theirs when it shows none.
+        const bool shown = recounted != 0 || !StayHasGuest(written.value) || showsWhoStays(stays, room);
+        if (m_folios.WithdrawGuests(enteredOf(), room) && recounted == 0 && shown)
             m_keeping = false;
         m_taken = room;
         return false;
     }
-    if (!written.written())
+    if (!written.written()) {
+        m_unknown = m_unknown || written.unknown;
         return false;
+    }
 
     // The record once more, on the stay as written: another desk's guests
     // who came in meanwhile are counted too, and a status set meanwhile (the
     // board's, while the room looked empty before its stay took the guests)
     // gives way to the guests' own, the status it replaced logged: a room
-    // holding guests shows them.
+    // holding guests shows them. From here on the guests stand in the
+    // room: a step that stops leaves it checked in, kept for whoever comes
+    // next to finish (m_stood), never to be registered again.
     const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, own);
+    m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
+    if (!shown.ok() || !saveArrivals(stays, room, stored)) {
+        m_stood = room;
+        return false;
+    }
+    return true;
+}
+
+bool CheckInCommit::showsWhoStays(RoomStayService& stays, const QString& room)
+{
+    const OccupiedStatus shown = stays.RestoreOccupiedStatus(room);
     if (shown.outcome == OccupiedStatus::Outcome::Unread)
         ShowRoomReadFailed(room);
-    if (!shown.ok())
-        return false;
-
-    return saveArrivals(stays, room, stored);
+    m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
+    return shown.ok();
 }
 
 bool CheckInCommit::saveArrivals(RoomStayService& stays, const QString& room,
@@ -600,8 +725,11 @@ bool CheckInCommit::saveArrivals(RoomStayService& stays, const QString& room,
             written.append({database, kArrivalItem, arrival.key, guest.second, QString()});
             continue;
         }
-        if (arrival.result == ClaimResult::Unknown)
-            tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+        if (arrival.result == ClaimResult::Unknown) {
+            if (!m_unknown)
+                tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+            m_unknown = true;
+        }
         for (const UnconfirmedWrites::Write& write : written)
             kept.keep(write, KeptOperation::Claim, ArrivalSubject(write.value));
         return false;
@@ -630,31 +758,6 @@ QString CheckInCommit::uploadPhotos(ProtocolApi& api, const QString& block)
     }
     return result;
 }
-
-namespace {
-
-// One person in two blocks, whatever room, bed or folio they name: the same
-// 客人姓名, 证件种类 and 证件号码 (blanks at either end aside).
-bool SamePerson(const QString& a, const QString& b)
-{
-    const auto field = [](const QString& block, const char16_t* tag) {
-        return tavo::TrimBlanks(tavo::GetTagValue(block, QString::fromUtf16(tag)));
-    };
-    const QString name = field(a, u"客人姓名");
-    return !name.isEmpty() && name == field(b, u"客人姓名") && field(a, u"证件种类") == field(b, u"证件种类") &&
-           field(a, u"证件号码") == field(b, u"证件号码");
-}
-
-// "客房201 钱八、孙九的入住登记": what the clerk is told a settled room was.
-QString CheckInOf(const QString& room, const QList<QPair<QString, QString>>& guests)
-{
-    QStringList names;
-    for (const auto& guest : guests)
-        names.append(tavo::TrimBlanks(tavo::GetTagValue(guest.second, QStringLiteral("客人姓名"))));
-    return QStringLiteral("客房%1 %2的入住登记").arg(room, names.join(QStringLiteral("、")));
-}
-
-}  // namespace
 
 void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored,
                              const QString& statusBefore)
@@ -688,6 +791,7 @@ bool CheckInCommit::resumeKept(QString& text, QList<ChosenRoom>& chosen)
 QList<KeptFound> CheckInCommit::SettleKept()
 {
     m_done.clear();
+    m_unknown = false;
     m_found.clear();
     m_renumbered.clear();
     QString none;
@@ -701,26 +805,41 @@ QList<KeptFound> CheckInCommit::SettleKept()
     return std::exchange(m_found, {});
 }
 
+Standing CheckInCommit::guestStanding(const ToldWrite& told, const QString& name, QString* standsIn)
+{
+    // Told before the place was kept: taken as standing.
+    if (told.key.isEmpty())
+        return Standing::Stands;
+    // He stands where his folio names him and the room's stay holds him:
+    // moved by a room change, he stands in his new room; checked out, his
+    // folio names him nowhere.
+    const FolioListing listing = m_folios.FolioGuestsNow(told.key);
+    if (!listing.answered)
+        return Standing::NotRead;
+    QStringList rooms;
+    if (listing.everyone || listing.lists(told.naming, name))
+        rooms.append(told.naming);
+    for (auto it = listing.rooms.cbegin(); it != listing.rooms.cend(); ++it)
+        if (!rooms.contains(it.key()) && it.value().contains(name))
+            rooms.append(it.key());
+    for (const QString& room : rooms) {
+        const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+        if (!stay.answered())
+            return Standing::NotRead;
+        for (int n = 1; n <= 10; ++n) {
+            if (CheckInGuestDigest(tavo::GetTagValue(stay.value, GuestTag(n))) == told.equal) {
+                *standsIn = room;
+                return Standing::Stands;
+            }
+        }
+    }
+    return Standing::Gone;
+}
+
 void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
 {
-    for (const QString& room : RegistrationRooms(text)) {
-        // Only what this click commits.
-        if (std::none_of(chosen.cbegin(), chosen.cend(), [&room](const ChosenRoom& row) { return row.room == room; }))
-            continue;
-        QString element = tavo::GetTagValue(text, room);
-        bool left = false;
-        for (const auto& [tag, block] : CompleteBlocks(element)) {
-            const QString guest = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
-            const StoreAgain answer = AskBeforeStoringAgain(
-                CheckInGuestsScope(), CheckInGuestDigest(block),
-                [&](const ToldWrite& told) { return CheckInAgainQuestion(guest, told); }, {});
-            if (answer != StoreAgain::No)
-                continue;
-            element = tavo::ClientTag::SetTagValue(element, tag, QString());
-            left = true;
-        }
-        if (!left)
-            continue;
+    const RegisterThrough through(m_folios, m_api);
+    const auto leave = [&](const QString& room, const QString& element) {
         if (CompleteBlocks(element).isEmpty()) {
             text = tavo::ClientTag::SetTagValue(text, room, QString());
             chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
@@ -729,7 +848,60 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
         } else {
             text = tavo::ClientTag::SetTagValue(text, room, element);
         }
+    };
+    // The new folios whose paying guest the clerk left out.
+    QSet<QString> unpaid;
+    for (const QString& room : RegistrationRooms(text)) {
+        // Only what this click commits.
+        if (std::none_of(chosen.cbegin(), chosen.cend(), [&room](const ChosenRoom& row) { return row.room == room; }))
+            continue;
+        QString element = tavo::GetTagValue(text, room);
+        bool left = false;
+        for (const auto& [tag, block] : CompleteBlocks(element)) {
+            const QString guest = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
+            QString standsIn;
+            const StoreAgain answer = AskBeforeStoringAgain(
+                CheckInGuestsScope(), CheckInGuestDigest(block),
+                [&](const ToldWrite& told) {
+                    ToldWrite now = told;
+                    if (!standsIn.isEmpty())
+                        now.naming = standsIn;
+                    return CheckInAgainQuestion(guest, now);
+                },
+                [&](const ToldWrite& told) { return guestStanding(told, guest, &standsIn); });
+            if (answer != StoreAgain::No)
+                continue;
+            element = tavo::ClientTag::SetTagValue(element, tag, QString());
+            left = true;
+            // A folio that is not open yet takes its paying guest from this
+            // registration: without him it would be made with nobody paying.
+            const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag));
+            if (tavo::Val(tavo::GetTagValue(block, QStringLiteral("付费客人"))) > 0 && !folio.isEmpty() &&
+                !m_newFolios->claimed.contains(folio) && m_folios.FolioStatus(folio) != FolioStanding::Open)
+                unpaid.insert(folio);
+        }
+        if (left)
+            leave(room, element);
     }
+    if (unpaid.isEmpty())
+        return;
+    // That folio's check-in stops before anything of it is written: its
+    // other guests leave this click too, and the clerk is told why.
+    bool others = false;
+    for (const QString& room : RegistrationRooms(text)) {
+        QString element = tavo::GetTagValue(text, room);
+        bool left = false;
+        for (const auto& [tag, block] : CompleteBlocks(element)) {
+            if (!unpaid.contains(tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag))))
+                continue;
+            element = tavo::ClientTag::SetTagValue(element, tag, QString());
+            left = others = true;
+        }
+        if (left)
+            leave(room, element);
+    }
+    if (others)
+        tavo::ui::Messages().showMessage(kPayingGuestLeftOut, kNotSavedThisTimeTitle);
 }
 
 QList<QPair<QString, QString>> CheckInCommit::takeFolioHad(const KeptCheckInRoom& kept,
@@ -784,12 +956,6 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
         return true;
     }
     const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
-    const auto unfinished = [&] {
-        const QString done = m_done.isEmpty() ? QStringLiteral("无") : m_done.join(QLatin1Char(','));
-        tavo::ui::Messages().showMessage(QStringLiteral("已完成登记的客房：") + done + QStringLiteral("；客房：") + room +
-                                             QStringLiteral(" 登记未完成，请重试！"),
-                                         kUnfinishedTitle);
-    };
     // The folios these guests were entered in are claimed while the room is
     // settled: what stands for them there may have to leave.
     FolioClaims claims(m_api, m_login);
@@ -840,7 +1006,11 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
         for (const auto& [tag, block] : out)
             entered = tavo::ClientTag::SetTagValue(entered, tag, block);
         if (!m_folios.WithdrawGuests(entered, room)) {
-            unfinished();
+            // Whether they left their folios is not known: the next click
+            // settles it first.
+            if (!m_unknown)
+                tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+            m_unknown = true;
             return false;
         }
         UnconfirmedWrites& arrivals = m_arrivals->unconfirmed;
@@ -869,6 +1039,24 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
             if (saved != 0)
                 return false;
         }
+        // Guests of another desk left in the room show in it.
+        if (StayHasGuest(current) && !showsWhoStays(stays, room))
+            return false;
+    }
+    // Told once the settling is through, in one box; each guest found
+    // checked in is remembered, under his room, made by the clerk who made
+    // the check-in, with his folio: the place a click reads to know whether
+    // he still stands in a stay (CheckInGuestStanding).
+    QList<KeptFound> found;
+    if (!in.isEmpty()) {
+        found.append({CheckInOf(room, in), true, std::nullopt});
+        for (const auto& guest : in) {
+            const QString equal = CheckInGuestDigest(guest.second);
+            if (!equal.isEmpty())
+                found.append({QString(), true,
+                              ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate(),
+                                        FolioRegisterDatabase(), kFolioRegisterItem, kept.folioOf(guest.second)}});
+        }
     }
     if (!in.isEmpty()) {
         // In the room: checked in. The room record counts its stay with the
@@ -878,14 +1066,15 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
             ShowRoomReadFailed(room);
             return false;
         }
-        // A status set meanwhile gives way to theirs, logged.
+        // A status set meanwhile gives way to theirs, logged. They stand in
+        // the room: told done, and what stopped here is finished by whoever
+        // comes next.
         const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, ElementStatus(kept.element));
-        if (shown.outcome == OccupiedStatus::Outcome::Unread)
-            ShowRoomReadFailed(room);
-        if (!shown.ok())
-            return false;
-        if (!saveArrivals(stays, room, in)) {
-            unfinished();
+        m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
+        if (!shown.ok() || !saveArrivals(stays, room, in)) {
+            m_found.append(found);
+            if (!m_unknown)
+                tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
             return false;
         }
     }
@@ -910,17 +1099,7 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
         KeepCheckInRoom(left);
     }
 
-    // Told once the settling is through, in one box; each guest found
-    // checked in is remembered, under his room, made by the clerk who made
-    // the check-in.
-    if (!in.isEmpty()) {
-        m_found.append({CheckInOf(room, in), true, std::nullopt});
-        for (const auto& guest : in) {
-            const QString equal = CheckInGuestDigest(guest.second);
-            if (!equal.isEmpty())
-                m_found.append({QString(), true, ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate()}});
-        }
-    }
+    m_found.append(found);
     QList<QPair<QString, QString>> gone;
     for (const auto& guest : out)
         if (!again.contains(guest))

@@ -44,6 +44,7 @@
 #pragma once
 
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
@@ -69,6 +70,16 @@ struct KeptCheckInRoom;
 // "客房%1的房态已改为%2，请刷新后重试": the room's status became one that
 // cannot be sold since the desk listed it.
 QString RoomStatusChangedMessage(const QString& room, const QString& status);
+
+// Told when a check-in stopped after its guests' stay stood (a later step,
+// the room's status or an arrival, did not go through): they are checked
+// in, and what is left is finished by the next check-in of the workstation:
+// "客房%1已经登记入住，其余步骤没有完成，系统会在下次登记时先补全".
+QString StoodUnfinishedMessage(const QString& room);
+
+// Told when the clerk answered 否 for a new folio's paying guest: that
+// folio's other guests are not checked in either.
+inline const QString kPayingGuestLeftOut = QStringLiteral("付费客人没有登记，本次没有保存");
 
 // The registration with every guest block of folio `from` moved to `to`.
 QString RenumberFolio(const QString& registration, const QString& from, const QString& to);
@@ -151,6 +162,8 @@ public:
 
     // The rooms written by the last run, in order.
     const QStringList& roomsDone() const { return m_done; }
+    // The folios of the guests of those rooms, in the order met.
+    const QStringList& foliosDone() const { return m_doneFolios; }
     // The new folio numbers the last run replaced (another desk held them,
     // or an earlier check-in of the same guest left its folio), each with
     // the number the check-in took instead, in the order taken; the buffer
@@ -197,7 +210,17 @@ private:
     // (CheckInGuestsScope), whether to check him in again; one the clerk
     // answers 否 leaves the registration, and a room left with no guest
     // leaves the chosen rooms.
+    // 否 for the paying guest of a folio not open yet stops that folio's
+    // check-in (its other guests leave too, kPayingGuestLeftOut told).
     void askAgain(QString& text, QList<ChosenRoom>& chosen);
+    // Whether the guest `name` of a told check-in still stands in a stay:
+    // where his folio (the told write's key) names him and that room's stay
+    // holds him (a room change moved him: the room he is in now, in
+    // `standsIn`); checked out, he stands nowhere.
+    Standing guestStanding(const ToldWrite& told, const QString& name, QString* standsIn);
+    // The room's guests, when the stay holds any, shown in it and counted
+    // (RoomStayService::RestoreOccupiedStatus); false when that stopped (told).
+    bool showsWhoStays(RoomStayService& stays, const QString& room);
     bool resumeRoom(const KeptCheckInRoom& kept, QString& text, QList<ChosenRoom>& chosen);
     // The guests `out` of the kept room (not in its stay) that this click
     // registers again in that room take the folio they had (the new folio
@@ -225,6 +248,7 @@ private:
     // The 可售房态, read once per run when a room's status asks for them.
     SellableStatus m_sellable;
     QStringList m_done;
+    QStringList m_doneFolios;
     QString m_failed;
     // The room whose bed another desk took meanwhile: told as such.
     QString m_taken;
@@ -240,6 +264,15 @@ private:
     QList<KeptFound> m_found;
     // Settling as the desk opens (SettleKept): no registration yet.
     bool m_atOpening = false;
+    // A write's outcome was not known: SaveUnconfirmedText told, no other
+    // failure is told for it.
+    bool m_unknown = false;
+    // The room whose guests stand in its stay while a later step stopped.
+    QString m_stood;
+    // Rooms whose every guest was found checked in already (nothing written),
+    // and what is told of those guests.
+    QStringList m_alreadyIn;
+    QList<KeptFound> m_foundIn;
 };
 
 }  // namespace hostra

@@ -69,6 +69,12 @@ FolioOwner FolioOwnerOf(const QString& record)
     return owner;
 }
 
+QString FolioRegisterDatabase()
+{
+    const ParameterTexts& texts = ParaTexts();
+    return texts.Text(QStringLiteral("KzxxLj")) + texts.Text(QStringLiteral("Jzhxx"));
+}
+
 FolioOwner ReadFolioOwner(ProtocolApi& api, const QString& folio)
 {
     FolioOwner owner;
@@ -76,9 +82,7 @@ FolioOwner ReadFolioOwner(ProtocolApi& api, const QString& folio)
         owner.outcome = FolioOwner::Outcome::NotFound;
         return owner;
     }
-    const ParameterTexts& texts = ParaTexts();
-    const QString database = texts.Text(QStringLiteral("KzxxLj")) + texts.Text(QStringLiteral("Jzhxx"));
-    const CheckedRead read = ReadChecked(api, database, QStringLiteral("结账号信息"), folio);
+    const CheckedRead read = ReadChecked(api, FolioRegisterDatabase(), kFolioRegisterItem, folio);
     switch (read.outcome) {
     case ReadOutcome::Found:
         return FolioOwnerOf(read.value);

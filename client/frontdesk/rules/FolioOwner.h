@@ -29,9 +29,13 @@ struct FolioOwner {
 // room.
 FolioOwner FolioOwnerOf(const QString& record);
 
-// Reads the folio's record from the register (KzxxLj & Jzhxx, item
-// 结账号信息): one request; none for a number that is no folio number
-// (NotFound).
+// The folio register as the front desk names it: KzxxLj & Jzhxx, item
+// 结账号信息, one record per open folio.
+QString FolioRegisterDatabase();
+inline const QString kFolioRegisterItem = QStringLiteral("结账号信息");
+
+// Reads the folio's record from the register (FolioRegisterDatabase): one
+// request; none for a number that is no folio number (NotFound).
 FolioOwner ReadFolioOwner(ProtocolApi& api, const QString& folio);
 
 // The folio's paying guest among the guests of a registration, the guest at

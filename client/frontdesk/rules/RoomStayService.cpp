@@ -7,7 +7,6 @@
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
-#include "client/frontdesk/rules/SellableStatus.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -65,6 +64,16 @@ QString PhantomLogRemark(const QString& room, const QString& block)
     return QStringLiteral("客房%1：结账号%2的%3不在该结账号的本房间中，已移出")
         .arg(room, tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("结账号"))),
              tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))));
+}
+
+QString StatusUnshownMessage(const QString& room, const QString& status)
+{
+    return QStringLiteral("客房%1已经登记入住，房态仍为%2，请核对房态").arg(room, status);
+}
+
+void TellStatusUnshown(const QString& room, const QString& status)
+{
+    tavo::ui::Messages().showMessage(StatusUnshownMessage(room, status), kStatusUnshownTitle);
 }
 
 QString RoomTakenMessage(const QString& room)
@@ -204,71 +213,92 @@ OccupiedStatus RoomStayService::RestoreOccupiedStatus(const QString& room, const
     const QString standing = stay.found() ? stay.value : QString();
     out.guests = StayGuestCount(standing);
     out.status = tavo::TrimBlanks(tavo::GetTagValue(record.value, kRoomStatusTag));
-    const QString guestsOwn = tavo::TrimBlanks(StayGuestStatus(standing));
-    QString theirs = tavo::TrimBlanks(status.isEmpty() ? guestsOwn : status);
+    // What may be given, in order: the status asked for, then the statuses
+    // of the guests who stand in the stay (the first guest's first).
+    QStringList held;
+    QStringList owns = StayGuestStatuses(standing);
+    owns.append(tavo::TrimBlanks(StayGuestStatus(standing)));
+    for (const QString& own : owns)
+        if (!own.isEmpty() && !held.contains(own))
+            held.append(own);
+    const QString asked = tavo::TrimBlanks(status);
+    QStringList candidates;
+    if (!asked.isEmpty())
+        candidates.append(asked);
+    for (const QString& own : held)
+        if (!candidates.contains(own))
+            candidates.append(own);
     // Nobody to show, nothing to give them, or no room to give it to.
-    if (out.guests == 0 || theirs.isEmpty() || !record.found() || tavo::TrimBlanks(record.value).isEmpty())
+    if (out.guests == 0 || candidates.isEmpty() || !record.found() || tavo::TrimBlanks(record.value).isEmpty())
         return out;
-    // Whether a status shows guests, as far as it is known without reading
-    // the categories: a status named like a vacant one is never taken on
-    // trust, whoever asks for it.
+    // A status named like a vacant one never shows guests, whoever asks for
+    // it or lists it. Known to show them without reading the categories: a
+    // desk-only status, 免费, or one the caller accepts.
     const auto knownToShow = [&](const QString& shown) {
-        return IsDeskOnlyStatus(shown) || shown == QStringLiteral("免费") || (showsGuests && showsGuests(shown));
+        return !IsVacantLike(shown) &&
+               (IsDeskOnlyStatus(shown) || shown == QStringLiteral("免费") || (showsGuests && showsGuests(shown)));
     };
-    // The status asked for is taken on trust, without reading the
-    // categories, only where the stay's guests hold it too and its name is
-    // not a vacant one: whoever asks cannot make a room holding guests keep
-    // a status that shows none.
-    const QStringList held = StayGuestStatuses(standing);
-    bool mayGive = true;
+    // The room shows its guests when it shows one of those known statuses,
+    // or the status aimed at (the one asked for, else the guests' own) where
+    // the guests standing there hold it themselves: taken on trust then,
+    // without reading the categories.
+    QString theirs = candidates.first();
     const auto shows = [&](const QString& shown) {
         const QString trimmed = tavo::TrimBlanks(shown);
-        return (mayGive && trimmed == theirs && !IsVacantLike(theirs) && held.contains(theirs)) ||
-               (showsGuests && showsGuests(trimmed));
+        return !trimmed.isEmpty() && !IsVacantLike(trimmed) &&
+               (knownToShow(trimmed) || (!theirs.isEmpty() && trimmed == theirs && held.contains(theirs)));
     };
     if (shows(out.status) && RoomGuestCount(record.value) == out.guests)
         return out;
     if (!shows(out.status)) {
-        // A status is about to be given: only one that shows guests. The
-        // categories are read once, and only here.
-        std::optional<QStringList> checkIn, sellable;
+        // A status is about to be given: one of the category 入住房态 (a
+        // room with a free bed may be offered for sale and still show its
+        // guests, so a status may stand in 可售房态 too). The category is
+        // read once, and only here.
+        std::optional<QStringList> checkIn;
         const auto valid = [&](const QString& given) -> std::optional<bool> {
             if (knownToShow(given))
                 return true;
+            if (IsVacantLike(given))
+                return false;
             if (!checkIn) {
                 bool answered = true;
                 checkIn = ParaListEntries(m_api, CategoryDatabase(), kCheckInStatusCategory, &answered);
-                if (answered)
-                    sellable = ParaListEntries(m_api, CategoryDatabase(), kSellableStatusCategory, &answered);
                 if (!answered)
                     return std::nullopt;
             }
-            return checkIn->contains(given) && !sellable->contains(given);
+            return checkIn->contains(given);
         };
-        const std::optional<bool> asked = valid(theirs);
-        if (!asked) {
-            out.outcome = OccupiedStatus::Outcome::Unread;
-            return out;
-        }
-        if (!*asked) {
-            out.refused = theirs;
-            m_login.SaveLogRec(kStatusRefusedLogContent, StatusChangeRemark(room, out.status, theirs));
-            // The guests' own status in its place, when it shows them.
-            const std::optional<bool> own =
-                guestsOwn.isEmpty() || guestsOwn == theirs ? std::optional<bool>(false) : valid(guestsOwn);
-            if (!own) {
+        theirs.clear();
+        for (const QString& candidate : candidates) {
+            const std::optional<bool> fits = valid(candidate);
+            if (!fits) {
                 out.outcome = OccupiedStatus::Outcome::Unread;
                 return out;
             }
-            if (*own)
-                theirs = guestsOwn;
-            else
-                mayGive = false;
+            if (*fits) {
+                theirs = candidate;
+                break;
+            }
+            // The status asked for (asked for none, the guests' own) is
+            // logged as refused; the fallbacks after it are tried in silence.
+            if (candidate == candidates.first()) {
+                out.refused = candidate;
+                m_login.SaveLogRec(kStatusRefusedLogContent, StatusChangeRemark(room, out.status, candidate));
+            }
         }
-        // The room shows what is to be given, or nothing may be given: only
-        // the count may be left to put right.
-        if ((!mayGive || shows(out.status)) && RoomGuestCount(record.value) == out.guests)
+        // The room shows what is to be given: only the count may be left
+        // to put right.
+        if (!theirs.isEmpty() && shows(out.status) && RoomGuestCount(record.value) == out.guests)
             return out;
+    }
+    const bool mayGive = !theirs.isEmpty();
+    // Nothing may be given and the count is right: the room keeps what it
+    // shows, and the clerk is told to look.
+    if (!mayGive && RoomGuestCount(record.value) == out.guests) {
+        out.unshown = true;
+        TellStatusUnshown(room, out.status);
+        return out;
     }
     QString replaced;
     QString given;
@@ -299,6 +329,10 @@ OccupiedStatus RoomStayService::RestoreOccupiedStatus(const QString& room, const
     out.status = given;
     if (given != replaced)
         m_login.SaveLogRec(kOccupiedStatusLogContent, StatusChangeRemark(room, replaced, given));
+    if (!mayGive && !shows(given)) {
+        out.unshown = true;
+        TellStatusUnshown(room, given);
+    }
     return out;
 }
 

@@ -63,6 +63,13 @@ inline const QString kOccupiedStatusLogContent = QStringLiteral("恢复住客房
 // room, the status it shows and the status refused, as a change's does.
 inline const QString kStatusRefusedLogContent = QStringLiteral("拒绝恢复房态");
 
+// Told when a room whose stay holds guests can be given no status that
+// shows them (none of the status asked for and its guests' own is one of
+// the 入住房态): "客房%1已经登记入住，房态仍为%2，请核对房态".
+QString StatusUnshownMessage(const QString& room, const QString& status);
+inline const QString kStatusUnshownTitle = QStringLiteral("注意");
+void TellStatusUnshown(const QString& room, const QString& status);
+
 // What RestoreOccupiedStatus found and did.
 struct OccupiedStatus {
     enum class Outcome {
@@ -79,6 +86,9 @@ struct OccupiedStatus {
     // A status asked for (or the guests' own) that shows no guests: not
     // given, and logged (kStatusRefusedLogContent).
     QString refused;
+    // No status that shows the guests could be given: the room keeps one
+    // that shows none, and the clerk was told (StatusUnshownMessage).
+    bool unshown = false;
     bool ok() const { return outcome == Outcome::Shown || outcome == Outcome::Restored; }
     // The room showed another status and got its guests' back.
     bool statusGivenBack() const { return outcome == Outcome::Restored && replaced != status; }
@@ -182,25 +192,27 @@ public:
     // (with `folios`, as ReadStayOfFolios reads it, so that a guest his folio
     // does not name there gives the room nothing), then its record. While
     // the stay holds guests and the record shows a status that does not show
-    // them, the record gets `status` (empty: the guests' own,
-    // StayGuestStatus) by compare-and-set and counts the stay's guests
-    // (SaveOccupancyIf); the operation log records the status it replaced
-    // (kOccupiedStatusLogContent, StatusChangeRemark). A status shows them
-    // when it is `status` itself, or when `showsGuests` (when given) accepts
-    // it. A room emptied meanwhile is left as it stands; a record that shows
-    // the status and counts otherwise is counted anew. A failed write is told
-    // as SaveOccupancyIf tells it (`failure`); a failed read is the caller's
-    // to tell.
+    // them, the record gets one that does by compare-and-set and counts the
+    // stay's guests (SaveOccupancyIf); the operation log records the status
+    // it replaced (kOccupiedStatusLogContent, StatusChangeRemark). A room
+    // emptied meanwhile is left as it stands; a record that shows its guests
+    // and counts otherwise is counted anew. A failed write is told as
+    // SaveOccupancyIf tells it (`failure`); a failed read is the caller's to
+    // tell.
     //
-    // Whoever asks (a kept check-in settled from the keeper's file
-    // included), only a status that shows guests is given: a desk-only
-    // status, 免费, one `showsGuests` accepts, or one of the category
-    // 入住房态 that is not among the 可售房态 (the categories are read only
-    // when such a status is about to be given; unread, Unread). A status
-    // asked for that shows none is refused and logged
-    // (kStatusRefusedLogContent); the guests' own is given in its place when
-    // it shows them, else the room keeps its status and only its count is
-    // put right.
+    // The room shows its guests when its status is a desk-only status, 免费,
+    // one `showsGuests` (when given) accepts, or one its standing guests hold
+    // themselves; never one named like a vacant status. What is given,
+    // whoever asks (a kept check-in settled from the keeper's file
+    // included): `status`, else the guests' own statuses in the stay's
+    // order, the first that shows guests: known as above, or one of the
+    // category 入住房态, whether or not it is also among the 可售房态 (a
+    // room with a free bed is offered for sale and still shows its guests).
+    // The category is read only when such a status is about to be given;
+    // unread, Unread. A status asked for that shows none is logged
+    // (kStatusRefusedLogContent); when none of them shows guests, the room
+    // keeps its status, only its count is put right, and the clerk is told
+    // (StatusUnshownMessage).
     OccupiedStatus RestoreOccupiedStatus(const QString& room, const QString& status = QString(),
                                          const QString& failure = QString(), FolioRegisterApi* folios = nullptr,
                                          const std::function<bool(const QString& shown)>& showsGuests = {});

@@ -22,6 +22,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
@@ -394,8 +395,13 @@ void RzjdFrm::QrCmd_Click()
             m_choice.keepChosen({});
             ShowLists(-1, -1);
             hide();
-            // The charges window belongs to the main menu, not to the desk.
-            ChargesLauncher().OpenCharges(form.Jzh->currentText(), nullptr);
+            // The charges window belongs to the main menu, not to the desk;
+            // it opens on a folio this click made or joined (the form may
+            // show a guest the clerk left out).
+            const QStringList folios = commit.foliosDone();
+            const QString shown = tavo::TrimBlanks(form.Jzh->currentText());
+            if (!folios.isEmpty())
+                ChargesLauncher().OpenCharges(folios.contains(shown) ? shown : folios.first(), nullptr);
         } else {
             FreshCmd_Click();
         }

@@ -520,7 +520,9 @@ bool frmYD::SettleKeptEntries()
     const StoreAgain answer = AskBeforeStoringAgain(ReservationScope(), equal, [&](const ToldWrite& told) {
         named = told.naming;
         return AnotherEntryQuestion(told);
-    }, {}, this);
+    }, RecordAtPlaceHolds(m_api, [](const QString& value, const ToldWrite& told) {
+        return ReservationEqualDigest(value) == told.equal;
+    }), this);
     if (!self)
         return false;
     if (answer != StoreAgain::No)
@@ -549,8 +551,12 @@ bool frmYD::ShowKeptEntries(const QList<KeptReservation>& found, bool pressing)
         // remembered, so that an entry equal to it asks.
         if (!ListNumbers().contains(entry.number))
             ListStored(entry.number, entry.record);
+        // Its place, read by the next press that would store it again.
         KeptWrite kept;
         kept.operatorName = entry.operatorName;
+        kept.database = ReservationDatabase();
+        kept.item = kReservationItem;
+        kept.key = entry.number;
         told.append(KeptFoundOf(kept, what, ReservationScope(), ReservationEqualDigest(entry.record), what));
     }
     TellKeptFound(told, this);

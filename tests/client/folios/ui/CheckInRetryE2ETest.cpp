@@ -5,6 +5,7 @@
 // the real folio register. The retry finishes the same check-in: the guest
 // once in his room, under the folio he had, his arrival written once, no
 // folio naming him where he is not; what the retry found is told.
+#include "tests/client/folios/ui/DeskOperations.h"
 #include "tests/client/folios/ui/FaultPlanHotel.h"
 
 #include "client/folios/rules/FolioRegister.h"
@@ -12,6 +13,7 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
+#include "client/frontdesk/ui/ChargesWindowLauncher.h"
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/frontdesk/ui/RzdjFrm.h"
 #include "client/frontdesk/ui/RzjdFrm.h"
@@ -306,9 +308,10 @@ TEST_P(CheckInRegisteredAgain, TheGuestIsCheckedInOnceUnderTheFolioHeFirstHad)
     ASSERT_TRUE(network.fired());
     const QString first = formFolio();
     ASSERT_EQ(first.size(), 12);
+    // Whichever write it was, its outcome is not known: told as such alone,
+    // never as a check-in to do again.
     const QStringList cut = run.messagesSince(0);
-    ASSERT_TRUE(cut.contains(QStringLiteral("已完成登记的客房：无；客房：201 登记未完成，请重试！")))
-        << cut.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(cut, QStringList{SaveUnconfirmedText()}) << cut.join(QStringLiteral(" / ")).toStdString();
 
     const int mark = run.mark();
     if (c.then == Then::Reopened) {
@@ -358,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CheckInRegisteredAgain, ::testing::ValuesIn(kRetr
                          [](const ::testing::TestParamInfo<RetryCase>& info) { return CamelCaseName(info.param.name); });
 
 // A walk-in never stands in two rooms by a guess: 冯五 (护照 E2001) checked
-// into 201, the stay's reply lost and the reads after it refused
-// ("已完成登记的客房：无；客房：201 登记未完成，请重试！"). The desk opened again
+// into 201, the stay's reply lost and the reads after it refused ("保存未确认"
+// alone). The desk opened again
 // tells that his check-in stands (201 is no longer offered); the clerk
 // registers 冯五 into 202 and confirms: asked "冯五已经入住客房201。本次是否仍然
 // 登记入住？" before anything is written. 否 (the default) writes nothing and
@@ -373,7 +376,7 @@ TEST_F(CheckInRetry, AGuestFoundCheckedInIsAskedAboutBeforeHeIsCheckedIntoAnothe
         ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("冯五"), QStringLiteral("E2001")));
         network.heal();
         ASSERT_TRUE(network.fired());
-        ASSERT_TRUE(run.messagesSince(0).contains(QStringLiteral("已完成登记的客房：无；客房：201 登记未完成，请重试！")));
+        ASSERT_EQ(run.messagesSince(0), QStringList{SaveUnconfirmedText()});
         const QString first = formFolio();
 
         const int opening = run.mark();
@@ -407,6 +410,167 @@ TEST_F(CheckInRetry, AGuestFoundCheckedInIsAskedAboutBeforeHeIsCheckedIntoAnothe
         EXPECT_EQ(arrivalsOf(QStringLiteral("冯五")), 2);
         EXPECT_TRUE(KeptCheckInRooms().isEmpty());
     }
+}
+
+// The clerk's own kept check-in retried with the ID corrected: 钱八 (E8) into
+// 201, the stay's reply lost; the desk opened again tells his check-in
+// stands. The form still holds him in 201's first bed; the clerk corrects
+// his passport to E18 and confirms. His bed holds the guest this
+// workstation found checked in: never "客房201已被其他工作站登记"; told done,
+// nothing of him written again.
+TEST_F(CheckInRetry, TheClerksOwnKeptCheckInRetriedWithTheIdCorrectedIsToldDone)
+{
+    openDesk();
+    network.at = CutAt(Cut::Stay);
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    network.heal();
+    const QString first = formFolio();
+    closeDesk();
+    run.clock().advanceMs(60 * 1000);
+    const int opening = run.mark();
+    openDesk();
+    ASSERT_EQ(run.messagesSince(opening), QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记"))});
+
+    // 201 keeps a free bed: the desk offers it, and the form shows 钱八.
+    Entries(run.inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("住房")});
+    desk->FreshCmd_Click();
+    FlexGrid& vacant = *desk->Kxkfqd();
+    for (int r = 1; r < vacant.Rows(); ++r)
+        if (vacant.TextMatrix(r, 0) == QStringLiteral("201"))
+            vacant.SetRow(r);
+    desk->DownCmd_Click();
+    ASSERT_EQ(desk->ChosenRooms().size(), 1);
+    desk->DjCmd_Click();
+    RzdjFrm& form = RzdjFrm::Instance();
+    ASSERT_EQ(form.Krxm->text(), QStringLiteral("钱八"));
+    form.Zjhm->setText(QStringLiteral("E18"));
+    form.ExitCmd_Click();
+    const int mark = run.mark();
+    desk->QrCmd_Click();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记"))});
+    EXPECT_TRUE(desk->ChosenRooms().isEmpty());
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{first + QStringLiteral(" 201")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(roomField(QStringLiteral("201"), "住客数"), QStringLiteral("1"));
+    EXPECT_EQ(invariants({first}), QStringList());
+}
+
+// The question rests on what stands: 钱八's kept check-in into 201 found
+// standing and told. Moved by a room change to 202 he still stands: checking
+// him in again asks, naming the room he is in. Checked out, he stands
+// nowhere: checking him in again is stored, nothing asked.
+TEST_F(CheckInRetry, TheCheckInQuestionIsAskedOnlyWhileTheToldGuestStandsInAStay)
+{
+    openDesk();
+    network.at = CutAt(Cut::Stay);
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    network.heal();
+    const QString first = formFolio();
+    closeDesk();
+    closeForm();
+    run.clock().advanceMs(60 * 1000);
+    openDesk();
+    Desk at{run.api(), run.login(), run.sink(), run};
+
+    MoveOp move(QStringLiteral("201"), QStringLiteral("202"));
+    move.prepare(at);
+    ASSERT_EQ(move.act(at), Reported::Done);
+    ASSERT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"202"});
+    int mark = run.mark();
+    run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    ASSERT_TRUE(checkIn(QStringLiteral("203"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    EXPECT_EQ(run.messagesSince(mark),
+              (QStringList{QStringLiteral("钱八已经入住客房202。本次是否仍然登记入住？"), kNotSavedThisTime}));
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"202"});
+    closeForm();
+
+    CheckoutOp out(first);
+    out.prepare(at);
+    ASSERT_EQ(out.act(at), Reported::Done);
+    ASSERT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
+    mark = run.mark();
+    ASSERT_TRUE(checkIn(QStringLiteral("203"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    const QStringList told = run.messagesSince(mark);
+    EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"203"});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 2);
+    EXPECT_EQ(invariants({first, formFolio()}), QStringList());
+}
+
+// Where the charges window would open.
+class RecordingCharges final : public ChargesWindowLauncher {
+public:
+    void OpenCharges(const QString& folio, QWidget*) override { opened.append(folio); }
+    QStringList opened;
+};
+
+// 否 for the paying guest of a two-room check-in: 钱八's kept check-in into
+// 201 was found standing and told; the clerk registers a party, 钱八
+// paying in 104 (a room never occupied: no stay file yet) and 孙九 in 202
+// under the new folio the form made for 钱八, and confirms. Asked about
+// 钱八, 否 (the default): that folio's check-in stops before any write of
+// it, "付费客人没有登记，本次没有保存": 孙九 is in no room and no folio, no
+// folio is made, no room file is left for 104, and no charges window opens
+// on a folio that does not stand.
+TEST_F(CheckInRetry, NoForTheNewFoliosPayingGuestStopsThatFoliosCheckInBeforeAnyWrite)
+{
+    HotelRoom(run.inspector(), QStringLiteral("104"), QStringLiteral("空房"), 0, 2);
+    Parameters().setOption(QStringLiteral("AutoFy"), true);
+    RecordingCharges charges;
+    SetChargesLauncher(&charges);
+    openDesk();
+    network.at = CutAt(Cut::Stay);
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    network.heal();
+    const QString first = formFolio();
+    closeDesk();
+    closeForm();
+    run.clock().advanceMs(60 * 1000);
+    openDesk();
+    charges.opened.clear();
+
+    desk->FreshCmd_Click();
+    for (const QString& room : {QStringLiteral("104"), QStringLiteral("202")}) {
+        FlexGrid& vacant = *desk->Kxkfqd();
+        for (int r = 1; r < vacant.Rows(); ++r)
+            if (vacant.TextMatrix(r, 0) == room)
+                vacant.SetRow(r);
+        desk->DownCmd_Click();
+    }
+    ASSERT_EQ(desk->ChosenRooms().size(), 2);
+    desk->DjCmd_Click();
+    RzdjFrm& form = RzdjFrm::Instance();
+    const QList<QPair<QString, QString>> guests{{QStringLiteral("钱八"), QStringLiteral("E8")},
+                                                {QStringLiteral("孙九"), QStringLiteral("E9")}};
+    for (const auto& [name, passport] : guests) {
+        form.Krxm->setText(name);
+        form.Zjzl->setCurrentText(QStringLiteral("外国护照"));
+        form.Zjhm->setText(passport);
+        form.Qrfj->setCurrentText(QStringLiteral("180"));
+        if (name == QStringLiteral("钱八"))
+            form.NextR_Click();
+    }
+    form.ExitCmd_Click();
+    const QString party = formFolio();
+    const int mark = run.mark();
+    run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    desk->QrCmd_Click();
+    SetChargesLauncher(nullptr);
+    EXPECT_EQ(run.messagesSince(mark), (QStringList{QStringLiteral("钱八已经入住客房201。本次是否仍然登记入住？"),
+                                                    kNotSavedThisTime, kPayingGuestLeftOut}));
+    EXPECT_TRUE(charges.opened.isEmpty()) << charges.opened.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
+    EXPECT_TRUE(foliosNaming(QStringLiteral("孙九")).isEmpty());
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{first + QStringLiteral(" 201")});
+    EXPECT_FALSE(ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, party).found());
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 0);
+    EXPECT_EQ(roomField(QStringLiteral("104"), "住客数"), QStringLiteral("0"));
+    const CheckedList files = DatabaseNamesChecked(run.inspector(), QStringLiteral("kfxx\\"), QStringLiteral("*.rvl"));
+    ASSERT_TRUE(files.answered());
+    for (const QString& file : files.entries)
+        EXPECT_NE(file.toLower(), QStringLiteral("104.rvl"));
+    EXPECT_EQ(invariants({first}), QStringList());
 }
 
 struct PartyCase {

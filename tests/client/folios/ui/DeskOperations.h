@@ -377,11 +377,14 @@ private:
 // ---- front desk: new folios of one second, the board's status ----
 
 // The hotel with the statuses the check-in desk sells (可售房态) and those a
-// registration gives (入住房态), as the board and the desk read them.
+// registration gives (入住房态), as the board and the desk read them: the
+// check-in status 住房 is sold too (a room with a free bed), as a real
+// hotel lists it.
 inline void BuildBoardHotel(PlanRun& run)
 {
     BuildHotel(run);
-    Entries(run.inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("散客")});
+    Entries(run.inspector(), QStringLiteral("可售房态"),
+            {QStringLiteral("空房"), QStringLiteral("住房"), QStringLiteral("散客")});
     Entries(run.inspector(), QStringLiteral("入住房态"), {QStringLiteral("住房"), QStringLiteral("散客")});
 }
 

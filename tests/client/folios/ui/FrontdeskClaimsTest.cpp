@@ -14,6 +14,7 @@
 #include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/RoomChangeCommit.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/protocol/ProtocolWords.h"
@@ -1416,8 +1417,10 @@ public:
     }
     void retry(PlanRun& run) override
     {
-        // "登记未完成，请重试！": the room left is committed again.
-        if (m_op->pending())
+        // "登记未完成，请重试！": the room left is committed again; a room
+        // checked in whose last steps stopped is finished by the next
+        // confirm.
+        if (m_op->pending() || !KeptCheckInRooms().isEmpty())
             act(run);
     }
     // A guest in a room always stands in an open folio; the claims database,

@@ -11,6 +11,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/ReservationStore.h"
@@ -288,8 +289,10 @@ public:
     }
     void retry(PlanRun& run) override
     {
-        // "登记未完成，请重试！": the rooms left are committed again.
-        if (!window->ChosenRooms().isEmpty())
+        // "登记未完成，请重试！": the rooms left are committed again; a room
+        // checked in whose last steps stopped is finished by the next
+        // confirm.
+        if (!window->ChosenRooms().isEmpty() || !KeptCheckInRooms().isEmpty())
             act(run);
     }
     // Each click logs the rooms it committed; together they are the rooms

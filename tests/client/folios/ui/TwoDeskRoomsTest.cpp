@@ -11,7 +11,10 @@
 //    requests landing in the middle of the board's own;
 //  - the board's 维修 and 空房 on 102 at every point of an operation that
 //    empties it (a full check-out of F1, a partial one of 102, the room
-//    change out of 102): what the board set once 102 was empty stands.
+//    change out of 102): what the board set once 102 was empty stands;
+//  - the board's 维修, 空房 and 脏房 on 201 at every point of a check-in into
+//    it, a single one (住房, which the hotel also sells, as a real hotel
+//    lists it) and a shared one (散客): a room holding the guest shows him.
 // The late stay write runs in two hotels: 202 empty, and 202 holding 钱八 of
 // F3 in its second bed (a shared room, shown occupied and billed).
 //
@@ -434,19 +437,61 @@ const BoardRow kBoardMeetsRoomChange[] = {
      2, 10},
 };
 
-// The rows, those named split into that many parts: a part takes every
-// `parts`-th of A's requests (and of its lost writes in the whole matrix).
-std::vector<BoardRow> SplitBoardRows(const std::map<std::string, int>& parts)
+// A check-in into 201 of 钱八 on a new folio, single (住房) or shared
+// (散客), and the board setting 201 to a status that shows no guests. The
+// board's change is refused while 钱八 stands in the stay; landing between
+// the check-in's room record and its stay write, it gives way to his
+// status once he is in (the check-in gives it back, or the board does);
+// landing before the record, the check-in refuses the room.
+DeskFactory CheckInto201(bool shared)
+{
+    return Make<CheckInOp>(QStringLiteral("钱八"), kF3, QStringLiteral("201"), 1, 2, shared);
+}
+DeskFactory Board201(const char* status) { return Make<BoardStatusOp>(QStringLiteral("201"), QString::fromUtf8(status)); }
+
+const BoardRow kBoardMeetsCheckIn[] = {
+    {{"a check-in into 201 and the board setting it under repair", BuildBoardHotel, CheckInto201(false), Board201("维修"),
+      RoomInvariants},
+     2, 6},
+    {{"a check-in into 201 and the board offering it for sale", BuildBoardHotel, CheckInto201(false), Board201("空房"),
+      RoomInvariants},
+     2, 6},
+    {{"a check-in into 201 and the board calling it dirty", BuildBoardHotel, CheckInto201(false), Board201("脏房"),
+      RoomInvariants},
+     2, 6},
+    {{"a shared check-in into 201 and the board setting it under repair", BuildBoardHotel, CheckInto201(true),
+      Board201("维修"), RoomInvariants},
+     2, 6},
+    {{"a shared check-in into 201 and the board offering it for sale", BuildBoardHotel, CheckInto201(true),
+      Board201("空房"), RoomInvariants},
+     2, 6},
+    {{"a shared check-in into 201 and the board calling it dirty", BuildBoardHotel, CheckInto201(true),
+      Board201("脏房"), RoomInvariants},
+     2, 6},
+};
+
+// The rows of a table, those named split into that many parts: a part takes
+// every `parts`-th of A's requests (and of its lost writes in the whole
+// matrix).
+template <std::size_t N>
+std::vector<BoardRow> SplitBoardRows(const BoardRow (&table)[N], const std::map<std::string, int>& parts)
 {
     std::vector<PairRow> pairs;
-    for (const BoardRow& board : kBoardMeetsRoomChange)
+    for (const BoardRow& board : table)
         pairs.push_back(board.row);
     std::vector<BoardRow> rows;
     for (const PairRow& pair : SplitPairRows(pairs, parts))
-        for (const BoardRow& board : kBoardMeetsRoomChange)
+        for (const BoardRow& board : table)
             if (std::string(board.row.name) == pair.name)
                 rows.push_back({pair, board.stride, board.interleave});
     return rows;
+}
+
+std::string BoardTestName(const ::testing::TestParamInfo<BoardRow>& info)
+{
+    const PairRow& row = info.param.row;
+    return CamelCaseName(row.name) +
+           (row.parts > 1 ? "Part" + std::to_string(row.part + 1) + "Of" + std::to_string(row.parts) : std::string());
 }
 
 class BoardMeetsRoomChange : public ::testing::TestWithParam<BoardRow> {};
@@ -502,19 +547,15 @@ TEST_P(BoardMeetsRoomChange, TheBoardAtAnyPointOfARoomChangeLeavesNoGuestInARoom
 }
 
 INSTANTIATE_TEST_SUITE_P(RoomChange, BoardMeetsRoomChange,
-                         ::testing::ValuesIn(SplitBoardRows({
+                         ::testing::ValuesIn(SplitBoardRows(kBoardMeetsRoomChange, {
                              {"a full check-out and the board setting 102 under repair", 3},
                              {"a full check-out and the board offering 102 for sale", 3},
                              {"a partial check-out of 102 and the board setting it under repair", 2},
                              {"a partial check-out of 102 and the board offering it for sale", 2},
                          })),
-                         [](const ::testing::TestParamInfo<BoardRow>& info) {
-                             const PairRow& row = info.param.row;
-                             return CamelCaseName(row.name) +
-                                    (row.parts > 1 ? "Part" + std::to_string(row.part + 1) + "Of" +
-                                                         std::to_string(row.parts)
-                                                   : std::string());
-                         });
+                         BoardTestName);
+INSTANTIATE_TEST_SUITE_P(CheckIn, BoardMeetsRoomChange, ::testing::ValuesIn(SplitBoardRows(kBoardMeetsCheckIn, {})),
+                         BoardTestName);
 
 }  // namespace
 

@@ -1,12 +1,16 @@
 // The check-in commit over the in-memory store: exactly the complete blocks,
 // staying guests untouched, room by room with a failure stopping before the
 // next room, and a second run finishing without counting twice.
+#include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/FolioClaims.h"
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
 #include "client/frontdesk/rules/RoomStayService.h"
+#include "client/frontdesk/rules/SellableStatus.h"
 #include "client/core/CommandExchange.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -401,8 +405,11 @@ TEST_F(CheckInCommitTest, AStatusSetBeforeTheUndoOfARefusedStayThatShowsNoGuestS
 }
 
 // The second guest's arrival: its write refused or its reply lost, and the
-// requests after it refused. The room is done only with both arrivals, and
-// the retry that completes it never writes a guest's arrival twice.
+// requests after it refused. The room is whole only with both arrivals, and
+// the retry that completes it never writes a guest's arrival twice. The
+// guests stand in the stay by then: the room is checked in, never told
+// "登记未完成，请重试" (an outcome not known is told as such alone); it
+// leaves the registration and the next click finishes it, telling it done.
 TEST_F(CheckInCommitTest, ARoomIsDoneOnlyWithEveryArrivalAndEachGuestArrivesOnce)
 {
     const QString arrivalsDb = QStringLiteral("kszl\\rzjl\\261214.rvl");
@@ -415,12 +422,12 @@ TEST_F(CheckInCommitTest, ARoomIsDoneOnlyWithEveryArrivalAndEachGuestArrivesOnce
         CheckInCommit::Result first;
         QStringList told;  // the first click's messages
     };
-    const QString stopped = QStringLiteral("已完成登记的客房：无；客房：301 登记未完成，请重试！");
+    const QString stood = StoodUnfinishedMessage("301");
     const QList<Case> cases = {
         {"reply lost, its settling read refused", true, 1, 1, CheckInCommit::Result::Done, {}},
-        {"refused, and its second try too", false, 2, 0, CheckInCommit::Result::Stopped, {stopped}},
+        {"refused, and its second try too", false, 2, 0, CheckInCommit::Result::Stopped, {stood}},
         {"reply lost, the record cannot be read", true, 1, reads, CheckInCommit::Result::Stopped,
-         {kSaveUnconfirmedNoted, stopped}},
+         {kSaveUnconfirmedNoted}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,11 +473,14 @@ TEST_F(CheckInCommitTest, ARoomIsDoneOnlyWithEveryArrivalAndEachGuestArrivesOnce
         store.interceptor = nullptr;
         EXPECT_EQ(sink.messageTexts(), c.told);
         if (c.first != CheckInCommit::Result::Done) {
-            // Not done: the room stays chosen and is not logged.
-            EXPECT_EQ(RegistrationRooms(buffer.text()), QStringList({"301"}));
-            EXPECT_EQ(chosen.size(), 1);
+            // Checked in, not whole: out of the registration, not logged yet.
+            EXPECT_TRUE(buffer.text().isEmpty());
+            EXPECT_TRUE(chosen.isEmpty());
             EXPECT_TRUE(login.log().isEmpty());
-            EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+            EXPECT_EQ(KeptCheckInRooms().size(), 1);
+            sink.calls.clear();
+            EXPECT_EQ(commit(), CheckInCommit::Result::NothingChosen);
+            EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText("客房301 甲、丙的入住登记")});
         }
         const QString stored = store.databaseText(arrivalsDb);
         EXPECT_EQ(stored.count(QStringLiteral("<客人姓名>甲</客人姓名>")), 1);
@@ -500,8 +510,8 @@ TEST_F(CheckInCommitTest, AFolioThatCannotBeEnteredStopsTheRoomBeforeItsStayAndT
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
     EXPECT_EQ(recordOf("201", "住客数"), "0");
     EXPECT_EQ(RegistrationRooms(buffer.text()), QStringList({"201"}));
-    ASSERT_FALSE(sink.of(Kind::Message).isEmpty());
-    EXPECT_TRUE(sink.of(Kind::Message).last().text.contains("201 登记未完成"));
+    // The register could not say whether the guest stands in his folio.
+    EXPECT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
     EXPECT_TRUE(login.log().isEmpty());
 
     folios.enterResult = kRegisterEntered;
@@ -622,6 +632,138 @@ TEST_F(CheckInCommitTest, PreparationOffersABedHeldByAGuestHisFolioDoesNotNameTh
     EXPECT_FALSE(PrepareRegistration(store, login, folios, QString(), chosen).has_value());
     EXPECT_EQ(sink.of(Kind::Message).value(0).text, "客房：302 数据读取失败，请重试！");
     EXPECT_FALSE(tavo::TrimBlanks(stayOf("303")).isEmpty());
+}
+
+// The board sets a room's status by hand between a check-in's room record
+// and its stay write (维修, or 空房 and 脏房, which show no guests) in a hotel
+// that lists its check-in status 住房 among the statuses it sells too, as a
+// real hotel does: the guest stands in the stay, and the room gets his
+// status back, logged, the check-in done and telling nothing. A hotel whose
+// check-in statuses lack the guest's leaves the status set, logs the
+// refusal and tells the clerk to look, never in silence.
+TEST_F(CheckInCommitTest, AStatusSetBetweenTheRecordAndTheStayGivesWayToTheGuestsOwnEvenWhenItAlsoSells)
+{
+    namespace arg = tavo::protocol::arg;
+    const struct {
+        const char* what;
+        const char* board;
+        const char* checkIn;  // the hotel's 入住房态
+        const char* status;   // 201's status at the end
+        QStringList logged;
+        QStringList told;
+    } cases[] = {
+        {"维修", "维修", "住房", "住房", {"恢复住客房态|房间:201从：维修变为:住房"}, {}},
+        {"空房", "空房", "住房", "住房", {"恢复住客房态|房间:201从：空房变为:住房"}, {}},
+        {"脏房", "脏房", "住房", "住房", {"恢复住客房态|房间:201从：脏房变为:住房"}, {}},
+        {"维修, the guest's status none of the 入住房态", "维修", "住人", "维修",
+         {"拒绝恢复房态|房间:201从：维修变为:住房"}, {"客房201已经登记入住，房态仍为维修，请核对房态"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::NewTestKeeper();
+        store = FakeRvlStore();
+        m_rooms.clear();
+        sink.calls.clear();
+        login.clearLog();
+        store.putItem(CategoryDatabase(), kCheckInStatusCategory,
+                      {{"记录01", QStringLiteral("<内容>%1</内容>").arg(QString::fromUtf8(c.checkIn))}});
+        store.putItem(CategoryDatabase(), kSellableStatusCategory,
+                      {{"记录01", "<内容>空房</内容>"}, {"记录02", "<内容>住房</内容>"}});
+        room("201", 2, 0);
+        buffer.setText(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", Complete("甲", "201", 1, "住房"))));
+        chosen = {{"201", "空房", "标准间", 2}};
+        bool set = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (!set && r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == RoomStayDatabase("201")) {
+                // The board's change, decided on the stay still empty.
+                set = true;
+                EXPECT_EQ(recordOf("201", "房态"), "住房");
+                EXPECT_EQ(store.WriteRecord(kRoomDb, kRoomItem, "201",
+                                            QStringLiteral("<房间号>201</房间号><房态>%1</房态><床位数>2</床位数><住客数>0</住客数>")
+                                                .arg(QString::fromUtf8(c.board))),
+                          0);
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+        store.interceptor = nullptr;
+        ASSERT_TRUE(set);
+        EXPECT_EQ(recordOf("201", "房态"), QString::fromUtf8(c.status));
+        EXPECT_EQ(recordOf("201", "住客数"), "1");
+        EXPECT_EQ(guestsIn(stayOf("201")), QStringList({"客人01"}));
+        QStringList logged;
+        for (const auto& entry : login.log())
+            if (entry.content != QStringLiteral("入住登记"))
+                logged.append(entry.content + QLatin1Char('|') + entry.remark);
+        EXPECT_EQ(logged, c.logged);
+        EXPECT_EQ(sink.messageTexts(), c.told);
+        EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    }
+}
+
+// A check-in whose stay write's reply was lost with the reads after it
+// refused (it landed, or not): the clerk is told "保存未确认" alone, never
+// "登记未完成，请重试" (an invitation to register him again); the next click
+// settles it: found standing, told done and the rest finished (and the
+// same guest registered again asks); not there, his registration checks
+// him in.
+TEST_F(CheckInCommitTest, AStayWriteWhoseOutcomeIsUnknownIsToldUnconfirmedAndTheNextClickSettlesIt)
+{
+    namespace arg = tavo::protocol::arg;
+    for (const bool landed : {true, false}) {
+        SCOPED_TRACE(landed ? "landed" : "not landed");
+        test::NewTestKeeper();
+        store = FakeRvlStore();
+        m_rooms.clear();
+        arrivals = CheckInArrivals();
+        sink.calls.clear();
+        login.clearLog();
+        room("105", 1, 0);
+        const QString registration =
+            SetTagValue(QString(), "105", SetTagValue(QString(), "客人01", Complete("甲", "105", 1)));
+        buffer.setText(registration);
+        chosen = {{"105", "空房", "单人间", 1}};
+        // The network cut at the stay write: its reply lost (after the
+        // server took it, when it landed) and nothing answered after it.
+        bool cut = false;
+        bool serving = false;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (serving)
+                return std::nullopt;
+            if (cut)
+                return kNoConnectionReply;
+            if (r.command == cmd::kReplaceRecord && r.arg(arg::kDatabase) == RoomStayDatabase("105")) {
+                cut = true;
+                if (landed) {
+                    serving = true;
+                    store.WriteRecord(r.arg(arg::kDatabase), r.arg(arg::kItem), r.arg(arg::kKey), r.arg(arg::kValue));
+                    serving = false;
+                }
+                return kTimeoutReply;
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), CheckInCommit::Result::Stopped);
+        store.interceptor = nullptr;
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
+        EXPECT_EQ(RegistrationRooms(buffer.text()), QStringList({"105"}));
+
+        sink.calls.clear();
+        EXPECT_EQ(commit(), landed ? CheckInCommit::Result::NothingChosen : CheckInCommit::Result::Done);
+        if (landed) {
+            EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText("客房105 甲的入住登记"),
+                                                        CheckInAgainQuestion("甲", ToldWrite{{}, {}, {}, "105"}),
+                                                        kNotSavedThisTime}));
+        } else {
+            // Not there: this click's registration of him checks him in.
+            EXPECT_TRUE(sink.messageTexts().isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        }
+        EXPECT_EQ(guestsIn(stayOf("105")), QStringList({"客人01"}));
+        EXPECT_EQ(recordOf("105", "住客数"), "1");
+        EXPECT_EQ(store.databaseText(QStringLiteral("kszl\\rzjl\\261214.rvl")).count("<客人姓名>甲</客人姓名>"), 1);
+        EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    }
 }
 
 }  // namespace

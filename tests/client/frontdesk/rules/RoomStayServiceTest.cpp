@@ -552,10 +552,10 @@ TEST_F(RoomStayServiceTest, ARoomEmptiedMeanwhileOrUnreadKeepsItsStatus)
 
 // Whoever asks (a kept check-in settled from the keeper's file names the
 // status it wants), a room holding a guest is given only a status that shows
-// guests: one of 入住房态 that does not sell the room, or a desk-only one.
-// A status asked for that shows none is refused and logged; the guest's own
-// takes its place when the room shows none of his, else only the count is
-// put right.
+// guests: one of 入住房态, or a desk-only one; never one named like a vacant
+// status. A status asked for that shows none is refused and logged; the
+// guest's own takes its place when the room shows none of his; when none of
+// them shows guests only the count is put right and the clerk is told.
 TEST_F(RoomStayServiceTest, ARoomHoldingGuestsIsNeverGivenAStatusThatShowsNoneWhoeverAsks)
 {
     const QString yi = Lodger("乙", "241001090001") + QStringLiteral("<房态>住房</房态>");
@@ -575,6 +575,7 @@ TEST_F(RoomStayServiceTest, ARoomHoldingGuestsIsNeverGivenAStatusThatShowsNoneWh
         Outcome outcome;
         const char* refused;
         QStringList logged;  // content|remark
+        QStringList told = {};
     } cases[] = {
         {"空房 asked for an occupied room", Beds({yi}), shown("住房", 1), "空房", shown("住房", 1), Outcome::Shown, "空房",
          {"拒绝恢复房态|房间:105从：住房变为:空房"}},
@@ -588,7 +589,11 @@ TEST_F(RoomStayServiceTest, ARoomHoldingGuestsIsNeverGivenAStatusThatShowsNoneWh
         {"a desk-only status that also sells", Beds({yi}), shown("维修", 0), "散客", shown("散客", 1),
          Outcome::Restored, "", {"恢复住客房态|房间:105从：维修变为:散客"}},
         {"the guest's own status shows none either", Beds({tampered}), shown("维修", 0), "", shown("维修", 1),
-         Outcome::Restored, "空房", {"拒绝恢复房态|房间:105从：维修变为:空房"}},
+         Outcome::Restored, "空房", {"拒绝恢复房态|房间:105从：维修变为:空房"},
+         {"客房105已经登记入住，房态仍为维修，请核对房态"}},
+        {"counted already, and nothing shows the guest", Beds({tampered}), shown("维修", 1), "", shown("维修", 1),
+         Outcome::Shown, "空房", {"拒绝恢复房态|房间:105从：维修变为:空房"},
+         {"客房105已经登记入住，房态仍为维修，请核对房态"}},
         {"the room shows the vacant status asked for", Beds({yi}), shown("空房", 1), "空房", shown("住房", 1),
          Outcome::Restored, "空房", {"拒绝恢复房态|房间:105从：空房变为:空房", "恢复住客房态|房间:105从：空房变为:住房"}},
     };
@@ -609,7 +614,9 @@ TEST_F(RoomStayServiceTest, ARoomHoldingGuestsIsNeverGivenAStatusThatShowsNoneWh
         for (const auto& entry : login.log())
             logged.append(entry.content + QLatin1Char('|') + entry.remark);
         EXPECT_EQ(logged, c.logged);
-        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(sink.messageTexts(), c.told);
+        EXPECT_EQ(out.unshown, !c.told.isEmpty());
+        sink.calls.clear();
     }
 
     // The lists unread: nothing is given, written or logged; the caller
@@ -629,6 +636,73 @@ TEST_F(RoomStayServiceTest, ARoomHoldingGuestsIsNeverGivenAStatusThatShowsNoneWh
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
     EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("105")), shown("维修", 0));
     EXPECT_TRUE(login.log().isEmpty());
+}
+
+// A real hotel lists its check-in statuses among those it sells too (a room
+// with a free bed is offered and still shows its guests): the demo hotel's
+// 住人, 包房 and 钟点 stand in both lists. A room set under repair, offered
+// (空房) or left dirty (脏房) between a check-in's writes gets its guest's
+// status back; a status asked for that shows none falls back to the
+// statuses of the guests in the stay, in their order.
+TEST_F(RoomStayServiceTest, AStatusInBothListsIsGivenBackAndTheGuestsStatusesAreTheFallback)
+{
+    store.removeDatabase(CategoryDatabase());
+    const auto entries = [](std::initializer_list<const char*> names) {
+        QList<QPair<QString, QString>> records;
+        for (const char* name : names)
+            records.append({QStringLiteral("记录%1").arg(records.size() + 1, 2, 10, QLatin1Char('0')),
+                            QStringLiteral("<内容>%1</内容>").arg(QString::fromUtf8(name))});
+        return records;
+    };
+    store.putItem(CategoryDatabase(), kCheckInStatusCategory, entries({"住人", "包房", "钟点"}));
+    store.putItem(CategoryDatabase(), kSellableStatusCategory, entries({"空房", "住人", "包房", "钟点"}));
+    const auto guest = [](const char* name, const char* status) {
+        return Lodger(name, "241001090001") + QStringLiteral("<房态>%1</房态>").arg(QString::fromUtf8(status));
+    };
+    const auto shown = [](const char* status, int guests) {
+        return QStringLiteral("<房间号>105</房间号><床位数>2</床位数><房态>%1</房态><住客数>%2</住客数>")
+            .arg(QString::fromUtf8(status))
+            .arg(guests);
+    };
+    const struct {
+        const char* what;
+        QString stay;
+        const char* before;
+        const char* asked;
+        const char* after;
+        QStringList logged;
+    } cases[] = {
+        {"维修 set between the writes, 住人 asked", Beds({guest("乙", "住人")}), "维修", "住人", "住人",
+         {"恢复住客房态|房间:105从：维修变为:住人"}},
+        {"空房 set between the writes, 住人 asked", Beds({guest("乙", "住人")}), "空房", "住人", "住人",
+         {"恢复住客房态|房间:105从：空房变为:住人"}},
+        {"脏房 set between the writes, the guest's own", Beds({guest("乙", "住人")}), "脏房", "", "住人",
+         {"恢复住客房态|房间:105从：脏房变为:住人"}},
+        {"a status asked for that shows none, the guest's own in its place", Beds({guest("乙", "住人")}), "维修", "脏房",
+         "住人", {"拒绝恢复房态|房间:105从：维修变为:脏房", "恢复住客房态|房间:105从：维修变为:住人"}},
+        {"the first guest's status shows none, the second's does", Beds({guest("乙", "空房"), guest("丙", "钟点")}), "维修",
+         "", "钟点", {"拒绝恢复房态|房间:105从：维修变为:空房", "恢复住客房态|房间:105从：维修变为:钟点"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.removeDatabase(kRoomDb);
+        store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("105"), shown(c.before, 0)}});
+        store.removeDatabase(RoomStayDatabase(QStringLiteral("105")));
+        store.putItem(RoomStayDatabase(QStringLiteral("105")), kRoomStayItem, {});
+        ASSERT_EQ(store.WriteRecord(RoomStayDatabase(QStringLiteral("105")), QString(), kRoomStayItem, c.stay), 0);
+        login.clearLog();
+        const OccupiedStatus out = stays.RestoreOccupiedStatus(QStringLiteral("105"), QString::fromUtf8(c.asked));
+        EXPECT_EQ(out.outcome, OccupiedStatus::Outcome::Restored);
+        EXPECT_TRUE(out.statusGivenBack());
+        EXPECT_FALSE(out.unshown);
+        EXPECT_EQ(stored(kRoomDb, kRoomItem, QStringLiteral("105")),
+                  shown(c.after, StayGuestCount(c.stay)));
+        QStringList logged;
+        for (const auto& entry : login.log())
+            logged.append(entry.content + QLatin1Char('|') + entry.remark);
+        EXPECT_EQ(logged, c.logged);
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
 }
 
 // ---- A room an operation empties ----

@@ -9,6 +9,7 @@
 // board, room set-up and a reservation take them as rooms like any other.
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/LoginSession.h"
+#include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
@@ -199,8 +200,10 @@ public:
     }
     void retry(PlanRun& run) override
     {
-        // "登记未完成，请重试！": the room left is committed again.
-        if (!desk->ChosenRooms().isEmpty())
+        // "登记未完成，请重试！": the room left is committed again; a room
+        // checked in whose last steps stopped is finished by the next
+        // confirm.
+        if (!desk->ChosenRooms().isEmpty() || !KeptCheckInRooms().isEmpty())
             act(run);
     }
     // The guest as stored: the status and the price kind of the list read.
