@@ -427,12 +427,12 @@ TEST_F(CheckInRetry, TheClerksOwnKeptCheckInRetriedWithTheIdCorrectedIsToldDone)
     const QString first = formFolio();
     closeDesk();
     run.clock().advanceMs(60 * 1000);
+    // 201 keeps a free bed, and the hotel sells a room shown 住房: the desk
+    // offers it, and the form still shows 钱八 there.
+    Entries(run.inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("住房")});
     const int opening = run.mark();
     openDesk();
     ASSERT_EQ(run.messagesSince(opening), QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记"))});
-
-    // 201 keeps a free bed: the desk offers it, and the form shows 钱八.
-    Entries(run.inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("住房")});
     desk->FreshCmd_Click();
     FlexGrid& vacant = *desk->Kxkfqd();
     for (int r = 1; r < vacant.Rows(); ++r)
@@ -553,6 +553,7 @@ TEST_F(CheckInRetry, NoForTheNewFoliosPayingGuestStopsThatFoliosCheckInBeforeAny
     }
     form.ExitCmd_Click();
     const QString party = formFolio();
+    const QString room104 = GetKfjbxx(run.inspector(), QStringLiteral("104"));
     const int mark = run.mark();
     run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
     desk->QrCmd_Click();
@@ -565,7 +566,7 @@ TEST_F(CheckInRetry, NoForTheNewFoliosPayingGuestStopsThatFoliosCheckInBeforeAny
     EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{first + QStringLiteral(" 201")});
     EXPECT_FALSE(ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, party).found());
     EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 0);
-    EXPECT_EQ(roomField(QStringLiteral("104"), "住客数"), QStringLiteral("0"));
+    EXPECT_EQ(GetKfjbxx(run.inspector(), QStringLiteral("104")), room104);
     const CheckedList files = DatabaseNamesChecked(run.inspector(), QStringLiteral("kfxx\\"), QStringLiteral("*.rvl"));
     ASSERT_TRUE(files.answered());
     for (const QString& file : files.entries)
