@@ -613,6 +613,59 @@ TEST_F(frmYDTest, AStoreLeftUnconfirmedIsSettledByTheWindowOpenedAgainOrAfterARe
     }
 }
 
+// The question rests on what stands: a store left unconfirmed, the window
+// opened again tells the reservation stored; the clerk deletes it and enters
+// the same entry again: it is stored, nothing asked. Before that, when
+// whether it stands cannot be read, nothing is stored and the clerk is told
+// so.
+TEST_F(frmYDTest, AToldReservationDeletedAndEnteredAgainIsStoredWithoutAQuestion)
+{
+    const int reads = WriteSettleTiming().reads;
+    const QString first = QStringLiteral("240510093000");
+    open();
+    fillValidEntry();
+    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+    refuseReadsAfter(cmd::kReplaceRecord, reads);
+    window->CmdAdd_Click();
+    store.interceptor = nullptr;
+    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
+    window.reset();
+    clock.advanceMs(60000);
+    sink.calls.clear();
+    open();
+    ASSERT_EQ(sink.messageTexts(), QStringList{QStringLiteral("上次未确认的保存已经核对：预订计划240510093000 已经保存")});
+
+    // Whether it stands cannot be read: nothing stored, told so.
+    fillValidEntry();
+    sink.calls.clear();
+    store.clearRequests();
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kKey) == first)
+            return kNoConnectionReply;
+        return std::nullopt;
+    };
+    window->CmdAdd_Click();
+    store.interceptor = nullptr;
+    EXPECT_EQ(sink.messageTexts(), QStringList{kStandingNotReadText});
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
+
+    // Deleted, it no longer stands: the same entry is stored, nothing asked.
+    window.reset();
+    sink.calls.clear();
+    open();
+    selectRow(1);
+    window->cmdDel_Click();
+    ASSERT_FALSE(store.record(kDb, kReservationItem, first).has_value());
+    fillValidEntry();
+    const QString second = window->Yddh()->text();
+    sink.calls.clear();
+    sink.noByDefaultAnswers = {MsgAnswer::No};
+    window->CmdAdd_Click();
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(numbers(), QStringList{second});
+    EXPECT_TRUE(store.record(kDb, kReservationItem, second).has_value());
+}
+
 TEST_F(frmYDTest, DeletingTheOnlyReservationLeavesAnEmptyRowTheNextStoreReuses)
 {
     store.putItem(kDb, kReservationItem, {{"240501000000", Reservation("240501000000", "甲")}});
