@@ -157,9 +157,9 @@ protected:
     // is left as he is), then confirms. A room the desk does not offer (its
     // record shows it taken) cannot be chosen: the clerk confirms on the
     // desk as it is. Whether the room was offered.
-    bool checkIn(const QString& room, const QString& name, const QString& passport)
+    // The clerk chooses the room from those the desk offers; whether it was.
+    bool choose(const QString& room)
     {
-        desk->FreshCmd_Click();
         FlexGrid& vacant = *desk->Kxkfqd();
         bool offered = false;
         for (int r = 1; r < vacant.Rows(); ++r) {
@@ -168,8 +168,15 @@ protected:
                 offered = true;
             }
         }
-        if (offered) {
+        if (offered)
             desk->DownCmd_Click();
+        return offered;
+    }
+    bool checkIn(const QString& room, const QString& name, const QString& passport)
+    {
+        desk->FreshCmd_Click();
+        const bool offered = choose(room);
+        if (offered) {
             EXPECT_EQ(desk->ChosenRooms().size(), 1);
             desk->DjCmd_Click();
             RzdjFrm& form = RzdjFrm::Instance();
@@ -184,18 +191,14 @@ protected:
         desk->QrCmd_Click();
         return offered;
     }
-    // The clerk chooses 201 and 202 for one party, registers 钱八 in 201
-    // and 孙九 in 202 under the folio the form makes for 钱八, and confirms.
-    void checkInParty()
+    // The clerk chooses two rooms for one party, registers 钱八 in the first
+    // and 孙九 in the second under the folio the form makes for 钱八, and
+    // leaves the form.
+    void registerParty(const QString& first, const QString& second)
     {
         desk->FreshCmd_Click();
-        for (const QString& room : {QStringLiteral("201"), QStringLiteral("202")}) {
-            FlexGrid& vacant = *desk->Kxkfqd();
-            for (int r = 1; r < vacant.Rows(); ++r)
-                if (vacant.TextMatrix(r, 0) == room)
-                    vacant.SetRow(r);
-            desk->DownCmd_Click();
-        }
+        for (const QString& room : {first, second})
+            choose(room);
         ASSERT_EQ(desk->ChosenRooms().size(), 2);
         desk->DjCmd_Click();
         RzdjFrm& form = RzdjFrm::Instance();
@@ -212,6 +215,11 @@ protected:
                 form.NextR_Click();
         }
         form.ExitCmd_Click();
+    }
+    // The party in 201 and 202, confirmed.
+    void checkInParty()
+    {
+        registerParty(QStringLiteral("201"), QStringLiteral("202"));
         desk->QrCmd_Click();
     }
     QString formFolio() const { return tavo::TrimBlanks(RzdjFrm::Instance().Jzh->currentText()); }
@@ -434,12 +442,7 @@ TEST_F(CheckInRetry, TheClerksOwnKeptCheckInRetriedWithTheIdCorrectedIsToldDone)
     openDesk();
     ASSERT_EQ(run.messagesSince(opening), QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记"))});
     desk->FreshCmd_Click();
-    FlexGrid& vacant = *desk->Kxkfqd();
-    for (int r = 1; r < vacant.Rows(); ++r)
-        if (vacant.TextMatrix(r, 0) == QStringLiteral("201"))
-            vacant.SetRow(r);
-    desk->DownCmd_Click();
-    ASSERT_EQ(desk->ChosenRooms().size(), 1);
+    ASSERT_TRUE(choose(QStringLiteral("201")));
     desk->DjCmd_Click();
     RzdjFrm& form = RzdjFrm::Instance();
     ASSERT_EQ(form.Krxm->text(), QStringLiteral("钱八"));
@@ -530,28 +533,7 @@ TEST_F(CheckInRetry, NoForTheNewFoliosPayingGuestStopsThatFoliosCheckInBeforeAny
     openDesk();
     charges.opened.clear();
 
-    desk->FreshCmd_Click();
-    for (const QString& room : {QStringLiteral("104"), QStringLiteral("202")}) {
-        FlexGrid& vacant = *desk->Kxkfqd();
-        for (int r = 1; r < vacant.Rows(); ++r)
-            if (vacant.TextMatrix(r, 0) == room)
-                vacant.SetRow(r);
-        desk->DownCmd_Click();
-    }
-    ASSERT_EQ(desk->ChosenRooms().size(), 2);
-    desk->DjCmd_Click();
-    RzdjFrm& form = RzdjFrm::Instance();
-    const QList<QPair<QString, QString>> guests{{QStringLiteral("钱八"), QStringLiteral("E8")},
-                                                {QStringLiteral("孙九"), QStringLiteral("E9")}};
-    for (const auto& [name, passport] : guests) {
-        form.Krxm->setText(name);
-        form.Zjzl->setCurrentText(QStringLiteral("外国护照"));
-        form.Zjhm->setText(passport);
-        form.Qrfj->setCurrentText(QStringLiteral("180"));
-        if (name == QStringLiteral("钱八"))
-            form.NextR_Click();
-    }
-    form.ExitCmd_Click();
+    registerParty(QStringLiteral("104"), QStringLiteral("202"));
     const QString party = formFolio();
     const QString room104 = GetKfjbxx(run.inspector(), QStringLiteral("104"));
     const int mark = run.mark();

@@ -84,6 +84,15 @@ protected:
         m_rooms.append({QString::fromUtf8(number), record});
         store.putItem(kRoomDb, kRoomItem, m_rooms);
     }
+    // The board setting a two-bed room that counts nobody to `status`, as it
+    // writes the room's record.
+    void boardSets(const char* number, const char* status)
+    {
+        EXPECT_EQ(store.WriteRecord(kRoomDb, kRoomItem, QString::fromUtf8(number),
+                                    QStringLiteral("<房间号>%1</房间号><房态>%2</房态><床位数>2</床位数><住客数>0</住客数>")
+                                        .arg(QString::fromUtf8(number), QString::fromUtf8(status))),
+                  0);
+    }
     QString recordOf(const char* number, const char* tag) const
     {
         return tavo::GetTagValue(store.record(kRoomDb, kRoomItem, QString::fromUtf8(number)).value_or(QString()),
@@ -380,10 +389,7 @@ TEST_F(CheckInCommitTest, AStatusSetBeforeTheUndoOfARefusedStayThatShowsNoGuestS
                 if (!c.otherStays)
                     EXPECT_EQ(store.WriteRecord(RoomStayDatabase("301"), QString(), kRoomStayItem, QString()), 0);
                 if (*c.meanwhile)
-                    EXPECT_EQ(store.WriteRecord(kRoomDb, kRoomItem, "301",
-                                                QStringLiteral("<房间号>301</房间号><房态>%1</房态><床位数>2</床位数><住客数>0</住客数>")
-                                                    .arg(QString::fromUtf8(c.meanwhile))),
-                              0);
+                    boardSets("301", c.meanwhile);
             }
             return std::nullopt;
         };
@@ -678,10 +684,7 @@ TEST_F(CheckInCommitTest, AStatusSetBetweenTheRecordAndTheStayGivesWayToTheGuest
                 // The board's change, decided on the stay still empty.
                 set = true;
                 EXPECT_EQ(recordOf("201", "房态"), "住房");
-                EXPECT_EQ(store.WriteRecord(kRoomDb, kRoomItem, "201",
-                                            QStringLiteral("<房间号>201</房间号><房态>%1</房态><床位数>2</床位数><住客数>0</住客数>")
-                                                .arg(QString::fromUtf8(c.board))),
-                          0);
+                boardSets("201", c.board);
             }
             return std::nullopt;
         };

@@ -156,6 +156,17 @@ protected:
         mark(QStringLiteral("8101"));
     }
     QStringList numbers() const { return Column(*window->YdxxQd(), 0); }
+    // A valid entry stored with its reply lost after the server took it and
+    // the reads settling it refused: told as not known.
+    void storeLeftUnconfirmed()
+    {
+        fillValidEntry();
+        store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
+        refuseReadsAfter(cmd::kReplaceRecord, WriteSettleTiming().reads);
+        window->CmdAdd_Click();
+        store.interceptor = nullptr;
+        ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
+    }
     void selectRow(int row) { window->YdxxQd()->SetRow(row); }
 
     QTemporaryDir root;
@@ -484,12 +495,7 @@ TEST_F(frmYDTest, ASaveThatCouldNotBeSettledIsToldAndTheNextPressSettlesIt)
 {
     const int reads = WriteSettleTiming().reads;
     open();
-    fillValidEntry();
-    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
-    refuseReadsAfter(cmd::kReplaceRecord, reads);
-    window->CmdAdd_Click();
-    store.interceptor = nullptr;
-    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
+    storeLeftUnconfirmed();
     EXPECT_EQ(sink.calls[0].title, kSaveUnconfirmedTitle);
     EXPECT_TRUE(numbers().isEmpty());
     EXPECT_TRUE(store.record(kDb, kReservationItem, "240510093000").has_value());
@@ -620,15 +626,9 @@ TEST_F(frmYDTest, AStoreLeftUnconfirmedIsSettledByTheWindowOpenedAgainOrAfterARe
 // so.
 TEST_F(frmYDTest, AToldReservationDeletedAndEnteredAgainIsStoredWithoutAQuestion)
 {
-    const int reads = WriteSettleTiming().reads;
     const QString first = QStringLiteral("240510093000");
     open();
-    fillValidEntry();
-    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
-    refuseReadsAfter(cmd::kReplaceRecord, reads);
-    window->CmdAdd_Click();
-    store.interceptor = nullptr;
-    ASSERT_EQ(sink.messageTexts(), QStringList{kSaveUnconfirmedNoted});
+    storeLeftUnconfirmed();
     window.reset();
     clock.advanceMs(60000);
     sink.calls.clear();
