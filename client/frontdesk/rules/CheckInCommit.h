@@ -38,9 +38,20 @@
 // guest found checked in is remembered as told (CheckInGuestDigest). A
 // registration holding a guest told checked in today, in any room, asks
 // before anything of it is written: "钱八已经入住客房201。本次是否仍然登记入住？"
-// (CheckInAgainQuestion); 否, the default, leaves that guest out of this
-// check-in (and his room, when it holds nobody else), 是 checks him in
-// again as a guest of his own.
+// (CheckInAgainQuestion), only while he still stands in a stay (his folio
+// names him in a room whose stay holds him: moved by a room change he does,
+// checked out he does not, and the told write is forgotten); 否, the
+// default, leaves that guest out of this check-in (and his room, when it
+// holds nobody else; a new folio's paying guest takes that folio's other
+// guests with him), 是 checks him in again as a guest of his own.
+//
+// What is told: a write whose outcome is not known, "保存未确认" alone (the
+// next click settles it); a room whose guests stand in its stay while a
+// later step stopped, checked in (StoodUnfinishedMessage), out of the
+// registration and kept for the next click to finish; a bed held by a
+// guest of the same name this workstation found checked in and told, the
+// clerk's own retry of that check-in: told done, nothing written again,
+// never another workstation's.
 #pragma once
 
 #include "client/common/rules/FolioClaims.h"
