@@ -138,9 +138,12 @@ private:
     void endEditorUse();
     void setEditorOpen(bool open);
     void finishAdd();
-    // Logs the saves (adds, changes) a later save found stored, as their
-    // clicks would have logged them.
-    void logEarlierAdds(const StaffWrite& w);
+    // What a later save found of earlier saves left unconfirmed: logged as
+    // their clicks would have logged them (adds, changes, old numbers moved
+    // into history), the rows of places a finished transfer or number
+    // change left removed, and told in one box with the moves into history
+    // found finished (logged as deletions).
+    void reportEarlier(const StaffWrite& w, const QList<StaffRegister::FinishedMove>& finished = {});
     // As the list opens: what staff saves and moves into history left
     // unconfirmed (in this run, or before a restart) settled and told in
     // one box, logged as their clicks would have logged them.
@@ -154,6 +157,9 @@ private:
     void appendRecordRow(const QString& record);
     // Removes the first row whose 编号 is the number, keeping column 0.
     void removeNumberRow(const QString& number);
+    // Removes the row of the employee listed at that place (the department
+    // his row names, else the department listed).
+    void removePlaceRow(const QString& department, const QString& number);
     // Chooses the department in ComBm and lists it.
     void showDepartment(const QString& department);
 
