@@ -763,6 +763,15 @@ void FrmYgxx::startChange(const QString& mode)
     if (!guard)
         return;
     if (stored.outcome != ReadOutcome::Found || stored.value.isEmpty()) {
+        // A move this workstation left unconfirmed may have taken him from
+        // here: settled and told first, as where his record is next read.
+        if (stored.outcome != ReadOutcome::Failed && settleGoneEmployee(department, number)) {
+            if (guard)
+                editor->Unload();
+            return;
+        }
+        if (!self || !guard)
+            return;
         if (mode == kCardInput)
             PromptWindowApi::PromptMsg(this, QStringLiteral("这是该员工的兼职岗位，或员工信息读取错误,不能修改?"), 0,
                                        kErrorTitle);
@@ -777,6 +786,32 @@ void FrmYgxx::startChange(const QString& mode)
     m_changeDepartment = department;
     m_changeNumber = number;
     openEditor(editor, EditorUse::Change, mode);
+}
+
+bool FrmYgxx::settleGoneEmployee(const QString& department, const QString& number)
+{
+    if (!StaffSavesKept() && KeptMoveNumbers(department, {}).isEmpty())
+        return false;
+    const QPointer<FrmYgxx> self(this);
+    StaffRegister staff(m_api, m_login, &m_pending);
+    StaffWrite settled;
+    staff.settleEarlier(settled);
+    if (!self)
+        return true;
+    const QList<StaffRegister::FinishedMove> moves = staff.settleFinishedMoves(department, {});
+    if (!self)
+        return true;
+    bool gone = settled.earlierLeft.contains(std::pair(department, number));
+    for (const StaffRegister::FinishedMove& move : moves) {
+        if (move.number == number) {
+            gone = true;
+            removePlaceRow(department, number);
+        }
+    }
+    reportEarlier(settled, moves);
+    if (self && settled.status == StaffWriteStatus::Unconfirmed)
+        tellUnconfirmed();
+    return gone;
 }
 
 void FrmYgxx::finishChange(const QString& loaded)

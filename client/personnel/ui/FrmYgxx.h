@@ -149,6 +149,10 @@ private:
     // one box, logged as their clicks would have logged them.
     void settleKeptAtOpening();
     void finishChange(const QString& loaded);
+    // The employee listed at that place was not found where the change
+    // looks for him: what this workstation left unconfirmed is settled
+    // and told first. True when it took him from there (told).
+    bool settleGoneEmployee(const QString& department, const QString& number);
     void reportPhotoFailure();
     // A save that could not be settled (SaveUnconfirmedText).
     void tellUnconfirmed();

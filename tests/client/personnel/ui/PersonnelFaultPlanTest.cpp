@@ -141,7 +141,8 @@ public:
     QStringList invariants(PlanRun& run) override
     {
         QStringList faults;
-        const QString department = QStringLiteral("客房部");
+        // The department listed (a move shows the employee's new one).
+        const QString department = m_window->ComBm->currentText();
         for (const QString& number : Column(*m_window->YgxxQd, 1)) {
             if (number.isEmpty() || kept(run, department, number))
                 continue;
