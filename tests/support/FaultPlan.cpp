@@ -479,6 +479,15 @@ QStringList PlanRun::messagesSince(int mark) const
     return texts;
 }
 
+QStringList QuestionsSince(PlanRun& run, int mark)
+{
+    QStringList texts;
+    for (int i = mark; i < run.sink().calls.size(); ++i)
+        if (run.sink().calls.at(i).noByDefault)
+            texts.append(run.sink().calls.at(i).text);
+    return texts;
+}
+
 namespace {
 
 struct Baseline {
@@ -722,16 +731,6 @@ bool ToldSaved(const QStringList& texts)
 bool ToldUnconfirmed(const QStringList& texts)
 {
     return texts.contains(kSaveUnconfirmedNoted) || texts.contains(kSaveUnconfirmedUnnoted);
-}
-
-// The questions asked since the mark (askNoByDefault).
-QStringList QuestionsSince(PlanRun& run, int mark)
-{
-    QStringList texts;
-    for (int i = mark; i < run.sink().calls.size(); ++i)
-        if (run.sink().calls.at(i).noByDefault)
-            texts.append(run.sink().calls.at(i).text);
-    return texts;
 }
 
 // Every question asked is one of the three texts.

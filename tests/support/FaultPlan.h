@@ -534,6 +534,9 @@ QList<RetryMode> AllRetryModes();
 // found standing is stored again (KeptRetry.h) and what 否 tells
 // (kNotSavedThisTime): a save that tells one is no failure of its own.
 QStringList WithoutKeptSavesFound(QStringList texts);
+// The questions asked since the mark (run.mark()) whose default is 否
+// (askNoByDefault), in order.
+QStringList QuestionsSince(PlanRun& run, int mark);
 // Whether the text is one of the questions asked before a record equal to
 // one found standing is stored again (AnotherEntryQuestion,
 // CheckInAgainQuestion, ReviseAgainQuestion).

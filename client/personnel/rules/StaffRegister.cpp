@@ -485,13 +485,19 @@ bool StaffRegister::ask(const QString& text, const QString& title)
     return tavo::ui::Messages().showMessage(text, title, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes;
 }
 
-StoreAgain StaffRegister::askAgain(const QString& equal, const std::function<QString(const ToldWrite&)>& question,
-                                   bool revision, bool& ok)
+StoreAgain StaffRegister::askAgain(const QString& equal, const QString& record, bool revision, bool& ok)
 {
     ok = true;
     if (!ProgramWriteKeeper().toldEqual(StaffToldScope(), equal))
         return StoreAgain::NotAsked;
     tellFound();
+    // The employee named as the click has him.
+    const auto question = [&record, revision](const ToldWrite& told) {
+        ToldWrite named = told;
+        if (const QString name = TopLevelValue(record, kNameTag); !name.isEmpty())
+            named.naming += QLatin1Char(' ') + name;
+        return revision ? ReviseAgainQuestion(named) : AnotherEntryQuestion(named);
+    };
     // Read at the click: the employee told still stands where he was found.
     std::optional<ToldWrite> toldAt;
     QString detailThere;
@@ -685,15 +691,7 @@ StaffWrite StaffRegister::addEmployee(const QString& record, const QString& depa
     // An employee equal to one found standing is asked about first: 否
     // stores nothing, 是 adds him as an employee of his own.
     bool read = true;
-    const StoreAgain again = askAgain(
-        EmployeeEqual(record),
-        [&record](const ToldWrite& told) {
-            ToldWrite named = told;
-            if (const QString name = TopLevelValue(record, kNameTag); !name.isEmpty())
-                named.naming += QLatin1Char(' ') + name;
-            return AnotherEntryQuestion(named);
-        },
-        false, read);
+    const StoreAgain again = askAgain(EmployeeEqual(record), record, false, read);
     if (again == StoreAgain::No) {
         w.status = StaffWriteStatus::NotStoredAgain;
         return w;
@@ -817,15 +815,7 @@ StaffChange StaffRegister::changeEmployee(const QString& oldDepartment, const QS
         return c;
     }
     bool read = true;
-    const StoreAgain again = askAgain(
-        EmployeeRevisionEqual(oldDepartment, oldNumber),
-        [&edited](const ToldWrite& told) {
-            ToldWrite named = told;
-            if (const QString name = TopLevelValue(edited, kNameTag); !name.isEmpty())
-                named.naming += QLatin1Char(' ') + name;
-            return ReviseAgainQuestion(named);
-        },
-        true, read);
+    const StoreAgain again = askAgain(EmployeeRevisionEqual(oldDepartment, oldNumber), edited, true, read);
     if (again == StoreAgain::No) {
         w.status = StaffWriteStatus::NotStoredAgain;
         return c;

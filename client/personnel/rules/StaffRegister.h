@@ -365,13 +365,13 @@ private:
     bool ask(const QString& text, const QString& title);
     // The click's question when a save equal to it was found standing
     // (KeptRetry.h), after what was found is told, asked while a record
-    // equal to the one told still stands: for an add, the employee with
-    // his fields at the place told; for a change (revision), any employee
-    // at that place. 是 to a change makes the records standing there the
+    // equal to the one told still stands: for an add ("另记一笔", the
+    // click's record naming the employee), the employee with his fields at
+    // the place told; for a change (revision, "再修改一次"), any employee at
+    // that place. 是 to a change makes the records standing there the
     // click's own (it is made over them); ok false when they could not be
     // read.
-    StoreAgain askAgain(const QString& equal, const std::function<QString(const ToldWrite&)>& question,
-                        bool revision, bool& ok);
+    StoreAgain askAgain(const QString& equal, const QString& record, bool revision, bool& ok);
     // The record the click's own records hold under the key, if any.
     std::optional<QString> own(const QString& database, const QString& item, const QString& key) const;
     bool isOwn(const QString& database, const QString& item, const QString& key, const QString& value) const;

@@ -154,6 +154,18 @@ public:
         return faults;
     }
 
+    // The retry from the list opened again, or after a restart.
+    bool reopen(PlanRun& run) override
+    {
+        reopenList(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenList(run, true);
+        return true;
+    }
+
 protected:
     // The staff list closed (its card closed unsaved first) and opened again
     // with a card of its own; a restart reads the keeper anew in between.
@@ -256,16 +268,6 @@ public:
         } else {
             act(run);
         }
-    }
-    bool reopen(PlanRun& run) override
-    {
-        reopenList(run, false);
-        return true;
-    }
-    bool restart(PlanRun& run) override
-    {
-        reopenList(run, true);
-        return true;
     }
     // 赵六 added under the free number 0031 through the same list, its card
     // closed unsaved first.
@@ -378,16 +380,6 @@ public:
         else
             act(run);
     }
-    bool reopen(PlanRun& run) override
-    {
-        reopenList(run, false);
-        return true;
-    }
-    bool restart(PlanRun& run) override
-    {
-        reopenList(run, true);
-        return true;
-    }
 };
 
 // 0002 张三 moved in the card: to 工程部 under his number (his records of
@@ -433,16 +425,6 @@ public:
         m_editor->closeWith(true);
         return ToldSince(run, mark, m_notifier, alerts, {StaffRegister::kOldNumberQuestion}) ? Reported::Told
                                                                                          : Reported::Done;
-    }
-    bool reopen(PlanRun& run) override
-    {
-        reopenList(run, false);
-        return true;
-    }
-    bool restart(PlanRun& run) override
-    {
-        reopenList(run, true);
-        return true;
     }
     // 0003 赵某's job title changed first through the same list, the card
     // of 0002 closed unsaved.
@@ -519,16 +501,6 @@ public:
         if (mode == RetryMode::RemarkChanged)
             return QStringLiteral("a deletion carries no remark");
         return {};
-    }
-    bool reopen(PlanRun& run) override
-    {
-        reopenList(run, false);
-        return true;
-    }
-    bool restart(PlanRun& run) override
-    {
-        reopenList(run, true);
-        return true;
     }
     QStringList invariants(PlanRun& run) override
     {

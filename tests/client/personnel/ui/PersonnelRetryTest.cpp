@@ -155,16 +155,6 @@ QStringList Sorted(QStringList list)
     return list;
 }
 
-// The questions asked since the mark whose default is 否.
-QStringList QuestionsAsked(PlanRun& run, int mark)
-{
-    QStringList texts;
-    for (int i = mark; i < run.sink().calls.size(); ++i)
-        if (run.sink().calls.at(i).noByDefault)
-            texts.append(run.sink().calls.at(i).text);
-    return texts;
-}
-
 // The employee added (王五 under 0031) left unconfirmed, his detail standing
 // alone; the clerk comes back to him however he does: where he first sees
 // him again (the list opened again, the program started again: as the list
@@ -478,7 +468,7 @@ TEST_F(PersonnelRetry, AMoveLeftUnconfirmedIsFinishedWhereverTheClerkComesBackAn
             const QString moved = renumber ? QStringLiteral("员工%1 %2 的编号已经改为%3").arg(number, name, newNumber)
                                            : QStringLiteral("员工%1 %2 已经调到工程部").arg(number, name);
             EXPECT_EQ(run.messagesSince(mark), QStringList{kKeptSettledPrefix + moved});
-            EXPECT_TRUE(QuestionsAsked(run, mark).isEmpty());
+            EXPECT_TRUE(QuestionsSince(run, mark).isEmpty());
             EXPECT_FALSE(editor && editor->isVisible());
             EXPECT_EQ(StaffPlaces(placesOf(name)),
                       Sorted({SnapshotKey(StaffDatabases::Detail().toUpper(), newDepartment, newNumber),
@@ -547,7 +537,7 @@ TEST_F(PersonnelRetry, ANumberChangeThatKeepsTheOldNumberIsToldSavedWithBothNumb
     window->ComBm_Click();
     mark = run.mark();
     change();
-    EXPECT_EQ(QuestionsAsked(run, mark),
+    EXPECT_EQ(QuestionsSince(run, mark),
               QStringList{QStringLiteral("上次未确认的员工0012 张三已经保存（操作员：管理员）。本次是否再修改一次？")});
     EXPECT_EQ(Sorted(placesOf(QStringLiteral("张三"))), both);
 }

@@ -492,9 +492,7 @@ TEST_F(frmManRecordTest, TheProposedNumberAndTheWorkNumberCopiedFromItAreTypedOv
             ASSERT_EQ(QApplication::focusWidget(), box);
         };
         // From the control before it, which proposes nothing.
-        QWidget* tabFrom = c.YgBh->previousInFocusChain();
-        while (!(tabFrom->focusPolicy() & Qt::TabFocus) || !tabFrom->isVisible() || !tabFrom->isEnabled())
-            tabFrom = tabFrom->previousInFocusChain();
+        QWidget* tabFrom = TabStopBefore(c.YgBh);
         ASSERT_TRUE(FocusOn(tabFrom));
         QCoreApplication::processEvents();
         ASSERT_TRUE(c.YgBh->text().isEmpty());

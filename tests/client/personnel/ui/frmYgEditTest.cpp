@@ -367,10 +367,7 @@ TEST_F(frmYgEditTest, TheProposedNumberIsTypedOver)
         frmYgEdit& e = open();
         e.SetTag(" ");
         ASSERT_TRUE(ShowActive(&e));
-        QWidget* before = e.YgBh->previousInFocusChain();
-        while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled() ||
-               before == e.YgXm)
-            before = before->previousInFocusChain();
+        QWidget* before = TabStopBefore(e.YgBh, e.YgXm);
         ASSERT_TRUE(FocusOn(before));
         QCoreApplication::processEvents();
         ASSERT_TRUE(e.YgBh->text().isEmpty());
