@@ -198,7 +198,8 @@ struct StaffPending {
         number = atNumber;
     }
     // The employee's save is written: what it wrote is no longer kept.
-    // Deletions still to settle stay, and the next staff save settles them
+    // Deletions still to settle (what a transfer or number change owes its
+    // old place among them) stay, and the next staff save settles them
     // first.
     void endSave()
     {
