@@ -347,6 +347,10 @@ bool StaffRegister::finishRemovals(const QList<UnconfirmedWrites::Entry>& remova
     if (!move || !settled)
         return settled;
     if (!done) {
+        // The old place refused for sure: the new one found now is told
+        // saved, the old one's removal not.
+        if (!stored.isEmpty())
+            m_found.append({EmployeeName(move->number, stored), true, std::nullopt});
         m_found.append({QStringLiteral("员工") + oldNumber + QStringLiteral("原有信息的删除"), false, std::nullopt});
         return true;
     }

@@ -627,6 +627,37 @@ TEST_F(StaffRegisterTest, AMoveWhoseOldPlaceWentUnknownIsFinishedByAnotherSave)
     EXPECT_FALSE(StaffSavesKept());
 }
 
+// A transfer found standing whose old records the server refuses to delete:
+// the new place is told saved and the old place's removal not, and nothing
+// of the move is kept or remembered to ask about.
+TEST_F(StaffRegisterTest, AMoveWhoseOldPlaceIsRefusedIsToldSavedWithItsRemovalNot)
+{
+    ProgramWriteKeeper().forgetToldBefore(clock.today().addDays(1));
+    const QString loaded = Record("0002", "王五", "客房部");
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(reg.change("客房部", "0002", loaded, Record("0002", "王五", "前台"), {}).write.status,
+              StaffWriteStatus::Unconfirmed);
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kDeleteRecord)
+            return kRefused;
+        return std::nullopt;
+    };
+    StaffWrite w;
+    StaffRegister(store, login).settleEarlier(w);
+    store.interceptor = nullptr;
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_EQ(w.earlierSaved, QStringList{"员工0002 王五"});
+    EXPECT_EQ(w.earlierNotSaved, QStringList{"员工0002原有信息的删除"});
+    EXPECT_TRUE(w.earlierMoved.isEmpty());
+    EXPECT_TRUE(w.earlierLeft.isEmpty());
+    for (const QString& db : {kSummary, kDetail}) {
+        EXPECT_TRUE(stands(db, "客房部", "0002")) << db.toStdString();
+        EXPECT_TRUE(stands(db, "前台", "0002")) << db.toStdString();
+    }
+    EXPECT_FALSE(StaffSavesKept());
+    EXPECT_TRUE(ProgramWriteKeeper().told().isEmpty());
+}
+
 // A move whose new place is refused for sure, or whose new place a later
 // settling finds absent: what was kept of the old place goes with it, and
 // the employee stays complete in his old place only.
