@@ -57,10 +57,11 @@ const QString kStaffKind = QStringLiteral("employee");
 
 const QString kRemarkTag = QStringLiteral("其他情况");
 
-// The place a staff scope names: its department and number.
+// The place a staff scope names: its department and number. A number is
+// digits; a department's name may hold the bar itself.
 std::pair<QString, QString> PlaceOf(const WriteScope& scope)
 {
-    const qsizetype bar = scope.record.indexOf(QLatin1Char('|'));
+    const qsizetype bar = scope.record.lastIndexOf(QLatin1Char('|'));
     return {scope.record.left(bar), scope.record.mid(bar + 1)};
 }
 
@@ -160,9 +161,9 @@ QStringList KeptMoveNumbers(const QString& department, const QStringList& listed
     const QString kind = StaffMoveScope(department, QString()).kind;
     QStringList numbers;
     for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
-        if (entry.scope.kind != kind || entry.scope.record.section(QLatin1Char('|'), 0, 0) != department)
+        if (entry.scope.kind != kind || PlaceOf(entry.scope).first != department)
             continue;
-        const QString number = entry.scope.record.section(QLatin1Char('|'), 1);
+        const QString number = PlaceOf(entry.scope).second;
         if (!number.isEmpty() && !listed.contains(number) && !numbers.contains(number))
             numbers.append(number);
     }

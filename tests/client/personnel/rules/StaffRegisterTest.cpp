@@ -506,6 +506,26 @@ TEST_F(StaffRegisterTest, ADetailWriteWhoseAnswerWasLostIsOneEmployee)
     }
 }
 
+// A department's name may hold a bar ("|"): an add there left unconfirmed
+// is found as the add it was (logged as an add, and an equal employee asked
+// about as another entry), never as a change.
+TEST_F(StaffRegisterTest, AnAddInADepartmentNamedWithABarIsFoundAsAnAdd)
+{
+    const QString department = QStringLiteral("前台|二");
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(reg.add(Record("0051", "新人", department), department, "0051", {}).status,
+              StaffWriteStatus::Unconfirmed);
+    store.interceptor = nullptr;
+    StaffWrite w;
+    StaffRegister(store, login).settleEarlier(w);
+    using Places = QList<std::pair<QString, QString>>;
+    EXPECT_EQ(w.earlierAdded, (Places{{department, "0051"}}));
+    EXPECT_TRUE(w.earlierChanged.isEmpty());
+    EXPECT_TRUE(ProgramWriteKeeper()
+                    .toldEqual(StaffToldScope(), EmployeeEqual(Record("0051", "新人", department)))
+                    .has_value());
+}
+
 // The same employee added again after his add was found standing: 是 adds
 // him as an employee of his own, under a number of his own (the one typed
 // is his namesake's now). An employee who differs in a field is no equal
