@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 
 namespace hostra {
@@ -14,17 +15,23 @@ namespace {
 // combo box around it) and the line edit that holds its text.
 class TypeOver : public QObject {
 public:
-    TypeOver(QWidget& box, QLineEdit& edit) : QObject(&box), m_edit(&edit)
+    TypeOver(QWidget& box, QLineEdit& edit, bool clickSelects = false)
+        : QObject(&box), m_edit(&edit), m_clickSelects(clickSelects)
     {
         box.installEventFilter(this);
         // The clerk's own change comes with textEdited, just before
         // textChanged; any other change is the program's.
-        connect(&edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
+        connect(&edit, &QLineEdit::textEdited, this, [this] {
+            m_edited = true;
+            m_programValue = false;
+        });
         connect(&edit, &QLineEdit::textChanged, this, [this] {
-            if (m_edited)
+            if (m_edited) {
                 m_edited = false;
-            else
+            } else {
+                m_programValue = true;
                 select();
+            }
         });
     }
 
@@ -37,6 +44,23 @@ protected:
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
                 select();
+            // The press that gave the focus comes next: it would put the
+            // cursor where it was clicked and drop the selection.
+            m_clickEntering = m_clickSelects && reason == Qt::MouseFocusReason;
+            if (m_clickEntering)
+                selectProgramValue();
+        } else if (event->type() == QEvent::FocusOut) {
+            m_clickEntering = false;
+        } else if (m_clickEntering && isLeftButton(event)) {
+            // The click that entered the box, up to its release: the
+            // program's value stays selected whole (a value the program puts
+            // in meanwhile is selected as it comes).
+            if (event->type() == QEvent::MouseButtonRelease)
+                m_clickEntering = false;
+            if (!showsProgramValue())
+                return QObject::eventFilter(watched, event);
+            selectProgramValue();
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -47,9 +71,34 @@ private:
         if (m_edit && !m_edit->text().isEmpty())
             m_edit->selectAll();
     }
+    bool showsProgramValue() const { return m_programValue && m_edit && !m_edit->text().isEmpty(); }
+    void selectProgramValue()
+    {
+        if (showsProgramValue())
+            m_edit->selectAll();
+    }
+    static bool isLeftButton(const QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseMove:
+            return static_cast<const QMouseEvent*>(event)->buttons() & Qt::LeftButton;
+        default:
+            return false;
+        }
+    }
 
     QPointer<QLineEdit> m_edit;
+    const bool m_clickSelects;
     bool m_edited = false;
+    // The value shown is the program's: put in or proposed, not edited
+    // by the clerk since.
+    bool m_programValue = true;
+    // A click is entering the box (its press and release still to come).
+    bool m_clickEntering = false;
 };
 
 }  // namespace
@@ -63,6 +112,11 @@ void TypeOverValue(QComboBox& box)
 {
     if (QLineEdit* edit = box.lineEdit())
         new TypeOver(box, *edit);
+}
+
+void TypeOverProposedValue(QLineEdit& box)
+{
+    new TypeOver(box, box, true);
 }
 
 }  // namespace hostra

@@ -14,5 +14,11 @@ namespace hostra {
 void TypeOverValue(QLineEdit& box);
 // An editable combo box (its line edit); nothing for one that is not editable.
 void TypeOverValue(QComboBox& box);
+// A box whose value the program proposes (a new employee's number): as
+// TypeOverValue, and a click that enters the box selects it whole too while
+// it shows the program's value (put in or proposed, not typed over since);
+// the selection survives the click. Once the clerk typed in it, a click
+// puts the cursor where it was clicked.
+void TypeOverProposedValue(QLineEdit& box);
 
 }  // namespace hostra

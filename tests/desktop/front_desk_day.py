@@ -116,6 +116,8 @@ FORM_FOLIO_OWNER = (560, 134) # 住客信息: JzhOwner, beside the folio number
 FORM_ROOM = (140, 356)        # Fh
 STAFF_ADD = (82, 537)         # 员工信息管理: CmdAdd
 CARD_NAME = (486, 91)         # 员工信息 (the record card): YgXm
+CARD_NUMBER = (304, 91)       # YgBh
+CARD_WORK_NUMBER = (668, 91)  # YgGh
 
 # Milliseconds between the keys of a number typed at the keyboard's own pace
 # (xdotool's default): its keys come while the client waits for the server.
@@ -143,7 +145,7 @@ def overlaps(a, b):
 
 # The day's parts, each a desktop run of its own (--part): the whole day
 # runs them one after another on one desktop.
-PARTS = ("reminder", "check-out", "records", "typing", "menu", "day")
+PARTS = ("reminder", "check-out", "records", "typing", "menu", "card-number", "day")
 
 # The open folios the typing part finds: the older typed over the newer,
 # which the fee window shows as it opens. Each pays for itself.
@@ -568,6 +570,46 @@ class Day:
         if "<%s>" % name in self.store.database(STAFF_DETAIL):
             raise DesktopError("the entry declined was stored")
 
+    def card_number_typed_over(self):
+        """A new employee on the record card: the number box entered by a
+        click proposes the next number, and the 工号 takes it too; the
+        clerk's own number typed right after the click replaces the
+        proposal, and so does his 工号 typed after a click into that box.
+        The entry is thrown away."""
+        staff = self.open_function("alt+h", 5, "^员工信息管理$")
+        settle()
+        staff.click(*STAFF_ADD)
+        self.answer("^请选择输入方式$", "n")  # the card, not the table
+        card = self.desktop.wait_window("^员工信息$", 60)
+        settle()
+        card.click(*CARD_NUMBER)
+        settle()  # the proposal comes once the box has the focus
+        card.type("0099", delay_ms=KEYBOARD_MS)
+        settle(0.5)
+        proposed = card.copied_text(*CARD_WORK_NUMBER)
+        if not proposed or not proposed.isdigit():
+            raise DesktopError("no number was proposed: the 工号 holds %r" % proposed)
+        number = card.copied_text(*CARD_NUMBER)
+        if number != "0099":
+            raise DesktopError("the number box holds %r after 0099 was typed over the proposal %r"
+                               % (number, proposed))
+        # Into the 工号 by a click from another box: the proposal there is
+        # typed over too.
+        card.click(*CARD_NAME)
+        card.click(*CARD_WORK_NUMBER)
+        card.type("8800123", delay_ms=KEYBOARD_MS)
+        settle(0.5)
+        work_number = card.copied_text(*CARD_WORK_NUMBER)
+        if work_number != "8800123":
+            raise DesktopError("the 工号 holds %r after 8800123 was typed over %r" % (work_number, proposed))
+        card.key("alt+F4")
+        self.answer("^确认$", "n")
+        self.desktop.wait_gone(card)
+        staff.key("alt+F4")
+        self.desktop.wait_gone(staff)
+        if "<0099>" in self.store.database(STAFF_DETAIL):
+            raise DesktopError("the entry thrown away was stored")
+
     def typing_during_a_wait(self):
         """The fee window opens showing the newest open folio, selected: the
         clerk types the other folio's number over it at the keyboard's own
@@ -886,6 +928,8 @@ class Day:
             self.card_back_on_esc("孙七")
         if self.part in ("typing", "day"):
             self.typing_during_a_wait()
+        if self.part in ("card-number", "day"):
+            self.card_number_typed_over()
         if self.part in ("menu", "day"):
             self.every_menu_window()
 

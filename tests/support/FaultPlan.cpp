@@ -479,6 +479,15 @@ QStringList PlanRun::messagesSince(int mark) const
     return texts;
 }
 
+QStringList QuestionsSince(PlanRun& run, int mark)
+{
+    QStringList texts;
+    for (int i = mark; i < run.sink().calls.size(); ++i)
+        if (run.sink().calls.at(i).noByDefault)
+            texts.append(run.sink().calls.at(i).text);
+    return texts;
+}
+
 namespace {
 
 struct Baseline {
@@ -694,13 +703,17 @@ void TakeEnd(FaultScenario& scenario, PlanRun& run, ModeEnd& end)
     end.totals = scenario.totals(run);
 }
 
-// Whether a line of a box tells an earlier save found stored, or this
-// retry taken for it.
+// Whether a line of a box tells an earlier save found stored, this retry
+// taken for it, or what an earlier save did found done (an employee found
+// moved to his new place): any line of a settling that does not tell a
+// save found not stored.
 bool ToldSavedLine(const QString& line)
 {
     const QString saved = KeptSaveFoundText(QString()).mid(kKeptSettledPrefix.size());
     const QString retry = KeptRetryFoundText(QString()).mid(kKeptSettledPrefix.size());
-    return line.startsWith(kKeptSettledPrefix) && (line.endsWith(saved) || line.endsWith(retry));
+    const QString notSaved = QStringLiteral(" 没有保存");
+    return line.startsWith(kKeptSettledPrefix) &&
+           (line.endsWith(saved) || line.endsWith(retry) || !line.contains(notSaved));
 }
 
 // The clerk was told that an earlier save stands (or that this retry found
@@ -718,16 +731,6 @@ bool ToldSaved(const QStringList& texts)
 bool ToldUnconfirmed(const QStringList& texts)
 {
     return texts.contains(kSaveUnconfirmedNoted) || texts.contains(kSaveUnconfirmedUnnoted);
-}
-
-// The questions asked since the mark (askNoByDefault).
-QStringList QuestionsSince(PlanRun& run, int mark)
-{
-    QStringList texts;
-    for (int i = mark; i < run.sink().calls.size(); ++i)
-        if (run.sink().calls.at(i).noByDefault)
-            texts.append(run.sink().calls.at(i).text);
-    return texts;
 }
 
 // Every question asked is one of the three texts.

@@ -528,11 +528,15 @@ QStringList RunRetryModes(const ScenarioRow& row, const QList<RetryMode>& modes 
 // Every mode.
 QList<RetryMode> AllRetryModes();
 // The texts without those telling an earlier save found stored
-// (KeptSaveFoundText, a line of a box of several), a retry taken for it
+// (KeptSaveFoundText, a line of a box of several, or another line of a
+// settling telling what it found done), a retry taken for it
 // (KeptRetryFoundText), the question asked before a record equal to one
 // found standing is stored again (KeptRetry.h) and what 否 tells
 // (kNotSavedThisTime): a save that tells one is no failure of its own.
 QStringList WithoutKeptSavesFound(QStringList texts);
+// The questions asked since the mark (run.mark()) whose default is 否
+// (askNoByDefault), in order.
+QStringList QuestionsSince(PlanRun& run, int mark);
 // Whether the text is one of the questions asked before a record equal to
 // one found standing is stored again (AnotherEntryQuestion,
 // CheckInAgainQuestion, ReviseAgainQuestion).

@@ -86,6 +86,9 @@ bool DepartmentRegister::settlePending(const QString& name, bool create)
 {
     m_earlierSaved.clear();
     m_earlierNotSaved.clear();
+    m_earlierAdded.clear();
+    m_earlierRemoved.clear();
+    m_ownKept = false;
     bool settled = true;
     const QString detail = StaffDatabases::Detail();
     const QString summary = StaffDatabases::Summary();
@@ -102,6 +105,7 @@ bool DepartmentRegister::settlePending(const QString& name, bool create)
         if (e.item == name && creation == create) {
             // The same change as this click's: not sent again (a department
             // is held once), or sent now; found made, it is told.
+            m_ownKept = true;
             if (made) {
                 m_made.insert(MadeKey(e.database, e.item, creation));
                 m_earlierSaved.append(what);
@@ -124,6 +128,8 @@ bool DepartmentRegister::settlePending(const QString& name, bool create)
             }
         }
         (done ? m_earlierSaved : m_earlierNotSaved).append(what);
+        if (done)
+            (creation ? m_earlierAdded : m_earlierRemoved).append(e.item);
     }
     return settled;
 }
@@ -139,6 +145,10 @@ int DepartmentRegister::changeItem(const QString& database, const QString& name,
     if (m_made.contains(MadeKey(database, name, create)))
         return 0;
     const std::optional<bool> before = Lists(m_api, database, name);
+    // Already as the change leaves it, after an earlier click of the same
+    // change kept a step: that click's, the change is no failure.
+    if (m_ownKept && before == create)
+        return 0;
     const int code = create ? m_api.CreateItem(database, name, QString()) : m_api.DeleteItem(database, name);
     if (code == 0)
         return 0;

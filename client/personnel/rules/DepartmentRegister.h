@@ -42,7 +42,8 @@ public:
     // (unconfirmed()) and nothing after it is sent. What earlier clicks kept
     // is settled first: a change of this department found made is told
     // (earlierSaved) and not sent again, as a department is held once (the
-    // click makes what is missing of it); another department's found made
+    // click makes what is missing of it, and an item it finds made is that
+    // click's, no failure); another department's found made
     // is finished (its other item made too) and told, one found not made is
     // told (earlierSaved, earlierNotSaved); while one cannot be told,
     // nothing is sent (3).
@@ -67,6 +68,10 @@ public:
     // made, and found not made.
     const QStringList& earlierSaved() const { return m_earlierSaved; }
     const QStringList& earlierNotSaved() const { return m_earlierNotSaved; }
+    // The other departments among them found added (removed) whole: logged
+    // as their clicks would have logged them.
+    const QStringList& earlierAdded() const { return m_earlierAdded; }
+    const QStringList& earlierRemoved() const { return m_earlierRemoved; }
 
 private:
     DepartmentContent itemContent(const QString& database, const QString& name);
@@ -80,9 +85,14 @@ private:
     UnconfirmedWrites m_pending;
     // Changes an earlier click was found to have made: "database|name|create".
     QSet<QString> m_made;
+    // An earlier click of the click's own change kept a step: an item found
+    // as the change leaves it is that click's.
+    bool m_ownKept = false;
     bool m_unconfirmed = false;
     QStringList m_earlierSaved;
     QStringList m_earlierNotSaved;
+    QStringList m_earlierAdded;
+    QStringList m_earlierRemoved;
 };
 
 // Whether the name may become a department. It becomes an item tag in both

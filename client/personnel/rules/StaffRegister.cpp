@@ -57,10 +57,11 @@ const QString kStaffKind = QStringLiteral("employee");
 
 const QString kRemarkTag = QStringLiteral("其他情况");
 
-// The place a staff scope names: its department and number.
+// The place a staff scope names: its department and number. A number is
+// digits; a department's name may hold the bar itself.
 std::pair<QString, QString> PlaceOf(const WriteScope& scope)
 {
-    const qsizetype bar = scope.record.indexOf(QLatin1Char('|'));
+    const qsizetype bar = scope.record.lastIndexOf(QLatin1Char('|'));
     return {scope.record.left(bar), scope.record.mid(bar + 1)};
 }
 
@@ -76,13 +77,69 @@ QList<WriteScope> KeptStaffScopes()
 }
 
 // An employee as the clerk is told of him: "员工0031 张三".
-QString EmployeeName(const QString& number, const QString& detail)
+QString EmployeeNamed(const QString& number, const QString& name)
 {
-    const QString name = TopLevelValue(detail, kNameTag);
     return QStringLiteral("员工") + number + (name.isEmpty() ? QString() : QLatin1Char(' ') + name);
 }
 
+QString EmployeeName(const QString& number, const QString& detail)
+{
+    return EmployeeNamed(number, TopLevelValue(detail, kNameTag));
+}
+
+// What a transfer or a number change owes its old place, kept under the
+// save before its new place is written: the subject of the old place's
+// kept deletions names the kind and the new place ("transfer|工程部|0002":
+// the old records deleted; "into history|客房部|0012": the old number moved
+// into history). Identifiers only.
+struct OldPlaceMove {
+    bool renumber = false;
+    QString department, number;  // the new place
+};
+const QString kTransferSubject = QStringLiteral("transfer");
+const QString kIntoHistorySubject = QStringLiteral("into history");
+
+QString MoveSubject(bool renumber, const QString& department, const QString& number)
+{
+    return (renumber ? kIntoHistorySubject : kTransferSubject) + QLatin1Char('|') + department + QLatin1Char('|') +
+           number;
+}
+
+std::optional<OldPlaceMove> MoveOf(const QString& subject)
+{
+    const qsizetype first = subject.indexOf(QLatin1Char('|'));
+    const qsizetype last = subject.lastIndexOf(QLatin1Char('|'));
+    if (first < 0 || last <= first)
+        return std::nullopt;
+    const QString kind = subject.left(first);
+    if (kind != kTransferSubject && kind != kIntoHistorySubject)
+        return std::nullopt;
+    return OldPlaceMove{kind == kIntoHistorySubject, subject.mid(first + 1, last - first - 1), subject.mid(last + 1)};
+}
+
 }  // namespace
+
+QString TransferredText(const QString& number, const QString& name, const QString& department)
+{
+    return EmployeeNamed(number, name) + QStringLiteral(" 已经调到") + department;
+}
+
+QString RenumberedText(const QString& number, const QString& name, const QString& newNumber)
+{
+    return EmployeeNamed(number, name) + QStringLiteral(" 的编号已经改为") + newNumber;
+}
+
+QString StaffFoundText(const QStringList& saved, const QStringList& moved, const QStringList& notSaved)
+{
+    QStringList lines;
+    if (!saved.isEmpty())
+        lines.append(KeptSaveFoundText(saved.join(QStringLiteral("、"))));
+    for (const QString& line : moved)
+        lines.append(kKeptSettledPrefix + line);
+    if (!notSaved.isEmpty())
+        lines.append(KeptSaveNotFoundText(notSaved.join(QStringLiteral("、"))));
+    return lines.join(QLatin1Char('\n'));
+}
 
 bool StaffSavesKept()
 {
@@ -104,9 +161,9 @@ QStringList KeptMoveNumbers(const QString& department, const QStringList& listed
     const QString kind = StaffMoveScope(department, QString()).kind;
     QStringList numbers;
     for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
-        if (entry.scope.kind != kind || entry.scope.record.section(QLatin1Char('|'), 0, 0) != department)
+        if (entry.scope.kind != kind || PlaceOf(entry.scope).first != department)
             continue;
-        const QString number = entry.scope.record.section(QLatin1Char('|'), 1);
+        const QString number = PlaceOf(entry.scope).second;
         if (!number.isEmpty() && !listed.contains(number) && !numbers.contains(number))
             numbers.append(number);
     }
@@ -142,60 +199,66 @@ bool StaffRegister::settleKept()
 {
     m_own.clear();
     m_found.clear();
-    m_foundSaves.clear();
+    m_moved.clear();
+    m_left.clear();
     bool settled = true;
     const std::optional<WriteScope> pendingScope =
         m_pending.named() ? std::optional(StaffScope(m_pending.department, m_pending.number)) : std::nullopt;
     m_addedFound.clear();
     m_changedFound.clear();
+    m_historyFound.clear();
     for (const WriteScope& scope : KeptStaffScopes()) {
         UnconfirmedWrites kept(scope);
         QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>> writes;
+        QList<UnconfirmedWrites::Entry> removals;
         bool unknown = false;
         for (const UnconfirmedWrites::Entry& e : kept.entries()) {
+            // What the save owes its old place waits for its new place.
+            if (e.operation == KeptOperation::Delete) {
+                removals.append(e);
+                continue;
+            }
             const WriteSettlement found = SettleByDigest(m_api, e.database, e.item, e.key, e.sent, e.before);
             if (found.state == WriteState::Unknown) {
                 unknown = true;
                 continue;
             }
-            if (e.operation != KeptOperation::Delete) {
-                writes.append({e, found});
-                continue;
-            }
-            // A record an earlier save left behind: removed now when it was
-            // not, over the record found (what stood before it, as the
-            // digest says).
-            kept.drop(e.database, e.item, e.key);
-            bool removed = found.written();
-            if (!removed && found.state == WriteState::NotWritten) {
-                const std::optional<QString> before =
-                    e.beforeRead() ? std::optional<QString>(found.current) : std::nullopt;
-                const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, before);
-                if (gone.state == WriteState::Unknown) {
-                    kept.keepAgain(e);
-                    unknown = true;
-                    continue;
-                }
-                removed = gone.written();
-            }
-            m_found.append({QStringLiteral("员工") + e.key + QStringLiteral("原有信息的删除"), removed, std::nullopt});
+            writes.append({e, found});
         }
         if (unknown) {
             // Not settled whole: decided at a later click.
             settled = false;
             continue;
         }
-        if (writes.isEmpty())
-            continue;
-        // The window's own save of which nothing stands: its click makes it
-        // now, nothing to tell.
-        if (pendingScope && scope == *pendingScope &&
-            std::none_of(writes.cbegin(), writes.cend(), [](const auto& found) { return found.second.written(); })) {
-            for (const auto& [e, found] : writes)
+        const auto dropRemovals = [&] {
+            for (const UnconfirmedWrites::Entry& e : removals)
                 kept.drop(e.database, e.item, e.key);
-            continue;
+        };
+        QString stored;
+        if (!writes.isEmpty()) {
+            // The window's own save of which nothing stands: its click makes
+            // it now (what it owes its old place with it), nothing to tell.
+            if (pendingScope && scope == *pendingScope &&
+                std::none_of(writes.cbegin(), writes.cend(), [](const auto& found) { return found.second.written(); })) {
+                for (const auto& [e, found] : writes)
+                    kept.drop(e.database, e.item, e.key);
+                dropRemovals();
+                continue;
+            }
+            const bool moving = std::any_of(removals.cbegin(), removals.cend(),
+                                            [](const UnconfirmedWrites::Entry& e) { return MoveOf(e.subject).has_value(); });
+            const PlaceFound place = finishEarlier(scope, writes, kept, moving, stored);
+            if (place == PlaceFound::Unknown) {
+                settled = false;
+                continue;
+            }
+            if (place == PlaceFound::Absent) {
+                // The employee stays where he was: nothing of his old place goes.
+                dropRemovals();
+                continue;
+            }
         }
-        if (!finishEarlier(scope, writes, kept))
+        if (!finishRemovals(removals, kept, stored))
             settled = false;
     }
     // Remembered before anything is asked: a click equal to one found asks.
@@ -209,9 +272,103 @@ bool StaffRegister::settleKept()
     return settled;
 }
 
-bool StaffRegister::finishEarlier(const WriteScope& scope,
-                                  const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
-                                  UnconfirmedWrites& kept)
+bool StaffRegister::finishRemovals(const QList<UnconfirmedWrites::Entry>& removals, UnconfirmedWrites& kept,
+                                   const QString& stored)
+{
+    std::optional<OldPlaceMove> move;
+    QList<UnconfirmedWrites::Entry> deletions;
+    QList<UnconfirmedWrites::Entry> intoHistory;
+    for (const UnconfirmedWrites::Entry& e : removals) {
+        const std::optional<OldPlaceMove> of = MoveOf(e.subject);
+        if (of)
+            move = of;
+        (of && of->renumber ? intoHistory : deletions).append(e);
+    }
+    // Summaries first: a detail record is never left without its summary
+    // while the summary still names the place.
+    const QString summaryDb = StaffDatabases::Summary();
+    std::stable_sort(deletions.begin(), deletions.end(), [&](const auto& a, const auto& b) {
+        return (a.database.compare(summaryDb, Qt::CaseInsensitive) == 0) >
+               (b.database.compare(summaryDb, Qt::CaseInsensitive) == 0);
+    });
+    bool settled = true;
+    bool done = true;
+    QString name = TopLevelValue(stored, kNameTag);
+    QString oldDepartment, oldNumber;
+    for (const UnconfirmedWrites::Entry& e : deletions) {
+        // Removed now when it was not, over the record found (what stood
+        // before it, as the digest says).
+        const WriteSettlement found = SettleByDigest(m_api, e.database, e.item, e.key, e.sent, e.before);
+        if (found.state == WriteState::Unknown) {
+            settled = false;
+            continue;
+        }
+        if (name.isEmpty())
+            name = TopLevelValue(found.current, kNameTag);
+        bool removed = found.written();
+        if (!removed && found.state == WriteState::NotWritten) {
+            const std::optional<QString> before =
+                e.beforeRead() ? std::optional<QString>(found.current) : std::nullopt;
+            const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, before);
+            if (gone.state == WriteState::Unknown) {
+                settled = false;
+                continue;
+            }
+            removed = gone.written();
+        }
+        kept.drop(e.database, e.item, e.key);
+        if (MoveOf(e.subject)) {
+            done = done && removed;
+            oldDepartment = e.item;
+            oldNumber = e.key;
+        } else {
+            // A record an earlier save left behind.
+            m_found.append({QStringLiteral("员工") + e.key + QStringLiteral("原有信息的删除"), removed, std::nullopt});
+        }
+    }
+    for (const UnconfirmedWrites::Entry& e : intoHistory) {
+        oldDepartment = e.item;
+        oldNumber = e.key;
+        // A move found finished with nothing of it kept was finished, and
+        // logged, by a deletion of the old number meanwhile.
+        const bool ownSteps = !UnconfirmedWrites(StaffMoveScope(e.item, e.key)).isEmpty();
+        const HistoryMove moved = moveToHistory(e.item, e.key);
+        if (moved.status == HistoryMove::Status::Unconfirmed || moved.status == HistoryMove::Status::ReadFailed) {
+            // Stays kept: the next save goes on with it.
+            settled = false;
+            continue;
+        }
+        kept.drop(e.database, e.item, e.key);
+        if (moved.status == HistoryMove::Status::Moved && (ownSteps || !moved.nothingLeft))
+            m_historyFound.append({e.item, e.key});
+        done = done && (moved.status == HistoryMove::Status::Moved ||
+                        moved.status == HistoryMove::Status::SummaryMissing);
+    }
+    // Told once every step is known.
+    if (!move || !settled)
+        return settled;
+    if (!done) {
+        // The old place refused for sure: the new one found now is told
+        // saved, the old one's removal not.
+        if (!stored.isEmpty())
+            m_found.append({EmployeeName(move->number, stored), true, std::nullopt});
+        m_found.append({QStringLiteral("员工") + oldNumber + QStringLiteral("原有信息的删除"), false, std::nullopt});
+        return true;
+    }
+    if (name.isEmpty()) {
+        const CheckedRead read = ReadChecked(m_api, summaryDb, move->department, move->number);
+        if (read.found())
+            name = TopLevelValue(read.value, kNameTag);
+    }
+    m_moved.append(move->renumber ? RenumberedText(oldNumber, name, move->number)
+                                  : TransferredText(oldNumber, name, move->department));
+    m_left.append({oldDepartment, oldNumber});
+    return true;
+}
+
+StaffRegister::PlaceFound StaffRegister::finishEarlier(
+    const WriteScope& scope, const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
+    UnconfirmedWrites& kept, bool moving, QString& stored)
 {
     const QString detailDb = StaffDatabases::Detail();
     const QString summaryDb = StaffDatabases::Summary();
@@ -231,10 +388,10 @@ bool StaffRegister::finishEarlier(const WriteScope& scope,
         dropAll();
         const auto& first = writes.constFirst().first;
         m_found.append({QStringLiteral("员工") + first.key, false, std::nullopt});
-        return true;
+        return PlaceFound::Absent;
     }
     const UnconfirmedWrites::Entry& d = detail->first;
-    const QString& stored = detail->second.current;
+    stored = detail->second.current;
     QString summaryValue;
     if (summary != writes.cend() && summary->second.state == WriteState::Conflict) {
         // Another desk's summary stands there and is never written over:
@@ -242,7 +399,7 @@ bool StaffRegister::finishEarlier(const WriteScope& scope,
         // clerk.
         dropAll();
         m_found.append({EmployeeName(d.key, stored), false, std::nullopt});
-        return true;
+        return PlaceFound::Absent;
     }
     if (summary == writes.cend() || !summary->second.written()) {
         // The detail stands alone: the summary it needs is written from it,
@@ -253,33 +410,38 @@ bool StaffRegister::finishEarlier(const WriteScope& scope,
         } else {
             const CheckedRead read = ReadChecked(m_api, summaryDb, d.item, d.key);
             if (!read.answered())
-                return false;  // stays kept: settled at a later click
+                return PlaceFound::Unknown;  // stays kept: settled at a later click
             before = read.found() ? read.value : QString();
         }
         summaryValue = EmployeeSummaryRecord::FromDetailText(stored).toText();
         const WriteSettlement written = WriteSettled(m_api, summaryDb, d.item, d.key, summaryValue, before);
         if (written.state == WriteState::Unknown) {
             kept.keep({summaryDb, d.item, d.key, summaryValue, before});
-            return false;
+            return PlaceFound::Unknown;
         }
         if (!written.written()) {
             // Another desk's summary stands there: the employee is told as
             // not saved whole, his detail left for the clerk.
             dropAll();
             m_found.append({EmployeeName(d.key, stored), false, std::nullopt});
-            return true;
+            return PlaceFound::Absent;
         }
     } else {
         summaryValue = summary->second.current;
     }
     dropAll();
+    const auto [department, number] = PlaceOf(scope);
+    const bool added = d.beforeIs(QString()) && department == d.item && number == d.key;
+    (added ? m_addedFound : m_changedFound).append({d.item, d.key});
+    // A transfer or a number change is told once its old place is done,
+    // and never asked about: a retry of it finds the employee moved.
+    if (moving)
+        return PlaceFound::Stands;
     // Told found standing, and remembered: an add's by the employee it
     // holds, a change's by the employee's place it wrote and the place it
     // was opened from.
     const QString what = EmployeeName(d.key, stored);
     const QString naming = QStringLiteral("员工") + d.key;
-    const auto [department, number] = PlaceOf(scope);
-    const bool added = d.beforeIs(QString()) && department == d.item && number == d.key;
     QStringList equals;
     if (added) {
         equals.append(EmployeeEqual(stored));
@@ -290,18 +452,22 @@ bool StaffRegister::finishEarlier(const WriteScope& scope,
     }
     for (const QString& equal : equals)
         m_found.append(KeptFoundOf(d, what, StaffToldScope(), equal, naming));
-    m_foundSaves.append(
-        {equals, {{detailDb, d.item, d.key, stored}, {summaryDb, d.item, d.key, summaryValue}}});
-    (added ? m_addedFound : m_changedFound).append({d.item, d.key});
-    return true;
+    return PlaceFound::Stands;
 }
 
 void StaffRegister::tellFound()
 {
-    if (m_found.isEmpty())
+    if (m_found.isEmpty() && m_moved.isEmpty())
         return;
-    const QList<KeptFound> found = std::exchange(m_found, {});
-    TellKeptFound(found);
+    QStringList saved, notSaved;
+    for (const KeptFound& found : std::exchange(m_found, {})) {
+        QStringList& list = found.saved ? saved : notSaved;
+        if (!list.contains(found.what))
+            list.append(found.what);
+    }
+    const QStringList moved = std::exchange(m_moved, {});
+    tavo::ui::Messages().showMessage(StaffFoundText(saved, moved, notSaved), kKeptFoundTitle, MsgButtons::Ok,
+                                     notSaved.isEmpty() ? MsgIcon::Information : MsgIcon::Warning);
 }
 
 void StaffRegister::handFound(StaffWrite& w)
@@ -311,8 +477,11 @@ void StaffRegister::handFound(StaffWrite& w)
         if (!list.contains(found.what))
             list.append(found.what);
     }
+    w.earlierMoved += std::exchange(m_moved, {});
+    w.earlierLeft += std::exchange(m_left, {});
     w.earlierAdded += std::exchange(m_addedFound, {});
     w.earlierChanged += std::exchange(m_changedFound, {});
+    w.earlierIntoHistory += std::exchange(m_historyFound, {});
 }
 
 bool StaffRegister::ask(const QString& text, const QString& title)
@@ -321,22 +490,47 @@ bool StaffRegister::ask(const QString& text, const QString& title)
     return tavo::ui::Messages().showMessage(text, title, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes;
 }
 
-StoreAgain StaffRegister::askAgain(const QString& equal, const std::function<QString(const ToldWrite&)>& question)
+StoreAgain StaffRegister::askAgain(const QString& equal, const QString& record, bool revision, bool& ok)
 {
+    ok = true;
     if (!ProgramWriteKeeper().toldEqual(StaffToldScope(), equal))
         return StoreAgain::NotAsked;
     tellFound();
-    return AskBeforeStoringAgain(StaffToldScope(), equal, question, {});
-}
-
-void StaffRegister::adoptFound(const QString& equal)
-{
-    for (const FoundSave& save : m_foundSaves) {
-        if (!save.equals.contains(equal))
-            continue;
-        for (const OwnRecord& record : save.records)
-            m_own.insert(OwnKey(record.database, record.item, record.key), record);
+    // The employee named as the click has him.
+    const auto question = [&record, revision](const ToldWrite& told) {
+        ToldWrite named = told;
+        if (const QString name = TopLevelValue(record, kNameTag); !name.isEmpty())
+            named.naming += QLatin1Char(' ') + name;
+        return revision ? ReviseAgainQuestion(named) : AnotherEntryQuestion(named);
+    };
+    // Read at the click: the employee told still stands where he was found.
+    std::optional<ToldWrite> toldAt;
+    QString detailThere;
+    const StandingCheck stands = RecordAtPlaceHolds(m_api, [&](const QString& value, const ToldWrite& told) {
+        const bool holds = revision ? !tavo::TrimBlanks(value).isEmpty() : EmployeeEqual(value) == told.equal;
+        if (holds) {
+            toldAt = told;
+            detailThere = value;
+        }
+        return holds;
+    });
+    const StoreAgain again = AskBeforeStoringAgain(StaffToldScope(), equal, question, stands);
+    if (again != StoreAgain::Yes || !revision || !toldAt || toldAt->key.isEmpty())
+        return again;
+    // A change made again is made over the employee standing at the place
+    // told: his records there are the click's own.
+    const QString summaryDb = StaffDatabases::Summary();
+    const CheckedRead summary = ReadChecked(m_api, summaryDb, toldAt->item, toldAt->key);
+    if (!summary.answered()) {
+        ok = false;
+        return again;
     }
+    m_own.insert(OwnKey(toldAt->database, toldAt->item, toldAt->key),
+                 {toldAt->database, toldAt->item, toldAt->key, detailThere});
+    if (summary.found() && !summary.value.isEmpty())
+        m_own.insert(OwnKey(summaryDb, toldAt->item, toldAt->key),
+                     {summaryDb, toldAt->item, toldAt->key, summary.value});
+    return again;
 }
 
 std::optional<QString> StaffRegister::own(const QString& database, const QString& item, const QString& key) const
@@ -501,12 +695,8 @@ StaffWrite StaffRegister::addEmployee(const QString& record, const QString& depa
     }
     // An employee equal to one found standing is asked about first: 否
     // stores nothing, 是 adds him as an employee of his own.
-    const StoreAgain again = askAgain(EmployeeEqual(record), [&record](const ToldWrite& told) {
-        ToldWrite named = told;
-        if (const QString name = TopLevelValue(record, kNameTag); !name.isEmpty())
-            named.naming += QLatin1Char(' ') + name;
-        return AnotherEntryQuestion(named);
-    });
+    bool read = true;
+    const StoreAgain again = askAgain(EmployeeEqual(record), record, false, read);
     if (again == StoreAgain::No) {
         w.status = StaffWriteStatus::NotStoredAgain;
         return w;
@@ -622,19 +812,23 @@ StaffChange StaffRegister::changeEmployee(const QString& oldDepartment, const QS
     // about first: 否 changes nothing, 是 makes this change over the records
     // this click found standing (the card shows the employee as loaded
     // before).
-    const QString equal = EmployeeRevisionEqual(oldDepartment, oldNumber);
-    const StoreAgain again = askAgain(equal, [&edited](const ToldWrite& told) {
-        ToldWrite named = told;
-        if (const QString name = TopLevelValue(edited, kNameTag); !name.isEmpty())
-            named.naming += QLatin1Char(' ') + name;
-        return ReviseAgainQuestion(named);
-    });
+    // The employee the change opened was moved away by an earlier transfer
+    // or number change this click finished: he is told where he stands,
+    // and nothing of the card is stored over a place he left.
+    if (m_left.contains(std::pair(oldDepartment, oldNumber))) {
+        w.status = StaffWriteStatus::MovedAlready;
+        return c;
+    }
+    bool read = true;
+    const StoreAgain again = askAgain(EmployeeRevisionEqual(oldDepartment, oldNumber), edited, true, read);
     if (again == StoreAgain::No) {
         w.status = StaffWriteStatus::NotStoredAgain;
         return c;
     }
-    if (again == StoreAgain::Yes)
-        adoptFound(equal);
+    if (!read) {
+        w.status = StaffWriteStatus::DetailFailed;
+        return c;
+    }
     if (!m_pending.named())
         m_pending.name(oldDepartment, oldNumber);
     c.numberChanged = w.number != oldNumber;
@@ -667,8 +861,12 @@ StaffChange StaffRegister::changeEmployee(const QString& oldDepartment, const QS
         return fallback;
     };
     // Kept under the employee opened, unless this entry's earlier clicks
-    // keep writes elsewhere.
+    // keep writes elsewhere; what the change owes the old place is kept
+    // before the new place is written, so whoever finds the new place
+    // standing finishes the move.
     m_pending.name(oldDepartment, oldNumber);
+    UnconfirmedWrites kept = m_pending.save();
+    const bool owesOldPlace = keepOldPlace(c, oldDepartment, oldNumber);
     w.status = writeBoth(w.department, w.number, w.record,
                          before(detailDb, samePlace ? std::optional<QString>(loaded) : QString()),
                          before(summaryDb, samePlace ? std::nullopt : std::optional<QString>(QString())), w.holder);
@@ -677,31 +875,68 @@ StaffChange StaffRegister::changeEmployee(const QString& oldDepartment, const QS
     // Another desk changed the employee in place meanwhile: not written over.
     if (w.status == StaffWriteStatus::NumberTaken && samePlace)
         w.status = StaffWriteStatus::DetailFailed;
-    if (w.status != StaffWriteStatus::Written)
+    // Not known: the old place waits, kept with the new place's writes.
+    if (w.status == StaffWriteStatus::Unconfirmed || !owesOldPlace)
         return c;
-    if (c.numberChanged) {
-        if (c.dropOldNumber) {
-            c.moved = true;
-            c.move = moveToHistory(oldDepartment, oldNumber);
+    if (w.status != StaffWriteStatus::Written) {
+        // The new place does not stand whole: the employee stays where he was.
+        for (const UnconfirmedWrites::Entry& e : kept.entries()) {
+            if (e.operation == KeptOperation::Delete && MoveOf(e.subject))
+                kept.drop(e.database, e.item, e.key);
         }
-    } else if (c.departmentChanged) {
-        c.oldDeleted = true;
-        const auto remove = [&](const QString& database) {
-            if (oldDepartment.isEmpty() || oldNumber.isEmpty())
-                return false;  // an empty item would address the key anywhere in the file
-            const WriteSettlement gone = DeleteSettled(m_api, database, oldDepartment, oldNumber);
-            if (gone.state == WriteState::Unknown) {
-                // Settled, and done when it was not, at the next save.
-                UnconfirmedWrites(StaffScope(oldDepartment, oldNumber))
-                    .keep({database, oldDepartment, oldNumber, QString(), std::nullopt});
-                c.oldUnconfirmed = true;
-            }
-            return gone.written();
-        };
-        c.oldSummaryDeleted = remove(summaryDb);
-        c.oldDetailDeleted = remove(detailDb);
+        return c;
     }
+    finishOldPlace(c, oldDepartment, oldNumber, kept);
     return c;
+}
+
+bool StaffRegister::keepOldPlace(const StaffChange& c, const QString& oldDepartment, const QString& oldNumber)
+{
+    // An empty item would address the key anywhere in the file.
+    if (oldDepartment.isEmpty() || oldNumber.isEmpty())
+        return false;
+    const bool renumber = c.numberChanged && c.dropOldNumber;
+    const bool transfer = !c.numberChanged && c.departmentChanged;
+    if (!renumber && !transfer)
+        return false;
+    UnconfirmedWrites kept = m_pending.save();
+    const QString subject = MoveSubject(renumber, c.write.department, c.write.number);
+    // A number change's move into history reads what stands itself: one
+    // entry names it. A transfer's old records are deleted as they stand.
+    QStringList databases{StaffDatabases::Summary()};
+    if (transfer)
+        databases.append(StaffDatabases::Detail());
+    for (const QString& database : databases)
+        kept.keep({database, oldDepartment, oldNumber, QString(), std::nullopt}, KeptOperation::Delete, subject);
+    return true;
+}
+
+void StaffRegister::finishOldPlace(StaffChange& c, const QString& oldDepartment, const QString& oldNumber,
+                                   UnconfirmedWrites& kept)
+{
+    const QString summaryDb = StaffDatabases::Summary();
+    if (c.numberChanged) {
+        c.moved = true;
+        c.move = moveToHistory(oldDepartment, oldNumber);
+        // Not known, or not read: it stays kept, and the next staff save
+        // goes on with it.
+        if (c.move.status != HistoryMove::Status::Unconfirmed && c.move.status != HistoryMove::Status::ReadFailed)
+            kept.drop(summaryDb, oldDepartment, oldNumber);
+        return;
+    }
+    c.oldDeleted = true;
+    const auto remove = [&](const QString& database) {
+        const WriteSettlement gone = DeleteSettled(m_api, database, oldDepartment, oldNumber);
+        if (gone.state == WriteState::Unknown) {
+            // Stays kept: settled, and done when it was not, at the next save.
+            c.oldUnconfirmed = true;
+            return false;
+        }
+        kept.drop(database, oldDepartment, oldNumber);
+        return gone.written();
+    };
+    c.oldSummaryDeleted = remove(summaryDb);
+    c.oldDetailDeleted = remove(StaffDatabases::Detail());
 }
 
 QString StaffRegister::unfinishedMove(const QString& department, const QString& number, bool& ok)
@@ -742,8 +977,19 @@ std::optional<StaffRegister::FinishedMove> StaffRegister::settleFinishedMove(con
     kept.settleEach(m_api, [](const UnconfirmedWrites::Entry&, const WriteSettlement&) { return true; });
     if (!kept.isEmpty() || name.isEmpty())
         return std::nullopt;
-    return FinishedMove{department, number,
-                        QStringLiteral("删除员工") + number + (name == number ? QString() : QLatin1Char(' ') + name)};
+    FinishedMove finished{department, number,
+                          QStringLiteral("删除员工") + number + (name == number ? QString() : QLatin1Char(' ') + name),
+                          QString()};
+    // The move of a number change: what the change kept of it is done.
+    UnconfirmedWrites change(StaffScope(department, number));
+    for (const UnconfirmedWrites::Entry& e : change.entries()) {
+        const std::optional<OldPlaceMove> move = MoveOf(e.subject);
+        if (e.operation != KeptOperation::Delete || !move || !move->renumber)
+            continue;
+        change.drop(e.database, e.item, e.key);
+        finished.renumbered = RenumberedText(number, name == number ? QString() : name, move->number);
+    }
+    return finished;
 }
 
 QList<StaffRegister::FinishedMove> StaffRegister::settleFinishedMoves(const QString& department,
@@ -1000,6 +1246,7 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
     // Finished: nothing of the move is kept any more.
     kept.clear();
     m.status = Status::Moved;
+    m.nothingLeft = !summaryStands && !m.detailMoved;
     return m;
 }
 

@@ -19,10 +19,20 @@
 // stored it is told too (but for the window's own save of which nothing
 // stands, which its click makes now). A save found standing is remembered
 // as told (KeptRetry.h): a later add of an employee equal to it, or a
-// change of the employee it wrote, asks before it stores anything; 否
-// stores nothing, 是 stores the click as a record of its own (a change then
-// made over what it found standing). Nothing is taken for the clerk's retry
-// in silence.
+// change of the employee it wrote, asks before it stores anything, while
+// the record told still stands (read at the click: an add's employee with
+// his fields, a change's employee at his place); 否 stores nothing, 是
+// stores the click as a record of its own (a change then made over what
+// stands at the place told). Nothing is taken for the clerk's retry in
+// silence.
+// A transfer to another department and a number change whose old number
+// goes into history are one operation: what they still owe the old place
+// (its records deleted, or moved into history) is kept under the save
+// before the new place is written. Whoever comes next and finds the new
+// place standing finishes the old place and tells the employee moved
+// ("员工0002 张三 已经调到工程部", "员工0002 张三 的编号已经改为0012"), never
+// asks of it; a new place found absent, or refused for sure, drops what was
+// kept of the old place, so the employee stays there only.
 // The questions (storing again, a proposed number, dropping the old number,
 // retrying the summary) are asked through the message seam, after what the
 // settling found was told; the notices are the window's, from the results.
@@ -59,6 +69,8 @@ enum class StaffWriteStatus {
     Unanswered,     // the proposal question was closed unanswered: nothing written, the entry goes back to its editor
     Incomplete,     // no department or no number: nothing written
     NumberTaken,    // the new place holds another employee (holder): nothing written
+    MovedAlready,   // the employee the change opened was moved away by an earlier transfer or number change this
+                    // click found standing and finished: nothing written, the clerk is told where he stands
     DetailFailed,   // the detail record was refused twice, or the place could not be checked: nothing written
     SummaryFailed,  // the detail record stands; the summary was refused and not retried
     Unconfirmed,    // a write could not be settled: kept for the next click, the entry goes back to its editor
@@ -81,12 +93,31 @@ struct StaffWrite {
     // save left behind, "员工0031原有信息的删除"), and those found not saved.
     QStringList earlierSaved;
     QStringList earlierNotSaved;
+    // Transfers and number changes of earlier saves this save finished,
+    // as the clerk is told them (TransferredText, RenumberedText), and the
+    // places they left (department and number): no longer the employee's.
+    QStringList earlierMoved;
+    QList<std::pair<QString, QString>> earlierLeft;
     // The employees this save found stored by an earlier add (their place
     // was free), and by an earlier change: department and number, logged as
     // their clicks would have logged them.
     QList<std::pair<QString, QString>> earlierAdded;
     QList<std::pair<QString, QString>> earlierChanged;
+    // The old places an earlier number change moved into history, found
+    // done by this save: logged as a deletion's click logs it.
+    QList<std::pair<QString, QString>> earlierIntoHistory;
 };
+
+// What the clerk is told of an earlier transfer or number change found
+// standing and finished (a line of the box telling what a settling found,
+// after kKeptSettledPrefix): "员工0002 张三 已经调到工程部", "员工0002 张三
+// 的编号已经改为0012". The name is left out when it is not known.
+QString TransferredText(const QString& number, const QString& name, const QString& department);
+QString RenumberedText(const QString& number, const QString& name, const QString& newNumber);
+// The one box's text of what a settling found (KeptFoundText): the
+// employees found saved, the moves finished (each on a line of its own),
+// then those found not saved. "" when there is nothing.
+QString StaffFoundText(const QStringList& saved, const QStringList& moved, const QStringList& notSaved);
 
 struct HistoryMove {
     enum class Status {
@@ -101,6 +132,9 @@ struct HistoryMove {
     };
     Status status = Status::ReadFailed;
     bool detailMoved = false;  // a detail record existed and went into history
+    // Moved, and nothing was left to do: no staff record stood any more
+    // (the move was finished before, its steps known).
+    bool nothingLeft = false;
     QString detailKey;         // its key in the detail history
 };
 
@@ -164,7 +198,8 @@ struct StaffPending {
         number = atNumber;
     }
     // The employee's save is written: what it wrote is no longer kept.
-    // Deletions still to settle stay, and the next staff save settles them
+    // Deletions still to settle (what a transfer or number change owes its
+    // old place among them) stay, and the next staff save settles them
     // first.
     void endSave()
     {
@@ -216,10 +251,14 @@ public:
     // edited. The new place comes from the edited record's 所在部门 and 编号;
     // a place that holds another employee is refused. A change of an
     // employee whose change this workstation left unconfirmed and found
-    // standing today asks first (否: Declined; 是: made over the records
-    // found standing by this click). A changed number asks whether to move
-    // the old records into history; a new department under the same number
-    // deletes the old ones; both only after the new records stand.
+    // standing today asks first, while he stands at the place told (否:
+    // NotStoredAgain; 是: made over his records standing there). A changed
+    // number asks whether to move the old records into history; a new
+    // department under the same number deletes the old ones; either is kept
+    // before the new records are written and done once they stand
+    // (dropped when they do not). An employee this click found moved away
+    // from the place opened, by an earlier transfer or number change it
+    // finished, is MovedAlready.
     StaffChange change(const QString& oldDepartment, const QString& oldNumber, const QString& loaded,
                        const QString& edited, const QString& newPhoto);
 
@@ -249,6 +288,9 @@ public:
         QString department;
         QString number;
         QString record;  // as the clerk knows it: "删除员工0002 张三"
+        // The move of a number change: told as the change
+        // (RenumberedText) instead, and what the change kept of it goes.
+        QString renumbered;
     };
     // The department's kept moves, those numbers the list shows aside
     // (their next deletion finishes them). A move whose records cannot be
@@ -288,28 +330,49 @@ private:
     // Settles what earlier staff saves kept, in every place: false while any
     // is still not known. A save found standing is finished and told; the
     // window's own save (its pending place) of which nothing stands is
-    // dropped untold, the click makes it. A deletion found not done is sent
-    // again. What was found waits in m_found, its told writes remembered.
+    // dropped untold, the click makes it. What a save owes its old place is
+    // done once its new place is found standing, dropped when that place is
+    // found absent. What was found waits in m_found and m_moved, its told
+    // writes remembered.
     bool settleKept();
-    // Another save's writes, all settled: its summary written from its
-    // detail when the detail stands without it. False when that write is
-    // not known (kept again).
-    bool finishEarlier(const WriteScope& scope,
-                       const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
-                       UnconfirmedWrites& kept);
-    // Tells what the settling found, in one box, before a question.
+    // What settling an earlier save found of its new place.
+    enum class PlaceFound { Unknown, Absent, Stands };
+    // Another save's writes of its new place, all settled: its summary
+    // written from its detail when the detail stands without it (Unknown
+    // when that write is not known: kept again). Found standing, its writes
+    // leave the keeper and it is logged; unless `moving` (a transfer or
+    // number change, told once its old place is done) it is told and
+    // remembered as told. `stored`: the detail found.
+    PlaceFound finishEarlier(const WriteScope& scope,
+                             const QList<std::pair<UnconfirmedWrites::Entry, WriteSettlement>>& writes,
+                             UnconfirmedWrites& kept, bool moving, QString& stored);
+    // What a save whose new place stands still owes its old place (the
+    // scope's deletions: records an earlier click left behind, a transfer's
+    // old records, a number change's move into history), done now and told.
+    // False while one is not known (kept).
+    bool finishRemovals(const QList<UnconfirmedWrites::Entry>& removals, UnconfirmedWrites& kept,
+                        const QString& stored);
+    // Keeps what the change owes its old place before its new place is
+    // written; false when it owes nothing.
+    bool keepOldPlace(const StaffChange& c, const QString& oldDepartment, const QString& oldNumber);
+    // Does what the change owes its old place, once its new place stands.
+    void finishOldPlace(StaffChange& c, const QString& oldDepartment, const QString& oldNumber,
+                        UnconfirmedWrites& kept);
+    // Tells what was found, in one box, before a question.
     void tellFound();
     // Hands what was found and not told yet to the window (w).
     void handFound(StaffWrite& w);
     // A question of the click, after what was found is told.
     bool ask(const QString& text, const QString& title);
     // The click's question when a save equal to it was found standing
-    // (KeptRetry.h), after what was found is told.
-    StoreAgain askAgain(const QString& equal, const std::function<QString(const ToldWrite&)>& question);
-    // The records the settling found standing of the saves told under
-    // `equal` become the click's own (a change 是 to revising again is made
-    // over them).
-    void adoptFound(const QString& equal);
+    // (KeptRetry.h), after what was found is told, asked while a record
+    // equal to the one told still stands: for an add ("另记一笔", the
+    // click's record naming the employee), the employee with his fields at
+    // the place told; for a change (revision, "再修改一次"), any employee at
+    // that place. 是 to a change makes the records standing there the
+    // click's own (it is made over them); ok false when they could not be
+    // read.
+    StoreAgain askAgain(const QString& equal, const QString& record, bool revision, bool& ok);
     // The record the click's own records hold under the key, if any.
     std::optional<QString> own(const QString& database, const QString& item, const QString& key) const;
     bool isOwn(const QString& database, const QString& item, const QString& key, const QString& value) const;
@@ -343,16 +406,15 @@ private:
     QHash<QString, OwnRecord> m_own;
     // What the last settling found, not told yet.
     QList<KeptFound> m_found;
-    // The records of each save the last settling found standing, with the
-    // equal digests it is told under.
-    struct FoundSave {
-        QStringList equals;
-        QList<OwnRecord> records;
-    };
-    QList<FoundSave> m_foundSaves;
-    // The adds and changes among them (their department and number).
+    // The transfers and number changes it finished (TransferredText,
+    // RenumberedText), and the places they left.
+    QStringList m_moved;
+    QList<std::pair<QString, QString>> m_left;
+    // The adds and changes among them (their department and number), and
+    // the old places moved into history.
     QList<std::pair<QString, QString>> m_addedFound;
     QList<std::pair<QString, QString>> m_changedFound;
+    QList<std::pair<QString, QString>> m_historyFound;
 };
 
 }  // namespace hostra

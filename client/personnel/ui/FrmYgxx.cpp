@@ -279,14 +279,7 @@ void FrmYgxx::settleKeptAtOpening()
     const QList<StaffRegister::FinishedMove> moves = staff.settleFinishedMoves();
     if (!self)
         return;
-    // Logged as their clicks would have logged them.
-    logEarlierAdds(settled);
-    QStringList saved = settled.earlierSaved;
-    for (const StaffRegister::FinishedMove& move : moves) {
-        m_login.SaveLogRec(QStringLiteral("删除员工信息"), kRemark.arg(move.department, move.number));
-        saved.append(move.record);
-    }
-    TellKeptSavesSettled(saved, settled.earlierNotSaved, this);
+    reportEarlier(settled, moves);
     if (self && settled.status == StaffWriteStatus::Unconfirmed)
         tellUnconfirmed();
 }
@@ -442,12 +435,7 @@ void FrmYgxx::ComBm_Click()
         AutoFitGrid(*YgxxQd);
         setBusy(false);
         if (!finished.isEmpty()) {
-            QStringList moved;
-            for (const StaffRegister::FinishedMove& move : finished) {
-                m_login.SaveLogRec(QStringLiteral("删除员工信息"), kRemark.arg(department, move.number));
-                moved.append(move.record);
-            }
-            TellKeptSavesSettled(moved, {}, this);
+            reportEarlier(StaffWrite(), finished);
             if (!self)
                 return;
         }
@@ -633,14 +621,27 @@ void FrmYgxx::CmdAdd_Click()
     openEditor(editor, EditorUse::Add, editorMode);
 }
 
-void FrmYgxx::logEarlierAdds(const StaffWrite& w)
+void FrmYgxx::reportEarlier(const StaffWrite& w, const QList<StaffRegister::FinishedMove>& finished)
 {
+    QStringList saved, moved;
+    for (const StaffRegister::FinishedMove& move : finished) {
+        m_login.SaveLogRec(QStringLiteral("删除员工信息"), kRemark.arg(move.department, move.number));
+        (move.renumbered.isEmpty() ? saved : moved).append(move.renumbered.isEmpty() ? move.record : move.renumbered);
+    }
     // An add (a change) found stored by a later save is logged as any add
-    // (change) is.
+    // (change) is; an old number it moved into history as a deletion is.
     for (const auto& [department, number] : w.earlierAdded)
         m_login.SaveLogRec(QStringLiteral("新增员工信息"), kRemark.arg(department, number));
     for (const auto& [department, number] : w.earlierChanged)
         m_login.SaveLogRec(QStringLiteral("修改员工信息"), kRemark.arg(department, number));
+    for (const auto& [department, number] : w.earlierIntoHistory)
+        m_login.SaveLogRec(QStringLiteral("删除员工信息"), kRemark.arg(department, number));
+    for (const auto& [department, number] : w.earlierLeft)
+        removePlaceRow(department, number);
+    const QString text = StaffFoundText(saved + w.earlierSaved, moved + w.earlierMoved, w.earlierNotSaved);
+    if (!text.isEmpty())
+        Messages().showMessage(text, kKeptFoundTitle, MsgButtons::Ok,
+                               w.earlierNotSaved.isEmpty() ? MsgIcon::Information : MsgIcon::Warning, this);
 }
 
 void FrmYgxx::finishAdd()
@@ -653,8 +654,7 @@ void FrmYgxx::finishAdd()
     const StaffWrite w = StaffRegister(m_api, m_login, &m_pending).add(record, department, number, editor->newLocalPhoto());
     if (!self)
         return;
-    logEarlierAdds(w);
-    TellKeptSavesSettled(w.earlierSaved, w.earlierNotSaved, this);
+    reportEarlier(w);
     if (!self)
         return;
     if (!editor) {
@@ -667,6 +667,7 @@ void FrmYgxx::finishAdd()
         reportPhotoFailure();
     switch (w.status) {
     case StaffWriteStatus::NotStoredAgain:
+    case StaffWriteStatus::MovedAlready:
         // 否 to storing another employee equal to one found standing: the
         // clerk was told it stands and this entry was not stored.
         endEditorUse();
@@ -762,6 +763,15 @@ void FrmYgxx::startChange(const QString& mode)
     if (!guard)
         return;
     if (stored.outcome != ReadOutcome::Found || stored.value.isEmpty()) {
+        // A move this workstation left unconfirmed may have taken him from
+        // here: settled and told first, as where his record is next read.
+        if (stored.outcome != ReadOutcome::Failed && settleGoneEmployee(department, number)) {
+            if (guard)
+                editor->Unload();
+            return;
+        }
+        if (!self || !guard)
+            return;
         if (mode == kCardInput)
             PromptWindowApi::PromptMsg(this, QStringLiteral("这是该员工的兼职岗位，或员工信息读取错误,不能修改?"), 0,
                                        kErrorTitle);
@@ -776,6 +786,32 @@ void FrmYgxx::startChange(const QString& mode)
     m_changeDepartment = department;
     m_changeNumber = number;
     openEditor(editor, EditorUse::Change, mode);
+}
+
+bool FrmYgxx::settleGoneEmployee(const QString& department, const QString& number)
+{
+    if (!StaffSavesKept() && KeptMoveNumbers(department, {}).isEmpty())
+        return false;
+    const QPointer<FrmYgxx> self(this);
+    StaffRegister staff(m_api, m_login, &m_pending);
+    StaffWrite settled;
+    staff.settleEarlier(settled);
+    if (!self)
+        return true;
+    const QList<StaffRegister::FinishedMove> moves = staff.settleFinishedMoves(department, {});
+    if (!self)
+        return true;
+    bool gone = settled.earlierLeft.contains(std::pair(department, number));
+    for (const StaffRegister::FinishedMove& move : moves) {
+        if (move.number == number) {
+            gone = true;
+            removePlaceRow(department, number);
+        }
+    }
+    reportEarlier(settled, moves);
+    if (self && settled.status == StaffWriteStatus::Unconfirmed)
+        tellUnconfirmed();
+    return gone;
 }
 
 void FrmYgxx::finishChange(const QString& loaded)
@@ -796,8 +832,7 @@ void FrmYgxx::finishChange(const QString& loaded)
         StaffRegister(m_api, m_login, &m_pending).settleEarlier(settled);
         if (!self)
             return;
-        logEarlierAdds(settled);
-        TellKeptSavesSettled(settled.earlierSaved, settled.earlierNotSaved, this);
+        reportEarlier(settled);
         if (!self)
             return;
         if (settled.status == StaffWriteStatus::Unconfirmed) {
@@ -836,8 +871,7 @@ void FrmYgxx::finishChange(const QString& loaded)
                                                                editor ? editor->newLocalPhoto() : QString());
     if (!self)
         return;
-    logEarlierAdds(c.write);
-    TellKeptSavesSettled(c.write.earlierSaved, c.write.earlierNotSaved, this);
+    reportEarlier(c.write);
     if (!self)
         return;
     if (!editor) {
@@ -856,6 +890,9 @@ void FrmYgxx::finishChange(const QString& loaded)
     case StaffWriteStatus::NotStoredAgain:
         // 否 to changing again an employee whose change was found standing:
         // nothing stored, and the clerk was told so.
+    case StaffWriteStatus::MovedAlready:
+        // The employee opened was found moved away, his move finished and
+        // told: the card is done with.
     case StaffWriteStatus::Declined:
         endEditorUse();
         return;
@@ -938,6 +975,22 @@ void FrmYgxx::removeNumberRow(const QString& number)
         return;
     for (int r = 1; r < YgxxQd->Rows(); ++r) {
         if (YgxxQd->TextMatrix(r, numberCol) == number) {
+            DeleteGridRow(*YgxxQd, r, 0);
+            return;
+        }
+    }
+}
+
+void FrmYgxx::removePlaceRow(const QString& department, const QString& number)
+{
+    const int numberCol = FindGridCol(*YgxxQd, kNumberTitle);
+    const int departmentCol = FindGridCol(*YgxxQd, kDepartmentTitle);
+    if (numberCol < 0)
+        return;
+    for (int r = 1; r < YgxxQd->Rows(); ++r) {
+        const bool there = departmentCol >= 0 ? YgxxQd->TextMatrix(r, departmentCol) == department
+                                              : ComboTag(ComBm) == department;
+        if (there && YgxxQd->TextMatrix(r, numberCol) == number) {
             DeleteGridRow(*YgxxQd, r, 0);
             return;
         }

@@ -138,14 +138,21 @@ private:
     void endEditorUse();
     void setEditorOpen(bool open);
     void finishAdd();
-    // Logs the saves (adds, changes) a later save found stored, as their
-    // clicks would have logged them.
-    void logEarlierAdds(const StaffWrite& w);
+    // What a later save found of earlier saves left unconfirmed: logged as
+    // their clicks would have logged them (adds, changes, old numbers moved
+    // into history), the rows of places a finished transfer or number
+    // change left removed, and told in one box with the moves into history
+    // found finished (logged as deletions).
+    void reportEarlier(const StaffWrite& w, const QList<StaffRegister::FinishedMove>& finished = {});
     // As the list opens: what staff saves and moves into history left
     // unconfirmed (in this run, or before a restart) settled and told in
     // one box, logged as their clicks would have logged them.
     void settleKeptAtOpening();
     void finishChange(const QString& loaded);
+    // The employee listed at that place was not found where the change
+    // looks for him: what this workstation left unconfirmed is settled
+    // and told first. True when it took him from there (told).
+    bool settleGoneEmployee(const QString& department, const QString& number);
     void reportPhotoFailure();
     // A save that could not be settled (SaveUnconfirmedText).
     void tellUnconfirmed();
@@ -154,6 +161,9 @@ private:
     void appendRecordRow(const QString& record);
     // Removes the first row whose 编号 is the number, keeping column 0.
     void removeNumberRow(const QString& number);
+    // Removes the row of the employee listed at that place (the department
+    // his row names, else the department listed).
+    void removePlaceRow(const QString& department, const QString& number);
     // Chooses the department in ComBm and lists it.
     void showDepartment(const QString& department);
 

@@ -119,9 +119,18 @@ void frmBm::settleKeptAtOpening()
     const bool settled = departments.settleEarlier();
     if (!self)
         return;
-    TellKeptSavesSettled(departments.earlierSaved(), departments.earlierNotSaved(), this);
+    reportEarlier(departments);
     if (self && !settled)
         Tell(this, SaveUnconfirmedText(), kSaveUnconfirmedTitle, tavo::ui::MsgIcon::Warning);
+}
+
+void frmBm::reportEarlier(const DepartmentRegister& departments)
+{
+    for (const QString& name : departments.earlierAdded())
+        m_login.SaveLogRec(QStringLiteral("修改创建部门成功"), QStringLiteral("操作部门：") + name);
+    for (const QString& name : departments.earlierRemoved())
+        m_login.SaveLogRec(QStringLiteral("删除部门"), QStringLiteral("操作部门：") + name);
+    TellKeptSavesSettled(departments.earlierSaved(), departments.earlierNotSaved(), this);
 }
 
 void frmBm::setBusy(bool busy)
@@ -194,7 +203,7 @@ void frmBm::CmdAddBm_Click()
         return;
     setBusy(false);
     setEnabled(true);
-    TellKeptSavesSettled(departments.earlierSaved(), departments.earlierNotSaved(), this);
+    reportEarlier(departments);
     if (!self)
         return;
     if (departments.unconfirmed()) {
@@ -247,7 +256,7 @@ void frmBm::CmdDelBm_Click()
         return;
     setBusy(false);
     setEnabled(true);
-    TellKeptSavesSettled(departments.earlierSaved(), departments.earlierNotSaved(), this);
+    reportEarlier(departments);
     if (!self)
         return;
     if (departments.unconfirmed()) {

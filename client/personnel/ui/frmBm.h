@@ -63,6 +63,10 @@ private:
     // As the window opens: the department changes it left unconfirmed (in
     // this run or before a restart) settled and told in one box.
     void settleKeptAtOpening();
+    // What a click (or the opening) found of changes earlier clicks left
+    // unconfirmed: the departments found added or removed whole logged as
+    // their clicks would have logged them, and all of it told in one box.
+    void reportEarlier(const DepartmentRegister& departments);
     void setBusy(bool busy);
     // False (after telling the operator) for a name that cannot be a
     // department.

@@ -37,6 +37,7 @@
 #include "client/personnel/ui/TypingLimit.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/ui/MessageSink.h"
 
@@ -594,6 +595,10 @@ void frmManRecord::buildPages()
     m_formats = std::make_unique<PrintFormatChooser>(m_api, DygsXz, DygsQd);
     DygsQd->installEventFilter(this);
     connect(Sfzh, &QLineEdit::editingFinished, this, &frmManRecord::Sfzh_LostFocus);
+    // The number proposed, and the 工号 copied from it, are typed over
+    // however the clerk comes to them.
+    TypeOverProposedValue(*YgBh);
+    TypeOverProposedValue(*YgGh);
     // Pasted text is cut down to its digits like typed keys.
     connect(YgBh, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString digits = DigitsOnly(text);

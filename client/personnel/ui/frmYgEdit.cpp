@@ -35,6 +35,7 @@
 #include "client/personnel/ui/EmployeeEntryRules.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -303,6 +304,8 @@ void frmYgEdit::buildWindow()
     m_formats = std::make_unique<PrintFormatChooser>(m_api, DygsXz, DygsQd);
     Qtxx_cmd = button(QStringLiteral("Qtxx_cmd"), QStringLiteral("其它信息(&O)"), this);
     YgBh = lineEdit(QStringLiteral("YgBh"), this);
+    // The number proposed is typed over however the clerk comes to it.
+    TypeOverProposedValue(*YgBh);
     LuruBox = lineEdit(QStringLiteral("Luru"), this);
     LuruBox->setReadOnly(true);
     Title = new QLabel(kCaption, this);

@@ -114,5 +114,49 @@ TEST_P(TypeOverValueTest, TheValueIsSelectedWhenTheWindowIsShownAgainAndOnTabBut
     EXPECT_EQ(form.edit->text(), QStringLiteral("8"));
 }
 
+// A value the program proposes is typed over however the box is entered:
+// a click into it keeps it selected whole, its press, any drag and its
+// release included. Once the clerk typed in it, a click puts the cursor
+// where it was clicked; a value the program puts in again is its own.
+TEST(TypeOverProposedValueTest, AClickIntoTheBoxKeepsTheProgramsValueSelectedButNotTheClerks)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* box = new QLineEdit(&window);
+    TypeOverProposedValue(*box);
+    layout->addWidget(before);
+    layout->addWidget(box);
+    window.resize(300, 100);
+    box->setText(QStringLiteral("001"));
+    ASSERT_TRUE(FocusOn(before));
+
+    WindowClick(box, QPoint(3, box->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("001"));
+    WindowType(QStringLiteral("0050"), &window);
+    EXPECT_EQ(box->text(), QStringLiteral("0050"));
+
+    // The clerk's own number: the click places the cursor.
+    ASSERT_TRUE(FocusOn(before));
+    WindowClick(box, QPoint(3, box->height() / 2));
+    EXPECT_TRUE(box->selectedText().isEmpty());
+    WindowType(QStringLiteral("1"), &window);
+    EXPECT_EQ(box->text(), QStringLiteral("10050"));
+
+    // Put in by the program again, then entered by a click that drags on.
+    box->setText(QStringLiteral("002"));
+    ASSERT_TRUE(FocusOn(before));
+    QWindow* platform = PlatformWindow(box);
+    const QPoint at = box->mapTo(&window, QPoint(3, box->height() / 2));
+    QTest::mousePress(platform, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(platform, at + QPoint(20, 0));
+    QTest::mouseRelease(platform, Qt::LeftButton, Qt::NoModifier, at + QPoint(20, 0));
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("002"));
+    WindowType(QStringLiteral("7"), &window);
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Boxes, TypeOverValueTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "EditableComboBox" : "LineEdit"; });

@@ -506,6 +506,26 @@ TEST_F(StaffRegisterTest, ADetailWriteWhoseAnswerWasLostIsOneEmployee)
     }
 }
 
+// A department's name may hold a bar ("|"): an add there left unconfirmed
+// is found as the add it was (logged as an add, and an equal employee asked
+// about as another entry), never as a change.
+TEST_F(StaffRegisterTest, AnAddInADepartmentNamedWithABarIsFoundAsAnAdd)
+{
+    const QString department = QStringLiteral("前台|二");
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(reg.add(Record("0051", "新人", department), department, "0051", {}).status,
+              StaffWriteStatus::Unconfirmed);
+    store.interceptor = nullptr;
+    StaffWrite w;
+    StaffRegister(store, login).settleEarlier(w);
+    using Places = QList<std::pair<QString, QString>>;
+    EXPECT_EQ(w.earlierAdded, (Places{{department, "0051"}}));
+    EXPECT_TRUE(w.earlierChanged.isEmpty());
+    EXPECT_TRUE(ProgramWriteKeeper()
+                    .toldEqual(StaffToldScope(), EmployeeEqual(Record("0051", "新人", department)))
+                    .has_value());
+}
+
 // The same employee added again after his add was found standing: 是 adds
 // him as an employee of his own, under a number of his own (the one typed
 // is his namesake's now). An employee who differs in a field is no equal
@@ -538,57 +558,279 @@ TEST_F(StaffRegisterTest, AnEmployeeEqualToOneFoundStandingIsAskedAbout)
     EXPECT_EQ(stored(kDetail, "客房部", "0031"), Record("0031", "新人", "客房部"));
 }
 
-// A transfer to a new number whose detail answer was lost and could not be
-// read: the retry finds the new place written and tells it, then asks
-// before changing the employee once more; 是 makes the change over what it
-// found there (never refused by it) and moves the old number into history.
-TEST_F(StaffRegisterTest, ATransferWhoseDetailAnswerWasLostIsAskedAndNotRefusedByItsOwnRecord)
+// A move whose new place's detail write lost its answer and could not be
+// read: "保存未确认", the employee complete in his old place, his detail
+// alone in the new one. The clerk's retry of the same move finds the new
+// place standing, writes its summary, finishes the old place (deleted, or
+// moved into history) and hands the move on to be told, never asked about:
+// the employee stands in the new place only, nothing is kept, and a change
+// of him there afterwards is one of its own.
+TEST_F(StaffRegisterTest, AMoveWhoseNewPlaceWasLeftUnknownIsFinishedByItsRetryAndNeverAsked)
+{
+    const QString loaded = Record("0002", "王五", "客房部");
+    struct Case {
+        const char* what;
+        QString edited, department, number, told;
+        bool intoHistory;
+    };
+    const QList<Case> cases{
+        {"a transfer", Record("0002", "王五", "前台"), "前台", "0002", "员工0002 王五 已经调到前台", false},
+        {"a number change, the old number into history", Record("0031", "王五", "客房部"), "客房部", "0031",
+         "员工0002 王五 的编号已经改为0031", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        employee("客房部", "0002", "王五");
+        sink.calls.clear();
+        sink.answers = {MsgAnswer::Yes};  // the old number into history
+        loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+        StaffChange ch = reg.change("客房部", "0002", loaded, c.edited, {});
+        store.interceptor = nullptr;
+        ASSERT_EQ(ch.write.status, StaffWriteStatus::Unconfirmed);
+        for (const QString& db : {kSummary, kDetail})
+            EXPECT_EQ(stored(db, "客房部", "0002"), loaded) << db.toStdString();
+        EXPECT_TRUE(stands(kDetail, c.department, c.number));
+        EXPECT_FALSE(stands(kSummary, c.department, c.number));
+        ASSERT_TRUE(StaffSavesKept());
+
+        sink.calls.clear();
+        ch = reg.change("客房部", "0002", loaded, c.edited, {});
+        EXPECT_EQ(ch.write.status, StaffWriteStatus::MovedAlready);
+        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+        EXPECT_EQ(ch.write.earlierMoved, QStringList{c.told});
+        EXPECT_TRUE(ch.write.earlierSaved.isEmpty());
+        using Places = QList<std::pair<QString, QString>>;
+        EXPECT_EQ(ch.write.earlierLeft, (Places{{"客房部", "0002"}}));
+        EXPECT_EQ(ch.write.earlierChanged, (Places{{c.department, c.number}}));
+        EXPECT_EQ(ch.write.earlierIntoHistory, (c.intoHistory ? Places{{"客房部", "0002"}} : Places{}));
+        for (const QString& db : {kSummary, kDetail}) {
+            EXPECT_FALSE(stands(db, "客房部", "0002")) << db.toStdString();
+            EXPECT_EQ(stored(db, c.department, c.number), c.edited) << db.toStdString();
+            EXPECT_EQ(holding(db, "姓名", "王五"), 1) << db.toStdString();
+        }
+        EXPECT_EQ(stands(kSummaryHistory, "删除资料", "0002"), c.intoHistory);
+        EXPECT_FALSE(StaffSavesKept());
+
+        const QString again = tavo::ClientTag::SetTagValue(c.edited, "职务", "领班");
+        ch = reg.change(c.department, c.number, c.edited, again, {});
+        EXPECT_EQ(ch.write.status, StaffWriteStatus::Written);
+        EXPECT_TRUE(sink.noByDefaultTexts().isEmpty());
+        EXPECT_EQ(stored(kDetail, c.department, c.number), again);
+        for (const QString& db : {kSummary, kDetail})
+            store.DeleteRecord(db, c.department, c.number);
+    }
+}
+
+// A move whose old place's removal went unknown after the new place stood:
+// the next save of any employee, in another window, finishes it and hands
+// it on as the move, not as a removal.
+TEST_F(StaffRegisterTest, AMoveWhoseOldPlaceWentUnknownIsFinishedByAnotherSave)
+{
+    const QString loaded = Record("0002", "王五", "客房部");
+    loseThenRefuseReads(cmd::kDeleteRecord, WriteSettleTiming().reads);
+    StaffChange ch = reg.change("客房部", "0002", loaded, Record("0002", "王五", "前台"), {});
+    store.interceptor = nullptr;
+    EXPECT_EQ(ch.write.status, StaffWriteStatus::Written);
+    EXPECT_TRUE(ch.oldUnconfirmed);
+    EXPECT_TRUE(StaffSavesKept());
+
+    StaffRegister other(store, login);
+    StaffWrite w = other.add(Record("0032", "别人", "前台"), "前台", "0032", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_EQ(w.earlierMoved, QStringList{"员工0002 王五 已经调到前台"});
+    EXPECT_TRUE(w.earlierSaved.isEmpty());
+    EXPECT_TRUE(w.earlierChanged.isEmpty());  // logged by its own click
+    for (const QString& db : {kSummary, kDetail}) {
+        EXPECT_FALSE(stands(db, "客房部", "0002")) << db.toStdString();
+        EXPECT_TRUE(stands(db, "前台", "0002")) << db.toStdString();
+    }
+    EXPECT_FALSE(StaffSavesKept());
+}
+
+// A transfer found standing whose old records the server refuses to delete:
+// the new place is told saved and the old place's removal not, and nothing
+// of the move is kept or remembered to ask about.
+TEST_F(StaffRegisterTest, AMoveWhoseOldPlaceIsRefusedIsToldSavedWithItsRemovalNot)
+{
+    ProgramWriteKeeper().forgetToldBefore(clock.today().addDays(1));
+    const QString loaded = Record("0002", "王五", "客房部");
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(reg.change("客房部", "0002", loaded, Record("0002", "王五", "前台"), {}).write.status,
+              StaffWriteStatus::Unconfirmed);
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kDeleteRecord)
+            return kRefused;
+        return std::nullopt;
+    };
+    StaffWrite w;
+    StaffRegister(store, login).settleEarlier(w);
+    store.interceptor = nullptr;
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_EQ(w.earlierSaved, QStringList{"员工0002 王五"});
+    EXPECT_EQ(w.earlierNotSaved, QStringList{"员工0002原有信息的删除"});
+    EXPECT_TRUE(w.earlierMoved.isEmpty());
+    EXPECT_TRUE(w.earlierLeft.isEmpty());
+    for (const QString& db : {kSummary, kDetail}) {
+        EXPECT_TRUE(stands(db, "客房部", "0002")) << db.toStdString();
+        EXPECT_TRUE(stands(db, "前台", "0002")) << db.toStdString();
+    }
+    EXPECT_FALSE(StaffSavesKept());
+    EXPECT_TRUE(ProgramWriteKeeper().told().isEmpty());
+}
+
+// A move whose new place is refused for sure, or whose new place a later
+// settling finds absent: what was kept of the old place goes with it, and
+// the employee stays complete in his old place only.
+TEST_F(StaffRegisterTest, AMoveWhoseNewPlaceDoesNotStandLeavesTheEmployeeInHisOldPlaceOnly)
+{
+    const QString loaded = Record("0002", "王五", "客房部");
+    const auto refuseDetailWrites = [this] {
+        store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kSetRecord && r.arg(tavo::protocol::arg::kDatabase) == kDetail)
+                return kRefused;
+            return std::nullopt;
+        };
+    };
+    // The detail write never reaches the server, nor the reads after it.
+    const auto neverSent = [this] {
+        auto left = std::make_shared<int>(1 + WriteSettleTiming().reads);
+        store.interceptor = [left](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if ((r.command == cmd::kSetRecord || r.command == cmd::kReadRecord) && *left > 0 &&
+                (r.command == cmd::kSetRecord || *left <= WriteSettleTiming().reads)) {
+                --*left;
+                return kNoConnectionReply;
+            }
+            return std::nullopt;
+        };
+    };
+    struct Case {
+        const char* what;
+        QString edited;
+        std::function<void()> disturb;
+        StaffWriteStatus status;
+    };
+    const QList<Case> cases{
+        {"a transfer refused", Record("0002", "王五", "前台"), refuseDetailWrites, StaffWriteStatus::DetailFailed},
+        {"a number change refused", Record("0031", "王五", "客房部"), refuseDetailWrites,
+         StaffWriteStatus::DetailFailed},
+        {"a transfer found absent", Record("0002", "王五", "前台"), neverSent, StaffWriteStatus::Unconfirmed},
+        {"a number change found absent", Record("0031", "王五", "客房部"), neverSent, StaffWriteStatus::Unconfirmed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.calls.clear();
+        sink.answers = {MsgAnswer::Yes};
+        c.disturb();
+        StaffRegister window(store, login);
+        const StaffChange ch = window.change("客房部", "0002", loaded, c.edited, {});
+        store.interceptor = nullptr;
+        EXPECT_EQ(ch.write.status, c.status);
+        if (c.status == StaffWriteStatus::Unconfirmed) {
+            // Another window's save settles it.
+            StaffWrite w;
+            StaffRegister(store, login).settleEarlier(w);
+            EXPECT_EQ(w.status, StaffWriteStatus::Written);
+            EXPECT_EQ(w.earlierNotSaved.size(), 1);
+            EXPECT_TRUE(w.earlierMoved.isEmpty());
+            EXPECT_TRUE(w.earlierLeft.isEmpty());
+        }
+        for (const QString& db : {kSummary, kDetail}) {
+            EXPECT_EQ(stored(db, "客房部", "0002"), loaded) << db.toStdString();
+            EXPECT_EQ(holding(db, "姓名", "王五"), 1) << db.toStdString();
+        }
+        EXPECT_FALSE(stands(kSummaryHistory, "删除资料", "0002"));
+        EXPECT_FALSE(StaffSavesKept());
+    }
+}
+
+// A number change answered 否 (the old number kept) whose new place lost
+// its answer: found standing, it is told saved and both numbers stand. The
+// same change made again asks first, while the employee stands at the new
+// number: 否 stores nothing; 是 makes the change over his records there,
+// never refused as another's; once they are gone (moved into history) the
+// change is made again without a question.
+TEST_F(StaffRegisterTest, AChangeMadeAgainAsksWhileTheEmployeeStandsWhereHeWasTold)
 {
     const QString loaded = Record("0002", "王五", "客房部");
     const QString edited = Record("0031", "王五", "客房部");
-    sink.answers = {MsgAnswer::Yes};
-    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
-    StaffChange c = reg.change("客房部", "0002", loaded, edited, {});
-    store.interceptor = nullptr;
-    EXPECT_EQ(c.write.status, StaffWriteStatus::Unconfirmed);
-    EXPECT_FALSE(c.moved);
-    EXPECT_TRUE(stands(kSummary, "客房部", "0002"));
-
-    // 否: nothing more is written; the new place stands whole, the old one
-    // as it was.
-    sink.calls.clear();
-    c = reg.change("客房部", "0002", loaded, edited, {});
-    EXPECT_EQ(c.write.status, StaffWriteStatus::NotStoredAgain);
-    const QString question = QStringLiteral("上次未确认的员工0031 王五已经保存（操作员：张管理）。本次是否再修改一次？");
-    EXPECT_EQ(sink.messageTexts(),
-              (QStringList{KeptSaveFoundText(QStringLiteral("员工0031 王五")), question, kNotSavedThisTime}));
-    for (const QString& db : {kSummary, kDetail}) {
-        EXPECT_EQ(stored(db, "客房部", "0031"), edited) << db.toStdString();
-        EXPECT_TRUE(stands(db, "客房部", "0002")) << db.toStdString();
-    }
-
-    // The same change with the kept one found by this click, 是: made.
-    for (const QString& db : {kSummary, kDetail})
-        store.DeleteRecord(db, "客房部", "0031");
-    ProgramWriteKeeper().forgetToldBefore(clock.today().addDays(1));
-    sink.answers = {MsgAnswer::Yes};
+    sink.answers = {MsgAnswer::No};  // the old number kept
     loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
     ASSERT_EQ(reg.change("客房部", "0002", loaded, edited, {}).write.status, StaffWriteStatus::Unconfirmed);
     store.interceptor = nullptr;
+    StaffWrite found;
+    StaffRegister(store, login).settleEarlier(found);
+    EXPECT_EQ(found.earlierSaved, QStringList{"员工0031 王五"});
+    EXPECT_TRUE(found.earlierMoved.isEmpty());
+    for (const QString& db : {kSummary, kDetail}) {
+        EXPECT_EQ(stored(db, "客房部", "0002"), loaded) << db.toStdString();
+        EXPECT_EQ(stored(db, "客房部", "0031"), edited) << db.toStdString();
+    }
+
+    const QString question = QStringLiteral("上次未确认的员工0031 王五已经保存（操作员：张管理）。本次是否再修改一次？");
+    sink.calls.clear();
+    StaffChange ch = StaffRegister(store, login).change("客房部", "0002", loaded, edited, {});
+    EXPECT_EQ(ch.write.status, StaffWriteStatus::NotStoredAgain);
+    EXPECT_EQ(sink.messageTexts(), (QStringList{question, kNotSavedThisTime}));
+
+    const QString revised = tavo::ClientTag::SetTagValue(edited, "职务", "领班");
     sink.calls.clear();
     sink.noByDefaultAnswers = {MsgAnswer::Yes};
-    sink.answers = {MsgAnswer::Yes};
-    c = reg.change("客房部", "0002", loaded, edited, {});
-    EXPECT_EQ(c.write.status, StaffWriteStatus::Written);
-    EXPECT_EQ(sink.messageTexts(), (QStringList{KeptSaveFoundText(QStringLiteral("员工0031 王五")), question,
-                                                "这个员工编号已经改变，是否删除原有的员工信息:0002:客房部"}));
-    ASSERT_TRUE(c.moved);
-    EXPECT_EQ(c.move.status, HistoryMove::Status::Moved);
+    sink.answers = {MsgAnswer::No};
+    ch = StaffRegister(store, login).change("客房部", "0002", loaded, revised, {});
+    EXPECT_EQ(ch.write.status, StaffWriteStatus::Written);
+    EXPECT_EQ(sink.messageTexts(), (QStringList{question, "这个员工编号已经改变，是否删除原有的员工信息:0002:客房部"}));
     for (const QString& db : {kSummary, kDetail}) {
-        EXPECT_EQ(stored(db, "客房部", "0031"), edited) << db.toStdString();
-        EXPECT_FALSE(stands(db, "客房部", "0002")) << db.toStdString();
-        EXPECT_EQ(holding(db, "姓名", "王五"), 1) << db.toStdString();
+        EXPECT_EQ(stored(db, "客房部", "0002"), loaded) << db.toStdString();
+        EXPECT_EQ(holding(db, "编号", "0031"), 1) << db.toStdString();
     }
+    EXPECT_EQ(stored(kDetail, "客房部", "0031"), revised);
+
+    ASSERT_EQ(reg.moveToHistory("客房部", "0031").status, HistoryMove::Status::Moved);
+    sink.calls.clear();
+    sink.answers = {MsgAnswer::No};
+    ch = StaffRegister(store, login).change("客房部", "0002", loaded, edited, {});
+    EXPECT_EQ(ch.write.status, StaffWriteStatus::Written);
+    EXPECT_TRUE(sink.noByDefaultTexts().isEmpty());
+    EXPECT_EQ(stored(kDetail, "客房部", "0031"), edited);
+}
+
+// An employee found saved, then moved into history: added again he is
+// stored without a question, his record gone from where it was told. One
+// whose record cannot be read at the click is not stored, and the clerk is
+// told why.
+TEST_F(StaffRegisterTest, AToldEmployeeIsAskedAboutOnlyWhileHeStands)
+{
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(reg.add(Record("0031", "新人", "客房部"), "客房部", "0031", {}).status, StaffWriteStatus::Unconfirmed);
+    store.interceptor = nullptr;
+    StaffWrite w = reg.add(Record("0032", "别人", "客房部"), "客房部", "0032", {});
+    ASSERT_EQ(w.earlierSaved, QStringList{"员工0031 新人"});
+    ASSERT_EQ(reg.moveToHistory("客房部", "0031").status, HistoryMove::Status::Moved);
+
+    sink.calls.clear();
+    w = reg.add(Record("0031", "新人", "客房部"), "客房部", "0031", {});
+    EXPECT_EQ(w.status, StaffWriteStatus::Written);
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join('|').toStdString();
+    EXPECT_EQ(stored(kDetail, "客房部", "0031"), Record("0031", "新人", "客房部"));
+
+    // Told again, then his record unreadable at the click.
+    ASSERT_EQ(reg.moveToHistory("客房部", "0031").status, HistoryMove::Status::Moved);
+    loseThenRefuseReads(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(reg.add(Record("0041", "甲", "客房部"), "客房部", "0041", {}).status, StaffWriteStatus::Unconfirmed);
+    store.interceptor = nullptr;
+    ASSERT_EQ(reg.add(Record("0042", "乙", "客房部"), "客房部", "0042", {}).earlierSaved, QStringList{"员工0041 甲"});
+    store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase) == kDetail &&
+            r.arg(tavo::protocol::arg::kKey) == "0041")
+            return kNoConnectionReply;
+        return std::nullopt;
+    };
+    sink.calls.clear();
+    w = reg.add(Record("0041", "甲", "客房部"), "客房部", "0041", {});
+    store.interceptor = nullptr;
+    EXPECT_EQ(w.status, StaffWriteStatus::NotStoredAgain);
+    EXPECT_EQ(sink.messageTexts(), QStringList{kStandingNotReadText});
+    EXPECT_EQ(holding(kDetail, "姓名", "甲"), 1);
 }
 
 // An entry given another department after a click that could not be

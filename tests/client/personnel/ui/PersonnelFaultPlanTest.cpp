@@ -141,7 +141,8 @@ public:
     QStringList invariants(PlanRun& run) override
     {
         QStringList faults;
-        const QString department = QStringLiteral("客房部");
+        // The department listed (a move shows the employee's new one).
+        const QString department = m_window->ComBm->currentText();
         for (const QString& number : Column(*m_window->YgxxQd, 1)) {
             if (number.isEmpty() || kept(run, department, number))
                 continue;
@@ -151,6 +152,18 @@ public:
         }
         faults += halfWritten(run);
         return faults;
+    }
+
+    // The retry from the list opened again, or after a restart.
+    bool reopen(PlanRun& run) override
+    {
+        reopenList(run, false);
+        return true;
+    }
+    bool restart(PlanRun& run) override
+    {
+        reopenList(run, true);
+        return true;
     }
 
 protected:
@@ -169,11 +182,17 @@ protected:
         load(run);
     }
     // The keeper holds writes of that place (a save or a move into history
-    // told "保存未确认").
+    // told "保存未确认"; a transfer keeps its new place's writes and its old
+    // place's removal under the place it was opened from).
     static bool kept(PlanRun& run, const QString& department, const QString& number)
     {
-        return !run.keeper().entries(StaffScope(department, number)).isEmpty() ||
-               !run.keeper().entries(StaffMoveScope(department, number)).isEmpty();
+        if (!run.keeper().entries(StaffScope(department, number)).isEmpty() ||
+            !run.keeper().entries(StaffMoveScope(department, number)).isEmpty())
+            return true;
+        const QList<KeptWrite> entries = run.keeper().entries();
+        return std::any_of(entries.cbegin(), entries.cend(), [&](const KeptWrite& e) {
+            return e.scope.kind == StaffScope(QString(), QString()).kind && e.item == department && e.key == number;
+        });
     }
     // A detail record without its summary, or the other way round, that no
     // save told "保存未确认" keeps for its retry to finish.
@@ -249,16 +268,6 @@ public:
         } else {
             act(run);
         }
-    }
-    bool reopen(PlanRun& run) override
-    {
-        reopenList(run, false);
-        return true;
-    }
-    bool restart(PlanRun& run) override
-    {
-        reopenList(run, true);
-        return true;
     }
     // 赵六 added under the free number 0031 through the same list, its card
     // closed unsaved first.
@@ -371,16 +380,91 @@ public:
         else
             act(run);
     }
-    bool reopen(PlanRun& run) override
+};
+
+// 0002 张三 moved in the card: to 工程部 under his number (his records of
+// 客房部 deleted), or to the number 0012 in 客房部, his old number moved
+// into history (是). The clerk's retry is the same move from the list of
+// 客房部; once a settling finished the move, 客房部 no longer lists him and
+// there is nothing left to retry.
+class EmployeeMove final : public StaffListScenario {
+public:
+    explicit EmployeeMove(bool renumber) : m_renumber(renumber) {}
+
+    Reported act(PlanRun& run) override
     {
-        reopenList(run, false);
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        // The card kept open with the entry after a told failure: closed
+        // again with it.
+        if (!m_editor->isVisible()) {
+            if (m_window->ComBm->currentText() != QStringLiteral("客房部")) {
+                m_window->ComBm->setCurrentIndex(m_window->ComBm->findText(QStringLiteral("客房部")));
+                m_window->ComBm_Click();
+            }
+            if (!Column(*m_window->YgxxQd, 1).contains(QStringLiteral("0002")))
+                return run.messagesSince(mark).isEmpty() ? Reported::Done : Reported::Told;
+            select(QStringLiteral("0002"));
+            m_window->CmdModify->click();
+            if (!m_editor->isVisible())
+                return Reported::Told;
+            QString record = m_editor->loaded;
+            if (m_renumber) {
+                record = tavo::ClientTag::SetTagValue(record, QStringLiteral("编号"), QStringLiteral("0012"));
+                m_editor->number = QStringLiteral("0012");
+            } else {
+                record = tavo::ClientTag::SetTagValue(record, QStringLiteral("所在部门"), QStringLiteral("工程部"));
+                m_editor->department = QStringLiteral("工程部");
+            }
+            if (!m_remark.isEmpty())
+                record = tavo::ClientTag::SetTagValue(record, QStringLiteral("其他情况"), m_remark);
+            m_editor->record = record;
+        }
+        // 是: the old number goes into history.
+        run.sink().answers = {MsgAnswer::Yes};
+        m_editor->closeWith(true);
+        return ToldSince(run, mark, m_notifier, alerts, {StaffRegister::kOldNumberQuestion}) ? Reported::Told
+                                                                                         : Reported::Done;
+    }
+    // 0003 赵某's job title changed first through the same list, the card
+    // of 0002 closed unsaved.
+    bool otherRecord(PlanRun& run) override
+    {
+        (void)run;
+        if (m_editor->isVisible())
+            m_editor->closeWith(false);
+        if (m_window->ComBm->currentText() != QStringLiteral("客房部")) {
+            m_window->ComBm->setCurrentIndex(m_window->ComBm->findText(QStringLiteral("客房部")));
+            m_window->ComBm_Click();
+        }
+        select(QStringLiteral("0003"));
+        m_window->CmdModify->click();
+        EXPECT_TRUE(m_editor->isVisible());
+        m_editor->record = tavo::ClientTag::SetTagValue(m_editor->loaded, QStringLiteral("职务"), QStringLiteral("领班"));
+        m_editor->closeWith(true);
         return true;
     }
-    bool restart(PlanRun& run) override
+    // The same move with a remark (其他情况) typed this time, the card kept
+    // open after the failure closed unsaved first.
+    bool remarkChanged(PlanRun& run) override
     {
-        reopenList(run, true);
+        (void)run;
+        if (m_editor->isVisible())
+            m_editor->closeWith(false);
+        m_remark = QStringLiteral("补录");
         return true;
     }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("an employee stands in one place: another move of him from his old place finds "
+                                  "the kept one and finishes it, never asks");
+        return {};
+    }
+
+private:
+    const bool m_renumber;
+    QString m_remark;
 };
 
 // 0002 deleted, confirmed with OK: moved into the history databases.
@@ -417,16 +501,6 @@ public:
         if (mode == RetryMode::RemarkChanged)
             return QStringLiteral("a deletion carries no remark");
         return {};
-    }
-    bool reopen(PlanRun& run) override
-    {
-        reopenList(run, false);
-        return true;
-    }
-    bool restart(PlanRun& run) override
-    {
-        reopenList(run, true);
-        return true;
     }
     QStringList invariants(PlanRun& run) override
     {
@@ -632,6 +706,8 @@ public:
 const ScenarioRow kRows[] = {
     {"adding an employee", [] { return std::make_unique<EmployeeAdd>(); }},
     {"changing an employee with a card code", [] { return std::make_unique<EmployeeChange>(); }},
+    {"transferring an employee to another department", [] { return std::make_unique<EmployeeMove>(false); }},
+    {"changing an employee's number", [] { return std::make_unique<EmployeeMove>(true); }},
     {"deleting an employee into history", [] { return std::make_unique<EmployeeDelete>(); }},
     {"adding a department", [] { return std::make_unique<DepartmentAdd>(); }},
     {"deleting a department", [] { return std::make_unique<DepartmentDelete>(); }},

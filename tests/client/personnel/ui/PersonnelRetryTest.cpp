@@ -361,6 +361,187 @@ TEST_F(PersonnelRetry, AnEmployeeChangedAgainAfterAnUnconfirmedChangeIsAskedFirs
     EXPECT_EQ(title(QStringLiteral("0003")), QStringLiteral("主管"));
 }
 
+// ---- a move to another department or number ----
+
+// The records holding the name, in the staff databases (not history).
+QStringList StaffPlaces(const QStringList& places)
+{
+    QStringList staff;
+    const QString summary = StaffDatabases::Summary().toUpper() + QLatin1Char('|');
+    const QString detail = StaffDatabases::Detail().toUpper() + QLatin1Char('|');
+    for (const QString& place : places)
+        if (place.startsWith(summary) || place.startsWith(detail))
+            staff.append(place);
+    staff.sort();
+    return staff;
+}
+
+// An employee moved in the card (to 工程部 under his number, or to a new
+// number in 客房部 with his old one into history, 是), the new place's
+// detail write left unknown: "保存未确认", the employee still complete in
+// 客房部. However the clerk comes back (the card saved again, the list
+// opened again, the program started again, another employee changed in
+// the same list) he is told the move finished, never asked: the employee
+// stands in the new place only, the list of 客房部 no longer shows him, the
+// change is logged once (the old number's move into history too), nothing
+// stays kept. Deleting him afterwards is a plain deletion from his new place.
+TEST_F(PersonnelRetry, AMoveLeftUnconfirmedIsFinishedWhereverTheClerkComesBackAndNeverAsked)
+{
+    for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+        ASSERT_EQ(run.inspector().CreateItem(db, QStringLiteral("工程部"), QString()), 0);
+    // The list offers 工程部 once opened after it was made.
+    window.reset();
+    open();
+    const auto list = [this](const QString& department) {
+        window->ComBm->setCurrentIndex(window->ComBm->findText(department));
+        window->ComBm_Click();
+        return Column(*window->YgxxQd, 1);
+    };
+    const auto openCard = [&](const QString& number) {
+        const int row = int(Column(*window->YgxxQd, 1).indexOf(number)) + 1;
+        EXPECT_GT(row, 0) << number.toStdString();
+        ClickCell(*window->YgxxQd, row, 1);
+        window->CmdModify->click();
+        EXPECT_TRUE(editor->isVisible());
+    };
+    struct Comeback {
+        const char* what;
+        std::function<void(PersonnelRetry&)> how;
+    };
+    const QList<Comeback> comebacks{
+        {"the card saved again", [](PersonnelRetry& t) { t.editor->closeWith(true); }},
+        {"the list opened again",
+         [](PersonnelRetry& t) {
+             t.closeCard();
+             t.window.reset();
+             t.open();
+         }},
+        {"the program started again", [](PersonnelRetry& t) { t.restart(); }},
+        {"another employee changed in the same list",
+         [&](PersonnelRetry& t) {
+             t.closeCard();
+             openCard(QStringLiteral("0002"));
+             t.editor->record =
+                 tavo::ClientTag::SetTagValue(t.editor->loaded, QStringLiteral("职务"), QStringLiteral("领班"));
+             t.editor->closeWith(true);
+         }},
+    };
+    const QStringList names{QStringLiteral("甲一"), QStringLiteral("乙二"), QStringLiteral("丙三"),
+                            QStringLiteral("丁四"), QStringLiteral("戊五"), QStringLiteral("己六"),
+                            QStringLiteral("庚七"), QStringLiteral("辛八")};
+    int n = 0;
+    for (const bool renumber : {false, true}) {
+        for (const Comeback& comeback : comebacks) {
+            const QString name = names.at(n);
+            const QString number = QStringLiteral("00%1").arg(21 + n++);
+            const QString newNumber = renumber ? QStringLiteral("00%1").arg(60 + n) : number;
+            const QString newDepartment = renumber ? kDepartment : QStringLiteral("工程部");
+            SCOPED_TRACE(std::string(renumber ? "a number change, " : "a transfer, ") + comeback.what);
+            for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+                ASSERT_EQ(run.inspector().WriteRecord(db, kDepartment, number, Record(number, name)), 0);
+            if (!window)
+                open();
+            run.login().clearLog();
+            ASSERT_TRUE(list(kDepartment).contains(number));
+            openCard(number);
+            QString record = editor->loaded;
+            if (renumber) {
+                record = tavo::ClientTag::SetTagValue(record, QStringLiteral("编号"), newNumber);
+                editor->number = newNumber;
+            } else {
+                record = tavo::ClientTag::SetTagValue(record, QStringLiteral("所在部门"), newDepartment);
+                editor->department = newDepartment;
+            }
+            editor->record = record;
+            run.sink().answers = {MsgAnswer::Yes};  // the old number into history
+            run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+            int mark = run.mark();
+            editor->closeWith(true);
+            ASSERT_TRUE(run.channel().leftUnknown());
+            EXPECT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted));
+            EXPECT_EQ(StaffPlaces(placesOf(name)),
+                      Sorted(bothRecordsAt(number) +
+                             QStringList{SnapshotKey(StaffDatabases::Detail().toUpper(), newDepartment, newNumber)}));
+
+            mark = run.mark();
+            comeback.how(*this);
+            const QString moved = renumber ? QStringLiteral("员工%1 %2 的编号已经改为%3").arg(number, name, newNumber)
+                                           : QStringLiteral("员工%1 %2 已经调到工程部").arg(number, name);
+            EXPECT_EQ(run.messagesSince(mark), QStringList{kKeptSettledPrefix + moved});
+            EXPECT_TRUE(QuestionsSince(run, mark).isEmpty());
+            EXPECT_FALSE(editor && editor->isVisible());
+            EXPECT_EQ(StaffPlaces(placesOf(name)),
+                      Sorted({SnapshotKey(StaffDatabases::Detail().toUpper(), newDepartment, newNumber),
+                              SnapshotKey(StaffDatabases::Summary().toUpper(), newDepartment, newNumber)}));
+            EXPECT_EQ(placesOf(name).filter(StaffDatabases::SummaryHistory().toUpper() + QLatin1Char('|')).size(),
+                      renumber ? 1 : 0);
+            EXPECT_FALSE(StaffSavesKept());
+            // The list shown drops him from where he was.
+            if (window->ComBm->currentText() == kDepartment)
+                EXPECT_FALSE(Column(*window->YgxxQd, 1).contains(number));
+            QStringList logged;
+            for (const auto& entry : run.login().log())
+                if (entry.remark.endsWith(QLatin1Char(':') + number) || entry.remark.endsWith(QLatin1Char(':') + newNumber))
+                    logged.append(entry.content + QLatin1Char('|') + entry.remark);
+            QStringList expected{QStringLiteral("修改员工信息|员工部门:%1,编号:%2").arg(newDepartment, newNumber)};
+            if (renumber)
+                expected.append(QStringLiteral("删除员工信息|员工部门:客房部,编号:%1").arg(number));
+            EXPECT_EQ(Sorted(logged), Sorted(expected));
+            EXPECT_FALSE(list(kDepartment).contains(number));
+
+            if (renumber)
+                continue;
+            // Deleted from his new place: a deletion as any other.
+            ASSERT_TRUE(list(newDepartment).contains(number));
+            ClickCell(*window->YgxxQd, int(Column(*window->YgxxQd, 1).indexOf(number)) + 1, 1);
+            run.sink().answers = {MsgAnswer::Ok};
+            mark = run.mark();
+            window->cmdDel->click();
+            EXPECT_EQ(run.messagesSince(mark), QStringList{QStringLiteral("确认要删除员工:%1 的所有信息吗？").arg(name)});
+            EXPECT_TRUE(StaffPlaces(placesOf(name)).isEmpty());
+            EXPECT_EQ(placesOf(name).filter(StaffDatabases::SummaryHistory().toUpper() + QLatin1Char('|')).size(), 1);
+            EXPECT_FALSE(list(newDepartment).contains(number));
+        }
+    }
+}
+
+// A number change answered 否 (both numbers kept, as the clerk chose) left
+// unconfirmed: the list opened again tells the new number saved, both
+// numbers stand, nothing goes into history; the same change made again is
+// asked about as a change.
+TEST_F(PersonnelRetry, ANumberChangeThatKeepsTheOldNumberIsToldSavedWithBothNumbersStanding)
+{
+    window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+    window->ComBm_Click();
+    const auto change = [&] {
+        ClickCell(*window->YgxxQd, int(Column(*window->YgxxQd, 1).indexOf(QStringLiteral("0002"))) + 1, 1);
+        window->CmdModify->click();
+        ASSERT_TRUE(editor->isVisible());
+        editor->record = tavo::ClientTag::SetTagValue(editor->loaded, QStringLiteral("编号"), QStringLiteral("0012"));
+        editor->number = QStringLiteral("0012");
+        run.sink().answers = {MsgAnswer::No};
+        editor->closeWith(true);
+    };
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    change();
+    ASSERT_TRUE(run.channel().leftUnknown());
+    closeCard();
+    int mark = run.mark();
+    window.reset();
+    open();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("员工0012 张三"))});
+    const QStringList both = Sorted(bothRecordsAt(QStringLiteral("0002")) + bothRecordsAt(QStringLiteral("0012")));
+    EXPECT_EQ(Sorted(placesOf(QStringLiteral("张三"))), both);
+
+    window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+    window->ComBm_Click();
+    mark = run.mark();
+    change();
+    EXPECT_EQ(QuestionsSince(run, mark),
+              QStringList{QStringLiteral("上次未确认的员工0012 张三已经保存（操作员：管理员）。本次是否再修改一次？")});
+    EXPECT_EQ(Sorted(placesOf(QStringLiteral("张三"))), both);
+}
+
 // ---- the department window ----
 
 // Whether both staff databases list the department.
@@ -420,6 +601,64 @@ TEST_F(PersonnelRetry, ADepartmentLeftUnconfirmedIsMadeWholeAndToldAsTheWindowOp
         departments.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The adds of a department logged ("修改创建部门成功").
+QStringList DepartmentAddsLogged(PlanRun& run)
+{
+    QStringList added;
+    for (const auto& entry : run.login().log())
+        if (entry.content == QStringLiteral("修改创建部门成功"))
+            added.append(entry.remark);
+    return added;
+}
+
+// A department whose summary item was made with its answer lost and the
+// lists unreadable ("保存未确认"): added once more in the same window, as
+// the clerk was told, it is told saved and finished without an error, and
+// its add logged once. One whose detail item was left so is made whole as
+// the window opens again, told, and logged there once.
+TEST_F(PersonnelRetry, ADepartmentAddFoundStandingIsFinishedWithoutAnErrorAndLoggedOnce)
+{
+    auto departments = std::make_unique<frmBm>(run.api(), run.login());
+    departments->show();
+    departments->Bmmc->setText(QStringLiteral("餐饮部"));
+    int creations = 0;
+    run.channel().beforeRequest = [&](int) {
+        if (run.channel().words().constLast() == cmd::kCreateItem && ++creations == 2)
+            run.channel().leaveUnknown(cmd::kCreateItem, WriteSettleTiming().reads);
+    };
+    int mark = run.mark();
+    departments->CmdAddBm_Click();
+    run.channel().beforeRequest = nullptr;
+    ASSERT_TRUE(run.channel().leftUnknown());
+    EXPECT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    EXPECT_TRUE(DepartmentAddsLogged(run).isEmpty());
+
+    departments->Bmmc->setText(QStringLiteral("餐饮部"));
+    mark = run.mark();
+    departments->CmdAddBm_Click();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("部门餐饮部"))});
+    EXPECT_TRUE(Listed(run, QStringLiteral("餐饮部")));
+    EXPECT_TRUE(Column(*departments->Bmqd, 1).contains(QStringLiteral("餐饮部")));
+    EXPECT_EQ(DepartmentAddsLogged(run), QStringList{QStringLiteral("操作部门：餐饮部")});
+
+    // The detail item left unknown; the window opened again.
+    departments->Bmmc->setText(QStringLiteral("保安部"));
+    run.channel().leaveUnknown(cmd::kCreateItem, WriteSettleTiming().reads);
+    departments->CmdAddBm_Click();
+    ASSERT_TRUE(run.channel().leftUnknown());
+    departments.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mark = run.mark();
+    departments = std::make_unique<frmBm>(run.api(), run.login());
+    departments->show();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("部门保安部"))});
+    EXPECT_TRUE(Listed(run, QStringLiteral("保安部")));
+    EXPECT_EQ(DepartmentAddsLogged(run),
+              (QStringList{QStringLiteral("操作部门：餐饮部"), QStringLiteral("操作部门：保安部")}));
+    departments.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A move into history whose summary deletion went unconfirmed: after a

@@ -108,4 +108,15 @@ protected:
     RecordingPopupNotifier notifier;
 };
 
+// The control a Tab into the box comes from: the one before it in the Tab
+// order that is shown, enabled and takes Tab, `skip` aside.
+inline QWidget* TabStopBefore(QWidget* box, const QWidget* skip = nullptr)
+{
+    QWidget* before = box->previousInFocusChain();
+    while (before != box && (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() ||
+                             !before->isEnabled() || before == skip))
+        before = before->previousInFocusChain();
+    return before;
+}
+
 }  // namespace hostra::test

@@ -15,6 +15,7 @@
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
 #include "shared/text/WireCodec.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/TestWait.h"
 
 #include <QApplication>
@@ -465,6 +466,56 @@ TEST_F(frmManRecordTest, OnlyEnteringTheNameBoxProposesANumber)
     EXPECT_EQ(c.YgGh->text(), "041");
     EXPECT_EQ(store.requestCount(cmd::kReadRecord), 2);
     EXPECT_EQ(store.requestCount(cmd::kFieldQuery), 0);
+}
+
+// A new card: the number it proposes as 编号 is entered, and the 工号
+// copied from it, are the program's and typed over, whether the clerk
+// enters the box by a click or by Tab: his keys, given to the window,
+// replace them. What he typed himself stays: a click into it puts the
+// cursor where it was clicked.
+TEST_F(frmManRecordTest, TheProposedNumberAndTheWorkNumberCopiedFromItAreTypedOver)
+{
+    for (const bool byClick : {true, false}) {
+        SCOPED_TRACE(byClick ? "entered by a click" : "entered by Tab");
+        frmManRecord& c = open();
+        c.SetTag(" ");
+        ASSERT_TRUE(ShowActive(&c));
+        const auto enter = [&](QLineEdit* box, QWidget* from) {
+            if (byClick) {
+                WindowClick(box);
+            } else {
+                ASSERT_TRUE(FocusOn(from));
+                WindowKey(Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier, &c);
+            }
+            // The number rules run once the focus has moved.
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), box);
+        };
+        // From the control before it, which proposes nothing.
+        QWidget* tabFrom = TabStopBefore(c.YgBh);
+        ASSERT_TRUE(FocusOn(tabFrom));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.YgBh->text().isEmpty());
+        enter(c.YgBh, tabFrom);
+        EXPECT_EQ(c.YgBh->text(), "041");
+        EXPECT_EQ(c.YgBh->selectedText(), "041");
+        WindowType(QStringLiteral("0050"), &c);
+        EXPECT_EQ(c.YgBh->text(), "0050");
+
+        EXPECT_EQ(c.YgGh->text(), "041");
+        enter(c.YgGh, c.YgXm);
+        EXPECT_EQ(c.YgGh->selectedText(), "041");
+        WindowType(QStringLiteral("8800123"), &c);
+        EXPECT_EQ(c.YgGh->text(), "8800123");
+
+        // Typed by the clerk: a click puts the cursor where it was clicked.
+        WindowClick(c.YgGh, QPoint(2, c.YgGh->height() / 2));
+        EXPECT_TRUE(c.YgGh->selectedText().isEmpty());
+        WindowType(QStringLiteral("9"), &c);
+        EXPECT_EQ(c.YgGh->text(), "98800123");
+        EXPECT_EQ(c.YgBh->text(), "0050");
+        card.reset();
+    }
 }
 
 TEST_F(frmManRecordTest, ClosingHidesTheCardOnceAndNoDiscardsTheEntry)

@@ -14,6 +14,7 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
+#include "tests/support/KeyboardInput.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -354,6 +355,40 @@ TEST_F(frmYgEditTest, IdentityFields)
     ASSERT_EQ(sink.messageTexts(), QStringList{"该员工可以使用这张磁卡考勤了！"});
     EXPECT_EQ(sink.of(tavo::ui::RecordingMessageSink::Kind::Message)[0].title, "成功");
     EXPECT_EQ(Sub(e.GetYgxx(), "识别卡号"), "99887");
+}
+
+// A new entry: the number the sheet proposes as 编号 is entered is typed
+// over, whether the clerk enters the box by a click or by Tab; what he
+// typed himself stays when he clicks into it again.
+TEST_F(frmYgEditTest, TheProposedNumberIsTypedOver)
+{
+    for (const bool byClick : {true, false}) {
+        SCOPED_TRACE(byClick ? "entered by a click" : "entered by Tab");
+        frmYgEdit& e = open();
+        e.SetTag(" ");
+        ASSERT_TRUE(ShowActive(&e));
+        QWidget* before = TabStopBefore(e.YgBh, e.YgXm);
+        ASSERT_TRUE(FocusOn(before));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(e.YgBh->text().isEmpty());
+        if (byClick)
+            WindowClick(e.YgBh);
+        else
+            WindowKey(Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier, &e);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), e.YgBh);
+        EXPECT_EQ(e.YgBh->selectedText(), "416");
+        WindowType(QStringLiteral("0050"), &e);
+        EXPECT_EQ(e.YgBh->text(), "0050");
+
+        ASSERT_TRUE(FocusOn(before));
+        WindowClick(e.YgBh, QPoint(2, e.YgBh->height() / 2));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(e.YgBh->selectedText().isEmpty());
+        WindowType(QStringLiteral("9"), &e);
+        EXPECT_EQ(e.YgBh->text(), "90050");
+        editor.reset();
+    }
 }
 
 // A card is registered only once it is known unused: a check whose reads got
