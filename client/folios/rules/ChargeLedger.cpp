@@ -6,6 +6,7 @@
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/KeptRecords.h"
 #include "shared/text/Money.h"
@@ -158,7 +159,8 @@ QList<KeptFound> FoundOf(const QList<SettledEarlier>& settled, const QString& sh
             const QString item = ChargeItemName(s.kind);
             const QString equal = PostingEqualDigest(s.folio, item, s.record);
             if (!equal.isEmpty())
-                f.told = ToldWrite{FolioScope(s.folio), equal, s.operatorName, EntryLabel(item, s.record), QDate()};
+                f.told = ToldWrite{FolioScope(s.folio), equal,  s.operatorName, EntryLabel(item, s.record),
+                                   QDate(),            FolioChargeDb(s.folio), item, s.key};
         }
         found.append(f);
     }
@@ -173,10 +175,26 @@ void DropRemadeByClick(QList<SettledEarlier>& settled, const QString& folio, Cha
     });
 }
 
-bool MayPostAgain(const QString& folio, const QString& item, const QString& record, QObject* parent)
+StandingCheck FolioHoldsEqualEntry(ProtocolApi& api, const QString& folio, const QString& item)
 {
-    return MayStoreAgain(FolioScope(folio), PostingEqualDigest(folio, item, record), AnotherEntryQuestion, {},
-                         parent);
+    // Not only the told entry's own number: the clerk may have deleted it and
+    // kept an equal one he posted after 是, and a number freed by a deletion
+    // may hold another entry now.
+    return [&api, folio, item](const ToldWrite& told) {
+        const ChargeList list = LoadChargeList(api, folio, item);
+        if (list.failed)
+            return Standing::NotRead;
+        for (const ChargeEntry& entry : list.entries)
+            if (PostingEqualDigest(folio, item, entry.record) == told.equal)
+                return Standing::Stands;
+        return Standing::Gone;
+    };
+}
+
+bool MayPostAgain(ProtocolApi& api, const QString& folio, const QString& item, const QString& record, QObject* parent)
+{
+    return MayStoreAgain(FolioScope(folio), PostingEqualDigest(folio, item, record), AnotherEntryQuestion,
+                         FolioHoldsEqualEntry(api, folio, item), parent);
 }
 
 bool HasUnsettledPosting(const QString& folio, ChargeKind kind)
@@ -926,6 +944,11 @@ struct ChargeLedger::JournalView {
 bool ChargeLedger::WriteKeptCopies()
 {
     JournalView journals;
+    return writeKeptCopies(journals);
+}
+
+bool ChargeLedger::writeKeptCopies(JournalView& journals)
+{
     // Every copy written, found written, or dropped leaves the keeper in one
     // change of its file at the end: a removal the file could not record
     // (its folder read-only, the disk full) costs nothing, since the next
@@ -1122,25 +1145,61 @@ std::optional<bool> ChargeLedger::journalHolds(const QString& journal, const QSt
 
 bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QString& key, const QString& record)
 {
+    return CopyIfMissing(folio, kind, QList<ChargeEntry>{{key, record}});
+}
+
+bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QList<ChargeEntry>& entries)
+{
     const QString db = FolioChargeDb(folio);
     const QString item = ChargeItemName(kind);
-    QDate day = QDate::fromString(tavo::TrimBlanks(GetTagValue(record, QStringLiteral("日期"))), Qt::ISODate);
-    if (!day.isValid())
-        day = m_clock.today();
-    const QString journal = ChargeJournalDb(item, day);
-    const QString copy = SetTagValue(record, kFolioTag, folio);
-    if (!m_backlog.holds(db, item, key, false, record)) {
-        const std::optional<bool> holds = journalHolds(journal, item, copy);
-        if (!holds)
-            return false;
-        if (*holds)
-            return true;
-        JournalBacklog::Copy kept{journal, item, copy, db, key, ValueDigest(record)};
+    if (db.isEmpty())
+        return true;
+    // Where the backlog looks before it writes one: the journal of the
+    // entry's day, and the next day's (an entry made just before midnight
+    // posted after it). One journal record answers for one entry, so that
+    // two equal entries need two copies.
+    JournalView journals;
+    QList<ChargeEntry> owed;
+    for (const ChargeEntry& entry : entries) {
+        const QDate day = EntryDay(entry.record);
+        // An entry with no day has no journal to go to (the backlog drops
+        // such a copy too).
+        if (!day.isValid())
+            continue;
+        if (m_backlog.holds(db, item, entry.key, false, entry.record)) {
+            owed.append(entry);
+            continue;
+        }
+        const QString copy = SetTagValue(entry.record, kFolioTag, folio);
+        bool read = true;
+        std::optional<QString> found;
+        QString foundIn;
+        for (const QDate& journalDay : {day, day.addDays(1)}) {
+            foundIn = ChargeJournalDb(item, journalDay);
+            found = journalRecord(journals, foundIn, item, copy, &read);
+            if (found || !read)
+                break;
+        }
+        if (found) {
+            journals.reads[foundIn + QChar(0x1F) + item].taken.insert(*found);
+            continue;
+        }
+        // Missing, or not known (its journal unread): kept guarded, so that
+        // the backlog writes it only once it finds the entry standing and
+        // no journal of its day holding its copy, now or at the next login.
+        JournalBacklog::Copy kept{ChargeJournalDb(item, day), item, copy, db, entry.key, ValueDigest(entry.record)};
         kept.guarded = true;
         m_backlog.add(kept);
+        owed.append(entry);
     }
-    WriteKeptCopies();
-    return !m_backlog.holds(db, item, key, false, record);
+    if (owed.isEmpty())
+        return true;
+    // The walk sees the journal records found above as taken by the entries
+    // they answer for.
+    writeKeptCopies(journals);
+    return std::none_of(owed.cbegin(), owed.cend(), [&](const ChargeEntry& entry) {
+        return m_backlog.holds(db, item, entry.key, false, entry.record);
+    });
 }
 
 bool ChargeLedger::DropCopiesStanding(const QString& folio)

@@ -45,6 +45,7 @@
 // another account).
 #pragma once
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/KnownStore.h"
 #include "client/common/rules/SettledWrite.h"
@@ -53,6 +54,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
 #include <QList>
@@ -194,10 +196,17 @@ QList<KeptFound> FoundOf(const QList<SettledEarlier>& settled, const QString& sh
 // written that the click posts again (its fee and amount, on that folio and
 // of that kind): the click makes it, it is not told to be made again.
 void DropRemadeByClick(QList<SettledEarlier>& settled, const QString& folio, ChargeKind kind, const QString& record);
+// Whether the folio's item still holds an entry equal to the told one (any
+// entry whose PostingEqualDigest is the told write's), read at the click: the
+// told entry deleted, here or at another desk, leaves nothing to ask about.
+StandingCheck FolioHoldsEqualEntry(ProtocolApi& api, const QString& folio, const QString& item);
 // The question a window's posting equal to one told is asked
-// (AnotherEntryQuestion), before it posts anything: true when it may post
-// (nothing equal told, or 是).
-bool MayPostAgain(const QString& folio, const QString& item, const QString& record, QObject* parent = nullptr);
+// (AnotherEntryQuestion), before it posts anything, while the folio still
+// holds an entry equal to it (FolioHoldsEqualEntry): true when it may post
+// (nothing equal told or standing, or 是). False, told, when whether it
+// stands could not be read.
+bool MayPostAgain(ProtocolApi& api, const QString& folio, const QString& item, const QString& record,
+                  QObject* parent = nullptr);
 // Whether a posting of that kind this workstation made on the folio is still
 // kept unsettled (its key could not be read): a window posts nothing of
 // that kind until it is settled.
@@ -420,6 +429,14 @@ public:
     // journal of the entry's day (its 日期) holds none. False when that
     // journal could not be read, or the copy is kept for later.
     bool CopyIfMissing(const QString& folio, ChargeKind kind, const QString& key, const QString& record);
+    // The same for the folio's entries of a kind, whoever posted them: each
+    // whose copy neither the journal of its day nor the next day's holds
+    // (one journal record answering for one entry) is written as the
+    // backlog's guarded path writes it, into the journal of its day, so
+    // that the backlog of the desk that posted it, run later, finds it
+    // there and writes nothing twice. False when a journal could not be
+    // read or a copy is kept for later (guarded, in the backlog).
+    bool CopyIfMissing(const QString& folio, ChargeKind kind, const QList<ChargeEntry>& entries);
     // The kept copies of the folio's entries that their journal holds
     // already (written by a desk that took the folio over) are dropped.
     // False when a journal could not be read (those copies stay kept).
@@ -465,6 +482,8 @@ private:
     void logDropped(const JournalBacklog::Copy& kept, const QString& why);
     // The journals one walk of the backlog reads (WriteKeptCopies).
     struct JournalView;
+    // WriteKeptCopies over journals read (and records taken) already.
+    bool writeKeptCopies(JournalView& journals);
     // The key of a record of that journal's item equal to `record` but for
     // its 序号 that no kept copy was found to be yet; the item read once per
     // walk. `read` set false when it could not be read.

@@ -42,11 +42,13 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/CheckoutDepartures.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "shared/text/Money.h"
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -405,8 +407,22 @@ private:
     // meanwhile at another desk, if any, told and the folio opened again
     // for them (`reopened`). True when there were; std::nullopt when they
     // could not be read (told).
+    // `counted` takes the entries of each kind read there that the
+    // settlement counted (all but those posted meanwhile).
     std::optional<bool> reopenForLateEntries(const CheckoutInput& input, CheckoutProgress& progress,
-                                             const FolioClosing& closing, bool& reopened);
+                                             const FolioClosing& closing, bool& reopened,
+                                             QMap<ChargeKind, QList<ChargeEntry>>* counted);
+    // After a full settlement closed the folio: each entry of the folio that
+    // writes a journal copy, whoever posted it (another desk may have died
+    // between an entry and its copy), gets its copy where neither the
+    // journal of its day nor the next day's holds it, written as the
+    // backlog's guarded path writes it (ChargeLedger::CopyIfMissing), so
+    // that the dead desk's backlog, run later, writes nothing twice. The
+    // kinds `counted` holds (read after closing) are taken from there; the
+    // others are read. One that could not be made is told unconfirmed and
+    // waits in the backlog.
+    void completeJournals(const CheckoutInput& input, CheckoutProgress& progress,
+                          const QMap<ChargeKind, QList<ChargeEntry>>& counted);
     // After the settlement's last write: a second 结账信息 of the folio, and
     // a second room fee, departure record or stay history of a departure
     // this settlement settled, found beside the one it counts, is the late
