@@ -560,7 +560,7 @@ ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& cl
 }
 
 PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QString& text,
-                                      const std::function<FolioStanding()>& standing)
+                                      const std::function<PostingStanding()>& standing)
 {
     PostingResult result = saveBills(folio, kind, text, standing);
     result.settledEarlier += takeSettled();
@@ -575,7 +575,7 @@ QList<SettledEarlier> ChargeLedger::takeSettled()
 }
 
 PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QString& text,
-                                      const std::function<FolioStanding()>& standing)
+                                      const std::function<PostingStanding()>& standing)
 {
     PostingResult result;
     const std::optional<ChargeKind> chargeKind = ChargeKindOf(kind);
@@ -668,8 +668,11 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     result.folioWritten = true;
     // A settlement's own kept posting, found standing: resumed.
     result.retryTaken = claim.earlier;
+    bool settledWithIt = false;
     if (standing) {
-        const FolioStanding now = standing();
+        const PostingStanding found = standing();
+        const FolioStanding now = found.standing;
+        settledWithIt = now == FolioStanding::Open && found.settledWithIt;
         result.folioClosed = now == FolioStanding::Closed;
         // Nothing may stay on a folio that is settled (or may be): the entry
         // leaves it before any journal copy exists, so the journal needs no
@@ -710,8 +713,22 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
         result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
         return result;
     }
+    if (settledWithIt) {
+        // The settlement that closed the folio meanwhile looks for the copy
+        // of every entry it counted and writes the missing ones: written
+        // here only where it has not been, as the backlog writes one.
+        CopyIfMissing(folio, *chargeKind, QList<ChargeEntry>{{result.key, result.record}});
+        for (const JournalBacklog::Copy& copy : m_backlog.copies())
+            if (!copy.reversal && copy.entryDb == db && copy.item == item && copy.entryKey == result.key &&
+                copy.entryDigest == ValueDigest(result.record))
+                result.journalUnconfirmed = result.journalUnconfirmed || !copy.claimKey.isEmpty();
+        result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
+        return result;
+    }
     const QString copy = SetTagValue(result.record, kFolioTag, folio);
     writeJournal(item, copy, {QString(), item, QString(), db, result.key, ValueDigest(result.record)}, result);
+    if (standing && result.journalWritten)
+        withdrawCopyIfDoubled(folio, *chargeKind, result);
     return result;
 }
 
@@ -1148,6 +1165,14 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QS
     return CopyIfMissing(folio, kind, QList<ChargeEntry>{{key, record}});
 }
 
+namespace {
+
+// The days after an entry's own whose journals are looked at for its copy
+// (a settlement resumed that much later still finds the copies it wrote).
+constexpr int kCopySearchDays = 31;
+
+}  // namespace
+
 bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QList<ChargeEntry>& entries)
 {
     const QString db = FolioChargeDb(folio);
@@ -1160,6 +1185,7 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QL
     // two equal entries need two copies.
     JournalView journals;
     QList<ChargeEntry> owed;
+    bool looked = true;
     for (const ChargeEntry& entry : entries) {
         const QDate day = EntryDay(entry.record);
         // An entry with no day has no journal to go to (the backlog drops
@@ -1171,10 +1197,20 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QL
             continue;
         }
         const QString copy = SetTagValue(entry.record, kFolioTag, folio);
+        // Where the backlog looks first; then, for a copy not there, every
+        // other journal it may stand in: a settlement resumed days later
+        // copies its entries (dated the day it began) into the journal of
+        // the day it writes them, and an entry may carry a day after the one
+        // it was posted on. Only a copy looked for in all of them is
+        // written; one whose days are too many to read is left alone.
+        QList<QDate> journalDays{day, day.addDays(1), day.addDays(-1)};
+        const QDate today = m_clock.today();
+        for (QDate later = day.addDays(2); later <= today && later <= day.addDays(kCopySearchDays); later = later.addDays(1))
+            journalDays.append(later);
         bool read = true;
         std::optional<QString> found;
         QString foundIn;
-        for (const QDate& journalDay : {day, day.addDays(1)}) {
+        for (const QDate& journalDay : journalDays) {
             foundIn = ChargeJournalDb(item, journalDay);
             found = journalRecord(journals, foundIn, item, copy, &read);
             if (found || !read)
@@ -1184,22 +1220,63 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QL
             journals.reads[foundIn + QChar(0x1F) + item].taken.insert(*found);
             continue;
         }
-        // Missing, or not known (its journal unread): kept guarded, so that
-        // the backlog writes it only once it finds the entry standing and
-        // no journal of its day holding its copy, now or at the next login.
+        if (read && today > day.addDays(kCopySearchDays))
+            continue;
+        // Not known (a journal unread): nothing is written on a guess, nor
+        // kept, as the backlog looks in fewer journals than this.
+        if (!read) {
+            looked = false;
+            continue;
+        }
+        // Missing: kept guarded, so that the backlog writes it only once it
+        // finds the entry standing and no journal of its day holding its
+        // copy, now or, should this write fail, at the next login.
         JournalBacklog::Copy kept{ChargeJournalDb(item, day), item, copy, db, entry.key, ValueDigest(entry.record)};
         kept.guarded = true;
         m_backlog.add(kept);
         owed.append(entry);
     }
     if (owed.isEmpty())
-        return true;
+        return looked;
     // The walk sees the journal records found above as taken by the entries
     // they answer for.
     writeKeptCopies(journals);
-    return std::none_of(owed.cbegin(), owed.cend(), [&](const ChargeEntry& entry) {
+    return looked && std::none_of(owed.cbegin(), owed.cend(), [&](const ChargeEntry& entry) {
         return m_backlog.holds(db, item, entry.key, false, entry.record);
     });
+}
+
+void ChargeLedger::withdrawCopyIfDoubled(const QString& folio, ChargeKind kind, PostingResult& result)
+{
+    // Still open: whatever settlement closes it later finds this copy.
+    const CheckedRead registered = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
+    if (!registered.answered() || (registered.found() && !tavo::TrimBlanks(registered.value).isEmpty()))
+        return;
+    // Closed since its standing was read: the settlement counted the entry
+    // and may have written its copy while this one was on its way. Two
+    // copies where the folio holds one such entry: this one goes.
+    const QString item = ChargeItemName(kind);
+    const QDate day = EntryDay(result.record);
+    const ChargeList list = LoadChargeList(m_api, folio, item);
+    if (list.failed || !day.isValid())
+        return;
+    const qsizetype entries = std::count_if(list.entries.cbegin(), list.entries.cend(), [&](const ChargeEntry& entry) {
+        return SameRecordBut(entry.record, result.record, {kNumberTag});
+    });
+    const QString copy = SetTagValue(result.record, kFolioTag, folio);
+    qsizetype copies = 0;
+    for (const QDate& journalDay : {day, day.addDays(1)}) {
+        const CheckedRead journal = ReadChecked(m_api, ChargeJournalDb(item, journalDay), QString(), item);
+        if (!journal.answered())
+            return;
+        for (const auto& [key, value] : RecordsOf(journal.value))
+            copies += SameRecordBut(value, copy, {kNumberTag}) ? 1 : 0;
+    }
+    if (copies <= entries)
+        return;
+    const QString own = ChargeJournalDb(item, m_clock.today());
+    if (DeleteSettled(m_api, own, item, result.journalKey, SetTagValue(copy, kNumberTag, result.journalKey)).written())
+        result.journalKey.clear();
 }
 
 bool ChargeLedger::DropCopiesStanding(const QString& folio)

@@ -126,6 +126,21 @@ struct SettledEarlier {
     }
 };
 
+// What a posting finds of its folio once its entry stands (SaveBills asks
+// it before the journal copy): the folio's standing, and whether the folio
+// was found settled with the entry in its due (out of the register, its
+// account balancing with it): that settlement, having closed the folio,
+// looks for every entry's journal copy and may have written this one's.
+struct PostingStanding {
+    FolioStanding standing = FolioStanding::Unknown;
+    bool settledWithIt = false;
+    PostingStanding(FolioStanding folio = FolioStanding::Unknown, bool settled = false)
+        : standing(folio), settledWithIt(settled)
+    {
+    }
+    bool operator==(FolioStanding other) const { return standing == other; }
+};
+
 struct PostingResult {
     // The entry is not in the folio (a deletion that found nothing): nothing
     // was to be done.
@@ -375,7 +390,10 @@ public:
     // since the caller found it open, and a check-out reads the account only
     // after closing, so one of the two always sees the other. A folio found
     // closed, or whose standing is unknown, gets the entry taken out again
-    // (folioClosed for a closed one) and no copy.
+    // (folioClosed for a closed one) and no copy. A folio found settled with
+    // the entry in its due gets the copy only where no journal of the
+    // entry's day holds it yet (CopyIfMissing): the settlement may have
+    // written it.
     //
     // A posting of the item kept unconfirmed by an earlier click is settled
     // first: the same posting found standing is this one (nothing is written
@@ -383,7 +401,7 @@ public:
     // still unknown, nothing is written (unconfirmed again). Another posting
     // kept so is settled by itself before this one is written.
     PostingResult SaveBills(const QString& folio, int kind, const QString& text,
-                            const std::function<FolioStanding()>& standing = {});
+                            const std::function<PostingStanding()>& standing = {});
     // Deletes the entry with that 序号 from the folio and appends its reversal
     // to today's journal. An entry that is not there gives code() 0 and
     // writes nothing; a read that fails deletes nothing. A deletion whose
@@ -431,11 +449,13 @@ public:
     bool CopyIfMissing(const QString& folio, ChargeKind kind, const QString& key, const QString& record);
     // The same for the folio's entries of a kind, whoever posted them: each
     // whose copy neither the journal of its day nor the next day's holds
-    // (one journal record answering for one entry) is written as the
-    // backlog's guarded path writes it, into the journal of its day, so
-    // that the backlog of the desk that posted it, run later, finds it
-    // there and writes nothing twice. False when a journal could not be
-    // read or a copy is kept for later (guarded, in the backlog).
+    // (one journal record answering for one entry), nor the day before's or
+    // any later one up to today (31 days at most: a copy of an older entry
+    // is not looked for), is written as the backlog's guarded path writes
+    // it, into the journal of its day, so that the backlog of the desk that
+    // posted it, run later, finds it there and writes nothing twice. False
+    // when a journal could not be read (nothing written or kept for that
+    // entry) or a copy is kept for later (guarded, in the backlog).
     bool CopyIfMissing(const QString& folio, ChargeKind kind, const QList<ChargeEntry>& entries);
     // The kept copies of the folio's entries that their journal holds
     // already (written by a desk that took the folio over) are dropped.
@@ -484,6 +504,12 @@ private:
     struct JournalView;
     // WriteKeptCopies over journals read (and records taken) already.
     bool writeKeptCopies(JournalView& journals);
+    // After a posting wrote its copy: a folio found closed since its standing
+    // was read (settled at another desk, which then looked for the copy of
+    // every entry it counted and may have written this one's meanwhile)
+    // whose journals of the entry's day hold more copies of it than the
+    // folio holds such entries has this posting's own copy taken out again.
+    void withdrawCopyIfDoubled(const QString& folio, ChargeKind kind, PostingResult& result);
     // The key of a record of that journal's item equal to `record` but for
     // its 序号 that no kept copy was found to be yet; the item read once per
     // walk. `read` set false when it could not be read.
@@ -493,7 +519,7 @@ private:
     // noted among the settled deletions.
     void noteDeletion(const JournalBacklog::Copy& reversal, bool gone);
     PostingResult saveBills(const QString& folio, int kind, const QString& text,
-                            const std::function<FolioStanding()>& standing);
+                            const std::function<PostingStanding()>& standing);
     PostingResult delBills(const QString& folio, int kind, const QString& key);
 
     ProtocolApi& m_api;

@@ -1410,7 +1410,6 @@ void CheckoutCommit::completeJournals(const CheckoutInput& input, CheckoutProgre
                                       const QMap<ChargeKind, QList<ChargeEntry>>& counted)
 {
     ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
-    bool whole = true;
     for (int code = 0; code <= int(ChargeKind::RoomService); ++code) {
         const ChargeKind kind = ChargeKind(code);
         QList<ChargeEntry> entries;
@@ -1427,13 +1426,17 @@ void CheckoutCommit::completeJournals(const CheckoutInput& input, CheckoutProgre
         }
         // Entries posted meanwhile at another desk are left to it: it either
         // takes them out of the closed folio or writes their copies itself.
-        if (!entries.isEmpty() && !ledger.CopyIfMissing(input.folio, kind, entries))
-            whole = false;
+        if (!entries.isEmpty())
+            ledger.CopyIfMissing(input.folio, kind, entries);
     }
-    // A copy that could not be looked for or written waits in the backlog,
+    // A copy found missing that could not be written waits in the backlog,
     // guarded: looked for again before it is written, at the next posting
-    // or login.
-    if (!whole)
+    // or login. One whose journals could not be read is not looked for again.
+    const QString db = FolioChargeDb(input.folio);
+    const QList<JournalBacklog::Copy> waiting = m_backlog.copies();
+    if (std::any_of(waiting.cbegin(), waiting.cend(), [&](const JournalBacklog::Copy& copy) {
+            return copy.guarded && !copy.reversal && copy.entryDb == db;
+        }))
         tavo::ui::Messages().showMessage(kJournalUnconfirmedMessage, kSaveUnconfirmedTitle);
 }
 

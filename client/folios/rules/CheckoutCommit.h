@@ -419,8 +419,9 @@ private:
     // backlog's guarded path writes it (ChargeLedger::CopyIfMissing), so
     // that the dead desk's backlog, run later, writes nothing twice. The
     // kinds `counted` holds (read after closing) are taken from there; the
-    // others are read. One that could not be made is told unconfirmed and
-    // waits in the backlog.
+    // others are read. A copy found missing that could not be written is
+    // told unconfirmed and waits in the backlog; a journal that could not be
+    // read leaves its entries' copies unchecked.
     void completeJournals(const CheckoutInput& input, CheckoutProgress& progress,
                           const QMap<ChargeKind, QList<ChargeEntry>>& counted);
     // After the settlement's last write: a second 结账信息 of the folio, and

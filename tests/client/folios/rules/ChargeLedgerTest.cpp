@@ -754,8 +754,9 @@ TEST(ChargeLedgerKeeper, WhatAPostingLeftUnsettledIsFinishedAfterTheProgramStart
 // desks posted: one is written into the journal of the entry's day only where
 // neither that journal nor the next day's holds it (one journal record
 // answering for one entry), and the backlog of the desk that posted it, run
-// afterwards, writes nothing twice. A journal that cannot be read keeps the
-// copy guarded for later, written once.
+// afterwards, writes nothing twice. A copy standing in another journal it may
+// be in (the day before, a later day up to today) is found there; a journal
+// that cannot be read leaves the copy unwritten, nothing kept on a guess.
 TEST(ChargeLedgerJournalCopies, AFoliosEntriesGetTheirMissingCopiesOnceWhoeverPostedThem)
 {
     const SettleTimingScope timing;
@@ -770,7 +771,7 @@ TEST(ChargeLedgerJournalCopies, AFoliosEntriesGetTheirMissingCopiesOnceWhoeverPo
         return tavo::ClientTag::SetTagValue(numbered(entry, key), QStringLiteral("结账号"), kFolio);
     };
     const QString deposit = Deposit("现金押金", "实收金额", "500.00", "09:35:00");
-    enum class Journal { Holds, NextDayHolds, DeadDeskKeeps, TwoEqualOneCopy, Unread };
+    enum class Journal { Holds, NextDayHolds, DayBeforeHolds, LaterDayHolds, DeadDeskKeeps, TwoEqualOneCopy, Unread };
     struct Case {
         const char* name;
         Journal journal;
@@ -780,16 +781,18 @@ TEST(ChargeLedgerJournalCopies, AFoliosEntriesGetTheirMissingCopiesOnceWhoeverPo
     const Case cases[] = {
         {"its day's journal holds it", Journal::Holds, 1, 0},
         {"the next day's journal holds it", Journal::NextDayHolds, 1, 0},
+        {"the day before's journal holds it", Journal::DayBeforeHolds, 1, 0},
+        {"a journal three days later holds it (a settlement resumed)", Journal::LaterDayHolds, 1, 0},
         {"missing, kept by the desk that posted it", Journal::DeadDeskKeeps, 1, 1},
         {"two equal entries, one copy", Journal::TwoEqualOneCopy, 2, 1},
-        {"the journal cannot be read at first", Journal::Unread, 1, 1},
+        {"its day's journal cannot be read", Journal::Unread, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::NewTestKeeper();
         FakeRvlStore store;
         MemoryLoginState login;
-        FixedClock clock(QDateTime(day.addDays(1), QTime(11, 0)));
+        FixedClock clock(QDateTime(day.addDays(c.journal == Journal::LaterDayHolds ? 4 : 1), QTime(11, 0)));
         // The desk that posted the entry, with a keeper of its own.
         WriteKeeper deadKeeper{QString()};
         JournalBacklog deadBacklog(&deadKeeper);
@@ -808,6 +811,10 @@ TEST(ChargeLedgerJournalCopies, AFoliosEntriesGetTheirMissingCopiesOnceWhoeverPo
             store.putItem(journal, kDeposits, {{"7", copyOf(deposit, "7")}});
         if (c.journal == Journal::NextDayHolds)
             store.putItem(nextJournal, kDeposits, {{"3", copyOf(deposit, "3")}});
+        if (c.journal == Journal::DayBeforeHolds)
+            store.putItem(ChargeJournalDb(kDeposits, day.addDays(-1)), kDeposits, {{"3", copyOf(deposit, "3")}});
+        if (c.journal == Journal::LaterDayHolds)
+            store.putItem(ChargeJournalDb(kDeposits, day.addDays(3)), kDeposits, {{"3", copyOf(deposit, "3")}});
         if (c.journal == Journal::Unread)
             store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
                 if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase) == journal)
@@ -822,17 +829,9 @@ TEST(ChargeLedgerJournalCopies, AFoliosEntriesGetTheirMissingCopiesOnceWhoeverPo
         for (const QString& key : Keys(store, kFolioDb, kDeposits))
             held.append({key, Stored(store, kFolioDb, kDeposits, key)});
         ASSERT_EQ(held.size(), c.entries);
-        const bool whole = closing.CopyIfMissing(kFolio, ChargeKind::Deposit, held);
-        if (c.journal == Journal::Unread) {
-            EXPECT_FALSE(whole);
-            ASSERT_EQ(backlog.copies().size(), 1);
-            EXPECT_TRUE(backlog.copies().constFirst().guarded);
-            store.interceptor = nullptr;
-            EXPECT_TRUE(WriteJournalBacklog(store, login, clock));
-        } else {
-            EXPECT_TRUE(whole);
-        }
+        EXPECT_EQ(closing.CopyIfMissing(kFolio, ChargeKind::Deposit, held), c.journal != Journal::Unread);
         EXPECT_TRUE(backlog.isEmpty());
+        store.interceptor = nullptr;
         const QStringList written = Keys(store, journal, kDeposits);
         ASSERT_EQ(written.size(), before + c.written);
         for (const QString& key : written)

@@ -2907,7 +2907,8 @@ TEST_F(SettlementFaults, ACheckOutKilledAfterReleasingItsRoomsIsFinishedAfterThe
         EXPECT_EQ(reported, Reported::Done) << told.join('\n').toStdString();
         EXPECT_EQ(told.constLast(), folios::kSettledMessage) << told.join('\n').toStdString();
         EXPECT_FALSE(ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF2).found());
-        EXPECT_EQ(invariants(), QStringList());
+        const QStringList faults = invariants();
+        EXPECT_EQ(faults, QStringList()) << faults.join('\n').toStdString();
     }
 }
 
