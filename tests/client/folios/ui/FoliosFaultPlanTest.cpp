@@ -695,14 +695,6 @@ public:
         load(run);
         return true;
     }
-    // The desk's next journal write (a posting, or the next login) writes
-    // what the settlement could not look for in a journal once it closed the
-    // folio, as its box said: kept guarded in the backlog.
-    void next(PlanRun& run) override
-    {
-        if (!folios::ProgramJournalBacklog().isEmpty())
-            folios::ChargeLedger(run.api(), run.login(), run.clock()).WriteKeptCopies();
-    }
     // The program started again: its windows gone, the keeper read anew
     // from its file, the clerk logged in (the folios' part of the login)
     // and the window opened on the folio.

@@ -554,14 +554,17 @@ TEST_P(StoppedDesks, ADeskKilledOrStalledBeforeAnyRequestIsTakenOverWithoutSettl
     FolioClaimTiming() = ClaimTiming();
 }
 
+std::string StoppedDeskName(const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info)
+{
+    const int shard = std::get<1>(info.param);
+    return CamelCaseName(std::get<0>(info.param).name) + "Part" + std::to_string(shard + 1) + "Of" +
+           std::to_string(kStoppedDeskShards);
+}
+
 INSTANTIATE_TEST_SUITE_P(Settlements, StoppedDesks,
                          ::testing::Combine(::testing::ValuesIn(kStoppedSettlements),
                                             ::testing::Range(0, kStoppedDeskShards)),
-                         [](const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info) {
-                             const int shard = std::get<1>(info.param);
-                             return CamelCaseName(std::get<0>(info.param).name) + "Part" + std::to_string(shard + 1) +
-                                    "Of" + std::to_string(kStoppedDeskShards);
-                         });
+                         StoppedDeskName);
 
 // ---- a deposit's desk stopped between its entry and its journal copy ----
 
@@ -587,26 +590,10 @@ const PairRow kStoppedDeposits[] = {
      Invariants, {}, 0, 1, Make<LoginBacklogOp>()},
 };
 
-constexpr int kStoppedDepositShards = 2;
-
-class StoppedDeposits : public ::testing::TestWithParam<std::tuple<PairRow, int>> {};
-
-TEST_P(StoppedDeposits, ADepositsDeskStoppedAnywhereLeavesEveryDaysJournalWholeOnceTheFolioIsCheckedOut)
-{
-    FolioClaimTiming().leaseMs = 600;
-    const auto& [row, shard] = GetParam();
-    EXPECT_GT(RunKillAndStall(row, shard, kStoppedDepositShards), 0);
-    FolioClaimTiming() = ClaimTiming();
-}
-
-INSTANTIATE_TEST_SUITE_P(Deposits, StoppedDeposits,
+INSTANTIATE_TEST_SUITE_P(Deposits, StoppedDesks,
                          ::testing::Combine(::testing::ValuesIn(kStoppedDeposits),
-                                            ::testing::Range(0, kStoppedDepositShards)),
-                         [](const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info) {
-                             const int shard = std::get<1>(info.param);
-                             return CamelCaseName(std::get<0>(info.param).name) + "Part" + std::to_string(shard + 1) +
-                                    "Of" + std::to_string(kStoppedDepositShards);
-                         });
+                                            ::testing::Range(0, kStoppedDeskShards)),
+                         StoppedDeskName);
 
 // The check-out stopped before each of its requests (killed or stalled past
 // the lease) and gone on with by the desk's successors: another desk whose
