@@ -26,7 +26,9 @@
 // records every step that went through, and the next run for the folio
 // makes only the missing ones, with the same payment. A journal copy that
 // could not be written is kept by the ledger and reported; it does not stop
-// the settlement.
+// the settlement. Once a full settlement has closed the folio, the copy of
+// every entry it counted, whoever posted it (a desk may have died between
+// an entry and its copy), is looked for and written where missing.
 //
 // A numbered write (the settlement record, a payment entry, a room fee, a
 // departure, a stay's history, a snapshot, the closed folio's listing) whose
