@@ -222,6 +222,12 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
     }
     if (spec.lostWrite > 0 && reported == Reported::Told)
         a->retry(deskA);
+    if (row.aLater && spec.stopAt > 0 && !sameDesk) {
+        run.restartKeeper();
+        const std::unique_ptr<DeskOperation> later = row.aLater();
+        later->prepare(deskA);
+        later->act(deskA);
+    }
     QStringList faults;
     for (const QString& fault : faultsAfterB)
         faults.append(QStringLiteral("after desk B: ") + fault);

@@ -85,6 +85,11 @@ struct PairRow {
     // the `part`-th; the desks alone run in the first part.
     int part = 0;
     int parts = 1;
+    // Desk A's workstation once a stopped A's successors are done (and A,
+    // stalled, resumed): its program started again, its keeper read from
+    // its file, and this operation made (its login writing the journal
+    // backlog); the invariants are checked after it. None when empty.
+    DeskFactory aLater = {};
 };
 
 void PrintTo(const PairRow& row, std::ostream* os);

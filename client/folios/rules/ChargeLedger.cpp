@@ -6,6 +6,7 @@
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/ChargeEntries.h"
 #include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/KeptRecords.h"
 #include "shared/text/Money.h"
@@ -158,7 +159,8 @@ QList<KeptFound> FoundOf(const QList<SettledEarlier>& settled, const QString& sh
             const QString item = ChargeItemName(s.kind);
             const QString equal = PostingEqualDigest(s.folio, item, s.record);
             if (!equal.isEmpty())
-                f.told = ToldWrite{FolioScope(s.folio), equal, s.operatorName, EntryLabel(item, s.record), QDate()};
+                f.told = ToldWrite{FolioScope(s.folio), equal,  s.operatorName, EntryLabel(item, s.record),
+                                   QDate(),            FolioChargeDb(s.folio), item, s.key};
         }
         found.append(f);
     }
@@ -173,10 +175,26 @@ void DropRemadeByClick(QList<SettledEarlier>& settled, const QString& folio, Cha
     });
 }
 
-bool MayPostAgain(const QString& folio, const QString& item, const QString& record, QObject* parent)
+StandingCheck FolioHoldsEqualEntry(ProtocolApi& api, const QString& folio, const QString& item)
 {
-    return MayStoreAgain(FolioScope(folio), PostingEqualDigest(folio, item, record), AnotherEntryQuestion, {},
-                         parent);
+    // Not only the told entry's own number: the clerk may have deleted it and
+    // kept an equal one he posted after 是, and a number freed by a deletion
+    // may hold another entry now.
+    return [&api, folio, item](const ToldWrite& told) {
+        const ChargeList list = LoadChargeList(api, folio, item);
+        if (list.failed)
+            return Standing::NotRead;
+        for (const ChargeEntry& entry : list.entries)
+            if (PostingEqualDigest(folio, item, entry.record) == told.equal)
+                return Standing::Stands;
+        return Standing::Gone;
+    };
+}
+
+bool MayPostAgain(ProtocolApi& api, const QString& folio, const QString& item, const QString& record, QObject* parent)
+{
+    return MayStoreAgain(FolioScope(folio), PostingEqualDigest(folio, item, record), AnotherEntryQuestion,
+                         FolioHoldsEqualEntry(api, folio, item), parent);
 }
 
 bool HasUnsettledPosting(const QString& folio, ChargeKind kind)
@@ -542,7 +560,7 @@ ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& cl
 }
 
 PostingResult ChargeLedger::SaveBills(const QString& folio, int kind, const QString& text,
-                                      const std::function<FolioStanding()>& standing)
+                                      const std::function<PostingStanding()>& standing)
 {
     PostingResult result = saveBills(folio, kind, text, standing);
     result.settledEarlier += takeSettled();
@@ -557,7 +575,7 @@ QList<SettledEarlier> ChargeLedger::takeSettled()
 }
 
 PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QString& text,
-                                      const std::function<FolioStanding()>& standing)
+                                      const std::function<PostingStanding()>& standing)
 {
     PostingResult result;
     const std::optional<ChargeKind> chargeKind = ChargeKindOf(kind);
@@ -650,8 +668,11 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     result.folioWritten = true;
     // A settlement's own kept posting, found standing: resumed.
     result.retryTaken = claim.earlier;
+    bool settledWithIt = false;
     if (standing) {
-        const FolioStanding now = standing();
+        const PostingStanding found = standing();
+        const FolioStanding now = found.standing;
+        settledWithIt = now == FolioStanding::Open && found.settledWithIt;
         result.folioClosed = now == FolioStanding::Closed;
         // Nothing may stay on a folio that is settled (or may be): the entry
         // leaves it before any journal copy exists, so the journal needs no
@@ -692,8 +713,22 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
         result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
         return result;
     }
+    if (settledWithIt) {
+        // The settlement that closed the folio meanwhile looks for the copy
+        // of every entry it counted and writes the missing ones: written
+        // here only where it has not been, as the backlog writes one.
+        CopyIfMissing(folio, *chargeKind, QList<ChargeEntry>{{result.key, result.record}});
+        for (const JournalBacklog::Copy& copy : m_backlog.copies())
+            if (!copy.reversal && copy.entryDb == db && copy.item == item && copy.entryKey == result.key &&
+                copy.entryDigest == ValueDigest(result.record))
+                result.journalUnconfirmed = result.journalUnconfirmed || !copy.claimKey.isEmpty();
+        result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
+        return result;
+    }
     const QString copy = SetTagValue(result.record, kFolioTag, folio);
     writeJournal(item, copy, {QString(), item, QString(), db, result.key, ValueDigest(result.record)}, result);
+    if (standing && result.journalWritten)
+        withdrawCopyIfDoubled(folio, *chargeKind, result);
     return result;
 }
 
@@ -926,6 +961,11 @@ struct ChargeLedger::JournalView {
 bool ChargeLedger::WriteKeptCopies()
 {
     JournalView journals;
+    return writeKeptCopies(journals);
+}
+
+bool ChargeLedger::writeKeptCopies(JournalView& journals)
+{
     // Every copy written, found written, or dropped leaves the keeper in one
     // change of its file at the end: a removal the file could not record
     // (its folder read-only, the disk full) costs nothing, since the next
@@ -1122,25 +1162,121 @@ std::optional<bool> ChargeLedger::journalHolds(const QString& journal, const QSt
 
 bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QString& key, const QString& record)
 {
+    return CopyIfMissing(folio, kind, QList<ChargeEntry>{{key, record}});
+}
+
+namespace {
+
+// The days after an entry's own whose journals are looked at for its copy
+// (a settlement resumed that much later still finds the copies it wrote).
+constexpr int kCopySearchDays = 31;
+
+}  // namespace
+
+bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QList<ChargeEntry>& entries)
+{
     const QString db = FolioChargeDb(folio);
     const QString item = ChargeItemName(kind);
-    QDate day = QDate::fromString(tavo::TrimBlanks(GetTagValue(record, QStringLiteral("日期"))), Qt::ISODate);
-    if (!day.isValid())
-        day = m_clock.today();
-    const QString journal = ChargeJournalDb(item, day);
-    const QString copy = SetTagValue(record, kFolioTag, folio);
-    if (!m_backlog.holds(db, item, key, false, record)) {
-        const std::optional<bool> holds = journalHolds(journal, item, copy);
-        if (!holds)
-            return false;
-        if (*holds)
-            return true;
-        JournalBacklog::Copy kept{journal, item, copy, db, key, ValueDigest(record)};
+    if (db.isEmpty())
+        return true;
+    // Where the backlog looks before it writes one: the journal of the
+    // entry's day, and the next day's (an entry made just before midnight
+    // posted after it). One journal record answers for one entry, so that
+    // two equal entries need two copies.
+    JournalView journals;
+    QList<ChargeEntry> owed;
+    bool looked = true;
+    for (const ChargeEntry& entry : entries) {
+        const QDate day = EntryDay(entry.record);
+        // An entry with no day has no journal to go to (the backlog drops
+        // such a copy too).
+        if (!day.isValid())
+            continue;
+        if (m_backlog.holds(db, item, entry.key, false, entry.record)) {
+            owed.append(entry);
+            continue;
+        }
+        const QString copy = SetTagValue(entry.record, kFolioTag, folio);
+        // Where the backlog looks first; then, for a copy not there, every
+        // other journal it may stand in: a settlement resumed days later
+        // copies its entries (dated the day it began) into the journal of
+        // the day it writes them, and an entry may carry a day after the one
+        // it was posted on. Only a copy looked for in all of them is
+        // written; one whose days are too many to read is left alone.
+        QList<QDate> journalDays{day, day.addDays(1), day.addDays(-1)};
+        const QDate today = m_clock.today();
+        for (QDate later = day.addDays(2); later <= today && later <= day.addDays(kCopySearchDays); later = later.addDays(1))
+            journalDays.append(later);
+        bool read = true;
+        std::optional<QString> found;
+        QString foundIn;
+        for (const QDate& journalDay : journalDays) {
+            foundIn = ChargeJournalDb(item, journalDay);
+            found = journalRecord(journals, foundIn, item, copy, &read);
+            if (found || !read)
+                break;
+        }
+        if (found) {
+            journals.reads[foundIn + QChar(0x1F) + item].taken.insert(*found);
+            continue;
+        }
+        if (read && today > day.addDays(kCopySearchDays))
+            continue;
+        // Not known (a journal unread): nothing is written on a guess, nor
+        // kept, as the backlog looks in fewer journals than this.
+        if (!read) {
+            looked = false;
+            continue;
+        }
+        // Missing: kept guarded, so that the backlog writes it only once it
+        // finds the entry standing and no journal of its day holding its
+        // copy, now or, should this write fail, at the next login.
+        JournalBacklog::Copy kept{ChargeJournalDb(item, day), item, copy, db, entry.key, ValueDigest(entry.record)};
         kept.guarded = true;
         m_backlog.add(kept);
+        owed.append(entry);
     }
-    WriteKeptCopies();
-    return !m_backlog.holds(db, item, key, false, record);
+    if (owed.isEmpty())
+        return looked;
+    // The walk sees the journal records found above as taken by the entries
+    // they answer for.
+    writeKeptCopies(journals);
+    return looked && std::none_of(owed.cbegin(), owed.cend(), [&](const ChargeEntry& entry) {
+        return m_backlog.holds(db, item, entry.key, false, entry.record);
+    });
+}
+
+void ChargeLedger::withdrawCopyIfDoubled(const QString& folio, ChargeKind kind, PostingResult& result)
+{
+    // Still open: whatever settlement closes it later finds this copy.
+    const CheckedRead registered = ReadChecked(m_api, FolioRegisterDb(), kRegisterItem, folio);
+    if (!registered.answered() || (registered.found() && !tavo::TrimBlanks(registered.value).isEmpty()))
+        return;
+    // Closed since its standing was read: the settlement counted the entry
+    // and may have written its copy while this one was on its way. Two
+    // copies where the folio holds one such entry: this one goes.
+    const QString item = ChargeItemName(kind);
+    const QDate day = EntryDay(result.record);
+    const ChargeList list = LoadChargeList(m_api, folio, item);
+    if (list.failed || !day.isValid())
+        return;
+    const qsizetype entries = std::count_if(list.entries.cbegin(), list.entries.cend(), [&](const ChargeEntry& entry) {
+        return SameRecordBut(entry.record, result.record, {kNumberTag});
+    });
+    const QString copy = SetTagValue(result.record, kFolioTag, folio);
+    qsizetype copies = 0;
+    for (const QDate& journalDay : {day, day.addDays(1)}) {
+        const CheckedRead journal = ReadChecked(m_api, ChargeJournalDb(item, journalDay), QString(), item);
+        if (!journal.answered())
+            return;
+        for (const auto& [key, value] : RecordsOf(journal.value))
+            copies += SameRecordBut(value, copy, {kNumberTag}) ? 1 : 0;
+    }
+    if (copies <= entries)
+        return;
+    const QString own = ChargeJournalDb(item, m_clock.today());
+    if (DeleteSettled(m_api, own, item, result.journalKey, SetTagValue(copy, kNumberTag, result.journalKey)).written())
+        result.journalKey.clear();
 }
 
 bool ChargeLedger::DropCopiesStanding(const QString& folio)

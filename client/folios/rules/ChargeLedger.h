@@ -45,6 +45,7 @@
 // another account).
 #pragma once
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/KnownStore.h"
 #include "client/common/rules/SettledWrite.h"
@@ -53,6 +54,7 @@
 #include "client/core/ProtocolApi.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
 #include <QList>
@@ -122,6 +124,21 @@ struct SettledEarlier {
     {
         return folio == shown ? label : folioNamed() + QLatin1Char(' ') + label;
     }
+};
+
+// What a posting finds of its folio once its entry stands (SaveBills asks
+// it before the journal copy): the folio's standing, and whether the folio
+// was found settled with the entry in its due (out of the register, its
+// account balancing with it): that settlement, having closed the folio,
+// looks for every entry's journal copy and may have written this one's.
+struct PostingStanding {
+    FolioStanding standing = FolioStanding::Unknown;
+    bool settledWithIt = false;
+    PostingStanding(FolioStanding folio = FolioStanding::Unknown, bool settled = false)
+        : standing(folio), settledWithIt(settled)
+    {
+    }
+    bool operator==(FolioStanding other) const { return standing == other; }
 };
 
 struct PostingResult {
@@ -194,10 +211,17 @@ QList<KeptFound> FoundOf(const QList<SettledEarlier>& settled, const QString& sh
 // written that the click posts again (its fee and amount, on that folio and
 // of that kind): the click makes it, it is not told to be made again.
 void DropRemadeByClick(QList<SettledEarlier>& settled, const QString& folio, ChargeKind kind, const QString& record);
+// Whether the folio's item still holds an entry equal to the told one (any
+// entry whose PostingEqualDigest is the told write's), read at the click: the
+// told entry deleted, here or at another desk, leaves nothing to ask about.
+StandingCheck FolioHoldsEqualEntry(ProtocolApi& api, const QString& folio, const QString& item);
 // The question a window's posting equal to one told is asked
-// (AnotherEntryQuestion), before it posts anything: true when it may post
-// (nothing equal told, or 是).
-bool MayPostAgain(const QString& folio, const QString& item, const QString& record, QObject* parent = nullptr);
+// (AnotherEntryQuestion), before it posts anything, while the folio still
+// holds an entry equal to it (FolioHoldsEqualEntry): true when it may post
+// (nothing equal told or standing, or 是). False, told, when whether it
+// stands could not be read.
+bool MayPostAgain(ProtocolApi& api, const QString& folio, const QString& item, const QString& record,
+                  QObject* parent = nullptr);
 // Whether a posting of that kind this workstation made on the folio is still
 // kept unsettled (its key could not be read): a window posts nothing of
 // that kind until it is settled.
@@ -366,7 +390,10 @@ public:
     // since the caller found it open, and a check-out reads the account only
     // after closing, so one of the two always sees the other. A folio found
     // closed, or whose standing is unknown, gets the entry taken out again
-    // (folioClosed for a closed one) and no copy.
+    // (folioClosed for a closed one) and no copy. A folio found settled with
+    // the entry in its due gets the copy only where no journal of the
+    // entry's day holds it yet (CopyIfMissing): the settlement may have
+    // written it.
     //
     // A posting of the item kept unconfirmed by an earlier click is settled
     // first: the same posting found standing is this one (nothing is written
@@ -374,7 +401,7 @@ public:
     // still unknown, nothing is written (unconfirmed again). Another posting
     // kept so is settled by itself before this one is written.
     PostingResult SaveBills(const QString& folio, int kind, const QString& text,
-                            const std::function<FolioStanding()>& standing = {});
+                            const std::function<PostingStanding()>& standing = {});
     // Deletes the entry with that 序号 from the folio and appends its reversal
     // to today's journal. An entry that is not there gives code() 0 and
     // writes nothing; a read that fails deletes nothing. A deletion whose
@@ -420,6 +447,16 @@ public:
     // journal of the entry's day (its 日期) holds none. False when that
     // journal could not be read, or the copy is kept for later.
     bool CopyIfMissing(const QString& folio, ChargeKind kind, const QString& key, const QString& record);
+    // The same for the folio's entries of a kind, whoever posted them: each
+    // whose copy neither the journal of its day nor the next day's holds
+    // (one journal record answering for one entry), nor the day before's or
+    // any later one up to today (31 days at most: a copy of an older entry
+    // is not looked for), is written as the backlog's guarded path writes
+    // it, into the journal of its day, so that the backlog of the desk that
+    // posted it, run later, finds it there and writes nothing twice. False
+    // when a journal could not be read (nothing written or kept for that
+    // entry) or a copy is kept for later (guarded, in the backlog).
+    bool CopyIfMissing(const QString& folio, ChargeKind kind, const QList<ChargeEntry>& entries);
     // The kept copies of the folio's entries that their journal holds
     // already (written by a desk that took the folio over) are dropped.
     // False when a journal could not be read (those copies stay kept).
@@ -465,6 +502,14 @@ private:
     void logDropped(const JournalBacklog::Copy& kept, const QString& why);
     // The journals one walk of the backlog reads (WriteKeptCopies).
     struct JournalView;
+    // WriteKeptCopies over journals read (and records taken) already.
+    bool writeKeptCopies(JournalView& journals);
+    // After a posting wrote its copy: a folio found closed since its standing
+    // was read (settled at another desk, which then looked for the copy of
+    // every entry it counted and may have written this one's meanwhile)
+    // whose journals of the entry's day hold more copies of it than the
+    // folio holds such entries has this posting's own copy taken out again.
+    void withdrawCopyIfDoubled(const QString& folio, ChargeKind kind, PostingResult& result);
     // The key of a record of that journal's item equal to `record` but for
     // its 序号 that no kept copy was found to be yet; the item read once per
     // walk. `read` set false when it could not be read.
@@ -474,7 +519,7 @@ private:
     // noted among the settled deletions.
     void noteDeletion(const JournalBacklog::Copy& reversal, bool gone);
     PostingResult saveBills(const QString& folio, int kind, const QString& text,
-                            const std::function<FolioStanding()>& standing);
+                            const std::function<PostingStanding()>& standing);
     PostingResult delBills(const QString& folio, int kind, const QString& key);
 
     ProtocolApi& m_api;

@@ -556,6 +556,9 @@ CheckoutOutcome CheckoutCommit::run(const CheckoutInput& input, CheckoutProgress
     if (!gone && !settleRows(input, progress, dept, handler, full, outcome))
         return outcome;
     bool unsettled = false;
+    // The entries of the folio the closing settlement counted, as read after
+    // closing (by kind; a kind not read there is read for its journals).
+    QMap<ChargeKind, QList<ChargeEntry>> counted;
     if (full) {
         // Closed only while the register names no room whose guests have not
         // left in this settlement. A room the register names that no row of
@@ -599,6 +602,15 @@ CheckoutOutcome CheckoutCommit::run(const CheckoutInput& input, CheckoutProgress
         if (closing.outcome == FolioClosing::Outcome::Gone)
             return endClosed(input, progress, full, outcome);
         if (closing.outcome != FolioClosing::Outcome::Closed) {
+            // A closing whose answer never came may stand: told as not known,
+            // never as a folio left open; the next confirm (or the window
+            // opened again) finds it and tells it done. One refused, or a
+            // folio that still holds what may not be closed, is a failure.
+            if (closing.unconfirmed) {
+                if (!lostToAnother(input))
+                    tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+                return outcome;
+            }
             left(QStringLiteral("结账号关闭失败。"), input, progress);
             return outcome;
         }
@@ -608,7 +620,7 @@ CheckoutOutcome CheckoutCommit::run(const CheckoutInput& input, CheckoutProgress
         // sees the other).
         // Not settled when entries were posted meanwhile, nor known to be
         // while those after closing are unread.
-        const std::optional<bool> late = reopenForLateEntries(input, progress, closing, outcome.reopened);
+        const std::optional<bool> late = reopenForLateEntries(input, progress, closing, outcome.reopened, &counted);
         unsettled = late.value_or(true);
     } else if (!withdrawLateDuplicates(input, progress)) {
         // What the desk this settlement took over from wrote late for the
@@ -617,6 +629,11 @@ CheckoutOutcome CheckoutCommit::run(const CheckoutInput& input, CheckoutProgress
     }
     if (claimLostAtEnd(input, progress, outcome))
         return outcome;
+    // The folio is closed: no desk that died between an entry and its
+    // journal copy will post to it again, so every day's journal gets what
+    // the folio's entries owe it now.
+    if (full)
+        completeJournals(input, progress, counted);
 
     writeLog(input, full);
     outcome.finished = true;
@@ -1332,7 +1349,8 @@ std::optional<QSet<QString>> CheckoutCommit::withdrawLateDuplicates(const Checko
 }
 
 std::optional<bool> CheckoutCommit::reopenForLateEntries(const CheckoutInput& input, CheckoutProgress& progress,
-                                                         const FolioClosing& closing, bool& reopened)
+                                                         const FolioClosing& closing, bool& reopened,
+                                                         QMap<ChargeKind, QList<ChargeEntry>>* counted)
 {
     reopened = false;
     if (closing.closedKey.isEmpty())
@@ -1358,11 +1376,14 @@ std::optional<bool> CheckoutCommit::reopenForLateEntries(const CheckoutInput& in
             return std::nullopt;
         }
         const QString db = FolioChargeDb(input.folio);
+        QList<ChargeEntry>& countedOfKind = (*counted)[layout.kind];
         for (const ChargeEntry& entry : list.entries) {
             const QString id = EntryId(layout.kind, entry.key);
             if (input.accountEntries.contains(id) || progress.posted.contains(id) || withdrawn->contains(id) ||
-                progress.counted.contains(RecordId(db, ChargeItemName(layout.kind), entry.key)))
+                progress.counted.contains(RecordId(db, ChargeItemName(layout.kind), entry.key))) {
+                countedOfKind.append(entry);
                 continue;
+            }
             late.addEntry(layout.kind, entry.key, entry.record);
             found = true;
         }
@@ -1385,6 +1406,40 @@ std::optional<bool> CheckoutCommit::reopenForLateEntries(const CheckoutInput& in
     return true;
 }
 
+void CheckoutCommit::completeJournals(const CheckoutInput& input, CheckoutProgress& progress,
+                                      const QMap<ChargeKind, QList<ChargeEntry>>& counted)
+{
+    ChargeLedger ledger(m_api, m_login, m_clock, m_backlog, &progress.unconfirmed);
+    for (int code = 0; code <= int(ChargeKind::RoomService); ++code) {
+        const ChargeKind kind = ChargeKind(code);
+        QList<ChargeEntry> entries;
+        if (counted.contains(kind)) {
+            entries = counted.value(kind);
+        } else {
+            // Not read after closing (the group's unit account; or no
+            // account the due was computed from): every entry it holds. A
+            // group entry is posted only by a settlement, under the claim.
+            // One that cannot be read is not checked (nothing is kept for
+            // it; the clerk was told of an account unread after closing).
+            const ChargeList list = LoadChargeList(m_api, input.folio, ChargeItemName(kind));
+            entries = list.entries;
+        }
+        // Entries posted meanwhile at another desk are left to it: it either
+        // takes them out of the closed folio or writes their copies itself.
+        if (!entries.isEmpty())
+            ledger.CopyIfMissing(input.folio, kind, entries);
+    }
+    // A copy found missing that could not be written waits in the backlog,
+    // guarded: looked for again before it is written, at the next posting
+    // or login. One whose journals could not be read is not looked for again.
+    const QString db = FolioChargeDb(input.folio);
+    const QList<JournalBacklog::Copy> waiting = m_backlog.copies();
+    if (std::any_of(waiting.cbegin(), waiting.cend(), [&](const JournalBacklog::Copy& copy) {
+            return copy.guarded && !copy.reversal && copy.entryDb == db;
+        }))
+        tavo::ui::Messages().showMessage(kJournalUnconfirmedMessage, kSaveUnconfirmedTitle);
+}
+
 QStringList CheckoutCommit::roomsLeft(const CheckoutInput& input, const CheckoutProgress& progress) const
 {
     // A room whose guests have left its stay is no room the guests are
@@ -1405,8 +1460,8 @@ QStringList CheckoutCommit::roomsLeft(const CheckoutInput& input, const Checkout
 
 bool CheckoutCommit::toldUnconfirmed(const CheckoutProgress& progress) const
 {
-    // The closing is told as the closing's failure (kept only so that the
-    // program started again lists it).
+    // The closing is told where it is judged (kept only so that the program
+    // started again lists it).
     const QList<UnconfirmedWrites::Entry> kept = progress.unconfirmed.entries();
     if (std::all_of(kept.cbegin(), kept.cend(), [this](const UnconfirmedWrites::Entry& entry) {
             return m_others.contains(entry.id) || entry.subject.startsWith(kClosingPrefix);

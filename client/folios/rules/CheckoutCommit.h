@@ -26,7 +26,9 @@
 // records every step that went through, and the next run for the folio
 // makes only the missing ones, with the same payment. A journal copy that
 // could not be written is kept by the ledger and reported; it does not stop
-// the settlement.
+// the settlement. Once a full settlement has closed the folio, the copy of
+// every entry it counted, whoever posted it (a desk may have died between
+// an entry and its copy), is looked for and written where missing.
 //
 // A numbered write (the settlement record, a payment entry, a room fee, a
 // departure, a stay's history, a snapshot, the closed folio's listing) whose
@@ -42,11 +44,13 @@
 #include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/CheckoutDepartures.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "shared/text/Money.h"
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -405,8 +409,23 @@ private:
     // meanwhile at another desk, if any, told and the folio opened again
     // for them (`reopened`). True when there were; std::nullopt when they
     // could not be read (told).
+    // `counted` takes the entries of each kind read there that the
+    // settlement counted (all but those posted meanwhile).
     std::optional<bool> reopenForLateEntries(const CheckoutInput& input, CheckoutProgress& progress,
-                                             const FolioClosing& closing, bool& reopened);
+                                             const FolioClosing& closing, bool& reopened,
+                                             QMap<ChargeKind, QList<ChargeEntry>>* counted);
+    // After a full settlement closed the folio: each entry of the folio that
+    // writes a journal copy, whoever posted it (another desk may have died
+    // between an entry and its copy), gets its copy where neither the
+    // journal of its day nor the next day's holds it, written as the
+    // backlog's guarded path writes it (ChargeLedger::CopyIfMissing), so
+    // that the dead desk's backlog, run later, writes nothing twice. The
+    // kinds `counted` holds (read after closing) are taken from there; the
+    // others are read. A copy found missing that could not be written is
+    // told unconfirmed and waits in the backlog; a journal that could not be
+    // read leaves its entries' copies unchecked.
+    void completeJournals(const CheckoutInput& input, CheckoutProgress& progress,
+                          const QMap<ChargeKind, QList<ChargeEntry>>& counted);
     // After the settlement's last write: a second 结账信息 of the folio, and
     // a second room fee, departure record or stay history of a departure
     // this settlement settled, found beside the one it counts, is the late

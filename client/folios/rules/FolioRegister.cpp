@@ -594,10 +594,11 @@ FolioClosing FolioRegister::closeFolio(const QString& folio, const QString& read
         return QString();
     });
     const QDate day = m_clock.today();
-    // The write may have taken the folio out without its answer coming back.
+    // The write may have taken the folio out without its answer coming back;
+    // one the server refused for sure left it open.
     const FolioClosing unconfirmed{FolioClosing::Outcome::Failed, read, {}, day, true};
     if (write.outcome == GuardedOutcome::Failed)
-        return unconfirmed;
+        return write.unknown ? unconfirmed : FolioClosing{};
     if (write.outcome == GuardedOutcome::Refused) {
         // Closed at another desk meanwhile (listed there), or given a room.
         if (tavo::TrimBlanks(write.value).isEmpty())

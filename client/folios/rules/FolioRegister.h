@@ -69,8 +69,10 @@ struct FolioClosing {
     // The day of the closed folios the entry is in.
     QDate listedOn;
     // Failed after the closing write was sent: its answer was lost and could
-    // not be judged, or its listing failed. The folio may be out of the
-    // register; record is what the write took out.
+    // not be judged, or it went through and its listing failed. The folio
+    // may be out of the register; record is what the write took out. A
+    // closing the server refused for sure is Failed without it: the folio
+    // stays open.
     bool unconfirmed = false;
 };
 

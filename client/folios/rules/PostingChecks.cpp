@@ -89,7 +89,7 @@ tavo::Money GuaranteeHeld(const FolioAccount& account)
 
 bool SettledAccount(const FolioAccount& account) { return account.balance() == GuaranteeHeld(account); }
 
-FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio)
+PostingStanding ReadFolioStanding(ProtocolApi& api, const QString& folio)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const CheckedRead read = ReadChecked(api, FolioRegisterDb(), kRegisterItem, folio);
@@ -104,7 +104,7 @@ FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio)
         FolioAccount account(api);
         if (!account.load(folio))
             return FolioStanding::Unknown;
-        return SettledAccount(account) ? FolioStanding::Open : FolioStanding::Closed;
+        return SettledAccount(account) ? PostingStanding(FolioStanding::Open, true) : FolioStanding::Closed;
     }
     return FolioStanding::Unknown;
 }

@@ -72,7 +72,8 @@ bool SettledAccount(const FolioAccount& account);
 // exactly with it, and the entry stays as paid (Open). Anything else on the
 // account (a deposit, a reversal, a charge the due did not hold) leaves it
 // off balance: Closed, and the entry comes out. Unknown when a read failed
-// twice.
-FolioStanding ReadFolioStanding(ProtocolApi& api, const QString& folio);
+// twice. Open for a settled folio says so (settledWithIt): its settlement
+// may have written the entry's journal copy.
+PostingStanding ReadFolioStanding(ProtocolApi& api, const QString& folio);
 
 }  // namespace hostra::folios

@@ -344,7 +344,7 @@ bool FyxxFrm::MayPost(const Posting& posting)
     }
     // An entry equal to one found standing and told today: asked before
     // anything else (否, the default, posts nothing).
-    return folios::MayPostAgain(posting.folio, folios::ChargeItemName(posting.kind), posting.record, this) &&
+    return folios::MayPostAgain(m_api, posting.folio, folios::ChargeItemName(posting.kind), posting.record, this) &&
            !self.isNull();
 }
 

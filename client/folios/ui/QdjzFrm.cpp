@@ -456,7 +456,7 @@ bool QdjzFrm::MayPost(const QString& folio, const QString& record)
         Tell(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
         return false;
     }
-    return folios::MayPostAgain(folio, folios::ChargeItemName(ChargeKind::Catering), record, this) && !self.isNull();
+    return folios::MayPostAgain(m_api, folio, folios::ChargeItemName(ChargeKind::Catering), record, this) && !self.isNull();
 }
 
 void QdjzFrm::XfAdd_Click()

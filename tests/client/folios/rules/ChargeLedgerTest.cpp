@@ -3,6 +3,7 @@
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioPaths.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "client/common/rules/Calculator.h"
 #include "client/common/rules/SettledWrite.h"
 #include "shared/text/Money.h"
@@ -731,7 +732,7 @@ TEST(ChargeLedgerKeeper, WhatAPostingLeftUnsettledIsFinishedAfterTheProgramStart
                                   .arg(kFolio, served ? QStringLiteral("已经保存") : QStringLiteral("没有保存，请重新操作"))});
         EXPECT_TRUE(UnconfirmedWrites(FolioScope(kFolio)).isEmpty());
         sink.calls.clear();
-        const bool posts = MayPostAgain(kFolio, kCatering, Catering(QStringLiteral("80.00")));
+        const bool posts = MayPostAgain(store, kFolio, kCatering, Catering(QStringLiteral("80.00")));
         EXPECT_EQ(posts, !served);
         EXPECT_EQ(sink.noByDefaultTexts(),
                   served ? QStringList{QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：%1）。本次是否另记一笔？")
@@ -746,6 +747,185 @@ TEST(ChargeLedgerKeeper, WhatAPostingLeftUnsettledIsFinishedAfterTheProgramStart
         EXPECT_EQ(Keys(store, kFolioDb, kCatering), QStringList{QStringLiteral("1")});
         EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
         EXPECT_TRUE(ProgramJournalBacklog().isEmpty());
+    }
+}
+
+// The journal copies a settlement closing a folio owes for entries other
+// desks posted: one is written into the journal of the entry's day only where
+// neither that journal nor the next day's holds it (one journal record
+// answering for one entry), and the backlog of the desk that posted it, run
+// afterwards, writes nothing twice. A copy standing in another journal it may
+// be in (the day before, a later day up to today) is found there; a journal
+// that cannot be read leaves the copy unwritten, nothing kept on a guess.
+TEST(ChargeLedgerJournalCopies, AFoliosEntriesGetTheirMissingCopiesOnceWhoeverPostedThem)
+{
+    const SettleTimingScope timing;
+    const QDate day(2026, 12, 14);
+    const QString journal = ChargeJournalDb(kDeposits, day);
+    const QString nextJournal = ChargeJournalDb(kDeposits, day.addDays(1));
+    const QString number = QStringLiteral("序号");
+    const auto numbered = [&](const QString& record, const QString& key) {
+        return tavo::ClientTag::SetTagValue(record, number, key);
+    };
+    const auto copyOf = [&](const QString& entry, const QString& key) {
+        return tavo::ClientTag::SetTagValue(numbered(entry, key), QStringLiteral("结账号"), kFolio);
+    };
+    const QString deposit = Deposit("现金押金", "实收金额", "500.00", "09:35:00");
+    enum class Journal { Holds, NextDayHolds, DayBeforeHolds, LaterDayHolds, DeadDeskKeeps, TwoEqualOneCopy, Unread };
+    struct Case {
+        const char* name;
+        Journal journal;
+        int entries;
+        int written;  // copies the check writes into the entry's day
+    };
+    const Case cases[] = {
+        {"its day's journal holds it", Journal::Holds, 1, 0},
+        {"the next day's journal holds it", Journal::NextDayHolds, 1, 0},
+        {"the day before's journal holds it", Journal::DayBeforeHolds, 1, 0},
+        {"a journal three days later holds it (a settlement resumed)", Journal::LaterDayHolds, 1, 0},
+        {"missing, kept by the desk that posted it", Journal::DeadDeskKeeps, 1, 1},
+        {"two equal entries, one copy", Journal::TwoEqualOneCopy, 2, 1},
+        {"its day's journal cannot be read", Journal::Unread, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NewTestKeeper();
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(day.addDays(c.journal == Journal::LaterDayHolds ? 4 : 1), QTime(11, 0)));
+        // The desk that posted the entry, with a keeper of its own.
+        WriteKeeper deadKeeper{QString()};
+        JournalBacklog deadBacklog(&deadKeeper);
+        if (c.journal == Journal::DeadDeskKeeps) {
+            RefuseWritesTo(store, kDeposits + QLatin1Char('\\'));
+            ASSERT_TRUE(ChargeLedger(store, login, clock, deadBacklog).SaveBills(kFolio, 0, deposit).journalMissing());
+            store.interceptor = nullptr;
+            ASSERT_EQ(deadBacklog.copies().size(), 1);
+        } else {
+            QList<QPair<QString, QString>> entries;
+            for (int n = 1; n <= c.entries; ++n)
+                entries.append({QString::number(n), numbered(deposit, QString::number(n))});
+            store.putItem(kFolioDb, kDeposits, entries);
+        }
+        if (c.journal == Journal::Holds || c.journal == Journal::TwoEqualOneCopy)
+            store.putItem(journal, kDeposits, {{"7", copyOf(deposit, "7")}});
+        if (c.journal == Journal::NextDayHolds)
+            store.putItem(nextJournal, kDeposits, {{"3", copyOf(deposit, "3")}});
+        if (c.journal == Journal::DayBeforeHolds)
+            store.putItem(ChargeJournalDb(kDeposits, day.addDays(-1)), kDeposits, {{"3", copyOf(deposit, "3")}});
+        if (c.journal == Journal::LaterDayHolds)
+            store.putItem(ChargeJournalDb(kDeposits, day.addDays(3)), kDeposits, {{"3", copyOf(deposit, "3")}});
+        if (c.journal == Journal::Unread)
+            store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase) == journal)
+                    return kTimeoutReply;
+                return std::nullopt;
+            };
+        const int before = int(Keys(store, journal, kDeposits).size());
+
+        JournalBacklog backlog;
+        ChargeLedger closing(store, login, clock, backlog);
+        QList<ChargeEntry> held;
+        for (const QString& key : Keys(store, kFolioDb, kDeposits))
+            held.append({key, Stored(store, kFolioDb, kDeposits, key)});
+        ASSERT_EQ(held.size(), c.entries);
+        EXPECT_EQ(closing.CopyIfMissing(kFolio, ChargeKind::Deposit, held), c.journal != Journal::Unread);
+        EXPECT_TRUE(backlog.isEmpty());
+        store.interceptor = nullptr;
+        const QStringList written = Keys(store, journal, kDeposits);
+        ASSERT_EQ(written.size(), before + c.written);
+        for (const QString& key : written)
+            EXPECT_TRUE(SameRecordBut(Stored(store, journal, kDeposits, key), copyOf(deposit, key), {number}))
+                << Stored(store, journal, kDeposits, key).toStdString();
+        EXPECT_TRUE(Keys(store, nextJournal, kDeposits).size() <= 1);
+        // The desk that posted it comes back: its backlog finds the copy.
+        EXPECT_TRUE(ChargeLedger(store, login, clock, deadBacklog).WriteKeptCopies());
+        EXPECT_TRUE(deadBacklog.isEmpty());
+        EXPECT_EQ(Keys(store, journal, kDeposits), written);
+    }
+}
+
+// 中餐 80.00 found standing and told: a later 中餐 80.00 is asked about only
+// while the folio still holds an entry equal to it, read at the click. The
+// told entry deleted (here or at another desk) is forgotten and the posting
+// goes ahead unasked; an equal entry under another number keeps the
+// question; a read that gets no answer posts nothing and says so.
+TEST(ChargeLedgerQuestion, APostingIsAskedAboutOnlyWhileTheFolioHoldsAnEntryEqualToTheToldOne)
+{
+    enum class Then { Nothing, Deleted, DeletedEqualStands, NumberReused, Unread };
+    struct Case {
+        const char* name;
+        ChargeKind kind;
+        Then then;
+        bool asked;
+        bool mayPost;  // 否 answered when asked
+    };
+    const Case cases[] = {
+        {"the told charge stands", ChargeKind::Catering, Then::Nothing, true, false},
+        {"the told charge deleted", ChargeKind::Catering, Then::Deleted, false, true},
+        {"deleted, an equal charge posted after it stands", ChargeKind::Catering, Then::DeletedEqualStands, true, false},
+        {"deleted, its number holding another charge", ChargeKind::Catering, Then::NumberReused, false, true},
+        {"the folio's charges cannot be read", ChargeKind::Catering, Then::Unread, false, false},
+        {"the told deposit deleted", ChargeKind::Deposit, Then::Deleted, false, true},
+        {"the told deposit stands", ChargeKind::Deposit, Then::Nothing, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NewTestKeeper();
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        SetClock(&clock);
+        JournalBacklog backlog;
+        ChargeLedger ledger(store, login, clock, backlog);
+        const bool deposit = c.kind == ChargeKind::Deposit;
+        const QString item = ChargeItemName(c.kind);
+        const QString entry =
+            deposit ? Deposit("现金押金", "实收金额", "300.00", "09:35:00") : Catering(QStringLiteral("80.00"));
+        const PostingResult posted = ledger.SaveBills(kFolio, int(c.kind), entry);
+        ASSERT_EQ(posted.code(), 0);
+        // Found standing after an unconfirmed save, and told.
+        SettledEarlier found{kFolio, c.kind, posted.key, EntryLabel(item, posted.record), false, true, posted.record};
+        found.operatorName = QStringLiteral("收银员");
+        const QList<KeptFound> told = FoundOf({found}, kFolio);
+        ASSERT_TRUE(told.constFirst().told.has_value());
+        ASSERT_TRUE(TestKeeper().noteTold({*told.constFirst().told}));
+
+        if (c.then == Then::Deleted || c.then == Then::DeletedEqualStands || c.then == Then::NumberReused)
+            ASSERT_TRUE(ledger.DelBills(kFolio, int(c.kind), posted.key).folioWritten);
+        if (c.then == Then::DeletedEqualStands)
+            ASSERT_EQ(store.WriteRecord(kFolioDb, item, QStringLiteral("2"),
+                                        tavo::ClientTag::SetTagValue(posted.record, QStringLiteral("序号"), "2")),
+                      0);
+        if (c.then == Then::NumberReused)
+            ASSERT_EQ(store.WriteRecord(kFolioDb, item, posted.key,
+                                        tavo::ClientTag::SetTagValue(Catering(QStringLiteral("30.00")),
+                                                                     QStringLiteral("序号"), posted.key)),
+                      0);
+        if (c.then == Then::Unread)
+            store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase) == kFolioDb)
+                    return kTimeoutReply;
+                return std::nullopt;
+            };
+
+        sink.calls.clear();
+        sink.noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+        // The clerk's posting of the same fee and amount, its remark aside.
+        const QString again = tavo::ClientTag::SetTagValue(entry, QStringLiteral("备注"), QStringLiteral("补录"));
+        EXPECT_EQ(MayPostAgain(store, kFolio, item, again), c.mayPost);
+        const QString question = QStringLiteral("上次未确认的%1已经保存（操作员：收银员）。本次是否另记一笔？")
+                                     .arg(deposit ? QStringLiteral("现金押金 300.00") : QStringLiteral("中餐 80.00"));
+        EXPECT_EQ(sink.noByDefaultTexts(), c.asked ? QStringList{question} : QStringList{});
+        if (c.then == Then::Unread)
+            EXPECT_EQ(sink.messageTexts(), QStringList{kStandingNotReadText});
+        // A told write found gone is forgotten; one that stands, or could not
+        // be read, is kept for the next click.
+        const bool gone = c.mayPost;
+        EXPECT_EQ(TestKeeper().toldEqual(FolioScope(kFolio), PostingEqualDigest(kFolio, item, again)).has_value(), !gone);
+        store.interceptor = nullptr;
+        SetClock(nullptr);
     }
 }
 

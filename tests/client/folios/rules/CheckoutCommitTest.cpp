@@ -883,9 +883,9 @@ TEST(CheckoutStanding, AClosingWhoseAnswerWasLostAndNotJudgedIsListedOnceAtTheRe
         const CheckoutOutcome first = commit.Run(input, progress, "前台", "收银员");
         ASSERT_TRUE(api.closingLost);
         EXPECT_FALSE(first.finished);
-        // The closing failed: told so, and the folio not called settled.
-        ASSERT_EQ(sink.messageTexts().size(), 1) << sink.messageTexts().join('|').toStdString();
-        EXPECT_TRUE(sink.messageTexts().at(0).startsWith("结账号关闭失败。"));
+        // Whether the closing went through is not known: told so, never as a
+        // folio left open, and the folio not called settled.
+        EXPECT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()}) << sink.messageTexts().join('|').toStdString();
         // Taken out of the register, and listed nowhere yet.
         EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
         EXPECT_TRUE(ClosedOn(store, day).isEmpty());
@@ -913,6 +913,52 @@ TEST(CheckoutStanding, AClosingWhoseAnswerWasLostAndNotJudgedIsListedOnceAtTheRe
         ASSERT_EQ(login.log().size(), 1);
         EXPECT_EQ(login.log().at(0).content, kFolio + " 结账退房");
     }
+}
+
+// The closing refused for sure (the server's error, the register read back
+// unchanged): the folio is open and told so, with what the next confirm does;
+// nothing is kept for it, and the retry closes it.
+TEST(CheckoutStanding, AClosingRefusedForSureIsToldFailedAndTheFolioStaysOpenForTheRetry)
+{
+    tavo::ui::RecordingMessageSink sink;
+    FakeRvlStore store;
+    // Every closing write of the register refused, none of it landing.
+    struct RefusedClosing final : ForwardingProtocolApi {
+        using ForwardingProtocolApi::ForwardingProtocolApi;
+        bool refusing = true;
+        CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                     const QString& e) override
+        {
+            if (refusing && d == FolioRegisterDb() && v.isEmpty())
+                return {CompareOutcome::Failed, {}};
+            return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+        }
+    } api(store);
+    MemoryLoginState login;
+    FixedClock clock{QDateTime(QDate(2027, 3, 9), QTime(12, 30))};
+    JournalBacklog backlog;
+    CheckoutInput input = SeedCheckoutOf101(store);
+    CheckoutProgress progress;
+    progress.payment = Payment("180.00", "0.00", "180");
+
+    CheckoutCommit commit(api, login, clock, backlog);
+    const CheckoutOutcome first = commit.Run(input, progress, "前台", "收银员");
+    EXPECT_FALSE(first.finished);
+    EXPECT_EQ(sink.messageTexts(),
+              QStringList{QStringLiteral("结账号关闭失败。还没有退房的房间：无；结账号没有关闭，再按确认时只补做其余步骤。")});
+    EXPECT_TRUE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+    EXPECT_FALSE(progress.closingSent.has_value());
+    EXPECT_TRUE(progress.unconfirmed.entries().isEmpty());
+    EXPECT_TRUE(login.log().isEmpty());
+
+    api.refusing = false;
+    sink.calls.clear();
+    const CheckoutOutcome retry = commit.Run(input, progress, "前台", "收银员");
+    EXPECT_TRUE(retry.finished);
+    EXPECT_EQ(sink.messageTexts(), QStringList{kSettledMessage});
+    EXPECT_FALSE(store.record(FolioRegisterDb(), kRegisterItem, kFolio).has_value());
+    EXPECT_EQ(ClosedOn(store, QDate(2027, 3, 9)), QStringList{kFolio});
+    EXPECT_EQ(StoredEntries(store, kFolio, ChargeKind::Deposit, "信用保证种类"), (QStringList{"结账实收", "结账折扣"}));
 }
 
 // A settlement whose closing was sent unconfirmed finds the folio still

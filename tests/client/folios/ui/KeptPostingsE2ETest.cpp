@@ -506,6 +506,73 @@ TEST_F(KeptPostingsE2E, APostingLeftUnconfirmedIsToldWhenItsFolioOpensAgainAndSt
     }
 }
 
+// 中餐 80.00 left unconfirmed; the fee window opened again tells "…中餐 80.00
+// 已经保存"; the clerk deletes that entry (the guest did not eat), then the
+// guest has lunch after all: 中餐 80.00 posted again the same day is stored
+// without a question, as nothing equal stands on the folio. A deposit
+// likewise.
+TEST_F(KeptPostingsE2E, AToldEntryDeletedAndPostedAgainTheSameDayIsStoredWithoutAQuestion)
+{
+    struct Panel {
+        const char* name;
+        ChargeKind kind;
+        int tab;
+        const char* add;
+        const char* del;
+        std::function<void(FyxxFrm&)> fill;
+        const char* tag;
+        const char* label;
+    };
+    const Panel panels[] = {
+        {"charge", ChargeKind::Catering, 2, "XfAdd", "XfDel",
+         [](FyxxFrm& fee) {
+             SetFeeField(fee, "Cymc", QStringLiteral("中餐"));
+             SetFeeField(fee, "Jsdd", QStringLiteral("餐厅"));
+             SetFeeField(fee, "Xfje", QStringLiteral("80"));
+         },
+         "金额", "中餐 80.00"},
+        {"deposit", ChargeKind::Deposit, 0, "YjAdd", "YjDel",
+         [](FyxxFrm& fee) {
+             SetFeeField(fee, "Xyzl", QStringLiteral("现金押金"));
+             SetFeeField(fee, "Zffs", QStringLiteral("现金"));
+             SetFeeField(fee, "Yje", QStringLiteral("500"));
+             SetFeeField(fee, "Xysm", QStringLiteral("收据A1"));
+         },
+         "实收金额", "现金押金 500.00"},
+    };
+    int n = 0;
+    for (const Panel& panel : panels) {
+        SCOPED_TRACE(panel.name);
+        const QString f = folio(n++);
+        const QString amount = QString::fromUtf8(panel.label).section(QLatin1Char(' '), -1);
+        openFees(f, panel.tab);
+        panel.fill(*fee);
+        sink.calls.clear();
+        cut.cutNextWrite(FolioChargeDb(f));
+        click(panel.add);
+        ASSERT_EQ(sink.messageTexts(), QStringList{SaveUnconfirmedText()});
+        close();
+        sink.calls.clear();
+        openFees(f, panel.tab);
+        ASSERT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QString::fromUtf8(panel.label))});
+        ASSERT_EQ(fee->Grid(panel.kind)->Rows(), 2);
+
+        sink.calls.clear();
+        fee->Grid(panel.kind)->SetRow(1);
+        click(panel.del);
+        ASSERT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        ASSERT_TRUE(stored(f, panel.kind, QString::fromUtf8(panel.tag)).isEmpty());
+
+        panel.fill(*fee);
+        click(panel.add);
+        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        EXPECT_EQ(stored(f, panel.kind, QString::fromUtf8(panel.tag)), QStringList{amount});
+        EXPECT_EQ(journal(f, panel.kind), (QStringList{amount, QLatin1Char('-') + amount, amount}));
+        EXPECT_EQ(fee->Grid(panel.kind)->Rows(), 2);
+        close();
+    }
+}
+
 // The clerk presses the same posting again in the same window, as "保存未确认"
 // asked: found standing, it is told (shown and logged as it stands) and the
 // click asks before it posts it again, 否 storing nothing; found not

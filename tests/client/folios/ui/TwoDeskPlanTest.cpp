@@ -554,14 +554,46 @@ TEST_P(StoppedDesks, ADeskKilledOrStalledBeforeAnyRequestIsTakenOverWithoutSettl
     FolioClaimTiming() = ClaimTiming();
 }
 
+std::string StoppedDeskName(const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info)
+{
+    const int shard = std::get<1>(info.param);
+    return CamelCaseName(std::get<0>(info.param).name) + "Part" + std::to_string(shard + 1) + "Of" +
+           std::to_string(kStoppedDeskShards);
+}
+
 INSTANTIATE_TEST_SUITE_P(Settlements, StoppedDesks,
                          ::testing::Combine(::testing::ValuesIn(kStoppedSettlements),
                                             ::testing::Range(0, kStoppedDeskShards)),
-                         [](const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info) {
-                             const int shard = std::get<1>(info.param);
-                             return CamelCaseName(std::get<0>(info.param).name) + "Part" + std::to_string(shard + 1) +
-                                    "Of" + std::to_string(kStoppedDeskShards);
-                         });
+                         StoppedDeskName);
+
+// ---- a deposit's desk stopped between its entry and its journal copy ----
+
+// Desk A's workstation started again once the others are done: the folios'
+// part of its login (its kept postings settled, its journal backlog
+// written), as the clerk logs in.
+class LoginBacklogOp final : public DeskOperation {
+public:
+    Reported act(Desk& desk) override
+    {
+        return folios::SettleKeptAtLogin(desk.api, desk.login, desk.run.clock()) ? Reported::Done : Reported::Told;
+    }
+};
+
+// Desk A posts a deposit to F1 and is killed, or stalls past the lease,
+// before each of its requests (those between the entry and its journal copy
+// among them); desk B checks F1 out once the lease has passed, whoever
+// posted what it holds. Each day's journal holds what the closed folio's
+// entries owe it after B, and still once A's workstation runs again and
+// writes its backlog: nothing twice.
+const PairRow kStoppedDeposits[] = {
+    {"deposit stopped, its folio checked out at another desk", BuildHotel, Make<DepositOp>(), Make<CheckoutOp>(),
+     Invariants, {}, 0, 1, Make<LoginBacklogOp>()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Deposits, StoppedDesks,
+                         ::testing::Combine(::testing::ValuesIn(kStoppedDeposits),
+                                            ::testing::Range(0, kStoppedDeskShards)),
+                         StoppedDeskName);
 
 // The check-out stopped before each of its requests (killed or stalled past
 // the lease) and gone on with by the desk's successors: another desk whose
@@ -2396,7 +2428,8 @@ TEST_F(SettlementFaults, AClosingLeftUnconfirmedIsListedOnceTheProgramStartsAgai
 TEST_F(SettlementFaults, AClosingLeftUnconfirmedIsToldAndLoggedOnceWhereTheWindowOpenedAgainFindsIt)
 {
     // The clerk settles F1; the closing's answer is lost and the reads that
-    // would settle it refused: told it did not go through. He opens the check-out
+    // would settle it refused: told it is not known whether it went through
+    // (never that the folio was not closed). He opens the check-out
     // window again (or starts the program again first): the closing found
     // standing is told there, once, and the check-out's log line is written
     // as the confirm would have written it, once; opening the window once
@@ -2441,8 +2474,7 @@ TEST_F(SettlementFaults, AClosingLeftUnconfirmedIsToldAndLoggedOnceWhereTheWindo
         run->channel().disarm();
         // Told the closing was not confirmed, never that the folio is settled.
         const QStringList toldAtAct = run->messagesSince(acted);
-        ASSERT_FALSE(toldAtAct.isEmpty());
-        EXPECT_FALSE(toldAtAct.contains(folios::kSettledMessage)) << toldAtAct.join('\n').toStdString();
+        EXPECT_EQ(toldAtAct, QStringList{SaveUnconfirmedText()}) << toldAtAct.join('\n').toStdString();
         // The closing stands, unconfirmed: nothing logged for it yet.
         ASSERT_FALSE(registered());
         ASSERT_EQ(checkoutLines(), QStringList());
@@ -2862,7 +2894,8 @@ TEST_F(SettlementFaults, ACheckOutKilledAfterReleasingItsRoomsIsFinishedAfterThe
         EXPECT_EQ(reported, Reported::Done) << told.join('\n').toStdString();
         EXPECT_EQ(told.constLast(), folios::kSettledMessage) << told.join('\n').toStdString();
         EXPECT_FALSE(ReadChecked(run->inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, kF2).found());
-        EXPECT_EQ(invariants(), QStringList());
+        const QStringList faults = invariants();
+        EXPECT_EQ(faults, QStringList()) << faults.join('\n').toStdString();
     }
 }
 
