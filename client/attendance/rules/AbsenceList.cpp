@@ -1,7 +1,7 @@
 #include "client/attendance/rules/AbsenceList.h"
 
 #include "client/attendance/rules/AttendanceDayDb.h"
-#include "client/attendance/rules/DayItemRecords.h"
+#include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/rules/WholeItemStore.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/GuardedWrite.h"
@@ -255,8 +255,8 @@ StandingCheck AbsenceEntryStands(ProtocolApi& api)
 {
     // The told add's place is the day's list, stored whole.
     return RecordAtPlaceHolds(api, [](const QString& list, const ToldWrite& told) {
-        const QList<DayItemRecord> absences = DayItemRecords(list);
-        return std::any_of(absences.cbegin(), absences.cend(), [&told](const DayItemRecord& absence) {
+        const QList<ItemRecord> absences = WholeItemRecords(list);
+        return std::any_of(absences.cbegin(), absences.cend(), [&told](const ItemRecord& absence) {
             return AbsenceEntryEqual(told.database, AbsenceRowOf(absence.value)) == told.equal;
         });
     });

@@ -4,9 +4,9 @@
 #include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AutoCheck.h"
 #include "client/attendance/rules/ClockRevision.h"
-#include "client/attendance/rules/DayItemRecords.h"
 #include "client/attendance/rules/DayStatistics.h"
 #include "client/attendance/rules/ShiftGrid.h"
+#include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/KeptRetry.h"
@@ -129,10 +129,10 @@ void ResetToOneRow(FlexGrid& grid)
 
 // Every record of an item's text in ascending order of their keys: numbers
 // by value (as the absence rows are keyed), the rest after them by text.
-QList<DayItemRecord> RecordsInKeyOrder(const QString& text, bool numeric)
+QList<ItemRecord> RecordsInKeyOrder(const QString& text, bool numeric)
 {
-    QList<DayItemRecord> records = DayItemRecords(text);
-    std::stable_sort(records.begin(), records.end(), [numeric](const DayItemRecord& a, const DayItemRecord& b) {
+    QList<ItemRecord> records = WholeItemRecords(text);
+    std::stable_sort(records.begin(), records.end(), [numeric](const ItemRecord& a, const ItemRecord& b) {
         if (numeric) {
             bool okA = false, okB = false;
             const qlonglong na = a.key.toLongLong(&okA), nb = b.key.toLongLong(&okB);
@@ -150,7 +150,7 @@ QList<DayItemRecord> RecordsInKeyOrder(const QString& text, bool numeric)
 
 // A grid row of a record: 序号 n, the key in keyCol (none: -1), every other
 // column the record's element its caption names.
-QStringList RecordRow(const QStringList& headers, int n, const DayItemRecord& record, int keyCol)
+QStringList RecordRow(const QStringList& headers, int n, const ItemRecord& record, int keyCol)
 {
     QStringList cells(headers.size());
     cells[0] = QString::number(n);
@@ -600,7 +600,7 @@ void frmCheck::LoadDay()
         return;
     m_clocksRead = clocks.answered();
     if (!clocks.value.isEmpty()) {
-        const QList<DayItemRecord> records = RecordsInKeyOrder(clocks.value, false);
+        const QList<ItemRecord> records = RecordsInKeyOrder(clocks.value, false);
         const QStringList headers = m_kqqd->Matrix().RowTexts(0);
         const int keyCol = m_kqqd->Cols() - 1;
         // The list shows the day's first records; the absences and the
@@ -635,7 +635,7 @@ void frmCheck::LoadDay()
     m_absencesRead = absences.answered();
     if (!absences.value.isEmpty()) {
         // Every absence is listed: the list is stored whole from its rows.
-        const QList<DayItemRecord> rows = RecordsInKeyOrder(absences.value, true);
+        const QList<ItemRecord> rows = RecordsInKeyOrder(absences.value, true);
         const QStringList headers = m_kqqqQd->Matrix().RowTexts(0);
         for (int i = 0; i < rows.size(); ++i) {
             const int n = i + 1;

@@ -1,12 +1,12 @@
-#include "client/attendance/rules/DayItemRecords.h"
+#include "client/attendance/rules/WholeItemRecords.h"
 
 #include "client/common/rules/HeldItem.h"
 
 namespace hostra {
 
-QList<DayItemRecord> DayItemRecords(const QString& itemText)
+QList<ItemRecord> WholeItemRecords(const QString& itemText)
 {
-    QList<DayItemRecord> records;
+    QList<ItemRecord> records;
     HeldItem(itemText).forEachRecord([&records](const QString& key, const QString& element) {
         // "<key>value</key>"
         const qsizetype open = key.size() + 2;
