@@ -1,6 +1,7 @@
 #include "client/attendance/rules/AbsenceList.h"
 
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/rules/WholeItemStore.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/GuardedWrite.h"
@@ -10,6 +11,8 @@
 #include "client/core/ProtocolApi.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
+
+#include <algorithm>
 
 namespace hostra {
 
@@ -232,9 +235,31 @@ QString RevisedAbsenceRecord(const QString& current, const QStringList& row)
     return value;
 }
 
-QString AbsenceRowEqual(const QString& database, const QString& element, const QString& number, const QString& shift)
+QString AbsenceRowEqual(const QString& database, const QString& element, const QStringList& row)
 {
-    return EqualDigest(QStringLiteral("attendance absence"), {database.toUpper(), element, number, shift});
+    using namespace absence_col;
+    QStringList parts{database.toUpper(), element};
+    for (const int c : {kNumber, kShift, kClass, kAmount, kNote, kReviser, kDate})
+        parts.append(tavo::SanitizeFieldText(row.value(c)));
+    return EqualDigest(QStringLiteral("attendance absence"), parts);
+}
+
+StandingCheck AbsenceRevisionStands(ProtocolApi& api)
+{
+    return RecordAtPlaceHolds(api, [](const QString& element, const ToldWrite& told) {
+        return AbsenceRowEqual(told.database, told.key, AbsenceRowOf(element)) == told.equal;
+    });
+}
+
+StandingCheck AbsenceEntryStands(ProtocolApi& api)
+{
+    // The told add's place is the day's list, stored whole.
+    return RecordAtPlaceHolds(api, [](const QString& list, const ToldWrite& told) {
+        const QList<ItemRecord> absences = WholeItemRecords(list);
+        return std::any_of(absences.cbegin(), absences.cend(), [&told](const ItemRecord& absence) {
+            return AbsenceEntryEqual(told.database, AbsenceRowOf(absence.value)) == told.equal;
+        });
+    });
 }
 
 QString AbsenceEntryEqual(const QString& database, const QStringList& row)

@@ -7,6 +7,7 @@
 // swaps atomically: a failed store leaves the stored list as it was.
 #pragma once
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 
 #include <QList>
@@ -154,11 +155,18 @@ QString RevisedAbsenceRecord(const QString& current, const QStringList& row);
 // The equal digests (KeptRetry.h) of the absence list's saves, as a clerk
 // judges two of them the same:
 //  - a revision of a row: any revision of the element of that day that holds
-//    the same employee and shift, whatever it changes;
+//    the same employee and shift while it holds the revision the told one
+//    wrote (class, amount, note, reviser and date): the click judges the row
+//    as listed, a told revision the element as found and as read again;
 //  - an absence added: one of the same employee, shift, class and amount on
 //    the same day, its note, reviser and date aside.
-QString AbsenceRowEqual(const QString& database, const QString& element, const QString& number, const QString& shift);
+QString AbsenceRowEqual(const QString& database, const QString& element, const QStringList& row);
 QString AbsenceEntryEqual(const QString& database, const QStringList& row);
+// Whether a told save still stands at the click, read again: the element
+// still holds the revision told; the day's list still holds an absence equal
+// to the one added (not deleted since, here or at another desk).
+StandingCheck AbsenceRevisionStands(ProtocolApi& api);
+StandingCheck AbsenceEntryStands(ProtocolApi& api);
 // An absence as the keeper's file names it (the employee's number, never his
 // name): "员工0001的缺勤（早班）"; and as the clerk knows it:
 // "张三的缺勤（早班）" ("" for a row without a name).

@@ -13,6 +13,10 @@ class ProtocolApi;
 inline const QString kClockItem = QStringLiteral("上班记录");
 inline const QString kAbsenceItem = QStringLiteral("缺勤记录");
 
+// The clock records of a day its lists show at most; the day's absences and
+// statistics are drawn from all of them.
+inline constexpr int kMaxListedDayRecords = 10000;
+
 // A date as the attendance windows pass it: "yyyy-MM-dd", also with one-digit
 // month or day and with "/" or "." between the parts. Invalid for anything
 // else.

@@ -1,7 +1,7 @@
 #include "client/attendance/rules/ClockListRows.h"
 
 #include "client/attendance/rules/ClockRecord.h"
-#include "client/personnel/rules/TopLevelElements.h"
+#include "client/attendance/rules/WholeItemRecords.h"
 
 #include <algorithm>
 
@@ -9,26 +9,27 @@ namespace hostra {
 
 QList<QStringList> NewClockListRows(const QString& itemText, const QSet<QString>& shown, int limit)
 {
-    QList<TaggedElement> records;
+    QList<ItemRecord> records;
     QSet<QString> taken;
     int n = 0;
-    for (TaggedElement& e : TopLevelElements(itemText)) {
+    // A day of many events is walked whatever its size.
+    for (ItemRecord& e : WholeItemRecords(itemText)) {
         if (n++ >= limit)
             break;
-        if (shown.contains(e.name) || taken.contains(e.name))
+        if (shown.contains(e.key) || taken.contains(e.key))
             continue;
-        taken.insert(e.name);
+        taken.insert(e.key);
         records.append(std::move(e));
     }
-    std::stable_sort(records.begin(), records.end(), [](const TaggedElement& a, const TaggedElement& b) {
-        if (a.name.size() != b.name.size())
-            return a.name.size() < b.name.size();
-        return a.name < b.name;
+    std::stable_sort(records.begin(), records.end(), [](const ItemRecord& a, const ItemRecord& b) {
+        if (a.key.size() != b.key.size())
+            return a.key.size() < b.key.size();
+        return a.key < b.key;
     });
     QList<QStringList> rows;
     rows.reserve(records.size());
-    for (const TaggedElement& e : records)
-        rows.append(ClockRecord::Parse(e.value).listRow(QString(), e.name));
+    for (const ItemRecord& e : records)
+        rows.append(ClockRecord::Parse(e.value).listRow(QString(), e.key));
     return rows;
 }
 

@@ -31,7 +31,7 @@ QStringList ClockQueryFields()
 
 bool QueryClockDays(ProtocolApi& api, DayDbNamer& namer, const QString& conditions, const QDate& first,
                     const QDate& last, const std::function<bool()>& stopRequested, const SearchRowSink& sink,
-                    bool* unread)
+                    bool* unread, QStringList* cut)
 {
     // The searches judge no read themselves: the watch tells whether one got
     // no answer.
@@ -51,11 +51,17 @@ bool QueryClockDays(ProtocolApi& api, DayDbNamer& namer, const QString& conditio
         search.rowLimit = std::numeric_limits<int>::max();
         search.rowsHeld = 0;
         search.stopRequested = stop;
+        int hits = 0;
         RunGridSearch(watch, search, [&](const QStringList& cells) {
+            ++hits;
             QStringList row = cells;
             row.first().clear();  // numbered by the caller
             sink(row);
         });
+        // The search lists a day's first hits only: one more in the list it
+        // holds (no request) tells that the day held more.
+        if (cut && hits >= kMaxSearchHits && !NthSearchHit(watch, search, kMaxSearchHits + 1).isEmpty())
+            cut->append(day.toString(QStringLiteral("yyyy-MM-dd")));
         if (stop())
             return true;
     }

@@ -163,8 +163,12 @@ bool ClockRegistration::takeToldRetry(const TerminalFields& fields, const QDateT
 {
     if (!swipeAt.isValid())
         return false;
+    // The events told on the swipe's day and on the day before: the repeat
+    // interval does not end with the day (a swipe at 00:00:30 repeats one
+    // told at 23:59:50).
+    const WriteKeeper& keeper = ProgramWriteKeeper();
     QSet<QString> told;
-    for (const ToldWrite& t : ProgramWriteKeeper().told())
+    for (const ToldWrite& t : keeper.toldOn(swipeAt.date().addDays(-1)) + keeper.toldOn(swipeAt.date()))
         if (t.scope == ClockTerminalScope() && !m_toldTaken.contains(t.equal))
             told.insert(t.equal);
     if (told.isEmpty())
@@ -180,15 +184,24 @@ bool ClockRegistration::takeToldRetry(const TerminalFields& fields, const QDateT
         // Only while the event stands (it may have been deleted since it
         // was told): otherwise this swipe is stored as usual.
         const CheckedRead stands = ReadChecked(m_api, ClockRecordDatabase(key), kClockItem, key);
-        if (!stands.found() || stands.value.isEmpty() ||
-            tavo::GetTagValue(stands.value, clock_tag::kNumber) != fields.number)
+        const bool answered = stands.answered();
+        if (answered && (!stands.found() || stands.value.isEmpty() ||
+                         tavo::GetTagValue(stands.value, clock_tag::kNumber) != fields.number))
             return false;
-        m_toldTaken.insert(equal);
-        result.outcome = RegistrationResult::Outcome::Stored;
         result.key = key;
         result.earlierKey = key;
+        result.earlierSameDay = KeyMoment(key).date() == swipeAt.date();
+        if (!answered) {
+            // Whether the swipe is that event or one of its own is not known:
+            // nothing is stored, and the told event stays for his next swipe
+            // to settle, as an event kept unconfirmed does.
+            result.outcome = RegistrationResult::Outcome::Unconfirmed;
+            tellUnconfirmed();
+            return true;
+        }
+        m_toldTaken.insert(equal);
+        result.outcome = RegistrationResult::Outcome::Stored;
         result.earlierStands = true;
-        result.earlierSameDay = swipeAt.date() == AttendanceDate(fields.date);
         tellStored(fields);
         m_feedback.PopupMsg(QStringLiteral("103"), KeptRetryFoundText(EventName(fields, key)), QStringLiteral("3"),
                             QStringLiteral("提示"));

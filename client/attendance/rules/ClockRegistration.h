@@ -148,7 +148,12 @@ public:
     // entry then leaves the keeper) and this swipe is stored as its own.
     // Nobody at the terminal can be asked: an event the terminal's opening
     // found standing is taken the same way for the employee's first swipe
-    // of the same direction within the repeat interval of it.
+    // of the same direction within the repeat interval of it, across
+    // midnight too (a swipe at 00:00:30 repeats one of 23:59:30 told the day
+    // before). Whether it still stands is read first: found gone, the swipe
+    // is stored as usual; not answered, nothing is stored and the swipe is
+    // told "保存未确认" (Unconfirmed, key the told event's), the told event
+    // kept for his next swipe.
     RegistrationResult registerEvent(TerminalFields& fields, int rowNumber);
 
     // The terminal opening: settles every event it kept, tells what it found

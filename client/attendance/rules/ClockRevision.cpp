@@ -129,9 +129,29 @@ WriteScope AttendanceCheckScope()
     return {QStringLiteral("attendance check"), QString()};
 }
 
-QString ClockRowEqual(const QString& key)
+QString ClockRowEqual(const QStringList& row)
 {
-    return EqualDigest(QStringLiteral("attendance clock record"), {key});
+    QStringList parts{row.value(revision_col::kKey)};
+    for (const int col : kRevisionCols)
+        parts.append(row.value(col));
+    return EqualDigest(QStringLiteral("attendance clock record"), parts);
+}
+
+QString ClockRecordEqual(const QString& key, const QString& record)
+{
+    if (tavo::TrimBlanks(record).isEmpty())
+        return QString();
+    QStringList row(RevisionGridHeaders().size());
+    row[revision_col::kKey] = key;
+    ShowClockRevision(row, record);
+    return ClockRowEqual(row);
+}
+
+StandingCheck ClockRevisionStands(ProtocolApi& api)
+{
+    return RecordAtPlaceHolds(api, [](const QString& record, const ToldWrite& told) {
+        return ClockRecordEqual(told.key, record) == told.equal;
+    });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // stays, carrying 标记.
 #pragma once
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 
 #include <QList>
@@ -97,11 +98,18 @@ QString RevisedClockRecord(const QString& current, const QStringList& row);
 // remembered there as told (KeptRetry.h).
 WriteScope AttendanceCheckScope();
 
-// A revision of a clock record as a clerk judges two of them the same: any
-// revision of the record under that key, a toggle included, judged by the
-// record the kept write wrote and not by what a row shows (the equal digest,
-// KeptRetry.h).
-QString ClockRowEqual(const QString& key);
+// A revision of a clock record as a clerk judges two of them the same (the
+// equal digest, KeptRetry.h): a revision, a toggle included, of the record
+// under that key while it holds the revision the told one wrote (its seven
+// revision tags). A click judges the row it revises as listed, which a
+// settling has made show what stands; a told revision is judged by its
+// record as found, and again when the click reads whether it still stands.
+QString ClockRowEqual(const QStringList& row);
+QString ClockRecordEqual(const QString& key, const QString& record);
+// Whether a told revision still stands at the click: its record, read again,
+// still holds the revision it was told with (not deleted, not revised since
+// here or at another desk).
+StandingCheck ClockRevisionStands(ProtocolApi& api);
 // The record as the keeper's file names it, with nothing personal in it:
 // "考勤（03-09 12:05:00）" (the click names the employee, ClockRowToldName).
 QString ClockRowNaming(const QString& key);

@@ -1,11 +1,11 @@
 #include "client/attendance/rules/EmployeeCodeTable.h"
 
+#include "client/attendance/rules/WholeItemRecords.h"
 #include "client/common/rules/DecimalDigits.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/personnel/rules/StaffDirectory.h"
-#include "client/personnel/rules/TopLevelElements.h"
 
 namespace hostra {
 
@@ -48,7 +48,9 @@ bool EmployeeCodeTable::Build(ProtocolApi& api, const CheckedList& departments, 
         m_complete = m_complete && read.answered();
         const QString item = read.value;
         int taken = 0;
-        for (const TaggedElement& element : TopLevelElements(item)) {
+        // Walked whatever its size: a large department is longer than a
+        // lookup of tagged text takes.
+        for (const ItemRecord& element : WholeItemRecords(item)) {
             if (taken == kPerDepartment)
                 break;
             if (m_entries.size() == kCapacity)

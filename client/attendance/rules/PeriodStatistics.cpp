@@ -14,7 +14,6 @@ namespace hostra {
 
 namespace {
 
-constexpr int kMaxDayRecords = 10000;
 const QString kTenths = QStringLiteral("#0.0");
 const QString kWhole = QStringLiteral("#0");
 
@@ -104,7 +103,7 @@ std::optional<QStringList> ReadDayStatsRecords(ProtocolApi& api, const QString& 
     const QString database = AttendanceStatsDayDb(day);
     if (database.isEmpty())
         return records;
-    for (int k = 1; k <= kMaxDayRecords; ++k) {
+    for (int k = 1;; ++k) {
         const CheckedRead read = ReadBufferedChecked(api, database, item, QString::number(k));
         if (!read.answered())
             return std::nullopt;

@@ -45,9 +45,10 @@ std::optional<QStringList> DepartmentRecords(ProtocolApi& api, const QString& de
 QStringList RowFromRecord(const QString& record, const QStringList& header);
 
 // The day's records of an item, keys "1", "2", … read in turn (through the
-// buffered read) up to the first missing or empty one, at most 10000; none
-// for a text that is not a ten-character date. Nothing (no list) when a
-// record cannot be read: a day read in part would sum short.
+// buffered read) up to the first missing or empty one, however many there
+// are (a day of more than 10,000 employees sums whole); none for a text that
+// is not a ten-character date. Nothing (no list) when a record cannot be
+// read: a day read in part would sum short.
 std::optional<QStringList> ReadDayStatsRecords(ProtocolApi& api, const QString& day, const QString& item);
 
 // Adds one day's DayStatsRecords into the attendance table: per record, the

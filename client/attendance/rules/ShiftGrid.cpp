@@ -1,11 +1,11 @@
 #include "client/attendance/rules/ShiftGrid.h"
 
+#include "client/attendance/rules/WholeItemRecords.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/ProtocolApi.h"
 #include "client/personnel/rules/EmployeeRecord.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/personnel/rules/StaffDirectory.h"
-#include "client/personnel/rules/TopLevelElements.h"
 
 namespace hostra {
 
@@ -31,7 +31,9 @@ QList<QStringList> LoadShiftGridRows(ProtocolApi& api, const QString& detailDb, 
         whole = whole && department.answered();
         const QString text = department.value;
         int records = 0;
-        for (const TaggedElement& element : TopLevelElements(text)) {
+        // Walked whatever its size: a large department's staff is longer than
+        // a lookup of tagged text takes.
+        for (const ItemRecord& element : WholeItemRecords(text)) {
             if (records++ >= maxRecords)
                 break;
             const EmployeeRecord employee = EmployeeRecord::FromText(element.value);

@@ -6,6 +6,7 @@
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/rules/DayStatistics.h"
 #include "client/attendance/rules/ShiftGrid.h"
+#include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/KeptRetry.h"
@@ -67,7 +68,6 @@ QString WholeListName(const QString& database, const QString& item)
 }
 
 constexpr int kCentred = 4;  // centre horizontally and vertically
-constexpr int kMaxDayRecords = 10000;
 const QString kGridHint = QStringLiteral("请选择要操作的记录进行相应的操作！点击标题行可以进行相应的升降序排队。");
 const QString kFileHint = QStringLiteral("将清单保存为文本文件，供其它软件引用或导入．");
 const QString kPrintHint = QStringLiteral("将清单打印输出");
@@ -84,6 +84,7 @@ const QColor kRelabelColour(0xFD, 0xC4, 0xB5);
 const QString kAbsenceFailedText = QStringLiteral("缺勤记录保存失败!");
 const QString kShiftsUnread = QStringLiteral("考勤时段读取失败，员工没有全部列出，请重新打开！");
 const QString kDayUnread = QStringLiteral("考勤记录读取失败，当天记录没有全部列出，请重试！");
+const QString kDayCut = QStringLiteral("当天记录多于%1条，只列出前%1条").arg(kMaxListedDayRecords);
 
 // A grid's texts as a table: the caption row and the data rows.
 TextTable GridTable(const FlexGrid& grid)
@@ -126,27 +127,36 @@ void ResetToOneRow(FlexGrid& grid)
         grid.SetCellBackColor(1, c, QColor());
 }
 
-// The elements of an item's text in ascending order of their names: numbers
+// Every record of an item's text in ascending order of their keys: numbers
 // by value (as the absence rows are keyed), the rest after them by text.
-QList<TaggedElement> ElementsInKeyOrder(const QString& text, bool numeric)
+QList<ItemRecord> RecordsInKeyOrder(const QString& text, bool numeric)
 {
-    QList<TaggedElement> elements = TopLevelElements(text);
-    if (elements.size() > kMaxDayRecords)
-        elements.resize(kMaxDayRecords);
-    std::stable_sort(elements.begin(), elements.end(), [numeric](const TaggedElement& a, const TaggedElement& b) {
+    QList<ItemRecord> records = WholeItemRecords(text);
+    std::stable_sort(records.begin(), records.end(), [numeric](const ItemRecord& a, const ItemRecord& b) {
         if (numeric) {
             bool okA = false, okB = false;
-            const qlonglong na = a.name.toLongLong(&okA), nb = b.name.toLongLong(&okB);
+            const qlonglong na = a.key.toLongLong(&okA), nb = b.key.toLongLong(&okB);
             if (okA != okB)
                 return okA;
             if (okA)
                 return na < nb;
         }
-        if (a.name.size() != b.name.size())
-            return a.name.size() < b.name.size();
-        return a.name < b.name;
+        if (a.key.size() != b.key.size())
+            return a.key.size() < b.key.size();
+        return a.key < b.key;
     });
-    return elements;
+    return records;
+}
+
+// A grid row of a record: 序号 n, the key in keyCol (none: -1), every other
+// column the record's element its caption names.
+QStringList RecordRow(const QStringList& headers, int n, const ItemRecord& record, int keyCol)
+{
+    QStringList cells(headers.size());
+    cells[0] = QString::number(n);
+    for (int c = 1; c < headers.size(); ++c)
+        cells[c] = c == keyCol ? record.key : TopLevelValue(record.value, headers.at(c));
+    return cells;
 }
 
 ImageButton* Button(QWidget* parent, QStyle::StandardPixmap icon, const QString& name, const QString& hint)
@@ -584,22 +594,23 @@ void frmCheck::LoadDay()
         return;
 
     ResetToOneRow(*m_kqqd);
+    m_unlistedClocks.clear();
     const CheckedRead clocks = ReadChecked(m_api, database, QString(), kClockItem);
     if (!self)
         return;
     m_clocksRead = clocks.answered();
     if (!clocks.value.isEmpty()) {
-        const QList<TaggedElement> records = ElementsInKeyOrder(clocks.value, false);
+        const QList<ItemRecord> records = RecordsInKeyOrder(clocks.value, false);
+        const QStringList headers = m_kqqd->Matrix().RowTexts(0);
         const int keyCol = m_kqqd->Cols() - 1;
-        for (int i = 0; i < records.size(); ++i) {
+        // The list shows the day's first records; the absences and the
+        // statistics are drawn from every one.
+        for (int i = kMaxListedDayRecords; i < records.size(); ++i)
+            m_unlistedClocks.append(RecordRow(headers, i + 1, records.at(i), keyCol));
+        for (int i = 0; i < records.size() && i < kMaxListedDayRecords; ++i) {
             const int n = i + 1;
             m_kqqd->SetRows(n + 1);
-            QStringList cells(m_kqqd->Cols());
-            cells[0] = QString::number(n);
-            cells[keyCol] = records.at(i).name;
-            for (int c = 1; c < keyCol; ++c)
-                cells[c] = TopLevelValue(records.at(i).value, m_kqqd->TextMatrix(0, c));
-            m_kqqd->Matrix().SetRowTexts(n, cells);
+            m_kqqd->Matrix().SetRowTexts(n, RecordRow(headers, n, records.at(i), keyCol));
             if (n % 20 == 0) {
                 YieldEvents();
                 if (!self)
@@ -623,16 +634,14 @@ void frmCheck::LoadDay()
         return;
     m_absencesRead = absences.answered();
     if (!absences.value.isEmpty()) {
-        const QList<TaggedElement> rows = ElementsInKeyOrder(absences.value, true);
+        // Every absence is listed: the list is stored whole from its rows.
+        const QList<ItemRecord> rows = RecordsInKeyOrder(absences.value, true);
+        const QStringList headers = m_kqqqQd->Matrix().RowTexts(0);
         for (int i = 0; i < rows.size(); ++i) {
             const int n = i + 1;
             m_kqqqQd->SetRows(n + 1);
-            QStringList cells(m_kqqqQd->Cols());
-            cells[0] = QString::number(n);
-            for (int c = 1; c < m_kqqqQd->Cols(); ++c)
-                cells[c] = TopLevelValue(rows.at(i).value, m_kqqqQd->TextMatrix(0, c));
-            m_kqqqQd->Matrix().SetRowTexts(n, cells);
-            m_kqqqQd->Matrix().SetRowData(n, rows.at(i).name);
+            m_kqqqQd->Matrix().SetRowTexts(n, RecordRow(headers, n, rows.at(i), -1));
+            m_kqqqQd->Matrix().SetRowData(n, rows.at(i).key);
         }
     }
     AutoFitGrid(*m_kqqqQd);
@@ -643,10 +652,32 @@ void frmCheck::LoadDay()
     if (!self)
         return;
     setStatus(QString());
+    if (!m_unlistedClocks.isEmpty())
+        tavo::ui::Messages().showMessage(kDayCut, QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Information, this);
     if (!m_clocksRead || !m_absencesRead) {
         // Chosen again, the day is read again.
         m_kqqdTag.clear();
         tellUnread(kDayUnread);
+    }
+}
+
+TextTable frmCheck::dayClocks() const
+{
+    TextTable table = GridTable(*m_kqqd);
+    table.rows += m_unlistedClocks;
+    return table;
+}
+
+void frmCheck::setDayClockCell(int index, int col, const QString& text)
+{
+    const int listed = m_kqqd->Rows() - 1;
+    if (index < listed) {
+        m_kqqd->SetTextMatrix(index + 1, col, text);
+    } else if (index - listed < m_unlistedClocks.size()) {
+        QStringList& row = m_unlistedClocks[index - listed];
+        if (col >= 0 && col < row.size())
+            row[col] = text;
     }
 }
 
@@ -738,13 +769,13 @@ void frmCheck::ModKqCell(int row, int col)
             // A revision of a record this workstation left unconfirmed and
             // found standing is asked first: the row may show it already.
             if (!MayStoreAgain(
-                    AttendanceCheckScope(), ClockRowEqual(listed.value(revision_col::kKey)),
+                    AttendanceCheckScope(), ClockRowEqual(listed),
                     [&listed](const ToldWrite& told) {
                         ToldWrite named = told;
                         named.naming = ClockRowToldName(listed);
                         return ReviseAgainQuestion(named);
                     },
-                    {}, this) ||
+                    ClockRevisionStands(m_api), this) ||
                 !self)
                 break;
             m_kqqd->Matrix().SetRowTexts(row, cells);
@@ -774,8 +805,13 @@ bool frmCheck::SaveKqXd(int row)
 {
     if (row <= 0 || row >= m_kqqd->Rows())
         return false;
+    return saveClockRow(m_kqqd->Matrix().RowTexts(row));
+}
+
+bool frmCheck::saveClockRow(const QStringList& row)
+{
     QPointer<frmCheck> self(this);
-    const RevisionWrite written = SaveClockRevision(m_api, m_kqqd->Matrix().RowTexts(row), &m_pending);
+    const RevisionWrite written = SaveClockRevision(m_api, row, &m_pending);
     if (self && written == RevisionWrite::Unconfirmed)
         tellUnconfirmed();
     else if (self && written != RevisionWrite::Written)
@@ -807,6 +843,10 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             m_kqqd->Matrix().SetRowTexts(r, cells);
             what = ClockRowToldName(cells);
         }
+        for (QStringList& cells : m_unlistedClocks) {
+            if (cells.value(revision_col::kKey) == e.key)
+                ShowClockRevision(cells, found.current);
+        }
         if (what.isEmpty())
             what = ClockRecordToldName(e.key, found.current);
         if (what.isEmpty())
@@ -815,7 +855,8 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             return std::nullopt;
         if (!saved)
             return KeptFound{what, false, std::nullopt};
-        return KeptFoundOf(e, what, AttendanceCheckScope(), ClockRowEqual(e.key), ClockRowNaming(e.key));
+        return KeptFoundOf(e, what, AttendanceCheckScope(), ClockRecordEqual(e.key, found.current),
+                           ClockRowNaming(e.key));
     }
     if (e.item == kAbsenceItem) {
         QString what;
@@ -840,9 +881,7 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             return std::nullopt;
         if (!saved)
             return KeptFound{what, false, std::nullopt};
-        return KeptFoundOf(e, what, AttendanceCheckScope(),
-                           AbsenceRowEqual(e.database, e.key, stored.value(absence_col::kNumber),
-                                           stored.value(absence_col::kShift)),
+        return KeptFoundOf(e, what, AttendanceCheckScope(), AbsenceRowEqual(e.database, e.key, stored),
                            AbsenceNaming(stored));
     }
     // A whole list or the day's statistics; a list an add stored is told by
@@ -1081,16 +1120,15 @@ void frmCheck::ModQqCell(int row, int col)
     } else if (revision.kind == AbsenceCellRevision::Kind::Revised) {
         // A revision of an absence this workstation left unconfirmed and
         // found standing is asked first.
-        using namespace absence_col;
         if (!MayStoreAgain(
-                AttendanceCheckScope(), AbsenceRowEqual(database, key, listed.value(kNumber), listed.value(kShift)),
+                AttendanceCheckScope(), AbsenceRowEqual(database, key, listed),
                 [&listed](const ToldWrite& told) {
                     ToldWrite named = told;
                     if (const QString name = AbsenceToldName(listed); !name.isEmpty())
                         named.naming = name;
                     return ReviseAgainQuestion(named);
                 },
-                {}, this) ||
+                AbsenceRevisionStands(m_api), this) ||
             !self)
             return;
         grid.Matrix().SetRowTexts(row, cells);
@@ -1152,7 +1190,7 @@ void frmCheck::AddQq_Click()
                     named.naming = name;
                 return AnotherEntryQuestion(named);
             },
-            {}, this) ||
+            AbsenceEntryStands(m_api), this) ||
         !self)
         return;
     FlexGrid& grid = *m_kqqqQd;
@@ -1283,7 +1321,7 @@ void frmCheck::MakeQq_Click()
         setStatus(QStringLiteral("分析考勤数据，生成缺勤记录..."));
         const GenerationInputs inputs{m_qsLb->currentText(), m_cdXe->text(), m_ztXe->text(), CurrentSession().userName,
                                       Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
-        const AbsenceGeneration made = GenerateAbsences(GridTable(*m_kqsdQd), GridTable(*m_kqqd), inputs);
+        const AbsenceGeneration made = GenerateAbsences(GridTable(*m_kqsdQd), dayClocks(), inputs);
         adjusted = made.adjusted;
         if (!made.absences.isEmpty())
             list.SetRows(int(made.absences.size()) + 1);
@@ -1292,13 +1330,19 @@ void frmCheck::MakeQq_Click()
             list.Matrix().SetRowData(i + 1, QString());
         }
         for (const ClockCellChange& change : made.changes)
-            m_kqqd->SetTextMatrix(change.row + 1, change.col, change.text);
-        // Relabelled records are marked and written back as they now stand.
+            setDayClockCell(change.row, change.col, change.text);
+        // Relabelled records are marked and written back as they now stand
+        // (one past the list's records is written back unshown).
+        const int listed = m_kqqd->Rows() - 1;
         for (const int row : made.relabelled) {
-            m_kqqd->SetRow(row + 1);
-            m_kqqd->SetCol(revision_col::kShiftName);
-            m_kqqd->SetCellBackColor(kRelabelColour);
-            SaveKqXd(row + 1);
+            if (row < listed) {
+                m_kqqd->SetRow(row + 1);
+                m_kqqd->SetCol(revision_col::kShiftName);
+                m_kqqd->SetCellBackColor(kRelabelColour);
+                SaveKqXd(row + 1);
+            } else if (row - listed < m_unlistedClocks.size()) {
+                saveClockRow(m_unlistedClocks.at(row - listed));
+            }
             if (!self)
                 return;
         }
@@ -1343,7 +1387,7 @@ void frmCheck::FreshTj_Click()
         QList<QPair<QString, QString>> employees;
         for (int r = 1; r < stats.Rows(); ++r)
             employees.append({stats.TextMatrix(r, 0), stats.TextMatrix(r, 1)});
-        const DayStatistics day = ComputeDayStatistics(GridTable(*m_kqsdQd), GridTable(*m_kqqd), GridTable(*m_kqqqQd),
+        const DayStatistics day = ComputeDayStatistics(GridTable(*m_kqsdQd), dayClocks(), GridTable(*m_kqqqQd),
                                                        employees, StatsInputs{m_cdXe->text(), m_ztXe->text()});
         for (int i = 0; i < day.stats.size(); ++i) {
             stats.Matrix().SetRowTexts(i + 1, day.stats.at(i));
@@ -1351,7 +1395,7 @@ void frmCheck::FreshTj_Click()
                 kinds.Matrix().SetRowTexts(i + 1, day.shifts.at(i));
         }
         for (const ClockCellChange& change : day.clockChanges)
-            m_kqqd->SetTextMatrix(change.row + 1, change.col, change.text);
+            setDayClockCell(change.row, change.col, change.text);
         for (int n = 0; n < day.tooManyKinds; ++n)
             PromptWindowApi::PopupMsg(this, QStringLiteral("103"), QStringLiteral("班次种类太多？大于5种！"),
                                       QStringLiteral("3"), QStringLiteral("改进班次设定"));

@@ -13,10 +13,16 @@
 // Each absence row keeps the name of the element it was loaded or stored
 // under as its row data, apart from the visible 序号, so a revision after a
 // header sort still writes its own element.
+//
+// The day is read whole, whatever its size. The clock list shows its first
+// 10,000 records and says so ("当天记录多于10000条，只列出前10000条"); the
+// absence generation and the day statistics are drawn from every record.
+// The absence list, stored whole from its rows, lists every absence.
 #pragma once
 
 #include "client/attendance/rules/AttendanceCalendar.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/AutoCheck.h"
 #include "client/attendance/rules/ClockRevision.h"
 
 #include "client/attendance/ui/WindowBusyScope.h"
@@ -171,6 +177,13 @@ private:
     // settlePending before a click stores the item of the database whole.
     bool settleBeforeWholeStore(const QString& database, const QString& item);
     void LoadDay();
+    // The day's clock records as the generation and the statistics take
+    // them: the list's rows, then those it does not show; a cell of one of
+    // them (its index in that table) changed.
+    TextTable dayClocks() const;
+    void setDayClockCell(int index, int col, const QString& text);
+    // A clock row's revision written back, its failure told.
+    bool saveClockRow(const QStringList& row);
     // Acts that decide on what the window read first ask these: the shift
     // periods (read at the opening: told when they could not be), and the
     // day's clock and absence lists (a day that could not be read is read
@@ -231,6 +244,9 @@ private:
     ImageButton* m_prints[5] = {};
 
     QString m_kqqdTag;
+    // The day's clock records past the list's first kMaxListedDayRecords:
+    // not shown, but counted by the absence generation and the statistics.
+    QList<QStringList> m_unlistedClocks;
     QString m_kqqqQdTag;
     int m_busy = 0;
     bool m_editing = true;  // the revision of the grids is allowed (AddQq's state)

@@ -129,6 +129,7 @@ void frmCx::runQuery(const QString& conditions, const QDate& first, const QDate&
                          last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 考勤纪录清单"));
         const auto stopped = [self] { return !self || !self->m_cmdStop->isEnabled(); };
         bool unread = false;
+        QStringList cut;
         QueryClockDays(
             m_api, m_namer, conditions, first, last, stopped,
             [self](const QStringList& cells) {
@@ -139,11 +140,13 @@ void frmCx::runQuery(const QString& conditions, const QDate& first, const QDate&
             grid->SetRows(r + 1);
             grid->Matrix().SetRowTexts(r, cells);
         },
-            &unread);
+            &unread, &cut);
         if (!self)
             return;
         if (unread)
             tavo::ui::Messages().showMessage(kSearchUnreadText, QStringLiteral("错误"));
+        if (!cut.isEmpty())
+            tavo::ui::Messages().showMessage(kClockQueryCutText, QStringLiteral("提示"));
         // Numbered once the rows are in, in the order found.
         for (int r = 1; r < m_kqqd->Rows(); ++r)
             m_kqqd->SetTextMatrix(r, 0, QString::number(r));

@@ -577,11 +577,15 @@ bool WriteKeeper::noteTold(const QList<ToldWrite>& told, const QSet<QString>& dr
 
 QList<ToldWrite> WriteKeeper::told() const
 {
+    return toldOn(Clock().today());
+}
+
+QList<ToldWrite> WriteKeeper::toldOn(const QDate& day) const
+{
     refresh();
-    const QDate today = Clock().today();
     QList<ToldWrite> current;
     for (const ToldWrite& t : m_content.told)
-        if (t.day == today)
+        if (t.day == day)
             current.append(t);
     return current;
 }

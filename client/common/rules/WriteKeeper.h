@@ -214,6 +214,11 @@ public:
     // order told. One dated later (a clock that was ahead) is never asked
     // about.
     QList<ToldWrite> told() const;
+    // The told writes remembered for `day` (the client's clock), in the
+    // order told, whatever today is: the clock terminal's repeat interval
+    // reaches back into the day before (KeptRetry.h); nothing is asked by
+    // them.
+    QList<ToldWrite> toldOn(const QDate& day) const;
     // The newest told write of the scope with that digest, remembered for
     // today; std::nullopt for an empty digest.
     std::optional<ToldWrite> toldEqual(const WriteScope& scope, const QString& equal) const;

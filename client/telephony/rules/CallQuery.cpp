@@ -21,17 +21,24 @@ const QString kStartTimeTag = QStringLiteral("话始时间");
 
 }  // namespace
 
-int RunCallQuery(ProtocolApi& api, const CallQueryRun& run, QStringList* unread)
+int RunCallQuery(ProtocolApi& api, const CallQueryRun& run, QStringList* unread, QStringList* cut)
 {
     int listed = 0;
     for (QDate day = run.firstDay; day.isValid() && day <= run.lastDay; day = day.addDays(1)) {
         const QString database = CallDayDatabase(run.folder, day);
         bool dayRead = true;
-        for (int n = 1; n <= kMaxCallsPerDay; ++n) {
+        for (int n = 1; n <= kMaxCallsPerDay + 1; ++n) {
             const QString name = run.nameAt(database, n);
             if (name.isEmpty()) {
                 if (!Answered(api.LastRead()))
                     dayRead = false;
+                break;
+            }
+            // A name past the day's first (from the list the search holds,
+            // no request) tells that the day held more: none of it is read.
+            if (n > kMaxCallsPerDay) {
+                if (cut)
+                    cut->append(day.toString(QStringLiteral("yyyy-MM-dd")));
                 break;
             }
             // Judged by the reply's frame: a call's values may hold any text.

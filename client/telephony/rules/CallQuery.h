@@ -17,6 +17,8 @@ namespace hostra {
 
 // Records read per day and search at most.
 inline constexpr int kMaxCallsPerDay = 10000;
+// What the query page tells when a day held more calls than it lists.
+inline const QString kCallQueryCutText = QStringLiteral("只列出前10000条记录，请缩小查询条件");
 
 // The fee columns the total row sums.
 inline const QString kCallTotalColumns = QStringLiteral("总话费,通话费,手续费,浮动费,过线费,附加费,建设费,地方费");
@@ -41,8 +43,10 @@ struct CallQueryRun {
 // over, neither listed nor counted, whatever text a record holds otherwise.
 // Returns the number of records listed; unread, when given, receives the
 // days ("yyyy-MM-dd") whose search or a record got no answer: the list lacks
-// what they hold.
-int RunCallQuery(ProtocolApi& api, const CallQueryRun& run, QStringList* unread = nullptr);
+// what they hold; cut, when given, the days whose search found more than
+// kMaxCallsPerDay names: only their first were read.
+int RunCallQuery(ProtocolApi& api, const CallQueryRun& run, QStringList* unread = nullptr,
+                 QStringList* cut = nullptr);
 
 // The quick query's panel.
 struct QuickQueryPanel {

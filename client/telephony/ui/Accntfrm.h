@@ -266,6 +266,8 @@ private:
     void CloseCallQuery(const QString& content, int count);
     // Tells the days a search could not read ("" when none).
     void TellUnreadCalls(const QStringList& days);
+    // Tells that a day held more calls than a search lists (none: nothing).
+    void TellCutCalls(const QStringList& days);
 
     // The tables whose load got no answer: while any is, nothing is priced
     // and no table is saved.

@@ -69,6 +69,12 @@ void Accntfrm::TellUnreadCalls(const QStringList& days)
                 QStringLiteral("错误"));
 }
 
+void Accntfrm::TellCutCalls(const QStringList& days)
+{
+    if (!days.isEmpty())
+        Message(kCallQueryCutText, QStringLiteral("提示"));
+}
+
 void Accntfrm::CloseCallQuery(const QString& content, int count)
 {
     SetMousePointer(0);
@@ -123,11 +129,13 @@ void Accntfrm::CmdSearch_Click()
     run.row = [this](const QString& record) { AppendCallRow(record); };
     run.stopped = [this, self] { return !self || !m_cmdStop->isEnabled(); };
     QStringList unread;
-    const int count = RunCallQuery(m_api, run, &unread);
+    QStringList cut;
+    const int count = RunCallQuery(m_api, run, &unread, &cut);
     if (!self)
         return;
     FinishCallQuery(count);
     TellUnreadCalls(unread);
+    TellCutCalls(cut);
     CloseCallQuery(QStringLiteral("查询电话详细话单操作"), count);
 }
 
@@ -180,11 +188,13 @@ void Accntfrm::CxTjCmd_Click()
     run.row = [this](const QString& record) { AppendCallRow(record); };
     run.stopped = [this, self] { return !self || !m_cmdStop->isEnabled(); };
     QStringList unread;
-    const int count = RunCallQuery(m_api, run, &unread);
+    QStringList cut;
+    const int count = RunCallQuery(m_api, run, &unread, &cut);
     if (!self)
         return;
     FinishCallQuery(count);
     TellUnreadCalls(unread);
+    TellCutCalls(cut);
     CloseCallQuery(QStringLiteral("快速查询电话详细话单操作"), count);
 }
 

@@ -1,12 +1,15 @@
-// The terminal's clock list rows from the day's item, and the record query
-// over the days of a range, over the in-memory store.
+// The terminal's clock list rows from the day's item (a day of any size),
+// and the record query over the days of a range, over the in-memory store.
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockListRows.h"
 #include "client/attendance/rules/ClockRecord.h"
 #include "client/attendance/rules/ClockRecordQuery.h"
 #include "client/common/rules/QueryCondition.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "tests/client/attendance/rules/AttendanceTestSupport.h"
+
+#include <QTime>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -47,6 +50,24 @@ TEST(ClockListRows, OnlyKeysNotShownAreAddedInAscendingKeyOrder)
                     .isEmpty());
     EXPECT_EQ(NewClockListRows(item, {}, 1).size(), 1);
     EXPECT_TRUE(NewClockListRows(QString(), {}).isEmpty());
+}
+
+// A day whose events are longer than a lookup of tagged text takes lists
+// them all the same, up to the list's limit.
+TEST(ClockListRows, ADayLongerThanALookupTakesIsListed)
+{
+    QString item;
+    const QString note(200, QChar(u'注'));
+    for (int i = 0; i < 12000; ++i) {
+        const QString key = QStringLiteral("310506") + QTime(6, 0).addSecs(i).toString(QStringLiteral("HHmmss"));
+        item += QStringLiteral("<%1>\r\n%2\r\n</%1>\r\n")
+                    .arg(key, Event(QString::number(i), QStringLiteral("08:00:00"), QStringLiteral("<考勤说明>") + note +
+                                                                                        QStringLiteral("</考勤说明>")));
+    }
+    ASSERT_GE(item.size(), tavo::kMaxLookupLength);
+    const QList<QStringList> rows = NewClockListRows(item, {});
+    ASSERT_EQ(rows.size(), 10000);
+    EXPECT_EQ(rows.last().last(), QStringLiteral("310506084639"));
 }
 
 class ClockRecordQueryTest : public AttendanceRulesTest {

@@ -3,6 +3,7 @@
 #include "client/attendance/rules/EmployeeCodeTable.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,24 @@ TEST_F(EmployeeCodeTableTest, TheTableStopsAtItsCapacityAndSaysSo)
     put(QStringLiteral("大部门"), many);
     EXPECT_FALSE(perDepartment.Build(store, {QStringLiteral("大部门")}, StaffDatabases::Summary()));
     EXPECT_EQ(perDepartment.count(), EmployeeCodeTable::kPerDepartment);
+}
+
+// A department longer than a lookup of tagged text takes gives its
+// employees all the same.
+TEST_F(EmployeeCodeTableTest, ADepartmentLongerThanALookupTakesIsRead)
+{
+    const QString note(5000, QChar(u'记'));
+    QList<QPair<QString, QString>> records;
+    for (int i = 1; i <= 450; ++i)
+        records.append({QString::number(i), Summary(QString::number(i), QStringLiteral("员工%1").arg(i), QString(),
+                                                     QStringLiteral("客房部")) +
+                                                QStringLiteral("\r\n<备注>%1</备注>").arg(note)});
+    store.putItem(StaffDatabases::Summary(), QStringLiteral("客房部"), records);
+    ASSERT_GE(store.databaseText(StaffDatabases::Summary()).size(), tavo::kMaxLookupLength);
+    table.Build(store, {QStringLiteral("客房部")}, StaffDatabases::Summary());
+    EXPECT_TRUE(table.complete());
+    EXPECT_EQ(table.count(), 450);
+    EXPECT_EQ(table.Find(QStringLiteral("450")).name, QStringLiteral("员工450"));
 }
 
 // A table built short of a department that could not be read is built again

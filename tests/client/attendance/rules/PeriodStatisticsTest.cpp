@@ -193,6 +193,27 @@ TEST(PeriodStatistics, TheDaysRecordsAndTheDepartmentsAreReadInKeyOrder)
     SetParaTexts(nullptr);
 }
 
+// A day of 11,250 employees' statistics is read whole: the last record
+// counts like the first.
+TEST(PeriodStatistics, ADayOfMoreThan10000RecordsIsReadWhole)
+{
+    ParameterTextMap texts;
+    SetParaTexts(&texts);
+    FakeRvlStore store;
+    const QString db = QStringLiteral("Kqtj\\3105\\310504.rvl");
+    QList<QPair<QString, QString>> records;
+    for (int k = 1; k <= 11250; ++k)
+        records.append({QString::number(k), Record(QString::number(k), {{"出勤次数", "1"}})});
+    store.putItem(db, kDayStatsItem, records);
+    const std::optional<QStringList> read = ReadDayStatsRecords(store, QStringLiteral("2031-05-04"), kDayStatsItem);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 11250);
+    TextTable table{PeriodStatsHeaders(), {QStringList{QString(), QStringLiteral("11250")}}};
+    SumDayTj(table, *read);
+    EXPECT_EQ(table.cell(0, QStringLiteral("出勤次数")), QStringLiteral("1.0"));
+    SetParaTexts(nullptr);
+}
+
 // A day or a department read in part would sum short or list too few: a read
 // that gets no answer gives nothing, a missing record ends a day's list.
 TEST(PeriodStatistics, ARecordOrListThatCannotBeReadGivesNothing)

@@ -312,6 +312,29 @@ TEST_F(SaveClockRevisionTest, TheShiftGridListsEveryPeriodOfEveryEmployeeInOrder
     EXPECT_EQ(LoadShiftGridRows(store, detail, 100, 1).size(), 4);
 }
 
+// A department whose staff is longer than a lookup of tagged text takes is
+// listed all the same, up to the records a department gives.
+TEST_F(SaveClockRevisionTest, TheShiftGridListsADepartmentLongerThanALookupTakes)
+{
+    const QString detail = StaffDatabases::Detail();
+    const QString note(2000, QChar(u'记'));
+    QList<QPair<QString, QString>> staff;
+    for (int i = 1; i <= 1100; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        staff.append({number, QStringLiteral("<编号>%1</编号>\r\n<姓名>员工%1</姓名>\r\n<所在部门>客房部</所在部门>\r\n"
+                                             "<备注>%2</备注>\r\n<考勤时段><01><班次名称>全天班</班次名称></01></考勤时段>")
+                                  .arg(number, note)});
+    }
+    store.putItem(detail, QStringLiteral("客房部"), staff);
+    ASSERT_GE(store.databaseText(detail).size(), tavo::kMaxLookupLength);
+    bool read = false;
+    const QList<QStringList> rows = LoadShiftGridRows(store, detail, 100, 1000, {}, &read);
+    EXPECT_TRUE(read);
+    ASSERT_EQ(rows.size(), 1000);
+    EXPECT_EQ(rows.last()[0], QStringLiteral("1000"));
+    EXPECT_EQ(rows.last()[2], QStringLiteral("全天班"));
+}
+
 TEST(ShiftGrid, ValidityFollowsTheMaskAsStoredAndTheSpecialDaysWeekday)
 {
     EXPECT_TRUE(ShiftValidOn(QStringLiteral("0000001"), 7));

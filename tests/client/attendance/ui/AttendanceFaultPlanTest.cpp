@@ -34,6 +34,7 @@
 #include "tests/client/attendance/rules/MonthDbTestSupport.h"
 #include "tests/support/FakeCaptureBackend.h"
 #include "tests/support/FaultPlan.h"
+#include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingClockFeedback.h"
@@ -1092,6 +1093,107 @@ TEST_F(RevisionRetry, AnAbsenceAddedAgainAfterAnUnconfirmedAddIsAskedFirst)
     EXPECT_EQ(absences().size(), 4);
 }
 
+// 张三's 07:55:00 toggled 上班 → 下班, the reply lost: after a restart the
+// window tells it saved. Since, another desk revised the record back (上班,
+// 修订人 李经理). The told revision no longer stands: the clerk's click on
+// the row revises it without a question, whether his window still lists the
+// told revision or was opened again on the record as it stands.
+TEST_F(RevisionRetry, ARevisionToldSavedAndChangedSinceIsStoredWithoutAQuestion)
+{
+    const QString key = QStringLiteral("270309075500");
+    const QString direction = QStringLiteral("考勤功能");
+    const QString original =
+        Event(QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("07:55:00"), QStringLiteral("上班"),
+              QStringLiteral("早班"));
+    struct Case {
+        const char* what;
+        bool openedAgain;  // on the record as the other desk left it
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"the window still lists the told revision", false, "上班"},
+        {"the window opened again", true, "下班"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
+        clickClock(key, revision_col::kDirection);
+        expectToldUnconfirmed();
+        int mark = run.mark();
+        reopen(true);
+        ASSERT_EQ(run.messagesSince(mark),
+                  QStringList{KeptSaveFoundText(QStringLiteral("张三的考勤（03-09 07:55:00）"))});
+        ASSERT_EQ(shown(key, revision_col::kDirection), QStringLiteral("下班"));
+
+        ASSERT_EQ(run.inspector().WriteRecord(kYesterdayDb, kClockItem, key,
+                                              original + QStringLiteral("\r\n<修订人>李经理</修订人>")),
+                  0);
+        if (c.openedAgain)
+            reopen(false);
+        mark = run.mark();
+        clickClock(key, revision_col::kDirection);
+        EXPECT_EQ(run.messagesSince(mark), QStringList{});
+        EXPECT_EQ(clockTag(key, direction), QString::fromUtf8(c.stored));
+        EXPECT_EQ(clockTag(key, QStringLiteral("修订人")), QStringLiteral("王经理"));
+
+        run.inspector().WriteRecord(kYesterdayDb, kClockItem, key, original);
+        run.keeper().forgetToldBefore(QDate(2027, 3, 11));
+        reopen(false);
+    }
+}
+
+// 李四's absence revised to 事假 and 张三's added by hand, each reply lost and
+// told saved. Since, another desk revised 李四's to 旷工 (the window still
+// lists 事假), and the clerk deleted 张三's: neither stands. Revising 李四's
+// row again (病假) and adding 张三's again store without a question.
+TEST_F(RevisionRetry, AnAbsenceToldSavedAndRevisedOrDeletedSinceIsStoredWithoutAQuestion)
+{
+    const auto add = [&] {
+        window->KqTab()->setCurrentIndex(1);
+        window->YgBh()->setCurrentIndex(window->YgBh()->findText(QStringLiteral("0001")));
+        window->Qqbc()->setCurrentIndex(window->Qqbc()->findText(QStringLiteral("早班")));
+        window->Qqlb()->setCurrentText(QStringLiteral("事假"));
+        window->Qqzs()->setText(QStringLiteral("1"));
+        window->Qqsm()->setText(QStringLiteral("补假"));
+        window->AddQq()->click();
+    };
+    window->Qqlb()->setCurrentText(QStringLiteral("事假"));
+    leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
+    clickAbsence(QStringLiteral("1"), absence_col::kClass);
+    expectToldUnconfirmed();
+    // The add's click tells the revision found saved first.
+    int mark = run.mark();
+    leaveNextWriteUnknown(tavo::protocol::cmd::kSetRecord);
+    add();
+    expectToldUnconfirmed();
+    ASSERT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("李四的缺勤（午班）"))});
+    ASSERT_EQ(absences(), (QStringList{QStringLiteral("0002 午班 事假"), QStringLiteral("0001 早班 事假")}));
+    mark = run.mark();
+    reopen(true);
+    ASSERT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("张三的缺勤（早班）"))});
+
+    ASSERT_EQ(run.inspector().WriteRecord(kYesterdayDb, kAbsenceItem, QStringLiteral("1"),
+                                          QStringLiteral("<编号>0002</编号><姓名>李四</姓名><班次名称>午班</班次名称>"
+                                                         "<缺勤类别>旷工</缺勤类别><缺勤折算>0.5</缺勤折算>"
+                                                         "<修订人>李经理</修订人>")),
+              0);
+    mark = run.mark();
+    window->Qqlb()->setCurrentText(QStringLiteral("病假"));
+    clickAbsence(QStringLiteral("1"), absence_col::kClass);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{});
+    EXPECT_EQ(absences(), (QStringList{QStringLiteral("0002 午班 病假"), QStringLiteral("0001 早班 事假")}));
+
+    // 张三's, the list's second row, deleted.
+    window->KqqqQd()->SetRow(2);
+    ASSERT_EQ(window->KqqqQd()->TextMatrix(2, absence_col::kNumber), QStringLiteral("0001"));
+    window->DelQq()->click();
+    ASSERT_EQ(absences(), QStringList{QStringLiteral("0002 午班 病假")});
+    mark = run.mark();
+    add();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{});
+    EXPECT_EQ(absences(), (QStringList{QStringLiteral("0002 午班 病假"), QStringLiteral("0001 早班 事假")}));
+}
+
 // What the window left unconfirmed is told in one box as it opens again,
 // those found saved, then on a line of their own those found not saved: a
 // clock revision that stands, and a store of the day's absence list that
@@ -1142,7 +1244,7 @@ public:
     std::unique_ptr<FrmKq> openTerminal()
     {
         FrmKq::Seams seams;
-        seams.api = &run.api();
+        seams.api = terminalApi ? terminalApi : &run.api();
         seams.camera = &camera;
         seams.feedback = &feedback;
         seams.workdays = [](const QString&, QString&) { return 0; };
@@ -1166,7 +1268,11 @@ public:
     // A card swiped at `time`; the feedback it got.
     QStringList swipe(const QTime& time, const QString& code = QStringLiteral("8800000001"))
     {
-        at(time);
+        return swipe(QDateTime(QDate(2027, 3, 10), time), code);
+    }
+    QStringList swipe(const QDateTime& moment, const QString& code)
+    {
+        run.clock().set(moment);
         feedback.calls.clear();
         for (const QChar c : code)
             PressKey(KeyFor(c), QString(c));
@@ -1199,10 +1305,10 @@ public:
                 keys.append(window->Kqqd()->TextMatrix(r, keyCol));
         return keys;
     }
-    // The keys of the day's events as stored.
-    QStringList events() const
+    // The keys of the day's events as stored (yyMMdd: another day's).
+    QStringList events(const QString& day = QStringLiteral("270310")) const
     {
-        const QString dayDb = QStringLiteral("Kqxx\\2703\\270310.rvl").toUpper();
+        const QString dayDb = QStringLiteral("Kqxx\\%1\\%2.rvl").arg(day.left(4), day).toUpper();
         QStringList keys;
         const StoreSnapshot state = run.snapshot();
         for (auto it = state.cbegin(); it != state.cend(); ++it)
@@ -1216,6 +1322,8 @@ public:
     PlanRun run;
     RecordingClockFeedback feedback;
     AutoCam camera{std::make_unique<FakeCaptureBackend>(0)};
+    // The terminal's procedures when not the run's own.
+    ProtocolApi* terminalApi = nullptr;
     std::unique_ptr<FrmKq> window;
 
 private:
@@ -1368,6 +1476,109 @@ TEST_F(TerminalRetry, AKeptSwipeAbsorbsOnlyTheRetryBeforeItIsTold)
     EXPECT_TRUE(again.filter(kKeptSettledPrefix).isEmpty()) << again.join('\n').toStdString();
     EXPECT_TRUE(again.contains(success()));
     EXPECT_EQ(events(), (QStringList{QStringLiteral("270310080003"), QStringLiteral("270310080020")}));
+}
+
+// The employee swipes at 23:59:30, the claim's reply lost and the reads
+// after it refused: "保存未确认". The terminal is opened again before
+// midnight (or the program started again): it tells the event saved. His
+// repeat a minute later, at 00:00:30 of the next day, lies within the
+// terminal's repeat interval of it: not stored, and he is told it was saved.
+TEST_F(TerminalRetry, ARepeatJustAfterMidnightOfAnEventToldBeforeItIsNotStored)
+{
+    struct Case {
+        const char* what;
+        bool restart;
+        const char* code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"the terminal opened again", false, "8800000001", "张三"},
+        {"the program started again", true, "8800000002", "李四"},
+    };
+    const QDate day(2027, 3, 10);
+    const QString key = QStringLiteral("270310235930");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString code = QString::fromLatin1(c.code);
+        const QString event = QStringLiteral("%1的考勤（03-10 23:59:30）").arg(QString::fromUtf8(c.name));
+        for (const QString& stored : events())
+            run.inspector().DeleteRecord(QStringLiteral("Kqxx\\2703\\270310.rvl"), kClockItem, stored);
+        run.clock().set(QDateTime(day, QTime(23, 59, 0)));
+        reopen(false);
+        run.channel().leaveUnknown(tavo::protocol::cmd::kReplaceRecord, WriteSettleTiming().reads);
+        const QStringList unconfirmed = swipe(QDateTime(day, QTime(23, 59, 30)), code);
+        ASSERT_TRUE(run.channel().leftUnknown());
+        EXPECT_TRUE(unconfirmed.contains(
+            QStringLiteral("popup:103|%1|3|%2").arg(kSaveUnconfirmedNoted, kSaveUnconfirmedTitle)))
+            << unconfirmed.join('\n').toStdString();
+        ASSERT_EQ(events(), QStringList{key});
+
+        run.clock().set(QDateTime(day, QTime(23, 59, 45)));
+        const int mark = run.mark();
+        reopen(c.restart);
+        EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(event)});
+
+        const QStringList told = swipe(QDateTime(day.addDays(1), QTime(0, 0, 30)), code);
+        EXPECT_TRUE(told.contains(popup(KeptRetryFoundText(event)))) << told.join('\n').toStdString();
+        EXPECT_TRUE(told.contains(success()));
+        EXPECT_EQ(events(), QStringList{key});
+        EXPECT_EQ(events(QStringLiteral("270311")), QStringList{});
+    }
+}
+
+// The terminal's procedures with the reads of one clock event refused while
+// `refused` names its key.
+class RefusingEventReads final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    QString refused;
+    int refusals = 0;
+
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (!refused.isEmpty() && i == kClockItem && k == refused) {
+            ++refusals;
+            return Unanswered(QStringLiteral("<ERROR>无法连接服务器</ERROR>"));
+        }
+        return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+};
+
+// 张三's swipe at 08:00:03 left unconfirmed and told saved as the terminal
+// opens again; his repeat at 08:00:09 finds the read of that event refused:
+// whether the repeat is that event is not known, so nothing is stored and he
+// is told "保存未确认"; the told event stays kept. His next repeat, the read
+// answered, is that event: the day still holds one event of his.
+TEST_F(TerminalRetry, ARepeatWhoseReadOfTheToldEventIsRefusedIsNotStored)
+{
+    RefusingEventReads refusing(run.api());
+    terminalApi = &refusing;
+    reopen(false);
+    unconfirmedSwipe();
+    const QString key = QStringLiteral("270310080003");
+    const QString event = QStringLiteral("张三的考勤（03-10 08:00:03）");
+    int mark = run.mark();
+    reopen(true);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(event)});
+
+    refusing.refused = key;
+    const QStringList refused = swipe(QTime(8, 0, 9));
+    EXPECT_GT(refusing.refusals, 0);
+    EXPECT_TRUE(refused.contains(QStringLiteral("popup:103|%1|3|%2").arg(kSaveUnconfirmedNoted, kSaveUnconfirmedTitle)))
+        << refused.join('\n').toStdString();
+    EXPECT_FALSE(refused.contains(success()));
+    EXPECT_TRUE(refused.filter(kKeptSettledPrefix).isEmpty()) << refused.join('\n').toStdString();
+    EXPECT_EQ(events(), QStringList{key});
+    EXPECT_EQ(rowsOf(QStringLiteral("0001")), QStringList{key});
+    EXPECT_EQ(run.keeper().told().size(), 1);
+
+    refusing.refused.clear();
+    const QStringList again = swipe(QTime(8, 0, 20));
+    EXPECT_TRUE(again.contains(popup(KeptRetryFoundText(event)))) << again.join('\n').toStdString();
+    EXPECT_TRUE(again.contains(success()));
+    EXPECT_EQ(events(), QStringList{key});
+    EXPECT_EQ(rowsOf(QStringLiteral("0001")), QStringList{key});
+    window.reset();
 }
 
 }  // namespace

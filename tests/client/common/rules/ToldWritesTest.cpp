@@ -180,6 +180,23 @@ TEST_F(ToldWritesTest, AToldWriteIsRememberedUntilTheEndOfTheDayItWasTold)
     EXPECT_EQ(started->told().first().day, QDate(2027, 3, 11));
 }
 
+// A day's told writes are read whatever today is (the clock terminal's
+// repeat interval reaches across midnight); only today's are asked about.
+TEST_F(ToldWritesTest, TheToldWritesOfTheDayBeforeAreReadButNotAskedAbout)
+{
+    const QString dinner = MealDigest(kFolio.record, QStringLiteral("80.00"));
+    WriteKeeper keeper(path());
+    clock.set(QDateTime(QDate(2027, 3, 10), QTime(23, 59, 50)));
+    ASSERT_TRUE(keeper.noteTold({Told(kFolio, dinner)}));
+    clock.set(QDateTime(QDate(2027, 3, 11), QTime(0, 0, 30)));
+    EXPECT_FALSE(keeper.toldEqual(kFolio, dinner).has_value());
+    EXPECT_TRUE(keeper.told().isEmpty());
+    const QList<ToldWrite> before = keeper.toldOn(QDate(2027, 3, 10));
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(before.first().equal, dinner);
+    EXPECT_TRUE(keeper.toldOn(QDate(2027, 3, 11)).isEmpty());
+}
+
 // Two copies of the program on one workstation: what one told is asked by
 // the other; the scope and the digest must both match; told again, a
 // write is remembered once, as told last.

@@ -1,12 +1,13 @@
 // The call queries' rules: the quick query's conditions, categories and
-// filters, and the day-by-day search that passes over unreadable records and
-// stops when asked.
+// filters, and the day-by-day search that passes over unreadable records,
+// stops when asked and names a day that held more calls than it lists.
 #include "client/telephony/rules/CallPricing.h"
 #include "client/telephony/rules/CallQuery.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/protocol/ReplyBlocks.h"
 #include "tests/client/telephony/rules/CallTestData.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/ForwardingProtocolApi.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,45 @@ TEST_F(RunCallQueryTest, AStopEndsTheSearchAcrossDays)
     r.keep = [](const QString& record, const QDate& day) { return day.day() == 6 && Tag(record, "被叫号码") != "12"; };
     rows.clear();
     EXPECT_EQ(RunCallQuery(store, r), 2);
+}
+
+// Days of calls named "1", "2", … served from memory: a large day at the
+// speed of the server's index.
+class CallDays final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    QHash<QString, int> counts;  // calls per day database
+
+    QString nameAt(const QString& database, int n)
+    {
+        Made(ReadOutcome::Found);
+        return n <= counts.value(database) ? QString::number(n) : QString();
+    }
+    QString ReadRecord(const QString&, const QString&, const QString& k) override
+    {
+        Made(ReadOutcome::Found);
+        return CollectedCall("8001", k, "2031-03-10", "10:00:00", "60");
+    }
+};
+
+// A day of 11,250 calls lists its first 10,000 and is named as cut; a day of
+// exactly 10,000 lists them all and is not.
+TEST_F(RunCallQueryTest, ADayOfMoreThan10000CallsListsTheFirstAndIsNamed)
+{
+    const QDate busy(2031, 3, 10);
+    CallDays days(store);
+    days.counts = {{CallDayDatabase("Bill\\", busy), 11250}, {CallDayDatabase("Bill\\", busy.addDays(1)), kMaxCallsPerDay}};
+    CallQueryRun r = run();
+    r.firstDay = busy;
+    r.lastDay = busy.addDays(1);
+    r.nameAt = [&days](const QString& db, int n) { return days.nameAt(db, n); };
+    QStringList unread;
+    QStringList cut;
+    EXPECT_EQ(RunCallQuery(days, r, &unread, &cut), 2 * kMaxCallsPerDay);
+    EXPECT_EQ(cut, QStringList{"2031-03-10"});
+    EXPECT_TRUE(unread.isEmpty());
+    EXPECT_EQ(rows.value(kMaxCallsPerDay - 1), QString::number(kMaxCallsPerDay));
+    EXPECT_EQ(rows.value(kMaxCallsPerDay), QStringLiteral("1"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The call-accounting window's pricing tick and call queries over the
 // in-memory store: which ticks reach the server, the quick query over two
-// days with its filters, total row and log, the call-detail query through the
-// common query window, a stop click during a slow query, and the owner lists.
+// days with its filters, total row and log, a day of more calls than a query
+// lists, the call-detail query through the common query window, a stop click
+// during a slow query, and the owner lists.
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/core/ClockService.h"
@@ -9,6 +10,7 @@
 #include "client/core/LoginState.h"
 #include "client/telephony/rules/AccntConfig.h"
 #include "client/telephony/rules/CallPricing.h"
+#include "client/telephony/rules/CallQuery.h"
 #include "client/telephony/ui/Accntfrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -18,6 +20,7 @@
 #include "tests/client/telephony/rules/CallTestData.h"
 #include "tests/client/telephony/ui/TelephonyTestSupport.h"
 #include "tests/support/FakeRvlStore.h"
+#include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
 
@@ -164,6 +167,54 @@ TEST_F(CallPagesTest, TheQuickQueryListsTheCallsStartingInsideTheSpan)
     ASSERT_EQ(sink.calls.size(), 1);
     EXPECT_EQ(sink.calls[0].title, "参数错误");
     EXPECT_EQ(login.log().size(), 1);
+}
+
+// A day of 11,250 calls whose search and records are served from memory, at
+// the speed of the server's index; every other request goes to the store.
+class BusyDay final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    QString database;
+    int calls = 11250;
+
+    QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
+    {
+        if (d != database)
+            return ForwardingProtocolApi::QueryRecords(d, i, c, n);
+        Made(ReadOutcome::Found);
+        return n <= calls ? QString::number(n) : QString();
+    }
+    QString ReadRecord(const QString& d, const QString& i, const QString& k) override
+    {
+        if (d != database)
+            return ForwardingProtocolApi::ReadRecord(d, i, k);
+        Made(ReadOutcome::Found);
+        return PricedCall(QTime(8, 0).addSecs(k.toInt()).toString("HH:mm:ss"), "2031-03-05", "市话", "1.00");
+    }
+};
+
+// The quick query of a day of 11,250 calls lists its first 10,000 and says
+// the day held more; the log counts the calls listed.
+TEST_F(CallPagesTest, TheQuickQueryOfADayOfMoreThan10000CallsListsTheFirstAndSaysSo)
+{
+    const QDate day(2031, 3, 5);
+    BusyDay busy(store);
+    busy.database = CallDayDatabase("Bill\\", day);
+    window = std::make_unique<Accntfrm>(busy, clock, config);
+    window->Timer1()->stop();
+    window->AccntTab()->setCurrentIndex(3);
+    window->Cxlb()->clearSelection();
+    window->Cxlb()->item(0)->setSelected(true);  // 市话显示
+    window->CxStDate()->setDateTime(QDateTime(day, QTime(0, 0)));
+    window->CxEndDate()->setDateTime(QDateTime(day, QTime(23, 59, 59)));
+    window->CxTjCmd_Click();
+
+    EXPECT_EQ(sink.messageTexts(), QStringList{kCallQueryCutText});
+    EXPECT_EQ(window->CxQd()->Rows(), 10002);  // the captions, 10,000 calls, the total
+    EXPECT_EQ(column("所有者").last(), "10000");
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log()[0].remark, "查到10000条信息");
+    window.reset();
 }
 
 TEST_F(CallPagesTest, TheCallDetailQuerySkipsRecordsThatCannotBeRead)
