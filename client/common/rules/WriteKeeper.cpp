@@ -610,10 +610,10 @@ bool WriteKeeper::forgetToldBefore(const QDate& day)
     return apply([old](Content& content) { return content.told.removeIf(old) > 0; });
 }
 
-bool WriteKeeper::forgetToldApartFrom(const QDate& day)
+bool WriteKeeper::forgetToldOutside(const QDate& first, const QDate& last)
 {
     refresh();
-    const auto other = [day](const ToldWrite& t) { return t.day != day; };
+    const auto other = [first, last](const ToldWrite& t) { return t.day < first || t.day > last; };
     if (std::none_of(m_content.told.cbegin(), m_content.told.cend(), other))
         return allInFile();
     return apply([other](Content& content) { return content.told.removeIf(other) > 0; });
@@ -791,9 +791,11 @@ std::unique_ptr<WriteKeeper> StartProgramWriteKeeper(const QString& path, QObjec
         tavo::ui::Messages().showMessage(KeeperFileUntrustedText(path, check), kKeeperFileUntrustedTitle,
                                          tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning, parent);
     auto keeper = std::make_unique<WriteKeeper>(path);
-    // A told write is remembered until the end of the day it was told; one
-    // of a later day was told under a clock that was ahead.
-    keeper->forgetToldApartFrom(Clock().today());
+    // A told write is asked about until the end of the day it was told (the
+    // clock terminal looks back one day more); one of a later day was told
+    // under a clock that was ahead.
+    const QDate today = Clock().today();
+    keeper->forgetToldOutside(today.addDays(-1), today);
     return keeper;
 }
 

@@ -225,10 +225,11 @@ public:
     // Forgets the told writes of days before `day`. True when the file
     // holds the change.
     bool forgetToldBefore(const QDate& day);
-    // Forgets the told writes of every day but `day` (the program's start
-    // does so for its today: one dated later came from a clock that was
-    // ahead). True when the file holds the change.
-    bool forgetToldApartFrom(const QDate& day);
+    // Forgets the told writes of days outside `first` … `last` (the
+    // program's start keeps its yesterday and today: the clock terminal's
+    // repeat interval reaches back over midnight; one dated later came from a
+    // clock that was ahead). True when the file holds the change.
+    bool forgetToldOutside(const QDate& first, const QDate& last);
     // Forgets the told write of that scope and digest (its record was found
     // gone). True when the file holds the change.
     bool forgetTold(const WriteScope& scope, const QString& equal);

@@ -1488,12 +1488,13 @@ TEST_F(TerminalRetry, ARepeatJustAfterMidnightOfAnEventToldBeforeItIsNotStored)
     struct Case {
         const char* what;
         bool restart;
+        bool restartAfterMidnight;  // started again once more between midnight and the repeat
         const char* code;
         const char* name;
     };
     const Case cases[] = {
-        {"the terminal opened again", false, "8800000001", "张三"},
-        {"the program started again", true, "8800000002", "李四"},
+        {"the terminal opened again", false, false, "8800000001", "张三"},
+        {"the program started again before and after midnight", true, true, "8800000002", "李四"},
     };
     const QDate day(2027, 3, 10);
     const QString key = QStringLiteral("270310235930");
@@ -1517,6 +1518,10 @@ TEST_F(TerminalRetry, ARepeatJustAfterMidnightOfAnEventToldBeforeItIsNotStored)
         const int mark = run.mark();
         reopen(c.restart);
         EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(event)});
+        if (c.restartAfterMidnight) {
+            run.clock().set(QDateTime(day.addDays(1), QTime(0, 0, 10)));
+            reopen(true);
+        }
 
         const QStringList told = swipe(QDateTime(day.addDays(1), QTime(0, 0, 30)), code);
         EXPECT_TRUE(told.contains(popup(KeptRetryFoundText(event)))) << told.join('\n').toStdString();

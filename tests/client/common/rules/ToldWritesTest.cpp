@@ -173,11 +173,22 @@ TEST_F(ToldWritesTest, AToldWriteIsRememberedUntilTheEndOfTheDayItWasTold)
         ASSERT_TRUE(keeper.noteTold({Told(kFolio, lunch, QStringLiteral("中餐 60.00"))}));
     }
     ASSERT_TRUE(FileBytes(path()).contains(dinner.toLatin1()));
-    const std::unique_ptr<WriteKeeper> started = StartProgramWriteKeeper(path());
+    {
+        // Started the next day: the day before stays in the file for the
+        // clock terminal's look back over midnight, never asked about.
+        const std::unique_ptr<WriteKeeper> started = StartProgramWriteKeeper(path());
+        EXPECT_TRUE(FileBytes(path()).contains(dinner.toLatin1()));
+        ASSERT_EQ(started->told().size(), 1);
+        EXPECT_EQ(started->told().first().equal, lunch);
+        EXPECT_EQ(started->told().first().day, QDate(2027, 3, 11));
+        EXPECT_EQ(started->toldOn(QDate(2027, 3, 10)).size(), 1);
+    }
+    // Two days on, both are forgotten.
+    clock.set(QDateTime(QDate(2027, 3, 12), QTime(8, 0)));
+    const std::unique_ptr<WriteKeeper> later = StartProgramWriteKeeper(path());
     EXPECT_FALSE(FileBytes(path()).contains(dinner.toLatin1()));
-    ASSERT_EQ(started->told().size(), 1);
-    EXPECT_EQ(started->told().first().equal, lunch);
-    EXPECT_EQ(started->told().first().day, QDate(2027, 3, 11));
+    EXPECT_TRUE(later->toldOn(QDate(2027, 3, 11)).size() == 1);
+    EXPECT_TRUE(later->told().isEmpty());
 }
 
 // A day's told writes are read whatever today is (the clock terminal's
